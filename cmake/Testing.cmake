@@ -1,0 +1,40 @@
+# fw_add_tests(<target> [QT] LIBS <libs...>)
+# Builds every tests/*.cpp beside the calling CMakeLists.txt into one test
+# program and registers each GoogleTest case with CTest.
+# QT: the program's main makes an offscreen QApplication; otherwise a plain main.
+# Both mains point HOME and the XDG folders at a fresh temporary folder.
+if(FW_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+function(fw_add_tests target)
+  if(NOT FW_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "QT" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  list(APPEND srcs ${ARG_SOURCES})
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${target} ${srcs})
+  if(ARG_QT)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${target} PRIVATE fw_qt_test_main)
+  else()
+    target_link_libraries(${target} PRIVATE fw_test_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    FW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    FW_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include "testhome.h"
+
+int main(int argc, char** argv)
+{
+    fwtest::isolateHome();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    fwtest::removeHome();
+    return rc;
+}
