@@ -1,0 +1,33 @@
+#include "grouprolecondition.h"
+
+namespace kxpolicy {
+
+bool GroupRoleCondition::Fulfills(const nlohmann::json& value, const AccessRequest& request) const
+{
+    if (!value.is_array())
+        return false;
+    for (const auto& v : value)
+        if (!v.is_string())
+            return false;
+    const std::string general = Role + ":group:all";
+    for (const auto& v : value) {
+        if (request.subject == Role + ":group:" + v.get<std::string>() || request.subject == general)
+            return true;
+    }
+    return false;
+}
+
+bool GroupRoleCondition::readOptions(const nlohmann::json& options)
+{
+    if (!options.is_object())
+        return false;
+    auto it = options.find("role");
+    if (it == options.end() || it->is_null())
+        return true;
+    if (!it->is_string())
+        return false;
+    Role = it->get<std::string>();
+    return true;
+}
+
+}  // namespace kxpolicy
