@@ -124,3 +124,27 @@ TEST(KXResultTest, Texts)
     EXPECT_TRUE(KXResult(KXResult::Success).isSuccess());
     EXPECT_EQ(KXResult(KXResult::Timeout), KXResult(0));
 }
+
+TEST_F(KXDebugTest, CopiesShareOneMessage)
+{
+    {
+        KXDebug a(1, "f");
+        a << 1;
+        KXDebug b(a);
+        b << 2;
+        KXDebug c(5000, "g");
+        c = b;
+        c << 3;
+        EXPECT_TRUE(g_lines.isEmpty());
+    }
+    KXDebug(1, "f") << QList<int>{4} << 5;
+    KXDebug(701, "f") << QList<int>{6};
+    {
+        KXDebug low(701, "f");
+        KXDebug copy(low);
+        EXPECT_FALSE(copy.isCollecting());
+    }
+    ASSERT_EQ(g_lines.size(), 2);
+    EXPECT_EQ(g_lines[0], "f: 1 2 3 ");
+    EXPECT_EQ(g_lines[1], "f: (4) 5 ");
+}
