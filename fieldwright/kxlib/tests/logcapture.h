@@ -1,0 +1,63 @@
+#pragma once
+// Collects the log lines written while it lives, at a chosen log level.
+
+#include <QMutex>
+#include <QStringList>
+#include <QtGlobal>
+
+#include "kxdebug.h"
+
+namespace fwtest {
+
+class LogCapture
+{
+public:
+    explicit LogCapture(int level)
+    {
+        s_self = this;
+        m_prevLevel = g_kxlibDebugLevel;
+        m_prevStamp = g_kxlibDebugUseTimeStamp;
+        g_kxlibDebugLevel = level;
+        g_kxlibDebugUseTimeStamp = false;
+        m_prev = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_prev);
+        g_kxlibDebugLevel = m_prevLevel;
+        g_kxlibDebugUseTimeStamp = m_prevStamp;
+        s_self = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList lines() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_lines;
+    }
+    QStringList matching(const QString& text) const { return lines().filter(text); }
+    void clear()
+    {
+        QMutexLocker locker(&m_lock);
+        m_lines.clear();
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
+    {
+        if (LogCapture* self = s_self) {
+            QMutexLocker locker(&self->m_lock);
+            self->m_lines << msg;
+        }
+    }
+
+    static inline LogCapture* s_self = nullptr;
+    mutable QMutex m_lock;
+    QStringList m_lines;
+    QtMessageHandler m_prev = nullptr;
+    int m_prevLevel = 0;
+    bool m_prevStamp = true;
+};
+
+}  // namespace fwtest

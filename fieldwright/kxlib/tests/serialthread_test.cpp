@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QThread>
+
+#include "fixtureunitpty.h"
+#include "logcapture.h"
+#include "testhome.h"
+#include "serialthread.h"
+
+namespace {
+
+// Owner of a line link in the tests: collects lines and disconnections on the reader thread.
+class LineSink : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList lines() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_lines;
+    }
+    int disconnects() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_disconnects;
+    }
+    bool waitForLines(int n, int ms = 2000) const
+    {
+        for (int i = 0; i < ms / 5 && lines().size() < n; ++i)
+            QThread::msleep(5);
+        return lines().size() >= n;
+    }
+
+public slots:
+    void slotRcvdLine(const QString& line)
+    {
+        QMutexLocker locker(&m_lock);
+        m_lines << line;
+    }
+    void slotUsbDisconnected()
+    {
+        QMutexLocker locker(&m_lock);
+        ++m_disconnects;
+    }
+
+private:
+    mutable QMutex m_lock;
+    QStringList m_lines;
+    int m_disconnects = 0;
+};
+
+class Link
+{
+public:
+    explicit Link(const QString& path) : thread(path, &sink, 115200, false)
+    {
+        QObject::connect(&thread, &SerialThread::signalRcvdLine, &sink, &LineSink::slotRcvdLine,
+                         Qt::DirectConnection);
+        thread.start();
+    }
+    ~Link()
+    {
+        thread.requestStop();
+        thread.wait();
+    }
+    LineSink sink;
+    SerialThread thread;
+};
+
+// Lets the reader make a few passes.
+void passes(int n = 4)
+{
+    QThread::msleep(12 * n);
+}
+
+}  // namespace
+
+TEST(SerialThread, SplitsIncomingBytesIntoTrimmedLines)
+{
+    struct Case { const char* name; QList<QByteArray> pieces; QStringList want; };
+    const Case cases[] = {
+        {"three pieces", {"O", "K\r", "\n"}, {"OK"}},
+        {"blank lines and spaces", {"\r\n\r\n", "  G0002: 0A123456  \r"}, {"G0002: 0A123456"}},
+        {"zero byte cuts the chunk", {QByteArray("AB\0CD", 5), "EF\r"}, {"ABEF"}},
+        {"two lines in one chunk", {"T: a\r\nT: b\n"}, {"T: a", "T: b"}},
+        {"character split between chunks", {"T: Caf\xC3", "\xA9\r"}, {QString::fromUtf8("T: Caf\xC3\xA9")}},
+    };
+    for (const Case& c : cases) {
+        fwpeer::FixtureUnitPty pty;
+        Link link(pty.slavePath());
+        for (const QByteArray& piece : c.pieces) {
+            ASSERT_TRUE(pty.writeRaw(piece));
+            passes(3);
+        }
+        passes();
+        EXPECT_EQ(link.sink.lines(), c.want) << c.name;
+    }
+}
+
+TEST(SerialThread, WritesQueuedLinesAsPassed)
+{
+    fwpeer::FixtureUnitPty pty;
+    Link link(pty.slavePath());
+    link.thread.sendPacket("G0002\r");
+    link.thread.sendPacket("T\r");
+    ASSERT_TRUE(pty.waitForRequests(2, 2000));
+    EXPECT_EQ(pty.received(), QByteArray("G0002\rT\r"));
+    ASSERT_TRUE(link.sink.waitForLines(2));
+    EXPECT_EQ(link.sink.lines(), (QStringList {"G0002: 0A123456", "T:"}));
+}
+
+TEST(SerialThread, LinesThatCannotBeWrittenAreAnsweredWithError)
+{
+    {
+        // A port that did not open.
+        fwtest::LogCapture log(100);
+        Link link(QString::fromLocal8Bit(fwtest::freshDir().c_str()) + "/gone");
+        link.thread.sendPacket("G0002\r");
+        ASSERT_TRUE(link.sink.waitForLines(1));
+        EXPECT_EQ(link.sink.lines(), QStringList {"ERROR"});
+        EXPECT_EQ(log.matching("file already closed!").size(), 1);
+    }
+    {
+        // An unplugged device: one disconnection, then quiet errors.
+        fwpeer::FixtureUnitPty pty;
+        Link link(pty.slavePath());
+        passes();
+        fwtest::LogCapture log(100);
+        pty.hangUp();
+        passes();
+        EXPECT_EQ(link.sink.disconnects(), 1);
+        const qsizetype logged = log.lines().size();
+        EXPECT_EQ(logged, 1);
+        link.thread.sendPacket("G0002\r");
+        link.thread.sendPacket("G0003\r");
+        ASSERT_TRUE(link.sink.waitForLines(2));
+        passes();
+        EXPECT_EQ(link.sink.lines(), (QStringList {"ERROR", "ERROR"}));
+        EXPECT_EQ(link.sink.disconnects(), 1);
+        EXPECT_EQ(log.lines().size(), logged);
+    }
+}
+
+TEST(SerialThread, KeyValuesStayOutOfTheLog)
+{
+    const QString key = "00112233445566778899AABBCCDDEEFF";
+    fwpeer::FixtureUnitPty pty;
+    pty.unit().setEcho(true);
+    pty.script().split("S0073", 7, 15);  // the echo and the reply arrive in pieces
+    fwtest::LogCapture log(1000);
+    {
+        Link link(pty.slavePath());
+        link.thread.sendPacket("S0073 " + key + "\r");
+        link.thread.sendPacket("G0073\r");
+        ASSERT_TRUE(link.sink.waitForLines(4));
+        EXPECT_EQ(link.sink.lines(), (QStringList {"S0073 " + key, "S0073: " + key, "G0073", "G0073: " + key}));
+    }
+    EXPECT_EQ(pty.unit().registerValue(0x73), key);
+    const QString hexOfKeyStart = KXDebug::HexString(key.left(8).toLatin1());
+    const QStringList lines = log.lines();
+    EXPECT_GT(lines.size(), 10);
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(key.left(8))) << line.toStdString();
+        EXPECT_FALSE(line.contains(key.right(8))) << line.toStdString();
+        EXPECT_FALSE(line.contains(hexOfKeyStart)) << line.toStdString();
+    }
+    EXPECT_FALSE(log.matching("S0073").isEmpty());
+}
+
+#include "serialthread_test.moc"
