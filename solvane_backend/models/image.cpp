@@ -1,0 +1,22 @@
+#include "image.h"
+
+namespace models {
+
+const RecordSchema<Image>& Image::schema()
+{
+    static const auto s_schema = RecordSchema<Image>("images", &Image::ID)
+        .attr("media_type", &Image::MediaType)
+        .attr("image_data", &Image::ImageData)
+        .attr("name", &Image::Name)
+        .attr("width", &Image::Width)
+        .attr("height", &Image::Height)
+        .attr("x_scale", &Image::XScale)
+        .attr("y_scale", &Image::YScale)
+        .attr("x_offset", &Image::XOffset)
+        .attr("y_offset", &Image::YOffset)
+        .attr("updated_at", &Image::UpdatedAt)
+        .rel("organization", "organizations", &Image::OrganizationID);
+    return s_schema;
+}
+
+} // namespace models

@@ -1,0 +1,26 @@
+#include "node.h"
+
+namespace models {
+
+const RecordSchema<Node>& Node::schema()
+{
+    static const auto s_schema = RecordSchema<Node>("nodes", &Node::ID)
+        .attr("product_code", &Node::ProductCode)
+        .attr("node_type", &Node::NodeType)
+        .attr("sn", &Node::SerialNumber)
+        .attr("name", &Node::Name)
+        .attr("pos_x", &Node::PosX)
+        .attr("pos_y", &Node::PosY)
+        .attr("attributes", &Node::Attributes)
+        .attr("updated_at", &Node::UpdatedAt)
+        .rel("network", "networks", &Node::NetworkID)
+        .rel("gateway", "gateways", &Node::GatewayID)
+        .rel("leaf_group", "groups", &Node::LeafGroupID)
+        .rel("sensor", "sensors", &Node::SensorID)
+        .rel("tags", "tags", &Node::TagIDs)
+        .rel("data_sources", "data_sources", &Node::DataSourceIDs)
+        .texts(SetterTexts::namingType("Node"));
+    return s_schema;
+}
+
+} // namespace models
