@@ -64,11 +64,11 @@ public:
     template <JsonApiRecord R>
     static Status unmarshal(const Json& document, R& record);
     template <JsonApiRecord R>
-    static Status unmarshal(std::string_view text, R& record);
+    static Status unmarshalText(std::string_view text, R& record);
     template <JsonApiRecord R>
     static std::expected<std::vector<R>, std::string> unmarshalList(const Json& document);
     template <JsonApiRecord R>
-    static std::expected<std::vector<R>, std::string> unmarshalList(std::string_view text);
+    static std::expected<std::vector<R>, std::string> unmarshalListText(std::string_view text);
 
     // Reads one resource object.
     template <JsonApiRecord R>
@@ -198,7 +198,7 @@ Status JsonApi::unmarshal(const Json& document, R& record)
 }
 
 template <JsonApiRecord R>
-Status JsonApi::unmarshal(std::string_view text, R& record)
+Status JsonApi::unmarshalText(std::string_view text, R& record)
 {
     auto document = parse(text);
     if (!document)
@@ -223,7 +223,7 @@ std::expected<std::vector<R>, std::string> JsonApi::unmarshalList(const Json& do
 }
 
 template <JsonApiRecord R>
-std::expected<std::vector<R>, std::string> JsonApi::unmarshalList(std::string_view text)
+std::expected<std::vector<R>, std::string> JsonApi::unmarshalListText(std::string_view text)
 {
     auto document = parse(text);
     if (!document)
