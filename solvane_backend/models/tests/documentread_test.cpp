@@ -123,7 +123,7 @@ TEST(DocumentReadTest, IdsAttributesAndUnknownKeys)
 
     // A product power value document without relationships reads.
     ProductPowerValue p;
-    ASSERT_TRUE(JsonApi::unmarshal(doc("product_power_values", nullptr, {{"product_code", 1262042369}, {"product_type", "KXA"}}), p));
+    ASSERT_TRUE(JsonApi::unmarshal(doc("product_power_values", nullptr, {{"product_code", 0x4B584101}, {"product_type", "KXA"}}), p));
     EXPECT_EQ(p.ProductCode, 0x4B584101u);
     EXPECT_EQ(p.ProductType, "KXA");
 }
