@@ -1,0 +1,347 @@
+#include "firmwarepackage.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static const char* const kManifestName = "boot-nbe.txt";
+
+static char* copyText(const char* s, size_t n)
+{
+    char* out = static_cast<char*>(malloc(n + 1));
+    if (out) {
+        memcpy(out, s, n);
+        out[n] = '\0';
+    }
+    return out;
+}
+
+static bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+static int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "%x %s %s %s": a hexadecimal code (0x allowed), then three words; the rest of
+// the line is ignored. False when a field is missing or the code exceeds 32 bits.
+static bool scanManifestLine(const char* line, uint32_t& code, const char* word[3], size_t wordLength[3])
+{
+    const char* p = line;
+    while (isBlank(*p))
+        ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hexValue(p[2]) >= 0)
+        p += 2;
+    if (hexValue(*p) < 0)
+        return false;
+    uint64_t value = 0;
+    for (; hexValue(*p) >= 0; ++p) {
+        value = value * 16 + uint64_t(hexValue(*p));
+        if (value > 0xFFFFFFFFull)
+            return false;
+    }
+    code = uint32_t(value);
+    for (int i = 0; i < 3; ++i) {
+        while (isBlank(*p))
+            ++p;
+        if (!*p)
+            return false;
+        word[i] = p;
+        while (*p && !isBlank(*p))
+            ++p;
+        wordLength[i] = size_t(p - word[i]);
+    }
+    return true;
+}
+
+// Entry names stay inside the archive: no absolute path, drive or "..".
+static bool isSafeEntryName(const char* name)
+{
+    if (name[0] == '/' || name[0] == '\\')
+        return false;
+    if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':')
+        return false;
+    for (const char* part = name; *part;) {
+        const size_t n = strcspn(part, "/\\");
+        if (n == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        part += n;
+        if (*part)
+            ++part;
+    }
+    return true;
+}
+
+static bool isKnownType(const char* type)
+{
+    return !strcmp(type, "rescue") || !strcmp(type, "live") || !strcmp(type, "live-bin") || !strcmp(type, "install");
+}
+
+int packZipGetLine(unzFile zip, char* buffer, size_t bufferSize)
+{
+    size_t n = 0;
+    char c;
+    while (unzReadCurrentFile(zip, &c, 1) == 1 && c != '\n') {
+        if (n + 1 >= bufferSize) {
+            buffer[n] = '\0';
+            return -1;
+        }
+        buffer[n++] = c;
+    }
+    buffer[n] = '\0';
+    return int(n);
+}
+
+void packageFreeManifest(package_manifest* manifest)
+{
+    if (!manifest)
+        return;
+    for (uint32_t i = 0; i < manifest->count; ++i) {
+        free(manifest->entries[i].file);
+        free(manifest->entries[i].version);
+        free(manifest->entries[i].type);
+    }
+    free(manifest->entries);
+    free(manifest);
+}
+
+package_manifest* packageGetImageFiles(unzFile zip)
+{
+    package_manifest* manifest = static_cast<package_manifest*>(calloc(1, sizeof(package_manifest)));
+    if (!manifest)
+        return nullptr;
+    char line[PACKAGE_MAX_LINE + 1];
+    for (;;) {
+        const int n = packZipGetLine(zip, line, sizeof line);
+        if (n < 0) {
+            printf("Manifest line too long\n");
+            packageFreeManifest(manifest);
+            return nullptr;
+        }
+        // End of the entry, an empty line or a line of one character ends the manifest.
+        if (n <= 1)
+            break;
+        if (line[0] == '#') {
+            printf("comment detected\n");
+            continue;
+        }
+        uint32_t code = 0;
+        const char* word[3];
+        size_t length[3];
+        if (!scanManifestLine(line, code, word, length))
+            continue;
+        if (manifest->count >= PACKAGE_MAX_IMAGES) {
+            printf("Too many images in boot-nbe.txt\n");
+            packageFreeManifest(manifest);
+            return nullptr;
+        }
+        manifest_entry* grown = static_cast<manifest_entry*>(
+            realloc(manifest->entries, (manifest->count + 1) * sizeof(manifest_entry)));
+        if (!grown) {
+            packageFreeManifest(manifest);
+            return nullptr;
+        }
+        manifest->entries = grown;
+        manifest_entry& e = manifest->entries[manifest->count++];
+        e.code = code;
+        e.file = copyText(word[0], length[0]);
+        e.version = copyText(word[1], length[1]);
+        e.type = copyText(word[2], length[2]);
+        if (!e.file || !e.version || !e.type) {
+            packageFreeManifest(manifest);
+            return nullptr;
+        }
+        printf("Found: %X, %s, %s, %s\n", code, e.file, e.version, e.type);
+    }
+    return manifest;
+}
+
+void packageCleanup(firmware_package* package)
+{
+    if (!package)
+        return;
+    if (package->images) {
+        for (unsigned i = 0; i < package->count; ++i) {
+            memoryDeallocBlock(package->images[i].block);
+            free(package->images[i].version);
+            free(package->images[i].type);
+        }
+        free(package->images);
+    }
+    free(package);
+}
+
+firmware_image* packageChooseImage(firmware_package* package, uint32_t code, const char* type, const char* version)
+{
+    if (!package || !package->images)
+        return nullptr;
+    for (unsigned i = 0; i < package->count; ++i) {
+        firmware_image* image = &package->images[i];
+        if (image->code == code && image->type && image->version && !strcmp(image->type, type)
+            && !strcmp(image->version, version))
+            return image;
+    }
+    return nullptr;
+}
+
+// Reads the current entry whole; null on a short read, a damaged entry or one over the limit.
+static char* readEntry(unzFile zip, const char* name, uint32_t& size)
+{
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        printf("Error reading %s\n", name);
+        return nullptr;
+    }
+    if (info.uncompressed_size > PACKAGE_MAX_ENTRY_SIZE) {
+        printf("%s is too large (%llu bytes, limit %llu)\n", name, (unsigned long long)info.uncompressed_size,
+               (unsigned long long)PACKAGE_MAX_ENTRY_SIZE);
+        return nullptr;
+    }
+    size = uint32_t(info.uncompressed_size);
+    char* bytes = static_cast<char*>(malloc(size ? size : 1));
+    if (!bytes) {
+        printf("Out of memory reading %s\n", name);
+        return nullptr;
+    }
+    uint32_t got = 0;
+    while (got < size) {
+        const int n = unzReadCurrentFile(zip, bytes + got, unsigned(size - got));
+        if (n <= 0)
+            break;
+        got += uint32_t(n);
+    }
+    if (got != size) {
+        printf("Error reading %s\n", name);
+        free(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+
+// Loads one listed image into its block; false when the package must fail.
+static bool loadImage(unzFile zip, memory_context* context, const manifest_entry& entry, firmware_image& image)
+{
+    printf("Image: %X, %s\n", entry.code, entry.file);
+    image.code = entry.code;
+    image.version = strdup(entry.version);
+    image.type = strdup(entry.type);
+    if (!image.version || !image.type)
+        return false;
+    if (!isKnownType(entry.type))
+        printf("Illegal type! %s\n", entry.type);
+
+    if (!isSafeEntryName(entry.file)) {
+        printf("Illegal file name %s\n", entry.file);
+        return false;
+    }
+    if (unzLocateFile(zip, entry.file, 2) != UNZ_OK) {
+        printf("Couldn't find %s\n", entry.file);
+        return false;
+    }
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        printf("Error opening %s\n", entry.file);
+        return false;
+    }
+    uint32_t size = 0;
+    char* bytes = readEntry(zip, entry.file, size);
+    const bool damaged = unzCloseCurrentFile(zip) != UNZ_OK;
+    if (!bytes)
+        return false;
+    if (damaged) {
+        printf("CRC error in %s\n", entry.file);
+        free(bytes);
+        return false;
+    }
+
+    const bool raw = !strcmp(entry.type, "live-bin");
+    uint64_t blockSize = size;
+    if (!raw) {
+        const int64_t highest = memoryMaxAddressForHex(context, bytes, size);
+        if (highest < 0) {
+            printf("Error %d in Intel HEX image %s\n", int(highest), entry.file);
+            free(bytes);
+            return false;
+        }
+        blockSize = uint64_t(highest) + 1;
+    }
+    if (blockSize > MEMORY_MAX_IMAGE_SIZE) {
+        printf("Image %s is too large (%llu bytes, limit %u)\n", entry.file, (unsigned long long)blockSize,
+               MEMORY_MAX_IMAGE_SIZE);
+        free(bytes);
+        return false;
+    }
+    image.block = memoryAllocBlock(uint32_t(blockSize));
+    int rc = 0;
+    if (!image.block)
+        printf("Out of memory for %s\n", entry.file);
+    else if (raw)
+        memcpy(image.block->data, bytes, size);
+    else if ((rc = memoryParseHex(image.block, context, bytes, size)))
+        printf("Error %d in Intel HEX image %s\n", rc, entry.file);
+    free(bytes);
+    return image.block && rc == 0;
+}
+
+firmware_package* packageOpenZip(const char* path)
+{
+    unzFile zip = unzOpen(path);
+    if (!zip) {
+        printf("Error Opening File\n");
+        return nullptr;
+    }
+    if (unzLocateFile(zip, kManifestName, 2) != UNZ_OK) {
+        printf("Couldn't find boot-nbe.txt\n");
+        unzClose(zip);
+        return nullptr;
+    }
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        printf("Error opening boot-nbe.txt\n");
+        unzClose(zip);
+        return nullptr;
+    }
+    package_manifest* manifest = packageGetImageFiles(zip);
+    unzCloseCurrentFile(zip);
+    if (!manifest) {
+        printf("Error reading boot-nbe.txt\n");
+        unzClose(zip);
+        return nullptr;
+    }
+
+    firmware_package* package = static_cast<firmware_package*>(calloc(1, sizeof(firmware_package)));
+    memory_context* context = memoryAllocContext();
+    bool failed = !package || !context;
+    if (!failed && manifest->count) {
+        package->images = static_cast<firmware_image*>(calloc(manifest->count, sizeof(firmware_image)));
+        failed = !package->images;
+    }
+    if (!failed) {
+        package->count = uint8_t(manifest->count);
+        for (uint32_t i = 0; i < manifest->count && !failed; ++i)
+            failed = !loadImage(zip, context, manifest->entries[i], package->images[i]);
+    }
+
+    memoryDeallocContext(context);
+    packageFreeManifest(manifest);
+    unzClose(zip);
+    if (failed) {
+        packageCleanup(package);
+        return nullptr;
+    }
+    return package;
+}
+
+firmware_package* packageOpenZip(const QString& path)
+{
+    return packageOpenZip(QFile::encodeName(path).constData());
+}
