@@ -1,0 +1,256 @@
+#include "gatewaycommands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include "messageformat.h"
+#include "pinfile.h"
+
+namespace pt7cli {
+
+namespace {
+
+const std::string s_InvalidUsage = "invalid usage";
+const std::string s_NoCardCert = "Unable to retrieve certificate for Smart Card";
+
+std::unexpected<std::string> fail(std::string msg)
+{
+    return std::unexpected(std::move(msg));
+}
+
+std::string baseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::expected<long long, std::string> fileSize(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return fail("stat " + path + ": " + std::strerror(errno));
+    return static_cast<long long>(st.st_size);
+}
+
+std::string subjectCommonName(X509* cert)
+{
+    X509_NAME* name = X509_get_subject_name(cert);
+    std::string cn;
+    for (int i = -1; (i = X509_NAME_get_index_by_NID(name, NID_commonName, i)) >= 0;) {
+        unsigned char* utf8 = nullptr;
+        const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
+        if (n >= 0) cn.assign(reinterpret_cast<char*>(utf8), static_cast<size_t>(n));
+        OPENSSL_free(utf8);
+    }
+    return cn;
+}
+
+struct StoreFree {
+    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, StoreFree>;
+
+// Adds every certificate PEM block of text to the store; returns how many.
+int addPemCertificates(X509_STORE* store, const std::string& text)
+{
+    BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+    int added = 0;
+    for (;;) {
+        char* name = nullptr;
+        char* header = nullptr;
+        unsigned char* data = nullptr;
+        long len = 0;
+        if (PEM_read_bio(bio, &name, &header, &data, &len) != 1) break;
+        if (std::string(name) == "CERTIFICATE" && header[0] == '\0') {
+            const unsigned char* p = data;
+            if (X509* cert = d2i_X509(nullptr, &p, len)) {
+                if (X509_STORE_add_cert(store, cert) == 1) ++added;
+                X509_free(cert);
+            }
+        }
+        OPENSSL_free(name);
+        OPENSSL_free(header);
+        OPENSSL_free(data);
+    }
+    BIO_free(bio);
+    ERR_clear_error();
+    return added;
+}
+
+}  // namespace
+
+GatewayCommands::GatewayCommands(pt7usb::Client& client, opensc::OpenSC& openSC, std::ostream& out, std::ostream& err)
+    : m_client(client), m_openSC(openSC), m_out(out), m_err(err)
+{
+}
+
+GatewayCommands::Result GatewayCommands::getConfigAction(bool json)
+{
+    auto config = m_client.GetConfig();
+    if (!config) return fail(config.error());
+    m_out << (json ? pt7pb::MessageFormat::jsonForm(*config) : pt7pb::MessageFormat::textForm(*config));
+    return {};
+}
+
+GatewayCommands::Result GatewayCommands::setConfigAction(const std::string& file, const Args& args)
+{
+    pt7pb::CONFIG config;
+    std::string text;
+    if (!file.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return fail("open " + file + ": " + std::strerror(errno));
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+    } else if (args.size() == 1) {
+        text = args[0];
+    } else {
+        return fail(s_InvalidUsage);
+    }
+    if (auto ok = pt7pb::MessageFormat::fromJson(text, config); !ok) return fail(ok.error());
+    return m_client.SetConfig(config);
+}
+
+GatewayCommands::Result GatewayCommands::getStatusAction(bool json)
+{
+    auto status = m_client.GetStatus();
+    if (!status) return fail(status.error());
+    m_out << (json ? pt7pb::MessageFormat::jsonForm(*status) : pt7pb::MessageFormat::textForm(*status));
+    return {};
+}
+
+GatewayCommands::Result GatewayCommands::getFileAction(const Args& args)
+{
+    if (args.size() != 2) return fail(s_InvalidUsage);
+    if (auto ok = m_client.GetFile(args[0], args[1]); !ok) return ok;
+    auto size = fileSize(args[1]);
+    if (!size) return fail(size.error());
+    m_out << "received " << args[1] << " (" << *size << " bytes)\n";
+    return {};
+}
+
+GatewayCommands::Result GatewayCommands::postFileAction(const Args& args)
+{
+    if (args.size() != 2) return fail(s_InvalidUsage);
+    if (auto ok = m_client.PostFile(args[1], args[0]); !ok) return ok;
+    auto size = fileSize(args[0]);
+    if (!size) return fail(size.error());
+    m_out << "sent " << args[0] << " (" << *size << " bytes)\n";
+    return {};
+}
+
+GatewayCommands::Result GatewayCommands::updateAppAction(const Args& args)
+{
+    if (args.size() != 2) return fail(s_InvalidUsage);
+    if (auto ok = m_client.PostFile(baseName(args[0]), args[0]); !ok) return ok;
+    if (auto ok = m_client.PostFile(baseName(args[1]), args[1]); !ok) return ok;
+    return m_client.UpdateAppFile(baseName(args[0]));
+}
+
+GatewayCommands::Result GatewayCommands::getLinkCodeAction(bool json)
+{
+    auto status = m_client.GetStatus();
+    if (!status) return fail(status.error());
+    if (json) {
+        m_out << "{\"linkCode\":" << pt7pb::MessageFormat::jsonString(status->linkcode())
+              << ",\"expiration\":" << status->linkcodeexpiration()
+              << ",\"serialNumber\":" << pt7pb::MessageFormat::jsonString(status->serialnumber()) << "}\n";
+    } else {
+        m_out << "link code: " << status->linkcode() << "\n"
+              << "expiration (minutes): " << status->linkcodeexpiration() << "\n"
+              << "serial number: " << status->serialnumber() << "\n";
+    }
+    return {};
+}
+
+GatewayCommands::Result GatewayCommands::generateCertificate()
+{
+    opensc::X509Ptr card = m_openSC.Certificate(m_err);
+    if (!card) return fail(s_NoCardCert);
+    if (m_openSC.pin.empty()) {
+        auto pin = opensc::PinFile::read(opensc::PinFile::defaultPath());
+        if (!pin) return fail(pin.error());
+        m_openSC.pin = std::move(*pin);
+    }
+    const opensc::OpenSC& signer = m_openSC;
+    return m_client.GenerateCertificate([&signer](std::string_view digest) { return signer.Sign(digest); },
+                                        card.get());
+}
+
+GatewayCommands::Result GatewayCommands::getCertificate()
+{
+    auto cert = m_client.GetCertificate();
+    if (!cert) return fail(cert.error());
+    if (!*cert) return fail("Empty Certificate");
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert->get());
+    char* data = nullptr;
+    const long len = BIO_get_mem_data(bio, &data);
+    m_out << std::string(data, static_cast<size_t>(len));
+    BIO_free(bio);
+    return {};
+}
+
+GatewayCommands::Result GatewayCommands::validateCertificate(const std::string& certFile)
+{
+    StorePtr pool(X509_STORE_new());
+    if (!certFile.empty()) {
+        std::ifstream in(certFile, std::ios::binary);
+        std::stringstream s;
+        if (in) s << in.rdbuf();
+        if (!in || in.bad()) return fail("Couldn't Read Cert File: open " + certFile + ": " + std::strerror(errno));
+        if (addPemCertificates(pool.get(), s.str()) == 0) return fail("Certificate PEM file not OK: " + certFile);
+    } else {
+        opensc::X509Ptr card = m_openSC.Certificate(m_err);
+        if (!card) return fail(s_NoCardCert);
+        X509_STORE_add_cert(pool.get(), card.get());
+    }
+
+    auto cert = m_client.GetCertificate();
+    if (!cert) return fail(cert.error());
+    if (!*cert) return fail("Empty Certificate");
+
+    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+    X509_STORE_CTX_init(ctx, pool.get(), cert->get(), nullptr);
+    X509_STORE_CTX_set_purpose(ctx, X509_PURPOSE_SSL_CLIENT);
+    const bool verified = X509_verify_cert(ctx) == 1;
+    const std::string why = X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx));
+    X509_STORE_CTX_free(ctx);
+    ERR_clear_error();
+    if (!verified) {
+        m_out << "Invalid\n";
+        return fail("x509: " + why);
+    }
+
+    auto status = m_client.GetStatus();
+    if (!status) return fail("Unable to get Status from Gateway");
+    const std::string cn = subjectCommonName(cert->get());
+    const std::string& serial = status->serialnumber();
+    // An empty serial number would let any verified certificate pass.
+    if (serial.empty() || !cn.starts_with(serial)) {
+        m_out << "Invalid\n";
+        if (serial.empty()) return fail("gateway reported no serial number");
+        return fail(cn + " does not begin with " + serial);
+    }
+    m_out << "Valid\n";
+    return {};
+}
+
+GatewayCommands::Result GatewayCommands::rebootAction()
+{
+    return m_client.RebootCommand();
+}
+
+GatewayCommands::Result GatewayCommands::restartAppAction()
+{
+    return m_client.RestartAppCommand();
+}
+
+}  // namespace pt7cli
