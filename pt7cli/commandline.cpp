@@ -183,16 +183,24 @@ int CommandLine::run(const std::vector<std::string>& argsIn)
     const std::vector<std::string> args = normalized(given, s_GlobalFlags, true);
 
     // Global switches, up to the command word.
+    // Global switches end at the first word that is not a flag.
+    auto wordAt = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+    std::vector<std::string> global(args.begin(), wordAt);
+    std::vector<std::string> rest(wordAt, args.end());
+    if (auto dd = std::find(global.begin(), global.end(), "--"); dd != global.end()) {
+        rest.insert(rest.begin(), std::next(dd), global.end());
+        global.erase(dd, global.end());
+    }
+
     CLI::App app(s_Usage, s_Name);
     app.set_help_flag();
-    app.prefix_command();
     bool debug = false, interactive = false, help = false, version = false;
     app.add_flag("-d,--debug", debug, "print debug information");
     app.add_flag("-i,--interactive", interactive, "run interactive mode");
     app.add_flag("-h,--help", help, "show help");
     app.add_flag("-v,--version", version, "print the version");
     try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        std::vector<std::string> reversed(global.rbegin(), global.rend());
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
         m_out << "Incorrect Usage. " << e.what() << "\n\n" << appHelp();
@@ -212,8 +220,6 @@ int CommandLine::run(const std::vector<std::string>& argsIn)
         m_out << "running interactive mode\n";
         return 0;
     }
-    std::vector<std::string> rest = app.remaining();
-    if (!rest.empty() && rest.front() == "--") rest.erase(rest.begin());
     if (rest.empty()) {
         m_out << appHelp();
         return 0;
