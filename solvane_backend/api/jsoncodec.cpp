@@ -24,6 +24,15 @@ Status JsonCodec<double>::read(const Json& j, double& v)
     return {};
 }
 
+std::expected<Json, std::string> JsonCodec<TimeStamp>::write(const TimeStamp& v)
+{
+    // Four-digit years only, so that the text reads back.
+    const std::int64_t local = v.seconds + v.offsetSeconds;
+    if (local < -62167219200 || local >= 253402300800)
+        return std::unexpected(std::string("time stamp year outside of range [0,9999]"));
+    return Json(v.toRfc3339());
+}
+
 Status JsonCodec<TimeStamp>::read(const Json& j, TimeStamp& v)
 {
     if (j.is_null())

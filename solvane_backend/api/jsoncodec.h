@@ -124,7 +124,7 @@ struct JsonCodec<ResourceID>
 template <>
 struct JsonCodec<TimeStamp>
 {
-    static std::expected<Json, std::string> write(const TimeStamp& v) { return Json(v.toRfc3339()); }
+    static std::expected<Json, std::string> write(const TimeStamp& v);
     static Status read(const Json& j, TimeStamp& v);
 };
 

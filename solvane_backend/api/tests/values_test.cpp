@@ -43,6 +43,10 @@ TEST(TimeStampTest, TextForms)
         EXPECT_EQ(t->toRfc3339(), c.out) << c.in;
     }
     EXPECT_EQ(TimeStamp::fromRfc3339("1970-01-01T01:00:00+01:00")->seconds, 0);
+    auto late = TimeStamp::fromRfc3339("9999-12-31T23:59:59Z").value();
+    EXPECT_TRUE(JsonCodec<TimeStamp>::write(late));
+    late.seconds += 1;
+    EXPECT_FALSE(JsonCodec<TimeStamp>::write(late));
     EXPECT_EQ(TimeStamp::fromRfc3339("1970-01-01T00:00:00Z")->seconds, 0);
     for (const char* bad : {"", "2024-02-30T00:00:00Z", "2024-03-01 10:20:30Z", "2024-03-01T10:20:30",
                             "2024-03-01T24:00:00Z", "2024-03-01T10:20:30.Z", "2024-03-01T10:20:30Zx",
