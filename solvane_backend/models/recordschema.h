@@ -42,7 +42,9 @@ namespace models {
 // setters; each accepts the names of its declared single-id / id-list
 // relationships. GetReferencedIDs lists relationships in descriptor order
 // unless referencedOrder() gives another; texts() sets other failure wording;
-// include() takes the attributes of an included part at its place.
+// include() takes the attributes of an included part at its place. A type
+// whose documents carry related records in full adds its own
+// GetReferencedStructs() returning api::JsonApi::resource() of each.
 template <class R>
 class RecordSchema
 {

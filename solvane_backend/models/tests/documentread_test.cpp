@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gateway.h"
+#include "jsonapivalidator.h"
 #include "image.h"
 #include "node.h"
 #include "nodepowervalue.h"
@@ -172,6 +173,7 @@ TEST(DocumentWriteTest, ListsReadBackInOrder)
     }
     auto written = JsonApi::marshalList(nodes).value();
     EXPECT_FALSE(written.contains("included"));
+    EXPECT_EQ(jsonapitest::Validator().check(written), std::vector<std::string>{});
     ASSERT_EQ(written["data"].size(), 3u);
     auto back = JsonApi::unmarshalListText<Node>(written.dump());
     ASSERT_TRUE(back) << back.error();
@@ -179,4 +181,53 @@ TEST(DocumentWriteTest, ListsReadBackInOrder)
     EXPECT_EQ(JsonApi::marshalList(std::vector<Node>{}).value().dump(), R"({"data":[]})");
     EXPECT_FALSE(JsonApi::unmarshalList<Node>(JsonApi::marshal(nodes[0]).value()));
     EXPECT_FALSE(JsonApi::unmarshalList<Gateway>(written));
+}
+
+namespace {
+
+// A part whose attributes another record type takes in at its place.
+struct Stamped
+{
+    std::string Label;
+    api::TimeStamp UpdatedAt;
+    bool operator==(const Stamped&) const = default;
+    static const RecordSchema<Stamped>& schema()
+    {
+        static const auto s = RecordSchema<Stamped>().attr("label", &Stamped::Label).attr("updated_at", &Stamped::UpdatedAt);
+        return s;
+    }
+};
+
+struct Tagged : Stamped, Record<Tagged>
+{
+    ResourceID ID;
+    std::string Colour;
+    Stamped Extra;
+    bool operator==(const Tagged&) const = default;
+    static const RecordSchema<Tagged>& schema()
+    {
+        static const auto s = RecordSchema<Tagged>("tagged_things", &Tagged::ID)
+                                  .attr("colour", &Tagged::Colour)
+                                  .include(Stamped::schema())
+                                  .include(&Tagged::Extra, RecordSchema<Stamped>().attr("extra_label", &Stamped::Label));
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(DocumentWriteTest, IncludedPartsTakeTheirPlace)
+{
+    Tagged t;
+    t.ID = id(2);
+    t.Colour = "red";
+    t.Label = "a";
+    t.Extra.Label = "b";
+    auto doc = JsonApi::marshal(t).value();
+    EXPECT_EQ(doc["data"]["attributes"].dump(),
+              R"({"colour":"red","label":"a","updated_at":"0001-01-01T00:00:00Z","extra_label":"b"})");
+    EXPECT_FALSE(doc["data"].contains("relationships"));
+    Tagged back;
+    ASSERT_TRUE(JsonApi::unmarshal(doc, back));
+    EXPECT_EQ(back, t);
 }
