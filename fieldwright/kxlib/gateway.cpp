@@ -1,0 +1,175 @@
+#include "gateway.h"
+
+#include "mapitemhooks.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+
+Gateway::Gateway() : m_uuid(QUuid::createUuid())
+{
+    m_mapItem = MapItemHooks::createItem(MapItemHooks::Gateway, RVModel::getNextId(), this);
+    MapItemHooks::setItemPos(m_mapItem, QPointF(0, 0));
+}
+
+Gateway::~Gateway()
+{
+    MapItemHooks::destroyItem(m_mapItem);
+}
+
+QString Gateway::getSNStr() const
+{
+    return QStringLiteral("%1").arg(m_sn, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+double Gateway::x() const
+{
+    return MapItemHooks::itemPos(m_mapItem).x();
+}
+
+double Gateway::y() const
+{
+    return MapItemHooks::itemPos(m_mapItem).y();
+}
+
+void Gateway::setX(double x)
+{
+    MapItemHooks::setItemPos(m_mapItem, QPointF(x, y()));
+}
+
+void Gateway::setY(double y)
+{
+    MapItemHooks::setItemPos(m_mapItem, QPointF(x(), y));
+}
+
+void Gateway::doSignalXYPositionChanged()
+{
+    emit signalXYPositionChanged(m_uuid);
+}
+
+KXResult Gateway::joinNamedNetwork(const QString& nwid)
+{
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    if (!isRealGateway())
+        return KXResult::Failure;
+    return joinNetwork(1, panid, chmask, 0xFFFF);
+}
+
+bool Gateway::toDomElementWorker(QDomElement element, int version)
+{
+    element.setAttribute(QStringLiteral("uuid"), m_uuid.toString());
+    element.setAttribute(QStringLiteral("sn"), getSNStr());
+    element.setAttribute(QStringLiteral("name"), m_name);
+    if (m_prodCode != 0)
+        element.setAttribute(QStringLiteral("prod_code"), QStringLiteral("%1").arg(m_prodCode, 6, 10, QLatin1Char('0')));
+    element.setAttribute(QStringLiteral("address"), (version >= 7 && m_dhcp) ? QString() : m_address);
+    if (version >= 7 && isEthernet() && !m_dhcp) {
+        element.setAttribute(QStringLiteral("netmask"), m_netmask);
+        element.setAttribute(QStringLiteral("router"), m_router);
+    }
+    if (version == 6) {
+        quint32 group = 0;
+        quint32 freq = 0;
+        if (!RVNetwork::groupAndFreqFromNwid(m_networkId, &group, &freq))
+            return false;
+        element.setAttribute(QStringLiteral("networkid"), m_networkId);
+        element.setAttribute(QStringLiteral("panid"),
+                             QStringLiteral("%1").arg(RVNetwork::panidFromNwid(m_networkId), 16, 16, QLatin1Char('0')).toUpper());
+        element.setAttribute(QStringLiteral("chmask"),
+                             QStringLiteral("%1").arg(RVNetwork::chmaskFromNwid(m_networkId), 8, 16, QLatin1Char('0')).toUpper());
+    } else {
+        element.setAttribute(QStringLiteral("networkid"), m_networkId);
+    }
+    element.setAttribute(QStringLiteral("type"), QString::number(m_type));
+    element.setAttribute(QStringLiteral("fwver"), QStringLiteral("%1").arg(m_fwVersion, 8, 16, QLatin1Char('0')).toUpper());
+    element.setAttribute(QStringLiteral("x"), QString::number(x(), 'f', 2));
+    element.setAttribute(QStringLiteral("y"), QString::number(y(), 'f', 2));
+    return true;
+}
+
+RVOpenStatus Gateway::fromDomElementWorker(RVModel* model, int version, bool)
+{
+    static const char* const fn = "virtual RVOpenStatus Gateway::fromDomElementWorker(RVModel*, int, bool)";
+    getAttribute(QStringLiteral("type"));
+    m_uuid = QUuid(getAttribute(QStringLiteral("uuid")));
+    if (model && model->getGatewaybyUUID(m_uuid)) {
+        KXDebug(100, fn) << "Item already exists" << m_uuid;
+        return RVOpenStatus::MergeConflict;
+    }
+    bool ok = false;
+    m_sn = getAttribute(QStringLiteral("sn")).toULongLong(&ok, 16);
+    if (!ok)
+        return RVOpenStatus::ContentError;
+    if (hasAttribute(QStringLiteral("prod_code"))) {
+        m_prodCode = getAttribute(QStringLiteral("prod_code")).toULongLong(&ok, 10);
+        if (!ok)
+            return RVOpenStatus::ContentError;
+    }
+    m_name = getAttribute(QStringLiteral("name"));
+    if (model && !model->disambiguateName(m_name, this, 3)) {
+        KXDebug(100, fn) << "Failed to disambiguateName" << m_name;
+        return RVOpenStatus::MergeConflict;
+    }
+    m_address = getAttribute(QStringLiteral("address"));
+    m_dhcp = m_address.isEmpty();
+    m_netmask = getAttribute(QStringLiteral("netmask"));
+    m_router = getAttribute(QStringLiteral("router"));
+    QString nwid = getAttribute(QStringLiteral("networkid"));
+    if (!nwid.isEmpty()) {
+        if (!RVNetwork::validNwid(nwid))
+            return RVOpenStatus::ContentError;
+    } else {
+        const quint64 panid = getAttribute(QStringLiteral("panid")).toULongLong(&ok, 16);
+        if (!ok)
+            return RVOpenStatus::ContentError;
+        const quint64 chmask = getAttribute(QStringLiteral("chmask")).toULongLong(&ok, 16);
+        if (!ok)
+            return RVOpenStatus::ContentError;
+        quint32 group = 0;
+        quint32 freq = 0;
+        if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq))
+            return RVOpenStatus::ContentError;
+        nwid = RVNetwork::nwidFromGroupAndFreq(group, freq, RVNetwork::isEncrypted(nwid));
+    }
+    m_networkId = nwid;
+    if (model) {
+        RVNetwork* network = model->getRVNetworkByNwid(nwid);
+        if (!network) {
+            model->createRVNetwork(nwid);
+            network = model->getRVNetworkByNwid(nwid);
+        } else if (!network->m_gatewayUuid.isNull()) {
+            return RVOpenStatus::ContentError;
+        }
+        if (network)
+            network->m_gatewayUuid = m_uuid;
+    }
+    m_fwVersion = 0;
+    if (version >= 6) {
+        const qint32 fw = getAttribute(QStringLiteral("fwver")).toInt(&ok, 16);
+        if (ok)
+            m_fwVersion = quint64(quint32(fw));
+    }
+    m_hasMapPosition = hasAttribute(QStringLiteral("x"));
+    QPointF p = MapItemHooks::itemPos(m_mapItem);
+    const float px = getAttribute(QStringLiteral("x"), QStringLiteral("0")).toFloat(&ok);
+    if (ok)
+        p.setX(px);
+    const float py = getAttribute(QStringLiteral("y"), QStringLiteral("0")).toFloat(&ok);
+    if (ok)
+        p.setY(py);
+    MapItemHooks::setItemPos(m_mapItem, p);
+    if (m_prodCode == 0) {
+        if (m_type == TypeEther)
+            m_prodCode = 48610;
+        else if (m_type == TypeTCPEmber)
+            m_prodCode = 48612;
+    }
+    return RVOpenStatus::Success;
+}
+
+int elapsedMsecs(const QTime& start, const QTime& now)
+{
+    int ms = start.msecsTo(now);
+    if (ms < 0)
+        ms += 86400000;
+    return ms;
+}

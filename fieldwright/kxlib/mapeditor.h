@@ -1,0 +1,24 @@
+#pragma once
+// Who last edited the map: name, e-mail and phone.
+
+#include <QObject>
+#include <QString>
+
+class MapEditor : public QObject
+{
+    Q_OBJECT
+
+public:
+    MapEditor() = default;
+    MapEditor(const QString& name, const QString& email, const QString& phone)
+        : m_name(name), m_email(email), m_phone(phone)
+    {
+    }
+
+    static const QString s_tagname;
+    static const QString s_default;
+
+    QString m_name = QStringLiteral("Unknown");
+    QString m_email = QStringLiteral("Unknown");
+    QString m_phone = QStringLiteral("Unknown");
+};

@@ -1,0 +1,215 @@
+#pragma once
+// The fixture record: identity, the settings the map wants, the values last
+// read from the device, and the device operations its transports implement.
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QUuid>
+
+#include "kxdebug.h"
+#include "kxitem.h"
+
+class Gateway;
+class MapItem;
+class PMU_Remote;
+class RVModel;
+
+struct logEntry
+{
+    quint32 index = 0;
+    quint32 time = 0;
+    quint32 code = 0;
+    quint32 value = 0;
+};
+
+class PMU : public KXItem
+{
+    Q_OBJECT
+
+public:
+    PMU();
+    ~PMU() override;
+
+    static QString getXmlTag() { return QStringLiteral("PMU"); }
+
+    bool toDomElementWorker(QDomElement element, int version) override;
+    RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
+
+    // Device operations; the transports implement the pure ones.
+    virtual KXResult readProtocolVersion(QString& version) = 0;
+    virtual KXResult setAutoNet(int on) = 0;
+    virtual void setGateway(Gateway* gateway) = 0;
+    virtual KXResult toPhysicalFixture(RVModel* model, PMU_Remote* mapRecord);
+    virtual KXResult fromPhysicalFixtureSimple();
+    virtual KXResult fromPhysicalFixture();
+    virtual KXResult readBatteryBackupInfo();
+    virtual KXResult readLightbarFirmwareVersions(PMU* mapRecord);
+    virtual KXResult getRegister(unsigned long reg, unsigned long& value) = 0;
+    virtual KXResult setRegister(unsigned long reg, unsigned long value, bool verify) = 0;
+    virtual KXResult getRegister(unsigned long reg, QString& value) = 0;
+    virtual KXResult setRegister(unsigned long reg, const QString& value) = 0;
+    virtual KXResult getPowerRegister(unsigned char reg, unsigned long& value) = 0;
+    virtual KXResult setPowerRegister(unsigned char reg, unsigned long value) = 0;
+    virtual KXResult getLightBarFirmwareCode(unsigned char bar, unsigned long& code) = 0;
+    virtual KXResult getLightBarRegister(unsigned char bar, unsigned char reg, unsigned long& value) = 0;
+    virtual KXResult setLightBarRegister(unsigned char bar, unsigned char reg, unsigned long value) = 0;
+    virtual KXResult getBatteryFirmwareCode(unsigned char battery, unsigned long& code) = 0;
+    virtual KXResult getBatteryRegister(unsigned char battery, unsigned char reg, unsigned long& value) = 0;
+    virtual KXResult getText(QString& text) = 0;
+    virtual KXResult setText(const QString& text) = 0;
+    virtual KXResult getLogEntry(int index, logEntry& entry) = 0;
+    virtual KXResult getEmberLogEntry(int index, QString& entry) = 0;
+    virtual KXResult resetUsage() = 0;
+    virtual KXResult resetLog() = 0;
+    virtual KXResult resetNewLog() = 0;
+    virtual KXResult reboot() = 0;
+    virtual KXResult rebootWireless() = 0;
+    virtual KXResult changeNetwork(int role, unsigned long long panid, unsigned long chmask,
+                                   unsigned int shortAddress, bool form) = 0;
+    virtual KXResult setBootloaderImagePage(unsigned short page, const QString& data) = 0;
+    virtual KXResult getBootloaderImageChecksum(unsigned long length, unsigned long& checksum) = 0;
+    virtual KXResult bootloadPIC() = 0;
+    virtual KXResult bootloadWireless() = 0;
+    virtual KXResult bootloadPower() = 0;
+    virtual KXResult bootloadLightBar(unsigned int bar) = 0;
+    virtual KXResult bootloadPGEDriverBoard(unsigned int board) = 0;
+    virtual KXResult bootloadBattery(unsigned int battery) = 0;
+    virtual KXResult enumerateKXA() = 0;
+    virtual KXResult analyzePowerForKXA() = 0;
+    virtual KXResult readDaliMemoryBank(unsigned char child, unsigned char bank, unsigned char offset,
+                                        unsigned char length, QString& reply) = 0;
+    virtual KXResult writeDaliMinDim(unsigned char child, int minimum, QString& reply);
+    virtual KXResult readDaliMinDim(QString& reply) = 0;
+    virtual KXResult writeDaliDimCurve(unsigned char child, QList<int>& curve, QString& reply) = 0;
+    virtual KXResult setup_set_dtr(unsigned char value, QString& reply) = 0;
+    virtual KXResult setup_set_dtr1(unsigned char value, QString& reply) = 0;
+    virtual KXResult dali_command(unsigned char child, unsigned char command, unsigned char kind,
+                                  QString& reply) = 0;
+
+    // Serial number as at least 8 upper-case hexadecimal digits.
+    QString getEESNStr() const;
+    double x() const;
+    double y() const;
+    void setX(double x);
+    void setY(double y);
+    void doSignalXYPositionChanged();
+
+    bool isCoordinationMaster() const { return m_flags & 0x1; }
+    void setIsCoordinationMaster(bool on) { setFlag(0x1, on); }
+    bool disabled() const { return m_flags & 0x8; }
+    void setDisabled(bool on) { setFlag(0x8, on); }
+    bool isSensorOnly() const { return m_flags & 0x200; }
+    void setSensorOnly(bool on) { setFlag(0x200, on); }
+    bool isNonDimming() const { return m_flags & 0x400; }
+    void setNonDimming(bool on) { setFlag(0x400, on); }
+
+    void setLastCommandSucceeded(bool ok);
+    bool lastCommandSucceeded() const { return m_lastCommandState == 2; }
+    void setDaliChildCount(unsigned char count) { m_daliChildCount = count > 16 ? 16 : count; }
+    void setNumLightBars(quint32 count) { m_numLightBars = count > 16 ? 0 : count; }
+
+    QList<PMU*> m_nearbyPMUs;
+    QMutex m_mutex;
+    QUuid m_uuid;
+    QString m_description;
+    Gateway* m_gateway = nullptr;
+    bool m_tbv = false;
+    quint64 m_EEfwRevDate = 0;
+    quint64 m_EEpicFwCode = 0;
+    QString m_EEwirelessFW;
+    quint64 m_EEwirelessFwCode = 0;
+    quint64 m_EEpowerFW = 0;
+    quint64 m_EEpowerFwCode = 0;
+    quint64 m_EELightBarFWVer[16] = {};
+    quint64 m_EELightBarFwCode[16] = {};
+    quint64 m_EEBatterySN[2] = {};
+    quint64 m_EEBatteryFWVer[2] = {};
+    quint64 m_EEprodCode = 0;
+    quint64 m_EEhwRev = 0;
+    quint64 m_EEsn = 0;
+    quint64 m_EEbuildTime = 0;
+    quint8 m_EEeepromSizeLog2 = 0;
+    QString m_mapName;
+    QString m_EEname;
+    quint16 m_zoneId = 0;
+    bool m_mapDaylight = false;
+    quint16 m_groupId = 0;
+    quint16 m_EEactive = 0;
+    quint16 m_EEinactive = 0;
+    quint16 m_EEdelay = 0;
+    quint32 m_EErampUpSpeed = 0;
+    quint32 m_EErampDownSpeed = 0;
+    quint16 m_wsrc = 0;
+    qint32 m_networkRole = 0;
+    QString m_networkId;
+    quint64 m_EEminDim = 0xFFFFFFFF;
+    quint64 m_minDelay = 30;
+    quint32 m_flags = 0;
+    quint32 m_mapAmbActLev = 0xFFFFFF;
+    quint32 m_EEAmbActLev = 0xFFFFFF;
+    quint32 m_mapAmbInactLev = 0xFFFFFF;
+    quint32 m_EEAmbInactLev = 0xFFFFFF;
+    quint32 m_mapAmbEnvGain = 0x7FFF;
+    quint32 m_EEAmbientEnvironmentGain = 0x7FFF;
+    quint32 m_mapAmbOffHyst = 0x7FFF;
+    quint32 m_EEAmbOffHyst = 0x7FFF;
+    quint32 m_mapAmbOnHyst = 0;
+    quint32 m_EEAmbOnHyst = 0;
+    QString m_dhMeterUnits;
+    quint32 m_dhAmb0 = 0;
+    quint32 m_dhAmb1 = 0;
+    quint32 m_dhAmb100 = 0;
+    quint32 m_dhMeter1 = 0;
+    quint32 m_dhMeter100 = 0;
+    quint32 m_mapDhActiveTargetLevel = 0;
+    quint32 m_EEDhActiveTargetLevel = 0;
+    quint32 m_mapDhInactiveTargetLevel = 0;
+    quint32 m_EEDhInactiveTargetLevel = 0;
+    quint8 m_powerMeterMethod = 255;
+    quint32 m_powerAt0 = 0xFFFFFF;
+    quint32 m_powerAt1 = 0xFFFFFF;
+    quint32 m_powerAt100 = 0xFFFFFF;
+    quint32 m_batteryBackupLightLevel = 0;
+    qint32 m_lastCommandState = 2;
+    bool m_supportsDaylightHarvesting = false;
+    bool m_hasPowerFW = false;
+    bool m_hasOldPowerFW = false;
+    bool m_hasWirelessFW = false;
+    bool m_isKXA = false;
+    bool m_isKXAV = false;
+    bool m_isKXAV_S_01 = false;
+    bool m_isDaliKind15 = false;
+    bool m_isDaliKind16 = false;
+    bool m_isGen3 = false;
+    bool m_isGen4 = false;
+    bool m_isGen2Ember = false;
+    bool m_isPic5DC00001 = false;
+    bool m_isQPM = false;
+    bool m_qpmIs010V = false;
+    QString m_platformName;
+    quint32 m_numLightBars = 0;
+    quint32 m_numBatteries = 0;
+    quint8 m_daliChildCount = 0;
+    quint8 m_expectedDaliChildCount = 0;
+    quint32 m_daliChildSN[16] = {};
+    quint64 m_daliChildProdCode[16] = {};
+    QUuid m_fixtureCharacterizationUuid;
+    qint32 m_EEDaliMinDim = 0;
+    QList<int> m_EEDaliDimCurve;
+    qint32 m_transportKind = 0;
+    qint32 m_isenseThreshold = 0xFFFF;
+    qint32 m_catalogIsenseThreshold = 0xFFFF;
+    quint32 m_EEgenOutput = 0xFFFF;
+    quint32 m_EEgenTime = 0xFFFF;
+    // Owned floor-plan item (none without the canvas library).
+    MapItem* m_mapItem = nullptr;
+    // The fixture's element gave it a position on the floor plan.
+    bool m_hasMapPosition = false;
+
+signals:
+    void signalXYPositionChanged(QUuid uuid);
+
+private:
+    void setFlag(quint32 bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+};

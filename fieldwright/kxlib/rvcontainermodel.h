@@ -1,0 +1,66 @@
+#pragma once
+// Base of the table models that show one list of the site model. The model
+// resets them around its list changes; the canvas library derives the real
+// tables (columns, texts) from it and installs a factory for them.
+
+#include <QAbstractTableModel>
+
+class QSortFilterProxyModel;
+class RVModel;
+
+class RVContainerModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // The lists that have a table, in the order the site model makes them.
+    enum Kind : int {
+        Gateways,
+        Keypads,
+        LevKeypads,
+        PMUs,
+        Meters,
+        MBGateways,
+        Networks,
+        Rules,
+        Sensors,
+        Zones,
+        Groups,
+        KindCount
+    };
+
+    using ModelFactory = RVContainerModel* (*)(Kind kind, QObject* parent);
+    using ProxyFactory = QSortFilterProxyModel* (*)(Kind kind);
+
+    RVContainerModel(Kind kind, QObject* parent);
+    ~RVContainerModel() override = default;
+
+    Kind kind() const { return m_kind; }
+    // The site model whose list this table shows; null unless the parent is one.
+    RVModel* rvModel() const { return m_rvModel; }
+
+    // Begin and end of a full reset of the table.
+    void beginUpdateRVModel();
+    void endUpdateRVModel();
+
+    // Called by the site model after it took a record into this table's list.
+    virtual void recordAdded(QObject* record);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // The canvas library installs its table and proxy classes here; without
+    // them the site model makes plain tables and proxies.
+    static void setFactories(ModelFactory models, ProxyFactory proxies);
+    static RVContainerModel* make(Kind kind, QObject* parent);
+    static QSortFilterProxyModel* makeProxy(Kind kind);
+
+protected:
+    RVModel* m_rvModel = nullptr;
+
+private:
+    Kind m_kind;
+    static ModelFactory s_modelFactory;
+    static ProxyFactory s_proxyFactory;
+};

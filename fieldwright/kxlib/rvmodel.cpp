@@ -1,0 +1,1529 @@
+#include "rvmodel.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSortFilterProxyModel>
+
+#include "gateway_ether.h"
+#include "kxdebug.h"
+#include "mapitemhooks.h"
+#include "temprhsensor.h"
+#include "vibesensor.h"
+
+quint32 RVModel::s_nextId = 1;
+
+const QColor RVModel::s_colorArray[9] = {
+    QColor(203, 251, 247), QColor(204, 215, 252), QColor(233, 203, 252),
+    QColor(239, 252, 202), QColor(203, 252, 207), QColor(252, 224, 203),
+    QColor(203, 236, 252), QColor(212, 203, 253), QColor(252, 204, 203),
+};
+
+namespace {
+
+RVModel* s_instance = nullptr;
+
+// Begin and end of a table reset around one list change.
+class TableReset
+{
+public:
+    explicit TableReset(RVContainerModel* table, bool active = true) : m_table(active ? table : nullptr)
+    {
+        if (m_table)
+            m_table->beginUpdateRVModel();
+    }
+    ~TableReset()
+    {
+        if (m_table)
+            m_table->endUpdateRVModel();
+    }
+    TableReset(const TableReset&) = delete;
+    TableReset& operator=(const TableReset&) = delete;
+
+private:
+    RVContainerModel* m_table;
+};
+
+// The highest number N of the names matching the pattern "<prefix>N"; a
+// number too large for 32 bits counts as 0.
+int highestNumber(const QRegularExpression& re, const QStringList& names)
+{
+    int highest = 0;
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = re.match(name);
+        if (!m.hasMatch())
+            continue;
+        bool ok = false;
+        int n = m.captured(1).toInt(&ok, 10);
+        if (!ok)
+            n = 0;
+        if (n > highest)
+            highest = n;
+    }
+    return highest;
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+RVModel::RVModel()
+{
+    using K = RVContainerModel;
+    auto pair = [this](K::Kind kind, RVContainerModel*& table, QSortFilterProxyModel*& proxy) {
+        table = RVContainerModel::make(kind, this);
+        proxy = RVContainerModel::makeProxy(kind);
+        proxy->setDynamicSortFilter(true);
+        proxy->setSourceModel(table);
+    };
+    pair(K::Gateways, m_gatewayContainerModel, m_gatewayProxyModel);
+    pair(K::Keypads, m_keypadContainerModel, m_keypadProxyModel);
+    pair(K::LevKeypads, m_levKeypadContainerModel, m_levKeypadProxyModel);
+    pair(K::PMUs, m_pmuContainerModel, m_pmuProxyModel);
+    pair(K::Meters, m_meterContainerModel, m_meterProxyModel);
+    pair(K::MBGateways, m_mbGatewayContainerModel, m_mbGatewayProxyModel);
+    pair(K::Networks, m_networkContainerModel, m_networkProxyModel);
+    pair(K::Rules, m_ruleContainerModel, m_ruleProxyModel);
+    pair(K::Sensors, m_sensorContainerModel, m_sensorProxyModel);
+    pair(K::Zones, m_zoneContainerModel, m_zoneProxyModel);
+    pair(K::Groups, m_groupContainerModel, m_groupProxyModel);
+}
+
+RVModel::~RVModel()
+{
+    purge();
+    // The proxies have no parent; they go with the model so none outlives its table.
+    for (QSortFilterProxyModel* p : {m_gatewayProxyModel, m_keypadProxyModel, m_levKeypadProxyModel,
+                                     m_pmuProxyModel, m_meterProxyModel, m_mbGatewayProxyModel,
+                                     m_networkProxyModel, m_ruleProxyModel, m_sensorProxyModel,
+                                     m_zoneProxyModel, m_groupProxyModel}) {
+        delete p;
+    }
+    // The root group made by purge.
+    qDeleteAll(m_groups);
+    m_groups.clear();
+}
+
+RVModel* RVModel::Instance()
+{
+    if (!s_instance)
+        s_instance = new RVModel();
+    return s_instance;
+}
+
+quint32 RVModel::getNextId()
+{
+    return s_nextId++;
+}
+
+void RVModel::deferDelete(QObject* record)
+{
+    record->setParent(this);
+    record->deleteLater();
+}
+
+int RVModel::listSize(RVContainerModel::Kind kind) const
+{
+    switch (kind) {
+    case RVContainerModel::Gateways: return int(m_gateways.size());
+    case RVContainerModel::Keypads: return int(m_keypads.size());
+    case RVContainerModel::LevKeypads: return int(m_levKeypads.size());
+    case RVContainerModel::PMUs: return int(m_pmus.size());
+    case RVContainerModel::Meters: return int(m_meters.size());
+    case RVContainerModel::MBGateways: return int(m_mbGateways.size());
+    case RVContainerModel::Networks: return int(m_networks.size());
+    case RVContainerModel::Rules: return int(m_rules.size());
+    case RVContainerModel::Sensors: return int(m_sensors.size());
+    case RVContainerModel::Zones: return int(m_zones.size());
+    case RVContainerModel::Groups: return int(m_groups.size());
+    case RVContainerModel::KindCount: break;
+    }
+    return 0;
+}
+
+// ---- life cycle ----
+
+bool RVModel::purge()
+{
+    KXDebug(800, Q_FUNC_INFO) << "Enter";
+    {
+        TableReset r(m_pmuContainerModel);
+        while (!m_pmus.isEmpty()) {
+            PMU* p = m_pmus.takeFirst();
+            emit signalPMURemoved(p);
+            deferDelete(p);
+        }
+    }
+    {
+        TableReset r(m_zoneContainerModel);
+        while (!m_zones.isEmpty()) {
+            RVZone* z = m_zones.takeFirst();
+            emit signalRVZoneDeleted(z);
+            deferDelete(z);
+        }
+    }
+    {
+        TableReset r(m_gatewayContainerModel);
+        while (!m_gateways.isEmpty()) {
+            Gateway* g = m_gateways.takeFirst();
+            const QString nwid = g->getNetworkID();
+            emit signalGatewayDeleted(nwid);
+            delete g;
+        }
+    }
+    while (!m_rooms.isEmpty()) {
+        RVRoom* room = m_rooms.takeFirst();
+        emit signalRVRoomDeleted(room->m_uuid);
+        deferDelete(room);
+    }
+    {
+        TableReset r(m_ruleContainerModel);
+        while (!m_rules.isEmpty())
+            deferDelete(m_rules.takeFirst());
+    }
+    {
+        TableReset r(m_groupContainerModel);
+        while (!m_groups.isEmpty())
+            deferDelete(m_groups.takeFirst());
+    }
+    {
+        TableReset r(m_networkContainerModel);
+        while (!m_networks.isEmpty()) {
+            RVNetwork* n = m_networks.takeFirst();
+            emit signalRVNetworkDeleted(n->nwid());
+            delete n;
+        }
+    }
+    {
+        TableReset r(m_keypadContainerModel);
+        while (!m_keypads.isEmpty()) {
+            Keypad* k = m_keypads.takeFirst();
+            emit signalRVKeypadDeleted(k->m_id);
+            delete k;
+        }
+    }
+    {
+        TableReset r(m_levKeypadContainerModel);
+        while (!m_levKeypads.isEmpty()) {
+            LevKeypad* k = m_levKeypads.takeFirst();
+            emit signalLevKeypadDeleted(k->m_uuid);
+            delete k;
+        }
+    }
+    {
+        TableReset r(m_mbGatewayContainerModel);
+        while (!m_mbGateways.isEmpty()) {
+            MBGateway* g = m_mbGateways.takeFirst();
+            emit signalMBGatewayDeleted(g->m_uuid);
+            delete g;
+        }
+    }
+    {
+        TableReset r(m_meterContainerModel);
+        while (!m_meters.isEmpty()) {
+            Meter* m = m_meters.takeFirst();
+            emit signalMeterDeleted(m->m_uuid);
+            delete m;
+        }
+    }
+    {
+        TableReset r(m_sensorContainerModel);
+        while (!m_sensors.isEmpty()) {
+            Sensor* s = m_sensors.takeFirst();
+            emit signalSensorDeleted(s->m_uuid);
+            delete s;
+        }
+    }
+    while (!m_sensorGroups.isEmpty()) {
+        SensorGroup* g = m_sensorGroups.takeFirst();
+        emit signalSensorGroupDeleted(g->m_id);
+        delete g;
+    }
+    while (!m_fixtureCharacterizations.isEmpty())
+        delete m_fixtureCharacterizations.takeFirst();
+    for (QList<MapItem*>* list : {&m_lines, &m_rects, &m_texts}) {
+        while (!list->isEmpty())
+            MapItemHooks::destroyItem(list->takeFirst());
+    }
+    const bool hadImages = !m_backgroundImages.isEmpty();
+    while (!m_backgroundImages.isEmpty())
+        delete m_backgroundImages.takeFirst();
+    if (hadImages)
+        emit signalBackgroundImageCleared();
+    qDeleteAll(m_unknownItems);
+    m_unknownItems.clear();
+    MapItemHooks::destroyItem(m_pathPolygonItem);
+    m_pathPolygonItem = nullptr;
+    while (!m_pathPoints.isEmpty())
+        MapItemHooks::destroyItem(m_pathPoints.takeFirst());
+
+    m_siteConfiguration.clear();
+    m_siteConfigurationSet = false;
+    m_encryptionEnabled = false;
+    m_mapVersion = 0;
+    createRootGroup();
+    return true;
+}
+
+bool RVModel::deleteAllBackgroundImages()
+{
+    if (m_backgroundImages.isEmpty())
+        return false;
+    while (!m_backgroundImages.isEmpty())
+        delete m_backgroundImages.takeFirst();
+    emit signalBackgroundImageCleared();
+    return true;
+}
+
+void RVModel::createRootGroup()
+{
+    if (getGroupByID(0))
+        return;
+    createGroup(0, QStringLiteral("Root Group"));
+}
+
+// ---- finders ----
+
+namespace {
+
+template <class T, class Pred>
+T* findFirst(const QList<T*>& list, Pred pred)
+{
+    const QList<T*> copy = list;
+    for (T* r : copy) {
+        if (pred(r))
+            return r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+PMU* RVModel::getPMUbySN(quint64 sn)
+{
+    return findFirst(m_pmus, [&](PMU* p) { return p->m_EEsn == sn; });
+}
+
+PMU* RVModel::getPMUbyUUID(const QUuid& uuid)
+{
+    return findFirst(m_pmus, [&](PMU* p) { return p->m_uuid == uuid; });
+}
+
+PMU* RVModel::getPMUbyName(const QString& name)
+{
+    return findFirst(m_pmus, [&](PMU* p) { return p->m_mapName == name; });
+}
+
+RVZone* RVModel::getRVZonebyUUID(const QUuid& uuid)
+{
+    return findFirst(m_zones, [&](RVZone* z) { return z->m_uuid == uuid; });
+}
+
+RVZone* RVModel::getRVZonebyID(quint16 zoneId)
+{
+    return findFirst(m_zones, [&](RVZone* z) { return z->m_zoneId == zoneId; });
+}
+
+RVZone* RVModel::getRVZonebyName(const QString& name)
+{
+    return findFirst(m_zones, [&](RVZone* z) { return sameText(z->m_name, name); });
+}
+
+RVRoom* RVModel::getRVRoombyUUID(const QUuid& uuid)
+{
+    return findFirst(m_rooms, [&](RVRoom* r) { return r->m_uuid == uuid; });
+}
+
+RVRoom* RVModel::getRVRoombyName(const QString& name)
+{
+    return findFirst(m_rooms, [&](RVRoom* r) { return sameText(r->m_name, name); });
+}
+
+RVRule* RVModel::getRVRulebyUUID(const QUuid& uuid)
+{
+    return findFirst(m_rules, [&](RVRule* r) { return r->m_uuid == uuid; });
+}
+
+RVNetwork* RVModel::getRVNetworkByNwid(const QString& nwid)
+{
+    return findFirst(m_networks, [&](RVNetwork* n) {
+        return RVNetwork::nwidFromGroupAndFreq(n->m_groupNumber, n->m_freqIndex, n->m_encrypted) == nwid;
+    });
+}
+
+Gateway* RVModel::getGatewayBySN(quint64 sn)
+{
+    return findFirst(m_gateways, [&](Gateway* g) { return g->m_sn == sn; });
+}
+
+Gateway* RVModel::getGatewaybyUUID(const QUuid& uuid)
+{
+    return findFirst(m_gateways, [&](Gateway* g) { return g->m_uuid == uuid; });
+}
+
+Keypad* RVModel::getKeypadByID(quint32 id)
+{
+    return findFirst(m_keypads, [&](Keypad* k) { return k->m_id == id; });
+}
+
+Keypad* RVModel::getKeypadBySN(quint32 sn)
+{
+    return findFirst(m_keypads, [&](Keypad* k) { return k->m_sn == sn; });
+}
+
+Keypad* RVModel::getKeypadByIP(const QString& ip)
+{
+    return findFirst(m_keypads, [&](Keypad* k) { return k->m_ipAddress == ip; });
+}
+
+LevKeypad* RVModel::getLevKeypadByUUID(const QUuid& uuid)
+{
+    return findFirst(m_levKeypads, [&](LevKeypad* k) { return k->m_uuid == uuid; });
+}
+
+LevKeypad* RVModel::getLevKeypadBySN(quint32 sn)
+{
+    return findFirst(m_levKeypads, [&](LevKeypad* k) { return k->m_EEsn == quint64(sn); });
+}
+
+Meter* RVModel::getMeterByUUID(const QUuid& uuid)
+{
+    return findFirst(m_meters, [&](Meter* m) { return m->m_uuid == uuid; });
+}
+
+Meter* RVModel::getMeterBySN(quint32 sn)
+{
+    return findFirst(m_meters, [&](Meter* m) { return m->m_EEsn == quint64(sn); });
+}
+
+MBGateway* RVModel::getMBGatewayByUUID(const QUuid& uuid)
+{
+    return findFirst(m_mbGateways, [&](MBGateway* g) { return g->m_uuid == uuid; });
+}
+
+MBGateway* RVModel::getMBGatewayByOldId(quint32 oldId)
+{
+    return findFirst(m_mbGateways, [&](MBGateway* g) { return g->m_oldId == oldId; });
+}
+
+MBGateway* RVModel::getMBGatewayByIP(const QString& ip)
+{
+    return findFirst(m_mbGateways, [&](MBGateway* g) { return g->m_ipAddress == ip; });
+}
+
+MBGateway* RVModel::getMBGatewayByMACAddress(quint64 mac)
+{
+    return findFirst(m_mbGateways, [&](MBGateway* g) { return g->m_macAddress == mac; });
+}
+
+Sensor* RVModel::getSensorByUUID(const QUuid& uuid)
+{
+    return findFirst(m_sensors, [&](Sensor* s) { return s->m_uuid == uuid; });
+}
+
+Sensor* RVModel::getSensorBySN(quint64 sn)
+{
+    return findFirst(m_sensors, [&](Sensor* s) { return s->m_EEsn == sn; });
+}
+
+SensorGroup* RVModel::getSensorGroupByID(quint64 id)
+{
+    return findFirst(m_sensorGroups, [&](SensorGroup* g) { return quint64(g->m_id) == id; });
+}
+
+SensorGroup* RVModel::getSensorGroupByName(const QString& name)
+{
+    return findFirst(m_sensorGroups, [&](SensorGroup* g) { return g->m_name == name; });
+}
+
+FixtureCharacterization* RVModel::getFixtureCharacterizationByUUID(const QUuid& uuid)
+{
+    return findFirst(m_fixtureCharacterizations, [&](FixtureCharacterization* c) { return c->m_uuid == uuid; });
+}
+
+MapItem* RVModel::getLineByID(quint32 id)
+{
+    return findFirst(m_lines, [&](MapItem* i) { return MapItemHooks::itemId(i) == id; });
+}
+
+MapItem* RVModel::getRectByID(quint32 id)
+{
+    return findFirst(m_rects, [&](MapItem* i) { return MapItemHooks::itemId(i) == id; });
+}
+
+MapItem* RVModel::getTextByID(quint32 id)
+{
+    return findFirst(m_texts, [&](MapItem* i) { return MapItemHooks::itemId(i) == id; });
+}
+
+MapBackgroundImage* RVModel::getBackgroundImageByID(quint32 id)
+{
+    return findFirst(m_backgroundImages, [&](MapBackgroundImage* b) { return b->m_id == id; });
+}
+
+Group* RVModel::getGroupByID(quint16 id)
+{
+    return findFirst(m_groups, [&](Group* g) { return g->m_id == id; });
+}
+
+Group* RVModel::getGroupByName(const QString& name)
+{
+    return findFirst(m_groups, [&](Group* g) { return g->m_name == name; });
+}
+
+Group* RVModel::getGroupByVantoraID(const QString& vantoraId)
+{
+    return findFirst(m_groups, [&](Group* g) { return g->m_vantoraId == vantoraId; });
+}
+
+// ---- counts ----
+
+int RVModel::nodeCountByZoneId(quint16 zoneId)
+{
+    int n = 0;
+    for (PMU* p : QList<PMU*>(m_pmus))
+        n += p->m_zoneId == zoneId;
+    for (Sensor* s : QList<Sensor*>(m_sensors))
+        n += s->m_zoneId == zoneId;
+    return n;
+}
+
+int RVModel::zoneCountByNwId(const QString& nwid)
+{
+    int n = 0;
+    for (RVZone* z : QList<RVZone*>(m_zones))
+        n += z->m_networkId == nwid;
+    return n;
+}
+
+int RVModel::pmuCountByNwId(const QString& nwid)
+{
+    int n = 0;
+    for (RVZone* z : QList<RVZone*>(m_zones)) {
+        if (z->m_networkId == nwid)
+            n += nodeCountByZoneId(z->m_zoneId);
+    }
+    return n;
+}
+
+// ---- creating records ----
+
+RVZone* RVModel::createNewZone()
+{
+    const QRegularExpression re(tr("^Zone (\\d+)$"));
+    auto* zone = new RVZone();
+    QStringList names;
+    for (RVZone* z : QList<RVZone*>(m_zones))
+        names << z->m_name;
+    const int highest = highestNumber(re, names);
+    zone->m_name = tr("Zone %1").arg(highest + 1, 4, 10, QLatin1Char('0'));
+    bool ok = false;
+    const quint16 id = getUniqueZoneId(ok);
+    if (!ok)
+        KXDebug(1, Q_FUNC_INFO) << "Bug! Got a bad zone id back from getUniqueZoneId:" << id;
+    else
+        zone->m_zoneId = id;
+    auto* rule = new RVRule();
+    rule->m_name = tr("Default rule for ") + zone->m_name;
+    zone->m_ruleUuid = rule->m_uuid;
+    KXDebug(100, Q_FUNC_INFO) << "zone" << zone->m_name << "rule" << rule->m_name << "uuid"
+                              << rule->m_uuid.toString();
+    {
+        TableReset zr(m_zoneContainerModel);
+        m_zones.append(zone);
+        TableReset rr(m_ruleContainerModel);
+        m_rules.append(rule);
+    }
+    return zone;
+}
+
+bool RVModel::createRVZone(QUuid& uuid)
+{
+    RVZone* zone = createNewZone();
+    uuid = zone->m_uuid;
+    emit signalRVZoneAdded(uuid);
+    return true;
+}
+
+bool RVModel::createRVZoneFromZone(QUuid& uuid, RVZone* source)
+{
+    RVZone* zone = createNewZone();
+    uuid = zone->m_uuid;
+    if (!source) {
+        emit signalRVZoneAdded(uuid);
+        return true;
+    }
+    RVRule* rule = getRVRulebyUUID(zone->m_ruleUuid);
+    RVRule* sourceRule = getRVRulebyUUID(source->m_ruleUuid);
+    QString name;
+    for (int n = 0;; ++n) {
+        name = source->m_name + tr(" copy");
+        if (n >= 1)
+            name += QLatin1Char(' ') + QString::number(n);
+        bool taken = false;
+        for (RVZone* z : QList<RVZone*>(m_zones)) {
+            if (z->m_name == name) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken)
+            break;
+    }
+    zone->m_name = name;
+    zone->m_networkId = source->m_networkId;
+    zone->m_flags = source->m_flags;
+    zone->m_roomUuid = source->m_roomUuid;
+    zone->m_rampUpSpeed = source->m_rampUpSpeed;
+    zone->m_rampDownSpeed = source->m_rampDownSpeed;
+    zone->setTemperature(source->temperature());
+    // Without the source's rule the new rule keeps its defaults.
+    if (rule && sourceRule) {
+        rule->m_activeLevel = sourceRule->m_activeLevel;
+        rule->m_inactiveLevel = sourceRule->m_inactiveLevel;
+        rule->m_delay = sourceRule->m_delay;
+    }
+    emit signalRVZoneAdded(uuid);
+    return true;
+}
+
+bool RVModel::createRVNetwork(const QString& nwid)
+{
+    auto* network = new RVNetwork();
+    quint32 group = 0;
+    quint32 freq = 0;
+    bool encrypted = false;
+    RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted);
+    network->m_groupNumber = group;
+    network->m_freqIndex = freq;
+    network->m_encrypted = encrypted;
+    {
+        TableReset r(m_networkContainerModel);
+        m_networks.append(network);
+    }
+    emit signalRVNetworkAdded(nwid);
+    return true;
+}
+
+bool RVModel::createRVRoom(QUuid& uuid)
+{
+    auto* room = new RVRoom();
+    room->m_uuid = QUuid::createUuid();
+    uuid = room->m_uuid;
+    m_rooms.append(room);
+    emit signalRVRoomAdded(uuid);
+    return true;
+}
+
+bool RVModel::createGateway(QUuid& uuid)
+{
+    auto* gateway = new Gateway_Ether(QStringLiteral("0.0.0.0"));
+    gateway->m_uuid = QUuid::createUuid();
+    uuid = gateway->m_uuid;
+    {
+        TableReset r(m_gatewayContainerModel);
+        m_gateways.append(gateway);
+    }
+    emit signalGatewayAdded(uuid);
+    return true;
+}
+
+bool RVModel::createKeypad(quint32 id, const QString& name, quint32 sn, const QString& ip,
+                           const QString& description)
+{
+    while (getKeypadByID(id))
+        ++id;
+    auto* keypad = new Keypad(id, name, sn, ip, description);
+    KXDebug(100, Q_FUNC_INFO) << "keypad:" << name << sn << ip;
+    {
+        TableReset r(m_keypadContainerModel);
+        m_keypads.append(keypad);
+    }
+    emit signalRVKeypadAdded(id);
+    return true;
+}
+
+bool RVModel::createLevKeypad(const QUuid& uuid, const QString& name, quint32 sn, const QString& description)
+{
+    auto* keypad = new LevKeypad(uuid);
+    keypad->m_mapName = name;
+    keypad->m_EEsn = sn;
+    keypad->m_description = description;
+    KXDebug(100, Q_FUNC_INFO) << "lev keypad:" << name << sn;
+    {
+        TableReset r(m_levKeypadContainerModel);
+        m_levKeypads.append(keypad);
+    }
+    emit signalLevKeypadAdded(uuid);
+    return true;
+}
+
+bool RVModel::createMBGateway(const QUuid& uuid)
+{
+    auto* gateway = new MBGateway(uuid);
+    {
+        TableReset r(m_mbGatewayContainerModel);
+        m_mbGateways.append(gateway);
+    }
+    emit signalMBGatewayAdded(uuid);
+    return true;
+}
+
+bool RVModel::createMeter(const QUuid& uuid)
+{
+    auto* meter = new Meter(uuid);
+    {
+        TableReset r(m_meterContainerModel);
+        m_meters.append(meter);
+    }
+    emit signalMeterAdded(uuid);
+    return true;
+}
+
+bool RVModel::createSensor(const QUuid& uuid, int type)
+{
+    Sensor* sensor = nullptr;
+    if (type == 6)
+        sensor = new VibeSensor(uuid);
+    else if (type == 3)
+        sensor = new TempRhSensor(uuid);
+    else
+        return false;
+    {
+        TableReset r(m_sensorContainerModel);
+        m_sensors.append(sensor);
+    }
+    emit signalSensorAdded(uuid);
+    return true;
+}
+
+bool RVModel::createSensorGroup(const QString& name, int type)
+{
+    auto* group = new SensorGroup();
+    group->m_id = getNextId();
+    group->m_name = name;
+    group->m_type = type;
+    m_sensorGroups.append(group);
+    emit signalSensorGroupAdded(group->m_id);
+    return true;
+}
+
+bool RVModel::createGroup(quint16 firstId, const QString& name)
+{
+    quint16 id = firstId;
+    while (getGroupByID(id))
+        ++id;
+    auto* group = new Group();
+    group->m_id = id;
+    group->m_name = name;
+    KXDebug(100, Q_FUNC_INFO) << "group:" << name << id;
+    {
+        TableReset r(m_groupContainerModel);
+        m_groups.append(group);
+    }
+    m_groupContainerModel->recordAdded(group);
+    emit signalGroupAdded(id);
+    return true;
+}
+
+MapItem* RVModel::createDrawingItem(int kind, QList<MapItem*>& list, quint32& id)
+{
+    id = getNextId();
+    MapItem* item = MapItemHooks::createItem(kind, id, nullptr);
+    if (item)
+        list.append(item);
+    return item;
+}
+
+MapItem* RVModel::createLine(quint32& id)
+{
+    MapItem* item = createDrawingItem(MapItemHooks::Line, m_lines, id);
+    if (item)
+        emit signalLineAdded(item);
+    return item;
+}
+
+MapItem* RVModel::createRect(quint32& id)
+{
+    MapItem* item = createDrawingItem(MapItemHooks::Rect, m_rects, id);
+    if (item)
+        emit signalRectAdded(item);
+    return item;
+}
+
+MapItem* RVModel::createText(quint32& id)
+{
+    MapItem* item = createDrawingItem(MapItemHooks::Text, m_texts, id);
+    if (item)
+        emit signalTextAdded(item);
+    return item;
+}
+
+bool RVModel::createBackgroundImage(const QString& path, QSize size, QRectF clipRect)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    auto* image = new MapBackgroundImage(1);
+    image->m_size = size;
+    image->m_clipRect = clipRect;
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString lower = fileName.toLower();
+    QString mime;
+    if (lower.endsWith(QLatin1String(".png")))
+        mime = QStringLiteral("image/png");
+    else if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
+        mime = QStringLiteral("image/jpeg");
+    else if (lower.endsWith(QLatin1String(".tif")) || lower.endsWith(QLatin1String(".tiff")))
+        mime = QStringLiteral("image/tiff");
+    if (mime.isEmpty()) {
+        delete image;
+        KXDebug(200, Q_FUNC_INFO) << "Failed to load image with unknown mimeType";
+        return false;
+    }
+    image->m_mimeType = mime;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    image->m_name = dot < 0 ? fileName : fileName.left(dot);
+    const QByteArray bytes = file.readAll();
+    KXDebug(1, Q_FUNC_INFO) << "create new Image data size:" << QString::number(bytes.size());
+    image->m_data = bytes.toBase64();
+    // Images still in the list are replaced; they go now rather than leak.
+    qDeleteAll(m_backgroundImages);
+    m_backgroundImages.clear();
+    m_backgroundImages.append(image);
+    return true;
+}
+
+MapItem* RVModel::makeCopyOfMapItem(MapItem* item)
+{
+    const int kind = MapItemHooks::itemType(item) - MapItemHooks::UserType;
+    QList<MapItem*>* list = nullptr;
+    switch (kind) {
+    case MapItemHooks::Rect: list = &m_rects; break;
+    case MapItemHooks::Line: list = &m_lines; break;
+    case MapItemHooks::Text: list = &m_texts; break;
+    case MapItemHooks::Fixture: break;
+    default: return nullptr;
+    }
+    MapItem* copy = MapItemHooks::copyItem(item, getNextId());
+    if (copy && list)
+        list->append(copy);
+    return copy;
+}
+
+// ---- adding records ----
+
+bool RVModel::addPMU(PMU* pmu, const QUuid& zoneUuid, bool skipCheck)
+{
+    if (!pmu)
+        return false;
+    if (!skipCheck && getPMUbySN(pmu->m_EEsn))
+        return false;
+    RVZone* zone = getRVZonebyUUID(zoneUuid);
+    if (!zone) {
+        pmu->m_zoneId = 65535;
+        return false;
+    }
+    pmu->m_zoneId = zone->m_zoneId;
+    pmu->m_EErampUpSpeed = zone->m_rampUpSpeed << 7;
+    pmu->m_EErampDownSpeed = zone->m_rampDownSpeed << 7;
+    {
+        TableReset r(m_pmuContainerModel, !m_bulkUpdate);
+        m_pmus.append(pmu);
+        m_pmuContainerModel->recordAdded(pmu);
+    }
+    QColor color;
+    if (getColorForPMU(pmu, color))
+        MapItemHooks::setItemFillColor(pmu->m_mapItem, color);
+    else
+        KXDebug(100, Q_FUNC_INFO) << "Failed to find color for PMU";
+    emit signalPMUAdded(pmu->m_uuid);
+    return true;
+}
+
+bool RVModel::addGateway(Gateway* gateway)
+{
+    if (!gateway || getGatewayBySN(gateway->m_sn))
+        return false;
+    gateway->m_uuid = QUuid::createUuid();
+    {
+        TableReset r(m_gatewayContainerModel);
+        m_gateways.append(gateway);
+    }
+    emit signalGatewayAdded(gateway->m_uuid);
+    return true;
+}
+
+bool RVModel::addKeypad(Keypad* keypad)
+{
+    if (!keypad || getKeypadBySN(keypad->m_sn))
+        return false;
+    keypad->m_id = getNextId();
+    {
+        TableReset r(m_keypadContainerModel);
+        m_keypads.append(keypad);
+    }
+    emit signalRVKeypadAdded(keypad->m_id);
+    return true;
+}
+
+bool RVModel::addLevKeypad(LevKeypad* keypad)
+{
+    if (!keypad)
+        return false;
+    for (LevKeypad* k : QList<LevKeypad*>(m_levKeypads)) {
+        if (k->m_EEsn == keypad->m_EEsn)
+            return false;
+    }
+    keypad->m_uuid = QUuid::createUuid();
+    {
+        TableReset r(m_levKeypadContainerModel);
+        m_levKeypads.append(keypad);
+    }
+    emit signalLevKeypadAdded(keypad->m_uuid);
+    return true;
+}
+
+bool RVModel::addMBGateway(MBGateway* gateway)
+{
+    if (!gateway)
+        return false;
+    gateway->m_uuid = QUuid::createUuid();
+    {
+        TableReset r(m_mbGatewayContainerModel);
+        m_mbGateways.append(gateway);
+    }
+    emit signalMBGatewayAdded(gateway->m_uuid);
+    return true;
+}
+
+bool RVModel::addMeter(Meter* meter)
+{
+    if (!meter)
+        return false;
+    for (Meter* m : QList<Meter*>(m_meters)) {
+        if (m->m_EEsn == meter->m_EEsn)
+            return false;
+    }
+    meter->m_uuid = QUuid::createUuid();
+    {
+        TableReset r(m_meterContainerModel);
+        m_meters.append(meter);
+    }
+    emit signalMeterAdded(meter->m_uuid);
+    return true;
+}
+
+bool RVModel::addSensor(Sensor* sensor, bool replace)
+{
+    if (!sensor)
+        return false;
+    for (Sensor* s : QList<Sensor*>(m_sensors)) {
+        if (s->m_EEsn != sensor->m_EEsn)
+            continue;
+        if (!replace)
+            return false;
+        m_sensors.removeAll(s);
+        delete s;
+        break;
+    }
+    sensor->m_uuid = QUuid::createUuid();
+    {
+        TableReset r(m_sensorContainerModel);
+        m_sensors.append(sensor);
+    }
+    emit signalSensorAdded(sensor->m_uuid);
+    return true;
+}
+
+bool RVModel::addFixtureCharacterization(FixtureCharacterization* characterization)
+{
+    if (!characterization)
+        return false;
+    for (FixtureCharacterization* c : QList<FixtureCharacterization*>(m_fixtureCharacterizations)) {
+        if (*c == *characterization)
+            return true;
+    }
+    m_fixtureCharacterizations.append(characterization);
+    return true;
+}
+
+bool RVModel::addMapItem(MapItem* item)
+{
+    switch (MapItemHooks::itemType(item) - MapItemHooks::UserType) {
+    case MapItemHooks::Rect: m_rects.append(item); return true;
+    case MapItemHooks::Line: m_lines.append(item); return true;
+    case MapItemHooks::Text: m_texts.append(item); return true;
+    default: return false;
+    }
+}
+
+// ---- taking records out and deleting them ----
+
+bool RVModel::removePMU(const QUuid& uuid)
+{
+    PMU* pmu = getPMUbyUUID(uuid);
+    if (!pmu)
+        return false;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_pmuContainerModel, !m_bulkUpdate);
+        removed = m_pmus.removeAll(pmu);
+    }
+    if (!m_bulkUpdate) {
+        // The zones' fixture counts changed.
+        TableReset r(m_zoneContainerModel);
+    }
+    if (removed == 0)
+        return false;
+    emit signalPMURemoved(pmu);
+    return true;
+}
+
+bool RVModel::deletePMU(const QUuid& uuid)
+{
+    PMU* pmu = getPMUbyUUID(uuid);
+    if (!pmu || !removePMU(uuid))
+        return false;
+    delete pmu;
+    return true;
+}
+
+void RVModel::deleteAllPMUsForZone(RVZone* zone)
+{
+    if (!zone)
+        return;
+    for (PMU* p : QList<PMU*>(m_pmus)) {
+        if (p->m_zoneId != zone->m_zoneId)
+            continue;
+        KXDebug(100, Q_FUNC_INFO) << tr("Deleting pmu:%1 from bad zone:%2")
+                                         .arg(p->getEESNStr())
+                                         .arg(zone->m_zoneId, 4, 16, QLatin1Char('0'));
+        deletePMU(p->m_uuid);
+    }
+}
+
+bool RVModel::deleteRVZone(const QUuid& uuid)
+{
+    RVZone* zone = getRVZonebyUUID(uuid);
+    if (!zone)
+        return false;
+    return deleteRVZone(zone);
+}
+
+bool RVModel::deleteRVZone(RVZone* zone)
+{
+    if (!zone)
+        return false;
+    {
+        TableReset r(m_zoneContainerModel);
+        m_zones.removeAll(zone);
+    }
+    RVRule* rule = getRVRulebyUUID(zone->m_ruleUuid);
+    if (rule) {
+        TableReset r(m_ruleContainerModel);
+        m_rules.removeAll(rule);
+    }
+    // A zone without its rule is out of the list already: still announce and
+    // dispose of it so that nothing points at a record the model no longer holds.
+    emit signalRVZoneDeleted(zone);
+    deferDelete(zone);
+    if (!rule)
+        return false;
+    deferDelete(rule);
+    return true;
+}
+
+bool RVModel::deleteRVNetwork(const QString& nwid)
+{
+    RVNetwork* network = getRVNetworkByNwid(nwid);
+    if (!network)
+        return false;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_networkContainerModel);
+        removed = m_networks.removeAll(network);
+    }
+    if (removed == 0)
+        return false;
+    delete network;
+    emit signalRVNetworkDeleted(nwid);
+    return true;
+}
+
+bool RVModel::deleteRVRoom(const QUuid& uuid)
+{
+    RVRoom* room = getRVRoombyUUID(uuid);
+    if (!room || m_rooms.removeAll(room) == 0)
+        return false;
+    delete room;
+    emit signalRVRoomDeleted(uuid);
+    return true;
+}
+
+bool RVModel::deleteGateway(const QUuid& uuid)
+{
+    Gateway* gateway = getGatewaybyUUID(uuid);
+    if (!gateway)
+        return false;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_gatewayContainerModel);
+        removed = m_gateways.removeAll(gateway);
+    }
+    if (removed == 0)
+        return false;
+    const QString nwid = gateway->getNetworkID();
+    // Only the network that names this gateway loses its link; another
+    // gateway assigned to a network of the same id stays assigned.
+    for (RVNetwork* n : QList<RVNetwork*>(m_networks)) {
+        if (RVNetwork::nwidFromGroupAndFreq(n->m_groupNumber, n->m_freqIndex, n->m_encrypted) == nwid &&
+            n->m_gatewayUuid == gateway->m_uuid) {
+            n->m_gatewayUuid = QUuid();
+            break;
+        }
+    }
+    delete gateway;
+    emit signalGatewayDeleted(nwid);
+    return true;
+}
+
+bool RVModel::deleteKeypad(quint32 id)
+{
+    Keypad* keypad = getKeypadByID(id);
+    if (!keypad)
+        return false;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_keypadContainerModel);
+        removed = m_keypads.removeAll(keypad);
+    }
+    if (removed == 0)
+        return false;
+    KXDebug(100, Q_FUNC_INFO) << "keypad:" << keypad->m_sn << keypad->m_ipAddress;
+    delete keypad;
+    emit signalRVKeypadDeleted(id);
+    return true;
+}
+
+bool RVModel::deleteLevKeypad(const QUuid& uuid)
+{
+    LevKeypad* keypad = getLevKeypadByUUID(uuid);
+    if (!keypad)
+        return false;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_levKeypadContainerModel);
+        removed = m_levKeypads.removeAll(keypad);
+    }
+    if (removed == 0)
+        return false;
+    KXDebug(100, Q_FUNC_INFO) << "keypad:" << keypad->getSNStr();
+    delete keypad;
+    emit signalLevKeypadDeleted(uuid);
+    return true;
+}
+
+bool RVModel::deleteMBGateway(const QUuid& uuid)
+{
+    MBGateway* gateway = getMBGatewayByUUID(uuid);
+    if (!gateway)
+        return false;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_mbGatewayContainerModel);
+        removed = m_mbGateways.removeAll(gateway);
+    }
+    if (removed == 0)
+        return false;
+    delete gateway;
+    emit signalMBGatewayDeleted(uuid);
+    return true;
+}
+
+// A sensor group serves as the group of sensors and as the meter group of
+// meters: it stays while either list still names it.
+bool RVModel::sensorGroupInUse(quint64 groupId) const
+{
+    for (Sensor* s : m_sensors) {
+        if ((s->m_groupId & 0xFFFFFFFFu) == groupId)
+            return true;
+    }
+    for (Meter* m : m_meters) {
+        if ((m->m_groupId & 0xFFFFFFFFu) == groupId)
+            return true;
+    }
+    return false;
+}
+
+bool RVModel::deleteMeter(const QUuid& uuid)
+{
+    Meter* meter = getMeterByUUID(uuid);
+    if (!meter)
+        return false;
+    const quint64 groupId = meter->m_groupId & 0xFFFFFFFFu;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_meterContainerModel);
+        removed = m_meters.removeAll(meter);
+    }
+    if (removed == 0)
+        return false;
+    delete meter;
+    emit signalMeterDeleted(uuid);
+    if (!sensorGroupInUse(groupId))
+        deleteSensorGroup(quint32(groupId));
+    return true;
+}
+
+bool RVModel::deleteSensor(const QUuid& uuid)
+{
+    Sensor* sensor = getSensorByUUID(uuid);
+    if (!sensor)
+        return false;
+    const quint64 groupId = sensor->m_groupId & 0xFFFFFFFFu;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_sensorContainerModel);
+        removed = m_sensors.removeAll(sensor);
+    }
+    if (removed == 0)
+        return false;
+    delete sensor;
+    emit signalSensorDeleted(uuid);
+    if (!sensorGroupInUse(groupId))
+        deleteSensorGroup(quint32(groupId));
+    return true;
+}
+
+bool RVModel::deleteSensorGroup(quint32 id)
+{
+    SensorGroup* group = getSensorGroupByID(id);
+    if (!group || m_sensorGroups.removeAll(group) == 0)
+        return false;
+    delete group;
+    emit signalSensorGroupDeleted(id);
+    return true;
+}
+
+bool RVModel::deleteGroupByID(quint16 id)
+{
+    Group* group = getGroupByID(id);
+    if (!group)
+        return false;
+    Group* parent = getGroupByID(group->m_parentId);
+    if (!parent)
+        return false;
+    KXDebug(500, Q_FUNC_INFO) << "About to delete group" << group->m_name << group->m_id;
+    for (PMU* p : QList<PMU*>(m_pmus)) {
+        if (p->m_groupId != group->m_id)
+            continue;
+        p->m_groupId = parent->m_id;
+        KXDebug(500, Q_FUNC_INFO) << "- Changed parent of pmu" << p->getEESNStr() << "from" << group->m_name
+                                  << group->m_id << "to" << parent->m_name << parent->m_id;
+    }
+    for (Group* g : QList<Group*>(m_groups)) {
+        if (g->m_parentId != group->m_id)
+            continue;
+        if (!g->setParentID(this, parent->m_id))
+            KXDebug(1, Q_FUNC_INFO) << "BUG! Group setParentID failed" << group->m_id << parent->m_id;
+        KXDebug(500, Q_FUNC_INFO) << "- Changed parent of group" << g->m_name << g->m_id << "to" << parent->m_name
+                                  << parent->m_id;
+    }
+    qsizetype removed = 0;
+    {
+        TableReset r(m_groupContainerModel);
+        removed = m_groups.removeAll(group);
+    }
+    if (removed == 0)
+        return false;
+    delete group;
+    emit signalGroupDeleted(id);
+    return true;
+}
+
+bool RVModel::deleteDrawingItem(QList<MapItem*>& list, quint32 id)
+{
+    MapItem* item = nullptr;
+    for (MapItem* i : QList<MapItem*>(list)) {
+        if (MapItemHooks::itemId(i) == id) {
+            item = i;
+            break;
+        }
+    }
+    if (!item || list.removeAll(item) == 0)
+        return false;
+    MapItemHooks::destroyItem(item);
+    return true;
+}
+
+bool RVModel::deleteLine(quint32 id)
+{
+    if (!deleteDrawingItem(m_lines, id))
+        return false;
+    emit signalLineDeleted(id);
+    return true;
+}
+
+bool RVModel::deleteRect(quint32 id)
+{
+    if (!deleteDrawingItem(m_rects, id))
+        return false;
+    emit signalRectDeleted(id);
+    return true;
+}
+
+bool RVModel::deleteText(quint32 id)
+{
+    if (!deleteDrawingItem(m_texts, id))
+        return false;
+    emit signalTextDeleted(id);
+    return true;
+}
+
+bool RVModel::deleteBackgroundImage(quint32 id)
+{
+    MapBackgroundImage* image = getBackgroundImageByID(id);
+    if (!image || m_backgroundImages.removeAll(image) == 0)
+        return false;
+    delete image;
+    return true;
+}
+
+bool RVModel::removeMapItem(MapItem* item)
+{
+    if (!item)
+        return false;
+    for (QList<MapItem*>* list : {&m_lines, &m_rects, &m_texts}) {
+        if (list->removeAll(item) > 0)
+            return true;
+    }
+    return false;
+}
+
+void RVModel::setBackgroundImagesScale(double scale)
+{
+    for (MapBackgroundImage* b : m_backgroundImages)
+        b->m_scale = scale;
+}
+
+void RVModel::setBackgroundImagesOpacity(double opacity)
+{
+    for (MapBackgroundImage* b : m_backgroundImages)
+        b->m_opacity = opacity;
+}
+
+// ---- names, zone ids, colours, header records ----
+
+quint16 RVModel::getUniqueZoneId(bool& ok)
+{
+    ok = false;
+    QSet<quint16> used;
+    for (RVZone* z : QList<RVZone*>(m_zones))
+        used.insert(z->m_zoneId);
+    quint32 id = 1;
+    while (used.contains(quint16(id)) && id <= 0x10000)
+        ++id;
+    const quint16 low = quint16(id);
+    if (low & 0x8000) {
+        KXDebug(1, Q_FUNC_INFO) << QStringLiteral("Bug! Somehow the id got as high as HIGHEST_VALID_ZONE_ID (%1)")
+                                       .arg(id);
+        return low;
+    }
+    if (low == 0) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug! Somehow the id got to be 0";
+        return 0;
+    }
+    ok = true;
+    return low;
+}
+
+QString RVModel::uniquePMUName(const QString& text)
+{
+    if (!text.isEmpty())
+        return QStringLiteral("KX %1").arg(text);
+    static const QRegularExpression re(QStringLiteral("^KX (\\d+)$"));
+    QStringList names;
+    for (PMU* p : QList<PMU*>(m_pmus))
+        names << p->m_mapName;
+    return QStringLiteral("KX %1").arg(highestNumber(re, names) + 1, 4, 10, QLatin1Char('0'));
+}
+
+bool RVModel::isDuplicateName(const QString& name, const void* self, quint64 sn, int kind)
+{
+    switch (kind) {
+    case NameFixture:
+        for (PMU* p : QList<PMU*>(m_pmus)) {
+            if (p == self || (sn != 0 && p->m_EEsn == sn))
+                continue;
+            if (sameText(p->m_mapName, name))
+                return true;
+        }
+        return false;
+    case NameZone:
+        for (RVZone* z : QList<RVZone*>(m_zones)) {
+            if (z != self && sameText(z->m_name, name))
+                return true;
+        }
+        return false;
+    case NameGateway:
+        for (Gateway* g : QList<Gateway*>(m_gateways)) {
+            if (g->m_type != Gateway::TypeEther && g->m_type != Gateway::TypeTCPEmber)
+                continue;
+            if (g == self || (sn != 0 && g->m_sn == sn))
+                continue;
+            if (sameText(g->getAddress(), name))
+                return true;
+        }
+        return false;
+    case NameRoom:
+        for (RVRoom* r : QList<RVRoom*>(m_rooms)) {
+            if (r != self && sameText(r->m_name, name))
+                return true;
+        }
+        return false;
+    case NameSensorGroup:
+        for (SensorGroup* g : QList<SensorGroup*>(m_sensorGroups)) {
+            if (g != self && sameText(g->m_name, name))
+                return true;
+        }
+        return false;
+    case NameGroup:
+        for (Group* g : QList<Group*>(m_groups)) {
+            if (g != self && sameText(g->m_name, name))
+                return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool RVModel::disambiguateName(QString& name, const void* self, int kind)
+{
+    if (!isDuplicateName(name, self, 0, kind))
+        return true;
+    static const QRegularExpression re(QStringLiteral("#(\\d+)$"));
+    const QRegularExpressionMatch m = re.match(name);
+    QString base;
+    qint64 number = 0;
+    if (!m.hasMatch()) {
+        // No number yet: the first candidate is " #2".
+        base = name + QStringLiteral(" #");
+        number = 1;
+    } else {
+        bool ok = false;
+        number = m.captured(1).toInt(&ok, 10);
+        if (!ok)
+            return false;
+        base = name.left(m.capturedStart(1));
+    }
+    // Count on until the name is free, whichever form it started from.
+    for (qint64 n = number + 1;; ++n) {
+        const QString candidate = base + QString::number(n);
+        if (!isDuplicateName(candidate, self, 0, kind)) {
+            name = candidate;
+            return true;
+        }
+    }
+}
+
+bool RVModel::getColorForPMU(PMU* pmu, QColor& color)
+{
+    if (!pmu)
+        return false;
+    RVZone* zone = getRVZonebyID(pmu->m_zoneId);
+    if (!zone)
+        return false;
+    color = s_colorArray[zone->m_zoneId % 9];
+    return true;
+}
+
+void RVModel::getColorForZone(RVZone* zone, QColor& color)
+{
+    if (zone)
+        color = s_colorArray[zone->m_zoneId % 9];
+}
+
+void RVModel::setMapEditor(MapEditor& editor)
+{
+    m_mapEditor.m_name = editor.m_name;
+    m_mapEditor.m_email = editor.m_email;
+    m_mapEditor.m_phone = editor.m_phone;
+    KXDebug(200, Q_FUNC_INFO) << m_mapEditor.m_name << m_mapEditor.m_email << m_mapEditor.m_phone;
+}
+
+void RVModel::getMapEditor(MapEditor& editor)
+{
+    editor.m_name = m_mapEditor.m_name;
+    editor.m_email = m_mapEditor.m_email;
+    editor.m_phone = m_mapEditor.m_phone;
+    KXDebug(200, Q_FUNC_INFO) << editor.m_name << editor.m_email << editor.m_phone;
+}
+
+void RVModel::setMapCreator(MapCreator& creator)
+{
+    m_mapCreator = creator;
+}
+
+void RVModel::getSiteConfiguration(SiteConfiguration& config)
+{
+    config = m_siteConfiguration;
+}
+
+void RVModel::setSiteConfiguration(SiteConfiguration& config)
+{
+    m_siteConfiguration = config;
+    m_siteConfigurationSet = true;
+}
+
+void RVModel::getWorldScale(WorldScale& scale)
+{
+    scale = m_worldScale;
+}
+
+void RVModel::setWorldScale(WorldScale& scale)
+{
+    m_worldScale = scale;
+}
+
+void RVModel::childrenOfGroup(quint16 groupId, const QList<Group*>& groups, QList<quint16>& children)
+{
+    for (Group* g : groups) {
+        if (g->m_parentId != groupId || children.contains(g->m_id))
+            continue;
+        children.append(g->m_id);
+        childrenOfGroup(g->m_id, groups, children);
+    }
+}
+
+int RVModel::getAllChildrenOfGroup(quint16 groupId, QList<quint16>& children)
+{
+    if (!getGroupByID(groupId))
+        return -1;
+    childrenOfGroup(groupId, QList<Group*>(m_groups), children);
+    return int(children.size());
+}
+
+QString RVModel::convertOpenStatusToErrStr(int status)
+{
+    switch (status) {
+    case 0: return tr("Success");
+    case 1: return tr("Cannot Open");
+    case 2: return tr("Invalid XML");
+    case 3: return tr("Future Version");
+    case 4: return tr("Content Error");
+    case 5: return tr("Merge Conflict");
+    case 6: return tr("Ignore Item");
+    case 7: return tr("Merge: Exists");
+    case 8: return tr("Unknown Content");
+    case 9: return tr("Bad Reference");
+    case 10: return tr("Encryption not supported");
+    case 11: return tr("Encryption mismatch");
+    default: return tr("Unknown");
+    }
+}

@@ -1,0 +1,310 @@
+#pragma once
+// The site map in memory: every record of the open map in one list per kind,
+// the map's header records, and the tables through which the views show them.
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSize>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QUuid>
+
+#include "fixturecharacterization.h"
+#include "gateway.h"
+#include "group.h"
+#include "keypad.h"
+#include "levkeypad.h"
+#include "mapbackgroundimage.h"
+#include "mapcreator.h"
+#include "mapeditor.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu.h"
+#include "rvcontainermodel.h"
+#include "rvnetwork.h"
+#include "rvroom.h"
+#include "rvrule.h"
+#include "rvstatus.h"
+#include "rvzone.h"
+#include "sensor.h"
+#include "sensorgroup.h"
+#include "siteconfiguration.h"
+#include "unknownitem.h"
+#include "worldscale.h"
+
+class MapItem;
+
+Q_DECLARE_OPAQUE_POINTER(MapItem*)
+
+class RVModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    using RVOpenStatus = ::RVOpenStatus;
+    using RVSaveStatus = ::RVSaveStatus;
+
+    // Kinds of the name rules (isDuplicateName, disambiguateName).
+    enum NameKind : int {
+        NameFixture = 0,
+        NameZone = 1,
+        NameGateway = 3,
+        NameRoom = 4,
+        NameSensorGroup = 9,
+        NameGroup = 10,
+    };
+
+    RVModel();
+    ~RVModel() override;
+
+    // The open map: made on the first call, never destroyed.
+    static RVModel* Instance();
+    // The process-wide item counter: its value, then advanced by one.
+    static quint32 getNextId();
+
+    // Life cycle.
+    bool purge();
+    bool deleteAllBackgroundImages();
+    void createRootGroup();
+
+    // Rows of the table of the kind (the size of that list).
+    int listSize(RVContainerModel::Kind kind) const;
+
+    // Finders: the first record whose key matches, or null.
+    PMU* getPMUbySN(quint64 sn);
+    PMU* getPMUbyUUID(const QUuid& uuid);
+    PMU* getPMUbyName(const QString& name);
+    RVZone* getRVZonebyUUID(const QUuid& uuid);
+    RVZone* getRVZonebyID(quint16 zoneId);
+    RVZone* getRVZonebyName(const QString& name);
+    RVRoom* getRVRoombyUUID(const QUuid& uuid);
+    RVRoom* getRVRoombyName(const QString& name);
+    RVRule* getRVRulebyUUID(const QUuid& uuid);
+    RVNetwork* getRVNetworkByNwid(const QString& nwid);
+    Gateway* getGatewayBySN(quint64 sn);
+    Gateway* getGatewaybyUUID(const QUuid& uuid);
+    Keypad* getKeypadByID(quint32 id);
+    Keypad* getKeypadBySN(quint32 sn);
+    Keypad* getKeypadByIP(const QString& ip);
+    LevKeypad* getLevKeypadByUUID(const QUuid& uuid);
+    LevKeypad* getLevKeypadBySN(quint32 sn);
+    Meter* getMeterByUUID(const QUuid& uuid);
+    Meter* getMeterBySN(quint32 sn);
+    MBGateway* getMBGatewayByUUID(const QUuid& uuid);
+    MBGateway* getMBGatewayByOldId(quint32 oldId);
+    MBGateway* getMBGatewayByIP(const QString& ip);
+    MBGateway* getMBGatewayByMACAddress(quint64 mac);
+    Sensor* getSensorByUUID(const QUuid& uuid);
+    Sensor* getSensorBySN(quint64 sn);
+    SensorGroup* getSensorGroupByID(quint64 id);
+    SensorGroup* getSensorGroupByName(const QString& name);
+    FixtureCharacterization* getFixtureCharacterizationByUUID(const QUuid& uuid);
+    MapItem* getLineByID(quint32 id);
+    MapItem* getRectByID(quint32 id);
+    MapItem* getTextByID(quint32 id);
+    MapBackgroundImage* getBackgroundImageByID(quint32 id);
+    Group* getGroupByID(quint16 id);
+    Group* getGroupByName(const QString& name);
+    Group* getGroupByVantoraID(const QString& vantoraId);
+
+    // Counts.
+    int nodeCountByZoneId(quint16 zoneId);
+    int zoneCountByNwId(const QString& nwid);
+    int pmuCountByNwId(const QString& nwid);
+
+    // Creating records.
+    RVZone* createNewZone();
+    bool createRVZone(QUuid& uuid);
+    bool createRVZoneFromZone(QUuid& uuid, RVZone* source);
+    bool createRVNetwork(const QString& nwid);
+    bool createRVRoom(QUuid& uuid);
+    bool createGateway(QUuid& uuid);
+    bool createKeypad(quint32 id, const QString& name, quint32 sn, const QString& ip, const QString& description);
+    bool createLevKeypad(const QUuid& uuid, const QString& name, quint32 sn, const QString& description);
+    bool createMBGateway(const QUuid& uuid);
+    bool createMeter(const QUuid& uuid);
+    bool createSensor(const QUuid& uuid, int type);
+    bool createSensorGroup(const QString& name, int type);
+    bool createGroup(quint16 firstId, const QString& name);
+    MapItem* createLine(quint32& id);
+    MapItem* createRect(quint32& id);
+    MapItem* createText(quint32& id);
+    bool createBackgroundImage(const QString& path, QSize size, QRectF clipRect);
+    MapItem* makeCopyOfMapItem(MapItem* item);
+
+    // Adding records the caller made; on false the caller keeps the record.
+    bool addPMU(PMU* pmu, const QUuid& zoneUuid, bool skipCheck = false);
+    bool addGateway(Gateway* gateway);
+    bool addKeypad(Keypad* keypad);
+    bool addLevKeypad(LevKeypad* keypad);
+    bool addMBGateway(MBGateway* gateway);
+    bool addMeter(Meter* meter);
+    bool addSensor(Sensor* sensor, bool replace = false);
+    bool addFixtureCharacterization(FixtureCharacterization* characterization);
+    bool addMapItem(MapItem* item);
+
+    // Taking records out and deleting them.
+    bool removePMU(const QUuid& uuid);
+    bool deletePMU(const QUuid& uuid);
+    void deleteAllPMUsForZone(RVZone* zone);
+    bool deleteRVZone(const QUuid& uuid);
+    bool deleteRVZone(RVZone* zone);
+    bool deleteRVNetwork(const QString& nwid);
+    bool deleteRVRoom(const QUuid& uuid);
+    bool deleteGateway(const QUuid& uuid);
+    bool deleteKeypad(quint32 id);
+    bool deleteLevKeypad(const QUuid& uuid);
+    bool deleteMBGateway(const QUuid& uuid);
+    bool deleteMeter(const QUuid& uuid);
+    bool deleteSensor(const QUuid& uuid);
+    bool deleteSensorGroup(quint32 id);
+    bool deleteGroupByID(quint16 id);
+    bool deleteLine(quint32 id);
+    bool deleteRect(quint32 id);
+    bool deleteText(quint32 id);
+    bool deleteBackgroundImage(quint32 id);
+    bool removeMapItem(MapItem* item);
+
+    void setBackgroundImagesScale(double scale);
+    void setBackgroundImagesOpacity(double opacity);
+
+    // Names, zone ids, colours and header records.
+    quint16 getUniqueZoneId(bool& ok);
+    QString uniquePMUName(const QString& text = QString());
+    bool isDuplicateName(const QString& name, const void* self, quint64 sn, int kind);
+    bool disambiguateName(QString& name, const void* self, int kind);
+    bool getColorForPMU(PMU* pmu, QColor& color);
+    void getColorForZone(RVZone* zone, QColor& color);
+    void setMapEditor(MapEditor& editor);
+    void getMapEditor(MapEditor& editor);
+    void setMapCreator(MapCreator& creator);
+    void getSiteConfiguration(SiteConfiguration& config);
+    void setSiteConfiguration(SiteConfiguration& config);
+    void getWorldScale(WorldScale& scale);
+    void setWorldScale(WorldScale& scale);
+    int getAllChildrenOfGroup(quint16 groupId, QList<quint16>& children);
+    static QString convertOpenStatusToErrStr(int status);
+
+    // Header records.
+    MapCreator m_mapCreator;
+    MapEditor m_mapEditor;
+    SiteConfiguration m_siteConfiguration;
+    WorldScale m_worldScale;
+
+    // Map-wide values.
+    bool m_siteConfigurationSet = false;
+    bool m_encryptionEnabled = false;
+    quint32 m_generatorModeLevel = 100;
+    quint32 m_generatorModeTime = 90;
+    bool m_hasUnpositionedFixtures = false;
+    QRectF m_mapBounds;
+    qint32 m_mapVersion = 0;
+
+    // Record lists, in order of addition. Drawing items are held by their
+    // common item base; the canvas library gives them their kinds.
+    QList<Gateway*> m_gateways;
+    QList<Group*> m_groups;
+    QList<Keypad*> m_keypads;
+    QList<LevKeypad*> m_levKeypads;
+    QList<RVNetwork*> m_networks;
+    QList<RVRoom*> m_rooms;
+    QList<RVRule*> m_rules;
+    QList<RVZone*> m_zones;
+    QList<MBGateway*> m_mbGateways;
+    QList<Meter*> m_meters;
+    QList<PMU*> m_pmus;
+    QList<Sensor*> m_sensors;
+    QList<SensorGroup*> m_sensorGroups;
+    QList<FixtureCharacterization*> m_fixtureCharacterizations;
+    QList<MapItem*> m_lines;
+    QList<MapItem*> m_rects;
+    QList<MapItem*> m_texts;
+    QList<MapBackgroundImage*> m_backgroundImages;
+    QList<UnknownItem*> m_unknownItems;
+
+    // Table models (children of the model) and their sorting proxies.
+    RVContainerModel* m_gatewayContainerModel = nullptr;
+    QSortFilterProxyModel* m_gatewayProxyModel = nullptr;
+    RVContainerModel* m_keypadContainerModel = nullptr;
+    QSortFilterProxyModel* m_keypadProxyModel = nullptr;
+    RVContainerModel* m_levKeypadContainerModel = nullptr;
+    QSortFilterProxyModel* m_levKeypadProxyModel = nullptr;
+    RVContainerModel* m_pmuContainerModel = nullptr;
+    QSortFilterProxyModel* m_pmuProxyModel = nullptr;
+    RVContainerModel* m_meterContainerModel = nullptr;
+    QSortFilterProxyModel* m_meterProxyModel = nullptr;
+    RVContainerModel* m_mbGatewayContainerModel = nullptr;
+    QSortFilterProxyModel* m_mbGatewayProxyModel = nullptr;
+    RVContainerModel* m_networkContainerModel = nullptr;
+    QSortFilterProxyModel* m_networkProxyModel = nullptr;
+    RVContainerModel* m_ruleContainerModel = nullptr;
+    QSortFilterProxyModel* m_ruleProxyModel = nullptr;
+    RVContainerModel* m_sensorContainerModel = nullptr;
+    QSortFilterProxyModel* m_sensorProxyModel = nullptr;
+    RVContainerModel* m_zoneContainerModel = nullptr;
+    QSortFilterProxyModel* m_zoneProxyModel = nullptr;
+    RVContainerModel* m_groupContainerModel = nullptr;
+    QSortFilterProxyModel* m_groupProxyModel = nullptr;
+
+    // The walking path.
+    QList<MapItem*> m_pathPoints;
+    QList<double> m_pathPolygonX;
+    QList<double> m_pathPolygonY;
+    MapItem* m_pathPolygonItem = nullptr;
+
+    // Bookkeeping.
+    QList<quint64> m_mergeSkippedZoneIds;
+    bool m_bulkUpdate = false;
+    qint32 m_deletedPMUCount = 0;
+
+    static quint32 s_nextId;
+    static const QColor s_colorArray[9];
+
+signals:
+    void signalPMUAdded(QUuid uuid);
+    void signalPMURemoved(PMU* pmu);
+    void signalRVZoneAdded(QUuid uuid);
+    void signalRVZoneDeleted(RVZone* zone);
+    void signalRVRoomAdded(QUuid uuid);
+    void signalRVRoomDeleted(QUuid uuid);
+    void signalGatewayAdded(QUuid uuid);
+    void signalGatewayDeleted(QString nwid);
+    void signalGroupAdded(quint16 id);
+    void signalGroupDeleted(quint16 id);
+    void signalRVKeypadAdded(quint32 id);
+    void signalRVKeypadDeleted(quint32 id);
+    void signalLevKeypadAdded(QUuid uuid);
+    void signalLevKeypadDeleted(QUuid uuid);
+    void signalMBGatewayAdded(QUuid uuid);
+    void signalMBGatewayDeleted(QUuid uuid);
+    void signalMeterAdded(QUuid uuid);
+    void signalMeterDeleted(QUuid uuid);
+    void signalRVNetworkAdded(QString nwid);
+    void signalRVNetworkUpdated(QString nwid);
+    void signalRVNetworkDeleted(QString nwid);
+    void signalFixtureAdded(MapItem* item);
+    void signalFixtureDeleted(quint32 id);
+    void signalLineAdded(MapItem* item);
+    void signalLineDeleted(quint32 id);
+    void signalRectAdded(MapItem* item);
+    void signalRectDeleted(quint32 id);
+    void signalSensorAdded(QUuid uuid);
+    void signalSensorDeleted(QUuid uuid);
+    void signalSensorGroupAdded(quint32 id);
+    void signalSensorGroupDeleted(quint32 id);
+    void signalTextAdded(MapItem* item);
+    void signalTextDeleted(quint32 id);
+    void signalBackgroundImageCleared();
+    void signalBackgroundImageLoaded(MapBackgroundImage* image);
+    void signalPathPointAdded(MapItem* point);
+
+private:
+    // Destroyed when control next returns to the event loop, or with the model.
+    void deferDelete(QObject* record);
+    bool sensorGroupInUse(quint64 groupId) const;
+    MapItem* createDrawingItem(int kind, QList<MapItem*>& list, quint32& id);
+    bool deleteDrawingItem(QList<MapItem*>& list, quint32 id);
+    void childrenOfGroup(quint16 groupId, const QList<Group*>& groups, QList<quint16>& children);
+};

@@ -1,0 +1,88 @@
+#pragma once
+// The map record of one wireless sensor node and the base of every
+// sensor-like kind (meters, power gateways, environment sensors).
+
+#include <QString>
+#include <QUuid>
+
+#include "kxdebug.h"
+#include "kxitem.h"
+
+class Gateway;
+class MapItem;
+class RVModel;
+
+class Sensor : public KXItem
+{
+    Q_OBJECT
+
+public:
+    Sensor();
+    explicit Sensor(QUuid uuid);
+    ~Sensor() override;
+
+    static QString getXmlTag() { return QStringLiteral("Sensor"); }
+
+    bool toDomElementWorker(QDomElement element, int version) override;
+    RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
+
+    virtual QString getPrivateElementsAsJSON();
+    virtual RVOpenStatus setPrivateElementsFromJSON(const QString& json);
+    virtual KXResult toPhysicalSensor(RVModel* model, Sensor* mapRecord);
+    virtual quint32 getMapMode() { return m_mapMode; }
+    virtual void setMapMode(unsigned int mode) { m_mapMode = mode; }
+    virtual quint32 getEEMode() { return m_EEmode; }
+    virtual void setEEMode(unsigned int mode) { m_EEmode = mode; }
+    virtual bool isEmber() { return true; }
+    virtual void setGateway(Gateway*) {}
+    virtual Gateway* getGateway() { return m_gateway; }
+    virtual KXResult getRegister(unsigned long reg, QString& value);
+    virtual KXResult getRegister(unsigned long reg, unsigned long& value);
+    virtual KXResult setRegister(unsigned long reg, const QString& value);
+    virtual KXResult setRegister(unsigned long reg, unsigned long value, bool verify);
+    virtual KXResult changeNetwork(int role, unsigned long long panid, unsigned long chmask,
+                                   unsigned int shortAddress, bool form);
+    virtual KXResult setBootloaderImagePage(unsigned short page, const QString& data);
+    virtual KXResult getBootloaderImageChecksum(unsigned long length, unsigned long& checksum);
+    virtual KXResult bootloadPIC();
+    virtual MapItem* mapItem() { return m_mapItem; }
+    virtual double x();
+    virtual void setX(double x);
+    virtual double y();
+    virtual void setY(double y);
+
+    // Serial number as upper-case hexadecimal, at least 8 digits.
+    QString getSNStr() const;
+    void doSignalXYPositionChanged();
+
+    QUuid m_uuid;
+    QString m_mapName;
+    QString m_EEname;
+    qint32 m_sensorType = 65535;
+    QString m_typeName;
+    quint64 m_EEsn = 0;
+    quint16 m_zoneId = 0;
+    QString m_description;
+    Gateway* m_gateway = nullptr;
+    quint64 m_groupId = 0xFFFFFFFF;
+    // Owned floor-plan item; made by each kind (none without the canvas library).
+    MapItem* m_mapItem = nullptr;
+    bool m_tbv = false;
+    QString m_networkId;
+    quint16 m_wsrc = 0;
+    quint64 m_EEprodCode = 0;
+    quint64 m_EEhwRev = 0;
+    quint64 m_EEfwRevDate = 0;
+    quint64 m_EEeui64 = 0;
+    quint32 m_mapFrequency = 0;
+    quint32 m_EEfrequency = 0;
+    quint32 m_mapMode = 0;
+    quint32 m_EEmode = 0;
+
+signals:
+    void signalXYPositionChanged(QUuid uuid);
+
+protected:
+    // Used by the kinds' constructors: the item of the kind, linked to this record.
+    void makeMapItem(int kind);
+};

@@ -1,0 +1,21 @@
+#include "underdesksensor.h"
+
+#include "mapitemhooks.h"
+
+UnderdeskSensor::UnderdeskSensor()
+{
+    init();
+}
+
+UnderdeskSensor::UnderdeskSensor(QUuid uuid) : Sensor(uuid)
+{
+    init();
+}
+
+void UnderdeskSensor::init()
+{
+    m_sensorType = 9;
+    m_typeName = QStringLiteral("Underdesk Sensor");
+
+    makeMapItem(MapItemHooks::UnderdeskSensor);
+}

@@ -1,0 +1,3 @@
+#include "worldscale.h"
+
+const QString WorldScale::s_tagname = QStringLiteral("WorldScale");
