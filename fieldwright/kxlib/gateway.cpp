@@ -165,11 +165,3 @@ RVOpenStatus Gateway::fromDomElementWorker(RVModel* model, int version, bool)
     }
     return RVOpenStatus::Success;
 }
-
-int elapsedMsecs(const QTime& start, const QTime& now)
-{
-    int ms = start.msecsTo(now);
-    if (ms < 0)
-        ms += 86400000;
-    return ms;
-}

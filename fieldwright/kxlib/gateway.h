@@ -5,6 +5,7 @@
 #include <QTime>
 #include <QUuid>
 
+#include "elapsedmsecs.h"
 #include "kxdebug.h"
 #include "kxitem.h"
 
@@ -92,6 +93,3 @@ signals:
     void signalDiscoverTimeout();
     void signalXYPositionChanged(QUuid uuid);
 };
-
-// Milliseconds from start to now, counting forward across midnight.
-int elapsedMsecs(const QTime& start, const QTime& now);

@@ -1,11 +1,17 @@
 #include "kxlib.h"
 
 #include "kxdebug.h"
+#include "platformmap.h"
 
 namespace {
 
+int loadProductData(unsigned int flags)
+{
+    return platformmap_init(flags) ? 1 : 0;
+}
+
 bool s_mfgTest = false;
-KXProductDataLoader s_loader = nullptr;
+KXProductDataLoader s_loader = loadProductData;
 
 }  // namespace
 

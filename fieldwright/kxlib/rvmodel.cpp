@@ -964,7 +964,7 @@ bool RVModel::addMapItem(MapItem* item)
 
 // ---- taking records out and deleting them ----
 
-bool RVModel::removePMU(const QUuid& uuid)
+bool RVModel::removePMU(QUuid uuid)
 {
     PMU* pmu = getPMUbyUUID(uuid);
     if (!pmu)
@@ -984,7 +984,7 @@ bool RVModel::removePMU(const QUuid& uuid)
     return true;
 }
 
-bool RVModel::deletePMU(const QUuid& uuid)
+bool RVModel::deletePMU(QUuid uuid)
 {
     PMU* pmu = getPMUbyUUID(uuid);
     if (!pmu || !removePMU(uuid))
@@ -1007,7 +1007,7 @@ void RVModel::deleteAllPMUsForZone(RVZone* zone)
     }
 }
 
-bool RVModel::deleteRVZone(const QUuid& uuid)
+bool RVModel::deleteRVZone(QUuid uuid)
 {
     RVZone* zone = getRVZonebyUUID(uuid);
     if (!zone)
@@ -1038,7 +1038,7 @@ bool RVModel::deleteRVZone(RVZone* zone)
     return true;
 }
 
-bool RVModel::deleteRVNetwork(const QString& nwid)
+bool RVModel::deleteRVNetwork(QString nwid)
 {
     RVNetwork* network = getRVNetworkByNwid(nwid);
     if (!network)
@@ -1055,7 +1055,7 @@ bool RVModel::deleteRVNetwork(const QString& nwid)
     return true;
 }
 
-bool RVModel::deleteRVRoom(const QUuid& uuid)
+bool RVModel::deleteRVRoom(QUuid uuid)
 {
     RVRoom* room = getRVRoombyUUID(uuid);
     if (!room || m_rooms.removeAll(room) == 0)
@@ -1065,7 +1065,7 @@ bool RVModel::deleteRVRoom(const QUuid& uuid)
     return true;
 }
 
-bool RVModel::deleteGateway(const QUuid& uuid)
+bool RVModel::deleteGateway(QUuid uuid)
 {
     Gateway* gateway = getGatewaybyUUID(uuid);
     if (!gateway)
@@ -1110,7 +1110,7 @@ bool RVModel::deleteKeypad(quint32 id)
     return true;
 }
 
-bool RVModel::deleteLevKeypad(const QUuid& uuid)
+bool RVModel::deleteLevKeypad(QUuid uuid)
 {
     LevKeypad* keypad = getLevKeypadByUUID(uuid);
     if (!keypad)
@@ -1128,7 +1128,7 @@ bool RVModel::deleteLevKeypad(const QUuid& uuid)
     return true;
 }
 
-bool RVModel::deleteMBGateway(const QUuid& uuid)
+bool RVModel::deleteMBGateway(QUuid uuid)
 {
     MBGateway* gateway = getMBGatewayByUUID(uuid);
     if (!gateway)
@@ -1160,7 +1160,7 @@ bool RVModel::sensorGroupInUse(quint64 groupId) const
     return false;
 }
 
-bool RVModel::deleteMeter(const QUuid& uuid)
+bool RVModel::deleteMeter(QUuid uuid)
 {
     Meter* meter = getMeterByUUID(uuid);
     if (!meter)
@@ -1180,7 +1180,7 @@ bool RVModel::deleteMeter(const QUuid& uuid)
     return true;
 }
 
-bool RVModel::deleteSensor(const QUuid& uuid)
+bool RVModel::deleteSensor(QUuid uuid)
 {
     Sensor* sensor = getSensorByUUID(uuid);
     if (!sensor)

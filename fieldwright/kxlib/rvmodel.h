@@ -145,20 +145,21 @@ public:
     bool addFixtureCharacterization(FixtureCharacterization* characterization);
     bool addMapItem(MapItem* item);
 
-    // Taking records out and deleting them.
-    bool removePMU(const QUuid& uuid);
-    bool deletePMU(const QUuid& uuid);
+    // Taking records out and deleting them. Keys are taken by value: callers
+    // often pass a field of the record that the operation destroys.
+    bool removePMU(QUuid uuid);
+    bool deletePMU(QUuid uuid);
     void deleteAllPMUsForZone(RVZone* zone);
-    bool deleteRVZone(const QUuid& uuid);
+    bool deleteRVZone(QUuid uuid);
     bool deleteRVZone(RVZone* zone);
-    bool deleteRVNetwork(const QString& nwid);
-    bool deleteRVRoom(const QUuid& uuid);
-    bool deleteGateway(const QUuid& uuid);
+    bool deleteRVNetwork(QString nwid);
+    bool deleteRVRoom(QUuid uuid);
+    bool deleteGateway(QUuid uuid);
     bool deleteKeypad(quint32 id);
-    bool deleteLevKeypad(const QUuid& uuid);
-    bool deleteMBGateway(const QUuid& uuid);
-    bool deleteMeter(const QUuid& uuid);
-    bool deleteSensor(const QUuid& uuid);
+    bool deleteLevKeypad(QUuid uuid);
+    bool deleteMBGateway(QUuid uuid);
+    bool deleteMeter(QUuid uuid);
+    bool deleteSensor(QUuid uuid);
     bool deleteSensorGroup(quint32 id);
     bool deleteGroupByID(quint16 id);
     bool deleteLine(quint32 id);

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "rvmodel.h"
+#include "testpmu.h"
+
+namespace {
+
+class RVModelFinders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m.purge();
+        m.createRVZone(zoneUuid);
+        zone = m.getRVZonebyUUID(zoneUuid);
+        zone->m_name = "Lobby";
+        zone->m_networkId = "A05";
+    }
+    void TearDown() override
+    {
+        m.purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    RVModel m;
+    QUuid zoneUuid;
+    RVZone* zone = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RVModelFinders, FirstMatchAndCaseRules)
+{
+    auto* first = new TestPMU(1, "Desk");
+    auto* second = new TestPMU(2, "Desk");
+    m.addPMU(first, zoneUuid);
+    m.addPMU(second, zoneUuid);
+    EXPECT_EQ(m.getPMUbyName("Desk"), first);
+    EXPECT_EQ(m.getPMUbyName("desk"), nullptr);
+    EXPECT_EQ(m.getPMUbySN(2), second);
+    EXPECT_EQ(m.getPMUbyUUID(second->m_uuid), second);
+    EXPECT_EQ(m.getPMUbyUUID(QUuid()), nullptr);
+
+    EXPECT_EQ(m.getRVZonebyName("LOBBY"), zone);
+    EXPECT_EQ(m.getRVZonebyID(zone->m_zoneId), zone);
+    EXPECT_NE(m.getRVRulebyUUID(zone->m_ruleUuid), nullptr);
+
+    QUuid roomUuid;
+    m.createRVRoom(roomUuid);
+    m.getRVRoombyUUID(roomUuid)->m_name = "Office";
+    EXPECT_NE(m.getRVRoombyName("OFFICE"), nullptr);
+
+    m.createGroup(1, "Floor");
+    EXPECT_NE(m.getGroupByName("Floor"), nullptr);
+    EXPECT_EQ(m.getGroupByName("floor"), nullptr);
+    m.getGroupByID(1)->m_vantoraId = "abc";
+    EXPECT_EQ(m.getGroupByVantoraID("abc"), m.getGroupByID(1));
+
+    m.createSensorGroup("Meters", 1);
+    SensorGroup* sg = m.m_sensorGroups[0];
+    EXPECT_EQ(m.getSensorGroupByName("Meters"), sg);
+    EXPECT_EQ(m.getSensorGroupByName("meters"), nullptr);
+    EXPECT_EQ(m.getSensorGroupByID(sg->m_id), sg);
+    EXPECT_EQ(m.getSensorGroupByID(quint64(sg->m_id) + (quint64(1) << 32)), nullptr);
+}
+
+TEST_F(RVModelFinders, NetworksByIdText)
+{
+    m.createRVNetwork("A05");
+    m.createRVNetwork("A05E");
+    RVNetwork* plain = m.getRVNetworkByNwid("A05");
+    RVNetwork* enc = m.getRVNetworkByNwid("A05E");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(enc, nullptr);
+    EXPECT_NE(plain, enc);
+    EXPECT_EQ(m.getRVNetworkByNwid("a05"), nullptr);
+
+    auto* odd = new RVNetwork();
+    odd->m_groupNumber = 99;
+    m.m_networks.append(odd);
+    EXPECT_EQ(m.getRVNetworkByNwid("UNKNOWN"), odd);
+}
+
+TEST_F(RVModelFinders, NarrowKeysAndDevices)
+{
+    m.createLevKeypad(QUuid::createUuid(), "L", 0, "");
+    m.m_levKeypads[0]->m_EEsn = (quint64(1) << 32) | 5;
+    EXPECT_EQ(m.getLevKeypadBySN(5), nullptr);
+    m.createMeter(QUuid::createUuid());
+    m.m_meters[0]->m_EEsn = 77;
+    EXPECT_EQ(m.getMeterBySN(77), m.m_meters[0]);
+    m.m_meters[0]->m_EEsn = (quint64(1) << 40) | 77;
+    EXPECT_EQ(m.getMeterBySN(77), nullptr);
+
+    m.createKeypad(1, "K", 9, "127.0.0.9", "");
+    EXPECT_EQ(m.getKeypadBySN(9), m.m_keypads[0]);
+    EXPECT_EQ(m.getKeypadByIP("127.0.0.9"), m.m_keypads[0]);
+    EXPECT_EQ(m.getKeypadByID(1), m.m_keypads[0]);
+
+    const QUuid mb = QUuid::createUuid();
+    m.createMBGateway(mb);
+    MBGateway* g = m.getMBGatewayByUUID(mb);
+    ASSERT_NE(g, nullptr);
+    g->m_ipAddress = "127.0.0.3";
+    g->m_macAddress = 0xA1B2C3;
+    g->m_oldId = 4;
+    EXPECT_EQ(m.getMBGatewayByIP("127.0.0.3"), g);
+    EXPECT_EQ(m.getMBGatewayByMACAddress(0xA1B2C3), g);
+    EXPECT_EQ(m.getMBGatewayByOldId(4), g);
+
+    QUuid gw;
+    m.createGateway(gw);
+    m.getGatewaybyUUID(gw)->m_sn = 0x1234;
+    EXPECT_EQ(m.getGatewayBySN(0x1234), m.getGatewaybyUUID(gw));
+}
+
+TEST_F(RVModelFinders, Counts)
+{
+    for (quint64 sn : {1, 2, 3})
+        m.addPMU(new TestPMU(sn), zoneUuid);
+    for (int i = 0; i < 2; ++i) {
+        const QUuid s = QUuid::createUuid();
+        m.createSensor(s, 6);
+        m.getSensorByUUID(s)->m_zoneId = zone->m_zoneId;
+        m.getSensorByUUID(s)->m_EEsn = 100 + i;
+    }
+    EXPECT_EQ(m.getSensorBySN(101), m.m_sensors[1]);
+    EXPECT_EQ(m.nodeCountByZoneId(zone->m_zoneId), 5);
+    EXPECT_EQ(m.nodeCountByZoneId(999), 0);
+    EXPECT_EQ(m.zoneCountByNwId("A05"), 1);
+    EXPECT_EQ(m.pmuCountByNwId("A05"), 5);
+
+    // A fixture's own network setting does not count: only its zone's.
+    m.m_pmus[0]->m_networkId = "B07";
+    EXPECT_EQ(m.pmuCountByNwId("B07"), 0);
+
+    // Two zones on one network sharing a zone id count its nodes twice.
+    QUuid twin;
+    m.createRVZone(twin);
+    m.getRVZonebyUUID(twin)->m_zoneId = zone->m_zoneId;
+    m.getRVZonebyUUID(twin)->m_networkId = "A05";
+    EXPECT_EQ(m.zoneCountByNwId("A05"), 2);
+    EXPECT_EQ(m.pmuCountByNwId("A05"), 10);
+}
