@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <google/protobuf/stubs/logging.h>
+
 #include "client.h"
 #include "framecodec.h"
 #include "framedecoder.h"
@@ -11,6 +13,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool quiet = [] {
+        google::protobuf::SetLogHandler(nullptr);  // invalid UTF-8 warnings
+        return true;
+    }();
+    (void)quiet;
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     pt7usb::FrameDecoder decoder;
     // The first byte picks how the input is split into reads.

@@ -83,9 +83,9 @@ TEST(Pt7CliEntry, DeviceDiscoveryOrder)
     EXPECT_EQ(first.operations().size(), 1u);
     EXPECT_TRUE(second.requests().empty());
 
-    const auto linux = fwtest::freshDir("acm");
-    Portal7Peer acm(linux, "ttyACM0");
-    ::setenv("PT7CLI_DEVICE_DIR", linux.c_str(), 1);
+    const auto acmDir = fwtest::freshDir("acm");
+    Portal7Peer acm(acmDir, "ttyACM0");
+    ::setenv("PT7CLI_DEVICE_DIR", acmDir.c_str(), 1);
     EXPECT_EQ(runCli({"restart-app"}).status, 0);
     EXPECT_EQ(acm.operations(), std::vector<int>{pt7pb::CMD::RESTART_APP});
     ::unsetenv("PT7CLI_DEVICE_DIR");

@@ -55,6 +55,23 @@ TEST(Pt7CliConfig, GetConfigJsonIsOneLineThatJqReads)
               "uSB: <\n  nameservers: \"127.0.0.53\"\n>\n");
 }
 
+TEST(Pt7CliConfig, ProgramAsFieldwrightRunsIt)
+{
+    CliGateway gw;
+    const std::string tool = quoted(PT7CLI_PATH);
+    const CliRun set = runShell(tool + " set-config '{\"ethernet\":{\"iPv4Method\":\"manual\",\"iPv4Address\":\"192.0.2.20\"}}'");
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.out, "");
+    ASSERT_TRUE(gw.peer.lastSetConfig());
+    EXPECT_EQ(gw.peer.lastSetConfig()->ethernet().ipv4address(), "192.0.2.20");
+
+    const auto empty = fwtest::freshDir("nodev");
+    const CliRun none = runShell("PT7CLI_DEVICE_DIR=" + quoted(empty.string()) + " " + tool + " get-config -j");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "USB device could not be found\n");
+}
+
 TEST(Pt7CliConfig, SetConfigSources)
 {
     CliGateway gw;
