@@ -113,6 +113,11 @@ std::expected<Json, std::string> JsonApi::parse(std::string_view text)
     return doc;
 }
 
+std::string JsonApi::dump(const Json& document)
+{
+    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::expected<const Json*, std::string> JsonApi::primaryData(const Json& document, bool list)
 {
     if (!document.is_object())

@@ -78,6 +78,9 @@ public:
     static bool isToMany(RelationshipKind kind, std::string_view name);
 
     static std::expected<Json, std::string> parse(std::string_view text);
+    // Compact text of a document; bytes that are not UTF-8 become U+FFFD
+    // instead of failing.
+    static std::string dump(const Json& document);
 
 private:
     // One relationship of a resource object as the reader hands it on.

@@ -148,6 +148,9 @@ TEST(DocumentWriteTest, AttributeForms)
     EXPECT_EQ(JsonApi::marshal(node).value()["data"]["attributes"]["attributes"].dump(),
               R"({"uses_node_power_table":false,"supports_occupancy":true,"supports_daylight_harvesting":false,"is_ble_sniffer":false})");
 
+    node.Name = "Halle \xff";
+    EXPECT_NE(JsonApi::dump(JsonApi::marshal(node).value()).find("\"name\":\"Halle \xef\xbf\xbd\""), std::string::npos);
+
     Gateway gateway;
     gateway.WampRouterURL = "wss://router.example";
     EXPECT_EQ(JsonApi::marshal(gateway).value().dump().find("router"), std::string::npos);
