@@ -4,7 +4,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -37,6 +39,28 @@ std::expected<long long, std::string> fileSize(const std::string& path)
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return fail("stat " + path + ": " + std::strerror(errno));
     return static_cast<long long>(st.st_size);
+}
+
+// Whole content of a file, or the system's message.
+std::expected<std::string, std::string> readWholeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("open " + path + ": " + std::strerror(errno));
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const std::string msg = "read " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return fail(msg);
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 std::string subjectCommonName(X509* cert)
@@ -104,11 +128,9 @@ GatewayCommands::Result GatewayCommands::setConfigAction(const std::string& file
     pt7pb::CONFIG config;
     std::string text;
     if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return fail("open " + file + ": " + std::strerror(errno));
-        std::stringstream s;
-        s << in.rdbuf();
-        text = s.str();
+        auto content = readWholeFile(file);
+        if (!content) return fail(content.error());
+        text = std::move(*content);
     } else if (args.size() == 1) {
         text = args[0];
     } else {
@@ -202,11 +224,9 @@ GatewayCommands::Result GatewayCommands::validateCertificate(const std::string& 
 {
     StorePtr pool(X509_STORE_new());
     if (!certFile.empty()) {
-        std::ifstream in(certFile, std::ios::binary);
-        std::stringstream s;
-        if (in) s << in.rdbuf();
-        if (!in || in.bad()) return fail("Couldn't Read Cert File: open " + certFile + ": " + std::strerror(errno));
-        if (addPemCertificates(pool.get(), s.str()) == 0) return fail("Certificate PEM file not OK: " + certFile);
+        auto text = readWholeFile(certFile);
+        if (!text) return fail("Couldn't Read Cert File: " + text.error());
+        if (addPemCertificates(pool.get(), *text) == 0) return fail("Certificate PEM file not OK: " + certFile);
     } else {
         opensc::X509Ptr card = m_openSC.Certificate(m_err);
         if (!card) return fail(s_NoCardCert);

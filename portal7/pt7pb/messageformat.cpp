@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -129,10 +130,10 @@ bool isEnumLeftover(const Descriptor* d, const UnknownField& f)
     return fd && fd->cpp_type() == FieldDescriptor::CPPTYPE_ENUM && !fd->is_repeated();
 }
 
-long long leftoverEnum(const Message& msg, const FieldDescriptor* fd)
+std::optional<long long> leftoverEnum(const Message& msg, const FieldDescriptor* fd)
 {
     const UnknownFieldSet& u = msg.GetReflection()->GetUnknownFields(msg);
-    long long value = -1;
+    std::optional<long long> value;
     for (int i = 0; i < u.field_count(); ++i) {
         const UnknownField& f = u.field(i);
         if (f.number() == fd->number() && f.type() == UnknownField::TYPE_VARINT)
@@ -196,9 +197,8 @@ void writeText(const Message& msg, const std::string& indent, std::string& out)
         const FieldDescriptor* fd = d->field(i);
         const int count = fd->is_repeated() ? r->FieldSize(msg, fd) : (r->HasField(msg, fd) ? 1 : 0);
         if (count == 0 && !fd->is_repeated() && fd->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) {
-            const long long v = leftoverEnum(msg, fd);
-            if (v >= 0 || v < -1)
-                out += indent + fd->name() + ": " + MessageFormat::enumText(fd->enum_type(), static_cast<int>(v)) + "\n";
+            if (const auto v = leftoverEnum(msg, fd))
+                out += indent + fd->name() + ": " + MessageFormat::enumText(fd->enum_type(), static_cast<int>(*v)) + "\n";
             continue;
         }
         for (int k = 0; k < count; ++k) {
@@ -289,8 +289,8 @@ void writeJson(const Message& msg, std::string& out)
             } else {
                 value = jsonScalar(msg, fd, 0);
             }
-        } else if (fd->cpp_type() == FieldDescriptor::CPPTYPE_ENUM && leftoverEnum(msg, fd) != -1) {
-            value = std::to_string(leftoverEnum(msg, fd));
+        } else if (fd->cpp_type() == FieldDescriptor::CPPTYPE_ENUM && !fd->is_repeated() && leftoverEnum(msg, fd)) {
+            value = std::to_string(*leftoverEnum(msg, fd));
         } else {
             continue;
         }
@@ -417,12 +417,13 @@ std::string MessageFormat::enumText(const EnumDescriptor* e, int number)
     return v ? v->name() : std::to_string(number);
 }
 
-long long MessageFormat::enumValue(const Message& msg, int fieldNumber)
+std::optional<int> MessageFormat::enumValue(const Message& msg, int fieldNumber)
 {
     const FieldDescriptor* fd = msg.GetDescriptor()->FindFieldByNumber(fieldNumber);
-    if (!fd || fd->cpp_type() != FieldDescriptor::CPPTYPE_ENUM || fd->is_repeated()) return -1;
+    if (!fd || fd->cpp_type() != FieldDescriptor::CPPTYPE_ENUM || fd->is_repeated()) return std::nullopt;
     if (msg.GetReflection()->HasField(msg, fd)) return msg.GetReflection()->GetEnumValue(msg, fd);
-    return leftoverEnum(msg, fd);
+    if (const auto v = leftoverEnum(msg, fd)) return static_cast<int>(*v);
+    return std::nullopt;
 }
 
 std::string MessageFormat::textForm(const Message& msg)

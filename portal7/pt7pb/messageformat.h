@@ -1,5 +1,6 @@
 #pragma once
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,8 @@ public:
     static std::expected<void, std::string> fromJson(std::string_view text,
                                                      google::protobuf::Message& msg);
     // Value of an enumeration field, also when the number has no name and
-    // so was kept with the unknown fields. Returns -1 when absent.
-    static long long enumValue(const google::protobuf::Message& msg, int fieldNumber);
+    // so was kept with the unknown fields; none when absent.
+    static std::optional<int> enumValue(const google::protobuf::Message& msg, int fieldNumber);
     // Name of an enumeration number, or its decimal digits.
     static std::string enumText(const google::protobuf::EnumDescriptor* e, int number);
 };

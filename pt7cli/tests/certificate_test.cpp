@@ -98,6 +98,8 @@ TEST(Pt7CliCertificate, CardAndFileFailures)
          "Certificate PEM file not OK: " + (dir / "nocert.pem").string() + "\n"},
         {{"validate-cert", "--cert", (dir / "absent.pem").string()}, "",
          "Couldn't Read Cert File: open " + (dir / "absent.pem").string() + ": No such file or directory\n"},
+        {{"validate-cert", "--cert", dir.string()}, "",
+         "Couldn't Read Cert File: read " + dir.string() + ": Is a directory\n"},
         {{"gen-cert"}, "nopem", "Not Certificate?\nUnable to retrieve certificate for Smart Card\n"},
         {{"validate-cert"}, "nopem", "Not Certificate?\nUnable to retrieve certificate for Smart Card\n"},
         {{"gen-cert"}, "newline", "Signature is wrong length: 65 != 64\n"},

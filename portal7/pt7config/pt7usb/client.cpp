@@ -90,9 +90,9 @@ bool Client::isOk(const USBFRAME& reply)
 
 std::string Client::codeText(const USBFRAME& reply)
 {
-    long long code = pt7pb::MessageFormat::enumValue(reply, USBFRAME::kResponseCodeFieldNumber);
-    if (code == -1) code = USBFRAME::UNKNOWN_STATUS;
-    return pt7pb::MessageFormat::enumText(USBFRAME::ResponseCode_descriptor(), static_cast<int>(code));
+    const int code = pt7pb::MessageFormat::enumValue(reply, USBFRAME::kResponseCodeFieldNumber)
+                         .value_or(USBFRAME::UNKNOWN_STATUS);
+    return pt7pb::MessageFormat::enumText(USBFRAME::ResponseCode_descriptor(), code);
 }
 
 std::expected<pt7pb::STATUS, std::string> Client::GetStatus() const

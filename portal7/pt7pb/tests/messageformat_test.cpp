@@ -33,6 +33,7 @@ TEST(Pt7pbText, NestedEscapedAndUnknownFields)
     ASSERT_TRUE(f.ParseFromString(std::string("\x08\x01\x10\x07", 4)));  // responseCode 7 has no name
     EXPECT_EQ(MessageFormat::textForm(f), "requestMethod: STATUS_GET\nresponseCode: 7\n");
     EXPECT_EQ(MessageFormat::enumValue(f, 2), 7);
+    EXPECT_FALSE(MessageFormat::enumValue(pt7pb::USBFRAME(), 2));
     EXPECT_EQ(MessageFormat::jsonForm(f), "{\"requestMethod\":1,\"responseCode\":7}\n");
 
     pt7pb::CONFIG c;
