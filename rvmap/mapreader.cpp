@@ -198,8 +198,9 @@ std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std:
 {
     MapVars v;
     if (HexFault f = parseHex32(snStr, v.sn); f != HexFault::none) {
-        std::string msg = "failed integer conversion of serial number " + quoted(snStr) + ": " + hexReason(f);
-        out << msg << '\n';
+        std::string line = "failed integer conversion of serial number " + quoted(snStr);
+        std::string msg = line + ": " + hexReason(f);
+        out << line << '\n';
         return std::unexpected(msg);
     }
 
@@ -209,8 +210,9 @@ std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std:
     if (code.starts_with("0x"))
         code.remove_prefix(2);
     if (HexFault f = parseHex32(code, v.prodCode); f != HexFault::none) {
-        std::string msg = "failed integer conversion of product code " + quoted(prodCodeStr) + ": " + hexReason(f);
-        out << msg << '\n';
+        std::string line = "failed integer conversion of product code " + quoted(prodCodeStr);
+        std::string msg = line + ": " + hexReason(f);
+        out << line << '\n';
         return std::unexpected(msg);
     }
 
@@ -229,9 +231,9 @@ std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std:
         uint64_t milli = 0;
         if (!text->empty()) {
             if (HexFault f = parseHex32(*text, milli); f != HexFault::none) {
-                std::string msg = std::string("failed unsigned conversion of ") + what + " " + quoted(*text) + ": " +
-                                  hexReason(f);
-                out << msg << '\n';
+                std::string line = std::string("failed unsigned conversion of ") + what + " " + quoted(*text);
+                std::string msg = line + ": " + hexReason(f);
+                out << line << '\n';
                 return std::unexpected(msg);
             }
         }

@@ -267,6 +267,11 @@ TEST(MapReader, ConvertsMapVars)
         auto r = MapReader::ConvertMapVarsToGoVars(b.sn, b.prod, b.x, "0", "", b.p1, "", lines);
         ASSERT_FALSE(r) << b.names;
         EXPECT_NE(r.error().find(b.names), std::string::npos) << r.error();
-        EXPECT_EQ(lines.str(), r.error() + "\n");
+        // One line naming the conversion and the text; positions add the reason.
+        const std::string line = lines.str();
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.find('\n'), line.size() - 1);
+        EXPECT_EQ(r.error().rfind(line.substr(0, line.size() - 1), 0), 0u) << line;
     }
 }
