@@ -1,0 +1,93 @@
+#include "mapitem.h"
+
+#include <cmath>
+
+bool MapItem::s_snapToGrid = true;
+bool MapItem::s_xOnly = false;
+bool MapItem::s_yOnly = false;
+bool MapItem::s_subtleSelected = false;
+
+namespace {
+
+constexpr int kCrosshairType = QGraphicsItem::UserType + 6;
+
+int roundHalfAway(double v)
+{
+    return int(std::lround(v));
+}
+
+}  // namespace
+
+MapItem::MapItem(unsigned int itemId) : id(itemId)
+{
+    setZValue(16384);
+    setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
+    m_pen.setWidth(1);
+}
+
+void MapItem::setPosExactly(const QPointF& p)
+{
+    const bool sends = flags() & ItemSendsGeometryChanges;
+    setFlag(ItemSendsGeometryChanges, false);
+    setPos(p);
+    setFlag(ItemSendsGeometryChanges, sends);
+}
+
+void MapItem::setPen(const QPen& pen)
+{
+    m_pen = pen;
+    update();
+}
+
+int MapItem::snap(int v)
+{
+    const int shifted = v >= 0 ? v + 8 : v - 8;
+    return (shifted / 16) * 16;
+}
+
+QPoint MapItem::getSnappedPoint(const QPointF& p)
+{
+    return QPoint(snap(roundHalfAway(p.x())), snap(roundHalfAway(p.y())));
+}
+
+QPoint MapItem::getSnappedPoint(const QPoint& p)
+{
+    return QPoint(snap(p.x()), snap(p.y()));
+}
+
+void MapItem::getSnappedValues(int& x, int& y)
+{
+    x = snap(x);
+    y = snap(y);
+}
+
+QSize MapItem::getSnappedSize(const QSizeF& s)
+{
+    return QSize(snap(int(s.width())), snap(int(s.height())));
+}
+
+QPointF MapItem::lockedAxes(const QPointF& proposed) const
+{
+    QPointF p = proposed;
+    if (s_xOnly)
+        p.setY(pos().y());
+    if (s_yOnly)
+        p.setX(pos().x());
+    return p;
+}
+
+QVariant MapItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSelectedChange) {
+        if (type() != kCrosshairType)
+            setZValue(value.toBool() ? 32768 : 16384);
+        return QGraphicsItem::itemChange(change, value);
+    }
+    if (change == ItemPositionChange) {
+        QPointF p = lockedAxes(value.toPointF());
+        if (s_snapToGrid)
+            p = getSnappedPoint(p);
+        return p;
+    }
+    return QGraphicsItem::itemChange(change, value);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Base of everything drawn on the floor plan: kind number, id, pen and
+// colours, stacking, grid snapping and axis lock.
+
+#include <QColor>
+#include <QGraphicsItem>
+#include <QPen>
+#include <QPointF>
+#include <QRectF>
+
+class MapItem : public QGraphicsItem
+{
+public:
+    explicit MapItem(unsigned int id);
+    ~MapItem() override = default;
+
+    virtual QRectF rect() const = 0;
+    virtual void setRect(const QRectF&) {}
+
+    unsigned int getId() const { return id; }
+    const QPen& pen() const { return m_pen; }
+    void setPen(const QPen& pen);
+    const QColor& color() const { return m_color; }
+    void setColor(const QColor& color) { m_color = color; }
+    const QColor& getHighlightColor() const { return highlightColor; }
+
+    // Places the item exactly, without the grid and axis rules of a move.
+    void setPosExactly(const QPointF& p);
+
+    static QPoint getSnappedPoint(const QPointF& p);
+    static QPoint getSnappedPoint(const QPoint& p);
+    static void getSnappedValues(int& x, int& y);
+    static QSize getSnappedSize(const QSizeF& s);
+    // The grid rule: nearest multiple of 16, halves away from zero.
+    static int snap(int v);
+
+    static bool s_snapToGrid;
+    static bool s_xOnly;
+    static bool s_yOnly;
+    static bool s_subtleSelected;
+
+    const unsigned int id;
+    QRectF startRect;
+    QPointF lastPos;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // The proposed position with the axis lock applied.
+    QPointF lockedAxes(const QPointF& proposed) const;
+
+    QPen m_pen;
+    QColor m_color = QColor(128, 128, 128);
+    const QColor highlightColor = QColor(255, 255, 128, 128);
+};

@@ -1,0 +1,54 @@
+#pragma once
+// The floor-plan item of a fixture, filled with its zone's colour.
+
+#include <QBrush>
+#include <QFont>
+
+#include "mapitem.h"
+
+class PMU;
+
+class MapItemFixture : public MapItem
+{
+public:
+    enum { Type = UserType + 4 };
+
+    explicit MapItemFixture(unsigned int id);
+    // A copy of another fixture item with a new id.
+    MapItemFixture(const MapItemFixture* other, unsigned int id);
+    ~MapItemFixture() override = default;
+
+    int type() const override { return Type; }
+    QRectF rect() const override;
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    void setPMU(PMU* pmu) { m_pmu = pmu; }
+    PMU* pmu() const { return m_pmu; }
+    void setFillColor(const QColor& color);
+    QBrush fillColor() const { return fillBrush; }
+    void fixRect();
+
+    // Like MapItem's, but each coordinate is cut toward zero before snapping.
+    static QPoint getSnappedPoint(const QPointF& p);
+
+    static constexpr int s_defaultFixtureWidth = 13;
+    static constexpr int s_defaultFixtureHeight = 13;
+    static constexpr int s_defaultLabelWidth = 29;
+    static bool s_showNames;
+    static bool s_showSerialNumbers;
+
+    // The fixture's map element gave it a position.
+    bool m_hasPosition = false;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+private:
+    PMU* m_pmu = nullptr;
+    QFont font;
+    QRectF localRect;
+    QBrush fillBrush;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The floor-plan item of an analogue input/output node.
+
+#include "mapitemsensor.h"
+
+class MapItemKXAIOSensor : public MapItemSensor
+{
+public:
+    enum { Type = UserType + 12 };
+
+    explicit MapItemKXAIOSensor(unsigned int id) : MapItemSensor(id) {}
+    ~MapItemKXAIOSensor() override = default;
+
+    int type() const override { return Type; }
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The floor-plan item of a wireless wall keypad.
+
+#include <QFont>
+
+#include "mapitem.h"
+
+class LevKeypad;
+
+class MapItemLevKeypad : public MapItem
+{
+public:
+    enum { Type = UserType + 14 };
+
+    explicit MapItemLevKeypad(unsigned int id);
+    ~MapItemLevKeypad() override = default;
+
+    int type() const override { return Type; }
+    QRectF rect() const override;
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    void setLevKeypad(LevKeypad* record) { m_record = record; }
+    LevKeypad* record() const { return m_record; }
+    void fixRect();
+
+    static bool s_showNames;
+    static bool s_showSerialNumbers;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+private:
+    LevKeypad* m_record = nullptr;
+    QRectF localRect;
+    QFont font;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Base of the floor-plan items of the sensor kinds.
+
+#include <QBrush>
+#include <QFont>
+
+#include "mapitem.h"
+
+class Sensor;
+
+class MapItemSensor : public MapItem
+{
+public:
+    explicit MapItemSensor(unsigned int id);
+    ~MapItemSensor() override = default;
+
+    QRectF rect() const override;
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    virtual void setFillColor(const QColor& color);
+    virtual void fixRect();
+
+    void setSensor(Sensor* sensor) { m_sensor = sensor; }
+    Sensor* sensor() const { return m_sensor; }
+
+    static bool s_showNames;
+    static bool s_showSerialNumbers;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+    Sensor* m_sensor = nullptr;
+    QRectF localRect;
+    QBrush fillBrush;
+    QFont font;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The floor-plan item of a temperature and humidity sensor.
+
+#include "mapitemsensor.h"
+
+class MapItemTempRhSensor : public MapItemSensor
+{
+public:
+    enum { Type = UserType + 11 };
+
+    explicit MapItemTempRhSensor(unsigned int id) : MapItemSensor(id) {}
+    ~MapItemTempRhSensor() override = default;
+
+    int type() const override { return Type; }
+};

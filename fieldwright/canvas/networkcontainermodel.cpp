@@ -1,0 +1,88 @@
+#include "networkcontainermodel.h"
+
+#include <QCoreApplication>
+#include <QFont>
+
+#include "rvmodel.h"
+
+namespace {
+
+const char* const s_headers[] = {nullptr, QT_TR_NOOP("Network"), QT_TR_NOOP("PAN ID"), QT_TR_NOOP("Frequency"), QT_TR_NOOP("Gateway"), QT_TR_NOOP("SN"), QT_TR_NOOP("FW"), QT_TR_NOOP("Fixtures"), QT_TR_NOOP("Description")};
+
+[[maybe_unused]] QString num(double v)
+{
+    return QStringLiteral("%1").arg(v, 0, 'g', 6);
+}
+
+[[maybe_unused]] QString hex8(quint64 v)
+{
+    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString firmwareText(quint64 fw)
+{
+    if (fw == 0 || fw == 0xFFFFFFFF)
+        return QCoreApplication::translate("NetworkContainerModel", "N.A.");
+    return QStringLiteral("%1.%2.%3").arg((fw >> 16) & 0xFF).arg((fw >> 8) & 0xFF).arg(fw & 0xFF);
+}
+
+}  // namespace
+
+namespace {
+Gateway* gatewayOf(RVModel* m, RVNetwork* n)
+{
+    return (m && !n->m_gatewayUuid.isNull()) ? m->getGatewaybyUUID(n->m_gatewayUuid) : nullptr;
+}
+}  // namespace
+
+NetworkContainerModel::NetworkContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::Networks, parent)
+{
+}
+
+int NetworkContainerModel::columnCount(const QModelIndex&) const
+{
+    return 9;
+}
+
+Qt::ItemFlags NetworkContainerModel::flags(const QModelIndex&) const
+{
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+QVariant NetworkContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
+        return QVariant();
+    return tr(s_headers[section]);
+}
+
+QVariant NetworkContainerModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_rvModel || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    RVNetwork* r = m_rvModel->m_networks.at(index.row());
+    if (role == Qt::UserRole)
+        return QVariant::fromValue(r->nwid());
+    if (role == Qt::FontRole) {
+        QFont f;
+        f.setPointSize(11);
+        return f;
+    }
+    if (role == Qt::UserRole + 1)
+        return r->m_gatewayUuid.isNull() ? 0 : 1;
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (index.column()) {
+    case 1: return r->nwid();
+    case 2: return QStringLiteral("0x") + QStringLiteral("%1").arg(r->panid(), 16, 16, QLatin1Char('0')).toUpper();
+    case 3: return tr("%1 MHz").arg(r->mHz());
+    case 4: return gatewayOf(m_rvModel, r) ? gatewayOf(m_rvModel, r)->getName() : tr("None");
+    case 5: return gatewayOf(m_rvModel, r) ? hex8(gatewayOf(m_rvModel, r)->getSN()) : tr("None");
+    case 6: return !gatewayOf(m_rvModel, r) ? tr("None") : firmwareText(gatewayOf(m_rvModel, r)->m_fwVersion);
+    case 7: return QString::number(m_rvModel->pmuCountByNwId(r->nwid()));
+    case 8: return r->m_description;
+    default: return QVariant();
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The networks table.
+
+#include <QUuid>
+
+#include "rvcontainermodel.h"
+
+class RVNetwork;
+
+class NetworkContainerModel : public RVContainerModel
+{
+    Q_OBJECT
+
+public:
+    explicit NetworkContainerModel(QObject* parent);
+    ~NetworkContainerModel() override = default;
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The fixtures table: one row per fixture of the map.
+
+#include <QUuid>
+
+#include "rvcontainermodel.h"
+
+class PMU;
+
+class PMUContainerModel : public RVContainerModel
+{
+    Q_OBJECT
+
+public:
+    explicit PMUContainerModel(QObject* parent);
+    ~PMUContainerModel() override = default;
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Connects the new record's change signal to this table.
+    void addedPMU(PMU* record);
+    void recordAdded(QObject* record) override;
+    bool m_fixtureMoving = false;
+
+public slots:
+    void slotXYPositionChanged(QUuid id);
+    void slotMousePressInFixtureMovingMode();
+    void slotMouseReleaseInFixtureMovingMode();
+
+signals:
+    void signalPMUDataChanged(bool changed);
+};
