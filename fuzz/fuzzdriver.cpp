@@ -1,10 +1,11 @@
 // A small mutating fuzz driver for compilers without libFuzzer. It takes the
 // libFuzzer flags it needs (-runs=N, -max_total_time=S, -seed=N) and seed
 // files or folders, and feeds mutated seeds to LLVMFuzzerTestOneInput.
-// Crashes are reported by the sanitizers; the last input is kept in
-// fuzz-last-input so it can be replayed.
+// Crashes are reported by the sanitizers; the input that crashed is written
+// to fuzz-crash-input so it can be replayed.
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,30 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+const Bytes* g_current = nullptr;
+
+void writeCurrentInput()
+{
+    if (!g_current)
+        return;
+    if (FILE* f = std::fopen("fuzz-crash-input", "wb")) {
+        std::fwrite(g_current->data(), 1, g_current->size(), f);
+        std::fclose(f);
+    }
+}
+
+void onSignal(int sig)
+{
+    writeCurrentInput();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 
 Bytes readFile(const std::filesystem::path& p)
 {
@@ -114,6 +135,10 @@ int main(int argc, char** argv)
         seeds.push_back({});
     if (runs < 0 && seconds <= 0)
         runs = 100000;
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(writeCurrentInput);
+    std::signal(SIGSEGV, onSignal);
+    std::signal(SIGABRT, onSignal);
 
     for (const Bytes& s : seeds)
         LLVMFuzzerTestOneInput(s.data(), s.size());
@@ -129,13 +154,10 @@ int main(int argc, char** argv)
             break;
         Bytes input = seeds[rng() % seeds.size()];
         mutate(input, rng, seeds);
-        {
-            std::ofstream last("fuzz-last-input", std::ios::binary | std::ios::trunc);
-            last.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
-        }
+        g_current = &input;
         LLVMFuzzerTestOneInput(input.data(), input.size());
+        g_current = nullptr;
     }
-    std::remove("fuzz-last-input");
     std::cout << "fuzz: " << done << " inputs, seed " << seed << ", no crash\n";
     return 0;
 }
