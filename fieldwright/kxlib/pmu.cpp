@@ -43,6 +43,58 @@ void PMU::doSignalXYPositionChanged()
     emit signalXYPositionChanged(m_uuid);
 }
 
+bool PMU::isEmber() const
+{
+    static const char* const fn = "bool PMU::isEmber()";
+    if (m_EEfwRevDate != 0) {
+        KXDebug(10000, fn) << QStringLiteral("FW: %1").arg(m_EEfwRevDate, 16, 16, QLatin1Char('0'));
+        return m_EEfwRevDate > 0x1FFFFFFFFFFull;
+    }
+    KXDebug(10000, fn) << QStringLiteral("SN: %1").arg(m_EEsn, 8, 16, QLatin1Char('0'));
+    return m_EEsn > 0x3FFFFFF;
+}
+
+bool PMU::supportsKXACalibration() const
+{
+    return m_isKXA || m_isKXAV_S_01 || m_isKXAV || m_isDaliKind15 || m_isDaliKind16 || m_isQPM;
+}
+
+bool PMU::supportsEncryption() const
+{
+    if (!isEmber())
+        return false;
+    if (m_EEfwRevDate == 0)
+        return true;
+    const quint64 needed = (supportsKXACalibration() || m_isGen2Ember) ? 0x020109 : 0x020100;
+    return (m_EEfwRevDate >> 24) >= needed;
+}
+
+bool PMU::needsKXACalibration() const
+{
+    if (!supportsKXACalibration() || isSensorOnly())
+        return false;
+    if (!m_isKXAV && (m_daliChildCount == 0 || m_daliChildCount != m_expectedDaliChildCount))
+        return true;
+    return m_powerAt0 == 0xFFFFFF || m_powerAt1 == 0xFFFFFF || m_powerAt100 == 0xFFFFFF;
+}
+
+bool PMU::usesFixtureCharacterization() const
+{
+    if (m_daliChildCount > 0) {
+        bool all = true;
+        for (int i = 0; i < m_daliChildCount; ++i) {
+            const quint64 code = i < 16 ? m_daliChildProdCode[i] : 0;
+            if ((code & 0xFE000000) != 0x86000000) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            return true;
+    }
+    return m_isKXAV;
+}
+
 void PMU::setLastCommandSucceeded(bool ok)
 {
     if (ok)

@@ -104,6 +104,15 @@ public:
     bool isNonDimming() const { return m_flags & 0x400; }
     void setNonDimming(bool on) { setFlag(0x400, on); }
 
+    // The fixture has an Ember (EZSP) radio: by firmware version, else by serial number.
+    bool isEmber() const;
+    // An adapter or light-module kind that takes DALI children or a curve.
+    bool supportsKXACalibration() const;
+    // The fixture can work on an encrypted network.
+    bool supportsEncryption() const;
+    bool needsKXACalibration() const;
+    bool usesFixtureCharacterization() const;
+
     void setLastCommandSucceeded(bool ok);
     bool lastCommandSucceeded() const { return m_lastCommandState == 2; }
     void setDaliChildCount(unsigned char count) { m_daliChildCount = count > 16 ? 16 : count; }
