@@ -520,7 +520,7 @@ RVZone* RVModel::createNewZone()
     for (RVZone* z : QList<RVZone*>(m_zones))
         names << z->m_name;
     const int highest = highestNumber(re, names);
-    zone->m_name = tr("Zone %1").arg(highest + 1, 4, 10, QLatin1Char('0'));
+    zone->m_name = tr("Zone %1").arg(qint64(highest) + 1, 4, 10, QLatin1Char('0'));
     bool ok = false;
     const quint16 id = getUniqueZoneId(ok);
     if (!ok)
@@ -1350,7 +1350,7 @@ QString RVModel::uniquePMUName(const QString& text)
     QStringList names;
     for (PMU* p : QList<PMU*>(m_pmus))
         names << p->m_mapName;
-    return QStringLiteral("KX %1").arg(highestNumber(re, names) + 1, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("KX %1").arg(qint64(highestNumber(re, names)) + 1, 4, 10, QLatin1Char('0'));
 }
 
 bool RVModel::isDuplicateName(const QString& name, const void* self, quint64 sn, int kind)

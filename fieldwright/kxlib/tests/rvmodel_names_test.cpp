@@ -89,6 +89,7 @@ TEST_F(RVModelNames, UniquePMUName)
         {{"KX 12344"}, "", "KX 12345"},
         {{"kx 0009", "KX 0009a", "KX 0002"}, "", "KX 0003"},
         {{"KX 99999999999"}, "", "KX 0001"},
+        {{"KX 2147483647"}, "", "KX 2147483648"},
     };
     quint64 sn = 1;
     for (const Case& c : cases) {
