@@ -122,6 +122,13 @@ TEST(PMU_USB, ReplySplitAcrossWritesFormsOneLine)
     unsigned long value = 0;
     EXPECT_EQ(cable.pmu->getRegister(0x10, value), KXResult::Success);
     EXPECT_EQ(value, 0xCAFEF00DUL);
+
+    // A late reply within the time-out still ends the wait.
+    cable.pmu->setTimeoutMs(s_shortTimeoutMs);
+    cable.pty.script().delay("G0002", 60);
+    value = 0;
+    EXPECT_EQ(cable.pmu->getRegister(2, value), KXResult::Success);
+    EXPECT_EQ(value, 0x0A123456UL);
 }
 
 TEST(PMU_USB, SilenceTimesOutAndIsCounted)
