@@ -1,0 +1,123 @@
+#include "clientlogger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace solvane::client {
+
+namespace {
+
+const char* levelName(ClientLogger::Level level)
+{
+    switch (level) {
+    case ClientLogger::Level::Debug: return "debug";
+    case ClientLogger::Level::Info: return "info";
+    case ClientLogger::Level::Warn: return "warning";
+    case ClientLogger::Level::Error: return "error";
+    }
+    return "info";
+}
+
+std::string rfc3339Now()
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string s(buf);
+    // +hhmm -> +hh:mm, and Z for UTC
+    if (s.size() >= 5 && s.substr(s.size() - 5) == "+0000")
+        return s.substr(0, s.size() - 5) + "Z";
+    if (s.size() >= 5)
+        s.insert(s.size() - 2, ":");
+    return s;
+}
+
+bool secretKey(std::string key)
+{
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return key == "password" || key == "access_token" || key == "token" || key == "authorization"
+        || key == "refresh_token" || key == "client_secret" || key == "secret";
+}
+
+}  // namespace
+
+ClientLogger& ClientLogger::instance()
+{
+    static ClientLogger s_logger;
+    return s_logger;
+}
+
+void ClientLogger::setLevel(Level level)
+{
+    std::lock_guard lock(m_mutex);
+    m_level = level;
+}
+
+void ClientLogger::setSink(Sink sink)
+{
+    std::lock_guard lock(m_mutex);
+    m_sink = std::move(sink);
+}
+
+void ClientLogger::addSecret(const std::string& secret)
+{
+    if (secret.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    m_secrets.insert(secret);
+}
+
+void ClientLogger::error(const std::string& msg, nlohmann::json fields)
+{
+    log(Level::Error, msg, std::move(fields));
+}
+
+void ClientLogger::debug(const std::string& msg, nlohmann::json fields)
+{
+    log(Level::Debug, msg, std::move(fields));
+}
+
+nlohmann::json ClientLogger::scrub(nlohmann::json value)
+{
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (secretKey(it.key()) && !it.value().is_null())
+                it.value() = "[redacted]";
+            else
+                it.value() = scrub(it.value());
+        }
+    } else if (value.is_array()) {
+        for (auto& v : value)
+            v = scrub(v);
+    }
+    return value;
+}
+
+void ClientLogger::log(Level level, const std::string& msg, nlohmann::json fields)
+{
+    std::lock_guard lock(m_mutex);
+    if (level < m_level)
+        return;
+    nlohmann::json entry = fields.is_object() ? scrub(std::move(fields)) : nlohmann::json::object();
+    entry["level"] = levelName(level);
+    entry["msg"] = msg;
+    entry["time"] = rfc3339Now();
+    std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (const std::string& secret : m_secrets) {
+        static const std::string s_mask = "[redacted]";
+        for (size_t at = line.find(secret); at != std::string::npos; at = line.find(secret, at + s_mask.size()))
+            line.replace(at, secret.size(), s_mask);
+    }
+    if (m_sink) {
+        m_sink(line);
+    } else {
+        line += '\n';
+        std::fputs(line.c_str(), stderr);
+    }
+}
+
+}  // namespace solvane::client

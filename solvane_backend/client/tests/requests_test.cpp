@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "clienttestutil.h"
+#include "delegate.h"
+
+using clienttest::LogCapture;
+
+using namespace solvane::client;
+using clienttest::Backend;
+using fwpeer::BackendReply;
+using fwpeer::FakeBackend;
+
+TEST(Requests, GetSendsQueryAndBearerAfterOneLogin)
+{
+    Backend b;
+    b.peer.on("GET", "/api/v1/sites", BackendReply{200, R"({"data":[]})"});
+    auto client = b.userClient();
+    ASSERT_TRUE(client->getBody("GetSites", "sites", {{"site_id", {"a"}}, {"area_id", {"b c"}}}));
+    ASSERT_TRUE(client->getBody("GetSites", "sites", {}));
+
+    const auto log = b.peer.requests();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].method, "POST");
+    EXPECT_EQ(log[0].path, "/api/v1/auth/user");
+    EXPECT_EQ(log[0].header("content-type"), "application/json");
+    EXPECT_FALSE(log[0].hasHeader("authorization"));
+    EXPECT_EQ(log[0].body, R"({"organization":"acme","email":"ann@example.com","password":"s3cret pw"})");
+    EXPECT_EQ(log[1].target, "/api/v1/sites?area_id=b+c&site_id=a");
+    EXPECT_EQ(log[1].header("authorization"), "Bearer tok-123");
+    EXPECT_FALSE(log[1].hasHeader("accept"));
+    EXPECT_FALSE(log[1].hasHeader("content-type"));
+    EXPECT_EQ(log[2].target, "/api/v1/sites");  // an empty query adds no "?"
+    EXPECT_EQ(b.peer.connections(), 1);          // one kept-alive connection for all three
+}
+
+TEST(Requests, AddressesAndHeadersOfEachForm)
+{
+    Backend b;
+    auto client = Client::NewClient(b.peer.url() + "/", {}, std::make_unique<solvane::client::Delegate>("dtok-1"));
+    struct Case
+    {
+        const char* method;
+        std::function<Result<Reply>()> call;
+        const char* contentType;
+        const char* body;
+    };
+    const std::vector<Case> cases = {
+        {"GET", [&] { return client->AuthenticatedGet("x?y=1"); }, "", ""},
+        {"PUT", [&] { return client->AuthenticatedPut("x?y=1", "{}"); }, "application/json", "{}"},
+        {"POST", [&] { return client->AuthenticatedPost("x?y=1", "{1}"); }, "application/vnd.api+json", "{1}"},
+        {"PATCH", [&] { return client->AuthenticatedPatch("x?y=1", "{2}"); }, "application/vnd.api+json", "{2}"},
+        {"DELETE", [&] { return client->AuthenticatedDelete("x?y=1"); }, "application/vnd.api+json", ""},
+    };
+    for (const Case& c : cases) {
+        b.peer.clearLog();
+        Result<Reply> reply = c.call();
+        ASSERT_TRUE(reply) << c.method << " " << reply.error().message();
+        EXPECT_EQ(reply->status, 404) << c.method;  // any status is a reply
+        const auto log = b.peer.requests();
+        ASSERT_EQ(log.size(), 1u) << c.method;
+        EXPECT_EQ(log[0].method, c.method);
+        EXPECT_EQ(log[0].target, "//api/v1/x?y=1") << "a trailing slash is kept";
+        EXPECT_EQ(log[0].header("content-type"), c.contentType) << c.method;
+        EXPECT_EQ(log[0].body, c.body) << c.method;
+    }
+}
+
+TEST(Requests, GetEscapesThePath)
+{
+    Backend b;
+    auto client = b.userClient();
+    (void)client->getBody("Get", "groups/a b?c/x", {});
+    EXPECT_EQ(b.peer.requests().back().target, "/api/v1/groups/a%20b%3Fc/x");
+}
+
+TEST(Requests, ErrorDocumentBecomesHttpError)
+{
+    Backend b;
+    b.peer.on("GET", "/api/v1/sites/4Yz",
+              BackendReply{404, FakeBackend::errorDocument(404, "4004", "Not found", "Site id 4Yz does not exist")});
+    auto client = b.userClient();
+    Result<std::string> r = client->getBody("GetSite", "sites/4Yz", {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ClientError::Kind::Http);
+    EXPECT_EQ(r.error().message(), "http error (0)  and 1 more errors");
+    ASSERT_EQ(r.error().errors().size(), 1u);
+    EXPECT_EQ(r.error().errors()[0].status, "404");
+    EXPECT_EQ(r.error().errors()[0].text(), "[4004] Not found - Site id 4Yz does not exist");
+    EXPECT_TRUE(b.logs.lines().empty()) << "get logs nothing for an error document";
+}
+
+TEST(Requests, NonJsonErrorBodyIsDecoderError)
+{
+    Backend b;
+    b.peer.on("GET", "/api/v1/sites", BackendReply{502, "<html>Bad gateway</html>", "text/html"});
+    auto client = b.userClient();
+    Result<std::string> r = client->getBody("GetSites", "sites", {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ClientError::Kind::Decode);
+    const auto entries = b.logs.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["msg"], "http error decode failure");
+    EXPECT_EQ(entries[0]["raw"], "<html>Bad gateway</html>");
+    EXPECT_EQ(entries[0]["level"], "error");
+    EXPECT_EQ(entries[0]["func"], "GetSites");
+    EXPECT_TRUE(entries[0].contains("time"));
+    EXPECT_FALSE(entries[0].contains("status"));
+}
+
+TEST(Requests, StatusRulesOfPostUpdateDelete)
+{
+    Backend b;
+    auto client = b.userClient();
+    const std::string doc = R"({"data":{"type":"sensors","id":"1"}})";
+    const std::string err = FakeBackend::errorDocument(409, "4009", "Conflict", "taken");
+    struct Case
+    {
+        int status;
+        bool post, update, del;
+    };
+    const std::vector<Case> cases = {
+        {200, false, true, true}, {201, true, false, false}, {202, false, false, true},
+        {204, false, true, true}, {409, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string body = c.status == 409 ? err : (c.status == 204 ? "" : doc);
+        b.peer.on("POST", "/api/v1/sensors", BackendReply{c.status, body});
+        b.peer.on("PATCH", "/api/v1/sensors/1", BackendReply{c.status, body});
+        b.peer.on("DELETE", "/api/v1/sensors/1", BackendReply{c.status, body});
+        const auto post = client->postBody("PostSensor", "sensors", doc, "sensors", {});
+        const auto update = client->updateBody("UpdateSensor", "sensors/1", doc, "sensors", {});
+        const auto del = client->del("DeleteSensor", "sensors/1");
+        EXPECT_EQ(post.has_value(), c.post) << c.status;
+        EXPECT_EQ(update.has_value(), c.update) << c.status;
+        EXPECT_EQ(del.has_value(), c.del) << c.status;
+        if (c.status == 204 && update) {
+            EXPECT_FALSE(update->has_value()) << "204 carries no document";
+        }
+        if (c.status == 409) {
+            EXPECT_EQ(post.error().errors().at(0).text(), "[4009] Conflict - taken");
+            EXPECT_EQ(update.error().kind(), ClientError::Kind::Http);
+            EXPECT_EQ(del.error().kind(), ClientError::Kind::Http);
+        }
+    }
+    bool sawPostStatus = false, sawUpdateStatus = false, sawDeleteStatus = false;
+    for (const auto& e : b.logs.entries()) {
+        sawPostStatus |= e["msg"] == "PostSensor did not return 201 Created" && e["status"] == 200;
+        sawUpdateStatus |= e["msg"] == "UpdateSensor returned status code 201" && e["func"] == "UpdateSensor";
+        sawDeleteStatus |= e["msg"] == "DeleteSensor unexpected status code" && e["path"] == "sensors/1";
+    }
+    EXPECT_TRUE(sawPostStatus && sawUpdateStatus && sawDeleteStatus) << b.logs.all();
+}
+
+TEST(Requests, FailedTokenSendsNothing)
+{
+    Backend b;
+    b.peer.on("POST", "/api/v1/auth/user", BackendReply{401, "{}"});
+    auto client = b.userClient();
+    Result<Reply> r = client->AuthenticatedGet("sites");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "Auth failed with status code: 401");
+    EXPECT_EQ(b.peer.count("GET", "/api/v1/sites"), 0);
+    const auto entries = b.logs.entries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["msg"], "Token");
+    EXPECT_EQ(entries[1]["msg"], "AuthenticatedDo");
+    EXPECT_EQ(entries[1]["func"], "AuthenticatedGet");
+    EXPECT_EQ(entries[1]["path"], "sites");
+}
+
+TEST(Requests, UnreachableBackendAndBadAddress)
+{
+    LogCapture logs;
+    auto dead = Client::NewClient("http://127.0.0.1:1", {}, std::make_unique<solvane::client::Delegate>("dtok-2"));
+    Result<Reply> r = dead->AuthenticatedGet("sites");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ClientError::Kind::Transport);
+
+    auto bad = Client::NewClient("::nonsense", {}, std::make_unique<solvane::client::Delegate>("dtok-2"));
+    Result<Reply> r2 = bad->AuthenticatedGet("sites");
+    ASSERT_FALSE(r2);
+    EXPECT_EQ(r2.error().kind(), ClientError::Kind::Request);
+}

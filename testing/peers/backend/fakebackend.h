@@ -1,0 +1,115 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fwpeer {
+
+// One request as the fake backend read it.
+struct BackendRequest
+{
+    std::string method;
+    std::string target;  // path and query as sent
+    std::string path;    // target before "?"
+    std::string query;   // target after "?", empty when none
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    std::string clientCertSubject;  // CN of the TLS client certificate, empty when none
+
+    bool hasHeader(const std::string& name) const;
+    std::string header(const std::string& name) const;
+};
+
+// One scripted reply, written to the socket in a single send.
+struct BackendReply
+{
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    BackendReply(int status_ = 200, std::string body_ = {}, std::string contentType_ = "application/vnd.api+json",
+                 Headers headers_ = {})
+        : status(status_), body(std::move(body_)), contentType(std::move(contentType_)), headers(std::move(headers_))
+    {
+    }
+
+    int status;
+    std::string body;
+    std::string contentType;
+    Headers headers;
+};
+
+// Fake cloud backend on 127.0.0.1: scripted replies per method and path,
+// a request log, forced error replies, optional TLS with client-certificate demand.
+class FakeBackend
+{
+public:
+    struct Options
+    {
+        bool tls = false;
+        std::string certFile;      // server certificate (PEM), with tls
+        std::string keyFile;       // server key (PEM), with tls
+        std::string clientCaFile;  // CA that client certificates must chain to
+        bool requireClientCert = false;
+    };
+    using Handler = std::function<BackendReply(const BackendRequest&)>;
+
+    FakeBackend();
+    explicit FakeBackend(Options options);
+    ~FakeBackend();
+    FakeBackend(const FakeBackend&) = delete;
+    FakeBackend& operator=(const FakeBackend&) = delete;
+
+    // Listens on 127.0.0.1 on a free port; false when that fails.
+    bool start();
+    void stop();
+    std::string url() const;  // "http://127.0.0.1:<port>" or "https://..."
+    uint16_t port() const { return m_port; }
+
+    // Replies for a method and a path (without query); later scripts replace earlier ones.
+    void on(const std::string& method, const std::string& path, BackendReply reply);
+    void on(const std::string& method, const std::string& path, Handler handler);
+    // The next `count` requests (every one when count < 0) get this reply instead.
+    void forceError(int status, std::string body, int count = -1);
+    void clearForcedError();
+    // Answers both logins with 200 and this token and expiry (Unix seconds).
+    void acceptLogins(const std::string& token, int64_t expiresAt);
+
+    std::vector<BackendRequest> requests() const;
+    int count(const std::string& method, const std::string& path) const;
+    int logins() const;
+    int connections() const { return m_connections.load(); }
+    void clearLog();
+
+    // An error document with one entry, as the backend sends it.
+    static std::string errorDocument(int status, const std::string& code, const std::string& title,
+                                     const std::string& detail);
+
+private:
+    struct Connection;
+    void acceptLoop();
+    void serve(int fd);
+    BackendReply dispatch(const BackendRequest& request);
+
+    Options m_options;
+    int m_listenFd = -1;
+    int m_wakePipe[2] = {-1, -1};
+    uint16_t m_port = 0;
+    void* m_sslCtx = nullptr;
+    std::thread m_acceptThread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_connections{0};
+
+    mutable std::mutex m_mutex;
+    std::vector<std::thread> m_workers;
+    std::vector<int> m_openFds;
+    std::map<std::string, Handler> m_routes;  // "METHOD path"
+    std::vector<BackendRequest> m_log;
+    int m_forcedCount = 0;
+    BackendReply m_forced;
+};
+
+}  // namespace fwpeer
