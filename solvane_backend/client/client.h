@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "clienterror.h"
+#include "resourcemacros.h"
 #include "concurrentcache.h"
 #include "crudevent.h"
 #include "eventqueue.h"
@@ -19,6 +21,18 @@
 #include "tlssettings.h"
 #include "tokenator.h"
 #include "urlencoding.h"
+
+#include "models/area.h"
+#include "models/gateway.h"
+#include "models/network.h"
+#include "models/node.h"
+#include "models/nodepowervalue.h"
+#include "models/organization.h"
+#include "models/policy.h"
+#include "models/productpowervalue.h"
+#include "models/site.h"
+#include "models/user.h"
+#include "models/zidusettings.h"
 
 namespace solvane::client {
 
@@ -78,6 +92,52 @@ public:
     static ClientError errorFromBody(const std::string& label, const std::string& body,
                                      nlohmann::json fields = nlohmann::json::object());
 
+    // Generic operations on records (defined in genericops.h).
+    template <class Dest>
+    Status get(const std::string& label, const std::string& path, const Query& query, Dest& destination);
+    template <class T>
+    Status post(const std::string& label, const std::string& path, const T& record, T& destination);
+    template <class T>
+    Status update(const std::string& label, const std::string& path, const T& record, T& destination);
+
+    // The family of each collection: list, one record, cached, create, update, delete.
+    SB_LIST_DECL(models::Area, GetAreas)
+    SB_ONE_DECL(models::Area, Area)
+    SB_CACHED_DECL(models::Area, Area)
+    SB_LIST_DECL(models::ZIDUSettings, GetZIDUSettingss)
+    SB_ONE_DECL(models::ZIDUSettings, ZIDUSettings)
+    SB_CACHED_DECL(models::ZIDUSettings, ZIDUSettings)
+    SB_WRITE_DECL(models::ZIDUSettings, ZIDUSettings)
+    SB_LIST_DECL(models::Gateway, GetGateways)
+    SB_ONE_DECL(models::Gateway, Gateway)
+    SB_CACHED_DECL(models::Gateway, Gateway)
+    SB_LIST_DECL(models::Network, GetNetworks)
+    SB_ONE_DECL(models::Network, Network)
+    SB_CACHED_DECL(models::Network, Network)
+    SB_LIST_DECL(models::Node, GetNodes)
+    SB_ONE_DECL(models::Node, Node)
+    SB_CACHED_DECL(models::Node, Node)
+    SB_LIST_DECL(models::NodePowerValue, GetNodePowerValues)
+    SB_ONE_DECL(models::NodePowerValue, NodePowerValue)
+    SB_CACHED_DECL(models::NodePowerValue, NodePowerValue)
+    SB_WRITE_DECL(models::NodePowerValue, NodePowerValue)
+    SB_LIST_DECL(models::Organization, GetOrganizations)
+    SB_ONE_DECL(models::Organization, Organization)
+    SB_CACHED_DECL(models::Organization, Organization)
+    SB_LIST_DECL(models::Policy, GetPolicies)
+    SB_ONE_DECL(models::Policy, Policy)
+    SB_CACHED_DECL(models::Policy, Policy)
+    SB_WRITE_DECL(models::Policy, Policy)
+    SB_LIST_DECL(models::ProductPowerValue, GetProductPowerValues)
+    SB_ONE_DECL(models::ProductPowerValue, ProductPowerValue)
+    SB_CACHED_DECL(models::ProductPowerValue, ProductPowerValue)
+    SB_WRITE_DECL(models::ProductPowerValue, ProductPowerValue)
+    SB_LIST_DECL(models::Site, GetSites)
+    SB_ONE_DECL(models::Site, Site)
+    SB_CACHED_DECL(models::Site, Site)
+    SB_LIST_DECL(models::User, GetUsers)
+    SB_ONE_DECL(models::User, User)
+
     // Record cache and change events.
     ConcurrentCache& cache() { return m_concurrentCache; }
     void Set(const std::string& key, std::any value, ConcurrentCache::Lifetime lifetime = std::nullopt);
@@ -106,6 +166,22 @@ private:
     Result<TokenInfo> validateToken(const char* func, const std::string& token, const std::string& resource);
     Result<std::string> logLevelReply(const char* func, const Reply& reply);
 
+    template <class T>
+    Result<std::vector<T>> listOf(const std::string& label, const std::string& path, const Query& query);
+    template <class T>
+    Result<T> oneOf(const std::string& label, const std::string& path);
+    template <class T>
+    Result<std::shared_ptr<const T>> cachedOf(const std::string& keyFormat, const std::string& id,
+                                              const std::function<Result<T>()>& fetch);
+    template <class T>
+    Result<T> createOf(const std::string& label, const std::string& path, const T& record);
+    template <class T>
+    Result<T> updateOf(const std::string& label, const std::string& path, const T& record);
+    // A read that sends its own request and decodes the reply whatever its status.
+    template <class Dest>
+    Status getUnchecked(const std::string& label, const std::string& path, const Query& query, Dest& destination,
+                        nlohmann::json fields = nlohmann::json::object());
+
     std::string m_backendURL;
     bool m_chanBlock = true;
     size_t m_chanBufSize = 1024;
@@ -120,3 +196,5 @@ private:
 };
 
 }  // namespace solvane::client
+
+#include "genericops.h"

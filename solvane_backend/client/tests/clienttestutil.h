@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client.h"
-#include "clientlogger.h"
-#include "clock.h"
+#include "client/client.h"
+#include "client/clientlogger.h"
+#include "client/clock.h"
 #include "fakebackend.h"
-#include "user.h"
+#include "client/user.h"
 
 namespace clienttest {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "clienttestutil.h"
-#include "delegate.h"
+#include "client/delegate.h"
 
 using clienttest::LogCapture;
 
