@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -119,6 +120,8 @@ FakeBackend::~FakeBackend()
 
 bool FakeBackend::start()
 {
+    // TLS writes to a peer that hung up must fail, not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     if (m_options.tls) {
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         if (!ctx)
