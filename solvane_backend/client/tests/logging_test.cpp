@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "clienttestutil.h"
+
+using namespace solvane::client;
+using clienttest::Backend;
+using fwpeer::BackendReply;
+
+// Passwords, tokens and Authorization headers never reach a log line, and the
+// library writes nothing to standard output.
+TEST(Logging, SecretsStayOutOfLogsAndStdout)
+{
+    testing::internal::CaptureStdout();
+    {
+        Backend b;
+        // Failures that log raw bodies and records: each body repeats a secret.
+        b.peer.on("GET", "/api/v1/sites", BackendReply{502, "<p>Bearer tok-123 for s3cret pw</p>", "text/html"});
+        b.peer.on("POST", "/api/v1/users", BackendReply{500, R"({"password":"s3cret pw","access_token":"tok-123")"});
+        auto client = b.userClient();
+        EXPECT_FALSE(client->getBody("GetSites", "sites", {}));
+        EXPECT_FALSE(client->postBody("PostUser", "users", "{}", "users",
+                                      {{"email", "ann@example.com"}, {"password", "typed pw"}}));
+        const std::string all = b.logs.all();
+        EXPECT_FALSE(all.empty());
+        for (const char* secret : {"tok-123", "s3cret pw", "typed pw"})
+            EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in " << all;
+        EXPECT_NE(all.find("[redacted]"), std::string::npos);
+        EXPECT_NE(all.find("ann@example.com"), std::string::npos);
+
+        // Without a sink the lines go to standard error, one per line.
+        ClientLogger::instance().setSink({});
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(client->getBody("GetSites", "sites", {}));
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back(), '\n');
+        EXPECT_EQ(nlohmann::json::parse(err.substr(0, err.find('\n')))["level"], "error");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
