@@ -91,7 +91,8 @@ TEST(SerialThread, SplitsIncomingBytesIntoTrimmedLines)
         Link link(pty.slavePath());
         for (const QByteArray& piece : c.pieces) {
             ASSERT_TRUE(pty.writeRaw(piece));
-            passes(3);
+            ASSERT_TRUE(pty.waitUntilDrained(2000));  // read in a pass of its own
+            passes(2);
         }
         passes();
         EXPECT_EQ(link.sink.lines(), c.want) << c.name;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -104,6 +105,24 @@ bool FixtureUnitPty::writeAll(const QByteArray& bytes)
 bool FixtureUnitPty::writeRaw(const QByteArray& bytes)
 {
     return writeAll(bytes);
+}
+
+bool FixtureUnitPty::waitUntilDrained(int timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int pending = 0;
+        {
+            QMutexLocker locker(&m_fdLock);
+            if (m_keepSlave < 0 || ::ioctl(m_keepSlave, FIONREAD, &pending) != 0)
+                return false;
+        }
+        if (pending == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        QThread::msleep(1);
+    }
 }
 
 bool FixtureUnitPty::waitForRequests(int count, int timeoutMs)

@@ -35,6 +35,8 @@ public:
     bool writeRaw(const QByteArray& bytes);
     // Closes the terminal's master side now: the port sees its device gone.
     void hangUp();
+    // Waits until the port has read every byte sent to it so far.
+    bool waitUntilDrained(int timeoutMs);
     // Waits until the unit has received count requests in all.
     bool waitForRequests(int count, int timeoutMs);
     // Every byte received from the port.
