@@ -141,7 +141,7 @@ Status JsonApi::checkType(const Json& object, const std::string& collection)
         return std::unexpected(std::string("resource has no type"));
     const auto& type = it->get_ref<const std::string&>();
     if (type != collection)
-        return std::unexpected("resource type \"" + type + "\" does not match collection \"" + collection + "\"");
+        return std::unexpected("Type " + type + " in JSON does not match target struct type " + collection);
     return {};
 }
 

@@ -41,8 +41,11 @@ struct Record
             const auto& d = r->descriptor;
             if (r->one) {
                 const auto& id = self().*(r->one);
-                if (id.Valid)
+                if (id.Valid) {
                     out.push_back({id.String(), d.target, d.name, d.kind});
+                    if (Self::schema().firstSetOnly())
+                        break;
+                }
             } else {
                 for (const auto& id : self().*(r->many))
                     if (id.Valid)

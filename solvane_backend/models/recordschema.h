@@ -125,6 +125,36 @@ public:
         return *this;
     }
 
+    // The to-one setter parses the id before it looks at the name.
+    RecordSchema& parseIdFirst()
+    {
+        m_parseIdFirst = true;
+        return *this;
+    }
+
+    // The to-many setter appends to the list without emptying it first.
+    RecordSchema& appendToMany()
+    {
+        m_appendToMany = true;
+        return *this;
+    }
+
+    // GetReferencedIDs gives at most one entry: the first set single id in
+    // referenced order.
+    RecordSchema& firstSetReferenceOnly()
+    {
+        m_firstSetOnly = true;
+        return *this;
+    }
+
+    // The id lists that AddToManyIDs and DeleteToManyIDs accept; all of them
+    // when none is named.
+    RecordSchema& editableLists(std::vector<std::string> names)
+    {
+        m_editableLists = std::move(names);
+        return *this;
+    }
+
     RecordSchema& texts(SetterTexts texts)
     {
         m_texts = std::move(texts);
@@ -136,6 +166,14 @@ public:
     const std::vector<Attribute>& attributes() const { return m_attributes; }
     const std::vector<Relationship>& relationships() const { return m_relationships; }
     const SetterTexts& setterTexts() const { return m_texts; }
+    bool parsesIdFirst() const { return m_parseIdFirst; }
+    bool appendsToMany() const { return m_appendToMany; }
+    bool firstSetOnly() const { return m_firstSetOnly; }
+    bool isEditableList(std::string_view name) const
+    {
+        return m_editableLists.empty()
+            || std::find(m_editableLists.begin(), m_editableLists.end(), name) != m_editableLists.end();
+    }
 
     // Relationships in the order that GetReferencedIDs lists them.
     std::vector<const Relationship*> referenced() const
@@ -166,6 +204,10 @@ private:
     std::vector<Relationship> m_relationships;
     std::vector<std::string> m_referencedOrder;
     SetterTexts m_texts;
+    bool m_parseIdFirst = false;
+    bool m_appendToMany = false;
+    bool m_firstSetOnly = false;
+    std::vector<std::string> m_editableLists;
 };
 
 } // namespace models

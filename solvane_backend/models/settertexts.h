@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -12,11 +14,26 @@ struct SetterTexts
     std::string toOneUnknownName = "Unknown reference name %s";
     std::string toManyUnknownName = "Unknown reference name %s";
     std::string badId = "Could not convert id %s to ResourceID";
+    // To-many bad-id text when it differs from the to-one one.
+    std::string toManyBadId;
+    // To-one bad-id texts of single relationships that differ from badId.
+    std::map<std::string, std::string, std::less<>> badIdByName;
+
+    const std::string& toOneBadId(std::string_view name) const
+    {
+        auto it = badIdByName.find(name);
+        return it == badIdByName.end() ? badId : it->second;
+    }
+    const std::string& listBadId() const { return toManyBadId.empty() ? badId : toManyBadId; }
 
     static SetterTexts usual() { return {}; }
     static SetterTexts lowerCase()
     {
-        return {"unknown reference name %s", "unknown reference name %s", "could not convert id %s to ResourceID"};
+        SetterTexts t;
+        t.toOneUnknownName = "unknown reference name %s";
+        t.toManyUnknownName = "unknown reference name %s";
+        t.badId = "could not convert id %s to ResourceID";
+        return t;
     }
     // The type's name in parentheses after the unknown to-one name.
     static SetterTexts namingType(std::string_view type)

@@ -9,8 +9,8 @@
 namespace models {
 
 // SetToManyReferenceIDs for record types that offer it: accepts the names of
-// the declared id-list relationships. The list is emptied first; ids parsed
-// before a failing text stay in it.
+// the declared id-list relationships. The list is emptied first (unless the
+// schema appends); ids parsed before a failing text stay in it.
 template <class Self>
 struct ToManySetter
 {
@@ -21,11 +21,12 @@ struct ToManySetter
         if (!r || !r->many)
             return std::unexpected(SetterTexts::format(schema.setterTexts().toManyUnknownName, name));
         auto& list = static_cast<Self&>(*this).*(r->many);
-        list.clear();
+        if (!schema.appendsToMany())
+            list.clear();
         for (const auto& text : idTexts) {
             auto id = api::ResourceIDFromString(text);
             if (!id)
-                return std::unexpected(SetterTexts::format(schema.setterTexts().badId, text));
+                return std::unexpected(SetterTexts::format(schema.setterTexts().listBadId(), text));
             list.push_back(*id);
         }
         return {};

@@ -15,12 +15,15 @@ struct ToOneSetter
     api::Status SetToOneReferenceID(std::string_view name, std::string_view idText)
     {
         const auto& schema = Self::schema();
+        const auto& texts = schema.setterTexts();
         const auto* r = schema.find(name);
-        if (!r || !r->one)
-            return std::unexpected(SetterTexts::format(schema.setterTexts().toOneUnknownName, name));
         auto id = api::ResourceIDFromString(idText);
+        if (!id && schema.parsesIdFirst())
+            return std::unexpected(SetterTexts::format(texts.toOneBadId(name), idText));
+        if (!r || !r->one)
+            return std::unexpected(SetterTexts::format(texts.toOneUnknownName, name));
         if (!id)
-            return std::unexpected(SetterTexts::format(schema.setterTexts().badId, idText));
+            return std::unexpected(SetterTexts::format(texts.toOneBadId(name), idText));
         static_cast<Self&>(*this).*(r->one) = *id;
         return {};
     }

@@ -339,8 +339,8 @@ TEST(RecordDocumentTest, DocumentOfAnotherTypeIsRefused)
                 continue;
             auto st = reader.readFresh(doc);
             ASSERT_FALSE(st) << reader.collection << " read " << writer.collection;
-            EXPECT_EQ(st.error(), "resource type \"" + writer.collection + "\" does not match collection \""
-                                      + reader.collection + "\"");
+            EXPECT_EQ(st.error(), "Type " + writer.collection + " in JSON does not match target struct type "
+                                      + reader.collection);
         }
         doc["data"]["type"] = "";
         EXPECT_FALSE(writer.readFresh(doc));

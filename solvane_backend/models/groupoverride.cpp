@@ -1,0 +1,16 @@
+#include "groupoverride.h"
+
+namespace models {
+
+const RecordSchema<GroupOverride>& GroupOverride::schema()
+{
+    static const auto s_schema = RecordSchema<GroupOverride>("group_overrides", &GroupOverride::ID)
+        .attr("level", &GroupOverride::Level)
+        .attr("started_at", &GroupOverride::StartedAt)
+        .attr("timeout_sec", &GroupOverride::TimeoutSec)
+        .attr("updated_at", &GroupOverride::UpdatedAt)
+        .rel("group", "groups", &GroupOverride::GroupID);
+    return s_schema;
+}
+
+} // namespace models

@@ -1,0 +1,15 @@
+#include "grouppermission.h"
+
+namespace models {
+
+const RecordSchema<GroupPermission>& GroupPermission::schema()
+{
+    static const auto s_schema = RecordSchema<GroupPermission>("group_permissions", &GroupPermission::ID)
+        .attr("permit_control", &GroupPermission::PermitControl)
+        .attr("updated_at", &GroupPermission::UpdatedAt)
+        .rel("group", "groups", &GroupPermission::GroupID)
+        .rel("user", "users", &GroupPermission::UserID);
+    return s_schema;
+}
+
+} // namespace models

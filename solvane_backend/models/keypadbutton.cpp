@@ -1,0 +1,15 @@
+#include "keypadbutton.h"
+
+namespace models {
+
+const RecordSchema<KeypadButton>& KeypadButton::schema()
+{
+    static const auto s_schema = RecordSchema<KeypadButton>("keypad_buttons", &KeypadButton::ID)
+        .attr("button_number", &KeypadButton::ButtonNumber)
+        .attr("updated_at", &KeypadButton::UpdatedAt)
+        .rel("keypad", "keypads", &KeypadButton::KeypadID)
+        .rel("scene", "scenes", &KeypadButton::SceneID);
+    return s_schema;
+}
+
+} // namespace models

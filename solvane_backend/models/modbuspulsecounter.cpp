@@ -1,0 +1,20 @@
+#include "modbuspulsecounter.h"
+
+namespace models {
+
+const RecordSchema<ModbusPulseCounter>& ModbusPulseCounter::schema()
+{
+    static const auto s_schema = RecordSchema<ModbusPulseCounter>("modbus_pulse_counters", &ModbusPulseCounter::ID)
+        .attr("serial_string", &ModbusPulseCounter::SerialString)
+        .attr("device_type", &ModbusPulseCounter::DeviceType)
+        .attr("modbus_address", &ModbusPulseCounter::ModbusAddress)
+        .attr("num_channels", &ModbusPulseCounter::NumChannels)
+        .attr("channel_width_bits", &ModbusPulseCounter::ChannelWidthBits)
+        .attr("updated_at", &ModbusPulseCounter::UpdatedAt)
+        .rel("node", "nodes", &ModbusPulseCounter::NodeID)
+        .rel("sensor", "sensors", &ModbusPulseCounter::SensorID)
+        .firstSetReferenceOnly();
+    return s_schema;
+}
+
+} // namespace models

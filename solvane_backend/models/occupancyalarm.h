@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kxscheduleraw.h"
+#include "record.h"
+#include "resourceid.h"
+#include "timestamp.h"
+#include "tomanysetter.h"
+#include "toonesetter.h"
+
+namespace models {
+
+// Record of collection "occupancy_alarms": an alarm on the active node count of a geofence.
+struct OccupancyAlarm : Record<OccupancyAlarm>, ToOneSetter<OccupancyAlarm>, ToManySetter<OccupancyAlarm>
+{
+    api::ResourceID ID;
+    api::ResourceID GeofenceID;
+    bool Enabled = false;
+    std::int64_t NodeActiveCount = 0;
+    std::int64_t ThresholdCount = 0;
+    std::vector<api::ResourceID> OccupancyAlarmIncidentIDs;
+    std::vector<api::ResourceID> SensorDataAlarmSubscriptionIDs;
+    api::KXScheduleRaw Schedule;
+    std::int64_t Mode = 0;
+    std::int64_t DelaySec = 0;
+    std::int64_t CancelCount = 0;
+    api::TimeStamp UpdatedAt;
+
+    static const RecordSchema<OccupancyAlarm>& schema();
+    bool operator==(const OccupancyAlarm&) const = default;
+};
+
+} // namespace models

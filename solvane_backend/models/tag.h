@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "record.h"
+#include "resourceid.h"
+#include "timestamp.h"
+#include "tomanyeditor.h"
+#include "tomanysetter.h"
+#include "toonesetter.h"
+
+namespace models {
+
+// Record of collection "tags": a named set of nodes or data sources of a site.
+struct Tag : Record<Tag>, ToOneSetter<Tag>, ToManySetter<Tag>, ToManyEditor<Tag>
+{
+    api::ResourceID ID;
+    api::ResourceID SiteID;
+    std::vector<api::ResourceID> NodeIDs;
+    std::vector<api::ResourceID> DataSourceIDs;
+    std::string Name;
+    double BaselineLightingPower = 0;
+    api::TimeStamp UpdatedAt;
+
+    static const RecordSchema<Tag>& schema();
+    void ImplementsCrudEventModel() const {}
+    bool operator==(const Tag&) const = default;
+};
+
+} // namespace models
