@@ -451,3 +451,262 @@ TEST(GroupAndSensorRecordsTest, GroupPathReaders)
     EXPECT_EQ(root.ContainedIn(id(5)).error(), "ParentPath too short: ");
     EXPECT_EQ(root.AuthSiteID().error(), "Could not parse Group ParentPath: ");
 }
+
+namespace {
+
+std::vector<std::string> refNames(const std::vector<api::ReferencedID>& refs)
+{
+    std::vector<std::string> out;
+    for (const auto& r : refs)
+        out.push_back(r.name + "=" + r.id);
+    return out;
+}
+
+Json relationshipsOf(const Json& doc) { return doc["data"]["relationships"]; }
+
+} // namespace
+
+TEST(GroupAndSensorRecordsTest, ReferencedIdsFollowEachTypesOrder)
+{
+    ModbusPowerMeter both;
+    both.NodeID = id(1);
+    both.SensorID = id(2);
+    ModbusGeneric sensorOnly;
+    sensorOnly.SensorID = id(2);
+    OccupancyAlarmIncident oai;
+    oai.OccupancyAlarmID = id(1);
+    oai.SensorDataAlarmAnnotationID = id(2);
+    oai.SensorDataAlarmEventIDs = {id(3), ResourceID{}, id(4)};
+    SensorDataAlarmSubscription sub;
+    sub.SensorDataAlarmID = id(1);
+    sub.OccupancyAlarmID = id(2);
+    sub.GeofenceAlarmID = id(3);
+    sub.UserID = id(4);
+    GeofenceAlarmIncident gai;
+    gai.GeofenceAlarmID = id(1);
+    gai.SensorDataAlarmAnnotationID = id(2);
+    gai.SensorDataAlarmNotificationIDs = {id(3)};
+    SensorDataAlarmAnnotation note;
+    note.GeofenceAlarmIncidentID = id(1);
+    note.UserID = id(2);
+    const std::vector<std::pair<std::vector<api::ReferencedID>, std::vector<std::string>>> rows = {
+        {both.GetReferencedIDs(), {"node=" + idText(1)}},
+        {sensorOnly.GetReferencedIDs(), {"sensor=" + idText(2)}},
+        {ModbusPulseCounter{}.GetReferencedIDs(), {}},
+        {oai.GetReferencedIDs(),
+         {"sensor_data_alarm_annotation=" + idText(2), "occupancy_alarm=" + idText(1),
+          "sensor_data_alarm_events=" + idText(3), "sensor_data_alarm_events=" + idText(4)}},
+        {sub.GetReferencedIDs(),
+         {"occupancy_alarm=" + idText(2), "sensor_data_alarm=" + idText(1), "geofence_alarm=" + idText(3), "user=" + idText(4)}},
+        {gai.GetReferencedIDs(),
+         {"geofence_alarm=" + idText(1), "sensor_data_alarm_annotation=" + idText(2),
+          "sensor_data_alarm_notifications=" + idText(3)}},
+        {note.GetReferencedIDs(), {"geofence_alarm_incident=" + idText(1), "user=" + idText(2)}},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(refNames(rows[i].first), rows[i].second) << "row " << i;
+
+    // A Modbus record with both ids writes only the node; the sensor relationship is null.
+    auto doc = JsonApi::marshal(both).value();
+    EXPECT_EQ(relationshipsOf(doc)["node"]["data"]["id"], idText(1));
+    EXPECT_TRUE(relationshipsOf(doc)["sensor"]["data"].is_null());
+}
+
+TEST(GroupAndSensorRecordsTest, RelationshipKindsWriteAndRead)
+{
+    using K = api::RelationshipKind;
+    auto kinds = [](const std::vector<api::RelationshipDescriptor>& d) {
+        std::vector<K> out;
+        for (const auto& r : d)
+            out.push_back(r.kind);
+        return out;
+    };
+    EXPECT_EQ(kinds(Scene{}.GetReferences()), (std::vector<K>{K::ToOne, K::ToMany, K::ToMany}));
+    EXPECT_EQ(kinds(Group{}.GetReferences()), std::vector<K>(7, K::ByName));
+    EXPECT_EQ(kinds(GroupSceneSetting{}.GetReferences()), (std::vector<K>{K::ByName, K::ByName}));
+
+    // "sensor_data" is a single sample: written as one object, read back as one id.
+    SensorDataAlarmEvent ev;
+    ev.SensorDataID = id(9);
+    auto doc = JsonApi::marshal(ev).value();
+    EXPECT_TRUE(relationshipsOf(doc)["sensor_data"]["data"].is_object());
+    SensorDataAlarmEvent back;
+    ASSERT_TRUE(JsonApi::unmarshal(doc, back));
+    EXPECT_EQ(back.SensorDataID, id(9));
+
+    // Null data clears a reference; a null relationship of unknown name is ignored,
+    // an object under an unknown name refuses the document.
+    Keypad k;
+    k.NodeID = id(1);
+    k.GroupID = id(2);
+    doc = JsonApi::marshal(k).value();
+    doc["data"]["relationships"]["group"]["data"] = nullptr;
+    doc["data"]["relationships"]["stray"]["data"] = nullptr;
+    Keypad kb;
+    kb.GroupID = id(5);
+    ASSERT_TRUE(JsonApi::unmarshal(doc, kb));
+    EXPECT_FALSE(kb.GroupID.Valid);
+    EXPECT_EQ(kb.NodeID, id(1));
+    doc["data"]["relationships"]["stray"]["data"] = Json{{"type", "x"}, {"id", "2"}};
+    EXPECT_EQ(JsonApi::unmarshal(doc, kb).error(), "Unknown reference name stray");
+
+    // Setting "sensor" to "null" unsets it.
+    ModbusPowerMeter m;
+    m.SensorID = id(3);
+    ASSERT_TRUE(m.SetToOneReferenceID("sensor", "null"));
+    EXPECT_FALSE(m.SensorID.Valid);
+}
+
+TEST(GroupAndSensorRecordsTest, GeofenceMembersAndAppendingList)
+{
+    Geofence g;
+    g.ID = id(50);
+    g.AreaID = id(20);
+    g.Name = "Dock";
+    GeofenceNode a;
+    a.ID = id(61);
+    a.NodeID = id(7);
+    a.GeofenceID = id(50);
+    a.DetectionRadius = 4.5;
+    GeofenceNode unsaved;
+    unsaved.NodeID = id(8);
+    g.setGeofenceNodes({a, unsaved});
+    g.GeofenceNodeIDs = {id(99)};
+
+    auto doc = JsonApi::marshal(g).value();
+    const auto members = relationshipsOf(doc)["geofence_nodes"]["data"];
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0]["id"], idText(61));
+    ASSERT_EQ(doc["included"].size(), 2u);
+    EXPECT_EQ(doc["included"][0]["type"], "geofence_nodes");
+    EXPECT_EQ(doc["included"][0]["attributes"]["detection_radius"], 4.5);
+    EXPECT_EQ(doc["included"][1]["id"], "null");
+
+    // Read back, the member ids land in GeofenceNodeIDs only; writing again lists no members.
+    Geofence back;
+    ASSERT_TRUE(JsonApi::unmarshal(doc, back));
+    EXPECT_EQ(back.GeofenceNodeIDs, std::vector<ResourceID>{id(61)});
+    EXPECT_TRUE(back.geofenceNodes().empty());
+    auto again = JsonApi::marshal(back).value();
+    EXPECT_TRUE(relationshipsOf(again)["geofence_nodes"]["data"].empty());
+    EXPECT_FALSE(again.contains("included"));
+
+    // The to-many setter appends; a null "area" relationship wins over the attribute.
+    ASSERT_TRUE(back.SetToManyReferenceIDs("geofence_nodes", {idText(61)}));
+    EXPECT_EQ(back.GeofenceNodeIDs, (std::vector<ResourceID>{id(61), id(61)}));
+    doc["data"]["relationships"]["area"]["data"] = nullptr;
+    Geofence cleared;
+    ASSERT_TRUE(JsonApi::unmarshal(doc, cleared));
+    EXPECT_FALSE(cleared.AreaID.Valid);
+}
+
+TEST(GroupAndSensorRecordsTest, ToManyListsSetAddAndDelete)
+{
+    Beacon b;
+    b.BeaconTagIDs = {id(1)};
+    // Replacing: emptied first, ids before a bad one stay.
+    auto st = b.SetToManyReferenceIDs("beacon_tags", {idText(2), idText(3), kBadId, idText(4)});
+    ASSERT_FALSE(st);
+    EXPECT_EQ(b.BeaconTagIDs, (std::vector<ResourceID>{id(2), id(3)}));
+    ASSERT_TRUE(b.SetToManyReferenceIDs("beacon_tags", {}));
+    EXPECT_TRUE(b.BeaconTagIDs.empty());
+
+    struct Row
+    {
+        std::vector<std::int64_t> start;
+        char op;
+        std::vector<std::string> ids;
+        std::vector<std::int64_t> end;
+        std::string error;
+    };
+    const std::vector<Row> rows = {
+        {{1, 2}, '+', {idText(2), idText(3)}, {1, 2, 3}, ""},
+        {{1}, '+', {idText(4), kBadId, idText(5)}, {1, 4}, "Could not convert id 0OIl to ResourceID"},
+        {{1, 2, 1, 3}, '-', {idText(1)}, {2, 3}, ""},
+        {{1, 2}, '-', {idText(9)}, {1, 2}, ""},
+        {{1, 2, 3}, '-', {idText(3), kBadId, idText(1)}, {1, 2}, "Could not convert id 0OIl to ResourceID"},
+    };
+    auto ids = [](const std::vector<std::int64_t>& v) {
+        std::vector<ResourceID> out;
+        for (auto n : v)
+            out.push_back(id(n));
+        return out;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        // The same edits on each record type that edits lists in place.
+        Beacon beacon;
+        beacon.BeaconTagIDs = ids(r.start);
+        BeaconTag tag;
+        tag.BeaconIDs = ids(r.start);
+        Sensor sensor;
+        sensor.DataSourceIDs = ids(r.start);
+        Tag t;
+        t.NodeIDs = ids(r.start);
+        DataSource ds;
+        ds.TagIDs = ids(r.start);
+        const std::vector<std::pair<api::Status, std::vector<ResourceID>*>> results = {
+            {r.op == '+' ? beacon.AddToManyIDs("beacon_tags", r.ids) : beacon.DeleteToManyIDs("beacon_tags", r.ids),
+             &beacon.BeaconTagIDs},
+            {r.op == '+' ? tag.AddToManyIDs("beacons", r.ids) : tag.DeleteToManyIDs("beacons", r.ids), &tag.BeaconIDs},
+            {r.op == '+' ? sensor.AddToManyIDs("data_sources", r.ids) : sensor.DeleteToManyIDs("data_sources", r.ids),
+             &sensor.DataSourceIDs},
+            {r.op == '+' ? t.AddToManyIDs("nodes", r.ids) : t.DeleteToManyIDs("nodes", r.ids), &t.NodeIDs},
+            {r.op == '+' ? ds.AddToManyIDs("tags", r.ids) : ds.DeleteToManyIDs("tags", r.ids), &ds.TagIDs},
+        };
+        for (std::size_t j = 0; j < results.size(); ++j) {
+            SCOPED_TRACE("row " + std::to_string(i) + " type " + std::to_string(j));
+            EXPECT_EQ(*results[j].second, ids(r.end));
+            EXPECT_EQ(results[j].first ? std::string() : results[j].first.error(), r.error);
+        }
+    }
+
+    // A data source edits its tags only; its alarm list is not editable in place.
+    DataSource ds;
+    EXPECT_EQ(ds.AddToManyIDs("sensor_data_alarms", {idText(1)}).error(), "Unknown reference name sensor_data_alarms");
+    EXPECT_EQ(ds.DeleteToManyIDs("site", {idText(1)}).error(), "Unknown reference name site");
+    EXPECT_TRUE(ds.SensorDataAlarmIDs.empty());
+}
+
+TEST(GroupAndSensorRecordsTest, NullableAndFreeFormAttributes)
+{
+    struct Row
+    {
+        Json value;
+        std::optional<std::int64_t> duration;
+        bool ok;
+    };
+    const std::vector<Row> rows = {
+        {95, 95, true}, {"95", 95, true}, {nullptr, std::nullopt, true}, {"9x", std::nullopt, false}, {true, std::nullopt, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value.dump());
+        BatteryBackupNodeTest t;
+        auto doc = JsonApi::marshal(t).value();
+        EXPECT_TRUE(doc["data"]["attributes"]["test_duration_sec"].is_null());
+        EXPECT_TRUE(doc["data"]["attributes"]["started_at"].is_null());
+        doc["data"]["attributes"]["test_duration_sec"] = r.value;
+        BatteryBackupNodeTest back;
+        EXPECT_EQ(bool(JsonApi::unmarshal(doc, back)), r.ok);
+        if (r.ok) {
+            EXPECT_EQ(back.TestDurationSec, r.duration);
+        }
+    }
+
+    // Permissions absent on a group stay unset and are written as null.
+    Group g;
+    auto doc = JsonApi::marshal(g).value();
+    EXPECT_TRUE(doc["data"]["attributes"]["permissions"].is_null());
+    doc["data"]["attributes"].erase("permissions");
+    Group back;
+    ASSERT_TRUE(JsonApi::unmarshal(doc, back));
+    EXPECT_FALSE(back.Permissions.has_value());
+
+    // An empty schedule text is written as an empty object; a schedule that is
+    // not an object is refused.
+    GeofenceAlarm a;
+    doc = JsonApi::marshal(a).value();
+    EXPECT_EQ(doc["data"]["attributes"]["active_schedule"], Json::object());
+    doc["data"]["attributes"]["active_schedule"] = "daily";
+    EXPECT_FALSE(JsonApi::unmarshal(doc, a));
+}
