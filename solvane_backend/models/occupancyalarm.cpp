@@ -1,5 +1,7 @@
 #include "occupancyalarm.h"
 
+#include <tuple>
+
 namespace models {
 
 const RecordSchema<OccupancyAlarm>& OccupancyAlarm::schema()
@@ -25,6 +27,15 @@ const RecordSchema<OccupancyAlarm>& OccupancyAlarm::schema()
             return t;
         }());
     return s_schema;
+}
+
+bool OccupancyAlarm::operator==(const OccupancyAlarm& o) const
+{
+    auto fields = [](const OccupancyAlarm& a) {
+        return std::tie(a.ID, a.GeofenceID, a.Enabled, a.NodeActiveCount, a.ThresholdCount, a.OccupancyAlarmIncidentIDs,
+                        a.SensorDataAlarmSubscriptionIDs, a.Mode, a.DelaySec, a.CancelCount, a.UpdatedAt);
+    };
+    return fields(*this) == fields(o) && Schedule.Marshal() == o.Schedule.Marshal();
 }
 
 } // namespace models

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kxscheduleraw.h"
+#include "kxschedulingcodec.h"
 #include "record.h"
 #include "resourceid.h"
 #include "timestamp.h"
@@ -23,14 +23,15 @@ struct OccupancyAlarm : Record<OccupancyAlarm>, ToOneSetter<OccupancyAlarm>, ToM
     std::int64_t ThresholdCount = 0;
     std::vector<api::ResourceID> OccupancyAlarmIncidentIDs;
     std::vector<api::ResourceID> SensorDataAlarmSubscriptionIDs;
-    api::KXScheduleRaw Schedule;
+    kxsched::KXScheduling Schedule;
     std::int64_t Mode = 0;
     std::int64_t DelaySec = 0;
     std::int64_t CancelCount = 0;
     api::TimeStamp UpdatedAt;
 
     static const RecordSchema<OccupancyAlarm>& schema();
-    bool operator==(const OccupancyAlarm&) const = default;
+    // Schedules compare by their JSON form.
+    bool operator==(const OccupancyAlarm& o) const;
 };
 
 } // namespace models

@@ -23,6 +23,7 @@
 #include "groupsetting.h"
 #include "intervalfact.h"
 #include "jsonapivalidator.h"
+#include "kxscheduling.h"
 #include "keypad.h"
 #include "keypadbutton.h"
 #include "modbusgeneric.h"
@@ -118,7 +119,9 @@ const std::string kStamp = "2024-03-01T10:20:30.5Z";
 
 std::vector<TypeCase> allTypes()
 {
-    const Json schedule = Json::parse(R"({"schedule_type":2,"on_at_hour":7,"repeat_weekdays":"12345"})");
+    // Schedules write every key of their own; the sample is in that form.
+    const Json schedule = Json::parse(
+        kxsched::KXScheduling::Unmarshal(R"({"schedule_type":2,"on_at_hour":7,"repeat_weekdays":"12345"})")->Marshal().value());
     std::vector<TypeCase> t;
     t.push_back(typeCase<Group>({"parent_path", "name", "permissions", "updated_at"},
                                 {{"parent_group", '0'}, {"site", '0'}, {"node", '0'}, {"child_groups", '['},
@@ -702,11 +705,12 @@ TEST(GroupAndSensorRecordsTest, NullableAndFreeFormAttributes)
     ASSERT_TRUE(JsonApi::unmarshal(doc, back));
     EXPECT_FALSE(back.Permissions.has_value());
 
-    // An empty schedule text is written as an empty object; a schedule that is
-    // not an object is refused.
+    // An empty schedule text is written as the empty schedule; a schedule that
+    // is not an object is refused.
     GeofenceAlarm a;
     doc = JsonApi::marshal(a).value();
-    EXPECT_EQ(doc["data"]["attributes"]["active_schedule"], Json::object());
+    EXPECT_EQ(doc["data"]["attributes"]["active_schedule"],
+              Json::parse(kxsched::KXScheduling::Unmarshal("{}")->Marshal().value()));
     doc["data"]["attributes"]["active_schedule"] = "daily";
     EXPECT_FALSE(JsonApi::unmarshal(doc, a));
 }
