@@ -23,14 +23,49 @@
 #include "urlencoding.h"
 
 #include "models/area.h"
+#include "models/batterybackupconfig.h"
+#include "models/batterybackupnodetest.h"
+#include "models/batterybackuptest.h"
+#include "models/beacon.h"
+#include "models/beacongroup.h"
+#include "models/beacontag.h"
+#include "models/daliballast.h"
+#include "models/datasource.h"
 #include "models/gateway.h"
+#include "models/geofence.h"
+#include "models/geofencealarm.h"
+#include "models/geofencenode.h"
+#include "models/group.h"
+#include "models/groupoverride.h"
+#include "models/grouppermission.h"
+#include "models/groupscenesetting.h"
+#include "models/groupsetbacksetting.h"
+#include "models/groupsetting.h"
+#include "models/intervalfact.h"
+#include "models/keypad.h"
+#include "models/keypadbutton.h"
+#include "models/modbusgeneric.h"
+#include "models/modbuspowermeter.h"
+#include "models/modbuspulsecounter.h"
 #include "models/network.h"
 #include "models/node.h"
 #include "models/nodepowervalue.h"
+#include "models/occupancyalarm.h"
+#include "models/occupancyalarmincident.h"
 #include "models/organization.h"
 #include "models/policy.h"
 #include "models/productpowervalue.h"
+#include "models/scene.h"
+#include "models/sensor.h"
+#include "models/sensordata.h"
+#include "models/sensordataalarm.h"
+#include "models/sensordataalarmannotation.h"
+#include "models/sensordataalarmevent.h"
+#include "models/sensordataalarmincident.h"
+#include "models/sensordataalarmnotification.h"
+#include "models/sensordataalarmsubscription.h"
 #include "models/site.h"
+#include "models/tag.h"
 #include "models/user.h"
 #include "models/zidusettings.h"
 
@@ -138,6 +173,147 @@ public:
     SB_LIST_DECL(models::User, GetUsers)
     SB_ONE_DECL(models::User, User)
 
+    // Lighting: battery backups, DALI ballasts, keypads, Modbus devices, scenes.
+    SB_LIST_DECL(models::BatteryBackupConfig, GetBatteryBackupConfigs)
+    SB_ONE_DECL(models::BatteryBackupConfig, BatteryBackupConfig)
+    SB_WRITE_DECL(models::BatteryBackupConfig, BatteryBackupConfig)
+    SB_LIST_DECL(models::BatteryBackupTest, GetBatteryBackupTests)
+    SB_ONE_DECL(models::BatteryBackupTest, BatteryBackupTest)
+    SB_WRITE_DECL(models::BatteryBackupTest, BatteryBackupTest)
+    SB_LIST_DECL(models::BatteryBackupNodeTest, GetBatteryBackupNodeTests)
+    SB_ONE_DECL(models::BatteryBackupNodeTest, BatteryBackupNodeTest)
+    SB_WRITE_DECL(models::BatteryBackupNodeTest, BatteryBackupNodeTest)
+    SB_LIST_DECL(models::DaliBallast, GetDaliBallasts)
+    SB_ONE_DECL(models::DaliBallast, DaliBallast)
+    SB_CACHED_DECL(models::DaliBallast, DaliBallast)
+    SB_WRITE_DECL(models::DaliBallast, DaliBallast)
+    // Needs the server's database, which this client never has.
+    Result<uint32_t> GetNextNodeSerial();
+    SB_LIST_DECL(models::Keypad, GetKeypads)
+    SB_ONE_DECL(models::Keypad, Keypad)
+    SB_CACHED_DECL(models::Keypad, Keypad)
+    SB_LIST_DECL(models::KeypadButton, GetKeypadButtons)
+    SB_ONE_DECL(models::KeypadButton, KeypadButton)
+    SB_CACHED_DECL(models::KeypadButton, KeypadButton)
+    SB_LIST_DECL(models::ModbusGeneric, GetModbusGenerics)
+    SB_ONE_DECL(models::ModbusGeneric, ModbusGeneric)
+    SB_CACHED_DECL(models::ModbusGeneric, ModbusGeneric)
+    SB_LIST_DECL(models::ModbusPowerMeter, GetModbusPowerMeters)
+    SB_ONE_DECL(models::ModbusPowerMeter, ModbusPowerMeter)
+    SB_CACHED_DECL(models::ModbusPowerMeter, ModbusPowerMeter)
+    SB_LIST_DECL(models::ModbusPulseCounter, GetModbusPulseCounters)
+    SB_ONE_DECL(models::ModbusPulseCounter, ModbusPulseCounter)
+    SB_CACHED_DECL(models::ModbusPulseCounter, ModbusPulseCounter)
+    SB_LIST_DECL(models::Scene, GetScenes)
+    SB_ONE_DECL(models::Scene, Scene)
+    SB_CACHED_DECL(models::Scene, Scene)
+
+    // Groups, their permissions and settings.
+    SB_LIST_DECL(models::Group, GetGroups)
+    SB_ONE_DECL(models::Group, Group)
+    SB_CACHED_DECL(models::Group, Group)
+    Result<std::vector<models::Group>> GetGroupChildren(const std::string& id);
+    Result<std::vector<models::Group>> GetGroupDirectChildren(const std::string& id);
+    Result<std::vector<models::Group>> GetGroupLeafChildren(const std::string& id);
+    Result<std::vector<std::string>> GetGroupChildIDs(const std::string& id);
+    Result<std::map<std::string, models::Group>> BuildGroupMap();
+    SB_LIST_DECL(models::GroupPermission, GetGroupPermissions)
+    SB_ONE_DECL(models::GroupPermission, GroupPermission)
+    SB_CACHED_DECL(models::GroupPermission, GroupPermission)
+    SB_WRITE_DECL(models::GroupPermission, GroupPermission)
+    SB_LIST_DECL(models::GroupSetting, GetGroupSettings)
+    SB_ONE_DECL(models::GroupSetting, GroupSetting)
+    SB_LIST_DECL(models::GroupSetbackSetting, GetGroupSetbackSettings)
+    SB_ONE_DECL(models::GroupSetbackSetting, GroupSetbackSetting)
+    SB_LIST_DECL(models::GroupOverride, GetGroupOverrides)
+    SB_ONE_DECL(models::GroupOverride, GroupOverride)
+    SB_LIST_DECL(models::GroupSceneSetting, GetGroupSceneSettings)
+    SB_ONE_DECL(models::GroupSceneSetting, GroupSceneSetting)
+    Result<models::GroupSetting> GetGroupDirectSetting(const std::string& groupID);
+    Result<models::GroupSetbackSetting> GetGroupDirectSetbackSetting(const std::string& groupID);
+    Result<models::GroupOverride> GetGroupDirectOverride(const std::string& groupID);
+    Result<models::GroupSceneSetting> GetDirectGroupSceneSetting(const std::string& sceneID, const std::string& groupID);
+    Result<models::GroupSetting> GetGroupEffectiveSetting(const std::string& groupID);
+    Result<models::GroupSetbackSetting> GetGroupEffectiveSetbackSetting(const std::string& groupID);
+    Result<models::GroupOverride> GetGroupEffectiveOverride(const std::string& groupID);
+    Result<models::GroupSceneSetting> GetEffectiveGroupSceneSetting(const std::string& sceneID,
+                                                                    const std::string& groupID);
+    Result<std::map<std::string, std::optional<models::GroupSetting>>> BuildGroupEffectiveSettingMap();
+    Result<std::map<std::string, std::optional<models::GroupSetbackSetting>>> BuildGroupEffectiveSetbackSettingMap();
+    Result<std::map<std::string, std::optional<models::GroupOverride>>> BuildGroupEffectiveOverrideMap();
+    Result<std::map<std::string, std::optional<models::GroupSceneSetting>>> BuildEffectiveGroupSceneSettingMap(
+        const std::string& sceneID);
+
+    // Sensors, alarms and asset tracking.
+    SB_LIST_DECL(models::Beacon, GetBeacons)
+    SB_ONE_DECL(models::Beacon, Beacon)
+    SB_CACHED_DECL(models::Beacon, Beacon)
+    SB_WRITE_DECL(models::Beacon, Beacon)
+    SB_LIST_DECL(models::BeaconGroup, GetBeaconGroups)
+    SB_ONE_DECL(models::BeaconGroup, BeaconGroup)
+    SB_CACHED_DECL(models::BeaconGroup, BeaconGroup)
+    SB_WRITE_DECL(models::BeaconGroup, BeaconGroup)
+    SB_LIST_DECL(models::BeaconTag, GetBeaconTags)
+    SB_ONE_DECL(models::BeaconTag, BeaconTag)
+    SB_WRITE_DECL(models::BeaconTag, BeaconTag)
+    SB_LIST_DECL(models::DataSource, GetDataSources)
+    SB_ONE_DECL(models::DataSource, DataSource)
+    SB_CACHED_DECL(models::DataSource, DataSource)
+    Result<std::vector<models::DataSource>> GetDataSourcesForNode(const std::string& nodeID);
+    SB_LIST_DECL(models::Geofence, GetGeofences)
+    SB_ONE_DECL(models::Geofence, Geofence)
+    SB_CACHED_DECL(models::Geofence, Geofence)
+    SB_POST_DECL(models::Geofence, Geofence)
+    SB_DELETE_DECL(models::Geofence, Geofence)
+    Result<std::vector<models::GeofenceNode>> GetGeofenceNodes(const std::string& geofenceID);
+    Result<std::map<std::string, models::Geofence>> BuildGeofenceMap();
+    Result<api::ResourceID> GetGeofenceSiteID(const models::Geofence& geofence);
+    Result<std::vector<models::GeofenceNode>> GetAllGeofenceNode();
+    SB_ONE_DECL(models::GeofenceNode, GeofenceNode)
+    SB_CACHED_DECL(models::GeofenceNode, GeofenceNode)
+    SB_LIST_DECL(models::GeofenceAlarm, GetGeofenceAlarms)
+    SB_ONE_DECL(models::GeofenceAlarm, GeofenceAlarm)
+    SB_CACHED_DECL(models::GeofenceAlarm, GeofenceAlarm)
+    SB_POST_DECL(models::GeofenceAlarm, GeofenceAlarm)
+    SB_DELETE_DECL(models::GeofenceAlarm, GeofenceAlarm)
+    Result<models::IntervalFact> PostIntervalFact(const models::IntervalFact& fact);
+    SB_LIST_DECL(models::OccupancyAlarm, GetOccupancyAlarms)
+    SB_ONE_DECL(models::OccupancyAlarm, OccupancyAlarm)
+    SB_CACHED_DECL(models::OccupancyAlarm, OccupancyAlarm)
+    Result<std::vector<models::OccupancyAlarm>> GetAllAlarms();
+    Result<std::map<std::string, models::OccupancyAlarm>> BuildOccupancyAlarmMap();
+    Result<models::OccupancyAlarm> GetOccupancyAlarmWithGeofenceID(const std::string& geofenceID);
+    Result<std::vector<api::ResourceID>> GetSensorDataSubscriptions(const std::string& occupancyAlarmID);
+    Result<api::ResourceID> GetOccupancySiteID(const models::OccupancyAlarm& alarm);
+    SB_LIST_DECL(models::OccupancyAlarmIncident, GetOccupancyAlarmIncidents)
+    SB_ONE_DECL(models::OccupancyAlarmIncident, OccupancyAlarmIncident)
+    SB_POST_DECL(models::OccupancyAlarmIncident, OccupancyAlarmIncident)
+    SB_LIST_DECL(models::Sensor, GetSensors)
+    SB_ONE_DECL(models::Sensor, Sensor)
+    SB_WRITE_DECL(models::Sensor, Sensor)
+    Result<models::SensorData> PostSensorData(const models::SensorData& datum);
+    SB_LIST_DECL(models::SensorDataAlarm, GetSensorDataAlarms)
+    SB_ONE_DECL(models::SensorDataAlarm, SensorDataAlarm)
+    SB_CACHED_DECL(models::SensorDataAlarm, SensorDataAlarm)
+    SB_LIST_DECL(models::SensorDataAlarmAnnotation, GetSensorDataAlarmAnnotations)
+    SB_ONE_DECL(models::SensorDataAlarmAnnotation, SensorDataAlarmAnnotation)
+    SB_POST_DECL(models::SensorDataAlarmAnnotation, SensorDataAlarmAnnotation)
+    SB_LIST_DECL(models::SensorDataAlarmEvent, GetSensorDataAlarmEvents)
+    SB_ONE_DECL(models::SensorDataAlarmEvent, SensorDataAlarmEvent)
+    SB_POST_DECL(models::SensorDataAlarmEvent, SensorDataAlarmEvent)
+    SB_LIST_DECL(models::SensorDataAlarmIncident, GetSensorDataAlarmIncidents)
+    SB_ONE_DECL(models::SensorDataAlarmIncident, SensorDataAlarmIncident)
+    SB_POST_DECL(models::SensorDataAlarmIncident, SensorDataAlarmIncident)
+    SB_LIST_DECL(models::SensorDataAlarmNotification, GetSensorDataAlarmNotifications)
+    SB_ONE_DECL(models::SensorDataAlarmNotification, SensorDataAlarmNotification)
+    SB_POST_DECL(models::SensorDataAlarmNotification, SensorDataAlarmNotification)
+    SB_LIST_DECL(models::SensorDataAlarmSubscription, GetSensorDataAlarmSubscriptions)
+    SB_ONE_DECL(models::SensorDataAlarmSubscription, SensorDataAlarmSubscription)
+    Result<std::vector<models::SensorDataAlarmSubscription>> GetAllSensorDataAlarmSubscription(const Query& query = {});
+    SB_LIST_DECL(models::Tag, GetTags)
+    SB_ONE_DECL(models::Tag, Tag)
+    SB_CACHED_DECL(models::Tag, Tag)
+
     // Record cache and change events.
     ConcurrentCache& cache() { return m_concurrentCache; }
     void Set(const std::string& key, std::any value, ConcurrentCache::Lifetime lifetime = std::nullopt);
@@ -177,6 +353,19 @@ private:
     Result<T> createOf(const std::string& label, const std::string& path, const T& record);
     template <class T>
     Result<T> updateOf(const std::string& label, const std::string& path, const T& record);
+    template <class T>
+    Result<T> firstOf(const std::string& label, const std::string& path, const Query& query);
+    template <class T>
+    Result<T> onlyOf(const std::string& func, const std::string& label, const std::string& path,
+                     const std::string& groupID, const char* listField, const char* tooMany);
+    template <class T>
+    Result<T> postOwn(const char* func, const char* recordField, const char* errorName, const std::string& path,
+                      const T& record);
+    template <class T, class Fetch>
+    Result<std::map<std::string, std::optional<T>>> effectiveMap(const char* func, api::ResourceID models::Group::*id,
+                                                                Fetch fetch);
+    Status matchSceneSetting(const std::vector<models::GroupSceneSetting>& settings, const std::string& groupID,
+                             std::optional<models::GroupSceneSetting>& found);
     // A read that sends its own request and decodes the reply whatever its status.
     template <class Dest>
     Status getUnchecked(const std::string& label, const std::string& path, const Query& query, Dest& destination,

@@ -181,4 +181,89 @@ Status Client::getUnchecked(const std::string& label, const std::string& path, c
     return {};
 }
 
+template <class T>
+Result<T> Client::firstOf(const std::string& label, const std::string& path, const Query& query)
+{
+    Result<std::vector<T>> list = listOf<T>(label, path, query);
+    if (!list)
+        return std::unexpected(list.error());
+    if (list->empty())
+        return std::unexpected(ClientError::noResults());
+    return std::move(list->front());
+}
+
+template <class T>
+Result<T> Client::onlyOf(const std::string& func, const std::string& label, const std::string& path,
+                         const std::string& groupID, const char* listField, const char* tooMany)
+{
+    Result<std::vector<T>> list = listOf<T>(label, path, {});
+    if (!list)
+        return std::unexpected(list.error());
+    if (list->empty())
+        return std::unexpected(ClientError::noResults());
+    if (list->size() > 1) {
+        nlohmann::json shown = nlohmann::json::array();
+        for (const T& r : *list)
+            shown.push_back(detail::logged(r));
+        ClientLogger::instance().error(tooMany, {{"func", func}, {"group_id", groupID}, {listField, shown}});
+        return fail(ClientError::Kind::Other, tooMany);
+    }
+    return std::move(list->front());
+}
+
+template <class T>
+Result<T> Client::postOwn(const char* func, const char* recordField, const char* errorName, const std::string& path,
+                          const T& record)
+{
+    ClientLogger& log = ClientLogger::instance();
+    auto doc = api::JsonApi::marshal(record);
+    if (!doc) {
+        log.error("jsonapi marshal failure", {{"func", func}, {"err", doc.error()}});
+        return fail(ClientError::Kind::Encode, doc.error());
+    }
+    const nlohmann::json shown = detail::plain((*doc)["data"]);
+    const std::string body = doc->dump();
+    Result<Reply> reply = AuthenticatedPost(path, body);
+    if (!reply) {
+        log.error("AuthenticatedPost", {{"func", func}, {recordField, shown}, {"err", reply.error().message()}, {"raw", body}});
+        return std::unexpected(reply.error());
+    }
+    if (reply->status != 201) {
+        log.error(std::string(errorName) + " did not return 201 Created",
+                  {{"func", func}, {recordField, shown}, {"status", reply->status}});
+        return fail(ClientError::Kind::Status, std::string(errorName) + " returned status code "
+                                                   + std::to_string(reply->status) + ": " + reply->body);
+    }
+    T out{};
+    if (api::Status ok = detail::decode(reply->body, out); !ok) {
+        log.error("jsonapi unmarshal failure", {{"func", func}, {recordField, shown}, {"err", ok.error()}, {"raw", reply->body}});
+        return fail(ClientError::Kind::Decode, ok.error());
+    }
+    return out;
+}
+
+template <class T, class Fetch>
+Result<std::map<std::string, std::optional<T>>> Client::effectiveMap(const char* func, api::ResourceID models::Group::*id,
+                                                                    Fetch fetch)
+{
+    Result<std::vector<models::Group>> groups = listOf<models::Group>("GetGroups", "groups", {});
+    if (!groups) {
+        ClientLogger::instance().error("GetGroups", {{"func", func}, {"err", groups.error().message()}});
+        return std::unexpected(groups.error());
+    }
+    std::map<std::string, std::optional<T>> out;
+    for (const models::Group& group : *groups) {
+        const api::ResourceID& related = group.*id;
+        if (!related.Valid) {
+            out[group.GetID()] = std::nullopt;
+            continue;
+        }
+        Result<T> record = fetch(related.String());
+        if (!record)
+            return std::unexpected(record.error());
+        out[group.GetID()] = std::move(*record);
+    }
+    return out;
+}
+
 }  // namespace solvane::client
