@@ -39,8 +39,8 @@ std::string rfc3339Now()
 bool secretKey(std::string key)
 {
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-    return key == "password" || key == "access_token" || key == "token" || key == "authorization"
-        || key == "refresh_token" || key == "client_secret" || key == "secret";
+    return key.find("password") != std::string::npos || key.find("secret") != std::string::npos
+        || key == "access_token" || key == "token" || key == "authorization" || key == "refresh_token";
 }
 
 }  // namespace

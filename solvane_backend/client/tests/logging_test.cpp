@@ -19,10 +19,10 @@ TEST(Logging, SecretsStayOutOfLogsAndStdout)
         auto client = b.userClient();
         EXPECT_FALSE(client->getBody("GetSites", "sites", {}));
         EXPECT_FALSE(client->postBody("PostUser", "users", "{}", "users",
-                                      {{"email", "ann@example.com"}, {"password", "typed pw"}}));
+                                      {{"email", "ann@example.com"}, {"password", "typed pw"}, {"bcrypted_password", "$2a$hash"}}));
         const std::string all = b.logs.all();
         EXPECT_FALSE(all.empty());
-        for (const char* secret : {"tok-123", "s3cret pw", "typed pw"})
+        for (const char* secret : {"tok-123", "s3cret pw", "typed pw", "$2a$hash"})
             EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in " << all;
         EXPECT_NE(all.find("[redacted]"), std::string::npos);
         EXPECT_NE(all.find("ann@example.com"), std::string::npos);
