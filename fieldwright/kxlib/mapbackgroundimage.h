@@ -18,6 +18,7 @@ public:
 
     static QString getXmlTag() { return QStringLiteral("MapBackgroundImage"); }
 
+    // Writes the data, when there is any, as the element's text.
     bool toDomElementWorker(QDomElement element, int version) override;
     RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
 

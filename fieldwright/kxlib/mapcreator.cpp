@@ -8,11 +8,16 @@ const QString MapCreator::s_tagname = QStringLiteral("Creator");
 
 namespace {
 
-// The library's build stamp: build date and time of this file.
-QString buildStamp()
+#ifndef FW_SOURCE_REVISION
+#define FW_SOURCE_REVISION "0000000"
+#endif
+
+// The library's build stamp: build date and time of this file and the source revision.
+QString stamp()
 {
     const QDate d = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + QString::fromLatin1(__TIME__);
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + QString::fromLatin1(__TIME__)
+           + QLatin1Char(' ') + QString::fromLatin1(FW_SOURCE_REVISION).left(7);
 }
 
 }  // namespace
@@ -21,7 +26,12 @@ MapCreator::MapCreator()
     : m_application(QStringLiteral("Unknown")),
       m_applicationVersion(QStringLiteral("Unknown")),
       m_library(QStringLiteral("KXLib")),
-      m_libraryVersion(buildStamp()),
+      m_libraryVersion(stamp()),
       m_user(qEnvironmentVariable("USER"))
 {
+}
+
+QString MapCreator::buildStamp()
+{
+    return stamp();
 }

@@ -7,6 +7,10 @@ class MapCreator
 {
 public:
     MapCreator();
+    ~MapCreator() = default;
+
+    // Build date, time and source revision of the library.
+    static QString buildStamp();
 
     static const QString s_tagname;
 

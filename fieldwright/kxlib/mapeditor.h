@@ -1,8 +1,11 @@
 #pragma once
 // Who last edited the map: name, e-mail and phone.
 
+#include <QDomElement>
 #include <QObject>
 #include <QString>
+
+class RVModel;
 
 class MapEditor : public QObject
 {
@@ -14,6 +17,10 @@ public:
         : m_name(name), m_email(email), m_phone(phone)
     {
     }
+    ~MapEditor() override = default;
+
+    // Reads an "Editor" element into a fresh editor and hands it to the model.
+    static void fromDomElement(const QDomElement& element, RVModel* model);
 
     static const QString s_tagname;
     static const QString s_default;

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 
 #include "kxdebug.h"
+#include "rvmodel.h"
+#include "rvzone.h"
 
 namespace {
 
@@ -85,21 +87,36 @@ quint32 RVNetwork::mHz() const
     return mHzFromGroupAndFreq(m_groupNumber, m_freqIndex);
 }
 
-// TODO(network record): write "networkid", "description", "gateway_uuid".
-bool RVNetwork::toDomElementWorker(QDomElement element, int version)
+bool RVNetwork::toDomElementWorker(QDomElement element, int)
 {
-    Q_UNUSED(element);
-    Q_UNUSED(version);
-    return false;
+    element.setAttribute(QStringLiteral("networkid"), nwid());
+    element.setAttribute(QStringLiteral("description"), m_description);
+    if (!m_gatewayUuid.isNull())
+        element.setAttribute(QStringLiteral("gateway_uuid"), m_gatewayUuid.toString());
+    return true;
 }
 
-// TODO(network record): read the element into the id fields, description and gateway.
-RVOpenStatus RVNetwork::fromDomElementWorker(RVModel* model, int version, bool merge)
+RVOpenStatus RVNetwork::fromDomElementWorker(RVModel* model, int, bool)
 {
-    Q_UNUSED(model);
-    Q_UNUSED(version);
-    Q_UNUSED(merge);
-    return kxopenstatus::ContentError;
+    QString id = getAttribute(QStringLiteral("networkid"));
+    if (!validNwid(id))
+        return kxopenstatus::ContentError;
+    if (!groupAndFreqFromNwid(id, &m_groupNumber, &m_freqIndex, &m_encrypted))
+        return kxopenstatus::ContentError;
+    m_description = getAttribute(QStringLiteral("description"));
+    m_gatewayUuid = QUuid(getAttribute(QStringLiteral("gateway_uuid")));
+    if (!model || !model->getGatewaybyUUID(m_gatewayUuid))
+        m_gatewayUuid = QUuid();
+    if (m_gatewayUuid.isNull()) {
+        bool used = false;
+        if (model) {
+            for (const RVZone* z : std::as_const(model->m_zones))
+                used = used || z->m_networkId == id;
+        }
+        if (!used)
+            return kxopenstatus::IgnoreItem;
+    }
+    return kxopenstatus::Success;
 }
 
 bool RVNetwork::groupAndFreqFromNwid(QString nwid, quint32* group, quint32* freq, bool* encrypted)

@@ -35,7 +35,7 @@ public:
     quint64 chmask() const;
     quint32 mHz() const;
 
-    // TODO(network record): element reader and writer still to be completed.
+    // The "Network" element.
     bool toDomElementWorker(QDomElement element, int version) override;
     RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
 

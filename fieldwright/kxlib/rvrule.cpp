@@ -1,23 +1,37 @@
 #include "rvrule.h"
 
+#include "kxdebug.h"
+#include "mapnumber.h"
+#include "rvmodel.h"
+
 bool RVRule::toDomElementWorker(QDomElement element, int)
 {
     element.setAttribute(QStringLiteral("uuid"), m_uuid.toString());
     element.setAttribute(QStringLiteral("name"), m_name);
-    element.setAttribute(QStringLiteral("active_level"), QString::number(m_activeLevel));
-    element.setAttribute(QStringLiteral("inactive_level"), QString::number(m_inactiveLevel));
+    element.setAttribute(QStringLiteral("active"), QString::number(m_activeLevel));
+    element.setAttribute(QStringLiteral("inactive"), QString::number(m_inactiveLevel));
     element.setAttribute(QStringLiteral("delay"), QString::number(m_delay));
     return true;
 }
 
-RVOpenStatus RVRule::fromDomElementWorker(RVModel*, int, bool)
+RVOpenStatus RVRule::fromDomElementWorker(RVModel* model, int version, bool)
 {
     m_uuid = QUuid(getAttribute(QStringLiteral("uuid")));
-    if (m_uuid.isNull())
-        return RVOpenStatus::ContentError;
+    if (model && model->getRVRulebyUUID(m_uuid)) {
+        KXDebug(100, Q_FUNC_INFO) << "Item already exists" << m_uuid;
+        return kxopenstatus::MergeConflict;
+    }
     m_name = getAttribute(QStringLiteral("name"));
-    m_activeLevel = getAttribute(QStringLiteral("active_level"), QStringLiteral("100")).toUInt();
-    m_inactiveLevel = getAttribute(QStringLiteral("inactive_level"), QStringLiteral("0")).toUInt();
-    m_delay = getAttribute(QStringLiteral("delay"), QStringLiteral("30")).toUInt();
-    return RVOpenStatus::Success;
+    if (!MapNumber::parseUInt32(getAttribute(QStringLiteral("active")), &m_activeLevel))
+        return kxopenstatus::ContentError;
+    if (!MapNumber::parseUInt32(getAttribute(QStringLiteral("inactive")), &m_inactiveLevel))
+        return kxopenstatus::ContentError;
+    quint32 delay = 0;
+    if (!MapNumber::parseUInt32(getAttribute(QStringLiteral("delay")), &delay))
+        return kxopenstatus::ContentError;
+    // Maps of the first version counted the delay without its fixed 30 s.
+    if (version == 1)
+        delay += 30;
+    m_delay = delay;
+    return kxopenstatus::Success;
 }

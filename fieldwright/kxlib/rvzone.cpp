@@ -1,50 +1,146 @@
 #include "rvzone.h"
 
+#include <QCoreApplication>
+
 #include "kxdebug.h"
+#include "mapnumber.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvrule.h"
+
+namespace {
+
+constexpr int kMaxNameLength = 32;
+
+// "expanded", "flags" and "temp": empty means absent.
+bool readInt(const QString& text, qint32* value, bool* present)
+{
+    *present = !text.isEmpty();
+    return !*present || MapNumber::parseInt32(text, value);
+}
+
+}  // namespace
 
 void RVZone::setTemperature(int temperature)
 {
     if (temperature == 1 || temperature == 2 || temperature == 65535) {
         m_temperature = temperature;
+        KXDebug(900, Q_FUNC_INFO) << "New temp for zone" << temperature << m_name;
         return;
     }
-    KXDebug(1, "void RVZone::setTemperature(int)") << "Invalid temperature" << temperature;
+    KXDebug(1, Q_FUNC_INFO) << "Illegal temp for zone" << temperature << m_name;
 }
 
 bool RVZone::toDomElementWorker(QDomElement element, int)
 {
     element.setAttribute(QStringLiteral("uuid"), m_uuid.toString());
-    element.setAttribute(QStringLiteral("zone_id"), QStringLiteral("%1").arg(m_zoneId, 4, 16, QLatin1Char('0')).toUpper());
     element.setAttribute(QStringLiteral("name"), m_name);
-    element.setAttribute(QStringLiteral("description"), m_description);
-    element.setAttribute(QStringLiteral("rule"), m_ruleUuid.toString());
-    if (!m_roomUuid.isNull())
-        element.setAttribute(QStringLiteral("room"), m_roomUuid.toString());
-    element.setAttribute(QStringLiteral("flags"), QString::number(m_flags));
+    element.setAttribute(QStringLiteral("zone_id"), MapNumber::hex4(m_zoneId));
     element.setAttribute(QStringLiteral("networkid"), m_networkId);
-    element.setAttribute(QStringLiteral("temperature"), QString::number(m_temperature));
-    element.setAttribute(QStringLiteral("ramp_up_speed"), QString::number(m_rampUpSpeed));
-    element.setAttribute(QStringLiteral("ramp_down_speed"), QString::number(m_rampDownSpeed));
+    element.setAttribute(QStringLiteral("rampUpSpeed"), QString::number(m_rampUpSpeed));
+    element.setAttribute(QStringLiteral("rampDownSpeed"), QString::number(m_rampDownSpeed));
+    element.setAttribute(QStringLiteral("rule_uuid"), m_ruleUuid.toString());
+    element.setAttribute(QStringLiteral("description"), m_description);
+    if (!m_roomUuid.isNull())
+        element.setAttribute(QStringLiteral("room_uuid"), m_roomUuid.toString());
+    element.setAttribute(QStringLiteral("expanded"), m_expanded ? QStringLiteral("1") : QStringLiteral("0"));
+    element.setAttribute(QStringLiteral("flags"), QString::number(m_flags));
+    element.setAttribute(QStringLiteral("temp"), QString::number(m_temperature));
     return true;
 }
 
-RVOpenStatus RVZone::fromDomElementWorker(RVModel*, int, bool)
+RVOpenStatus RVZone::fromDomElementWorker(RVModel* model, int version, bool merge)
 {
+    if (!model)
+        return kxopenstatus::ContentError;
+
     m_uuid = QUuid(getAttribute(QStringLiteral("uuid")));
-    if (m_uuid.isNull())
-        return RVOpenStatus::ContentError;
-    bool ok = false;
-    m_zoneId = quint16(getAttribute(QStringLiteral("zone_id")).toUInt(&ok, 16));
-    if (!ok)
-        return RVOpenStatus::ContentError;
-    m_name = getAttribute(QStringLiteral("name"));
+
+    quint64 idRead = 0;
+    if (!MapNumber::parseHex64(getAttribute(QStringLiteral("zone_id")), &idRead))
+        return kxopenstatus::ContentError;
+
+    if (model->getRVZonebyUUID(m_uuid)) {
+        model->m_mergeSkippedZoneIds.append(idRead);
+        KXDebug(300, Q_FUNC_INFO) << "Skipping merge of existing zone: " << idRead;
+        return kxopenstatus::MergeExists;
+    }
+
+    m_name = getAttribute(QStringLiteral("name")).left(kMaxNameLength);
+    if (!model->disambiguateName(m_name, this, RVModel::NameZone)) {
+        KXDebug(100, Q_FUNC_INFO) << "Failed to disambiguateName" << m_name;
+        return kxopenstatus::MergeConflict;
+    }
+
+    const quint16 low = quint16(idRead & 0xFFFF);
+    if (merge && model->getRVZonebyID(low)) {
+        m_incomingZoneId = low;
+        bool ok = false;
+        const quint16 fresh = model->getUniqueZoneId(ok);
+        if (!ok) {
+            KXDebug(1, Q_FUNC_INFO) << "Bug! Got a bad zone id back from getUniqueZoneId:" << fresh;
+            m_zoneId = 0;
+        } else {
+            m_zoneId = fresh;
+        }
+        KXDebug(100, Q_FUNC_INFO) << "Merging changed incoming zone from id" << m_incomingZoneId << "to" << m_zoneId;
+    } else {
+        m_zoneId = low;
+    }
+
+    if (version >= 7) {
+        QString nwid = getAttribute(QStringLiteral("networkid"));
+        if (!RVNetwork::validNwid(nwid))
+            return kxopenstatus::ContentError;
+        m_networkId = nwid;
+        for (auto [name, speed] : {std::pair{QStringLiteral("rampUpSpeed"), &m_rampUpSpeed},
+                                   std::pair{QStringLiteral("rampDownSpeed"), &m_rampDownSpeed}}) {
+            if (!hasAttribute(name))
+                continue;
+            if (!MapNumber::parseUInt32(getAttribute(name), speed))
+                return kxopenstatus::ContentError;
+        }
+    } else {
+        quint64 panid = 0;
+        quint64 chmask = 0;
+        if (!MapNumber::parseHex64(getAttribute(QStringLiteral("pan_id")), &panid))
+            return kxopenstatus::ContentError;
+        if (!MapNumber::parseHex64(getAttribute(QStringLiteral("chmask")), &chmask))
+            return kxopenstatus::ContentError;
+        quint32 group = 0;
+        quint32 freq = 0;
+        bool encrypted = false;
+        if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted))
+            return kxopenstatus::ContentError;
+        m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
+    }
+
+    if (!model->getRVNetworkByNwid(m_networkId))
+        model->createRVNetwork(m_networkId);
+
+    m_ruleUuid = QUuid(getAttribute(QStringLiteral("rule_uuid")));
+    if (RVRule* rule = model->getRVRulebyUUID(m_ruleUuid))
+        rule->m_name = QCoreApplication::translate("RVZone", "Default rule for %1").arg(m_name);
+
     m_description = getAttribute(QStringLiteral("description"));
-    m_ruleUuid = QUuid(getAttribute(QStringLiteral("rule")));
-    m_roomUuid = QUuid(getAttribute(QStringLiteral("room")));
-    m_flags = getAttribute(QStringLiteral("flags"), QStringLiteral("16")).toUInt();
-    m_networkId = getAttribute(QStringLiteral("networkid"), QStringLiteral("A01"));
-    setTemperature(getAttribute(QStringLiteral("temperature"), QStringLiteral("65535")).toInt());
-    m_rampUpSpeed = getAttribute(QStringLiteral("ramp_up_speed"), QStringLiteral("0")).toUInt();
-    m_rampDownSpeed = getAttribute(QStringLiteral("ramp_down_speed"), QStringLiteral("0")).toUInt();
-    return RVOpenStatus::Success;
+    m_roomUuid = QUuid(getAttribute(QStringLiteral("room_uuid")));
+
+    qint32 value = 0;
+    bool present = false;
+    if (version >= 3) {
+        if (!readInt(getAttribute(QStringLiteral("expanded")), &value, &present) || !present)
+            return kxopenstatus::ContentError;
+        m_expanded = value != 0;
+    } else {
+        m_expanded = false;
+    }
+    if (!readInt(getAttribute(QStringLiteral("flags")), &value, &present))
+        return kxopenstatus::ContentError;
+    if (present)
+        m_flags = quint32(value) | (version <= 7 ? quint32(DaylightHarvesting) : 0u);
+    if (!readInt(getAttribute(QStringLiteral("temp")), &value, &present))
+        return kxopenstatus::ContentError;
+    if (present)
+        setTemperature(value);
+    return kxopenstatus::Success;
 }
