@@ -112,11 +112,58 @@ public:
     bool supportsEncryption() const;
     bool needsKXACalibration() const;
     bool usesFixtureCharacterization() const;
+    bool ambientSensorCalibrated() const { return m_flags & 0x2; }
+    void setAmbientSensorCalibrated(bool on) { setFlag(0x2, on); }
+    bool getEEDaylightHarvestingEnabled() const { return m_flags & 0x4; }
+    void setEEDaylightHarvestingEnabled(bool on) { setFlag(0x4, on); }
+    bool analogDimmingEnabled() const { return m_flags & 0x4; }
+    void setAnalogDimmingEnabled(bool on) { setFlag(0x4, on); }
+    bool useAmbientSensor() const { return m_flags & 0x10; }
+    void setUseAmbientSensor(bool on) { setFlag(0x10, on); }
+    bool usesGeneratorLevels() const { return m_flags & 0x100; }
+    void setUseGeneratorLevels(bool on) { setFlag(0x100, on); }
+    bool supportsDaylightHarvesting() const { return m_supportsDaylightHarvesting; }
+    bool hasPowerFW() const { return m_hasPowerFW; }
+    bool hasOldPowerFW() const { return m_hasOldPowerFW; }
+    bool hasWirelessFW() const { return m_hasWirelessFW; }
+    void getEEDaliDimCurve(QList<int>& curve) const { curve = m_EEDaliDimCurve; }
+    void setEEDaliDimCurve(QList<int>& curve) { m_EEDaliDimCurve = curve; }
 
     void setLastCommandSucceeded(bool ok);
     bool lastCommandSucceeded() const { return m_lastCommandState == 2; }
     void setDaliChildCount(unsigned char count) { m_daliChildCount = count > 16 ? 16 : count; }
     void setNumLightBars(quint32 count) { m_numLightBars = count > 16 ? 0 : count; }
+    unsigned int getDaliChildSerialNumber(unsigned char n) const;
+    unsigned long long getDaliChildProdCode(unsigned char n) const;
+    bool setDaliChildSerialNumber(unsigned char n, unsigned int sn);
+    bool setDaliChildProdCode(unsigned char n, unsigned long long code);
+
+    // Text forms of the device values.
+    QString getEEfwRevDateStr() const;
+    QString getEEPowerFWStr() const;
+    QString getEEWirelessFWStr() const;
+    QString getEEhwRevStr() const;
+    QString getEELightBarFWVersionStr() const;
+    QString getEELightBarFwCodeStr() const;
+    QString getEEBatterySNStr() const;
+    QString getEEBatteryFWVersionStr() const;
+
+    // Re-derives the platform kind from product code, firmware code and serial.
+    void prodCodeWasUpdated();
+
+    // Rules derived from the fields.
+    bool supportsDimRamp() const;
+    bool supportsGeneratorMode() const;
+    // 0 never read, 1 matches the map, 2 differs, 3 calibration outstanding, 4 last command failed.
+    int getCommState(RVModel* model) const;
+    int getIcon(RVModel* model) const;
+    unsigned long swDimFromHwDim(unsigned long hw) const;
+    unsigned long hwDimFromSwDim(unsigned long percent) const;
+
+    static bool isBadWQLSerial(const unsigned long sn, const unsigned long prodCode);
+    static bool isConvertedFromBadWQLSerial(const unsigned long sn);
+    static unsigned long convertOldWQLSerialToNew(const unsigned long sn, const unsigned long prodCode);
+    static unsigned long convertNewWQLSerialToOld(const unsigned long sn);
 
     QList<PMU*> m_nearbyPMUs;
     QMutex m_mutex;
@@ -220,5 +267,8 @@ signals:
     void signalXYPositionChanged(QUuid uuid);
 
 private:
+    // Level of an old file's 16-bit level scale on the hardware scale.
+    quint16 levelFromOldScale(quint16 value, int version) const;
+    RVOpenStatus readVersion7Values();
     void setFlag(quint32 bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
 };
