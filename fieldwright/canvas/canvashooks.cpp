@@ -154,6 +154,23 @@ void setFillColor(MapItem* item, const QColor& color)
         sensor->setFillColor(color);
 }
 
+void markRead(MapItem* item, bool hasPosition)
+{
+    item->lastPos = item->pos();
+    if (auto* s = dynamic_cast<MapItemSensor*>(item))
+        s->m_hasPosition = hasPosition;
+    else if (auto* k = dynamic_cast<MapItemLevKeypad*>(item))
+        k->m_hasPosition = hasPosition;
+    else if (auto* k = dynamic_cast<MapItemKeypad*>(item))
+        k->m_hasPosition = hasPosition;
+    else if (auto* g = dynamic_cast<MapItemMBGateway*>(item))
+        g->m_hasPosition = hasPosition;
+    else if (auto* m = dynamic_cast<MapItemMeter*>(item))
+        m->m_hasPosition = hasPosition;
+    else if (auto* f = dynamic_cast<MapItemFixture*>(item))
+        f->m_hasPosition = hasPosition;
+}
+
 KXItem* record(MapItem* item)
 {
     return dynamic_cast<KXItem*>(item);
@@ -211,6 +228,7 @@ void CanvasHooks::install()
     h.setPos = setPos;
     h.setFillColor = setFillColor;
     h.record = record;
+    h.markRead = markRead;
     RVContainerModel::setFactories(makeTable, makeProxy);
 }
 

@@ -28,6 +28,9 @@ public:
     static bool s_showNames;
     static bool s_showSerialNumbers;
 
+    // The element it was read from carried a position.
+    bool m_hasPosition = false;
+
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;

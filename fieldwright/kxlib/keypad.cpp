@@ -1,5 +1,6 @@
 #include "keypad.h"
 
+#include "elementform.h"
 #include "mapitemhooks.h"
 #include "rvmodel.h"
 
@@ -36,6 +37,39 @@ double Keypad::y() const
     return MapItemHooks::itemPos(m_mapItem).y();
 }
 
+void Keypad::setX(double x)
+{
+    MapItemHooks::setItemPos(m_mapItem, QPointF(x, MapItemHooks::itemPos(m_mapItem).y()));
+}
+
+void Keypad::setY(double y)
+{
+    MapItemHooks::setItemPos(m_mapItem, QPointF(MapItemHooks::itemPos(m_mapItem).x(), y));
+}
+
+void Keypad::getSupportedTypeName(QString& name)
+{
+    name = QStringLiteral("Philips Ethernet Controller Keypad");
+}
+
+void Keypad::getSupportedModelName(QString& name)
+{
+    name = QStringLiteral("418-000061-00");
+}
+
+void Keypad::copy(Keypad* other)
+{
+    m_id = other->m_id;
+    m_name = other->m_name;
+    m_sn = other->m_sn;
+    m_ipAddress = other->m_ipAddress;
+    m_description = other->m_description;
+    m_typeName = other->m_typeName;
+    m_modelName = other->m_modelName;
+    setX(other->x());
+    setY(other->y());
+}
+
 void Keypad::doSignalXYPositionChanged()
 {
     emit signalXYPositionChanged(m_id);
@@ -43,28 +77,44 @@ void Keypad::doSignalXYPositionChanged()
 
 bool Keypad::toDomElementWorker(QDomElement element, int)
 {
-    element.setAttribute(QStringLiteral("id"), QString::number(m_id));
+    element.setAttribute(QStringLiteral("id"), ElementForm::hex(m_id, 8));
+    element.setAttribute(QStringLiteral("sn"), ElementForm::hex(m_sn, 0));
     element.setAttribute(QStringLiteral("name"), m_name);
-    element.setAttribute(QStringLiteral("sn"), QString::number(m_sn));
-    element.setAttribute(QStringLiteral("ip"), m_ipAddress);
+    element.setAttribute(QStringLiteral("type"), m_typeName);
+    element.setAttribute(QStringLiteral("model"), m_modelName);
     element.setAttribute(QStringLiteral("description"), m_description);
-    element.setAttribute(QStringLiteral("x"), QString::number(x(), 'f', 2));
-    element.setAttribute(QStringLiteral("y"), QString::number(y(), 'f', 2));
+    element.setAttribute(QStringLiteral("ip_address"), m_ipAddress);
+    element.setAttribute(QStringLiteral("x"), ElementForm::fixed2(x()));
+    element.setAttribute(QStringLiteral("y"), ElementForm::fixed2(y()));
     return true;
 }
 
-RVOpenStatus Keypad::fromDomElementWorker(RVModel*, int, bool)
+RVOpenStatus Keypad::fromDomElementWorker(RVModel* model, int, bool)
 {
-    bool ok = false;
-    m_id = getAttribute(QStringLiteral("id")).toUInt(&ok);
-    if (!ok)
+    static const char* const fn = "virtual RVOpenStatus Keypad::fromDomElementWorker(RVModel*, int, bool)";
+    quint64 value = 0;
+    if (ElementForm::toUnsigned(getAttribute(QStringLiteral("id")), 16, ~quint64(0), value))
+        m_id = quint32(value);
+    if (model && model->getKeypadByID(m_id)) {
+        KXDebug(100, fn) << "Item already exists" << m_id;
+        return RVOpenStatus::MergeConflict;
+    }
+    if (!ElementForm::toUnsigned(getAttribute(QStringLiteral("sn")), 16, ~quint64(0), value))
         return RVOpenStatus::ContentError;
-    m_name = getAttribute(QStringLiteral("name"), m_name);
-    m_sn = getAttribute(QStringLiteral("sn"), QStringLiteral("0")).toUInt();
-    m_ipAddress = getAttribute(QStringLiteral("ip"));
+    m_sn = quint32(value);
+    if (model && model->getKeypadBySN(m_sn)) {
+        KXDebug(100, fn) << "Item SN already exists" << m_sn;
+        return RVOpenStatus::MergeConflict;
+    }
+    m_name = getAttribute(QStringLiteral("name"));
+    m_typeName = getAttribute(QStringLiteral("type"));
+    if (m_typeName.isEmpty())
+        getSupportedTypeName(m_typeName);
+    m_modelName = getAttribute(QStringLiteral("model"));
+    if (m_modelName.isEmpty())
+        getSupportedModelName(m_modelName);
     m_description = getAttribute(QStringLiteral("description"));
-    const double px = getAttribute(QStringLiteral("x"), QStringLiteral("0")).toDouble();
-    const double py = getAttribute(QStringLiteral("y"), QStringLiteral("0")).toDouble();
-    MapItemHooks::setItemPos(m_mapItem, QPointF(px, py));
+    m_ipAddress = getAttribute(QStringLiteral("ip_address"));
+    ElementForm::readPosition(*this, m_mapItem);
     return RVOpenStatus::Success;
 }

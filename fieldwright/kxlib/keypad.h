@@ -18,12 +18,17 @@ public:
     ~Keypad() override;
 
     static QString getXmlTag() { return QStringLiteral("Keypad"); }
+    static void getSupportedTypeName(QString& name);
+    static void getSupportedModelName(QString& name);
 
     bool toDomElementWorker(QDomElement element, int version) override;
     RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
 
     double x() const;
+    void setX(double x);
     double y() const;
+    void setY(double y);
+    void copy(Keypad* other);
     void doSignalXYPositionChanged();
 
     quint32 m_id = 0;

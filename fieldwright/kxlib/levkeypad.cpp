@@ -1,7 +1,9 @@
 #include "levkeypad.h"
 
+#include "elementform.h"
 #include "mapitemhooks.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 
 LevKeypad::LevKeypad() : m_uuid(QUuid::createUuid())
 {
@@ -28,14 +30,97 @@ QString LevKeypad::getSNStr() const
     return QStringLiteral("%1").arg(m_EEsn, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+QString LevKeypad::getEEhwRevStr() const
+{
+    return ElementForm::hwRevText(m_EEhwRev);
+}
+
+QString LevKeypad::getEEfwRevDateStr() const
+{
+    return ElementForm::fwRevDateText(m_EEfwRevDate);
+}
+
+int LevKeypad::getCommState(RVModel* model)
+{
+    // A keypad whose zone is gone cannot be on that zone's network.
+    RVZone* zone = model ? model->getRVZonebyID(m_zoneId) : nullptr;
+    return (zone && m_networkId == zone->m_networkId) ? 1 : 2;
+}
+
+int LevKeypad::getIcon(RVModel* model)
+{
+    const int icon = getCommState(model) == 2 ? 3 : 1;
+    return m_tbv ? icon + 1 : icon;
+}
+
+KXResult LevKeypad::prepareToChangeNetwork(int, unsigned long long extPanId, unsigned long chmask, unsigned int,
+                                           QString& command, bool plainCommand)
+{
+    static const char* const fn =
+        "KXResult LevKeypad::prepareToChangeNetwork(int, unsigned long long, unsigned long, unsigned int, QString&, bool)";
+    KXResult r = setRegister(0x3B, ElementForm::hex(extPanId, 16));
+    if (!r.isSuccess())
+        return r;
+    r = setRegister(0x3C, ElementForm::hex(chmask, 8));
+    if (!r.isSuccess())
+        return r;
+    QString key;
+    int index = 0;
+    if (!ElementForm::networkKeyText(extPanId, key, index)) {
+        KXDebug(1, fn) << "Frequency index out of bounds -" << index;
+        return KXResult::Failure;
+    }
+    r = setRegister(0x73, key);
+    if (!r.isSuccess())
+        return r;
+    command = plainCommand ? QStringLiteral("!N") : QStringLiteral("!N1");
+    KXDebug(200, fn) << command << "from sn" << ElementForm::hex(m_EEsn, 8, true);
+    return KXResult::Success;
+}
+
+KXResult LevKeypad::toPhysicalLevKeypad(RVModel*, LevKeypad*)
+{
+    return KXResult::Failure;
+}
+
+KXResult LevKeypad::getRegister(unsigned long, QString&)
+{
+    return KXResult::Failure;
+}
+
+KXResult LevKeypad::getRegister(unsigned long, unsigned long&)
+{
+    return KXResult::Failure;
+}
+
+KXResult LevKeypad::setRegister(unsigned long, const QString&)
+{
+    return KXResult::Failure;
+}
+
+KXResult LevKeypad::setRegister(unsigned long, unsigned long, bool)
+{
+    return KXResult::Failure;
+}
+
 double LevKeypad::x()
 {
-    return MapItemHooks::itemPos(m_mapItem).x();
+    return MapItemHooks::itemPos(mapItem()).x();
+}
+
+void LevKeypad::setX(double x)
+{
+    MapItemHooks::setItemPos(mapItem(), QPointF(x, MapItemHooks::itemPos(mapItem()).y()));
 }
 
 double LevKeypad::y()
 {
-    return MapItemHooks::itemPos(m_mapItem).y();
+    return MapItemHooks::itemPos(mapItem()).y();
+}
+
+void LevKeypad::setY(double y)
+{
+    MapItemHooks::setItemPos(mapItem(), QPointF(MapItemHooks::itemPos(mapItem()).x(), y));
 }
 
 void LevKeypad::doSignalXYPositionChanged()
@@ -45,13 +130,22 @@ void LevKeypad::doSignalXYPositionChanged()
 
 bool LevKeypad::toDomElementWorker(QDomElement element, int)
 {
-    element.setAttribute(QStringLiteral("uuid"), m_uuid.toString());
+    element.setAttribute(QStringLiteral("uuid"), ElementForm::uuid(m_uuid));
     element.setAttribute(QStringLiteral("map_name"), m_mapName);
-    element.setAttribute(QStringLiteral("sn"), getSNStr());
-    element.setAttribute(QStringLiteral("zone_id"), QStringLiteral("%1").arg(m_zoneId, 4, 16, QLatin1Char('0')));
+    element.setAttribute(QStringLiteral("sn"), ElementForm::hex(m_EEsn, 8));
+    element.setAttribute(QStringLiteral("map_zone_id"), ElementForm::hex(m_zoneId, 4, true));
     element.setAttribute(QStringLiteral("description"), m_description);
-    element.setAttribute(QStringLiteral("x"), QString::number(x(), 'f', 2));
-    element.setAttribute(QStringLiteral("y"), QString::number(y(), 'f', 2));
+    element.setAttribute(QStringLiteral("tbv"), m_tbv ? QStringLiteral("1") : QStringLiteral("0"));
+    element.setAttribute(QStringLiteral("networkid"), m_networkId);
+    element.setAttribute(QStringLiteral("wsrc"), ElementForm::hex(m_wsrc, 4));
+    element.setAttribute(QStringLiteral("prodcode"), ElementForm::hex(m_EEprodCode, 8));
+    element.setAttribute(QStringLiteral("hwrev"), ElementForm::hex(m_EEhwRev, 8));
+    element.setAttribute(QStringLiteral("fwrevdate"), ElementForm::hex(m_EEfwRevDate, 12));
+    element.setAttribute(QStringLiteral("eui64"), ElementForm::hex(m_EEeui64, 16));
+    if (mapItem()) {
+        element.setAttribute(QStringLiteral("x"), ElementForm::fixed2(x()));
+        element.setAttribute(QStringLiteral("y"), ElementForm::fixed2(y()));
+    }
     return true;
 }
 
@@ -60,18 +154,51 @@ RVOpenStatus LevKeypad::fromDomElementWorker(RVModel* model, int, bool)
     static const char* const fn = "virtual RVOpenStatus LevKeypad::fromDomElementWorker(RVModel*, int, bool)";
     m_uuid = QUuid(getAttribute(QStringLiteral("uuid")));
     if (model && model->getLevKeypadByUUID(m_uuid)) {
-        KXDebug(100, fn) << "Item already exists" << m_uuid;
+        KXDebug(100, fn) << "Item already exists" << ElementForm::uuid(m_uuid);
         return RVOpenStatus::MergeConflict;
     }
-    bool ok = false;
-    m_EEsn = getAttribute(QStringLiteral("sn"), QStringLiteral("0")).toULongLong(&ok, 16);
-    if (!ok)
+    m_mapName = getAttribute(QStringLiteral("map_name")).left(32);
+    if (model && !model->disambiguateName(m_mapName, this, RVModel::NameFixture)) {
+        KXDebug(100, fn) << "Failed to disambiguateName" << m_mapName;
+        return RVOpenStatus::MergeConflict;
+    }
+    quint64 value = 0;
+    const QString sn = getAttribute(QStringLiteral("sn"));
+    if (!ElementForm::toUnsigned(sn, 16, ~quint64(0), value)) {
+        KXDebug(100, fn) << "Couldn't convert sn from" << sn;
         return RVOpenStatus::ContentError;
-    m_mapName = getAttribute(QStringLiteral("map_name"));
-    m_zoneId = quint16(getAttribute(QStringLiteral("zone_id"), QStringLiteral("0")).toUInt(nullptr, 16));
+    }
+    m_EEsn = value;
+    const QString zone = getAttribute(QStringLiteral("map_zone_id"));
+    if (!ElementForm::toUnsigned(zone, 16, 0xFFFF, value)) {
+        KXDebug(100, fn) << "Couldn't convert zone_id from" << zone;
+        return RVOpenStatus::ContentError;
+    }
+    m_zoneId = quint16(value);
     m_description = getAttribute(QStringLiteral("description"));
-    const double px = getAttribute(QStringLiteral("x"), QStringLiteral("0")).toDouble();
-    const double py = getAttribute(QStringLiteral("y"), QStringLiteral("0")).toDouble();
-    MapItemHooks::setItemPos(m_mapItem, QPointF(px, py));
+    // A pending verification survives the file.
+    m_tbv = getAttribute(QStringLiteral("tbv")) == QStringLiteral("1");
+    const QString wsrc = getAttribute(QStringLiteral("wsrc"));
+    if (!wsrc.isEmpty()) {
+        if (!ElementForm::toUnsigned(wsrc, 16, 0xFFFF, value)) {
+            KXDebug(100, fn) << "Couldn't convert wsrc from" << wsrc;
+            return RVOpenStatus::ContentError;
+        }
+        m_wsrc = quint16(value);
+    }
+    m_networkId = getAttribute(QStringLiteral("networkid"));
+    const struct { const char* name; quint64* field; } device[] = {
+        {"prodcode", &m_EEprodCode}, {"hwrev", &m_EEhwRev}, {"fwrevdate", &m_EEfwRevDate}, {"eui64", &m_EEeui64}};
+    for (const auto& d : device) {
+        const QString text = getAttribute(QString::fromLatin1(d.name));
+        if (text.isEmpty())
+            continue;
+        if (!ElementForm::toUnsigned(text, 16, ~quint64(0), value)) {
+            KXDebug(100, fn) << QStringLiteral("Couldn't convert %1 from").arg(QLatin1String(d.name)) << text;
+            return RVOpenStatus::ContentError;
+        }
+        *d.field = value;
+    }
+    ElementForm::readPosition(*this, mapItem());
     return RVOpenStatus::Success;
 }

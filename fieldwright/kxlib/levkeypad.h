@@ -24,11 +24,30 @@ public:
     bool toDomElementWorker(QDomElement element, int version) override;
     RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
 
+    virtual KXResult toPhysicalLevKeypad(RVModel* model, LevKeypad* mapRecord);
+    virtual bool isEmber() { return true; }
+    virtual KXResult getRegister(unsigned long reg, QString& value);
+    virtual KXResult getRegister(unsigned long reg, unsigned long& value);
+    virtual KXResult setRegister(unsigned long reg, const QString& value);
+    virtual KXResult setRegister(unsigned long reg, unsigned long value, bool wide);
+    virtual MapItem* mapItem() { return m_mapItem; }
     virtual double x();
+    virtual void setX(double x);
     virtual double y();
+    virtual void setY(double y);
 
     // Serial number as 8 upper-case hexadecimal digits.
     QString getSNStr() const;
+    QString getEEhwRevStr() const;
+    QString getEEfwRevDateStr() const;
+    // 1 when the keypad is on its zone's network, else 2.
+    int getCommState(RVModel* model);
+    // 1 or 3 by the state, one more while a verification is pending.
+    int getIcon(RVModel* model);
+    // Writes the new network into the device's registers and gives the command
+    // that moves the keypad there; role and short address are not used.
+    KXResult prepareToChangeNetwork(int role, unsigned long long extPanId, unsigned long chmask,
+                                    unsigned int shortAddress, QString& command, bool plainCommand);
     void doSignalXYPositionChanged();
 
     QUuid m_uuid;

@@ -62,3 +62,10 @@ KXItem* MapItemHooks::itemRecord(MapItem* item)
     auto& h = instance();
     return (item && h.record) ? h.record(item) : nullptr;
 }
+
+void MapItemHooks::markItemRead(MapItem* item, bool hasPosition)
+{
+    auto& h = instance();
+    if (item && h.markRead)
+        h.markRead(item, hasPosition);
+}

@@ -45,6 +45,9 @@ struct MapItemHooks
     QPointF (*pos)(const MapItem* item) = nullptr;
     void (*setPos)(MapItem* item, const QPointF& pos) = nullptr;
     void (*setFillColor)(MapItem* item, const QColor& color) = nullptr;
+    // After an element was read into the item: whether it carried a position;
+    // the item's current position becomes the start of its next move.
+    void (*markRead)(MapItem* item, bool hasPosition) = nullptr;
     // The record base of an annotation item (line, rectangle, text); else null.
     KXItem* (*record)(MapItem* item) = nullptr;
 
@@ -59,5 +62,6 @@ struct MapItemHooks
     static QPointF itemPos(const MapItem* item);
     static void setItemPos(MapItem* item, const QPointF& pos);
     static void setItemFillColor(MapItem* item, const QColor& color);
+    static void markItemRead(MapItem* item, bool hasPosition);
     static KXItem* itemRecord(MapItem* item);
 };

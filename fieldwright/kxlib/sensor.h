@@ -53,6 +53,16 @@ public:
 
     // Serial number as upper-case hexadecimal, at least 8 digits.
     QString getSNStr() const;
+    QString getEEfwRevDateStr() const;
+    QString getEEhwRevStr() const;
+    // 1 when the device matches the map, 2 when it differs.
+    int getCommState(RVModel* model);
+    // 1 or 3 by the state, one more while a verification is pending.
+    int getIcon(RVModel* model);
+    // Writes the new network into the device's registers and gives the command
+    // that moves the device there.
+    KXResult prepareToChangeNetwork(int role, unsigned long long extPanId, unsigned long chmask,
+                                    unsigned int shortAddress, QString& command, bool plainCommand);
     void doSignalXYPositionChanged();
 
     QUuid m_uuid;

@@ -1,5 +1,6 @@
 #include "vibesensor.h"
 
+#include "kxdebug.h"
 #include "mapitemhooks.h"
 
 VibeSensor::VibeSensor()
@@ -21,4 +22,22 @@ void VibeSensor::init()
     m_mapMode = 1;
     m_EEmode = 1;
     makeMapItem(MapItemHooks::VibeSensor);
+}
+
+void VibeSensor::setMapMode(unsigned int mode)
+{
+    if (mode != 1 && mode != 2) {
+        KXDebug(100, Q_FUNC_INFO) << "Illegal vibration sensor mode, ignoring: " << mode;
+        return;
+    }
+    m_mapMode = mode;
+}
+
+void VibeSensor::setEEMode(unsigned int mode)
+{
+    if (mode != 1 && mode != 2) {
+        KXDebug(100, Q_FUNC_INFO) << "Illegal vibration sensor mode, ignoring: " << mode;
+        return;
+    }
+    m_EEmode = mode;
 }

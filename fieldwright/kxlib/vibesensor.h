@@ -12,6 +12,10 @@ public:
     explicit VibeSensor(QUuid uuid);
     ~VibeSensor() override = default;
 
+    // Only 1 (vibration) and 2 (impact); anything else is logged and ignored.
+    void setMapMode(unsigned int mode) override;
+    void setEEMode(unsigned int mode) override;
+
 private:
     void init();
 };
