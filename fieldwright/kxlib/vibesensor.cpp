@@ -5,15 +5,15 @@
 
 VibeSensor::VibeSensor()
 {
-    init();
+    makeSensor();
 }
 
 VibeSensor::VibeSensor(QUuid uuid) : Sensor(uuid)
 {
-    init();
+    makeSensor();
 }
 
-void VibeSensor::init()
+void VibeSensor::makeSensor()
 {
     m_sensorType = 6;
     m_typeName = QStringLiteral("Vibration Sensor");

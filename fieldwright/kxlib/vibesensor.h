@@ -17,5 +17,5 @@ public:
     void setEEMode(unsigned int mode) override;
 
 private:
-    void init();
+    void makeSensor();
 };
