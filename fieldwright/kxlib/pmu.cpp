@@ -187,14 +187,28 @@ QString codeText(quint64 v)
     return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0'));
 }
 
+// Hexadecimal digits, zero-filled to at least width.
+QString hexText(quint64 v, int width, const char* digits)
+{
+    char buf[16];
+    int n = 0;
+    do {
+        buf[15 - n++] = digits[v & 0xF];
+        v >>= 4;
+    } while (v != 0);
+    while (n < width && n < 16)
+        buf[15 - n++] = '0';
+    return QString::fromLatin1(buf + 16 - n, n);
+}
+
 QString hexUpper(quint64 v, int width)
 {
-    return QStringLiteral("%1").arg(v, width, 16, QLatin1Char('0')).toUpper();
+    return hexText(v, width, "0123456789ABCDEF");
 }
 
 QString hexLower(quint64 v, int width)
 {
-    return QStringLiteral("%1").arg(v, width, 16, QLatin1Char('0'));
+    return hexText(v, width, "0123456789abcdef");
 }
 
 QString hexSigned(qint32 v, int width)
@@ -539,36 +553,34 @@ unsigned long PMU::convertNewWQLSerialToOld(const unsigned long sn)
 
 bool PMU::toDomElementWorker(QDomElement element, int)
 {
-    const auto set = [&](const char* name, const QString& value) {
-        element.setAttribute(QString::fromLatin1(name), value);
-    };
-    set("uuid", m_uuid.toString(QUuid::WithBraces));
-    set("sn", hexUpper(m_EEsn, 8));
-    set("map_name", m_mapName);
-    set("name", m_EEname);
-    set("map_zone_id", hexLower(m_zoneId, 4));
-    set("zone_id", hexLower(m_zoneId, 4));
-    set("group_id", hexLower(m_groupId, 4));
-    set("map_daylight", m_mapDaylight ? QStringLiteral("1") : QStringLiteral("0"));
-    set("wsrc", hexUpper(m_wsrc, 4));
-    set("networkid", m_networkId);
-    set("mindim", hexUpper(m_EEminDim, 4));
-    set("mindelay", hexUpper(m_minDelay, 4));
-    set("active", hexUpper(m_EEactive, 4));
-    set("inactive", hexUpper(m_EEinactive, 4));
-    set("delay", hexUpper(m_EEdelay, 4));
-    set("rampUpSpeed", QString::number(m_EErampUpSpeed));
-    set("rampDownSpeed", QString::number(m_EErampDownSpeed));
-    set("description", m_description);
-    set("tbv", m_tbv ? QStringLiteral("1") : QStringLiteral("0"));
-    set("prodcode", hexUpper(m_EEprodCode, 8));
-    set("hwrev", hexUpper(m_EEhwRev, 8));
-    set("fwrevdate", hexUpper(m_EEfwRevDate, 12));
-    set("picfwcode", hexUpper(m_EEpicFwCode, 8));
-    set("wirelessfw", m_EEwirelessFW);
-    set("wirelessfwcode", hexUpper(m_EEwirelessFwCode, 8));
-    set("powerfw", hexUpper(m_EEpowerFW, 8));
-    set("powerfwcode", hexUpper(m_EEpowerFwCode, 8));
+    const auto set = [&](const QString& name, const QString& value) { element.setAttribute(name, value); };
+    set(QStringLiteral("uuid"), m_uuid.toString(QUuid::WithBraces));
+    set(QStringLiteral("sn"), hexUpper(m_EEsn, 8));
+    set(QStringLiteral("map_name"), m_mapName);
+    set(QStringLiteral("name"), m_EEname);
+    set(QStringLiteral("map_zone_id"), hexLower(m_zoneId, 4));
+    set(QStringLiteral("zone_id"), hexLower(m_zoneId, 4));
+    set(QStringLiteral("group_id"), hexLower(m_groupId, 4));
+    set(QStringLiteral("map_daylight"), m_mapDaylight ? QStringLiteral("1") : QStringLiteral("0"));
+    set(QStringLiteral("wsrc"), hexUpper(m_wsrc, 4));
+    set(QStringLiteral("networkid"), m_networkId);
+    set(QStringLiteral("mindim"), hexUpper(m_EEminDim, 4));
+    set(QStringLiteral("mindelay"), hexUpper(m_minDelay, 4));
+    set(QStringLiteral("active"), hexUpper(m_EEactive, 4));
+    set(QStringLiteral("inactive"), hexUpper(m_EEinactive, 4));
+    set(QStringLiteral("delay"), hexUpper(m_EEdelay, 4));
+    set(QStringLiteral("rampUpSpeed"), QString::number(m_EErampUpSpeed));
+    set(QStringLiteral("rampDownSpeed"), QString::number(m_EErampDownSpeed));
+    set(QStringLiteral("description"), m_description);
+    set(QStringLiteral("tbv"), m_tbv ? QStringLiteral("1") : QStringLiteral("0"));
+    set(QStringLiteral("prodcode"), hexUpper(m_EEprodCode, 8));
+    set(QStringLiteral("hwrev"), hexUpper(m_EEhwRev, 8));
+    set(QStringLiteral("fwrevdate"), hexUpper(m_EEfwRevDate, 12));
+    set(QStringLiteral("picfwcode"), hexUpper(m_EEpicFwCode, 8));
+    set(QStringLiteral("wirelessfw"), m_EEwirelessFW);
+    set(QStringLiteral("wirelessfwcode"), hexUpper(m_EEwirelessFwCode, 8));
+    set(QStringLiteral("powerfw"), hexUpper(m_EEpowerFW, 8));
+    set(QStringLiteral("powerfwcode"), hexUpper(m_EEpowerFwCode, 8));
     for (quint32 i = 0; i < m_numLightBars && i < 16; ++i) {
         element.setAttribute(QStringLiteral("lbfw%1").arg(i), hexUpper(m_EELightBarFWVer[i] & 0xFFFFFFFF, 8));
         element.setAttribute(QStringLiteral("lbfwcode%1").arg(i), hexUpper(m_EELightBarFwCode[i] & 0xFFFFFFFF, 8));
@@ -577,31 +589,31 @@ bool PMU::toDomElementWorker(QDomElement element, int)
         element.setAttribute(QStringLiteral("batsn%1").arg(i), hexUpper(m_EEBatterySN[i] & 0xFFFFFFFF, 8));
         element.setAttribute(QStringLiteral("batfw%1").arg(i), hexUpper(m_EEBatteryFWVer[i] & 0xFFFFFFFF, 8));
     }
-    set("flags", QString::number(m_flags));
-    set("map_amb_act_lev", hexUpper(m_mapAmbActLev, 6));
-    set("amb_act_lev", hexUpper(m_EEAmbActLev, 6));
-    set("map_amb_inact_lev", hexUpper(m_mapAmbInactLev, 6));
-    set("amb_inact_lev", hexUpper(m_EEAmbInactLev, 6));
-    set("map_amb_env_gain", hexUpper(m_mapAmbEnvGain, 6));
-    set("amb_env_gain", hexUpper(m_EEAmbientEnvironmentGain, 6));
-    set("map_amb_off_hyst", hexUpper(m_mapAmbOffHyst, 6));
-    set("amb_off_hyst", hexUpper(m_EEAmbOffHyst, 6));
-    set("map_amb_on_hyst", hexUpper(m_mapAmbOnHyst, 6));
-    set("amb_on_hyst", hexUpper(m_EEAmbOnHyst, 6));
-    set("dh_meter_units", m_dhMeterUnits);
-    set("dh_amb_0", hexUpper(m_dhAmb0, 6));
-    set("dh_amb_1", hexUpper(m_dhAmb1, 6));
-    set("dh_amb_100", hexUpper(m_dhAmb100, 6));
-    set("dh_meter_1", hexUpper(m_dhMeter1, 6));
-    set("dh_meter_100", hexUpper(m_dhMeter100, 6));
-    set("map_dh_active_target_level", hexUpper(m_mapDhActiveTargetLevel, 6));
-    set("dh_active_target_level", hexUpper(m_EEDhActiveTargetLevel, 6));
-    set("map_dh_inactive_target_level", hexUpper(m_mapDhInactiveTargetLevel, 6));
-    set("dh_inactive_target_level", hexUpper(m_EEDhInactiveTargetLevel, 6));
+    set(QStringLiteral("flags"), QString::number(m_flags));
+    set(QStringLiteral("map_amb_act_lev"), hexUpper(m_mapAmbActLev, 6));
+    set(QStringLiteral("amb_act_lev"), hexUpper(m_EEAmbActLev, 6));
+    set(QStringLiteral("map_amb_inact_lev"), hexUpper(m_mapAmbInactLev, 6));
+    set(QStringLiteral("amb_inact_lev"), hexUpper(m_EEAmbInactLev, 6));
+    set(QStringLiteral("map_amb_env_gain"), hexUpper(m_mapAmbEnvGain, 6));
+    set(QStringLiteral("amb_env_gain"), hexUpper(m_EEAmbientEnvironmentGain, 6));
+    set(QStringLiteral("map_amb_off_hyst"), hexUpper(m_mapAmbOffHyst, 6));
+    set(QStringLiteral("amb_off_hyst"), hexUpper(m_EEAmbOffHyst, 6));
+    set(QStringLiteral("map_amb_on_hyst"), hexUpper(m_mapAmbOnHyst, 6));
+    set(QStringLiteral("amb_on_hyst"), hexUpper(m_EEAmbOnHyst, 6));
+    set(QStringLiteral("dh_meter_units"), m_dhMeterUnits);
+    set(QStringLiteral("dh_amb_0"), hexUpper(m_dhAmb0, 6));
+    set(QStringLiteral("dh_amb_1"), hexUpper(m_dhAmb1, 6));
+    set(QStringLiteral("dh_amb_100"), hexUpper(m_dhAmb100, 6));
+    set(QStringLiteral("dh_meter_1"), hexUpper(m_dhMeter1, 6));
+    set(QStringLiteral("dh_meter_100"), hexUpper(m_dhMeter100, 6));
+    set(QStringLiteral("map_dh_active_target_level"), hexUpper(m_mapDhActiveTargetLevel, 6));
+    set(QStringLiteral("dh_active_target_level"), hexUpper(m_EEDhActiveTargetLevel, 6));
+    set(QStringLiteral("map_dh_inactive_target_level"), hexUpper(m_mapDhInactiveTargetLevel, 6));
+    set(QStringLiteral("dh_inactive_target_level"), hexUpper(m_EEDhInactiveTargetLevel, 6));
 
     if (usesFixtureCharacterization()) {
-        set("fixture_characterization_uuid", m_fixtureCharacterizationUuid.toString(QUuid::WithBraces));
-        set("ee_dali_mindim", hexSigned(m_EEDaliMinDim, 2));
+        set(QStringLiteral("fixture_characterization_uuid"), m_fixtureCharacterizationUuid.toString(QUuid::WithBraces));
+        set(QStringLiteral("ee_dali_mindim"), hexSigned(m_EEDaliMinDim, 2));
         if (m_EEDaliDimCurve.size() == 9) {
             QString curve;
             quint32 sum = 0;
@@ -609,7 +621,7 @@ bool PMU::toDomElementWorker(QDomElement element, int)
                 curve += QString::number(v) + QLatin1Char(',');
                 sum += quint32(v);
             }
-            set("ee_dali_dim_curve", curve + QString::number(sum));
+            set(QStringLiteral("ee_dali_dim_curve"), curve + QString::number(sum));
         } else if (!m_EEDaliDimCurve.isEmpty()) {
             KXDebug(1, "virtual bool PMU::toDomElementWorker(QDomElement, int)")
                 << "Didn't write EE dali dim curve; wrong size:" << int(m_EEDaliDimCurve.size());
@@ -627,32 +639,32 @@ bool PMU::toDomElementWorker(QDomElement element, int)
                 sns += hexUpper(m_daliChildSN[n], 8);
                 codes += hexUpper(m_daliChildProdCode[n], 12);
             }
-            set("dali_child_ct", hexLower(m_daliChildCount, 2));
-            set("dali_sns", sns);
-            set("dali_prod_codes", codes);
+            set(QStringLiteral("dali_child_ct"), hexLower(m_daliChildCount, 2));
+            set(QStringLiteral("dali_sns"), sns);
+            set(QStringLiteral("dali_prod_codes"), codes);
         }
         if (m_expectedDaliChildCount != 0)
-            set("expected_dali_child_ct", hexLower(m_expectedDaliChildCount, 2));
+            set(QStringLiteral("expected_dali_child_ct"), hexLower(m_expectedDaliChildCount, 2));
     }
 
-    set("power_meter_method", hexUpper(m_powerMeterMethod, 2));
+    set(QStringLiteral("power_meter_method"), hexUpper(m_powerMeterMethod, 2));
     if (m_flags & 0x20) {
         if (m_powerAt0 != 0xFFFFFF)
-            set("power_at_0", hexUpper(m_powerAt0, 4));
+            set(QStringLiteral("power_at_0"), hexUpper(m_powerAt0, 4));
         if (m_powerAt1 != 0xFFFFFF)
-            set("power_at_1", hexUpper(m_powerAt1, 4));
+            set(QStringLiteral("power_at_1"), hexUpper(m_powerAt1, 4));
         if (m_powerAt100 != 0xFFFFFF)
-            set("power_at_100", hexUpper(m_powerAt100, 4));
+            set(QStringLiteral("power_at_100"), hexUpper(m_powerAt100, 4));
     }
     if (m_flags & 0x80)
-        set("battery_backup_light_level", hexUpper(m_batteryBackupLightLevel, 4));
+        set(QStringLiteral("battery_backup_light_level"), hexUpper(m_batteryBackupLightLevel, 4));
     if (m_isGen3 && !m_isPic5DC00001 && m_isenseThreshold != 0xFFFF)
-        set("isense_threshold", hexSigned(m_isenseThreshold, 4));
-    set("lcr", hexSigned(m_lastCommandState, 1));
-    set("ee_gen_output", hexLower(m_EEgenOutput, 4));
-    set("ee_gen_time", hexLower(m_EEgenTime, 4));
-    set("x", QString::number(x(), 'f', 2));
-    set("y", QString::number(y(), 'f', 2));
+        set(QStringLiteral("isense_threshold"), hexSigned(m_isenseThreshold, 4));
+    set(QStringLiteral("lcr"), hexSigned(m_lastCommandState, 1));
+    set(QStringLiteral("ee_gen_output"), hexLower(m_EEgenOutput, 4));
+    set(QStringLiteral("ee_gen_time"), hexLower(m_EEgenTime, 4));
+    set(QStringLiteral("x"), QString::number(x(), 'f', 2));
+    set(QStringLiteral("y"), QString::number(y(), 'f', 2));
     return true;
 }
 

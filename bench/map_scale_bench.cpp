@@ -1,0 +1,194 @@
+// Builds site maps of 1,000 and 10,000 fixtures with zones and groups, saves
+// them to a file and opens them again; prints the times and the peak memory.
+// Usage: map_scale_bench [fixture counts...]
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "canvashooks.h"
+#include "kxdebug.h"
+#include "rvmodel.h"
+#include "testpmu.h"
+
+namespace {
+
+constexpr int kFixturesPerZone = 50;
+constexpr int kZonesPerGroup = 4;
+
+long peakKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void build(RVModel& model, int fixtures)
+{
+    model.m_bulkUpdate = true;
+    const int zones = (fixtures + kFixturesPerZone - 1) / kFixturesPerZone;
+    for (int g = 0; g < (zones + kZonesPerGroup - 1) / kZonesPerGroup; ++g) {
+        auto* group = new Group();
+        group->m_id = quint16(g + 1);
+        group->m_name = QStringLiteral("Group %1").arg(g + 1);
+        model.m_groups.append(group);
+    }
+    auto* rule = new RVRule();
+    model.m_rules.append(rule);
+    for (int z = 0; z < zones; ++z) {
+        auto* zone = new RVZone();
+        zone->m_zoneId = quint16(z + 1);
+        zone->m_name = QStringLiteral("Zone %1").arg(z + 1);
+        zone->m_ruleUuid = rule->m_uuid;
+        model.m_zones.append(zone);
+    }
+    for (int i = 0; i < fixtures; ++i) {
+        auto* pmu = new TestPMU(0x0A000000u + quint64(i), QStringLiteral("Fixture %1").arg(i + 1));
+        pmu->m_EEname = pmu->m_mapName;
+        pmu->m_groupId = quint16(i / (kFixturesPerZone * kZonesPerGroup) + 1);
+        pmu->m_networkId = QStringLiteral("A01");
+        pmu->m_EEminDim = 0x6C00;
+        pmu->m_EEprodCode = 0x00030107;
+        pmu->m_EEfwRevDate = 0x0201190A0C15ull;
+        pmu->m_numLightBars = 2;
+        pmu->setX(10.0 * (i % 100));
+        pmu->setY(10.0 * (i / 100));
+        model.addPMU(pmu, model.m_zones[i / kFixturesPerZone]->m_uuid, true);
+    }
+    model.m_bulkUpdate = false;
+}
+
+template <typename List>
+void writeAll(QDomDocument& doc, QDomElement& root, const List& list, const QString& tag)
+{
+    for (auto* record : list) {
+        QDomElement e = doc.createElement(tag);
+        if (record->toDomElement(e, 13))
+            root.appendChild(e);
+    }
+}
+
+bool save(RVModel& model, const QString& path)
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("RVMap"));
+    root.setAttribute(QStringLiteral("version"), 13);
+    doc.appendChild(root);
+    writeAll(doc, root, model.m_groups, Group::getXmlTag());
+    writeAll(doc, root, model.m_rules, RVRule::getXmlTag());
+    writeAll(doc, root, model.m_zones, RVZone::getXmlTag());
+    QElapsedTimer t;
+    t.start();
+    writeAll(doc, root, model.m_pmus, PMU::getXmlTag());
+    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+        std::fprintf(stderr, "fixture elements %.3f s\n", t.nsecsElapsed() / 1e9);
+    t.start();
+    const QByteArray bytes = doc.toByteArray(1);
+    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+        std::fprintf(stderr, "text %.3f s\n", t.nsecsElapsed() / 1e9);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(bytes) > 0;
+}
+
+int open(RVModel& model, const QString& path)
+{
+    QFile f(path);
+    QDomDocument doc;
+    if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f))
+        return -1;
+    model.m_bulkUpdate = true;
+    int failed = 0;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString tag = e.tagName();
+        if (tag == Group::getXmlTag()) {
+            auto* g = new Group();
+            if (g->fromDomElement(e, &model, 13, false) == RVOpenStatus::Success)
+                model.m_groups.append(g);
+            else
+                ++failed, delete g;
+        } else if (tag == RVRule::getXmlTag()) {
+            auto* r = new RVRule();
+            if (r->fromDomElement(e, &model, 13, false) == RVOpenStatus::Success)
+                model.m_rules.append(r);
+            else
+                ++failed, delete r;
+        } else if (tag == RVZone::getXmlTag()) {
+            auto* z = new RVZone();
+            if (z->fromDomElement(e, &model, 13, false) == RVOpenStatus::Success)
+                model.m_zones.append(z);
+            else
+                ++failed, delete z;
+        } else if (tag == PMU::getXmlTag()) {
+            auto* p = new TestPMU();
+            RVZone* zone = nullptr;
+            if (p->fromDomElement(e, &model, 13, false) == RVOpenStatus::Success &&
+                (zone = model.getRVZonebyID(p->m_zoneId)) && model.addPMU(p, zone->m_uuid, true))
+                continue;
+            ++failed;
+            delete p;
+        }
+    }
+    model.m_bulkUpdate = false;
+    return failed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    g_kxlibDebugLevel = 0;
+    CanvasHooks::install();
+
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts << QString::fromLocal8Bit(argv[i]).toInt();
+    if (counts.isEmpty())
+        counts = {1000, 10000};
+
+    QTemporaryDir dir;
+    std::printf("%10s %10s %10s %10s %12s %14s\n", "fixtures", "build s", "save s", "open s", "file KiB",
+                "peak RSS KiB");
+    for (int n : counts) {
+        const QString path = dir.filePath(QStringLiteral("map%1.xml").arg(n));
+        QElapsedTimer t;
+        double buildS = 0, saveS = 0, openS = 0;
+        {
+            RVModel model;
+            t.start();
+            build(model, n);
+            buildS = t.nsecsElapsed() / 1e9;
+            t.start();
+            if (!save(model, path)) {
+                std::fprintf(stderr, "save failed\n");
+                return 1;
+            }
+            saveS = t.nsecsElapsed() / 1e9;
+        }
+        int failed = 0;
+        qsizetype loaded = 0;
+        {
+            RVModel model;
+            t.start();
+            failed = open(model, path);
+            openS = t.nsecsElapsed() / 1e9;
+            loaded = model.m_pmus.size();
+        }
+        if (failed != 0 || loaded != n) {
+            std::fprintf(stderr, "open of %d fixtures: %d failed, %lld loaded\n", n, failed,
+                         static_cast<long long>(loaded));
+            return 1;
+        }
+        std::printf("%10d %10.3f %10.3f %10.3f %12lld %14ld\n", n, buildS, saveS, openS,
+                    static_cast<long long>(QFile(path).size() / 1024), peakKiB());
+    }
+    return 0;
+}
