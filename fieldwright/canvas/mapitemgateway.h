@@ -1,13 +1,11 @@
 #pragma once
 // The floor-plan item of a lighting gateway.
 
-#include <QFont>
-
-#include "mapitem.h"
+#include "mapitemdevice.h"
 
 class Gateway;
 
-class MapItemGateway : public MapItem
+class MapItemGateway : public MapItemDevice
 {
 public:
     enum { Type = UserType + 7 };
@@ -16,8 +14,6 @@ public:
     ~MapItemGateway() override = default;
 
     int type() const override { return Type; }
-    QRectF rect() const override;
-    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setGateway(Gateway* record) { m_record = record; }
@@ -27,13 +23,8 @@ public:
     static bool s_showNames;
     static bool s_showSerialNumbers;
 
-protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-
 private:
+    void notifyMoved() override;
+
     Gateway* m_record = nullptr;
-    QRectF localRect;
-    QFont font;
 };

@@ -1,13 +1,11 @@
 #pragma once
 // The floor-plan item of an Ethernet controller keypad.
 
-#include <QFont>
-
-#include "mapitem.h"
+#include "mapitemdevice.h"
 
 class Keypad;
 
-class MapItemKeypad : public MapItem
+class MapItemKeypad : public MapItemDevice
 {
 public:
     enum { Type = UserType + 8 };
@@ -16,8 +14,6 @@ public:
     ~MapItemKeypad() override = default;
 
     int type() const override { return Type; }
-    QRectF rect() const override;
-    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setKeypad(Keypad* record) { m_record = record; }
@@ -30,13 +26,8 @@ public:
     // The element it was read from carried a position.
     bool m_hasPosition = false;
 
-protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-
 private:
+    void notifyMoved() override;
+
     Keypad* m_record = nullptr;
-    QRectF localRect;
-    QFont font;
 };

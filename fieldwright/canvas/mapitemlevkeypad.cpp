@@ -1,6 +1,5 @@
 #include "mapitemlevkeypad.h"
 
-#include <QCursor>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -9,64 +8,27 @@
 bool MapItemLevKeypad::s_showNames = false;
 bool MapItemLevKeypad::s_showSerialNumbers = false;
 
-MapItemLevKeypad::MapItemLevKeypad(unsigned int id) : MapItem(id)
+MapItemLevKeypad::MapItemLevKeypad(unsigned int id) : MapItemDevice(id, QColor(255, 149, 0), s_showNames, s_showSerialNumbers)
 {
-    m_color = QColor(255, 149, 0);
-    font.setPixelSize(9);
     fixRect();
-    setAcceptHoverEvents(true);
 }
 
 void MapItemLevKeypad::fixRect()
 {
-    const bool labels = s_showNames || s_showSerialNumbers;
-    const QRectF r = labels ? QRectF(-14.5, -14 / 2.0, 29, 14 + 11) : QRectF(-14 / 2.0, -14 / 2.0, 14, 14);
-    if (r != localRect) {
-        prepareGeometryChange();
-        localRect = r;
-    }
-}
-
-QRectF MapItemLevKeypad::rect() const
-{
-    return QRectF(pos().x() - localRect.width() / 2, pos().y() - localRect.height() / 2, localRect.width(),
-                  localRect.height());
-}
-
-QRectF MapItemLevKeypad::boundingRect() const
-{
-    return localRect.adjusted(-1.3, -1.3, 1.3, 1.3);
+    setLocalRect(labelsShown() ? QRectF(-14.5, -14 / 2.0, 29, 14 + 11) : QRectF(-14 / 2.0, -14 / 2.0, 14, 14));
 }
 
 void MapItemLevKeypad::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     fixRect();
     const bool selected = option->state & QStyle::State_Selected;
-    QPen pen(Qt::black);
-    pen.setWidthF(selected ? 3 : 1);
-    painter->setPen(pen);
+    painter->setPen(outlinePen(selected));
     painter->setBrush((s_subtleSelected && !selected) ? QBrush(Qt::NoBrush) : QBrush(m_color));
     painter->drawRect(QRectF(-14 / 2.0, -14 / 2.0, 14, 14));
 }
 
-QVariant MapItemLevKeypad::itemChange(GraphicsItemChange change, const QVariant& value)
+void MapItemLevKeypad::notifyMoved()
 {
-    if (change != ItemPositionChange)
-        return MapItem::itemChange(change, value);
-    QPointF p = lockedAxes(value.toPointF());
-    if (s_snapToGrid)
-        p = getSnappedPoint(p);
     if (m_record)
         m_record->doSignalXYPositionChanged();
-    return p;
-}
-
-void MapItemLevKeypad::hoverEnterEvent(QGraphicsSceneHoverEvent*)
-{
-    setCursor(Qt::ArrowCursor);
-}
-
-void MapItemLevKeypad::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
-{
-    setCursor(Qt::CrossCursor);
 }

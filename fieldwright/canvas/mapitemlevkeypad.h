@@ -1,13 +1,11 @@
 #pragma once
 // The floor-plan item of a wireless wall keypad.
 
-#include <QFont>
-
-#include "mapitem.h"
+#include "mapitemdevice.h"
 
 class LevKeypad;
 
-class MapItemLevKeypad : public MapItem
+class MapItemLevKeypad : public MapItemDevice
 {
 public:
     enum { Type = UserType + 14 };
@@ -16,8 +14,6 @@ public:
     ~MapItemLevKeypad() override = default;
 
     int type() const override { return Type; }
-    QRectF rect() const override;
-    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setLevKeypad(LevKeypad* record) { m_record = record; }
@@ -30,13 +26,8 @@ public:
     // The element it was read from carried a position.
     bool m_hasPosition = false;
 
-protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-
 private:
+    void notifyMoved() override;
+
     LevKeypad* m_record = nullptr;
-    QRectF localRect;
-    QFont font;
 };

@@ -1,13 +1,13 @@
 #pragma once
 // The floor-plan item of a Modbus power meter.
 
-#include <QFont>
+#include <QBrush>
 
-#include "mapitem.h"
+#include "mapitemdevice.h"
 
 class Meter;
 
-class MapItemMeter : public MapItem
+class MapItemMeter : public MapItemDevice
 {
 public:
     enum { Type = UserType + 10 };
@@ -16,8 +16,6 @@ public:
     ~MapItemMeter() override = default;
 
     int type() const override { return Type; }
-    QRectF rect() const override;
-    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setMeter(Meter* record) { m_record = record; }
@@ -31,15 +29,10 @@ public:
     // The element it was read from carried a position.
     bool m_hasPosition = false;
 
-protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-
 private:
+    void notifyMoved() override;
+
     Meter* m_record = nullptr;
-    QRectF localRect;
-    QFont font;
     QBrush m_fillBrush;
     QBrush m_halfBrush;
 };

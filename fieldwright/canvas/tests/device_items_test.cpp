@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include "canvashooks.h"
+#include "gateway.h"
+#include "keypad.h"
+#include "levkeypad.h"
+#include "mapitemgateway.h"
+#include "mapitemkeypad.h"
+#include "mapitemlevkeypad.h"
+#include "mapitemmbgateway.h"
+#include "mapitemmeter.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "rvmodel.h"
+
+namespace {
+
+// One square device kind: its item, the signal its record sends on a move, and its own label switch.
+struct Kind
+{
+    const char* name;
+    MapItem* item;
+    int type;
+    QSignalSpy* moved;
+    bool* showNames;
+    QSizeF plain;
+};
+
+class DeviceItems : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CanvasHooks::install();
+        m = std::make_unique<RVModel>();
+        m->purge();
+        QUuid g;
+        m->createGateway(g);
+        gateway = m->getGatewaybyUUID(g);
+        m->createKeypad(5, "K", 0x12, "10.0.0.5", "");
+        keypad = m->getKeypadByID(5);
+        const QUuid lk = QUuid::createUuid(), mb = QUuid::createUuid(), me = QUuid::createUuid();
+        m->createLevKeypad(lk, "L", 0x34, "");
+        levKeypad = m->getLevKeypadByUUID(lk);
+        m->createMBGateway(mb);
+        mbGateway = m->getMBGatewayByUUID(mb);
+        m->createMeter(me);
+        meter = m->getMeterByUUID(me);
+        ASSERT_TRUE(gateway && keypad && levKeypad && mbGateway && meter);
+    }
+    void TearDown() override
+    {
+        for (bool* s : {&MapItemGateway::s_showNames, &MapItemKeypad::s_showNames, &MapItemLevKeypad::s_showNames,
+                        &MapItemMBGateway::s_showNames, &MapItemMeter::s_showNames})
+            *s = false;
+        m.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CanvasHooks::uninstall();
+    }
+
+    std::unique_ptr<RVModel> m;
+    Gateway* gateway = nullptr;
+    Keypad* keypad = nullptr;
+    LevKeypad* levKeypad = nullptr;
+    MBGateway* mbGateway = nullptr;
+    Meter* meter = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DeviceItems, KindsKeepTheirFootprintLabelsAndMoves)
+{
+    QSignalSpy gm(gateway, &Gateway::signalXYPositionChanged), km(keypad, &Keypad::signalXYPositionChanged),
+        lm(levKeypad, &LevKeypad::signalXYPositionChanged), bm(mbGateway, &MBGateway::signalXYPositionChanged),
+        mm(meter, &Meter::signalXYPositionChanged);
+    const Kind kinds[] = {
+        {"gateway", gateway->m_mapItem, 65543, &gm, &MapItemGateway::s_showNames, {28, 14}},
+        {"keypad", keypad->m_mapItem, 65544, &km, &MapItemKeypad::s_showNames, {14, 14}},
+        {"levkeypad", levKeypad->m_mapItem, 65550, &lm, &MapItemLevKeypad::s_showNames, {14, 14}},
+        {"mbgateway", mbGateway->m_mapItem, 65545, &bm, &MapItemMBGateway::s_showNames, {21, 14}},
+        {"meter", meter->m_mapItem, 65546, &mm, &MapItemMeter::s_showNames, {14, 14}},
+    };
+    for (const Kind& k : kinds) {
+        ASSERT_NE(k.item, nullptr) << k.name;
+        EXPECT_EQ(k.item->type(), k.type) << k.name;
+        EXPECT_TRUE(k.item->acceptHoverEvents()) << k.name;
+
+        k.item->setPos(QPointF(7.6, 8.2));
+        EXPECT_EQ(k.item->pos(), QPointF(16, 16)) << k.name;
+        EXPECT_EQ(k.moved->count(), 1) << k.name;
+        EXPECT_EQ(k.item->rect(), QRectF(QPointF(16 - k.plain.width() / 2, 16 - k.plain.height() / 2), k.plain))
+            << k.name;
+        EXPECT_EQ(k.item->boundingRect().size(), k.plain + QSizeF(2.6, 2.6)) << k.name;
+    }
+
+    // Each kind grows for labels on its own switch only.
+    *kinds[1].showNames = true;
+    static_cast<MapItemKeypad*>(kinds[1].item)->fixRect();
+    static_cast<MapItemGateway*>(kinds[0].item)->fixRect();
+    EXPECT_EQ(kinds[1].item->rect(), QRectF(16 - 14.5, 16 - 12.5, 29, 25));
+    EXPECT_EQ(kinds[0].item->rect().size(), QSizeF(28, 14));
+}
