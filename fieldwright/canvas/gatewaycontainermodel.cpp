@@ -9,16 +9,6 @@ namespace {
 
 const char* const s_headers[] = {QT_TR_NOOP("Name"), QT_TR_NOOP("SN"), QT_TR_NOOP("Network"), QT_TR_NOOP("IP Addr."), QT_TR_NOOP("Router"), QT_TR_NOOP("Subnet Mask"), QT_TR_NOOP("Product"), QT_TR_NOOP("Firmware"), QT_TR_NOOP("X"), QT_TR_NOOP("Y"), QT_TR_NOOP("Network Description")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 QString productText(quint64 code)
 {
     switch (code) {
@@ -47,27 +37,13 @@ QString networkDescription(RVModel* m, Gateway* g)
 }
 }  // namespace
 
-GatewayContainerModel::GatewayContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::Gateways, parent)
+GatewayContainerModel::GatewayContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::Gateways, parent, s_headers)
 {
 }
 
 int GatewayContainerModel::columnCount(const QModelIndex&) const
 {
     return 11;
-}
-
-Qt::ItemFlags GatewayContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant GatewayContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant GatewayContainerModel::data(const QModelIndex& index, int role) const
@@ -77,11 +53,8 @@ QVariant GatewayContainerModel::data(const QModelIndex& index, int role) const
     Gateway* r = m_rvModel->m_gateways.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(r->m_uuid.toString());
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
@@ -113,12 +86,6 @@ void GatewayContainerModel::recordAdded(QObject* record)
 
 void GatewayContainerModel::slotXYPositionChanged(QUuid id)
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const QVariant ident = data(index(row, 0), Qt::UserRole);
-        if (ident.toString() == id.toString()) {
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1), {});
-            break;
-        }
-    }
+    announceRowOf([&](const QVariant& ident) { return ident.toString() == id.toString(); });
     emit signalGatewayDataChanged(true);
 }

@@ -9,16 +9,6 @@ namespace {
 
 const char* const s_headers[] = {nullptr, QT_TR_NOOP("Name"), QT_TR_NOOP("Parent Group")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 }  // namespace
 
 namespace {
@@ -31,27 +21,13 @@ QString parentName(RVModel* m, Group* g)
 }
 }  // namespace
 
-GroupContainerModel::GroupContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::Groups, parent)
+GroupContainerModel::GroupContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::Groups, parent, s_headers)
 {
 }
 
 int GroupContainerModel::columnCount(const QModelIndex&) const
 {
     return 3;
-}
-
-Qt::ItemFlags GroupContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant GroupContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant GroupContainerModel::data(const QModelIndex& index, int role) const
@@ -61,11 +37,8 @@ QVariant GroupContainerModel::data(const QModelIndex& index, int role) const
     Group* r = m_rvModel->m_groups.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(int(r->m_id));
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role == Qt::UserRole + 1)
         return int(r->m_treeRank);
     if (role != Qt::DisplayRole)

@@ -9,39 +9,15 @@ namespace {
 
 const char* const s_headers[] = {QT_TR_NOOP("Name"), QT_TR_NOOP("SN"), QT_TR_NOOP("IP Addr."), QT_TR_NOOP("X"), QT_TR_NOOP("Y"), QT_TR_NOOP("Description")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 }  // namespace
 
-KeypadContainerModel::KeypadContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::Keypads, parent)
+KeypadContainerModel::KeypadContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::Keypads, parent, s_headers)
 {
 }
 
 int KeypadContainerModel::columnCount(const QModelIndex&) const
 {
     return 6;
-}
-
-Qt::ItemFlags KeypadContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant KeypadContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant KeypadContainerModel::data(const QModelIndex& index, int role) const
@@ -51,11 +27,8 @@ QVariant KeypadContainerModel::data(const QModelIndex& index, int role) const
     Keypad* r = m_rvModel->m_keypads.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(r->m_id);
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
@@ -82,12 +55,6 @@ void KeypadContainerModel::recordAdded(QObject* record)
 
 void KeypadContainerModel::slotXYPositionChanged(unsigned int id)
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const QVariant ident = data(index(row, 0), Qt::UserRole);
-        if (ident.toUInt() == id) {
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1), {});
-            break;
-        }
-    }
+    announceRowOf([&](const QVariant& ident) { return ident.toUInt() == id; });
     emit signalKeypadDataChanged(true);
 }

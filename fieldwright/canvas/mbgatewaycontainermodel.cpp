@@ -9,39 +9,15 @@ namespace {
 
 const char* const s_headers[] = {QT_TR_NOOP("Name"), QT_TR_NOOP("Type"), QT_TR_NOOP("MAC Addr."), QT_TR_NOOP("IP Addr."), QT_TR_NOOP("X"), QT_TR_NOOP("Y"), QT_TR_NOOP("Description")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 }  // namespace
 
-MBGatewayContainerModel::MBGatewayContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::MBGateways, parent)
+MBGatewayContainerModel::MBGatewayContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::MBGateways, parent, s_headers)
 {
 }
 
 int MBGatewayContainerModel::columnCount(const QModelIndex&) const
 {
     return 7;
-}
-
-Qt::ItemFlags MBGatewayContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant MBGatewayContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant MBGatewayContainerModel::data(const QModelIndex& index, int role) const
@@ -51,11 +27,8 @@ QVariant MBGatewayContainerModel::data(const QModelIndex& index, int role) const
     MBGateway* r = m_rvModel->m_mbGateways.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(r->m_uuid);
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
@@ -83,12 +56,6 @@ void MBGatewayContainerModel::recordAdded(QObject* record)
 
 void MBGatewayContainerModel::slotXYPositionChanged(QUuid id)
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const QVariant ident = data(index(row, 0), Qt::UserRole);
-        if (QUuid(ident.toString()) == id || ident.toUuid() == id) {
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1), {});
-            break;
-        }
-    }
+    announceRowOf([&](const QVariant& ident) { return QUuid(ident.toString()) == id || ident.toUuid() == id; });
     emit signalMBGatewayDataChanged(true);
 }

@@ -3,11 +3,11 @@
 
 #include <QUuid>
 
-#include "rvcontainermodel.h"
+#include "canvastablemodel.h"
 
 class MBGateway;
 
-class MBGatewayContainerModel : public RVContainerModel
+class MBGatewayContainerModel : public CanvasTableModel
 {
     Q_OBJECT
 
@@ -16,9 +16,7 @@ public:
     ~MBGatewayContainerModel() override = default;
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Connects the new record's change signal to this table.
     void addedMBGateway(MBGateway* record);
     void recordAdded(QObject* record) override;

@@ -9,16 +9,6 @@ namespace {
 
 const char* const s_headers[] = {QT_TR_NOOP("Name"), QT_TR_NOOP("Type"), QT_TR_NOOP("SN"), QT_TR_NOOP("Group"), QT_TR_NOOP("Modbus Addr."), QT_TR_NOOP("CT Size"), QT_TR_NOOP("Parent"), QT_TR_NOOP("X"), QT_TR_NOOP("Y"), QT_TR_NOOP("Description")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 }  // namespace
 
 namespace {
@@ -40,27 +30,13 @@ QString parentName(RVModel* m, Meter* x)
 }
 }  // namespace
 
-MeterContainerModel::MeterContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::Meters, parent)
+MeterContainerModel::MeterContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::Meters, parent, s_headers)
 {
 }
 
 int MeterContainerModel::columnCount(const QModelIndex&) const
 {
     return 10;
-}
-
-Qt::ItemFlags MeterContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant MeterContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant MeterContainerModel::data(const QModelIndex& index, int role) const
@@ -70,11 +46,8 @@ QVariant MeterContainerModel::data(const QModelIndex& index, int role) const
     Meter* r = m_rvModel->m_meters.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(r->m_uuid);
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
@@ -105,12 +78,6 @@ void MeterContainerModel::recordAdded(QObject* record)
 
 void MeterContainerModel::slotXYPositionChanged(QUuid id)
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const QVariant ident = data(index(row, 0), Qt::UserRole);
-        if (QUuid(ident.toString()) == id || ident.toUuid() == id) {
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1), {});
-            break;
-        }
-    }
+    announceRowOf([&](const QVariant& ident) { return QUuid(ident.toString()) == id || ident.toUuid() == id; });
     emit signalMeterDataChanged(true);
 }

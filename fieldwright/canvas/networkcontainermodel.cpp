@@ -9,16 +9,6 @@ namespace {
 
 const char* const s_headers[] = {nullptr, QT_TR_NOOP("Network"), QT_TR_NOOP("PAN ID"), QT_TR_NOOP("Frequency"), QT_TR_NOOP("Gateway"), QT_TR_NOOP("SN"), QT_TR_NOOP("FW"), QT_TR_NOOP("Fixtures"), QT_TR_NOOP("Description")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 QString firmwareText(quint64 fw)
 {
     if (fw == 0 || fw == 0xFFFFFFFF)
@@ -35,27 +25,13 @@ Gateway* gatewayOf(RVModel* m, RVNetwork* n)
 }
 }  // namespace
 
-NetworkContainerModel::NetworkContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::Networks, parent)
+NetworkContainerModel::NetworkContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::Networks, parent, s_headers)
 {
 }
 
 int NetworkContainerModel::columnCount(const QModelIndex&) const
 {
     return 9;
-}
-
-Qt::ItemFlags NetworkContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant NetworkContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant NetworkContainerModel::data(const QModelIndex& index, int role) const
@@ -65,11 +41,8 @@ QVariant NetworkContainerModel::data(const QModelIndex& index, int role) const
     RVNetwork* r = m_rvModel->m_networks.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(r->nwid());
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role == Qt::UserRole + 1)
         return r->m_gatewayUuid.isNull() ? 0 : 1;
     if (role != Qt::DisplayRole)

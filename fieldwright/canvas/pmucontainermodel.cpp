@@ -9,39 +9,15 @@ namespace {
 
 const char* const s_headers[] = {nullptr, QT_TR_NOOP("Name"), QT_TR_NOOP("SN"), QT_TR_NOOP("Zone"), QT_TR_NOOP("Fixture Network"), QT_TR_NOOP("Zone Network"), QT_TR_NOOP("Active Level"), QT_TR_NOOP("Inactive Level"), QT_TR_NOOP("Delay"), QT_TR_NOOP("Product"), QT_TR_NOOP("Firmware"), QT_TR_NOOP("Wireless FW"), QT_TR_NOOP("Power FW"), QT_TR_NOOP("Lightbar FW"), QT_TR_NOOP("X"), QT_TR_NOOP("Y"), QT_TR_NOOP("D.H."), QT_TR_NOOP("C.M."), QT_TR_NOOP("B.B."), QT_TR_NOOP("Battery SN"), QT_TR_NOOP("Battery FW"), QT_TR_NOOP("Ramp Up Spd"), QT_TR_NOOP("Ramp Down Spd"), QT_TR_NOOP("B.P.T."), QT_TR_NOOP("Gen."), QT_TR_NOOP("Sensor Only"), QT_TR_NOOP("Non Dimming"), QT_TR_NOOP("Description"), QT_TR_NOOP("Group")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 }  // namespace
 
-PMUContainerModel::PMUContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::PMUs, parent)
+PMUContainerModel::PMUContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::PMUs, parent, s_headers)
 {
 }
 
 int PMUContainerModel::columnCount(const QModelIndex&) const
 {
     return 29;
-}
-
-Qt::ItemFlags PMUContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant PMUContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant PMUContainerModel::data(const QModelIndex& index, int role) const
@@ -51,11 +27,8 @@ QVariant PMUContainerModel::data(const QModelIndex& index, int role) const
     PMU* r = m_rvModel->m_pmus.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(r->m_uuid.toString());
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
@@ -83,13 +56,7 @@ void PMUContainerModel::slotXYPositionChanged(QUuid id)
 {
     if (m_fixtureMoving)
         return;
-    for (int row = 0; row < rowCount(); ++row) {
-        const QVariant ident = data(index(row, 0), Qt::UserRole);
-        if (ident.toString() == id.toString()) {
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1), {});
-            break;
-        }
-    }
+    announceRowOf([&](const QVariant& ident) { return ident.toString() == id.toString(); });
     emit signalPMUDataChanged(true);
 }
 

@@ -9,39 +9,15 @@ namespace {
 
 const char* const s_headers[] = {QT_TR_NOOP("Name"), QT_TR_NOOP("Active Level"), QT_TR_NOOP("Inactive Level"), QT_TR_NOOP("Delay")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 }  // namespace
 
-RuleContainerModel::RuleContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::Rules, parent)
+RuleContainerModel::RuleContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::Rules, parent, s_headers)
 {
 }
 
 int RuleContainerModel::columnCount(const QModelIndex&) const
 {
     return 4;
-}
-
-Qt::ItemFlags RuleContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant RuleContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant RuleContainerModel::data(const QModelIndex& index, int role) const
@@ -51,11 +27,8 @@ QVariant RuleContainerModel::data(const QModelIndex& index, int role) const
     RVRule* r = m_rvModel->m_rules.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(r->m_uuid.toString());
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role == Qt::UserRole + 2)
         return r->m_delay;
     if (role != Qt::DisplayRole)

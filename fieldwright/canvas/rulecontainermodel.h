@@ -3,11 +3,11 @@
 
 #include <QUuid>
 
-#include "rvcontainermodel.h"
+#include "canvastablemodel.h"
 
 class RVRule;
 
-class RuleContainerModel : public RVContainerModel
+class RuleContainerModel : public CanvasTableModel
 {
     Q_OBJECT
 
@@ -16,8 +16,6 @@ public:
     ~RuleContainerModel() override = default;
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 };

@@ -9,16 +9,6 @@ namespace {
 
 const char* const s_headers[] = {nullptr, QT_TR_NOOP("Name"), QT_TR_NOOP("Network"), QT_TR_NOOP("Nodes"), QT_TR_NOOP("Room"), QT_TR_NOOP("Active Level"), QT_TR_NOOP("Inactive Level"), QT_TR_NOOP("Delay"), QT_TR_NOOP("Ramp Up Spd"), QT_TR_NOOP("Ramp Down Spd"), QT_TR_NOOP("Temperature"), QT_TR_NOOP("Safety"), QT_TR_NOOP("Ignore Occ."), QT_TR_NOOP("Coord. Enabled"), QT_TR_NOOP("DH Enabled"), QT_TR_NOOP("Description")};
 
-[[maybe_unused]] QString num(double v)
-{
-    return QStringLiteral("%1").arg(v, 0, 'g', 6);
-}
-
-[[maybe_unused]] QString hex8(quint64 v)
-{
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 QString yesNo(bool on)
 {
     return on ? QCoreApplication::translate("ZoneContainerModel", "Yes")
@@ -45,27 +35,13 @@ QString roomName(RVModel* m, RVZone* z)
 }
 }  // namespace
 
-ZoneContainerModel::ZoneContainerModel(QObject* parent) : RVContainerModel(RVContainerModel::Zones, parent)
+ZoneContainerModel::ZoneContainerModel(QObject* parent) : CanvasTableModel(RVContainerModel::Zones, parent, s_headers)
 {
 }
 
 int ZoneContainerModel::columnCount(const QModelIndex&) const
 {
     return 16;
-}
-
-Qt::ItemFlags ZoneContainerModel::flags(const QModelIndex&) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-QVariant ZoneContainerModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section < 0 || section >= int(std::size(s_headers)) || !s_headers[section])
-        return QVariant();
-    return tr(s_headers[section]);
 }
 
 QVariant ZoneContainerModel::data(const QModelIndex& index, int role) const
@@ -75,11 +51,8 @@ QVariant ZoneContainerModel::data(const QModelIndex& index, int role) const
     RVZone* r = m_rvModel->m_zones.at(index.row());
     if (role == Qt::UserRole)
         return QVariant::fromValue(int(r->m_zoneId));
-    if (role == Qt::FontRole) {
-        QFont f;
-        f.setPointSize(11);
-        return f;
-    }
+    if (role == Qt::FontRole)
+        return cellFont();
     if (role == Qt::BackgroundRole && m_zoneTint) {
         QColor c;
         m_rvModel->getColorForZone(r, c);
