@@ -2,20 +2,17 @@
 // Base of the floor-plan items of the sensor kinds.
 
 #include <QBrush>
-#include <QFont>
 
-#include "mapitem.h"
+#include "mapitemdevice.h"
 
 class Sensor;
 
-class MapItemSensor : public MapItem
+class MapItemSensor : public MapItemDevice
 {
 public:
     explicit MapItemSensor(unsigned int id);
     ~MapItemSensor() override = default;
 
-    QRectF rect() const override;
-    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     virtual void setFillColor(const QColor& color);
@@ -31,12 +28,8 @@ public:
     bool m_hasPosition = false;
 
 protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void notifyMoved() override;
 
     Sensor* m_sensor = nullptr;
-    QRectF localRect;
     QBrush fillBrush;
-    QFont font;
 };

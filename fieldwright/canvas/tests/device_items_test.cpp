@@ -13,9 +13,11 @@
 #include "mapitemlevkeypad.h"
 #include "mapitemmbgateway.h"
 #include "mapitemmeter.h"
+#include "mapitemsensor.h"
 #include "mbgateway.h"
 #include "meter.h"
 #include "rvmodel.h"
+#include "sensor.h"
 
 namespace {
 
@@ -50,12 +52,15 @@ protected:
         mbGateway = m->getMBGatewayByUUID(mb);
         m->createMeter(me);
         meter = m->getMeterByUUID(me);
-        ASSERT_TRUE(gateway && keypad && levKeypad && mbGateway && meter);
+        const QUuid se = QUuid::createUuid();
+        m->createSensor(se, 6);
+        sensor = m->getSensorByUUID(se);
+        ASSERT_TRUE(gateway && keypad && levKeypad && mbGateway && meter && sensor);
     }
     void TearDown() override
     {
         for (bool* s : {&MapItemGateway::s_showNames, &MapItemKeypad::s_showNames, &MapItemLevKeypad::s_showNames,
-                        &MapItemMBGateway::s_showNames, &MapItemMeter::s_showNames})
+                        &MapItemMBGateway::s_showNames, &MapItemMeter::s_showNames, &MapItemSensor::s_showNames})
             *s = false;
         m.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -68,6 +73,7 @@ protected:
     LevKeypad* levKeypad = nullptr;
     MBGateway* mbGateway = nullptr;
     Meter* meter = nullptr;
+    Sensor* sensor = nullptr;
 };
 
 }  // namespace
@@ -76,13 +82,14 @@ TEST_F(DeviceItems, KindsKeepTheirFootprintLabelsAndMoves)
 {
     QSignalSpy gm(gateway, &Gateway::signalXYPositionChanged), km(keypad, &Keypad::signalXYPositionChanged),
         lm(levKeypad, &LevKeypad::signalXYPositionChanged), bm(mbGateway, &MBGateway::signalXYPositionChanged),
-        mm(meter, &Meter::signalXYPositionChanged);
+        mm(meter, &Meter::signalXYPositionChanged), sm(sensor, &Sensor::signalXYPositionChanged);
     const Kind kinds[] = {
         {"gateway", gateway->m_mapItem, 65543, &gm, &MapItemGateway::s_showNames, {28, 14}},
         {"keypad", keypad->m_mapItem, 65544, &km, &MapItemKeypad::s_showNames, {14, 14}},
         {"levkeypad", levKeypad->m_mapItem, 65550, &lm, &MapItemLevKeypad::s_showNames, {14, 14}},
         {"mbgateway", mbGateway->m_mapItem, 65545, &bm, &MapItemMBGateway::s_showNames, {21, 14}},
         {"meter", meter->m_mapItem, 65546, &mm, &MapItemMeter::s_showNames, {14, 14}},
+        {"vibesensor", sensor->mapItem(), 65552, &sm, &MapItemSensor::s_showNames, {14, 14}},
     };
     for (const Kind& k : kinds) {
         ASSERT_NE(k.item, nullptr) << k.name;
