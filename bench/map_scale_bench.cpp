@@ -1,6 +1,6 @@
 // Builds site maps of 1,000 and 10,000 fixtures with zones and groups, saves
 // them to a file and opens them again; prints the times and the peak memory.
-// Usage: map_scale_bench [fixture counts...]
+// Usage: map_scale_bench [fixture counts...]; BENCH_PHASES=1 adds phase times.
 
 #include <sys/resource.h>
 
@@ -101,8 +101,12 @@ int open(RVModel& model, const QString& path)
 {
     QFile f(path);
     QDomDocument doc;
+    QElapsedTimer t;
+    t.start();
     if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f))
         return -1;
+    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+        std::fprintf(stderr, "parse %.3f s\n", t.nsecsElapsed() / 1e9);
     model.m_bulkUpdate = true;
     int failed = 0;
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -136,6 +140,8 @@ int open(RVModel& model, const QString& path)
         }
     }
     model.m_bulkUpdate = false;
+    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+        std::fprintf(stderr, "parse and records %.3f s\n", t.nsecsElapsed() / 1e9);
     return failed;
 }
 
