@@ -1,0 +1,11 @@
+#include "commandtable.h"
+#include "families.h"
+
+namespace vntadmin {
+
+ActionResult addNodePowerValuesAction(Context&)
+{
+    return notBuilt("addNodePowerValues");
+}
+
+}  // namespace vntadmin

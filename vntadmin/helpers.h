@@ -1,0 +1,121 @@
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "client/client.h"
+#include "commanderror.h"
+#include "context.h"
+#include "jsonapi.h"
+#include "output.h"
+#include "vntadmin.h"
+
+#include "models/area.h"
+#include "models/gateway.h"
+#include "models/image.h"
+#include "models/network.h"
+#include "models/node.h"
+#include "models/organization.h"
+#include "models/path.h"
+#include "models/policy.h"
+#include "models/site.h"
+#include "models/user.h"
+
+// Questions on the terminal and the generic record operations of every command family.
+namespace vntadmin {
+
+using Done = std::expected<void, std::string>;
+
+// Prints the prompt as it is and returns the next line of standard input
+// without its trailing carriage returns and line feeds.
+std::string userInput(const std::string& prompt);
+// Asks until the answer is y, Y, n or N; false when the input ends first.
+bool userConfirm(const std::string& prompt);
+std::expected<std::uint64_t, std::string> userNumber(const std::string& prompt);
+
+// "0x" prefix optional (lower-case x only), at most 32 bits of hexadecimal digits.
+std::expected<std::uint64_t, std::string> hexStringToUint64(const std::string& text);
+
+// Collections that patchItem and resourceExists accept.
+const std::set<std::string>& patchableCollections();
+const std::set<std::string>& queryableCollections();
+
+// PATCH of the record's path with the payload; only status 200 is success.
+template <api::JsonApiRecord R>
+Done patchItem(const R& record, const std::string& payload)
+{
+    const std::string collection = record.GetName();
+    if (!patchableCollections().contains(collection))
+        return std::unexpected(
+            red(strf("Error: unable to determine interface item type: {%s %s}\n", collection.c_str(),
+                     record.GetID().c_str())));
+    const std::string path = collection + "/" + record.GetID();
+    auto reply = backendClient->AuthenticatedPatch(path, payload);
+    if (!reply)
+        return std::unexpected(reply.error().message());
+    if (reply->status != 200)
+        return std::unexpected(strf("pATCH returned status code %d: %s", reply->status, reply->body.c_str()));
+    return {};
+}
+
+// Encodes a copy of the record as its JSON:API document and patches it.
+template <api::JsonApiRecord R>
+Done patchRecord(const R& record)
+{
+    const R copy = record;
+    auto document = api::JsonApi::marshal(copy);
+    if (!document)
+        return std::unexpected("marshal: " + document.error());
+    return patchItem(copy, document->dump());
+}
+
+Done patchOrg(const models::Organization& record);
+Done patchSite(const models::Site& record);
+Done patchNetwork(const models::Network& record);
+Done patchGateway(const models::Gateway& record);
+Done patchNode(const models::Node& record);
+Done patchImage(const models::Image& record);
+Done patchPath(const models::Path& record);
+Done patchArea(const models::Area& record);
+Done patchUser(const models::User& record);
+
+// DELETE of the path; status 200 or 204 is success.
+Done deleteItemByID(const std::string& path);
+
+// GET of the record type's collection with the query: whether any record
+// matched, and the first one received.
+template <api::JsonApiRecord R>
+std::expected<std::pair<bool, std::optional<R>>, std::string> resourceExists(const R& kind,
+                                                                             const solvane::client::Query& query)
+{
+    const std::string collection = kind.GetName();
+    if (!queryableCollections().contains(collection))
+        return std::unexpected(red(strf("Error: unable to determine interface item type: {%s %s}", collection.c_str(),
+                                        kind.GetID().c_str())));
+    std::string path = collection;
+    if (!query.empty())
+        path += "?" + solvane::client::url::encodeQuery(query);
+    auto reply = backendClient->AuthenticatedGet(path);
+    if (!reply)
+        return std::unexpected(reply.error().message());
+    if (reply->status != 200)
+        return std::unexpected(red(strf("GET returned status code %d: %s", reply->status, reply->body.c_str())));
+    auto list = api::JsonApi::unmarshalListText<R>(reply->body);
+    if (!list)
+        return std::unexpected(red("Unmarshal failed: " + list.error()));
+    if (list->empty())
+        return std::pair<bool, std::optional<R>>{false, std::nullopt};
+    return std::pair<bool, std::optional<R>>{true, std::move(list->front())};
+}
+
+// The text flag's value, or the exit error "<flag> missing" when it is empty.
+std::expected<std::string, CommandError> checkRequiredStringParam(const Context& c, const std::string& flag);
+
+// Identifier text of the one organisation with this short name.
+std::expected<std::string, std::string> getOrgIdFromName(const std::string& shortName);
+
+}  // namespace vntadmin

@@ -1,0 +1,94 @@
+#include "hostlookup.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "clients.h"
+#include "vntadmin.h"
+
+extern char** environ;
+
+namespace vntadmin {
+
+std::string orgBackendHost(const std::string& shortName)
+{
+    return shortName + "-backend." + backendDomain();
+}
+
+std::expected<std::string, std::string> runHost(const std::string& hostName)
+{
+    if (hostName.empty() || hostName[0] == '-')
+        return std::unexpected("error: invalid host name " + hostName);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::unexpected(std::string("pipe: ") + std::strerror(errno));
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    std::string prog = "host";
+    std::string separator = "--";
+    std::string name = hostName;
+    char* argv[] = {prog.data(), separator.data(), name.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, "host", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        return std::unexpected(std::string("exec: \"host\": ") + std::strerror(rc));
+    }
+
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return std::unexpected("exit status " + std::to_string(WEXITSTATUS(status)));
+    if (WIFSIGNALED(status))
+        return std::unexpected(std::string("signal: ") + ::strsignal(WTERMSIG(status)));
+    return text;
+}
+
+std::expected<void, std::string> setServerForOrg(const std::string& shortName)
+{
+    auto text = runHost(orgBackendHost(shortName));
+    if (!text)
+        return std::unexpected(text.error());
+    static const std::pair<const char*, const char*> s_servers[] = {
+        {"prod2", "prod2"},
+        {"euc", "euc1-prod1"},
+        {"usw2", "usw2-prod1"},
+        {"production", "production"},
+    };
+    for (const auto& [substring, name] : s_servers) {
+        if (text->find(substring) != std::string::npos) {
+            server = name;
+            return {};
+        }
+    }
+    return std::unexpected(std::string("unknown-server"));
+}
+
+}  // namespace vntadmin

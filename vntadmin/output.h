@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+// Output conventions of every command: colours, printf-style texts, quoting.
+namespace vntadmin {
+
+std::string blue(const std::string& text);
+std::string red(const std::string& text);
+std::string green(const std::string& text);
+
+// printf into a text.
+[[gnu::format(printf, 1, 2)]] std::string strf(const char* format, ...);
+
+// Text in double quotes with backslash escapes for quotes, backslashes and
+// control or non-printable characters (the %q form).
+std::string quote(const std::string& text);
+
+// Writes the text to standard output as it is.
+void print(const std::string& text);
+
+}  // namespace vntadmin
