@@ -181,7 +181,14 @@ Plan plan(CLI::App& app, const std::vector<std::string>& args)
                 value = args[i + 1];
                 ++i;
             }
-            if (opt->get_lnames().empty()) {
+            if (value.empty()) {
+                // CLI11 takes no empty value: the flag alone stands for it.
+                if (opt->get_type_name() != "value") {
+                    stop("invalid value \"\" for flag -" + name + ": parse error");
+                    break;
+                }
+                p.words.push_back(canonical);
+            } else if (opt->get_lnames().empty()) {
                 p.words.push_back(canonical);
                 p.words.push_back(value);
             } else {
@@ -260,7 +267,7 @@ CLI::Option* CommandTable::addTextFlag(CLI::App& command, const std::string& nam
                                        const std::string& defaultValue)
 {
     auto* opt = command.add_option(optionNames(name, aliases), usage);
-    opt->type_name("value");
+    opt->type_name("value")->expected(0, 1);
     if (!defaultValue.empty())
         opt->default_str(defaultValue);
     return opt;
@@ -277,7 +284,7 @@ CLI::Option* CommandTable::addIntFlag(CLI::App& command, const std::string& name
                                       long long defaultValue)
 {
     auto* opt = command.add_option(optionNames(name, aliases), usage);
-    opt->type_name("value")->check(CLI::TypeValidator<long long>("INT"));
+    opt->type_name("number")->check(CLI::TypeValidator<long long>("INT"));
     opt->default_str(std::to_string(defaultValue));
     return opt;
 }
@@ -287,7 +294,7 @@ CLI::Option* CommandTable::addFloatFlag(CLI::App& command, const std::string& na
                                         double defaultValue)
 {
     auto* opt = command.add_option(optionNames(name, aliases), usage);
-    opt->type_name("value")->check(CLI::TypeValidator<double>("FLOAT"));
+    opt->type_name("number")->check(CLI::TypeValidator<double>("FLOAT"));
     opt->default_str(strf("%g", defaultValue));
     return opt;
 }

@@ -30,8 +30,10 @@ std::string Context::String(const std::string& flag) const
     const auto* opt = option(flag);
     if (!opt)
         return {};
-    if (opt->count() == 0 || opt->results().empty())
+    if (opt->count() == 0)
         return opt->get_default_str();
+    if (opt->results().empty())
+        return {};
     return opt->results().back();
 }
 
