@@ -141,6 +141,18 @@ Done patchImage(const models::Image& record) { return patchRecord(record); }
 Done patchPath(const models::Path& record) { return patchRecord(record); }
 Done patchArea(const models::Area& record) { return patchRecord(record); }
 Done patchUser(const models::User& record) { return patchRecord(record); }
+Done patchDataSource(const models::DataSource& record) { return patchRecord(record); }
+Done patchGroup(const models::Group& record) { return patchRecord(record); }
+Done patchPowerMeter(const models::ModbusPowerMeter& record) { return patchRecord(record); }
+Done patchKeypad(const models::Keypad& record) { return patchRecord(record); }
+Done patchTag(const models::Tag& record) { return patchRecord(record); }
+Done patchGeofence(const models::Geofence& record) { return patchRecord(record); }
+Done patchGeofenceNode(const models::GeofenceNode& record) { return patchRecord(record); }
+Done patchGeofenceAlarm(const models::GeofenceAlarm& record) { return patchRecord(record); }
+Done patchSensor(const models::Sensor& record) { return patchRecord(record); }
+Done patchAssetTag(const models::Beacon& record) { return patchRecord(record); }
+Done patchAssetTagGroup(const models::BeaconGroup& record) { return patchRecord(record); }
+Done patchAssetTagLabel(const models::BeaconTag& record) { return patchRecord(record); }
 
 Done deleteItemByID(const std::string& path)
 {

@@ -15,14 +15,26 @@
 #include "vntadmin.h"
 
 #include "models/area.h"
+#include "models/beacon.h"
+#include "models/beacongroup.h"
+#include "models/beacontag.h"
+#include "models/datasource.h"
 #include "models/gateway.h"
+#include "models/geofence.h"
+#include "models/geofencealarm.h"
+#include "models/geofencenode.h"
+#include "models/group.h"
 #include "models/image.h"
+#include "models/keypad.h"
+#include "models/modbuspowermeter.h"
 #include "models/network.h"
 #include "models/node.h"
 #include "models/organization.h"
 #include "models/path.h"
 #include "models/policy.h"
+#include "models/sensor.h"
 #include "models/site.h"
+#include "models/tag.h"
 #include "models/user.h"
 
 // Questions on the terminal and the generic record operations of every command family.
@@ -82,6 +94,18 @@ Done patchImage(const models::Image& record);
 Done patchPath(const models::Path& record);
 Done patchArea(const models::Area& record);
 Done patchUser(const models::User& record);
+Done patchDataSource(const models::DataSource& record);
+Done patchGroup(const models::Group& record);
+Done patchPowerMeter(const models::ModbusPowerMeter& record);
+Done patchKeypad(const models::Keypad& record);
+Done patchTag(const models::Tag& record);
+Done patchGeofence(const models::Geofence& record);
+Done patchGeofenceNode(const models::GeofenceNode& record);
+Done patchGeofenceAlarm(const models::GeofenceAlarm& record);
+Done patchSensor(const models::Sensor& record);
+Done patchAssetTag(const models::Beacon& record);
+Done patchAssetTagGroup(const models::BeaconGroup& record);
+Done patchAssetTagLabel(const models::BeaconTag& record);
 
 // DELETE of the path; status 200 or 204 is success.
 Done deleteItemByID(const std::string& path);
