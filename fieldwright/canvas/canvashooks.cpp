@@ -176,6 +176,27 @@ KXItem* record(MapItem* item)
     return dynamic_cast<KXItem*>(item);
 }
 
+QRectF itemRect(const MapItem* item)
+{
+    return item->rect();
+}
+
+int pointIndex(const MapItem* item)
+{
+    return item->type() == MapItemPoint::Type ? static_cast<const MapItemPoint*>(item)->index : 0;
+}
+
+void setPoint(MapItem* item, int index, const QPointF& p)
+{
+    if (item->type() != MapItemPoint::Type)
+        return;
+    auto* point = static_cast<MapItemPoint*>(item);
+    point->setPosExactly(p);
+    point->m_x = p.x();
+    point->m_y = p.y();
+    point->index = index;
+}
+
 RVContainerModel* makeTable(RVContainerModel::Kind kind, QObject* parent)
 {
     switch (kind) {
@@ -229,6 +250,9 @@ void CanvasHooks::install()
     h.setFillColor = setFillColor;
     h.record = record;
     h.markRead = markRead;
+    h.rect = itemRect;
+    h.pointIndex = pointIndex;
+    h.setPoint = setPoint;
     RVContainerModel::setFactories(makeTable, makeProxy);
 }
 

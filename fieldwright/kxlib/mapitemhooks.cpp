@@ -69,3 +69,22 @@ void MapItemHooks::markItemRead(MapItem* item, bool hasPosition)
     if (item && h.markRead)
         h.markRead(item, hasPosition);
 }
+
+QRectF MapItemHooks::itemRect(const MapItem* item)
+{
+    auto& h = instance();
+    return (item && h.rect) ? h.rect(item) : QRectF();
+}
+
+int MapItemHooks::itemPointIndex(const MapItem* item)
+{
+    auto& h = instance();
+    return (item && h.pointIndex) ? h.pointIndex(item) : 0;
+}
+
+void MapItemHooks::setItemPoint(MapItem* item, int index, const QPointF& pos)
+{
+    auto& h = instance();
+    if (item && h.setPoint)
+        h.setPoint(item, index, pos);
+}

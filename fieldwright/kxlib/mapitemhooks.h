@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QtGlobal>
 
 class KXItem;
@@ -50,6 +51,11 @@ struct MapItemHooks
     void (*markRead)(MapItem* item, bool hasPosition) = nullptr;
     // The record base of an annotation item (line, rectangle, text); else null.
     KXItem* (*record)(MapItem* item) = nullptr;
+    // The item's rectangle on the floor plan.
+    QRectF (*rect)(const MapItem* item) = nullptr;
+    // A path point's 1-based number; setPoint numbers it and stores its position.
+    int (*pointIndex)(const MapItem* item) = nullptr;
+    void (*setPoint)(MapItem* item, int index, const QPointF& pos) = nullptr;
 
     static MapItemHooks& instance();
 
@@ -64,4 +70,7 @@ struct MapItemHooks
     static void setItemFillColor(MapItem* item, const QColor& color);
     static void markItemRead(MapItem* item, bool hasPosition);
     static KXItem* itemRecord(MapItem* item);
+    static QRectF itemRect(const MapItem* item);
+    static int itemPointIndex(const MapItem* item);
+    static void setItemPoint(MapItem* item, int index, const QPointF& pos);
 };

@@ -3,6 +3,8 @@
 // the map's header records, and the tables through which the views show them.
 
 #include <QColor>
+#include <QDomDocument>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -188,6 +190,36 @@ public:
     int getAllChildrenOfGroup(quint16 groupId, QList<quint16>& children);
     static QString convertOpenStatusToErrStr(int status);
 
+    // Map file.
+    RVOpenStatus open(const QString& path, bool merge);
+    RVOpenStatus parseMapDocument(QDomDocument& doc, bool merge);
+    RVOpenStatus parseMapDocumentForSiteConfig(QDomDocument& doc, SiteConfiguration& config);
+    void fixUpRoom(RVZone* zone);
+    RVSaveStatus getModelAsXMLDocument(QString& text, int version);
+    RVSaveStatus save(const QString& path);
+    QFile* saveModelIntoTempFile();
+    static QString getPathToTempFile();
+    void pareFixtureCharacterizations();
+    void pareUnusedSensorGroups();
+    void updateMapBounds(double x, double y);
+    void loadModelFromModel(RVModel* source);
+    RVOpenStatus validateModel(bool repair);
+
+    // Exports.
+    RVSaveStatus exportModel(const QString& path);
+    RVSaveStatus exportModelForDatabase(const QString& path);
+    QString getPMULineItemForDatabaseExport(int row, int column);
+    QString getGatewayLineItemForDatabaseExport(int row, int column);
+    static QString productName(QObject* record);
+    static void productNameAndRevFromProdCode(quint64 code, QString& number, QString& rev);
+    static void pmuNameAndRevForDatabaseExport(QObject* record, QString& number, QString& rev);
+
+    // Makers of the fixture and EZSP gateway records of a map; the transports install them.
+    using FixtureFactory = PMU* (*)();
+    using EmberGatewayFactory = Gateway* (*)(const QString& address, int port);
+    static FixtureFactory s_fixtureFactory;
+    static EmberGatewayFactory s_emberGatewayFactory;
+
     // Header records.
     MapCreator m_mapCreator;
     MapEditor m_mapEditor;
@@ -302,6 +334,14 @@ signals:
     void signalPathPointAdded(MapItem* point);
 
 private:
+    struct ReadFlags;
+    QList<RVContainerModel*> tablesInResetOrder() const;
+    bool readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags);
+    void readNetwork(const QDomElement& e, int version, ReadFlags& flags);
+    void repairZoneIds();
+    void addReadMBGateway(MBGateway* gateway);
+    void addReadMeter(Meter* meter);
+
     // Destroyed when control next returns to the event loop, or with the model.
     void deferDelete(QObject* record);
     bool sensorGroupInUse(quint64 groupId) const;

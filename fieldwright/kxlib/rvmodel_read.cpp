@@ -1,0 +1,602 @@
+// The map file reader of RVModel: frame, dispatch, merge rules and status.
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include "gateway_ether.h"
+#include "kxdebug.h"
+#include "mapitemhooks.h"
+#include "rvmodel.h"
+#include "smartcord.h"
+#include "temprhsensor.h"
+#include "underdesksensor.h"
+#include "vibesensor.h"
+
+RVModel::FixtureFactory RVModel::s_fixtureFactory = nullptr;
+RVModel::EmberGatewayFactory RVModel::s_emberGatewayFactory = nullptr;
+
+namespace {
+
+QString hex4(quint32 v)
+{
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+// Findings of one read, folded into its status at the end.
+struct RVModel::ReadFlags
+{
+    bool contentError = false;
+    bool mergeConflict = false;
+    bool encryptionNotSupported = false;
+    bool encryptionMismatch = false;
+    bool unknownContent = false;
+
+    void fold(int status)
+    {
+        if (status == RVOpenStatus::ContentError)
+            contentError = true;
+        else if (status == RVOpenStatus::MergeConflict)
+            mergeConflict = true;
+    }
+};
+
+namespace {
+
+// Holds the resets of the eleven table models open over the whole read.
+class BulkReset
+{
+public:
+    explicit BulkReset(const QList<RVContainerModel*>& tables) : m_tables(tables)
+    {
+        for (auto* t : m_tables)
+            if (t)
+                t->beginUpdateRVModel();
+    }
+    ~BulkReset()
+    {
+        for (auto* t : m_tables)
+            if (t)
+                t->endUpdateRVModel();
+    }
+    BulkReset(const BulkReset&) = delete;
+    BulkReset& operator=(const BulkReset&) = delete;
+
+private:
+    QList<RVContainerModel*> m_tables;
+};
+
+// Well-formed XML without a document type that declares entities: the DOM
+// parser would expand them without bound.
+bool declaresEntities(const QByteArray& bytes, QString& message)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.tokenType() == QXmlStreamReader::DTD) {
+            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"))) {
+                message = QStringLiteral("entity declarations are not accepted");
+                return true;
+            }
+        }
+        if (reader.tokenType() == QXmlStreamReader::StartElement)
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+QList<RVContainerModel*> RVModel::tablesInResetOrder() const
+{
+    return {m_pmuContainerModel,     m_zoneContainerModel,     m_ruleContainerModel,   m_gatewayContainerModel,
+            m_networkContainerModel, m_keypadContainerModel,   m_levKeypadContainerModel,
+            m_mbGatewayContainerModel, m_meterContainerModel, m_sensorContainerModel, m_groupContainerModel};
+}
+
+RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
+{
+    QDomDocument doc(QStringLiteral("KXML"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        KXDebug(100, Q_FUNC_INFO) << "file.open failed";
+        return RVOpenStatus::CannotOpen;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (declaresEntities(bytes, message) || !doc.setContent(bytes, &message, &line, &column)) {
+        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message << "line:" << line << "col:" << column;
+        return RVOpenStatus::InvalidXml;
+    }
+    KXDebug(700, Q_FUNC_INFO) << "Enter: " << path;
+    const RVOpenStatus status = parseMapDocument(doc, merge);
+    createRootGroup();
+    return status;
+}
+
+void RVModel::fixUpRoom(RVZone* zone)
+{
+    if (!zone->m_roomUuid.isNull())
+        return;
+    const QString name = tr("Default Room");
+    RVRoom* room = getRVRoombyName(name);
+    if (!room) {
+        room = new RVRoom();
+        room->m_name = name;
+        room->m_description = tr("Created automatically by Fieldwright because this Zone had no corresponding Room "
+                                 "in its original map file.");
+        KXDebug(300, Q_FUNC_INFO) << QStringLiteral("Adding RVRoom: %1 %2").arg(room->m_name, room->m_uuid.toString());
+        m_rooms.append(room);
+        emit signalRVRoomAdded(room->m_uuid);
+    }
+    zone->m_roomUuid = room->m_uuid;
+}
+
+RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument& doc, bool merge)
+{
+    m_hasUnpositionedFixtures = false;
+
+    // The document is checked before the open map is touched: a document that
+    // cannot be a map must not cost the user the map they have open.
+    const QDomElement root = doc.documentElement();
+    if (root.isNull() || root.tagName() != QLatin1String("KXML"))
+        return RVOpenStatus::InvalidXml;
+
+    if (!merge) {
+        purge();
+    } else {
+        for (RVZone* zone : std::as_const(m_zones))
+            zone->m_incomingZoneId = 0;
+        m_mergeSkippedZoneIds.clear();
+    }
+    KXDebug(200, Q_FUNC_INFO) << "DOM load succeeded.";
+
+    const QString versionText = root.attribute(QStringLiteral("version"));
+    bool ok = false;
+    int version = versionText.toInt(&ok, 10);
+    if (ok) {
+        KXDebug(100, Q_FUNC_INFO) << "Version" << version;
+    } else {
+        KXDebug(100, Q_FUNC_INFO) << "Missing or bogus version" << versionText << "- assuming 1";
+        version = 1;
+    }
+    m_mapVersion = version;
+
+    if (merge) {
+        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (e.tagName() != QLatin1String("Encryption"))
+                continue;
+            const bool yes = e.attribute(QStringLiteral("enabled")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+            if (yes != m_encryptionEnabled)
+                return RVOpenStatus::EncryptionMismatch;
+        }
+    }
+
+    ReadFlags flags;
+    bool stopped = false;
+    {
+        BulkReset resets(tablesInResetOrder());
+        for (QDomElement e = root.firstChildElement(); !e.isNull() && !stopped; e = e.nextSiblingElement())
+            stopped = !readElement(e, version, merge, flags);
+    }
+    if (stopped)
+        return RVOpenStatus::ContentError;
+
+    repairZoneIds();
+
+    if (version > 13 || flags.contentError || flags.encryptionNotSupported) {
+        if (version > 13)
+            return RVOpenStatus::FutureVersion;
+        if (flags.contentError)
+            return RVOpenStatus::ContentError;
+        return RVOpenStatus::EncryptionNotSupported;
+    }
+    if (flags.encryptionMismatch)
+        return RVOpenStatus::EncryptionMismatch;
+    if (flags.mergeConflict)
+        return RVOpenStatus::MergeConflict;
+    if (flags.unknownContent)
+        return RVOpenStatus::UnknownContent;
+    return RVOpenStatus::Success;
+}
+
+void RVModel::repairZoneIds()
+{
+    const char* fn = "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)";
+    QList<quint16> bad;
+    for (RVZone* zone : std::as_const(m_zones))
+        if (zone->m_zoneId >= 0x7001 && zone->m_zoneId <= 0xFFFE)
+            bad.append(zone->m_zoneId);
+    for (quint16 oldId : std::as_const(bad)) {
+        RVZone* zone = getRVZonebyID(oldId);
+        if (!zone) {
+            KXDebug(1, fn) << "Bug! Was trying to fix zone ids and couldn't find zone for id" << oldId;
+            continue;
+        }
+        bool ok = false;
+        const quint16 newId = getUniqueZoneId(ok);
+        if (!ok) {
+            KXDebug(1, fn) << QStringLiteral("Bug! Got a bad zone id back from getUniqueZoneId: %1").arg(hex4(newId));
+            continue;
+        }
+        zone->m_zoneId = newId;
+        KXDebug(100, fn) << QStringLiteral("Changed bad zone id from %1 to %2").arg(hex4(oldId), hex4(newId));
+        // Every holder of the zone id follows the zone.
+        for (PMU* pmu : std::as_const(m_pmus)) {
+            if (pmu->m_zoneId != oldId)
+                continue;
+            pmu->m_zoneId = newId;
+            KXDebug(100, fn) << QStringLiteral("Changed pmu %1 bad zone id from %2 to %3")
+                                    .arg(pmu->getEESNStr(), hex4(oldId), hex4(newId));
+        }
+        for (Sensor* sensor : std::as_const(m_sensors))
+            if (sensor->m_zoneId == oldId)
+                sensor->m_zoneId = newId;
+        for (LevKeypad* keypad : std::as_const(m_levKeypads))
+            if (keypad->m_zoneId == oldId)
+                keypad->m_zoneId = newId;
+    }
+}
+
+bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags)
+{
+    const char* fn = "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)";
+    const QString tag = e.tagName();
+
+    // Reads a record; on failure logs the skip line, folds the status and destroys it.
+    auto readRecord = [&](KXItem* record, bool recordMerge, const char* skip) -> bool {
+        const int status = record->fromDomElement(e, this, version, recordMerge);
+        if (status == RVOpenStatus::Success)
+            return true;
+        KXDebug(100, fn) << skip;
+        flags.fold(status);
+        delete record;
+        return false;
+    };
+
+    if (tag == RVRule::getXmlTag()) {
+        auto* rule = new RVRule();
+        if (readRecord(rule, false, "Skipping rule")) {
+            m_rules.append(rule);
+            KXDebug(300, fn) << QStringLiteral("Adding RVRule: %1 %2").arg(rule->m_name, rule->m_uuid.toString());
+        }
+    } else if (tag == RVRoom::getXmlTag()) {
+        auto* room = new RVRoom();
+        if (readRecord(room, false, "Skipping room")) {
+            m_rooms.append(room);
+            emit signalRVRoomAdded(room->m_uuid);
+            KXDebug(300, fn) << QStringLiteral("Adding RVRoom: %1 %2").arg(room->m_name, room->m_uuid.toString());
+        }
+    } else if (tag == RVZone::getXmlTag()) {
+        auto* zone = new RVZone();
+        const int status = zone->fromDomElement(e, this, version, merge);
+        if (status == RVOpenStatus::MergeExists) {
+            KXDebug(100, fn) << "Skipping existing zone";
+            delete zone;
+        } else if (status != RVOpenStatus::Success) {
+            KXDebug(100, fn) << "Skipping zone";
+            flags.fold(status);
+            delete zone;
+        } else {
+            KXDebug(300, fn) << QStringLiteral("Adding RVZone: %1 [%2] %3")
+                                    .arg(zone->m_name, hex4(zone->m_zoneId), zone->m_uuid.toString());
+            fixUpRoom(zone);
+            m_zones.append(zone);
+            emit signalRVZoneAdded(zone->m_uuid);
+        }
+    } else if (tag == PMU::getXmlTag()) {
+        PMU* pmu = s_fixtureFactory ? s_fixtureFactory() : nullptr;
+        if (!pmu) {
+            KXDebug(100, fn) << "Skipping pmu";
+            return true;
+        }
+        const int status = pmu->fromDomElement(e, this, version, merge);
+        bool keep = status == RVOpenStatus::Success;
+        if (status == RVOpenStatus::EncryptionNotSupported) {
+            KXDebug(1, fn) << pmu->getEESNStr() << "does not support Encryption, which is enabled for this map.";
+            flags.encryptionNotSupported = true;
+            keep = true;
+        } else if (status == RVOpenStatus::EncryptionMismatch) {
+            KXDebug(1, fn) << pmu->getEESNStr() << "has a different encryption state than the map.";
+            flags.encryptionMismatch = true;
+        }
+        if (!keep) {
+            KXDebug(100, fn) << "Skipping pmu";
+            flags.fold(status);
+            delete pmu;
+            return true;
+        }
+        KXDebug(900, fn) << QStringLiteral("Adding PMU: %1 %2").arg(pmu->m_mapName, pmu->m_uuid.toString());
+        m_pmus.append(pmu);
+        m_pmuContainerModel->recordAdded(pmu);
+        if (RVZone* zone = getRVZonebyID(pmu->m_zoneId))
+            MapItemHooks::setItemFillColor(pmu->m_mapItem, s_colorArray[zone->m_zoneId % 9]);
+        else
+            KXDebug(100, fn) << "Failed to find color for PMU";
+        emit signalPMUAdded(pmu->m_uuid);
+    } else if (tag == Gateway::getXmlTag()) {
+        const int type = e.attribute(QStringLiteral("type")).toInt();
+        Gateway* gateway = nullptr;
+        if (type == Gateway::TypeEther)
+            gateway = new Gateway_Ether(QStringLiteral("0.0.0.0"));
+        else if (type == Gateway::TypeTCPEmber && s_emberGatewayFactory)
+            gateway = s_emberGatewayFactory(QStringLiteral("0.0.0.0"), 26);
+        if (!gateway) {
+            KXDebug(100, fn) << "Skipping gateway with unknown type" << type;
+            return true;
+        }
+        if (readRecord(gateway, false, "Skipping gateway")) {
+            m_gateways.append(gateway);
+            m_gatewayContainerModel->recordAdded(gateway);
+            emit signalGatewayAdded(gateway->m_uuid);
+            KXDebug(300, fn) << "Adding Gateway type" << gateway->m_type << ":" << gateway->getAddress()
+                             << gateway->m_uuid;
+        }
+    } else if (tag == Keypad::getXmlTag()) {
+        auto* keypad = new Keypad();
+        if (readRecord(keypad, false, "Skipping keypad")) {
+            m_keypads.append(keypad);
+            m_keypadContainerModel->recordAdded(keypad);
+            emit signalRVKeypadAdded(keypad->m_id);
+            KXDebug(300, fn) << "Adding Keypad:" << keypad->m_name << keypad->m_id;
+        }
+    } else if (tag == LevKeypad::getXmlTag()) {
+        auto* keypad = new LevKeypad();
+        if (readRecord(keypad, false, "Skipping keypad")) {
+            m_levKeypads.append(keypad);
+            m_levKeypadContainerModel->recordAdded(keypad);
+            emit signalLevKeypadAdded(keypad->m_uuid);
+            KXDebug(300, fn) << "Adding LevKeypad:" << keypad->m_mapName << keypad->getSNStr();
+        }
+    } else if (tag == MBGateway::getXmlTag()) {
+        auto* gateway = new MBGateway();
+        if (readRecord(gateway, false, "Skipping Power Gateway"))
+            addReadMBGateway(gateway);
+    } else if (tag == Meter::getXmlTag()) {
+        auto* meter = new Meter();
+        if (readRecord(meter, false, "Skipping meter"))
+            addReadMeter(meter);
+    } else if (tag == Sensor::getXmlTag()) {
+        bool ok = false;
+        const int type = e.attribute(QStringLiteral("type")).toInt(&ok, 10);
+        if (!ok)
+            return false;
+        Sensor* sensor = nullptr;
+        switch (type) {
+        case 1: sensor = new Meter(); break;
+        case 2: sensor = new MBGateway(); break;
+        case 3: sensor = new TempRhSensor(); break;
+        case 5: sensor = new SmartCord(); break;
+        case 6: sensor = new VibeSensor(); break;
+        case 9: sensor = new UnderdeskSensor(); break;
+        case 4:
+        case 7:
+        case 8: sensor = new Sensor(); break;
+        default:
+            KXDebug(100, fn) << "Unrecognized sensor type" << type;
+            flags.contentError = true;
+            return true;
+        }
+        const int status = sensor->fromDomElement(e, this, version, false);
+        if (status != RVOpenStatus::Success) {
+            KXDebug(100, fn) << "Skipping sensor" << sensor->m_typeName;
+            flags.fold(status);
+            delete sensor;
+            return true;
+        }
+        KXDebug(300, fn) << "Adding Sensor" << sensor->m_mapName << sensor->m_typeName;
+        if (type == 1) {
+            addReadMeter(static_cast<Meter*>(sensor));
+        } else if (type == 2) {
+            addReadMBGateway(static_cast<MBGateway*>(sensor));
+        } else {
+            m_sensors.append(sensor);
+            m_sensorContainerModel->recordAdded(sensor);
+            emit signalSensorAdded(sensor->m_uuid);
+        }
+    } else if (tag == SensorGroup::getXmlTag() || tag == QLatin1String("MeterGroup")) {
+        auto* group = new SensorGroup();
+        if (readRecord(group, false, "Skipping sensor group")) {
+            m_sensorGroups.append(group);
+            emit signalSensorGroupAdded(group->m_id);
+            KXDebug(300, fn) << "Adding Sensor Group:" << group->m_name;
+        }
+    } else if (tag == FixtureCharacterization::getXmlTag()) {
+        auto* c = new FixtureCharacterization();
+        if (readRecord(c, false, "Skipping Fixture Characterization")) {
+            KXDebug(300, fn) << "Adding Fixture Characterization:" << c->m_name << c->m_uuid;
+            if (!addFixtureCharacterization(c))
+                delete c;
+        }
+    } else if (tag == RVNetwork::getXmlTag()) {
+        readNetwork(e, version, flags);
+    } else if (tag == QLatin1String("MapItemLine") || tag == QLatin1String("MapItemRect") ||
+               tag == QLatin1String("MapItemText")) {
+        const int kind = tag.endsWith(QLatin1String("Line"))   ? MapItemHooks::Line
+                         : tag.endsWith(QLatin1String("Rect")) ? MapItemHooks::Rect
+                                                               : MapItemHooks::Text;
+        MapItem* item = MapItemHooks::createItem(kind, getNextId(), nullptr);
+        KXItem* record = MapItemHooks::itemRecord(item);
+        const char* skip = kind == MapItemHooks::Line   ? "Skipping line"
+                           : kind == MapItemHooks::Rect ? "Skipping rect"
+                                                        : "Skipping text";
+        if (!record) {
+            MapItemHooks::destroyItem(item);
+            KXDebug(100, fn) << skip;
+            return true;
+        }
+        const int status = record->fromDomElement(e, this, version, false);
+        if (status != RVOpenStatus::Success) {
+            KXDebug(100, fn) << skip;
+            flags.fold(status);
+            MapItemHooks::destroyItem(item);
+            return true;
+        }
+        const QRectF r = MapItemHooks::itemRect(item);
+        if (kind == MapItemHooks::Line) {
+            m_lines.append(item);
+            KXDebug(300, fn) << "Adding MapItemLine" << r.left() << r.top() << r.right() << r.bottom();
+            emit signalLineAdded(item);
+        } else if (kind == MapItemHooks::Rect) {
+            m_rects.append(item);
+            const QPointF p = MapItemHooks::itemPos(item);
+            KXDebug(300, fn) << "Adding MapItemRect" << p.x() << p.y() << r.width() << r.height();
+            emit signalRectAdded(item);
+        } else {
+            m_texts.append(item);
+            KXDebug(300, fn) << "Adding MapItemText";
+            emit signalTextAdded(item);
+        }
+    } else if (tag == MapBackgroundImage::getXmlTag()) {
+        auto* image = new MapBackgroundImage(getNextId());
+        if (readRecord(image, false, "Skipping MapBackgroundImage")) {
+            m_backgroundImages.append(image);
+            emit signalBackgroundImageLoaded(image);
+            KXDebug(300, fn) << QStringLiteral("Adding MapBackgroundImage %1").arg(image->m_id);
+        }
+    } else if (tag == Group::getXmlTag()) {
+        auto* group = new Group();
+        const int status = group->fromDomElement(e, this, version, merge);
+        if (status == RVOpenStatus::MergeExists) {
+            if (Group* old = getGroupByID(group->m_id)) {
+                KXDebug(100, fn) << "Deleting existing group to add new version. ID:" << group->m_id;
+                m_groups.removeAll(old);
+                delete old;
+            }
+        } else if (status != RVOpenStatus::Success) {
+            KXDebug(100, fn) << "Skipping group";
+            flags.fold(status);
+            delete group;
+            return true;
+        }
+        KXDebug(300, fn) << QStringLiteral("Adding Group: %1:%2 [parent: %3]")
+                                .arg(group->m_name, hex4(group->m_id), hex4(group->m_parentId));
+        m_groups.append(group);
+        m_groupContainerModel->recordAdded(group);
+        emit signalGroupAdded(group->m_id);
+    } else if (tag == QLatin1String("Path")) {
+        const QStringList parts = e.attribute(QStringLiteral("points")).split(QLatin1Char(','));
+        // An odd last value has no partner and is dropped.
+        for (int i = 0; i < parts.size(); i += 2) {
+            bool ok = false;
+            const float x = parts.at(i).toFloat(&ok);
+            if (!ok)
+                return false;
+            if (i + 1 >= parts.size())
+                break;
+            const float y = parts.at(i + 1).toFloat(&ok);
+            if (!ok)
+                return false;
+            MapItem* point = MapItemHooks::createItem(MapItemHooks::Point, getNextId(), nullptr);
+            if (!point)
+                continue;
+            m_pathPoints.append(point);
+            MapItemHooks::setItemPoint(point, int(m_pathPoints.size()), QPointF(double(x), double(y)));
+            emit signalPathPointAdded(point);
+        }
+    } else if (tag == QLatin1String("Creator")) {
+        // The model keeps its own creator.
+    } else if (tag == QLatin1String("Editor")) {
+        MapEditor::fromDomElement(e, this);
+    } else if (tag == QLatin1String("SiteConfiguration")) {
+        m_siteConfiguration.fromDomElement(e);
+        m_siteConfigurationSet = true;
+    } else if (tag == QLatin1String("WorldScale")) {
+        m_worldScale.fromDomElement(e);
+    } else if (tag == QLatin1String("Encryption")) {
+        if (!merge)
+            m_encryptionEnabled =
+                e.attribute(QStringLiteral("enabled")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    } else if (tag == QLatin1String("GeneratorMode")) {
+        if (merge)
+            return true;
+        const QString level = e.attribute(QStringLiteral("level"));
+        bool ok = false;
+        const quint32 l = level.toUInt(&ok, 16);
+        if (!ok) {
+            KXDebug(100, fn) << "Couldn't convert level from" << level;
+            return false;
+        }
+        m_generatorModeLevel = l;
+        const QString time = e.attribute(QStringLiteral("time"));
+        const quint32 t = time.toUInt(&ok, 16);
+        if (!ok) {
+            KXDebug(100, fn) << "Couldn't convert time from" << time;
+            return false;
+        }
+        m_generatorModeTime = t;
+    } else {
+        auto* unknown = new UnknownItem(tag);
+        unknown->fromDomElement(e, this, version, false);
+        m_unknownItems.append(unknown);
+        KXDebug(300, fn) << QStringLiteral("Adding UnknownItem %1").arg(tag);
+        flags.unknownContent = true;
+    }
+    return true;
+}
+
+void RVModel::addReadMBGateway(MBGateway* gateway)
+{
+    m_mbGateways.append(gateway);
+    m_mbGatewayContainerModel->recordAdded(gateway);
+    emit signalMBGatewayAdded(gateway->m_uuid);
+    KXDebug(300, "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)")
+        << "Adding Power Gateway:" << gateway->m_mapName << gateway->m_uuid;
+}
+
+void RVModel::addReadMeter(Meter* meter)
+{
+    m_meters.append(meter);
+    m_meterContainerModel->recordAdded(meter);
+    emit signalMeterAdded(meter->m_uuid);
+    KXDebug(300, "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)")
+        << "Adding Meter:" << meter->m_mapName << meter->m_uuid;
+}
+
+void RVModel::readNetwork(const QDomElement& e, int version, ReadFlags& flags)
+{
+    const char* fn = "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)";
+    QString nwid = e.attribute(QStringLiteral("networkid"));
+    if (!RVNetwork::validNwid(nwid)) {
+        KXDebug(100, fn) << "Skipping network with invalid ID:" << nwid;
+        flags.contentError = true;
+        return;
+    }
+    RVNetwork* network = getRVNetworkByNwid(nwid);
+    if (!network) {
+        network = new RVNetwork();
+        const int status = network->fromDomElement(e, this, version, false);
+        if (status == RVOpenStatus::Success) {
+            KXDebug(300, fn) << "Adding Network:" << network->nwid() << network->m_description;
+            m_networks.append(network);
+            emit signalRVNetworkAdded(nwid);
+        } else {
+            delete network;
+            KXDebug(100, fn) << "Skipping network:" << nwid;
+            flags.fold(status);
+        }
+        return;
+    }
+    if (!network->m_gatewayUuid.isNull()) {
+        network->m_description = e.attribute(QStringLiteral("description"));
+        KXDebug(300, fn) << "Network" << nwid << "has existing Gateway";
+        const QString elementUuid = e.attribute(QStringLiteral("gateway_uuid"));
+        if (elementUuid != network->m_gatewayUuid.toString(QUuid::WithBraces)) {
+            KXDebug(1, fn) << "Mismatched gateway Uuids (GW, NW):" << elementUuid << network->m_gatewayUuid;
+            flags.mergeConflict = true;
+        }
+        return;
+    }
+    const int status = network->fromDomElement(e, this, version, false);
+    if (status == RVOpenStatus::Success) {
+        KXDebug(300, fn) << "Updating Network:" << nwid;
+        emit signalRVNetworkUpdated(nwid);
+    }
+    flags.fold(status);
+}

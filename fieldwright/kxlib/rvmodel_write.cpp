@@ -1,0 +1,332 @@
+// The map file writer, saving, the temporary copy and paring of RVModel.
+
+#include <QDateTime>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "gateway.h"
+#include "kxdebug.h"
+#include "mapitemhooks.h"
+#include "rvmodel.h"
+
+namespace {
+
+// Right/bottom-inclusive union where a zero-size side is a special case.
+void combineRect(QRectF& bounds, QRectF rect)
+{
+    rect = rect.normalized();
+    if (rect.width() == 0 && rect.height() == 0)
+        return;
+    if (bounds.width() == 0 && bounds.height() == 0) {
+        bounds = rect;
+        return;
+    }
+    const double left = qMin(bounds.left(), rect.left());
+    const double top = qMin(bounds.top(), rect.top());
+    const double right = qMax(bounds.right(), rect.right());
+    const double bottom = qMax(bounds.bottom(), rect.bottom());
+    bounds = QRectF(left, top, right - left, bottom - top);
+}
+
+QString hex4(quint32 v)
+{
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0'));
+}
+
+void appendText(QDomDocument& doc, QDomElement& parent, const QString& tag, const QString& text)
+{
+    QDomElement e = doc.createElement(tag);
+    e.appendChild(doc.createTextNode(text));
+    parent.appendChild(e);
+}
+
+// Owner-only permissions for map copies that carry the site's secrets.
+void restrictToOwner(QFileDevice& file)
+{
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace
+
+void RVModel::updateMapBounds(double x, double y)
+{
+    const double left = qMin(m_mapBounds.left(), x);
+    const double top = qMin(m_mapBounds.top(), y);
+    const double right = qMax(m_mapBounds.left() + m_mapBounds.width(), x);
+    const double bottom = qMax(m_mapBounds.top() + m_mapBounds.height(), y);
+    m_mapBounds = QRectF(left, top, right - left, bottom - top);
+}
+
+RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
+{
+    RVSaveStatus status = RVSaveStatus::Success;
+    m_mapBounds = QRectF(0, 0, 0, 0);
+    const int written = qMax(version, int(m_mapVersion));
+
+    QDomDocument doc(QStringLiteral("KXML"));
+    QDomElement root = doc.createElement(QStringLiteral("KXML"));
+    root.setAttribute(QStringLiteral("version"), QString::number(written));
+    root.setAttribute(QStringLiteral("timestamp"),
+                      QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+                          QStringLiteral("Z-00:00"));
+    doc.appendChild(root);
+
+    QDomElement creator = doc.createElement(QStringLiteral("Creator"));
+    appendText(doc, creator, QStringLiteral("Application"), m_mapCreator.m_application);
+    appendText(doc, creator, QStringLiteral("AppVersion"), m_mapCreator.m_applicationVersion);
+    appendText(doc, creator, QStringLiteral("Library"), m_mapCreator.m_library);
+    appendText(doc, creator, QStringLiteral("LibVersion"), m_mapCreator.m_libraryVersion);
+    appendText(doc, creator, QStringLiteral("User"), m_mapCreator.m_user);
+    root.appendChild(creator);
+
+    if (m_mapEditor.m_name != QLatin1String("Unknown")) {
+        QDomElement editor = doc.createElement(QStringLiteral("Editor"));
+        appendText(doc, editor, QStringLiteral("Name"), m_mapEditor.m_name);
+        appendText(doc, editor, QStringLiteral("Email"), m_mapEditor.m_email);
+        appendText(doc, editor, QStringLiteral("Phone"), m_mapEditor.m_phone);
+        root.appendChild(editor);
+    }
+    if (m_siteConfigurationSet) {
+        QDomElement config = doc.createElement(QStringLiteral("SiteConfiguration"));
+        m_siteConfiguration.toDomElement(doc, config);
+        root.appendChild(config);
+    }
+    QDomElement scale = doc.createElement(QStringLiteral("WorldScale"));
+    m_worldScale.toDomElement(doc, scale);
+    root.appendChild(scale);
+
+    QDomElement encryption = doc.createElement(QStringLiteral("Encryption"));
+    encryption.setAttribute(QStringLiteral("enabled"),
+                            m_encryptionEnabled ? QStringLiteral("yes") : QStringLiteral("no"));
+    root.appendChild(encryption);
+    QDomElement generator = doc.createElement(QStringLiteral("GeneratorMode"));
+    generator.setAttribute(QStringLiteral("level"), hex4(m_generatorModeLevel));
+    generator.setAttribute(QStringLiteral("time"), hex4(m_generatorModeTime));
+    root.appendChild(generator);
+
+    auto writeRecord = [&](KXItem* record, const QString& tag) {
+        QDomElement e = doc.createElement(tag);
+        if (record && record->toDomElement(e, written))
+            root.appendChild(e);
+        else
+            status = RVSaveStatus::DataDropped;
+    };
+
+    pareFixtureCharacterizations();
+    for (auto* c : m_fixtureCharacterizations)
+        writeRecord(c, FixtureCharacterization::getXmlTag());
+    pareUnusedSensorGroups();
+
+    for (auto* r : m_rules)
+        writeRecord(r, RVRule::getXmlTag());
+    for (auto* r : m_rooms)
+        writeRecord(r, RVRoom::getXmlTag());
+    for (auto* g : m_groups)
+        writeRecord(g, Group::getXmlTag());
+    for (auto* z : m_zones)
+        writeRecord(z, RVZone::getXmlTag());
+    for (auto* p : m_pmus) {
+        updateMapBounds(p->x(), p->y());
+        writeRecord(p, PMU::getXmlTag());
+    }
+    for (auto* g : m_gateways) {
+        updateMapBounds(g->x(), g->y());
+        if (g->m_type == Gateway::TypeEther || g->m_type == Gateway::TypeTCPEmber)
+            writeRecord(g, Gateway::getXmlTag());
+    }
+    for (auto* n : m_networks)
+        writeRecord(n, RVNetwork::getXmlTag());
+    for (auto* k : m_keypads) {
+        updateMapBounds(k->x(), k->y());
+        writeRecord(k, Keypad::getXmlTag());
+    }
+    for (auto* k : m_levKeypads) {
+        updateMapBounds(k->x(), k->y());
+        writeRecord(k, LevKeypad::getXmlTag());
+    }
+    for (auto* g : m_mbGateways) {
+        updateMapBounds(g->x(), g->y());
+        writeRecord(g, Sensor::getXmlTag());
+    }
+    for (auto* m : m_meters) {
+        updateMapBounds(m->x(), m->y());
+        writeRecord(m, Sensor::getXmlTag());
+    }
+    for (auto* g : m_sensorGroups)
+        writeRecord(g, SensorGroup::getXmlTag());
+    for (auto* s : m_sensors) {
+        updateMapBounds(s->x(), s->y());
+        writeRecord(s, Sensor::getXmlTag());
+    }
+    auto writeItems = [&](const QList<MapItem*>& items, const QString& tag) {
+        for (MapItem* item : items) {
+            combineRect(m_mapBounds, MapItemHooks::itemRect(item));
+            writeRecord(MapItemHooks::itemRecord(item), tag);
+        }
+    };
+    writeItems(m_lines, QStringLiteral("MapItemLine"));
+    writeItems(m_rects, QStringLiteral("MapItemRect"));
+    writeItems(m_texts, QStringLiteral("MapItemText"));
+
+    if (!m_pathPoints.isEmpty()) {
+        QString points;
+        bool complete = true;
+        for (int n = 1; n <= m_pathPoints.size(); ++n) {
+            MapItem* point = m_pathPoints.at(n - 1);
+            if (MapItemHooks::itemPointIndex(point) != n) {
+                KXDebug(1, Q_FUNC_INFO) << "BUG: Saving PathPoints failed: index != index. This is NOT SUPPOSED TO HAPPEN";
+                status = RVSaveStatus::DataDropped;
+                complete = false;
+                break;
+            }
+            const QPointF pos = MapItemHooks::itemPos(point);
+            updateMapBounds(pos.x(), pos.y());
+            points += QString::number(pos.x(), 'g', 6) + QLatin1Char(',') + QString::number(pos.y(), 'g', 6) +
+                      QLatin1Char(',');
+        }
+        if (complete && points.endsWith(QLatin1Char(','))) {
+            points.chop(1);
+            QDomElement path = doc.createElement(QStringLiteral("Path"));
+            path.setAttribute(QStringLiteral("points"), points);
+            root.appendChild(path);
+        } else {
+            KXDebug(1, Q_FUNC_INFO) << "BUG: pathStr ! endsWith \",\"?";
+        }
+    }
+
+    for (auto* u : m_unknownItems)
+        writeRecord(u, u->m_tag);
+
+    if (!m_backgroundImages.isEmpty()) {
+        for (auto* image : m_backgroundImages) {
+            combineRect(m_mapBounds, QRectF(0, 0, image->m_scale * image->m_size.width(),
+                                            image->m_scale * image->m_size.height()));
+            m_mapBounds.setWidth(m_mapBounds.width() + 24);
+            m_mapBounds.setHeight(m_mapBounds.height() + 24);
+            image->m_mapBounds = m_mapBounds;
+            QDomElement e = doc.createElement(MapBackgroundImage::getXmlTag());
+            if (!image->toDomElement(e, written)) {
+                status = RVSaveStatus::DataDropped;
+                continue;
+            }
+            if (!image->m_data.isEmpty()) {
+                QDomText data = doc.createTextNode(QString::fromUtf8(image->m_data));
+                if (data.isNull()) {
+                    KXDebug(200, Q_FUNC_INFO) << "Failed creating MapBackgroundImage element";
+                    status = RVSaveStatus::DataDropped;
+                } else if (!e.firstChild().isNull()) {
+                    e.replaceChild(data, e.firstChild());
+                } else {
+                    e.appendChild(data);
+                }
+            }
+            root.appendChild(e);
+        }
+    } else {
+        MapBackgroundImage placeholder(getNextId());
+        m_mapBounds.setWidth(m_mapBounds.width() + 24);
+        m_mapBounds.setHeight(m_mapBounds.height() + 24);
+        placeholder.m_mapBounds = m_mapBounds;
+        QDomElement e = doc.createElement(MapBackgroundImage::getXmlTag());
+        if (placeholder.toDomElement(e, written))
+            root.appendChild(e);
+    }
+
+    text = doc.toString(1);
+    return status;
+}
+
+// A new file replaces the old one only once it is complete: a failed write,
+// flush or commit leaves the old file as it was.
+static bool writeWhole(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (ownerOnly)
+        restrictToOwner(file);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+RVModel::RVSaveStatus RVModel::save(const QString& path)
+{
+    QString text;
+    const RVSaveStatus status = getModelAsXMLDocument(text, 13);
+    if (!writeWhole(path, text.toUtf8(), m_siteConfigurationSet))
+        return RVSaveStatus::CannotOpen;
+    return status;
+}
+
+QString RVModel::getPathToTempFile()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Fieldwright");
+    QDir dir(folder);
+    if (!dir.exists()) {
+        if (QDir().mkdir(folder)) {
+            KXDebug(1, Q_FUNC_INFO) << "Created" << folder;
+        } else {
+            KXDebug(1, Q_FUNC_INFO) << "BUG: Unable to create" << folder;
+            return QString();
+        }
+    }
+    return folder + QStringLiteral("/tempmap.map");
+}
+
+QFile* RVModel::saveModelIntoTempFile()
+{
+    QString text;
+    if (getModelAsXMLDocument(text, 13) != RVSaveStatus::Success)
+        return nullptr;
+    const QString path = getPathToTempFile();
+    if (path.isEmpty())
+        return nullptr;
+    if (!writeWhole(path, text.toUtf8(), true))
+        return nullptr;
+    return new QFile(path);
+}
+
+void RVModel::pareFixtureCharacterizations()
+{
+    const QList<FixtureCharacterization*> snapshot = m_fixtureCharacterizations;
+    for (FixtureCharacterization* c : snapshot) {
+        bool used = false;
+        for (PMU* pmu : std::as_const(m_pmus)) {
+            if (pmu->usesFixtureCharacterization() && pmu->m_fixtureCharacterizationUuid == c->m_uuid) {
+                used = true;
+                break;
+            }
+        }
+        if (used) {
+            KXDebug(999, Q_FUNC_INFO) << tr("Fixture Characterization still in use:") << c->m_name;
+        } else {
+            KXDebug(100, Q_FUNC_INFO) << tr("Remove unused Fixture Characterization:") << c->m_name;
+            m_fixtureCharacterizations.removeAll(c);
+            delete c;
+        }
+    }
+}
+
+void RVModel::pareUnusedSensorGroups()
+{
+    const QList<SensorGroup*> snapshot = m_sensorGroups;
+    for (SensorGroup* g : snapshot) {
+        bool used = false;
+        for (Meter* m : std::as_const(m_meters))
+            used = used || quint32(m->m_groupId) == g->m_id;
+        for (Sensor* s : std::as_const(m_sensors))
+            used = used || quint32(s->m_groupId) == g->m_id;
+        if (!used) {
+            m_sensorGroups.removeAll(g);
+            delete g;
+        }
+    }
+}

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "gateway_ether.h"
+#include "rvmodel.h"
+#include "testhome.h"
+#include "testpmu.h"
+#include "vibesensor.h"
+
+namespace {
+
+PMU* makeTestFixture()
+{
+    return new TestPMU();
+}
+
+void flushDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString pathIn(const std::filesystem::path& dir, const char* name)
+{
+    return QString::fromStdString((dir / name).string());
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The element tree with sorted attributes, the root's timestamp left out.
+void canonical(const QDomElement& e, QString& out, int depth)
+{
+    QStringList attrs;
+    const QDomNamedNodeMap map = e.attributes();
+    for (int i = 0; i < map.count(); ++i) {
+        const QDomAttr a = map.item(i).toAttr();
+        if (depth == 0 && a.name() == QLatin1String("timestamp"))
+            continue;
+        attrs << a.name() + QLatin1String("=\"") + a.value() + QLatin1Char('"');
+    }
+    attrs.sort();
+    out += QString(depth, QLatin1Char(' ')) + QLatin1Char('<') + e.tagName() + QLatin1Char(' ') +
+           attrs.join(QLatin1Char(' ')) + QLatin1String(">\n");
+    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement())
+            canonical(n.toElement(), out, depth + 1);
+        else if (n.isText())
+            out += QString(depth + 1, QLatin1Char(' ')) + n.toText().data() + QLatin1Char('\n');
+    }
+}
+
+QString canonicalFile(const QString& path)
+{
+    QDomDocument doc;
+    if (!doc.setContent(readAll(path)))
+        return QStringLiteral("not XML");
+    QString out;
+    canonical(doc.documentElement(), out, 0);
+    return out;
+}
+
+QStringList childTags(const QString& path)
+{
+    QDomDocument doc;
+    doc.setContent(readAll(path));
+    QStringList tags;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        tags << e.tagName();
+    return tags;
+}
+
+class RVModelMapFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RVModel::s_fixtureFactory = makeTestFixture;
+        dir = fwtest::freshDir("map");
+        model.createRootGroup();
+    }
+    void TearDown() override
+    {
+        RVModel::s_fixtureFactory = nullptr;
+        model.purge();
+        flushDeferredDeletes();
+    }
+
+    // A map holding a record of every kind the device library makes.
+    void fillEveryKind()
+    {
+        QUuid roomUuid;
+        model.createRVRoom(roomUuid);
+        RVZone* zone = model.createNewZone();
+        zone->m_roomUuid = roomUuid;
+        model.createGroup(1, QStringLiteral("Floor 1"));
+        auto* pmu = new TestPMU(0x1234, QStringLiteral("F1"));
+        pmu->m_uuid = QUuid::createUuid();
+        pmu->m_zoneId = zone->m_zoneId;
+        ASSERT_TRUE(model.addPMU(pmu, zone->m_uuid, true));
+        QUuid gatewayUuid;
+        model.createGateway(gatewayUuid);
+        model.m_gateways.first()->m_networkId = QStringLiteral("A01");
+        model.m_gateways.first()->m_sn = 0x99;
+        model.createKeypad(5, QStringLiteral("K"), 77, QStringLiteral("10.0.0.2"), QStringLiteral("kp"));
+        model.createLevKeypad(QUuid::createUuid(), QStringLiteral("L"), 88, QStringLiteral("wall"));
+        model.createMBGateway(QUuid::createUuid());
+        model.createMeter(QUuid::createUuid());
+        model.createSensorGroup(QStringLiteral("G"), 1);
+        model.m_meters.first()->m_groupId = model.m_sensorGroups.first()->m_id;
+        model.createSensor(QUuid::createUuid(), 6);
+        model.m_mapEditor.m_name = QStringLiteral("Ed");
+        model.m_siteConfigurationSet = true;
+        model.m_encryptionEnabled = false;
+        model.m_generatorModeLevel = 0x70;
+    }
+
+    RVModel model;
+    std::filesystem::path dir;
+};
+
+TEST_F(RVModelMapFile, EveryKindWrittenReadAndWrittenAgainIsTheSameDocument)
+{
+    fillEveryKind();
+    const QString first = pathIn(dir, "first.map");
+    ASSERT_EQ(model.save(first), RVSaveStatus::Success);
+
+    // An element of unknown kind is kept and written back.
+    QByteArray bytes = readAll(first);
+    bytes.replace("</KXML>", " <Foo bar=\"1\"/>\n</KXML>");
+    writeFile(first, bytes);
+
+    RVModel second;
+    EXPECT_EQ(second.open(first, false), RVOpenStatus::UnknownContent);
+    const QString again = pathIn(dir, "again.map");
+    ASSERT_EQ(second.save(again), RVSaveStatus::Success);
+    RVModel third;
+    EXPECT_EQ(third.open(again, false), RVOpenStatus::UnknownContent);
+    const QString third_ = pathIn(dir, "third.map");
+    ASSERT_EQ(third.save(third_), RVSaveStatus::Success);
+
+    EXPECT_EQ(canonicalFile(again), canonicalFile(third_));
+    EXPECT_TRUE(canonicalFile(again).contains(QLatin1String("<Foo bar=\"1\">")));
+    for (const QString& path : {first, again, third_}) {
+        QProcess lint;
+        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+        ASSERT_TRUE(lint.waitForFinished(10000));
+        EXPECT_EQ(lint.exitCode(), 0) << path.toStdString() << lint.readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(readAll(again).startsWith("<!DOCTYPE KXML>\n<KXML "));
+    const QStringList expected = {"Creator", "Editor", "SiteConfiguration", "WorldScale", "Encryption",
+                                  "GeneratorMode", "RVRule", "RVRoom", "Group", "Group", "RVZone", "PMU",
+                                  "Gateway", "Network", "Keypad", "LevKeypad", "Sensor", "Sensor",
+                                  "SensorGroup", "Sensor", "Foo", "MapBackgroundImage"};
+    EXPECT_EQ(childTags(again), expected);
+    EXPECT_EQ(second.m_pmus.size(), 1);
+    EXPECT_EQ(second.m_meters.size(), 1);
+    EXPECT_EQ(second.m_mbGateways.size(), 1);
+    EXPECT_EQ(second.m_sensors.size(), 1);
+    EXPECT_EQ(second.m_generatorModeLevel, 0x70u);
+    second.purge();
+    third.purge();
+    flushDeferredDeletes();
+}
+
+TEST_F(RVModelMapFile, WrongRootOrBrokenXmlLeavesTheOpenMapAlone)
+{
+    fillEveryKind();
+    const qsizetype fixtures = model.m_pmus.size();
+    struct Case
+    {
+        const char* text;
+        int status;
+    };
+    const Case cases[] = {
+        {"<!DOCTYPE KXML>\n<kxml version=\"13\"><RVRoom/></kxml>\n", RVOpenStatus::InvalidXml},
+        {"<KXML version=\"13\"><RVRoom>\n", RVOpenStatus::InvalidXml},
+        {"<!DOCTYPE KXML [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n"
+         "<KXML version=\"13\"><Foo x=\"&b;\"/></KXML>\n",
+         RVOpenStatus::InvalidXml},
+    };
+    for (const Case& c : cases) {
+        const QString path = pathIn(dir, "bad.map");
+        writeFile(path, c.text);
+        EXPECT_EQ(model.open(path, false), c.status) << c.text;
+        EXPECT_EQ(model.m_pmus.size(), fixtures) << c.text;
+    }
+    EXPECT_EQ(model.open(pathIn(dir, "missing.map"), false), RVOpenStatus::CannotOpen);
+    EXPECT_EQ(model.m_pmus.size(), fixtures);
+}
+
+TEST_F(RVModelMapFile, FutureVersionReadsEverythingAndIsWrittenBack)
+{
+    const QString path = pathIn(dir, "v14.map");
+    writeFile(path, "<!DOCTYPE KXML>\n<KXML version=\"14\">\n <RVRoom uuid=\"{11111111-2222-3333-4444-555555555555}\" "
+                    "name=\"R\"/>\n</KXML>\n");
+    EXPECT_EQ(model.open(path, false), RVOpenStatus::FutureVersion);
+    EXPECT_EQ(model.m_mapVersion, 14);
+    EXPECT_EQ(model.m_rooms.size(), 1);
+    const QString out = pathIn(dir, "out.map");
+    ASSERT_EQ(model.save(out), RVSaveStatus::Success);
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(readAll(out)));
+    EXPECT_EQ(doc.documentElement().attribute(QStringLiteral("version")), QStringLiteral("14"));
+
+    writeFile(path, "<KXML version=\"abc\"><Foo/></KXML>");
+    EXPECT_EQ(model.open(path, false), RVOpenStatus::UnknownContent);
+    EXPECT_EQ(model.m_mapVersion, 1);
+}
+
+TEST_F(RVModelMapFile, StoppingElementsAndOutOfRangeZoneIds)
+{
+    const QString path = pathIn(dir, "stop.map");
+    writeFile(path, "<KXML version=\"13\"><GeneratorMode level=\"0064\" time=\"zz\"/><Foo/></KXML>");
+    EXPECT_EQ(model.open(path, false), RVOpenStatus::ContentError);
+    EXPECT_EQ(model.m_generatorModeLevel, 100u);
+    EXPECT_TRUE(model.m_unknownItems.isEmpty());
+    writeFile(path, "<KXML version=\"13\"><Sensor/><Foo/></KXML>");
+    EXPECT_EQ(model.open(path, false), RVOpenStatus::ContentError);
+    EXPECT_TRUE(model.m_unknownItems.isEmpty());
+    writeFile(path, "<KXML version=\"13\"><Gateway type=\"3\"/></KXML>");
+    EXPECT_EQ(model.open(path, false), RVOpenStatus::Success);
+
+    // A zone with an id out of range gets a free one, and its holders follow.
+    RVZone* zone = model.createNewZone();
+    zone->m_zoneId = 0x7001;
+    auto* pmu = new TestPMU(0x42, QStringLiteral("P"));
+    pmu->m_uuid = QUuid::createUuid();
+    pmu->m_zoneId = 0x7001;
+    ASSERT_TRUE(model.addPMU(pmu, zone->m_uuid, true));
+    model.createSensor(QUuid::createUuid(), 6);
+    model.m_sensors.first()->m_zoneId = 0x7001;
+    const QString saved = pathIn(dir, "zones.map");
+    ASSERT_EQ(model.save(saved), RVSaveStatus::Success);
+    RVModel other;
+    other.open(saved, false);
+    ASSERT_EQ(other.m_zones.size(), 1);
+    const quint16 newId = other.m_zones.first()->m_zoneId;
+    EXPECT_LT(newId, 0x7001);
+    ASSERT_EQ(other.m_pmus.size(), 1);
+    EXPECT_EQ(other.m_pmus.first()->m_zoneId, newId);
+    ASSERT_EQ(other.m_sensors.size(), 1);
+    EXPECT_EQ(other.m_sensors.first()->m_zoneId, newId);
+    other.purge();
+    flushDeferredDeletes();
+}
+
+TEST_F(RVModelMapFile, FailedSaveIsReportedAndKeepsTheOldFile)
+{
+    const QString blocker = pathIn(dir, "plainfile");
+    writeFile(blocker, "x");
+    EXPECT_EQ(model.save(blocker + QStringLiteral("/map.map")), RVSaveStatus::CannotOpen);
+
+    // A longer old file is replaced whole by the new text.
+    const QString path = pathIn(dir, "old.map");
+    writeFile(path, QByteArray(100000, 'z'));
+    ASSERT_EQ(model.save(path), RVSaveStatus::Success);
+    EXPECT_FALSE(readAll(path).contains('z'));
+    EXPECT_TRUE(readAll(path).startsWith("<!DOCTYPE KXML>"));
+
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
+        // Saving onto a directory cannot succeed; the directory stays.
+        const QString folder = pathIn(dir, "");
+        EXPECT_EQ(model.save(folder), RVSaveStatus::CannotOpen);
+    }
+}
+
+TEST_F(RVModelMapFile, CopiesHoldingSecretsAreOwnerOnly)
+{
+    model.m_siteConfigurationSet = true;
+    const QString path = pathIn(dir, "secret.map");
+    ASSERT_EQ(model.save(path), RVSaveStatus::Success);
+    EXPECT_EQ(QFile::permissions(path) & 0x0FFF & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir().mkpath(folder);
+    QDir(folder + QStringLiteral("/Fieldwright")).removeRecursively();
+    std::unique_ptr<QFile> temp(model.saveModelIntoTempFile());
+    ASSERT_TRUE(temp);
+    EXPECT_FALSE(temp->isOpen());
+    EXPECT_TRUE(temp->fileName().endsWith(QLatin1String("/Fieldwright/tempmap.map")));
+    EXPECT_EQ(QFile::permissions(temp->fileName()) & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+    temp->remove();
+}
+
+TEST_F(RVModelMapFile, ValidationRepairsBrokenReferences)
+{
+    QUuid roomUuid;
+    model.createRVRoom(roomUuid);
+    RVZone* good = model.createNewZone();
+    good->m_roomUuid = roomUuid;
+    RVZone* roomless = model.createNewZone();
+    roomless->m_roomUuid = QUuid::createUuid();
+    auto addFixture = [&](quint64 sn, RVZone* zone) {
+        auto* pmu = new TestPMU(sn, QStringLiteral("P%1").arg(sn));
+        pmu->m_uuid = QUuid::createUuid();
+        pmu->m_zoneId = zone->m_zoneId;
+        EXPECT_TRUE(model.addPMU(pmu, zone->m_uuid, true));
+        return pmu;
+    };
+    addFixture(1, good);
+    addFixture(2, good)->m_zoneId = 0x6abc;  // names no zone
+    addFixture(3, roomless);
+    model.createMeter(QUuid::createUuid());  // names no meter group
+
+    EXPECT_EQ(model.validateModel(false), RVOpenStatus::BadReference);
+    EXPECT_EQ(model.m_pmus.size(), 3);
+    EXPECT_EQ(model.m_deletedPMUCount, 0);
+
+    EXPECT_EQ(model.validateModel(true), RVOpenStatus::BadReference);
+    flushDeferredDeletes();
+    ASSERT_EQ(model.m_pmus.size(), 1);
+    EXPECT_EQ(model.m_pmus.first()->m_EEsn, 1u);
+    EXPECT_EQ(model.m_deletedPMUCount, 2);
+    EXPECT_EQ(model.m_zones.size(), 1);
+    EXPECT_TRUE(model.m_meters.isEmpty());
+    EXPECT_EQ(model.validateModel(true), RVOpenStatus::Success);
+}
+
+TEST_F(RVModelMapFile, ModelCopyTransfersOwnership)
+{
+    RVModel source;
+    source.createRootGroup();
+    source.createGroup(1, QStringLiteral("A"));
+    QUuid roomUuid;
+    source.createRVRoom(roomUuid);
+    source.createMeter(QUuid::createUuid());
+    model.loadModelFromModel(&source);
+    EXPECT_EQ(model.m_rooms.size(), 1);
+    EXPECT_TRUE(model.m_meters.isEmpty());
+    ASSERT_EQ(model.m_groups.size(), 2);
+    EXPECT_EQ(model.m_groups.at(0)->m_id, 0);
+    EXPECT_EQ(model.m_groups.at(1)->m_id, 1);
+    EXPECT_TRUE(source.m_rooms.isEmpty());
+    EXPECT_TRUE(source.m_groups.isEmpty());
+    EXPECT_EQ(source.m_meters.size(), 1);
+
+    QDomDocument doc;
+    doc.setContent(QByteArray("<KXML><SiteConfiguration/></KXML>"));
+    SiteConfiguration config;
+    EXPECT_EQ(model.parseMapDocumentForSiteConfig(doc, config), RVOpenStatus::Success);
+    doc.setContent(QByteArray("<Other/>"));
+    EXPECT_EQ(model.parseMapDocumentForSiteConfig(doc, config), RVOpenStatus::InvalidXml);
+}
+
+}  // namespace
