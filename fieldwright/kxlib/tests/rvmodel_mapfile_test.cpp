@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "gateway_ether.h"
+#include "mapreader.h"
 #include "rvmodel.h"
 #include "testhome.h"
 #include "testpmu.h"
@@ -182,6 +183,21 @@ TEST_F(RVModelMapFile, EveryKindWrittenReadAndWrittenAgainIsTheSameDocument)
     second.purge();
     third.purge();
     flushDeferredDeletes();
+}
+
+TEST_F(RVModelMapFile, RecordsEditorReadsWrittenMaps)
+{
+    fillEveryKind();
+    const QString path = pathIn(dir, "site.map");
+    ASSERT_EQ(model.save(path), RVSaveStatus::Success);
+    auto map = rvmap::MapReader::LoadMap(path.toStdString());
+    ASSERT_TRUE(map.has_value()) << map.error();
+    EXPECT_EQ(map->PmuList.size(), 1u);
+    EXPECT_EQ(map->ZoneList.size(), 1u);
+    EXPECT_EQ(map->RoomList.size(), 1u);
+    EXPECT_EQ(map->GatewayList.size(), 1u);
+    EXPECT_EQ(map->LevitonKeypadList.size(), 1u);
+    EXPECT_EQ(map->GroupList.size(), 2u);
 }
 
 TEST_F(RVModelMapFile, WrongRootOrBrokenXmlLeavesTheOpenMapAlone)
