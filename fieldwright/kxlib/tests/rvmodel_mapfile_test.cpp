@@ -245,6 +245,57 @@ TEST_F(RVModelMapFile, FutureVersionReadsEverythingAndIsWrittenBack)
     EXPECT_EQ(model.m_mapVersion, 1);
 }
 
+TEST_F(RVModelMapFile, FindingsFoldIntoOneStatusByRank)
+{
+    struct Case
+    {
+        const char* body;
+        int version;
+        int status;
+    };
+    const Case cases[] = {
+        {"<Sensor type=\"12\"/>", 14, RVOpenStatus::FutureVersion},
+        {"<Sensor type=\"12\"/><Foo/>", 13, RVOpenStatus::ContentError},
+        {"<Foo/>", 13, RVOpenStatus::UnknownContent},
+        {"<Network networkid=\"Q99\"/>", 13, RVOpenStatus::ContentError},
+        {"<Gateway type=\"3\"/><Creator/>", 13, RVOpenStatus::Success},
+        {"<!-- note --><MeterGroup id=\"7\" name=\"M\"/>", 13, RVOpenStatus::Success},
+    };
+    const QString path = pathIn(dir, "case.map");
+    for (const Case& c : cases) {
+        writeFile(path, QStringLiteral("<KXML version=\"%1\">%2</KXML>").arg(c.version).arg(QLatin1String(c.body)).toUtf8());
+        EXPECT_EQ(model.open(path, false), c.status) << c.body;
+    }
+    EXPECT_EQ(model.m_sensorGroups.size(), 1);
+
+    // A merge whose encryption differs from the map's adds nothing.
+    model.m_encryptionEnabled = true;
+    writeFile(path, "<KXML version=\"13\"><Encryption enabled=\"no\"/><Foo/></KXML>");
+    EXPECT_EQ(model.open(path, true), RVOpenStatus::EncryptionMismatch);
+    EXPECT_TRUE(model.m_unknownItems.isEmpty());
+    writeFile(path, "<KXML version=\"13\"><Foo/></KXML>");
+    EXPECT_EQ(model.open(path, true), RVOpenStatus::UnknownContent);
+    EXPECT_EQ(model.m_unknownItems.size(), 1);
+    EXPECT_TRUE(model.m_encryptionEnabled);
+}
+
+TEST_F(RVModelMapFile, ZonesWithoutRoomShareOneDefaultRoom)
+{
+    for (int i = 0; i < 2; ++i)
+        model.createNewZone()->m_roomUuid = QUuid();
+    const QString path = pathIn(dir, "rooms.map");
+    ASSERT_EQ(model.save(path), RVSaveStatus::Success);
+    RVModel other;
+    EXPECT_EQ(other.open(path, false), RVOpenStatus::Success);
+    ASSERT_EQ(other.m_rooms.size(), 1);
+    EXPECT_EQ(other.m_rooms.first()->m_name, QStringLiteral("Default Room"));
+    ASSERT_EQ(other.m_zones.size(), 2);
+    EXPECT_EQ(other.m_zones.at(0)->m_roomUuid, other.m_rooms.first()->m_uuid);
+    EXPECT_EQ(other.m_zones.at(1)->m_roomUuid, other.m_rooms.first()->m_uuid);
+    other.purge();
+    flushDeferredDeletes();
+}
+
 TEST_F(RVModelMapFile, StoppingElementsAndOutOfRangeZoneIds)
 {
     const QString path = pathIn(dir, "stop.map");
