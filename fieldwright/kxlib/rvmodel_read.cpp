@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include "bluetoothretrofit.h"
+#include "ccspowermeter.h"
 #include "gateway_ether.h"
+#include "kxaiosensor.h"
 #include "kxdebug.h"
 #include "mapitemhooks.h"
 #include "rvmodel.h"
@@ -375,9 +378,9 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         case 5: sensor = new SmartCord(); break;
         case 6: sensor = new VibeSensor(); break;
         case 9: sensor = new UnderdeskSensor(); break;
-        case 4:
-        case 7:
-        case 8: sensor = new Sensor(); break;
+        case 4: sensor = new KXAIOSensor(); break;
+        case 7: sensor = new CCSPowerMeter(); break;
+        case 8: sensor = new BluetoothRetrofit(); break;
         default:
             KXDebug(100, fn) << "Unrecognized sensor type" << type;
             flags.contentError = true;

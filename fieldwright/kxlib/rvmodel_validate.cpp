@@ -166,7 +166,8 @@ RVModel::RVOpenStatus RVModel::validateModel(bool repair)
             KXDebug(100, fn) << "Found meter & mbgateway parent using Uuids";
             continue;
         }
-        if (MBGateway* gateway = getMBGatewayByOldId(meter->m_oldMBGatewayId)) {
+        MBGateway* gateway = meter->m_oldMBGatewayId ? getMBGatewayByOldId(*meter->m_oldMBGatewayId) : nullptr;
+        if (gateway) {
             KXDebug(100, fn) << "Found meter & mbgateway pair using OLD ids";
             KXDebug(100, fn) << "Repairing with new Uuid:" << gateway->m_uuid.toString();
             meter->m_mbGatewayUuid = gateway->m_uuid;

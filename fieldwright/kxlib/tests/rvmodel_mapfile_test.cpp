@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "canvashooks.h"
 #include "gateway_ether.h"
 #include "mapreader.h"
 #include "rvmodel.h"
@@ -92,6 +93,7 @@ QStringList childTags(const QString& path)
     return tags;
 }
 
+// Devices are read with their floor-plan items, so the canvas hooks are in.
 class RVModelMapFile : public ::testing::Test
 {
 protected:
@@ -137,6 +139,11 @@ protected:
         model.m_generatorModeLevel = 0x70;
     }
 
+    struct Hooks
+    {
+        Hooks() { CanvasHooks::install(); }
+        ~Hooks() { CanvasHooks::uninstall(); }
+    } hooks;
     RVModel model;
     std::filesystem::path dir;
 };
