@@ -296,7 +296,9 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
     } else if (tag == PMU::getXmlTag()) {
         PMU* pmu = s_fixtureFactory ? s_fixtureFactory() : nullptr;
         if (!pmu) {
+            // No fixture transport to make the record with: the fixture is lost, so say so.
             KXDebug(100, fn) << "Skipping pmu";
+            flags.contentError = true;
             return true;
         }
         const int status = pmu->fromDomElement(e, this, version, merge);
@@ -332,6 +334,9 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             gateway = s_emberGatewayFactory(QStringLiteral("0.0.0.0"), 26);
         if (!gateway) {
             KXDebug(100, fn) << "Skipping gateway with unknown type" << type;
+            // A known kind that cannot be made here is lost data, not an unknown kind.
+            if (type == Gateway::TypeTCPEmber)
+                flags.contentError = true;
             return true;
         }
         if (readRecord(gateway, false, "Skipping gateway")) {

@@ -275,6 +275,12 @@ TEST_F(RVModelMapFile, FindingsFoldIntoOneStatusByRank)
     }
     EXPECT_EQ(model.m_sensorGroups.size(), 1);
 
+    // Without a maker for fixture records a fixture cannot be kept, and the read says so.
+    RVModel::s_fixtureFactory = nullptr;
+    writeFile(path, "<KXML version=\"13\"><PMU/></KXML>");
+    EXPECT_EQ(model.open(path, false), RVOpenStatus::ContentError);
+    RVModel::s_fixtureFactory = makeTestFixture;
+
     // A merge whose encryption differs from the map's adds nothing.
     model.m_encryptionEnabled = true;
     writeFile(path, "<KXML version=\"13\"><Encryption enabled=\"no\"/><Foo/></KXML>");
