@@ -108,6 +108,8 @@ int open(RVModel& model, const QString& path)
     if (qEnvironmentVariableIsSet("BENCH_PHASES"))
         std::fprintf(stderr, "parse %.3f s\n", t.nsecsElapsed() / 1e9);
     model.m_bulkUpdate = true;
+    // The map reader brackets its record loop the same way.
+    model.beginBulkRead();
     int failed = 0;
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();
@@ -139,6 +141,7 @@ int open(RVModel& model, const QString& path)
             delete p;
         }
     }
+    model.endBulkRead();
     model.m_bulkUpdate = false;
     if (qEnvironmentVariableIsSet("BENCH_PHASES"))
         std::fprintf(stderr, "parse and records %.3f s\n", t.nsecsElapsed() / 1e9);

@@ -152,6 +152,8 @@ bool RVModel::purge()
     KXDebug(800, Q_FUNC_INFO) << "Enter";
     {
         TableReset r(m_pmuContainerModel);
+        m_bulkPmuByUuid.clear();
+        m_bulkPmuBySn.clear();
         while (!m_pmus.isEmpty()) {
             PMU* p = m_pmus.takeFirst();
             emit signalPMURemoved(p);
@@ -305,12 +307,75 @@ T* findFirst(const QList<T*>& list, Pred pred)
 
 PMU* RVModel::getPMUbySN(quint64 sn)
 {
+    if (m_bulkReadActive)
+        return m_bulkPmuBySn.value(sn, nullptr);
     return findFirst(m_pmus, [&](PMU* p) { return p->m_EEsn == sn; });
 }
 
 PMU* RVModel::getPMUbyUUID(const QUuid& uuid)
 {
+    if (m_bulkReadActive)
+        return m_bulkPmuByUuid.value(uuid, nullptr);
     return findFirst(m_pmus, [&](PMU* p) { return p->m_uuid == uuid; });
+}
+
+// ---- bulk read index ----
+
+namespace {
+
+// Keeps the first fixture of the list under each key, as the linear finders do.
+template <typename K>
+void keepFirst(QHash<K, PMU*>& index, const K& key, PMU* p)
+{
+    if (!index.contains(key))
+        index.insert(key, p);
+}
+
+void indexPMU(QHash<QUuid, PMU*>& byUuid, QHash<quint64, PMU*>& bySn, PMU* p)
+{
+    keepFirst(byUuid, p->m_uuid, p);
+    keepFirst(bySn, p->m_EEsn, p);
+}
+
+}  // namespace
+
+void RVModel::beginBulkRead()
+{
+    m_bulkPmuByUuid.clear();
+    m_bulkPmuBySn.clear();
+    m_bulkPmuByUuid.reserve(m_pmus.size());
+    m_bulkPmuBySn.reserve(m_pmus.size());
+    for (PMU* p : std::as_const(m_pmus))
+        indexPMU(m_bulkPmuByUuid, m_bulkPmuBySn, p);
+    m_bulkReadActive = true;
+}
+
+void RVModel::endBulkRead()
+{
+    m_bulkReadActive = false;
+    m_bulkPmuByUuid = {};
+    m_bulkPmuBySn = {};
+}
+
+void RVModel::bulkIndexRemoved(PMU* pmu)
+{
+    if (!m_bulkReadActive)
+        return;
+    const bool byUuid = m_bulkPmuByUuid.value(pmu->m_uuid, nullptr) == pmu;
+    const bool bySn = m_bulkPmuBySn.value(pmu->m_EEsn, nullptr) == pmu;
+    if (byUuid)
+        m_bulkPmuByUuid.remove(pmu->m_uuid);
+    if (bySn)
+        m_bulkPmuBySn.remove(pmu->m_EEsn);
+    if (!byUuid && !bySn)
+        return;
+    // Another fixture with the same key may now be the first.
+    for (PMU* p : std::as_const(m_pmus)) {
+        if (byUuid && p->m_uuid == pmu->m_uuid)
+            keepFirst(m_bulkPmuByUuid, p->m_uuid, p);
+        if (bySn && p->m_EEsn == pmu->m_EEsn)
+            keepFirst(m_bulkPmuBySn, p->m_EEsn, p);
+    }
 }
 
 PMU* RVModel::getPMUbyName(const QString& name)
@@ -834,6 +899,8 @@ bool RVModel::addPMU(PMU* pmu, const QUuid& zoneUuid, bool skipCheck)
     {
         TableReset r(m_pmuContainerModel, !m_bulkUpdate);
         m_pmus.append(pmu);
+        if (m_bulkReadActive)
+            indexPMU(m_bulkPmuByUuid, m_bulkPmuBySn, pmu);
         m_pmuContainerModel->recordAdded(pmu);
     }
     QColor color;
@@ -973,6 +1040,7 @@ bool RVModel::removePMU(QUuid uuid)
     {
         TableReset r(m_pmuContainerModel, !m_bulkUpdate);
         removed = m_pmus.removeAll(pmu);
+        bulkIndexRemoved(pmu);
     }
     if (!m_bulkUpdate) {
         // The zones' fixture counts changed.

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDomDocument>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -290,6 +291,16 @@ public:
     // Bookkeeping.
     QList<quint64> m_mergeSkippedZoneIds;
     bool m_bulkUpdate = false;
+
+    // Fixture index for reading a map: built by beginBulkRead(), kept by
+    // addPMU/removePMU/purge, dropped by endBulkRead(). The fixture finders
+    // use it only while it is active.
+    void beginBulkRead();
+    void endBulkRead();
+    bool m_bulkReadActive = false;
+    QHash<QUuid, PMU*> m_bulkPmuByUuid;
+    QHash<quint64, PMU*> m_bulkPmuBySn;
+    void bulkIndexRemoved(PMU* pmu);
     qint32 m_deletedPMUCount = 0;
 
     static quint32 s_nextId;
