@@ -357,6 +357,12 @@ void RVModel::endBulkRead()
     m_bulkPmuBySn = {};
 }
 
+void RVModel::bulkIndexAdded(PMU* pmu)
+{
+    if (m_bulkReadActive)
+        indexPMU(m_bulkPmuByUuid, m_bulkPmuBySn, pmu);
+}
+
 void RVModel::bulkIndexRemoved(PMU* pmu)
 {
     if (!m_bulkReadActive)
@@ -899,8 +905,7 @@ bool RVModel::addPMU(PMU* pmu, const QUuid& zoneUuid, bool skipCheck)
     {
         TableReset r(m_pmuContainerModel, !m_bulkUpdate);
         m_pmus.append(pmu);
-        if (m_bulkReadActive)
-            indexPMU(m_bulkPmuByUuid, m_bulkPmuBySn, pmu);
+        bulkIndexAdded(pmu);
         m_pmuContainerModel->recordAdded(pmu);
     }
     QColor color;

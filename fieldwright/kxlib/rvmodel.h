@@ -300,6 +300,8 @@ public:
     bool m_bulkReadActive = false;
     QHash<QUuid, PMU*> m_bulkPmuByUuid;
     QHash<quint64, PMU*> m_bulkPmuBySn;
+    // Every change of m_pmus during a bulk read goes through these.
+    void bulkIndexAdded(PMU* pmu);
     void bulkIndexRemoved(PMU* pmu);
     qint32 m_deletedPMUCount = 0;
 

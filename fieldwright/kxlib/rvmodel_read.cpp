@@ -185,8 +185,10 @@ RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument& doc, bool merge)
     bool stopped = false;
     {
         BulkReset resets(tablesInResetOrder());
+        beginBulkRead();
         for (QDomElement e = root.firstChildElement(); !e.isNull() && !stopped; e = e.nextSiblingElement())
             stopped = !readElement(e, version, merge, flags);
+        endBulkRead();
     }
     if (stopped)
         return RVOpenStatus::ContentError;
@@ -319,6 +321,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         }
         KXDebug(900, fn) << QStringLiteral("Adding PMU: %1 %2").arg(pmu->m_mapName, pmu->m_uuid.toString());
         m_pmus.append(pmu);
+        bulkIndexAdded(pmu);
         m_pmuContainerModel->recordAdded(pmu);
         if (RVZone* zone = getRVZonebyID(pmu->m_zoneId))
             MapItemHooks::setItemFillColor(pmu->m_mapItem, s_colorArray[zone->m_zoneId % 9]);

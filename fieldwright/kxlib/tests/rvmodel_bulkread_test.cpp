@@ -133,3 +133,43 @@ TEST_F(RVModelBulkRead, ReaderReportsDuplicatesAsMergeConflict)
         m.endBulkRead();
     }
 }
+
+TEST_F(RVModelBulkRead, MapReaderDropsDuplicateFixturesWithMergeConflict)
+{
+    RVModel::s_fixtureFactory = [] { return static_cast<PMU*>(new TestPMU()); };
+    QDomDocument source;
+    QDomElement fixtureElement = source.createElement(PMU::getXmlTag());
+    ASSERT_TRUE(TestPMU(1).toDomElement(fixtureElement, 13));
+    using Fixture = std::pair<int, quint64>;  // uuid number, serial
+    const auto read = [&](const QList<Fixture>& fixtures, bool merge) {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("KXML"));
+        root.setAttribute(QStringLiteral("version"), 13);
+        doc.appendChild(root);
+        for (const auto& [uuid, sn] : fixtures) {
+            QDomElement e = doc.importNode(fixtureElement, true).toElement();
+            e.setAttribute(QStringLiteral("uuid"), QUuid(uuid, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0).toString());
+            e.setAttribute(QStringLiteral("sn"), QString::number(sn, 16));
+            root.appendChild(e);
+        }
+        return m.parseMapDocument(doc, merge);
+    };
+
+    // Later copies of a uuid or serial in one file are dropped.
+    EXPECT_EQ(read({{1, 1}, {2, 2}, {1, 3}, {3, 2}, {4, 4}}, false), RVOpenStatus::MergeConflict);
+    EXPECT_FALSE(m.m_bulkReadActive);
+    QList<quint64> serials;
+    for (PMU* p : std::as_const(m.m_pmus))
+        serials << p->m_EEsn;
+    EXPECT_EQ(serials, (QList<quint64>{1, 2, 4}));
+
+    // A merge clashes with what the map already holds.
+    m.createRVZone(zoneUuid);
+    fixtureElement.setAttribute(QStringLiteral("map_zone_id"),
+                                QString::number(m.getRVZonebyUUID(zoneUuid)->m_zoneId, 16));
+    EXPECT_EQ(read({{3, 4}}, true), RVOpenStatus::MergeConflict);
+    EXPECT_EQ(read({{4, 5}}, true), RVOpenStatus::MergeConflict);
+    EXPECT_EQ(read({{3, 5}}, true), RVOpenStatus::Success);
+    EXPECT_EQ(m.m_pmus.size(), 4);
+    RVModel::s_fixtureFactory = nullptr;
+}
