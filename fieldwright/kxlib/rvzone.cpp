@@ -7,6 +7,7 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvrule.h"
+#include "sensor.h"
 
 namespace {
 
@@ -143,4 +144,25 @@ RVOpenStatus RVZone::fromDomElementWorker(RVModel* model, int version, bool merg
     if (present)
         setTemperature(value);
     return kxopenstatus::Success;
+}
+
+int RVZone::getCommState(RVModel* model) const
+{
+    if (!model)
+        return 0;
+    bool differs = false;
+    bool matches = false;
+    const auto note = [&](int state) {
+        differs |= state == 2;
+        matches |= state == 1;
+    };
+    for (PMU* p : std::as_const(model->m_pmus)) {
+        if (p->m_zoneId == m_zoneId)
+            note(p->getCommState(model));
+    }
+    for (Sensor* s : std::as_const(model->m_sensors)) {
+        if (s->m_zoneId == m_zoneId)
+            note(s->getCommState(model));
+    }
+    return differs ? 2 : matches ? 1 : 0;
 }

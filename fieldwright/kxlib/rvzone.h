@@ -28,6 +28,10 @@ public:
     bool toDomElementWorker(QDomElement element, int version) override;
     RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
 
+    // Verification state of the zone's fixtures and sensors: 2 when any
+    // differs from the map, else 1 when any matches, else 0.
+    int getCommState(RVModel* model) const;
+
     // Takes 1 (freezer), 2 (ambient) or 65535 (not set); logs and ignores others.
     void setTemperature(int temperature);
     int temperature() const { return m_temperature; }

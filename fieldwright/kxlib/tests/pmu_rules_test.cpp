@@ -2,6 +2,7 @@
 
 #include "logcapture.h"
 #include "rvmodel.h"
+#include "smartcord.h"
 #include "testpmu.h"
 
 TEST(PMURules, DimConversions)
@@ -134,6 +135,52 @@ TEST(PMURules, CommStateFollowsTheMap)
                   q.m_EEDaliMinDim = 25;
               }),
               2);
+}
+
+TEST(PMURules, ZoneCommStateGathersItsMembers)
+{
+    RVModel model;
+    RVZone* zone = model.createNewZone();
+    RVZone* other = model.createNewZone();
+    auto* rule = new RVRule();
+    rule->m_activeLevel = 100;
+    rule->m_inactiveLevel = 0;
+    rule->m_delay = 60;
+    model.m_rules.append(rule);
+    zone->m_ruleUuid = rule->m_uuid;
+    other->m_ruleUuid = rule->m_uuid;
+    zone->m_networkId = "A07";
+    other->m_networkId = "A07";
+
+    const auto fixture = [&](RVZone* z, quint64 sn, int lastCommand, const char* eeName) {
+        auto* p = new TestPMU(sn, "F");
+        p->m_zoneId = z->m_zoneId;
+        p->m_EEname = eeName;
+        p->m_networkId = "A07";
+        p->m_EEminDim = 1000;
+        p->m_EEinactive = 0x8001;
+        p->m_EEdelay = 30;
+        p->m_lastCommandState = lastCommand;
+        model.m_pmus.append(p);
+        return p;
+    };
+
+    EXPECT_EQ(zone->getCommState(&model), 0);      // no members
+    EXPECT_EQ(zone->getCommState(nullptr), 0);
+    PMU* failed = fixture(zone, 1, 3, "F");          // state 4 counts for neither
+    EXPECT_EQ(failed->getCommState(&model), 4);
+    EXPECT_EQ(zone->getCommState(&model), 0);
+    fixture(zone, 2, 0, "F");                        // matches
+    EXPECT_EQ(zone->getCommState(&model), 1);
+    fixture(other, 3, 0, "Other");                   // another zone's difference is not ours
+    EXPECT_EQ(zone->getCommState(&model), 1);
+    EXPECT_EQ(other->getCommState(&model), 2);
+
+    auto* sensor = new SmartCord();
+    sensor->m_zoneId = zone->m_zoneId;
+    sensor->m_networkId = "A08";                     // differs from its zone's network
+    model.m_sensors.append(sensor);
+    EXPECT_EQ(zone->getCommState(&model), 2);
 }
 
 TEST(PMURules, LastCommandState)
