@@ -1,10 +1,12 @@
 #include "clients.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <sys/ioctl.h>
@@ -164,6 +166,22 @@ int TermWidth()
     return ws.ws_col;
 }
 
+namespace {
+
+// While echo is off, a signal that ends the process first puts the
+// terminal's settings back.
+termios s_savedTerminal{};
+const int s_endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void restoreTerminalAndDie(int sig)
+{
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &s_savedTerminal);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> readPassword()
 {
     if (!::isatty(STDIN_FILENO))
@@ -171,12 +189,26 @@ std::expected<std::string, std::string> readPassword()
     termios old{};
     if (::tcgetattr(STDIN_FILENO, &old) != 0)
         return Fail(std::string("error: cannot read the terminal settings: ") + std::strerror(errno));
+    s_savedTerminal = old;
+    struct sigaction restore{};
+    restore.sa_handler = restoreTerminalAndDie;
+    sigemptyset(&restore.sa_mask);
+    struct sigaction previous[std::size(s_endingSignals)]{};
+    for (size_t i = 0; i < std::size(s_endingSignals); ++i)
+        ::sigaction(s_endingSignals[i], &restore, &previous[i]);
+    const auto putBackHandlers = [&] {
+        for (size_t i = 0; i < std::size(s_endingSignals); ++i)
+            ::sigaction(s_endingSignals[i], &previous[i], nullptr);
+    };
     termios quiet = old;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON | ISIG;
     quiet.c_iflag |= ICRNL;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0)
-        return Fail(std::string("error: cannot switch the terminal's echo off: ") + std::strerror(errno));
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) {
+        const int err = errno;
+        putBackHandlers();
+        return Fail(std::string("error: cannot switch the terminal's echo off: ") + std::strerror(err));
+    }
     std::string line;
     bool failed = false;
     int readErrno = 0;
@@ -195,6 +227,7 @@ std::expected<std::string, std::string> readPassword()
         line += c;
     }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    putBackHandlers();
     if (failed)
         return Fail(std::string("error: cannot read the password: ") + std::strerror(readErrno));
     while (!line.empty() && line.back() == '\r')

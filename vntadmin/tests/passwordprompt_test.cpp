@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <thread>
 
@@ -83,4 +84,45 @@ TEST(VntadminPasswordPrompt, ReadsThePasswordWithEchoOff)
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log[0].body.find("\"password\":\"typed-Pa55\""), std::string::npos) << log[0].body;
     EXPECT_EQ(backend.logins(), 1);
+}
+
+TEST(VntadminPasswordPrompt, InterruptAtThePromptPutsEchoBack)
+{
+    FakeBackend backend;
+    ASSERT_TRUE(backend.start());
+    std::vector<std::string> args = {VNTADMIN_PATH, "-s", backend.url(), "-o", "acme", "-u", "ann@example.com", "ppv",
+                                     "list"};
+    auto envWords = baseEnvironment({});
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto argv = cArgs(args);
+        auto envp = cArgs(envWords);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+
+    std::string seen;
+    ASSERT_TRUE(readUntil(master, seen, "Password: ", std::chrono::seconds(20))) << seen;
+    bool echoOff = false;
+    for (int i = 0; i < 200 && !echoOff; ++i) {
+        termios t{};
+        ASSERT_EQ(::tcgetattr(master, &t), 0);
+        echoOff = !(t.c_lflag & ECHO);
+        if (!echoOff)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(echoOff);
+    const char interrupt = '\x03';
+    ASSERT_EQ(::write(master, &interrupt, 1), 1);
+
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    termios after{};
+    ASSERT_EQ(::tcgetattr(master, &after), 0);
+    ::close(master);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_EQ(backend.logins(), 0);
 }
