@@ -1,6 +1,6 @@
 // Builds site maps of 1,000 and 10,000 fixtures with zones and groups, saves
 // them to a file and opens them again; prints the times and the peak memory.
-// Usage: map_scale_bench [fixture counts...]; BENCH_PHASES=1 adds phase times.
+// Usage: map_scale_bench [fixture counts...]
 
 #include <sys/resource.h>
 
@@ -63,89 +63,18 @@ void build(RVModel& model, int fixtures)
     model.m_bulkUpdate = false;
 }
 
-template <typename List>
-void writeAll(QDomDocument& doc, QDomElement& root, const List& list, const QString& tag)
-{
-    for (auto* record : list) {
-        QDomElement e = doc.createElement(tag);
-        if (record->toDomElement(e, 13))
-            root.appendChild(e);
-    }
-}
-
 bool save(RVModel& model, const QString& path)
 {
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("RVMap"));
-    root.setAttribute(QStringLiteral("version"), 13);
-    doc.appendChild(root);
-    writeAll(doc, root, model.m_groups, Group::getXmlTag());
-    writeAll(doc, root, model.m_rules, RVRule::getXmlTag());
-    writeAll(doc, root, model.m_zones, RVZone::getXmlTag());
-    QElapsedTimer t;
-    t.start();
-    writeAll(doc, root, model.m_pmus, PMU::getXmlTag());
-    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-        std::fprintf(stderr, "fixture elements %.3f s\n", t.nsecsElapsed() / 1e9);
-    t.start();
-    const QByteArray bytes = doc.toByteArray(1);
-    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-        std::fprintf(stderr, "text %.3f s\n", t.nsecsElapsed() / 1e9);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    return f.write(bytes) > 0;
+    const RVSaveStatus status = model.save(path);
+    if (status != RVSaveStatus::Success)
+        std::fprintf(stderr, "save: status %d\n", int(status));
+    return status == RVSaveStatus::Success;
 }
 
 int open(RVModel& model, const QString& path)
 {
-    QFile f(path);
-    QDomDocument doc;
-    QElapsedTimer t;
-    t.start();
-    if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f))
-        return -1;
-    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-        std::fprintf(stderr, "parse %.3f s\n", t.nsecsElapsed() / 1e9);
-    model.m_bulkUpdate = true;
-    // The map reader brackets its record loop the same way.
-    model.beginBulkRead();
-    int failed = 0;
-    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString tag = e.tagName();
-        if (tag == Group::getXmlTag()) {
-            auto* g = new Group();
-            if (g->fromDomElement(e, &model, 13, false) == RVOpenStatus::Success)
-                model.m_groups.append(g);
-            else
-                ++failed, delete g;
-        } else if (tag == RVRule::getXmlTag()) {
-            auto* r = new RVRule();
-            if (r->fromDomElement(e, &model, 13, false) == RVOpenStatus::Success)
-                model.m_rules.append(r);
-            else
-                ++failed, delete r;
-        } else if (tag == RVZone::getXmlTag()) {
-            auto* z = new RVZone();
-            if (z->fromDomElement(e, &model, 13, false) == RVOpenStatus::Success)
-                model.m_zones.append(z);
-            else
-                ++failed, delete z;
-        } else if (tag == PMU::getXmlTag()) {
-            auto* p = new TestPMU();
-            RVZone* zone = nullptr;
-            if (p->fromDomElement(e, &model, 13, false) == RVOpenStatus::Success &&
-                (zone = model.getRVZonebyID(p->m_zoneId)) && model.addPMU(p, zone->m_uuid, true))
-                continue;
-            ++failed;
-            delete p;
-        }
-    }
-    model.endBulkRead();
-    model.m_bulkUpdate = false;
-    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-        std::fprintf(stderr, "parse and records %.3f s\n", t.nsecsElapsed() / 1e9);
-    return failed;
+    const RVOpenStatus status = model.open(path, false);
+    return status == RVOpenStatus::Success ? 0 : int(status);
 }
 
 } // namespace
@@ -156,6 +85,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     g_kxlibDebugLevel = 0;
     CanvasHooks::install();
+    RVModel::s_fixtureFactory = [] { return static_cast<PMU*>(new TestPMU()); };
 
     QList<int> counts;
     for (int i = 1; i < argc; ++i)
@@ -167,7 +97,7 @@ int main(int argc, char** argv)
     std::printf("%10s %10s %10s %10s %12s %14s\n", "fixtures", "build s", "save s", "open s", "file KiB",
                 "peak RSS KiB");
     for (int n : counts) {
-        const QString path = dir.filePath(QStringLiteral("map%1.xml").arg(n));
+        const QString path = dir.filePath(QStringLiteral("map%1.map").arg(n));
         QElapsedTimer t;
         double buildS = 0, saveS = 0, openS = 0;
         {
