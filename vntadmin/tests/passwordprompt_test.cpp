@@ -36,20 +36,14 @@ bool readUntil(int master, std::string& seen, const std::string& wanted, std::ch
     return true;
 }
 
-}  // namespace
-
-TEST(VntadminPasswordPrompt, ReadsThePasswordWithEchoOff)
+// Starts "ppv list" against the backend on a pseudo-terminal and waits until
+// it prompts for the password with echo off.
+void startAtPasswordPrompt(const FakeBackend& backend, pid_t& pid, int& master, std::string& seen)
 {
-    FakeBackend backend;
-    ASSERT_TRUE(backend.start());
-    backend.acceptLogins("user-token", static_cast<int64_t>(std::time(nullptr)) + 3600);
-    backend.on("GET", "/api/v1/product_power_values", BackendReply{200, R"({"data":[]})"});
-
     std::vector<std::string> args = {VNTADMIN_PATH, "-s", backend.url(), "-o", "acme", "-u", "ann@example.com", "ppv",
                                      "list"};
     auto envWords = baseEnvironment({});
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         auto argv = cArgs(args);
@@ -57,8 +51,6 @@ TEST(VntadminPasswordPrompt, ReadsThePasswordWithEchoOff)
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
-
-    std::string seen;
     ASSERT_TRUE(readUntil(master, seen, "Password: ", std::chrono::seconds(20))) << seen;
     // The prompt comes just before the echo goes off; wait for the switch.
     bool echoOff = false;
@@ -70,6 +62,22 @@ TEST(VntadminPasswordPrompt, ReadsThePasswordWithEchoOff)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ASSERT_TRUE(echoOff);
+}
+
+}  // namespace
+
+TEST(VntadminPasswordPrompt, ReadsThePasswordWithEchoOff)
+{
+    FakeBackend backend;
+    ASSERT_TRUE(backend.start());
+    backend.acceptLogins("user-token", static_cast<int64_t>(std::time(nullptr)) + 3600);
+    backend.on("GET", "/api/v1/product_power_values", BackendReply{200, R"({"data":[]})"});
+
+    pid_t pid = -1;
+    int master = -1;
+    std::string seen;
+    startAtPasswordPrompt(backend, pid, master, seen);
+    ASSERT_FALSE(HasFatalFailure());
     const std::string typed = "typed-Pa55\n";
     ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     readUntil(master, seen, "\x04never", std::chrono::seconds(20));
@@ -90,30 +98,11 @@ TEST(VntadminPasswordPrompt, InterruptAtThePromptPutsEchoBack)
 {
     FakeBackend backend;
     ASSERT_TRUE(backend.start());
-    std::vector<std::string> args = {VNTADMIN_PATH, "-s", backend.url(), "-o", "acme", "-u", "ann@example.com", "ppv",
-                                     "list"};
-    auto envWords = baseEnvironment({});
+    pid_t pid = -1;
     int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        auto argv = cArgs(args);
-        auto envp = cArgs(envWords);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-
     std::string seen;
-    ASSERT_TRUE(readUntil(master, seen, "Password: ", std::chrono::seconds(20))) << seen;
-    bool echoOff = false;
-    for (int i = 0; i < 200 && !echoOff; ++i) {
-        termios t{};
-        ASSERT_EQ(::tcgetattr(master, &t), 0);
-        echoOff = !(t.c_lflag & ECHO);
-        if (!echoOff)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ASSERT_TRUE(echoOff);
+    startAtPasswordPrompt(backend, pid, master, seen);
+    ASSERT_FALSE(HasFatalFailure());
     const char interrupt = '\x03';
     ASSERT_EQ(::write(master, &interrupt, 1), 1);
 
