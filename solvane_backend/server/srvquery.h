@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "apierror.h"
+#include "dbhandles.h"
+#include "mapper.h"
+#include "srvlog.h"
+
+namespace srv {
+
+// An index's query parameters (name to values) and the authorisation
+// parameters that the server's request layer sets ("organization_id", "site_ids", "user_id").
+using QueryParams = std::map<std::string, std::vector<std::string>>;
+using AuthParams = std::map<std::string, std::string>;
+
+template <class R>
+struct Listed
+{
+    std::vector<R> records;
+    api::Errors errors;
+};
+
+template <class R>
+struct Page
+{
+    std::int64_t count = 0;
+    std::vector<R> records;
+    api::Errors errors;
+};
+
+api::Error apiError(const std::string& code, const std::string& detail);
+api::Error errToSQL(const std::string& error);
+api::Error errSelect(const std::string& error);
+api::Error errMustExist(const std::string& name);
+api::Error errNullValue(const std::string& name);
+api::Error errUnhandledParam(const std::string& name);
+api::Error validationError(const std::string& detail);
+api::Error paramError(const std::string& detail);
+
+// Go-style quoting of a text ("%q").
+std::string quoted(const std::string& text);
+
+// Renders the statement and selects its rows into records.
+template <class R>
+Listed<R> query(db::Executor& ex, const sql::Select& statement)
+{
+    auto st = statement.ToSql();
+    if (!st)
+        return {{}, {errToSQL(st.error())}};
+    auto rows = db::select<R>(ex, *st);
+    if (!rows)
+        return {{}, {errSelect(rows.error().message)}};
+    return {std::move(*rows), {}};
+}
+
+// One page of records and the count of all matching rows, in one transaction.
+// "id" is appended to the page statement's ORDER BY.
+template <class R>
+Page<R> queryPaginated(sql::Select page, const sql::Select& count)
+{
+    page.OrderBy("id");
+    auto pageSql = page.ToSql();
+    if (!pageSql)
+        return {0, {}, {errToSQL(pageSql.error())}};
+    auto countSql = count.ToSql();
+    if (!countSql)
+        return {0, {}, {errToSQL(countSql.error())}};
+    auto tx = beginTx();
+    if (!tx)
+        return {0, {}, {apiError("4006", "begin transaction failed: " + tx.error().message)}};
+    Page<R> out;
+    auto n = db::selectInt(**tx, "SELECT COUNT(*) FROM (" + countSql->text + ") AS temp", countSql->args);
+    if (!n) {
+        out.errors.push_back(apiError("4006", "select count failed: " + n.error().message));
+    } else {
+        out.count = *n;
+        auto rows = db::select<R>(**tx, *pageSql);
+        if (!rows)
+            out.errors.push_back(apiError("4006", "select failed: " + rows.error().message));
+        else
+            out.records = std::move(*rows);
+    }
+    if (!out.errors.empty()) {
+        (void)(*tx)->rollback();
+        return {0, {}, std::move(out.errors)};
+    }
+    if (auto c = (*tx)->commit(); !c)
+        out.errors.push_back(apiError("4006", "commit failed: " + c.error().message));
+    return out;
+}
+
+// The statement with OFFSET and LIMIT from "page[offset]" and "page[limit]",
+// or nullopt with the errors added.
+std::optional<sql::Select> evalPaginationQueryParams(api::Errors& errors, const sql::Select& statement,
+                                                     QueryParams& params, std::uint64_t pageLimit);
+
+// For each (table, id): "SELECT id FROM <table> WHERE id=$1" must find a row.
+void validateIDs(api::Errors& errors, const std::vector<std::pair<std::string, api::ResourceID>>& tableIDs);
+
+std::expected<std::vector<std::int64_t>, std::string> sitesForOrg(std::int64_t organizationID);
+
+// The record with this id from the relational handle; a missing row gives nullopt.
+template <class R>
+std::expected<std::optional<R>, std::string> Get(const api::ResourceID& id)
+{
+    auto r = db::get<R>(Db(), id);
+    if (!r)
+        return std::unexpected(r.error().message);
+    return *r;
+}
+
+// Query-parameter readers: each removes what it reads from the map and adds
+// its errors to the list.
+std::vector<std::string> queryValsFromResourceIDs(const std::string& name, QueryParams& params, api::Errors& errors);
+std::vector<std::string> queryValFromResourceIDs(const std::string& name, QueryParams& params, api::Errors& errors);
+std::vector<std::string> queryValsRaw(const std::string& name, QueryParams& params, api::Errors& errors);
+std::vector<std::string> queryValsFromRelations(const std::string& collection, const std::string& relationship,
+                                                QueryParams& params, api::Errors& errors);
+struct PageRange
+{
+    std::uint64_t offset = 0;
+    std::uint64_t limit = 0;
+    bool ok = false;
+};
+PageRange queryValsPagination(QueryParams& params, api::Errors& errors);
+std::pair<std::int64_t, bool> queryValsInt64(const std::string& name, QueryParams& params, api::Errors& errors);
+std::pair<bool, bool> queryValsBool(const std::string& name, QueryParams& params, api::Errors& errors);
+
+// Each parameter left in the map as "Unhandled query param %s".
+void reportUnhandled(const QueryParams& params, api::Errors& errors);
+
+// Authorisation texts. They come from the request layer and are checked here
+// before any statement or pattern is built from them: an organisation id is
+// one decimal id, site ids a comma list of them; anything else fails closed.
+bool isDecimalID(const std::string& text);
+bool isDecimalIDList(const std::string& text);
+// Adds the error and gives false when an authorisation text is malformed.
+bool checkAuthParams(const AuthParams& auth, api::Errors& errors);
+
+// The current time in UTC, truncated to whole microseconds.
+api::TimeStamp nowMicros();
+
+} // namespace srv
