@@ -1,0 +1,45 @@
+#include "dialogfactory.h"
+
+#include "registrationdialog.h"
+#include "releasenotesdialog.h"
+#include "selectdemomodedialog.h"
+
+namespace {
+DialogFactory* s_installed = nullptr;
+}
+
+DialogFactory::~DialogFactory() = default;
+
+DialogFactory& DialogFactory::instance()
+{
+    static WidgetDialogFactory widgets;
+    return s_installed ? *s_installed : widgets;
+}
+
+void DialogFactory::install(DialogFactory* factory)
+{
+    s_installed = factory;
+}
+
+int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
+{
+    SelectDemoModeDialog dialog(parent);
+    dialog.exec();
+    return dialog.m_choice;
+}
+
+void WidgetDialogFactory::runReleaseNotes(QWidget* parent)
+{
+    ReleaseNotesDialog dialog(parent);
+    dialog.exec();
+}
+
+bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
+{
+    RegistrationDialog dialog(parent);
+    dialog.setInfo(editor);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.getInfo(editor);
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The one road from the application shell to the dialogs it runs, so that the
+// windows can be tested before a dialog exists and tests can put stand-ins in.
+
+class MapEditor;
+class QWidget;
+
+class DialogFactory
+{
+public:
+    virtual ~DialogFactory();
+
+    // The start-up mode dialog: 1 tabletop demonstration, 2 commissioning,
+    // 0 closed without a choice.
+    virtual int runSelectDemoMode(QWidget* parent) = 0;
+    // The release notes of this version, modally.
+    virtual void runReleaseNotes(QWidget* parent) = 0;
+    // The map editor's identity, shown from and read into editor; true when accepted.
+    virtual bool runRegistration(QWidget* parent, MapEditor& editor) = 0;
+
+    // The installed factory; the real dialogs until another is installed.
+    static DialogFactory& instance();
+    // Installs a factory (not owned); null puts the real one back.
+    static void install(DialogFactory* factory);
+};
+
+// The real dialogs.
+class WidgetDialogFactory : public DialogFactory
+{
+public:
+    int runSelectDemoMode(QWidget* parent) override;
+    void runReleaseNotes(QWidget* parent) override;
+    bool runRegistration(QWidget* parent, MapEditor& editor) override;
+};

@@ -1,0 +1,148 @@
+#include "fieldwrightmain.h"
+
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QGraphicsView>
+#include <QLocale>
+#include <QSettings>
+#include <cstdlib>
+#include <memory>
+
+#include "appservices.h"
+#include "demowindow.h"
+#include "dialogfactory.h"
+#include "kxapplication.h"
+#include "kxdebug.h"
+#include "kxlib.h"
+#include "kxloghandler.h"
+#include "logfolder.h"
+#include "mainwindow.h"
+#include "mainwindowform.h"
+#include "prompts.h"
+#include "startupscreenshot.h"
+
+namespace {
+
+const char* const kMain = "int main(int, char**)";
+
+// The log file stays open until the process ends; it outlives the handler.
+std::unique_ptr<QFile>& logfile()
+{
+    static std::unique_ptr<QFile> file;
+    return file;
+}
+
+QString localeName(QSettings& settings)
+{
+    QString name = QLocale::system().name();
+    KXDebug(700, kMain) << "System Locale:" << name;
+    if (settings.contains(QStringLiteral("language"))) {
+        static const char* const names[] = {"en_US", "fr_FR", "de_DE", "es_ES"};
+        const int language = settings.value(QStringLiteral("language")).toInt();
+        if (language >= 0 && language <= 3)
+            name = QLatin1String(names[language]);
+        else
+            KXDebug(1, kMain) << "Bad locale ignored:" << language;
+    }
+    KXDebug(700, kMain) << "Fwright Locale:" << name;
+    return name;
+}
+
+struct Arguments
+{
+    QStringList maps;
+    QString screenshot;
+};
+
+Arguments parseArguments(const QStringList& args)
+{
+    Arguments a;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
+            a.screenshot = args[++i];
+        else if (!args[i].startsWith(QLatin1String("--")))
+            a.maps << args[i];
+    }
+    return a;
+}
+
+}  // namespace
+
+int fieldwrightMain(int argc, char** argv)
+{
+    KXApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantora Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Fieldwright"));
+    const Arguments args = parseArguments(QCoreApplication::arguments());
+
+    QSettings settings;
+    logfile().reset(LogFolder::openNewLog(MainWindow::getDocumentsDirPath(), settings));
+    if (logfile())
+        KXLogHandler::install(logfile().get());
+
+    g_kxlibDebugLevel = settings.value(QStringLiteral("logLevel"), 700).toInt();
+    KXDebug(1, kMain) << "Log level set to" << g_kxlibDebugLevel;
+
+    installAppServices();
+    if (kxlib_init(0, false) != 0) {
+        Prompts::critical(nullptr, QObject::tr("Fatal Error"),
+                          QObject::tr("Error reading fixtures file or firmware codes file."));
+        return -1;
+    }
+    localeName(settings);
+
+    int mode = settings.value(QStringLiteral("appMode"), -1).toInt();
+    if (static_cast<unsigned>(mode) >= 2u) {
+        const int choice = DialogFactory::instance().runSelectDemoMode(nullptr);
+        if (choice == 1)
+            mode = 1;
+        else if (choice == 2)
+            mode = 0;
+        else
+            std::exit(-1);
+        settings.setValue(QStringLiteral("appMode"), mode);
+        if (mode == 0) {
+            Prompts::warning(nullptr, QObject::tr("Reminder"),
+                             QObject::tr("If you'd like to switch to Tabletop Demo, select \"Switch to Tabletop "
+                                         "Demo\" from the Help menu."));
+            app.m_toldHowToReachDemo = true;
+        } else {
+            Prompts::warning(nullptr, QObject::tr("Reminder"),
+                             QObject::tr("If you'd like to switch to Fieldwright, select \"Switch to Fieldwright\" "
+                                         "from the Tools menu."));
+            app.m_toldHowToReachCommissioning = true;
+        }
+    }
+
+    auto* demo = new DemoWindow();
+    auto* main = new MainWindow();
+    app.m_demoWindow = demo;
+    app.m_mainWindow = main;
+    QObject::connect(demo, &DemoWindow::sigChangeApplicationModes, &app, &KXApplication::slotChangeApplicationModes);
+    QObject::connect(main, &MainWindow::sigChangeApplicationModes, &app, &KXApplication::slotChangeApplicationModes);
+    QObject::connect(main, &MainWindow::sigAboutToQuit, demo, &DemoWindow::slotAboutToQuit);
+
+    // On this platform the system's requests to open a file are the paths
+    // given on the command line; they arrive before start-up completes.
+    for (const QString& map : args.maps) {
+        QFileOpenEvent open(map);
+        QCoreApplication::sendEvent(&app, &open);
+    }
+
+    std::unique_ptr<StartupScreenshot> shot;
+    if (!args.screenshot.isEmpty())
+        shot = std::make_unique<StartupScreenshot>(main, main->form()->map_graphicsView->viewport(),
+                                                   args.screenshot, 30000);
+
+    if (mode == 1) {
+        demo->show();
+    } else {
+        main->show();
+        main->checkForMapToLoad();
+    }
+    const int rc = app.exec();
+    shot.reset();
+    delete main;
+    delete demo;
+    return rc;
+}

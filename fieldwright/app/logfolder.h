@@ -1,0 +1,26 @@
+#pragma once
+// The log folder "Fieldwright Logs" in Documents: the rename of an older
+// release's single log, the rotation, and the new log file of this run.
+
+#include <QString>
+
+class QDateTime;
+class QFile;
+class QSettings;
+
+namespace LogFolder {
+
+// Documents + "/Fieldwright Logs".
+QString path(const QString& documentsDir);
+// "Fieldwright_" + time as "yyyy.MM.dd-hh.mm.ss" + ".txt".
+QString fileName(const QDateTime& time);
+// Moves Documents/Fieldwright_log.txt to a name of its birth time, in Documents.
+void renameLegacyLog(const QString& documentsDir);
+// Deletes the oldest log when maxLogs (written as 20 when absent) or more exist.
+void rotate(const QString& logDir, QSettings& settings);
+// Steps of the start: folder, legacy rename, rotation, and the new file opened
+// write-only as text. Null when the folder or the file cannot be made; the
+// file lives until the process ends.
+QFile* openNewLog(const QString& documentsDir, QSettings& settings);
+
+}  // namespace LogFolder

@@ -1,0 +1,155 @@
+#pragma once
+// The commissioning window: the floor plan and the tables of the open map,
+// the map's life from start-up recovery to close, and the window's settings.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointF>
+#include <QStringList>
+#include <QUuid>
+
+class DataView;
+class MapGraphicsScene;
+class MapItem;
+class MapBackgroundImage;
+class QActionGroup;
+class QButtonGroup;
+class QCheckBox;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QUndoStack;
+class RVModel;
+class Ui_MainWindow;
+
+// The view state kept per map file.
+struct viewPortStatus
+{
+    int h = 0;
+    int v = 0;
+    double z = 1.0;
+    double targetX = 16;
+    double targetY = 16;
+    QDateTime timestamp;
+};
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    static MainWindow* s_MainWindow;
+    static bool s_appIsInitialized;
+    static QString s_macLaunchMapStr;
+    // The user's writable Documents folder.
+    static QString getDocumentsDirPath();
+
+    void readSettings();
+    void writeSettings();
+
+    // Map set-up after the first show: crash check, untitled recovery, a file
+    // the system asked to open, the last map, or a new one.
+    void checkForMapToLoad();
+    static QString generateAutoSaveFileName(QString path);
+    void loadFile(const QString& path, bool merge);
+    bool saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard);
+    void preserveCurrentMapStatus();
+    void getCrosshairPos(QPointF& pos) const;
+
+    void setCurrentFile(const QString& path);
+    void addRecentItem(const QString& path);
+    void deleteAutoSaveFile(const QString& path);
+    static void removeTrailingTwiddles(QString& path);
+    void setViewMode(int mode);
+
+    bool isModalDialogActive() const { return m_modalDialogActive; }
+    void setModalDialogActive(bool on) { m_modalDialogActive = on; }
+    bool isLoading() const { return m_loading; }
+
+    QString currentFile() const { return m_currentMapPath; }
+    QStringList recentMaps() const { return m_recentMaps; }
+    const QMap<QString, viewPortStatus>& viewports() const { return m_viewports; }
+    MapGraphicsScene* scene() const { return m_scene; }
+    DataView* dataView() const;
+    Ui_MainWindow* form() const { return ui; }
+    QUndoStack* undoStack() const { return m_undoStack; }
+    QPushButton* lockButton() const { return m_lockButton; }
+
+public slots:
+    void show();
+    void resetWindow();
+    void autoSave();
+    void updateFixtureCounts();
+    void slotUpdateActionsStatus();
+
+    void slotRVPaused();
+    void slotRVResumed();
+    void slotRVResumeTime(const QDateTime& when);
+
+    void on_actionNew_triggered();
+    void on_actionOpen_triggered();
+    bool on_actionSave_triggered();
+    bool on_actionSaveAs_triggered();
+    void on_actionQuit_triggered();
+    void on_actionRegisterFieldwright_triggered();
+    void on_actionSwitchToTabletopDemo_triggered();
+    void on_actionViewMapOnly_triggered();
+    void on_actionViewDataOnly_triggered();
+    void on_actionViewTopAndBottom_triggered();
+    void on_actionViewSideBySide_triggered();
+    void on_actionZoomIn_triggered();
+    void on_actionZoomOut_triggered();
+
+signals:
+    void sigChangeApplicationModes();
+    void sigAboutToQuit();
+    void sigSpecialKeyPressed(int key);
+    void sigSpecialKeyReleased(int key);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private slots:
+    void slotRecordAdded();
+    void slotItemAdded(MapItem* item);
+
+private:
+    void addItemToScene(MapItem* item);
+    // Puts the item of every record of the map on the scene.
+    void showMapItems();
+    void createDataView();
+
+    Ui_MainWindow* ui;
+    MapGraphicsScene* m_scene = nullptr;
+    RVModel* m_model = nullptr;
+    QUndoStack* m_undoStack = nullptr;
+    QActionGroup* m_styleGroup = nullptr;
+    QActionGroup* m_viewGroup = nullptr;
+    QPushButton* m_lockButton = nullptr;
+
+    QString m_mapDir;
+    QString m_importDir;
+    QString m_imageDir;
+    QString m_currentMapPath;
+    bool m_loading = false;
+    bool m_nonANetwork = false;
+    int m_viewMode = 2;
+    QByteArray m_splitterState1;
+    QByteArray m_splitterState2;
+    bool m_modalDialogActive = false;
+    QPointF m_crosshairStart;
+    QPointF m_crosshair;
+    QMap<QString, viewPortStatus> m_viewports;
+    QStringList m_recentMaps;
+    bool m_editorPromptScheduled = false;
+    bool m_rvPaused = false;
+    QDateTime m_rvResumeTime;
+    QTimer* m_pauseTimer = nullptr;
+    double m_bulkDHCalDisableRadius = 2.0;
+};

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+
+#include "appservices.h"
+#include "fieldwrightprocess.h"
+#include "logfolder.h"
+#include "mapfiles.h"
+
+namespace {
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old run\n");
+}
+
+struct ProgramRun
+{
+    int exitCode = -100;
+    QString out;
+    QString err;
+};
+
+ProgramRun runProgram(const fwtest::ProgramHome& home, const QStringList& args, const QString& display = QString())
+{
+    QProcess p;
+    QProcessEnvironment env = home.environment();
+    if (display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        // libxkbcommon-x11 hands strndup a buffer that is not terminated, which
+        // strict string checks report; the bound strndup is given is kept.
+        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        asan.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+        if (!asan.isEmpty())
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+    }
+    p.setProcessEnvironment(env);
+    p.start(fwtest::fieldwrightProgram(), args);
+    ProgramRun r;
+    if (!p.waitForFinished(90000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QStringList logsIn(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("Fieldwright_*")}, QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+// A start and a quit in a home with 25 old logs: the oldest goes, the other
+// files stay, and the new log begins with the log level line.
+TEST(FieldwrightProgram, StartRotatesTheLogsAndWritesTheNewOne)
+{
+    fwtest::ProgramHome home;
+    QDir().mkpath(home.logs());
+    const QDateTime base(QDate(2021, 5, 1), QTime(9, 0, 0));
+    for (int i = 0; i < 25; ++i)
+        touch(home.logs() + QLatin1Char('/') + LogFolder::fileName(base.addSecs(60 * i)));
+    touch(home.logs() + QStringLiteral("/notes.txt"));
+    const QStringList before = logsIn(home.logs());
+
+    const ProgramRun r = runProgram(home, {QStringLiteral("--screenshot"), home.root + QStringLiteral("/start.png")});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Screenshot written to")));
+
+    const QStringList after = logsIn(home.logs());
+    EXPECT_EQ(after.size(), 25);
+    EXPECT_FALSE(after.contains(before.first()));
+    for (int i = 1; i < before.size(); ++i)
+        EXPECT_TRUE(after.contains(before[i])) << qPrintable(before[i]);
+    EXPECT_TRUE(QFile::exists(home.logs() + QStringLiteral("/notes.txt")));
+
+    QFile log(home.logs() + QLatin1Char('/') + after.last());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("int main(int, char**): \"Log level set to\" 700 ")))
+        << qPrintable(lines.first());
+    EXPECT_EQ(lines.filter(QStringLiteral("\"Fieldwright:\" \"4.0.9\"")).size(), 1);
+    QSettings stored(home.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("maxLogs")).toInt(), 20);
+}
+
+// Under a real X server, a map of 200 fixtures given on the command line is
+// on the screen: the window is not blank and shows the fixtures' zone colour.
+TEST(FieldwrightProgram, MapOfTwoHundredFixturesIsOnTheScreen)
+{
+    fwtest::ProgramHome home;
+    installAppServices();
+    const QString map = home.documents() + QStringLiteral("/two-hundred.map");
+    quint16 zoneId = 0;
+    ASSERT_TRUE(fwtest::writeMap(map, 200, QStringLiteral("Fixture"), &zoneId));
+    fwtest::VirtualDisplay x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+
+    const QString shotDir = QStringLiteral(FW_BINARY_DIR "/screenshots");
+    QDir().mkpath(shotDir);
+    const QString shot = shotDir + QStringLiteral("/fieldwright-200-fixtures.png");
+    QFile::remove(shot);
+    const ProgramRun r = runProgram(home, {QStringLiteral("--screenshot"), shot, map}, x.display());
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.out) << qPrintable(r.err);
+
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 800);
+    // Not blank: many colours, and the zone fill of the fixtures (the first
+    // zone's colour) on many pixels of the floor plan.
+    QHash<QRgb, int> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            ++colours[image.pixel(x, y) | 0xFF000000u];
+    EXPECT_GT(colours.size(), 8);
+    const QRgb zone = RVModel::s_colorArray[zoneId % 9].rgb();
+    EXPECT_GT(colours.value(zone), 200) << "zone colour " << std::hex << zone;
+}

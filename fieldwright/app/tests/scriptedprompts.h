@@ -1,0 +1,68 @@
+#pragma once
+// Answers the prompt layer and the dialog factory from a script, and keeps
+// every request, so that no test waits for a person.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "dialogfactory.h"
+#include "mapeditor.h"
+#include "prompts.h"
+
+class ScriptedPrompts : public Prompts, public DialogFactory
+{
+public:
+    ScriptedPrompts()
+    {
+        Prompts::install(this);
+        DialogFactory::install(this);
+    }
+    ~ScriptedPrompts() override
+    {
+        Prompts::install(nullptr);
+        DialogFactory::install(nullptr);
+    }
+
+    QMessageBox::StandardButton ask(QWidget*, const PromptRequest& request) override
+    {
+        asked << request;
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return request.defaultButton != QMessageBox::NoButton ? request.defaultButton : QMessageBox::Ok;
+    }
+    QString chooseFile(QWidget*, const FileRequest& request) override
+    {
+        files << request;
+        return paths.isEmpty() ? QString() : paths.takeFirst();
+    }
+
+    int runSelectDemoMode(QWidget*) override
+    {
+        dialogs << QStringLiteral("SelectDemoMode");
+        return demoChoice;
+    }
+    void runReleaseNotes(QWidget*) override { dialogs << QStringLiteral("ReleaseNotes"); }
+    bool runRegistration(QWidget*, MapEditor& editor) override
+    {
+        dialogs << QStringLiteral("Registration");
+        editor.m_name = editorName;
+        return !editorName.isEmpty();
+    }
+
+    QStringList titles() const
+    {
+        QStringList t;
+        for (const PromptRequest& r : asked)
+            t << r.title;
+        return t;
+    }
+
+    QList<PromptRequest> asked;
+    QList<QMessageBox::StandardButton> answers;
+    QList<FileRequest> files;
+    QStringList paths;
+    QStringList dialogs;
+    int demoChoice = 2;
+    QString editorName;
+};

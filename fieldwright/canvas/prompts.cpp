@@ -1,0 +1,84 @@
+#include "prompts.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+
+namespace {
+
+Prompts* s_installed = nullptr;
+
+QMessageBox::StandardButton box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    PromptRequest r;
+    r.icon = icon;
+    r.title = title;
+    r.text = text;
+    r.buttons = buttons;
+    r.defaultButton = defaultButton;
+    return Prompts::instance().ask(parent, r);
+}
+
+}  // namespace
+
+Prompts::~Prompts() = default;
+
+Prompts& Prompts::instance()
+{
+    static WidgetPrompts widgets;
+    return s_installed ? *s_installed : widgets;
+}
+
+void Prompts::install(Prompts* prompts)
+{
+    s_installed = prompts;
+}
+
+QMessageBox::StandardButton Prompts::warning(QWidget* parent, const QString& title, const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    return box(parent, QMessageBox::Warning, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton Prompts::critical(QWidget* parent, const QString& title, const QString& text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton)
+{
+    return box(parent, QMessageBox::Critical, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton Prompts::information(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    return box(parent, QMessageBox::Information, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton WidgetPrompts::ask(QWidget* parent, const PromptRequest& request)
+{
+    QMessageBox mb(request.icon, request.title, request.text, request.buttons, parent);
+    if (!request.informativeText.isEmpty())
+        mb.setInformativeText(request.informativeText);
+    if (request.defaultButton != QMessageBox::NoButton)
+        mb.setDefaultButton(request.defaultButton);
+    for (const auto& [which, keys] : request.shortcuts) {
+        if (QAbstractButton* b = mb.button(which))
+            b->setShortcut(keys);
+    }
+    const int result = mb.exec();
+    return static_cast<QMessageBox::StandardButton>(result);
+}
+
+QString WidgetPrompts::chooseFile(QWidget* parent, const FileRequest& request)
+{
+    switch (request.mode) {
+    case FileRequest::Open:
+        return QFileDialog::getOpenFileName(parent, request.caption, request.dir, request.filter);
+    case FileRequest::Save:
+        return QFileDialog::getSaveFileName(parent, request.caption, request.dir, request.filter);
+    case FileRequest::Folder:
+        return QFileDialog::getExistingDirectory(parent, request.caption, request.dir);
+    }
+    return {};
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The one road of every modal question, message box and file chooser of the
+// program. The installed Prompts answers them; tests install their own.
+
+#include <QKeySequence>
+#include <QList>
+#include <QMessageBox>
+#include <QPair>
+#include <QString>
+
+class QWidget;
+
+// One message box as the caller wants it shown.
+struct PromptRequest
+{
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QString title;
+    QString text;
+    QString informativeText;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Extra key sequences of buttons (Discard on Ctrl+D).
+    QList<QPair<QMessageBox::StandardButton, QKeySequence>> shortcuts;
+};
+
+// One file chooser as the caller wants it shown.
+struct FileRequest
+{
+    enum Mode { Open, Save, Folder };
+    Mode mode = Open;
+    QString caption;
+    QString dir;
+    QString filter;
+};
+
+class Prompts
+{
+public:
+    virtual ~Prompts();
+
+    // Runs the box modally; the button chosen, NoButton when it was closed.
+    virtual QMessageBox::StandardButton ask(QWidget* parent, const PromptRequest& request) = 0;
+    // The chosen path; empty when cancelled.
+    virtual QString chooseFile(QWidget* parent, const FileRequest& request) = 0;
+
+    // The installed layer; the widget boxes and choosers until another is installed.
+    static Prompts& instance();
+    // Installs a layer (not owned); null puts the widget one back.
+    static void install(Prompts* prompts);
+
+    // Shorthands over ask().
+    static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
+                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+};
+
+// The real boxes and choosers of the toolkit.
+class WidgetPrompts : public Prompts
+{
+public:
+    QMessageBox::StandardButton ask(QWidget* parent, const PromptRequest& request) override;
+    QString chooseFile(QWidget* parent, const FileRequest& request) override;
+};
