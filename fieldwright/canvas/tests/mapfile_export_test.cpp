@@ -22,8 +22,9 @@ QString csvFieldCounts(const QString& path)
                             "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
                             "    print(' '.join(str(len(r)) for r in csv.reader(f)))\n"),
              path});
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("timeout");
+    // No own limit: a loaded machine can take long to start python; CTest bounds the test.
+    if (!p.waitForFinished(-1))
+        return QStringLiteral("python3 failed to run");
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

@@ -145,8 +145,11 @@ TEST(PMU_USB, SilenceTimesOutAndIsCounted)
         EXPECT_GE(t.elapsed(), s_shortTimeoutMs);
         EXPECT_LT(t.elapsed(), s_shortTimeoutMs + 1000);
         EXPECT_EQ(reply, "unchanged");
+        // Answered commands get room, so a loaded machine does not turn them into time-outs.
+        cable.pmu->setTimeoutMs(10000);
         EXPECT_EQ(cable.pmu->issueCommand("G000A", reply, 5), KXResult::Failure);
         EXPECT_EQ(cable.pmu->issueCommand("G0002", reply, 5), KXResult::Success);
+        cable.pmu->setTimeoutMs(s_shortTimeoutMs);
         log.clear();
     }
     QStringList lines = log.lines();

@@ -94,6 +94,8 @@ TEST(SerialThread, SplitsIncomingBytesIntoTrimmedLines)
             ASSERT_TRUE(pty.waitUntilDrained(2000));  // read in a pass of its own
             passes(2);
         }
+        // Wait for the lines themselves, then a few passes more to catch any extra one.
+        link.sink.waitForLines(int(c.want.size()), 10000);
         passes();
         EXPECT_EQ(link.sink.lines(), c.want) << c.name;
     }
