@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "canvashooks.h"
+#include "canvasservices.h"
 #include "kxdebug.h"
 #include "rvmodel.h"
 #include "testpmu.h"
@@ -84,8 +84,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_kxlibDebugLevel = 0;
-    CanvasHooks::install();
-    RVModel::s_fixtureFactory = [] { return static_cast<PMU*>(new TestPMU()); };
+    CanvasServices services;
+    KXServicesScope servicesScope(services);
 
     QList<int> counts;
     for (int i = 1; i < argc; ++i)

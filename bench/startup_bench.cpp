@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "appservices.h"
+#include "kxservices.h"
 #include "kxdebug.h"
 #include "offlinefixture.h"
 #include "rvmodel.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_kxlibDebugLevel = 0;
-    installAppServices();
+    KXServicesScope servicesScope(appServices());
     const int fixtures = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
     const QString program = QStringLiteral(FW_FIELDWRIGHT_PROGRAM);

@@ -1,6 +1,7 @@
-# fw_add_tests(<target> [QT] LIBS <libs...>)
-# Builds every tests/*.cpp beside the calling CMakeLists.txt into one test
-# program and registers each GoogleTest case with CTest.
+# fw_add_tests(<target> [QT] [DIR <folder>] LIBS <libs...>)
+# Builds every tests/*.cpp (or <folder>/*.cpp) beside the calling
+# CMakeLists.txt into one test program and registers each GoogleTest case
+# with CTest.
 # QT: the program's main makes an offscreen QApplication; otherwise a plain main.
 # Both mains point HOME and the XDG folders at a fresh temporary folder.
 if(FW_BUILD_TESTS)
@@ -13,10 +14,13 @@ function(fw_add_tests target)
   if(NOT FW_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "DIR" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR tests)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+    ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.h)
   list(APPEND srcs ${ARG_SOURCES})
   if(NOT srcs)
     return()
@@ -31,7 +35,7 @@ function(fw_add_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    FW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    FW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}"
     FW_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

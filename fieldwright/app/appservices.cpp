@@ -1,15 +1,9 @@
 #include "appservices.h"
 
-#include "canvashooks.h"
-#include "offlineembergateway.h"
-#include "offlinefixture.h"
-#include "rvmodel.h"
+#include "canvasservices.h"
 
-void installAppServices()
+KXServices& appServices()
 {
-    CanvasHooks::install();
-    RVModel::s_fixtureFactory = []() -> PMU* { return new OfflineFixture(); };
-    RVModel::s_emberGatewayFactory = [](const QString& address, int port) -> Gateway* {
-        return new OfflineEmberGateway(address, port);
-    };
+    static CanvasServices services;
+    return services;
 }

@@ -1,5 +1,8 @@
 #pragma once
-// What the records need before any map is read: the canvas items and tables,
-// and the makers of fixtures and EZSP gateways. Installed once, at start.
+// The program's services to the device library: the canvas items and tables
+// (fixture and EZSP-gateway records are the library's own until their
+// transports exist). Handed to kxlib_init once, at start.
 
-void installAppServices();
+class KXServices;
+
+KXServices& appServices();

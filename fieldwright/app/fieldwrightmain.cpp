@@ -83,8 +83,7 @@ int fieldwrightMain(int argc, char** argv)
     g_kxlibDebugLevel = settings.value(QStringLiteral("logLevel"), 700).toInt();
     KXDebug(1, kMain) << "Log level set to" << g_kxlibDebugLevel;
 
-    installAppServices();
-    if (kxlib_init(0, false) != 0) {
+    if (kxlib_init(0, false, &appServices()) != 0) {
         Prompts::critical(nullptr, QObject::tr("Fatal Error"),
                           QObject::tr("Error reading fixtures file or firmware codes file."));
         return -1;

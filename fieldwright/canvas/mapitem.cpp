@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "mapplacement.h"
+
 bool MapItem::s_snapToGrid = true;
 bool MapItem::s_xOnly = false;
 bool MapItem::s_yOnly = false;
@@ -74,6 +76,12 @@ QPointF MapItem::lockedAxes(const QPointF& proposed) const
     if (s_yOnly)
         p.setX(pos().x());
     return p;
+}
+
+void MapItem::reportMove(const QPointF& p)
+{
+    if (m_placement)
+        m_placement->itemMoved(p);
 }
 
 QVariant MapItem::itemChange(GraphicsItemChange change, const QVariant& value)

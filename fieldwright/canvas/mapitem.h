@@ -8,6 +8,8 @@
 #include <QPointF>
 #include <QRectF>
 
+class MapPlacement;
+
 class MapItem : public QGraphicsItem
 {
 public:
@@ -26,6 +28,10 @@ public:
 
     // Places the item exactly, without the grid and axis rules of a move.
     void setPosExactly(const QPointF& p);
+
+    // The record whose place the item shows; its moves are reported there.
+    void setPlacement(MapPlacement* placement) { m_placement = placement; }
+    MapPlacement* placement() const { return m_placement; }
 
     static QPoint getSnappedPoint(const QPointF& p);
     static QPoint getSnappedPoint(const QPoint& p);
@@ -47,8 +53,13 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     // The proposed position with the axis lock applied.
     QPointF lockedAxes(const QPointF& proposed) const;
+    // Tells the record that its item moves to p.
+    void reportMove(const QPointF& p);
 
     QPen m_pen;
     QColor m_color = QColor(128, 128, 128);
     const QColor highlightColor = QColor(255, 255, 128, 128);
+
+private:
+    MapPlacement* m_placement = nullptr;
 };

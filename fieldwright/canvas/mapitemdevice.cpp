@@ -44,7 +44,7 @@ QVariant MapItemDevice::itemChange(GraphicsItemChange change, const QVariant& va
     QPointF p = lockedAxes(value.toPointF());
     if (s_snapToGrid)
         p = getSnappedPoint(p);
-    notifyMoved();
+    reportMove(p);
     return p;
 }
 

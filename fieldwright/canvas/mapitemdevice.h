@@ -24,9 +24,6 @@ protected:
     void setLocalRect(const QRectF& r);
     // Black outline, 3 wide when selected, else 1.
     static QPen outlinePen(bool selected);
-    // Tells the record that its item is about to move.
-    virtual void notifyMoved() = 0;
-
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;

@@ -24,7 +24,6 @@ MapItemFixture::MapItemFixture(const MapItemFixture* other, unsigned int id) : M
     setPos(other->pos());
     fillBrush = other->fillBrush;
     m_color = other->m_color;
-    m_hasPosition = other->m_hasPosition;
 }
 
 void MapItemFixture::fixRect()
@@ -89,8 +88,7 @@ QVariant MapItemFixture::itemChange(GraphicsItemChange change, const QVariant& v
     QPointF p = lockedAxes(value.toPointF());
     if (s_snapToGrid)
         p = getSnappedPoint(p);
-    if (m_pmu)
-        m_pmu->doSignalXYPositionChanged();
+    reportMove(p);
     return p;
 }
 

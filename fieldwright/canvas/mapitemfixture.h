@@ -38,9 +38,6 @@ public:
     static bool s_showNames;
     static bool s_showSerialNumbers;
 
-    // The fixture's map element gave it a position.
-    bool m_hasPosition = false;
-
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;

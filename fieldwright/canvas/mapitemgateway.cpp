@@ -26,9 +26,3 @@ void MapItemGateway::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     painter->setBrush((s_subtleSelected && !selected) ? QBrush(Qt::NoBrush) : QBrush(m_color));
     painter->drawRect(QRectF(-28 / 2.0, -14 / 2.0, 28, 14));
 }
-
-void MapItemGateway::notifyMoved()
-{
-    if (m_record)
-        m_record->doSignalXYPositionChanged();
-}

@@ -24,7 +24,5 @@ public:
     static bool s_showSerialNumbers;
 
 private:
-    void notifyMoved() override;
-
     Gateway* m_record = nullptr;
 };

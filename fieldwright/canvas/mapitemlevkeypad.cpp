@@ -26,9 +26,3 @@ void MapItemLevKeypad::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     painter->setBrush((s_subtleSelected && !selected) ? QBrush(Qt::NoBrush) : QBrush(m_color));
     painter->drawRect(QRectF(-14 / 2.0, -14 / 2.0, 14, 14));
 }
-
-void MapItemLevKeypad::notifyMoved()
-{
-    if (m_record)
-        m_record->doSignalXYPositionChanged();
-}

@@ -23,11 +23,6 @@ public:
     static bool s_showNames;
     static bool s_showSerialNumbers;
 
-    // The element it was read from carried a position.
-    bool m_hasPosition = false;
-
 private:
-    void notifyMoved() override;
-
     LevKeypad* m_record = nullptr;
 };

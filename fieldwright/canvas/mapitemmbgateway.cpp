@@ -26,9 +26,3 @@ void MapItemMBGateway::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     painter->setBrush((s_subtleSelected && !selected) ? QBrush(Qt::NoBrush) : QBrush(m_color));
     painter->drawRect(QRectF(-21 / 2.0, -14 / 2.0, 21, 14));
 }
-
-void MapItemMBGateway::notifyMoved()
-{
-    if (m_record)
-        m_record->doSignalXYPositionChanged();
-}

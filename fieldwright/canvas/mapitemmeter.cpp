@@ -27,12 +27,6 @@ void MapItemMeter::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     painter->drawRect(QRectF(-14 / 2.0, -14 / 2.0, 14, 14));
 }
 
-void MapItemMeter::notifyMoved()
-{
-    if (m_record)
-        m_record->doSignalXYPositionChanged();
-}
-
 void MapItemMeter::setFillColor(const QColor& color)
 {
     m_fillBrush = QBrush(color);

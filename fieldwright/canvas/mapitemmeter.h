@@ -26,12 +26,7 @@ public:
     static bool s_showNames;
     static bool s_showSerialNumbers;
 
-    // The element it was read from carried a position.
-    bool m_hasPosition = false;
-
 private:
-    void notifyMoved() override;
-
     Meter* m_record = nullptr;
     QBrush m_fillBrush;
     QBrush m_halfBrush;

@@ -32,9 +32,3 @@ void MapItemSensor::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     painter->setBrush((s_subtleSelected && !selected) ? QBrush(Qt::NoBrush) : fillBrush);
     painter->drawEllipse(QRectF(-7, -7, 14, 14));
 }
-
-void MapItemSensor::notifyMoved()
-{
-    if (m_sensor)
-        m_sensor->doSignalXYPositionChanged();
-}

@@ -24,12 +24,7 @@ public:
     static bool s_showNames;
     static bool s_showSerialNumbers;
 
-    // The element it was read from carried a position.
-    bool m_hasPosition = false;
-
 protected:
-    void notifyMoved() override;
-
     Sensor* m_sensor = nullptr;
     QBrush fillBrush;
 };

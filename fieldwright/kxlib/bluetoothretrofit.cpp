@@ -1,6 +1,6 @@
 #include "bluetoothretrofit.h"
 
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 BluetoothRetrofit::BluetoothRetrofit()
 {
@@ -16,5 +16,5 @@ void BluetoothRetrofit::init()
 {
     m_sensorType = 8;
     m_typeName = QStringLiteral("BTR");
-    makeMapItem(MapItemHooks::BluetoothRetrofit);
+    makeMapItem(KXServices::BluetoothRetrofit, this);
 }

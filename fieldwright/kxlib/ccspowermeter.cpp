@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 #include "elementform.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 CCSPowerMeter::CCSPowerMeter()
 {
@@ -21,7 +21,7 @@ void CCSPowerMeter::init()
     m_sensorType = 7;
     m_typeName = QStringLiteral("VXN-PWR");
     m_phases = 1;
-    makeMapItem(MapItemHooks::CCSPowerMeter);
+    makeMapItem(KXServices::CCSPowerMeter, this);
 }
 
 QString CCSPowerMeter::getPrivateElementsAsJSON()

@@ -5,7 +5,6 @@
 #include <QUuid>
 
 #include "kxitem.h"
-#include "mapitemhooks.h"
 #include "rvnetwork.h"
 
 QString ElementForm::hex(quint64 value, int width, bool lower)
@@ -32,18 +31,6 @@ bool ElementForm::toUnsigned(const QString& text, int base, quint64 max, quint64
         return false;
     value = v;
     return true;
-}
-
-void ElementForm::readPosition(KXItem& record, MapItem* item)
-{
-    const bool hasPosition = record.hasAttribute(QStringLiteral("x"));
-    bool okX = false;
-    bool okY = false;
-    const float px = record.getAttribute(QStringLiteral("x"), QStringLiteral("0")).toFloat(&okX);
-    const float py = record.getAttribute(QStringLiteral("y"), QStringLiteral("0")).toFloat(&okY);
-    const QPointF old = MapItemHooks::itemPos(item);
-    MapItemHooks::setItemPos(item, QPointF(okX ? double(px) : old.x(), okY ? double(py) : old.y()));
-    MapItemHooks::markItemRead(item, hasPosition);
 }
 
 QString ElementForm::fwRevDateText(quint64 value)

@@ -1,13 +1,9 @@
 #pragma once
-// Text forms shared by the device records (map-file attributes, revision and
-// network key texts), and the reading of an element's position into the
-// record's floor-plan item.
+// Text forms shared by the device records: map-file attributes, revision and
+// network key texts.
 
 #include <QString>
 #include <QtGlobal>
-
-class KXItem;
-class MapItem;
 
 class ElementForm
 {
@@ -31,8 +27,4 @@ public:
     // Unsigned number of the base that is not above max; false otherwise.
     static bool toUnsigned(const QString& text, int base, quint64 max, quint64& value);
 
-    // Takes "x" and "y" (default 0) as single-precision numbers and places the
-    // item at each one that converts, exactly: no grid, no axis lock. Then the
-    // item keeps whether the element had a position and records where it is.
-    static void readPosition(KXItem& record, MapItem* item);
 };

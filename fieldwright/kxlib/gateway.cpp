@@ -1,43 +1,19 @@
 #include "gateway.h"
 
-#include "mapitemhooks.h"
+#include "kxservices.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 
 Gateway::Gateway() : m_uuid(QUuid::createUuid())
 {
-    m_mapItem = MapItemHooks::createItem(MapItemHooks::Gateway, RVModel::getNextId(), this);
-    MapItemHooks::setItemPos(m_mapItem, QPointF(0, 0));
+    makeMapItem(KXServices::Gateway, this);
 }
 
-Gateway::~Gateway()
-{
-    MapItemHooks::destroyItem(m_mapItem);
-}
+Gateway::~Gateway() = default;
 
 QString Gateway::getSNStr() const
 {
     return QStringLiteral("%1").arg(m_sn, 8, 16, QLatin1Char('0')).toUpper();
-}
-
-double Gateway::x() const
-{
-    return MapItemHooks::itemPos(m_mapItem).x();
-}
-
-double Gateway::y() const
-{
-    return MapItemHooks::itemPos(m_mapItem).y();
-}
-
-void Gateway::setX(double x)
-{
-    MapItemHooks::setItemPos(m_mapItem, QPointF(x, y()));
-}
-
-void Gateway::setY(double y)
-{
-    MapItemHooks::setItemPos(m_mapItem, QPointF(x(), y));
 }
 
 void Gateway::doSignalXYPositionChanged()
@@ -148,15 +124,7 @@ RVOpenStatus Gateway::fromDomElementWorker(RVModel* model, int version, bool)
         if (ok)
             m_fwVersion = quint64(quint32(fw));
     }
-    m_hasMapPosition = hasAttribute(QStringLiteral("x"));
-    QPointF p = MapItemHooks::itemPos(m_mapItem);
-    const float px = getAttribute(QStringLiteral("x"), QStringLiteral("0")).toFloat(&ok);
-    if (ok)
-        p.setX(px);
-    const float py = getAttribute(QStringLiteral("y"), QStringLiteral("0")).toFloat(&ok);
-    if (ok)
-        p.setY(py);
-    MapItemHooks::setItemPos(m_mapItem, p);
+    readPosition(*this);
     if (m_prodCode == 0) {
         if (m_type == TypeEther)
             m_prodCode = 48610;

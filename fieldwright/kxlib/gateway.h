@@ -8,11 +8,11 @@
 #include "elapsedmsecs.h"
 #include "kxdebug.h"
 #include "kxitem.h"
+#include "mapplacement.h"
 
-class MapItem;
 class PMU;
 
-class Gateway : public KXItem
+class Gateway : public KXItem, public MapPlacement
 {
     Q_OBJECT
 
@@ -59,11 +59,7 @@ public:
 
     // Serial number as upper-case hexadecimal, 8 digits.
     QString getSNStr() const;
-    double x() const;
-    double y() const;
-    void setX(double x);
-    void setY(double y);
-    void doSignalXYPositionChanged();
+    void doSignalXYPositionChanged() override;
     KXResult joinNamedNetwork(const QString& nwid);
 
     QUuid m_uuid;
@@ -82,10 +78,6 @@ public:
     qint32 m_discoveryTimeout = 0;
     qint32 m_discoveryWindow = 0;
     qint32 m_type = TypeNone;
-    // Owned floor-plan item (none without the canvas library).
-    MapItem* m_mapItem = nullptr;
-    // The element gave the gateway a position on the floor plan.
-    bool m_hasMapPosition = false;
 
 signals:
     void signalPMUDiscovered(PMU* pmu);

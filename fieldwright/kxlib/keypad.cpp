@@ -1,12 +1,12 @@
 #include "keypad.h"
 
 #include "elementform.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 #include "rvmodel.h"
 
 Keypad::Keypad() : m_name(tr("Undefined"))
 {
-    m_mapItem = MapItemHooks::createItem(MapItemHooks::Keypad, RVModel::getNextId(), this);
+    makeMapItem(KXServices::Keypad, this);
 }
 
 Keypad::Keypad(unsigned int id, const QString& name, unsigned int sn, const QString& ipAddress,
@@ -19,33 +19,10 @@ Keypad::Keypad(unsigned int id, const QString& name, unsigned int sn, const QStr
       m_ipAddress(ipAddress),
       m_description(description)
 {
-    m_mapItem = MapItemHooks::createItem(MapItemHooks::Keypad, RVModel::getNextId(), this);
+    makeMapItem(KXServices::Keypad, this);
 }
 
-Keypad::~Keypad()
-{
-    MapItemHooks::destroyItem(m_mapItem);
-}
-
-double Keypad::x() const
-{
-    return MapItemHooks::itemPos(m_mapItem).x();
-}
-
-double Keypad::y() const
-{
-    return MapItemHooks::itemPos(m_mapItem).y();
-}
-
-void Keypad::setX(double x)
-{
-    MapItemHooks::setItemPos(m_mapItem, QPointF(x, MapItemHooks::itemPos(m_mapItem).y()));
-}
-
-void Keypad::setY(double y)
-{
-    MapItemHooks::setItemPos(m_mapItem, QPointF(MapItemHooks::itemPos(m_mapItem).x(), y));
-}
+Keypad::~Keypad() = default;
 
 void Keypad::getSupportedTypeName(QString& name)
 {
@@ -115,6 +92,6 @@ RVOpenStatus Keypad::fromDomElementWorker(RVModel* model, int, bool)
         getSupportedModelName(m_modelName);
     m_description = getAttribute(QStringLiteral("description"));
     m_ipAddress = getAttribute(QStringLiteral("ip_address"));
-    ElementForm::readPosition(*this, m_mapItem);
+    readPosition(*this);
     return RVOpenStatus::Success;
 }

@@ -4,10 +4,9 @@
 #include <QString>
 
 #include "kxitem.h"
+#include "mapplacement.h"
 
-class MapItem;
-
-class Keypad : public KXItem
+class Keypad : public KXItem, public MapPlacement
 {
     Q_OBJECT
 
@@ -24,12 +23,8 @@ public:
     bool toDomElementWorker(QDomElement element, int version) override;
     RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
 
-    double x() const;
-    void setX(double x);
-    double y() const;
-    void setY(double y);
     void copy(Keypad* other);
-    void doSignalXYPositionChanged();
+    void doSignalXYPositionChanged() override;
 
     quint32 m_id = 0;
     QString m_name;
@@ -38,8 +33,6 @@ public:
     quint32 m_sn = 0;
     QString m_ipAddress;
     QString m_description;
-    // Owned floor-plan item (none without the canvas library).
-    MapItem* m_mapItem = nullptr;
 
 signals:
     void signalXYPositionChanged(unsigned int id);

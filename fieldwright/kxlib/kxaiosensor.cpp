@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ KXAIOSensor::~KXAIOSensor()
 
 void KXAIOSensor::init()
 {
-    makeMapItem(MapItemHooks::KXAIOSensor);
+    makeMapItem(KXServices::KXAIOSensor, this);
     m_sensorType = 4;
     m_typeName = QStringLiteral("VTN-WIO");
     m_mapFrequency = 60;

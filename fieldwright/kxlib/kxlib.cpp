@@ -1,30 +1,21 @@
 #include "kxlib.h"
 
 #include "kxdebug.h"
-#include "platformmap.h"
+#include "kxservices.h"
 
 namespace {
 
-int loadProductData(unsigned int flags)
-{
-    return platformmap_init(flags) ? 1 : 0;
-}
-
 bool s_mfgTest = false;
-KXProductDataLoader s_loader = loadProductData;
+KXServices* s_services = nullptr;
 
 }  // namespace
 
-int kxlib_init(unsigned int, bool mfgTest)
+int kxlib_init(unsigned int, bool mfgTest, KXServices* services)
 {
     static const char* const fn = "int kxlib_init(unsigned int, bool)";
+    s_services = services;
     kxlib_setMfgTest(mfgTest);
-    if (!s_loader) {
-        KXDebug(1, fn) << "No product data loader: fixtures file and firmware codes not loaded";
-        return 1;
-    }
-    const int result = s_loader(5);
-    if (result != 0) {
+    if (kxServices().loadProductData(5) != 0) {
         KXDebug(1, fn) << "Failed to load the product data files";
         return 1;
     }
@@ -41,12 +32,18 @@ bool kxlib_isMfgTest()
     return s_mfgTest;
 }
 
-void kxlib_setProductDataLoader(KXProductDataLoader loader)
+KXServices& kxServices()
 {
-    s_loader = loader;
+    static KXServices defaults;
+    return s_services ? *s_services : defaults;
 }
 
-KXProductDataLoader kxlib_productDataLoader()
+KXServicesScope::KXServicesScope(KXServices& services) : m_previous(s_services)
 {
-    return s_loader;
+    s_services = &services;
+}
+
+KXServicesScope::~KXServicesScope()
+{
+    s_services = m_previous;
 }

@@ -1,15 +1,12 @@
 #pragma once
 // Start-up of the device library and its manufacturing-test flag.
 
-// Loads the product data files; 0 when all loaded, non-zero when one failed.
-using KXProductDataLoader = int (*)(unsigned int flags);
+class KXServices;
 
-// Sets the manufacturing-test flag, then loads the product data files.
-// Returns 0 when all loaded and 1 when one of them (or the loader) is missing.
-int kxlib_init(unsigned int flags, bool mfgTest);
+// Installs the program's services (null: the defaults) for the rest of the
+// process, sets the manufacturing-test flag, then loads the product data
+// files through the services. Returns 0 when all loaded and 1 when one of
+// them failed to load.
+int kxlib_init(unsigned int flags, bool mfgTest, KXServices* services = nullptr);
 void kxlib_setMfgTest(bool on);
 bool kxlib_isMfgTest();
-
-// The loader kxlib_init calls; tests may put their own in its place.
-void kxlib_setProductDataLoader(KXProductDataLoader loader);
-KXProductDataLoader kxlib_productDataLoader();

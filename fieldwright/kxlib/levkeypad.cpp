@@ -1,7 +1,7 @@
 #include "levkeypad.h"
 
 #include "elementform.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 #include "rvmodel.h"
 #include "rvzone.h"
 
@@ -17,13 +17,10 @@ LevKeypad::LevKeypad(QUuid uuid) : m_uuid(uuid)
 
 void LevKeypad::init()
 {
-    m_mapItem = MapItemHooks::createItem(MapItemHooks::LevKeypad, RVModel::getNextId(), this);
+    makeMapItem(KXServices::LevKeypad, this);
 }
 
-LevKeypad::~LevKeypad()
-{
-    MapItemHooks::destroyItem(m_mapItem);
-}
+LevKeypad::~LevKeypad() = default;
 
 QString LevKeypad::getSNStr() const
 {
@@ -103,26 +100,6 @@ KXResult LevKeypad::setRegister(unsigned long, unsigned long, bool)
     return KXResult::Failure;
 }
 
-double LevKeypad::x()
-{
-    return MapItemHooks::itemPos(mapItem()).x();
-}
-
-void LevKeypad::setX(double x)
-{
-    MapItemHooks::setItemPos(mapItem(), QPointF(x, MapItemHooks::itemPos(mapItem()).y()));
-}
-
-double LevKeypad::y()
-{
-    return MapItemHooks::itemPos(mapItem()).y();
-}
-
-void LevKeypad::setY(double y)
-{
-    MapItemHooks::setItemPos(mapItem(), QPointF(MapItemHooks::itemPos(mapItem()).x(), y));
-}
-
 void LevKeypad::doSignalXYPositionChanged()
 {
     emit signalXYPositionChanged(m_uuid);
@@ -142,10 +119,8 @@ bool LevKeypad::toDomElementWorker(QDomElement element, int)
     element.setAttribute(QStringLiteral("hwrev"), ElementForm::hex(m_EEhwRev, 8));
     element.setAttribute(QStringLiteral("fwrevdate"), ElementForm::hex(m_EEfwRevDate, 12));
     element.setAttribute(QStringLiteral("eui64"), ElementForm::hex(m_EEeui64, 16));
-    if (mapItem()) {
-        element.setAttribute(QStringLiteral("x"), ElementForm::fixed2(x()));
-        element.setAttribute(QStringLiteral("y"), ElementForm::fixed2(y()));
-    }
+    element.setAttribute(QStringLiteral("x"), ElementForm::fixed2(x()));
+    element.setAttribute(QStringLiteral("y"), ElementForm::fixed2(y()));
     return true;
 }
 
@@ -199,6 +174,6 @@ RVOpenStatus LevKeypad::fromDomElementWorker(RVModel* model, int, bool)
         }
         *d.field = value;
     }
-    ElementForm::readPosition(*this, mapItem());
+    readPosition(*this);
     return RVOpenStatus::Success;
 }

@@ -6,11 +6,11 @@
 
 #include "kxdebug.h"
 #include "kxitem.h"
+#include "mapplacement.h"
 
 class Gateway;
-class MapItem;
 
-class LevKeypad : public KXItem
+class LevKeypad : public KXItem, public MapPlacement
 {
     Q_OBJECT
 
@@ -30,11 +30,6 @@ public:
     virtual KXResult getRegister(unsigned long reg, unsigned long& value);
     virtual KXResult setRegister(unsigned long reg, const QString& value);
     virtual KXResult setRegister(unsigned long reg, unsigned long value, bool wide);
-    virtual MapItem* mapItem() { return m_mapItem; }
-    virtual double x();
-    virtual void setX(double x);
-    virtual double y();
-    virtual void setY(double y);
 
     // Serial number as 8 upper-case hexadecimal digits.
     QString getSNStr() const;
@@ -48,7 +43,7 @@ public:
     // that moves the keypad there; role and short address are not used.
     KXResult prepareToChangeNetwork(int role, unsigned long long extPanId, unsigned long chmask,
                                     unsigned int shortAddress, QString& command, bool plainCommand);
-    void doSignalXYPositionChanged();
+    void doSignalXYPositionChanged() override;
 
     QUuid m_uuid;
     QString m_mapName;
@@ -56,8 +51,6 @@ public:
     quint16 m_zoneId = 0;
     QString m_description;
     Gateway* m_gateway = nullptr;
-    // Owned floor-plan item (none without the canvas library).
-    MapItem* m_mapItem = nullptr;
     bool m_tbv = false;
     QString m_networkId;
     quint16 m_wsrc = 0;

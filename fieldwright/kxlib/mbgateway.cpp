@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 #include "elementform.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 MBGateway::MBGateway()
 {
@@ -18,7 +18,7 @@ MBGateway::MBGateway(QUuid uuid) : Sensor(uuid)
 
 void MBGateway::init()
 {
-    makeMapItem(MapItemHooks::MBGateway);
+    makeMapItem(KXServices::MBGateway, this);
     m_sensorType = 2;
     m_typeName = QStringLiteral("Moxa Modbus Gateway");
 }
@@ -66,7 +66,7 @@ RVOpenStatus MBGateway::fromDomElementWorker(RVModel* model, int version, bool m
     mac.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
     if (ElementForm::toUnsigned(mac, 16, ~quint64(0), value))
         m_macAddress = value;
-    ElementForm::readPosition(*this, mapItem());
+    readPosition(*this);
     return RVOpenStatus::Success;
 }
 

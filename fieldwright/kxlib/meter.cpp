@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 #include "elementform.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 Meter::Meter()
 {
@@ -18,7 +18,7 @@ Meter::Meter(QUuid uuid) : Sensor(uuid)
 
 void Meter::setup()
 {
-    makeMapItem(MapItemHooks::Meter);
+    makeMapItem(KXServices::Meter, this);
     m_sensorType = 1;
     QList<QString> names;
     getSupportedTypeNames(names);
@@ -84,7 +84,7 @@ RVOpenStatus Meter::fromDomElementWorker(RVModel* model, int version, bool merge
         return RVOpenStatus::ContentError;
     m_oldMBGatewayId = quint32(value & 0xFFFFFFFF);
     m_description = getAttribute(QStringLiteral("description"));
-    ElementForm::readPosition(*this, mapItem());
+    readPosition(*this);
     return RVOpenStatus::Success;
 }
 

@@ -5,44 +5,27 @@
 #include <cmath>
 
 #include "fixturecharacterization.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 #include "platformmap.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 
 PMU::PMU() : m_uuid(QUuid::createUuid())
 {
-    m_mapItem = MapItemHooks::createItem(MapItemHooks::Fixture, RVModel::getNextId(), this);
+    makeMapItem(KXServices::Fixture, this);
 }
 
-PMU::~PMU()
-{
-    MapItemHooks::destroyItem(m_mapItem);
-}
+PMU::~PMU() = default;
 
 QString PMU::getEESNStr() const
 {
     return QStringLiteral("%1").arg(m_EEsn, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-double PMU::x() const
+void PMU::setFillColor(const QColor& color)
 {
-    return MapItemHooks::itemPos(m_mapItem).x();
-}
-
-double PMU::y() const
-{
-    return MapItemHooks::itemPos(m_mapItem).y();
-}
-
-void PMU::setX(double x)
-{
-    MapItemHooks::setItemPos(m_mapItem, QPointF(x, this->y()));
-}
-
-void PMU::setY(double y)
-{
-    MapItemHooks::setItemPos(m_mapItem, QPointF(this->x(), y));
+    m_fillColor = color;
+    kxServices().setItemFillColor(m_mapItem, color);
 }
 
 void PMU::doSignalXYPositionChanged()
@@ -973,12 +956,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
             return s;
     }
 
-    m_hasMapPosition = has("x");
-    bool okX = false, okY = false;
-    const float px = take("x", "0").toFloat(&okX);
-    const float py = take("y", "0").toFloat(&okY);
-    const QPointF old = MapItemHooks::itemPos(m_mapItem);
-    MapItemHooks::setItemPos(m_mapItem, QPointF(okX ? px : old.x(), okY ? py : old.y()));
+    readPosition(*this);
     if (has("lcr")) {
         t = take("lcr");
         if (!toSHex32(t, m_lastCommandState))

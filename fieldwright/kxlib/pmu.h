@@ -2,6 +2,7 @@
 // The fixture record: identity, the settings the map wants, the values last
 // read from the device, and the device operations its transports implement.
 
+#include <QColor>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -9,9 +10,9 @@
 
 #include "kxdebug.h"
 #include "kxitem.h"
+#include "mapplacement.h"
 
 class Gateway;
-class MapItem;
 class PMU_Remote;
 class RVModel;
 
@@ -23,7 +24,7 @@ struct logEntry
     quint32 value = 0;
 };
 
-class PMU : public KXItem
+class PMU : public KXItem, public MapPlacement
 {
     Q_OBJECT
 
@@ -89,11 +90,10 @@ public:
 
     // Serial number as at least 8 upper-case hexadecimal digits.
     QString getEESNStr() const;
-    double x() const;
-    double y() const;
-    void setX(double x);
-    void setY(double y);
-    void doSignalXYPositionChanged();
+    void doSignalXYPositionChanged() override;
+    // The zone colour the fixture's item is filled with.
+    QColor fillColor() const { return m_fillColor; }
+    void setFillColor(const QColor& color);
 
     bool isCoordinationMaster() const { return m_flags & 0x1; }
     void setIsCoordinationMaster(bool on) { setFlag(0x1, on); }
@@ -258,15 +258,12 @@ public:
     qint32 m_catalogIsenseThreshold = 0xFFFF;
     quint32 m_EEgenOutput = 0xFFFF;
     quint32 m_EEgenTime = 0xFFFF;
-    // Owned floor-plan item (none without the canvas library).
-    MapItem* m_mapItem = nullptr;
-    // The fixture's element gave it a position on the floor plan.
-    bool m_hasMapPosition = false;
 
 signals:
     void signalXYPositionChanged(QUuid uuid);
 
 private:
+    QColor m_fillColor;
     // Level of an old file's 16-bit level scale on the hardware scale.
     quint16 levelFromOldScale(quint16 value, int version) const;
     RVOpenStatus readVersion7Values();

@@ -1,11 +1,10 @@
 #pragma once
 // Base of the table models that show one list of the site model. The model
 // resets them around its list changes; the canvas library derives the real
-// tables (columns, texts) from it and installs a factory for them.
+// tables (columns, texts) from it, made through the installed services.
 
 #include <QAbstractTableModel>
 
-class QSortFilterProxyModel;
 class RVModel;
 
 class RVContainerModel : public QAbstractTableModel
@@ -29,9 +28,6 @@ public:
         KindCount
     };
 
-    using ModelFactory = RVContainerModel* (*)(Kind kind, QObject* parent);
-    using ProxyFactory = QSortFilterProxyModel* (*)(Kind kind);
-
     RVContainerModel(Kind kind, QObject* parent);
     ~RVContainerModel() override = default;
 
@@ -50,17 +46,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // The canvas library installs its table and proxy classes here; without
-    // them the site model makes plain tables and proxies.
-    static void setFactories(ModelFactory models, ProxyFactory proxies);
-    static RVContainerModel* make(Kind kind, QObject* parent);
-    static QSortFilterProxyModel* makeProxy(Kind kind);
-
 protected:
     RVModel* m_rvModel = nullptr;
 
 private:
     Kind m_kind;
-    static ModelFactory s_modelFactory;
-    static ProxyFactory s_proxyFactory;
 };

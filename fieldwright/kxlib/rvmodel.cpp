@@ -8,7 +8,7 @@
 
 #include "gateway_ether.h"
 #include "kxdebug.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 #include "temprhsensor.h"
 #include "vibesensor.h"
 
@@ -74,9 +74,15 @@ bool sameText(const QString& a, const QString& b)
 RVModel::RVModel()
 {
     using K = RVContainerModel;
-    auto pair = [this](K::Kind kind, RVContainerModel*& table, QSortFilterProxyModel*& proxy) {
-        table = RVContainerModel::make(kind, this);
-        proxy = RVContainerModel::makeProxy(kind);
+    KXServices& services = kxServices();
+    // Services that make no table or proxy of a kind get the plain ones.
+    auto pair = [&](K::Kind kind, RVContainerModel*& table, QSortFilterProxyModel*& proxy) {
+        table = services.makeTable(kind, this);
+        if (!table)
+            table = services.KXServices::makeTable(kind, this);
+        proxy = services.makeProxy(kind);
+        if (!proxy)
+            proxy = services.KXServices::makeProxy(kind);
         proxy->setDynamicSortFilter(true);
         proxy->setSourceModel(table);
     };
@@ -249,7 +255,7 @@ bool RVModel::purge()
         delete m_fixtureCharacterizations.takeFirst();
     for (QList<MapItem*>* list : {&m_lines, &m_rects, &m_texts}) {
         while (!list->isEmpty())
-            MapItemHooks::destroyItem(list->takeFirst());
+            kxServices().destroyItem(list->takeFirst());
     }
     const bool hadImages = !m_backgroundImages.isEmpty();
     while (!m_backgroundImages.isEmpty())
@@ -258,10 +264,12 @@ bool RVModel::purge()
         emit signalBackgroundImageCleared();
     qDeleteAll(m_unknownItems);
     m_unknownItems.clear();
-    MapItemHooks::destroyItem(m_pathPolygonItem);
+    qDeleteAll(m_heldElements);
+    m_heldElements.clear();
+    kxServices().destroyItem(m_pathPolygonItem);
     m_pathPolygonItem = nullptr;
     while (!m_pathPoints.isEmpty())
-        MapItemHooks::destroyItem(m_pathPoints.takeFirst());
+        kxServices().destroyItem(m_pathPoints.takeFirst());
 
     m_siteConfiguration.clear();
     m_siteConfigurationSet = false;
@@ -518,17 +526,17 @@ FixtureCharacterization* RVModel::getFixtureCharacterizationByUUID(const QUuid& 
 
 MapItem* RVModel::getLineByID(quint32 id)
 {
-    return findFirst(m_lines, [&](MapItem* i) { return MapItemHooks::itemId(i) == id; });
+    return findFirst(m_lines, [&](MapItem* i) { return kxServices().itemId(i) == id; });
 }
 
 MapItem* RVModel::getRectByID(quint32 id)
 {
-    return findFirst(m_rects, [&](MapItem* i) { return MapItemHooks::itemId(i) == id; });
+    return findFirst(m_rects, [&](MapItem* i) { return kxServices().itemId(i) == id; });
 }
 
 MapItem* RVModel::getTextByID(quint32 id)
 {
-    return findFirst(m_texts, [&](MapItem* i) { return MapItemHooks::itemId(i) == id; });
+    return findFirst(m_texts, [&](MapItem* i) { return kxServices().itemId(i) == id; });
 }
 
 MapBackgroundImage* RVModel::getBackgroundImageByID(quint32 id)
@@ -804,7 +812,7 @@ bool RVModel::createGroup(quint16 firstId, const QString& name)
 MapItem* RVModel::createDrawingItem(int kind, QList<MapItem*>& list, quint32& id)
 {
     id = getNextId();
-    MapItem* item = MapItemHooks::createItem(kind, id, nullptr);
+    MapItem* item = kxServices().createItem(kind, id, nullptr);
     if (item)
         list.append(item);
     return item;
@@ -812,7 +820,7 @@ MapItem* RVModel::createDrawingItem(int kind, QList<MapItem*>& list, quint32& id
 
 MapItem* RVModel::createLine(quint32& id)
 {
-    MapItem* item = createDrawingItem(MapItemHooks::Line, m_lines, id);
+    MapItem* item = createDrawingItem(KXServices::Line, m_lines, id);
     if (item)
         emit signalLineAdded(item);
     return item;
@@ -820,7 +828,7 @@ MapItem* RVModel::createLine(quint32& id)
 
 MapItem* RVModel::createRect(quint32& id)
 {
-    MapItem* item = createDrawingItem(MapItemHooks::Rect, m_rects, id);
+    MapItem* item = createDrawingItem(KXServices::Rect, m_rects, id);
     if (item)
         emit signalRectAdded(item);
     return item;
@@ -828,7 +836,7 @@ MapItem* RVModel::createRect(quint32& id)
 
 MapItem* RVModel::createText(quint32& id)
 {
-    MapItem* item = createDrawingItem(MapItemHooks::Text, m_texts, id);
+    MapItem* item = createDrawingItem(KXServices::Text, m_texts, id);
     if (item)
         emit signalTextAdded(item);
     return item;
@@ -871,16 +879,16 @@ bool RVModel::createBackgroundImage(const QString& path, QSize size, QRectF clip
 
 MapItem* RVModel::makeCopyOfMapItem(MapItem* item)
 {
-    const int kind = MapItemHooks::itemType(item) - MapItemHooks::UserType;
+    const int kind = kxServices().itemType(item) - KXServices::UserType;
     QList<MapItem*>* list = nullptr;
     switch (kind) {
-    case MapItemHooks::Rect: list = &m_rects; break;
-    case MapItemHooks::Line: list = &m_lines; break;
-    case MapItemHooks::Text: list = &m_texts; break;
-    case MapItemHooks::Fixture: break;
+    case KXServices::Rect: list = &m_rects; break;
+    case KXServices::Line: list = &m_lines; break;
+    case KXServices::Text: list = &m_texts; break;
+    case KXServices::Fixture: break;
     default: return nullptr;
     }
-    MapItem* copy = MapItemHooks::copyItem(item, getNextId());
+    MapItem* copy = kxServices().copyItem(item, getNextId());
     if (copy && list)
         list->append(copy);
     return copy;
@@ -910,7 +918,7 @@ bool RVModel::addPMU(PMU* pmu, const QUuid& zoneUuid, bool skipCheck)
     }
     QColor color;
     if (getColorForPMU(pmu, color))
-        MapItemHooks::setItemFillColor(pmu->m_mapItem, color);
+        pmu->setFillColor(color);
     else
         KXDebug(100, Q_FUNC_INFO) << "Failed to find color for PMU";
     emit signalPMUAdded(pmu->m_uuid);
@@ -1026,10 +1034,10 @@ bool RVModel::addFixtureCharacterization(FixtureCharacterization* characterizati
 
 bool RVModel::addMapItem(MapItem* item)
 {
-    switch (MapItemHooks::itemType(item) - MapItemHooks::UserType) {
-    case MapItemHooks::Rect: m_rects.append(item); return true;
-    case MapItemHooks::Line: m_lines.append(item); return true;
-    case MapItemHooks::Text: m_texts.append(item); return true;
+    switch (kxServices().itemType(item) - KXServices::UserType) {
+    case KXServices::Rect: m_rects.append(item); return true;
+    case KXServices::Line: m_lines.append(item); return true;
+    case KXServices::Text: m_texts.append(item); return true;
     default: return false;
     }
 }
@@ -1323,14 +1331,14 @@ bool RVModel::deleteDrawingItem(QList<MapItem*>& list, quint32 id)
 {
     MapItem* item = nullptr;
     for (MapItem* i : QList<MapItem*>(list)) {
-        if (MapItemHooks::itemId(i) == id) {
+        if (kxServices().itemId(i) == id) {
             item = i;
             break;
         }
     }
     if (!item || list.removeAll(item) == 0)
         return false;
-    MapItemHooks::destroyItem(item);
+    kxServices().destroyItem(item);
     return true;
 }
 

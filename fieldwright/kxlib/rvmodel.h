@@ -206,7 +206,8 @@ public:
     void loadModelFromModel(RVModel* source);
     RVOpenStatus validateModel(bool repair);
 
-    // Exports.
+    // Exports; the canvas library defines the two exports and the cells, beside
+    // the tables whose cells they write.
     RVSaveStatus exportModel(const QString& path);
     RVSaveStatus exportModelForDatabase(const QString& path);
     QString getPMULineItemForDatabaseExport(int row, int column);
@@ -214,12 +215,6 @@ public:
     static QString productName(QObject* record);
     static void productNameAndRevFromProdCode(quint64 code, QString& number, QString& rev);
     static void pmuNameAndRevForDatabaseExport(QObject* record, QString& number, QString& rev);
-
-    // Makers of the fixture and EZSP gateway records of a map; the transports install them.
-    using FixtureFactory = PMU* (*)();
-    using EmberGatewayFactory = Gateway* (*)(const QString& address, int port);
-    static FixtureFactory s_fixtureFactory;
-    static EmberGatewayFactory s_emberGatewayFactory;
 
     // Header records.
     MapCreator m_mapCreator;
@@ -257,6 +252,9 @@ public:
     QList<MapItem*> m_texts;
     QList<MapBackgroundImage*> m_backgroundImages;
     QList<UnknownItem*> m_unknownItems;
+    // Annotation and path elements kept as read while no canvas makes their
+    // items; written back in their places.
+    QList<UnknownItem*> m_heldElements;
 
     // Table models (children of the model) and their sorting proxies.
     RVContainerModel* m_gatewayContainerModel = nullptr;
@@ -351,6 +349,8 @@ private:
     QList<RVContainerModel*> tablesInResetOrder() const;
     bool readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags);
     void readNetwork(const QDomElement& e, int version, ReadFlags& flags);
+    void holdElement(const QDomElement& e, int version);
+    void writeHeldElements(QDomDocument& doc, QDomElement& root, const QString& tag, int version) const;
     void repairZoneIds();
     void addReadMBGateway(MBGateway* gateway);
     void addReadMeter(Meter* meter);

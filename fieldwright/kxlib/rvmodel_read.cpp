@@ -10,15 +10,12 @@
 #include "gateway_ether.h"
 #include "kxaiosensor.h"
 #include "kxdebug.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 #include "rvmodel.h"
 #include "smartcord.h"
 #include "temprhsensor.h"
 #include "underdesksensor.h"
 #include "vibesensor.h"
-
-RVModel::FixtureFactory RVModel::s_fixtureFactory = nullptr;
-RVModel::EmberGatewayFactory RVModel::s_emberGatewayFactory = nullptr;
 
 namespace {
 
@@ -249,6 +246,13 @@ void RVModel::repairZoneIds()
     }
 }
 
+void RVModel::holdElement(const QDomElement& e, int version)
+{
+    auto* held = new UnknownItem(e.tagName());
+    held->fromDomElement(e, this, version, false);
+    m_heldElements.append(held);
+}
+
 bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags)
 {
     const char* fn = "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)";
@@ -296,7 +300,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             emit signalRVZoneAdded(zone->m_uuid);
         }
     } else if (tag == PMU::getXmlTag()) {
-        PMU* pmu = s_fixtureFactory ? s_fixtureFactory() : nullptr;
+        PMU* pmu = kxServices().makeFixture();
         if (!pmu) {
             // No fixture transport to make the record with: the fixture is lost, so say so.
             KXDebug(100, fn) << "Skipping pmu";
@@ -324,7 +328,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         bulkIndexAdded(pmu);
         m_pmuContainerModel->recordAdded(pmu);
         if (RVZone* zone = getRVZonebyID(pmu->m_zoneId))
-            MapItemHooks::setItemFillColor(pmu->m_mapItem, s_colorArray[zone->m_zoneId % 9]);
+            pmu->setFillColor(s_colorArray[zone->m_zoneId % 9]);
         else
             KXDebug(100, fn) << "Failed to find color for PMU";
         emit signalPMUAdded(pmu->m_uuid);
@@ -333,8 +337,8 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         Gateway* gateway = nullptr;
         if (type == Gateway::TypeEther)
             gateway = new Gateway_Ether(QStringLiteral("0.0.0.0"));
-        else if (type == Gateway::TypeTCPEmber && s_emberGatewayFactory)
-            gateway = s_emberGatewayFactory(QStringLiteral("0.0.0.0"), 26);
+        else if (type == Gateway::TypeTCPEmber)
+            gateway = kxServices().makeEmberGateway(QStringLiteral("0.0.0.0"), 26);
         if (!gateway) {
             KXDebug(100, fn) << "Skipping gateway with unknown type" << type;
             // A known kind that cannot be made here is lost data, not an unknown kind.
@@ -429,16 +433,20 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         readNetwork(e, version, flags);
     } else if (tag == QLatin1String("MapItemLine") || tag == QLatin1String("MapItemRect") ||
                tag == QLatin1String("MapItemText")) {
-        const int kind = tag.endsWith(QLatin1String("Line"))   ? MapItemHooks::Line
-                         : tag.endsWith(QLatin1String("Rect")) ? MapItemHooks::Rect
-                                                               : MapItemHooks::Text;
-        MapItem* item = MapItemHooks::createItem(kind, getNextId(), nullptr);
-        KXItem* record = MapItemHooks::itemRecord(item);
-        const char* skip = kind == MapItemHooks::Line   ? "Skipping line"
-                           : kind == MapItemHooks::Rect ? "Skipping rect"
+        const int kind = tag.endsWith(QLatin1String("Line"))   ? KXServices::Line
+                         : tag.endsWith(QLatin1String("Rect")) ? KXServices::Rect
+                                                               : KXServices::Text;
+        MapItem* item = kxServices().createItem(kind, getNextId(), nullptr);
+        if (!item) {
+            holdElement(e, version);
+            return true;
+        }
+        KXItem* record = kxServices().itemRecord(item);
+        const char* skip = kind == KXServices::Line   ? "Skipping line"
+                           : kind == KXServices::Rect ? "Skipping rect"
                                                         : "Skipping text";
         if (!record) {
-            MapItemHooks::destroyItem(item);
+            kxServices().destroyItem(item);
             KXDebug(100, fn) << skip;
             return true;
         }
@@ -446,17 +454,17 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         if (status != RVOpenStatus::Success) {
             KXDebug(100, fn) << skip;
             flags.fold(status);
-            MapItemHooks::destroyItem(item);
+            kxServices().destroyItem(item);
             return true;
         }
-        const QRectF r = MapItemHooks::itemRect(item);
-        if (kind == MapItemHooks::Line) {
+        const QRectF r = kxServices().itemRect(item);
+        if (kind == KXServices::Line) {
             m_lines.append(item);
             KXDebug(300, fn) << "Adding MapItemLine" << r.left() << r.top() << r.right() << r.bottom();
             emit signalLineAdded(item);
-        } else if (kind == MapItemHooks::Rect) {
+        } else if (kind == KXServices::Rect) {
             m_rects.append(item);
-            const QPointF p = MapItemHooks::itemPos(item);
+            const QPointF p = kxServices().itemPos(item);
             KXDebug(300, fn) << "Adding MapItemRect" << p.x() << p.y() << r.width() << r.height();
             emit signalRectAdded(item);
         } else {
@@ -493,6 +501,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         emit signalGroupAdded(group->m_id);
     } else if (tag == QLatin1String("Path")) {
         const QStringList parts = e.attribute(QStringLiteral("points")).split(QLatin1Char(','));
+        bool held = false;
         // An odd last value has no partner and is dropped.
         for (int i = 0; i < parts.size(); i += 2) {
             bool ok = false;
@@ -504,11 +513,15 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             const float y = parts.at(i + 1).toFloat(&ok);
             if (!ok)
                 return false;
-            MapItem* point = MapItemHooks::createItem(MapItemHooks::Point, getNextId(), nullptr);
-            if (!point)
+            MapItem* point = kxServices().createItem(KXServices::Point, getNextId(), nullptr);
+            if (!point) {
+                if (!held)
+                    holdElement(e, version);
+                held = true;
                 continue;
+            }
             m_pathPoints.append(point);
-            MapItemHooks::setItemPoint(point, int(m_pathPoints.size()), QPointF(double(x), double(y)));
+            kxServices().setItemPoint(point, int(m_pathPoints.size()), QPointF(double(x), double(y)));
             emit signalPathPointAdded(point);
         }
     } else if (tag == QLatin1String("Creator")) {

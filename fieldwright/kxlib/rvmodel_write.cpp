@@ -9,7 +9,7 @@
 
 #include "gateway.h"
 #include "kxdebug.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 #include "rvmodel.h"
 
 namespace {
@@ -58,6 +58,17 @@ void RVModel::updateMapBounds(double x, double y)
     const double right = qMax(m_mapBounds.left() + m_mapBounds.width(), x);
     const double bottom = qMax(m_mapBounds.top() + m_mapBounds.height(), y);
     m_mapBounds = QRectF(left, top, right - left, bottom - top);
+}
+
+void RVModel::writeHeldElements(QDomDocument& doc, QDomElement& root, const QString& tag, int version) const
+{
+    for (UnknownItem* held : m_heldElements) {
+        if (held->m_tag != tag)
+            continue;
+        QDomElement e = doc.createElement(tag);
+        held->toDomElement(e, version);
+        root.appendChild(e);
+    }
 }
 
 RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
@@ -163,9 +174,10 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
     }
     auto writeItems = [&](const QList<MapItem*>& items, const QString& tag) {
         for (MapItem* item : items) {
-            combineRect(m_mapBounds, MapItemHooks::itemRect(item));
-            writeRecord(MapItemHooks::itemRecord(item), tag);
+            combineRect(m_mapBounds, kxServices().itemRect(item));
+            writeRecord(kxServices().itemRecord(item), tag);
         }
+        writeHeldElements(doc, root, tag, written);
     };
     writeItems(m_lines, QStringLiteral("MapItemLine"));
     writeItems(m_rects, QStringLiteral("MapItemRect"));
@@ -176,13 +188,13 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
         bool complete = true;
         for (int n = 1; n <= m_pathPoints.size(); ++n) {
             MapItem* point = m_pathPoints.at(n - 1);
-            if (MapItemHooks::itemPointIndex(point) != n) {
+            if (kxServices().itemPointIndex(point) != n) {
                 KXDebug(1, Q_FUNC_INFO) << "BUG: Saving PathPoints failed: index != index. This is NOT SUPPOSED TO HAPPEN";
                 status = RVSaveStatus::DataDropped;
                 complete = false;
                 break;
             }
-            const QPointF pos = MapItemHooks::itemPos(point);
+            const QPointF pos = kxServices().itemPos(point);
             updateMapBounds(pos.x(), pos.y());
             points += QString::number(pos.x(), 'g', 6) + QLatin1Char(',') + QString::number(pos.y(), 'g', 6) +
                       QLatin1Char(',');
@@ -196,6 +208,9 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
             KXDebug(1, Q_FUNC_INFO) << "BUG: pathStr ! endsWith \",\"?";
         }
     }
+
+    if (m_pathPoints.isEmpty())
+        writeHeldElements(doc, root, QStringLiteral("Path"), written);
 
     for (auto* u : m_unknownItems)
         writeRecord(u, u->m_tag);

@@ -1,7 +1,6 @@
 #include "sensor.h"
 
 #include "elementform.h"
-#include "mapitemhooks.h"
 #include "rvmodel.h"
 #include "rvzone.h"
 
@@ -13,16 +12,7 @@ Sensor::Sensor(QUuid uuid) : m_uuid(uuid)
 {
 }
 
-Sensor::~Sensor()
-{
-    MapItemHooks::destroyItem(m_mapItem);
-}
-
-void Sensor::makeMapItem(int kind)
-{
-    MapItemHooks::destroyItem(m_mapItem);
-    m_mapItem = MapItemHooks::createItem(kind, RVModel::getNextId(), this);
-}
+Sensor::~Sensor() = default;
 
 QString Sensor::getSNStr() const
 {
@@ -97,26 +87,6 @@ KXResult Sensor::prepareToChangeNetwork(int role, unsigned long long extPanId, u
 void Sensor::doSignalXYPositionChanged()
 {
     emit signalXYPositionChanged(m_uuid);
-}
-
-double Sensor::x()
-{
-    return MapItemHooks::itemPos(mapItem()).x();
-}
-
-void Sensor::setX(double x)
-{
-    MapItemHooks::setItemPos(mapItem(), QPointF(x, MapItemHooks::itemPos(mapItem()).y()));
-}
-
-double Sensor::y()
-{
-    return MapItemHooks::itemPos(mapItem()).y();
-}
-
-void Sensor::setY(double y)
-{
-    MapItemHooks::setItemPos(mapItem(), QPointF(MapItemHooks::itemPos(mapItem()).x(), y));
 }
 
 QString Sensor::getPrivateElementsAsJSON()
@@ -195,10 +165,8 @@ bool Sensor::toDomElementWorker(QDomElement element, int)
     element.setAttribute(QStringLiteral("ee_frequency"), ElementForm::hex(m_EEfrequency, 8));
     element.setAttribute(QStringLiteral("map_mode"), QString::number(m_mapMode));
     element.setAttribute(QStringLiteral("ee_mode"), QString::number(m_EEmode));
-    if (mapItem()) {
-        element.setAttribute(QStringLiteral("x"), ElementForm::fixed2(x()));
-        element.setAttribute(QStringLiteral("y"), ElementForm::fixed2(y()));
-    }
+    element.setAttribute(QStringLiteral("x"), ElementForm::fixed2(x()));
+    element.setAttribute(QStringLiteral("y"), ElementForm::fixed2(y()));
     element.setAttribute(QStringLiteral("config"), getPrivateElementsAsJSON());
     return true;
 }
@@ -283,9 +251,7 @@ RVOpenStatus Sensor::fromDomElementWorker(RVModel* model, int, bool)
             return RVOpenStatus::ContentError;
         *m.field = quint32(value);
     }
-    if (!mapItem())
-        return RVOpenStatus::ContentError;
-    ElementForm::readPosition(*this, mapItem());
+    readPosition(*this);
     const QString config = getAttribute(QStringLiteral("config"));
     if (!config.isEmpty())
         return setPrivateElementsFromJSON(config);

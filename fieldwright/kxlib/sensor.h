@@ -7,12 +7,12 @@
 
 #include "kxdebug.h"
 #include "kxitem.h"
+#include "mapplacement.h"
 
 class Gateway;
-class MapItem;
 class RVModel;
 
-class Sensor : public KXItem
+class Sensor : public KXItem, public MapPlacement
 {
     Q_OBJECT
 
@@ -45,11 +45,6 @@ public:
     virtual KXResult setBootloaderImagePage(unsigned short page, const QString& data);
     virtual KXResult getBootloaderImageChecksum(unsigned long length, unsigned long& checksum);
     virtual KXResult bootloadPIC();
-    virtual MapItem* mapItem() { return m_mapItem; }
-    virtual double x();
-    virtual void setX(double x);
-    virtual double y();
-    virtual void setY(double y);
 
     // Serial number as upper-case hexadecimal, at least 8 digits.
     QString getSNStr() const;
@@ -63,7 +58,7 @@ public:
     // that moves the device there.
     KXResult prepareToChangeNetwork(int role, unsigned long long extPanId, unsigned long chmask,
                                     unsigned int shortAddress, QString& command, bool plainCommand);
-    void doSignalXYPositionChanged();
+    void doSignalXYPositionChanged() override;
 
     QUuid m_uuid;
     QString m_mapName;
@@ -75,8 +70,6 @@ public:
     QString m_description;
     Gateway* m_gateway = nullptr;
     quint64 m_groupId = 0xFFFFFFFF;
-    // Owned floor-plan item; made by each kind (none without the canvas library).
-    MapItem* m_mapItem = nullptr;
     bool m_tbv = false;
     QString m_networkId;
     quint16 m_wsrc = 0;
@@ -91,8 +84,4 @@ public:
 
 signals:
     void signalXYPositionChanged(QUuid uuid);
-
-protected:
-    // Used by the kinds' constructors: the item of the kind, linked to this record.
-    void makeMapItem(int kind);
 };

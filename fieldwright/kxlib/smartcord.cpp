@@ -1,6 +1,6 @@
 #include "smartcord.h"
 
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 SmartCord::SmartCord()
 {
@@ -18,5 +18,5 @@ void SmartCord::init()
     m_typeName = QStringLiteral("KX Smart Cord");
     m_mapFrequency = 60;
     m_EEfrequency = 60;
-    makeMapItem(MapItemHooks::SmartCord);
+    makeMapItem(KXServices::SmartCord, this);
 }

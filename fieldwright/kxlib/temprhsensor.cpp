@@ -1,6 +1,6 @@
 #include "temprhsensor.h"
 
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 TempRhSensor::TempRhSensor()
 {
@@ -18,5 +18,5 @@ void TempRhSensor::init()
     m_typeName = QStringLiteral("KX Temp/Rh Sensor");
     m_mapFrequency = 60;
     m_EEfrequency = 60;
-    makeMapItem(MapItemHooks::TempRhSensor);
+    makeMapItem(KXServices::TempRhSensor, this);
 }

@@ -1,6 +1,6 @@
 #include "underdesksensor.h"
 
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 UnderdeskSensor::UnderdeskSensor()
 {
@@ -17,5 +17,5 @@ void UnderdeskSensor::init()
     m_sensorType = 9;
     m_typeName = QStringLiteral("Underdesk Sensor");
 
-    makeMapItem(MapItemHooks::UnderdeskSensor);
+    makeMapItem(KXServices::UnderdeskSensor, this);
 }

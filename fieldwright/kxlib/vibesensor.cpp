@@ -1,7 +1,7 @@
 #include "vibesensor.h"
 
 #include "kxdebug.h"
-#include "mapitemhooks.h"
+#include "kxservices.h"
 
 VibeSensor::VibeSensor()
 {
@@ -21,7 +21,7 @@ void VibeSensor::makeSensor()
     m_EEfrequency = 60;
     m_mapMode = 1;
     m_EEmode = 1;
-    makeMapItem(MapItemHooks::VibeSensor);
+    makeMapItem(KXServices::VibeSensor, this);
 }
 
 void VibeSensor::setMapMode(unsigned int mode)

@@ -11,6 +11,7 @@
 
 #include "appservices.h"
 #include "appversion.h"
+#include "kxservices.h"
 #include "dataview.h"
 #include "logcapture.h"
 #include "mainwindow.h"
@@ -32,9 +33,10 @@ void writeText(const QString& path, const QByteArray& text)
 class MainWindowTest : public ::testing::Test
 {
 protected:
+    KXServicesScope servicesScope{appServices()};
+
     void SetUp() override
     {
-        installAppServices();
         QSettings s;
         s.clear();
         s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));

@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include "appservices.h"
+#include "kxservices.h"
 #include "fieldwrightprocess.h"
 #include "logfolder.h"
 #include "mapfiles.h"
@@ -103,7 +104,7 @@ TEST(FieldwrightProgram, StartRotatesTheLogsAndWritesTheNewOne)
 TEST(FieldwrightProgram, MapOfTwoHundredFixturesIsOnTheScreen)
 {
     fwtest::ProgramHome home;
-    installAppServices();
+    KXServicesScope servicesScope(appServices());
     const QString map = home.documents() + QStringLiteral("/two-hundred.map");
     quint16 zoneId = 0;
     ASSERT_TRUE(fwtest::writeMap(map, 200, QStringLiteral("Fixture"), &zoneId));

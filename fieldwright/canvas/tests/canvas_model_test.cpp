@@ -6,14 +6,13 @@
 #include <QSignalSpy>
 
 #include "../../kxlib/tests/testpmu.h"
-#include "canvashooks.h"
+#include "canvasservices.h"
 #include "gatewaycontainermodel.h"
 #include "gatewaysortfilterproxymodel.h"
 #include "groupcontainermodel.h"
 #include "groupsortfilterproxymodel.h"
 #include "mapgraphicsscene.h"
 #include "mapitemfixture.h"
-#include "mapitemhooks.h"
 #include "mapitemgateway.h"
 #include "mapitemline.h"
 #include "mapitempoint.h"
@@ -30,9 +29,11 @@ namespace {
 class CanvasModel : public ::testing::Test
 {
 protected:
+    CanvasServices services;
+    KXServicesScope servicesScope{services};
+
     void SetUp() override
     {
-        CanvasHooks::install();
         m = std::make_unique<RVModel>();
         m->purge();
         m->createRVZone(zoneUuid);
@@ -42,7 +43,6 @@ protected:
     {
         m.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CanvasHooks::uninstall();
     }
 
     std::unique_ptr<RVModel> m;
@@ -75,10 +75,10 @@ TEST_F(CanvasModel, RecordsOwnItemsOfTheirKind)
 
     QUuid g;
     m->createGateway(g);
-    EXPECT_EQ(MapItemHooks::itemType(m->getGatewaybyUUID(g)->m_mapItem), MapItemGateway::Type);
+    EXPECT_EQ(services.itemType(m->getGatewaybyUUID(g)->m_mapItem), MapItemGateway::Type);
     const QUuid s = QUuid::createUuid();
     m->createSensor(s, 6);
-    EXPECT_EQ(MapItemHooks::itemType(m->getSensorByUUID(s)->m_mapItem), MapItemVibeSensor::Type);
+    EXPECT_EQ(services.itemType(m->getSensorByUUID(s)->m_mapItem), MapItemVibeSensor::Type);
 }
 
 TEST_F(CanvasModel, ItemsSnapToTheGrid)

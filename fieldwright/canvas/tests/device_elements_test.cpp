@@ -16,7 +16,7 @@
 
 #include "../../kxlib/tests/testpmu.h"
 #include "bluetoothretrofit.h"
-#include "canvashooks.h"
+#include "canvasservices.h"
 #include "ccspowermeter.h"
 #include "keypad.h"
 #include "kxaiosensor.h"
@@ -124,9 +124,11 @@ QString sensorXml(const QString& type, const QString& config, const QString& mor
 class DeviceElements : public ::testing::Test
 {
 protected:
+    CanvasServices services;
+    KXServicesScope servicesScope{services};
+
     void SetUp() override
     {
-        CanvasHooks::install();
         m = std::make_unique<RVModel>();
         m->purge();
         m->createRVZone(zoneUuid);
@@ -139,7 +141,6 @@ protected:
         MapItem::s_xOnly = false;
         MapItem::s_yOnly = false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CanvasHooks::uninstall();
     }
 
     // Reads the element into the record and writes it again: the same element.
@@ -318,14 +319,14 @@ TEST_F(DeviceElements, ReadingNeverMovesTheItem)
     }
     auto* item = static_cast<MapItemSensor*>(static_cast<Sensor*>(cases[0].first.get())->mapItem());
     ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->m_hasPosition);
+    EXPECT_TRUE(static_cast<Sensor*>(cases[0].first.get())->m_hasMapPosition);
     EXPECT_EQ(item->lastPos, QPointF(13.25, 7.75));
 
     LevKeypad unplaced;
     ASSERT_EQ(unplaced.fromDomElement(parse(QStringLiteral("<LevKeypad sn=\"1\" map_zone_id=\"0001\"/>")), nullptr, 13,
                                       false),
               RVOpenStatus::Success);
-    EXPECT_FALSE(static_cast<MapItemLevKeypad*>(unplaced.mapItem())->m_hasPosition);
+    EXPECT_FALSE(unplaced.m_hasMapPosition);
     EXPECT_EQ(unplaced.x(), 0);
 }
 

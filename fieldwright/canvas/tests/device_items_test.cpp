@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QUuid>
 
-#include "canvashooks.h"
+#include "canvasservices.h"
 #include "gateway.h"
 #include "keypad.h"
 #include "levkeypad.h"
@@ -35,9 +35,11 @@ struct Kind
 class DeviceItems : public ::testing::Test
 {
 protected:
+    CanvasServices services;
+    KXServicesScope servicesScope{services};
+
     void SetUp() override
     {
-        CanvasHooks::install();
         m = std::make_unique<RVModel>();
         m->purge();
         QUuid g;
@@ -64,7 +66,6 @@ protected:
             *s = false;
         m.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CanvasHooks::uninstall();
     }
 
     std::unique_ptr<RVModel> m;

@@ -5,7 +5,7 @@
 #include <QProcess>
 
 #include "../../kxlib/tests/testpmu.h"
-#include "canvashooks.h"
+#include "canvasservices.h"
 #include "gateway_ether.h"
 #include "rvmodel.h"
 #include "testhome.h"
@@ -38,9 +38,11 @@ QByteArray readAll(const QString& path)
 class MapExports : public ::testing::Test
 {
 protected:
+    CanvasServices services;
+    KXServicesScope servicesScope{services};
+
     void SetUp() override
     {
-        CanvasHooks::install();
         model = std::make_unique<RVModel>();
         dir = fwtest::freshDir("export");
     }

@@ -4,8 +4,7 @@
 #include <QDomDocument>
 #include <QFile>
 
-#include "canvashooks.h"
-#include "mapitemhooks.h"
+#include "canvasservices.h"
 #include "mapitempoint.h"
 #include "rvmodel.h"
 #include "testhome.h"
@@ -29,9 +28,11 @@ QDomElement child(const QDomDocument& doc, const QString& tag)
 class MapFileItems : public ::testing::Test
 {
 protected:
+    CanvasServices services;
+    KXServicesScope servicesScope{services};
+
     void SetUp() override
     {
-        CanvasHooks::install();
         dir = fwtest::freshDir("items");
     }
     void TearDown() override
@@ -54,7 +55,7 @@ TEST_F(MapFileItems, PathAndAnnotationsRoundTripWithTheirBounds)
     ASSERT_EQ(model.m_lines.size(), 1);
     ASSERT_EQ(model.m_pathPoints.size(), 3);
     for (int n = 0; n < 3; ++n)
-        EXPECT_EQ(MapItemHooks::itemPointIndex(model.m_pathPoints.at(n)), n + 1);
+        EXPECT_EQ(services.itemPointIndex(model.m_pathPoints.at(n)), n + 1);
 
     QString text;
     ASSERT_EQ(model.getModelAsXMLDocument(text, 13), RVSaveStatus::Success);

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QUuid>
 
-#include "canvashooks.h"
+#include "canvasservices.h"
 #include "gateway.h"
 #include "keypad.h"
 #include "levkeypad.h"
@@ -19,9 +19,11 @@ namespace {
 class TableModels : public ::testing::Test
 {
 protected:
+    CanvasServices services;
+    KXServicesScope servicesScope{services};
+
     void SetUp() override
     {
-        CanvasHooks::install();
         m = std::make_unique<RVModel>();
         m->purge();
     }
@@ -29,7 +31,6 @@ protected:
     {
         m.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CanvasHooks::uninstall();
     }
 
     std::unique_ptr<RVModel> m;

@@ -4,6 +4,7 @@
 
 #include "kxdebug.h"
 #include "kxlib.h"
+#include "kxservices.h"
 #include "platformmap.h"
 #include "testhome.h"
 
@@ -16,15 +17,16 @@ void capture(QtMsgType, const QMessageLogContext&, const QString& msg)
     g_log << msg;
 }
 
-int failingLoader(unsigned int)
+// Services whose product data loader gives a set result for the flags 5.
+class LoaderServices : public KXServices
 {
-    return 1;
-}
+public:
+    explicit LoaderServices(int result) : m_result(result) {}
+    int loadProductData(unsigned int flags) override { return flags == 5 ? m_result : 1; }
 
-int passingLoader(unsigned int flags)
-{
-    return flags == 5 ? 0 : 1;
-}
+private:
+    int m_result;
+};
 
 class KXLibInit : public ::testing::Test
 {
@@ -35,11 +37,9 @@ protected:
         m_prev = qInstallMessageHandler(capture);
         m_level = g_kxlibDebugLevel;
         g_kxlibDebugLevel = 700;
-        m_loader = kxlib_productDataLoader();
     }
     void TearDown() override
     {
-        kxlib_setProductDataLoader(m_loader);
         kxlib_setMfgTest(false);
         g_kxlibDebugLevel = m_level;
         qInstallMessageHandler(m_prev);
@@ -47,7 +47,9 @@ protected:
 
     QtMessageHandler m_prev = nullptr;
     int m_level = 0;
-    KXProductDataLoader m_loader = nullptr;
+    // Puts the default services back after kxlib_init installed others.
+    KXServices m_defaults;
+    KXServicesScope m_restore{m_defaults};
 };
 
 }  // namespace
@@ -64,15 +66,14 @@ TEST_F(KXLibInit, FailsCleanlyWhenProductDataFilesAreMissing)
 
 TEST_F(KXLibInit, ResultFollowsTheLoaderAndSetsTheFlag)
 {
-    kxlib_setProductDataLoader(failingLoader);
-    EXPECT_EQ(kxlib_init(0, true), 1);
+    LoaderServices failing(1);
+    EXPECT_EQ(kxlib_init(0, true, &failing), 1);
     EXPECT_TRUE(kxlib_isMfgTest());
-    kxlib_setProductDataLoader(passingLoader);
-    EXPECT_EQ(kxlib_init(0, false), 0);
+    EXPECT_EQ(&kxServices(), &failing);
+    LoaderServices passing(0);
+    EXPECT_EQ(kxlib_init(0, false, &passing), 0);
     EXPECT_FALSE(kxlib_isMfgTest());
-    kxlib_setProductDataLoader(nullptr);
-    EXPECT_EQ(kxlib_init(0, false), 1);
-    EXPECT_TRUE(g_log.join('\n').contains("No product data loader"));
+    EXPECT_EQ(&kxServices(), &passing);
     kxlib_setMfgTest(true);
     EXPECT_TRUE(kxlib_isMfgTest());
 }

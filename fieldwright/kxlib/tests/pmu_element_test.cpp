@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include "fakemapitem.h"
 #include "logcapture.h"
 #include "rvmodel.h"
 #include "testhome.h"
@@ -50,8 +49,6 @@ bool hasUnknown(const PMU& pmu, const QString& name)
 
 class PMUElement : public ::testing::Test
 {
-protected:
-    fwtest::FakeMapItems items;
 };
 
 } // namespace

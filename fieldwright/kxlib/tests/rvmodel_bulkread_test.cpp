@@ -136,7 +136,6 @@ TEST_F(RVModelBulkRead, ReaderReportsDuplicatesAsMergeConflict)
 
 TEST_F(RVModelBulkRead, MapReaderDropsDuplicateFixturesWithMergeConflict)
 {
-    RVModel::s_fixtureFactory = [] { return static_cast<PMU*>(new TestPMU()); };
     QDomDocument source;
     QDomElement fixtureElement = source.createElement(PMU::getXmlTag());
     ASSERT_TRUE(TestPMU(1).toDomElement(fixtureElement, 13));
@@ -171,5 +170,4 @@ TEST_F(RVModelBulkRead, MapReaderDropsDuplicateFixturesWithMergeConflict)
     EXPECT_EQ(read({{4, 5}}, true), RVOpenStatus::MergeConflict);
     EXPECT_EQ(read({{3, 5}}, true), RVOpenStatus::Success);
     EXPECT_EQ(m.m_pmus.size(), 4);
-    RVModel::s_fixtureFactory = nullptr;
 }

@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "canvashooks.h"
+#include "canonicalxml.h"
+#include "canvasservices.h"
 #include "gateway_ether.h"
 #include "mapreader.h"
 #include "rvmodel.h"
@@ -21,10 +22,8 @@
 
 namespace {
 
-PMU* makeTestFixture()
-{
-    return new TestPMU();
-}
+using fwtest::canonicalFile;
+using fwtest::readAll;
 
 void flushDeferredDeletes()
 {
@@ -36,51 +35,11 @@ QString pathIn(const std::filesystem::path& dir, const char* name)
     return QString::fromStdString((dir / name).string());
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-// The element tree with sorted attributes, the root's timestamp left out.
-void canonical(const QDomElement& e, QString& out, int depth)
-{
-    QStringList attrs;
-    const QDomNamedNodeMap map = e.attributes();
-    for (int i = 0; i < map.count(); ++i) {
-        const QDomAttr a = map.item(i).toAttr();
-        if (depth == 0 && a.name() == QLatin1String("timestamp"))
-            continue;
-        attrs << a.name() + QLatin1String("=\"") + a.value() + QLatin1Char('"');
-    }
-    attrs.sort();
-    out += QString(depth, QLatin1Char(' ')) + QLatin1Char('<') + e.tagName() + QLatin1Char(' ') +
-           attrs.join(QLatin1Char(' ')) + QLatin1String(">\n");
-    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (n.isElement())
-            canonical(n.toElement(), out, depth + 1);
-        else if (n.isText())
-            out += QString(depth + 1, QLatin1Char(' ')) + n.toText().data() + QLatin1Char('\n');
-    }
-}
-
-QString canonicalFile(const QString& path)
-{
-    QDomDocument doc;
-    if (!doc.setContent(readAll(path)))
-        return QStringLiteral("not XML");
-    QString out;
-    canonical(doc.documentElement(), out, 0);
-    return out;
 }
 
 QStringList childTags(const QString& path)
@@ -93,19 +52,17 @@ QStringList childTags(const QString& path)
     return tags;
 }
 
-// Devices are read with their floor-plan items, so the canvas hooks are in.
+// Devices are read with their floor-plan items, so the canvas services are in.
 class RVModelMapFile : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        RVModel::s_fixtureFactory = makeTestFixture;
         dir = fwtest::freshDir("map");
         model.createRootGroup();
     }
     void TearDown() override
     {
-        RVModel::s_fixtureFactory = nullptr;
         model.purge();
         flushDeferredDeletes();
     }
@@ -139,11 +96,8 @@ protected:
         model.m_generatorModeLevel = 0x70;
     }
 
-    struct Hooks
-    {
-        Hooks() { CanvasHooks::install(); }
-        ~Hooks() { CanvasHooks::uninstall(); }
-    } hooks;
+    CanvasServices services;
+    KXServicesScope servicesScope{services};
     RVModel model;
     std::filesystem::path dir;
 };
@@ -276,10 +230,15 @@ TEST_F(RVModelMapFile, FindingsFoldIntoOneStatusByRank)
     EXPECT_EQ(model.m_sensorGroups.size(), 1);
 
     // Without a maker for fixture records a fixture cannot be kept, and the read says so.
-    RVModel::s_fixtureFactory = nullptr;
-    writeFile(path, "<KXML version=\"13\"><PMU/></KXML>");
-    EXPECT_EQ(model.open(path, false), RVOpenStatus::ContentError);
-    RVModel::s_fixtureFactory = makeTestFixture;
+    {
+        struct NoFixtures : CanvasServices
+        {
+            PMU* makeFixture() override { return nullptr; }
+        } noFixtures;
+        KXServicesScope scope(noFixtures);
+        writeFile(path, "<KXML version=\"13\"><PMU/></KXML>");
+        EXPECT_EQ(model.open(path, false), RVOpenStatus::ContentError);
+    }
 
     // A merge whose encryption differs from the map's adds nothing.
     model.m_encryptionEnabled = true;

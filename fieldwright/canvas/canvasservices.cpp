@@ -1,4 +1,6 @@
-#include "canvashooks.h"
+#include "canvasservices.h"
+
+#include <QColor>
 
 #include "gateway.h"
 #include "gatewaycontainermodel.h"
@@ -15,7 +17,6 @@
 #include "mapitemccspowermeter.h"
 #include "mapitemfixture.h"
 #include "mapitemgateway.h"
-#include "mapitemhooks.h"
 #include "mapitemkeypad.h"
 #include "mapitemkxaiosensor.h"
 #include "mapitemlevkeypad.h"
@@ -58,56 +59,68 @@ MapItem* sensorItem(unsigned int id, QObject* record)
     return item;
 }
 
-MapItem* create(int kind, quint32 id, QObject* record)
+MapItem* makeItem(int kind, quint32 id, QObject* record)
 {
     switch (kind) {
-    case MapItemHooks::Rect: return new MapItemRect(id);
-    case MapItemHooks::Line: return new MapItemLine(id);
-    case MapItemHooks::Text: return new MapItemText(id);
-    case MapItemHooks::Point: return new MapItemPoint(id);
-    case MapItemHooks::Fixture: {
+    case KXServices::Rect: return new MapItemRect(id);
+    case KXServices::Line: return new MapItemLine(id);
+    case KXServices::Text: return new MapItemText(id);
+    case KXServices::Point: return new MapItemPoint(id);
+    case KXServices::Fixture: {
         auto* item = new MapItemFixture(id);
         item->setPMU(qobject_cast<PMU*>(record));
         return item;
     }
-    case MapItemHooks::Gateway: {
+    case KXServices::Gateway: {
         auto* item = new MapItemGateway(id);
         item->setGateway(qobject_cast<Gateway*>(record));
         return item;
     }
-    case MapItemHooks::Keypad: {
+    case KXServices::Keypad: {
         auto* item = new MapItemKeypad(id);
         item->setKeypad(qobject_cast<Keypad*>(record));
         return item;
     }
-    case MapItemHooks::LevKeypad: {
+    case KXServices::LevKeypad: {
         auto* item = new MapItemLevKeypad(id);
         item->setLevKeypad(qobject_cast<LevKeypad*>(record));
         return item;
     }
-    case MapItemHooks::MBGateway: {
+    case KXServices::MBGateway: {
         auto* item = new MapItemMBGateway(id);
         item->setMBGateway(qobject_cast<MBGateway*>(record));
         return item;
     }
-    case MapItemHooks::Meter: {
+    case KXServices::Meter: {
         auto* item = new MapItemMeter(id);
         item->setMeter(qobject_cast<Meter*>(record));
         return item;
     }
-    case MapItemHooks::TempRhSensor: return sensorItem<MapItemTempRhSensor>(id, record);
-    case MapItemHooks::KXAIOSensor: return sensorItem<MapItemKXAIOSensor>(id, record);
-    case MapItemHooks::SmartCord: return sensorItem<MapItemSmartCord>(id, record);
-    case MapItemHooks::VibeSensor: return sensorItem<MapItemVibeSensor>(id, record);
-    case MapItemHooks::CCSPowerMeter: return sensorItem<MapItemCCSPowerMeter>(id, record);
-    case MapItemHooks::BluetoothRetrofit: return sensorItem<MapItemBluetoothRetrofit>(id, record);
-    case MapItemHooks::UnderdeskSensor: return sensorItem<MapItemUnderdeskSensor>(id, record);
+    case KXServices::TempRhSensor: return sensorItem<MapItemTempRhSensor>(id, record);
+    case KXServices::KXAIOSensor: return sensorItem<MapItemKXAIOSensor>(id, record);
+    case KXServices::SmartCord: return sensorItem<MapItemSmartCord>(id, record);
+    case KXServices::VibeSensor: return sensorItem<MapItemVibeSensor>(id, record);
+    case KXServices::CCSPowerMeter: return sensorItem<MapItemCCSPowerMeter>(id, record);
+    case KXServices::BluetoothRetrofit: return sensorItem<MapItemBluetoothRetrofit>(id, record);
+    case KXServices::UnderdeskSensor: return sensorItem<MapItemUnderdeskSensor>(id, record);
     default: return nullptr;
     }
 }
 
-MapItem* copy(const MapItem* item, quint32 id)
+}  // namespace
+
+MapItem* CanvasServices::createItem(int kind, quint32 id, QObject* record)
 {
+    MapItem* item = makeItem(kind, id, record);
+    if (item)
+        item->setPlacement(dynamic_cast<MapPlacement*>(record));
+    return item;
+}
+
+MapItem* CanvasServices::copyItem(const MapItem* item, quint32 id)
+{
+    if (!item)
+        return nullptr;
     switch (item->type()) {
     case MapItemRect::Type: return new MapItemRect(static_cast<const MapItemRect*>(item), id);
     case MapItemLine::Type: return new MapItemLine(static_cast<const MapItemLine*>(item), id);
@@ -118,34 +131,40 @@ MapItem* copy(const MapItem* item, quint32 id)
     }
 }
 
-void destroy(MapItem* item)
+void CanvasServices::destroyItem(MapItem* item)
 {
     delete item;
 }
 
-int type(const MapItem* item)
+int CanvasServices::itemType(const MapItem* item)
 {
-    return item->type();
+    return item ? item->type() : 0;
 }
 
-quint32 id(const MapItem* item)
+quint32 CanvasServices::itemId(const MapItem* item)
 {
-    return item->id;
+    return item ? item->id : 0;
 }
 
-QPointF pos(const MapItem* item)
+QPointF CanvasServices::itemPos(const MapItem* item)
 {
-    return item->pos();
+    return item ? item->pos() : QPointF();
 }
 
 // Records place their items exactly; the grid is for moves on the canvas.
-void setPos(MapItem* item, const QPointF& p)
+void CanvasServices::placeItem(MapItem* item, const QPointF& pos, bool committed)
 {
-    item->setPosExactly(p);
+    if (!item)
+        return;
+    item->setPosExactly(pos);
+    if (committed)
+        item->lastPos = item->pos();
 }
 
-void setFillColor(MapItem* item, const QColor& color)
+void CanvasServices::setItemFillColor(MapItem* item, const QColor& color)
 {
+    if (!item)
+        return;
     if (item->type() == MapItemFixture::Type)
         static_cast<MapItemFixture*>(item)->setFillColor(color);
     else if (item->type() == MapItemMeter::Type)
@@ -154,41 +173,24 @@ void setFillColor(MapItem* item, const QColor& color)
         sensor->setFillColor(color);
 }
 
-void markRead(MapItem* item, bool hasPosition)
-{
-    item->lastPos = item->pos();
-    if (auto* s = dynamic_cast<MapItemSensor*>(item))
-        s->m_hasPosition = hasPosition;
-    else if (auto* k = dynamic_cast<MapItemLevKeypad*>(item))
-        k->m_hasPosition = hasPosition;
-    else if (auto* k = dynamic_cast<MapItemKeypad*>(item))
-        k->m_hasPosition = hasPosition;
-    else if (auto* g = dynamic_cast<MapItemMBGateway*>(item))
-        g->m_hasPosition = hasPosition;
-    else if (auto* m = dynamic_cast<MapItemMeter*>(item))
-        m->m_hasPosition = hasPosition;
-    else if (auto* f = dynamic_cast<MapItemFixture*>(item))
-        f->m_hasPosition = hasPosition;
-}
-
-KXItem* record(MapItem* item)
+KXItem* CanvasServices::itemRecord(MapItem* item)
 {
     return dynamic_cast<KXItem*>(item);
 }
 
-QRectF itemRect(const MapItem* item)
+QRectF CanvasServices::itemRect(const MapItem* item)
 {
-    return item->rect();
+    return item ? item->rect() : QRectF();
 }
 
-int pointIndex(const MapItem* item)
+int CanvasServices::itemPointIndex(const MapItem* item)
 {
-    return item->type() == MapItemPoint::Type ? static_cast<const MapItemPoint*>(item)->index : 0;
+    return (item && item->type() == MapItemPoint::Type) ? static_cast<const MapItemPoint*>(item)->index : 0;
 }
 
-void setPoint(MapItem* item, int index, const QPointF& p)
+void CanvasServices::setItemPoint(MapItem* item, int index, const QPointF& p)
 {
-    if (item->type() != MapItemPoint::Type)
+    if (!item || item->type() != MapItemPoint::Type)
         return;
     auto* point = static_cast<MapItemPoint*>(item);
     point->setPosExactly(p);
@@ -197,7 +199,7 @@ void setPoint(MapItem* item, int index, const QPointF& p)
     point->index = index;
 }
 
-RVContainerModel* makeTable(RVContainerModel::Kind kind, QObject* parent)
+RVContainerModel* CanvasServices::makeTable(RVContainerModel::Kind kind, QObject* parent)
 {
     switch (kind) {
     case RVContainerModel::Gateways: return new GatewayContainerModel(parent);
@@ -216,7 +218,7 @@ RVContainerModel* makeTable(RVContainerModel::Kind kind, QObject* parent)
     return nullptr;
 }
 
-QSortFilterProxyModel* makeProxy(RVContainerModel::Kind kind)
+QSortFilterProxyModel* CanvasServices::makeProxy(RVContainerModel::Kind kind)
 {
     switch (kind) {
     case RVContainerModel::Gateways: return new GatewaySortFilterProxyModel();
@@ -233,31 +235,4 @@ QSortFilterProxyModel* makeProxy(RVContainerModel::Kind kind)
     case RVContainerModel::KindCount: break;
     }
     return nullptr;
-}
-
-}  // namespace
-
-void CanvasHooks::install()
-{
-    MapItemHooks& h = MapItemHooks::instance();
-    h.create = create;
-    h.copy = copy;
-    h.destroy = destroy;
-    h.type = type;
-    h.id = id;
-    h.pos = pos;
-    h.setPos = setPos;
-    h.setFillColor = setFillColor;
-    h.record = record;
-    h.markRead = markRead;
-    h.rect = itemRect;
-    h.pointIndex = pointIndex;
-    h.setPoint = setPoint;
-    RVContainerModel::setFactories(makeTable, makeProxy);
-}
-
-void CanvasHooks::uninstall()
-{
-    MapItemHooks::instance() = MapItemHooks();
-    RVContainerModel::setFactories(nullptr, nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The EZSP gateway on Ethernet that a map file makes until its link exists:
-// it keeps its element, and every device operation reports no link.
+// The EZSP gateway on Ethernet that a map file makes while no link maker is
+// installed: it keeps its element, and every device operation reports no link.
 
 #include "gateway_ether.h"
 

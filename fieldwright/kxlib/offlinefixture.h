@@ -1,7 +1,7 @@
 #pragma once
-// The fixture record that a map file makes until the gateway-routed
-// transport exists: it keeps every field of its element, and every device
-// operation reports that no link is there.
+// The fixture record that a map file makes while no transport maker is
+// installed: it keeps every field of its element, and every device operation
+// reports that no link is there.
 
 #include "pmu.h"
 

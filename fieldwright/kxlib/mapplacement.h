@@ -1,0 +1,53 @@
+#pragma once
+// A device record's place on the floor plan. The record keeps its position;
+// its item (made by the installed services, none without a canvas) shows it,
+// and a move of the item comes back here.
+
+#include <QPointF>
+
+class KXItem;
+class MapItem;
+class QObject;
+
+class MapPlacement
+{
+public:
+    MapPlacement() = default;
+    // Destroys the item.
+    virtual ~MapPlacement();
+    MapPlacement(const MapPlacement&) = delete;
+    MapPlacement& operator=(const MapPlacement&) = delete;
+
+    double x() const { return m_position.x(); }
+    double y() const { return m_position.y(); }
+    QPointF position() const { return m_position; }
+    // Moves the record and places its item there exactly.
+    void setX(double x);
+    void setY(double y);
+    void setPosition(const QPointF& position);
+
+    // The item was moved on the floor plan: the record takes the item's new
+    // position and emits its position signal.
+    void itemMoved(const QPointF& position);
+    // Emits the record's signalXYPositionChanged.
+    virtual void doSignalXYPositionChanged() = 0;
+
+    MapItem* mapItem() const { return m_mapItem; }
+
+    // Owned floor-plan item; null without a canvas.
+    MapItem* m_mapItem = nullptr;
+    // The element the record was read from gave it a position.
+    bool m_hasMapPosition = false;
+
+protected:
+    // Replaces the item by one of the kind that shows record.
+    void makeMapItem(int kind, QObject* record);
+    // Takes "x" and "y" (default 0) out of the record's element as single
+    // precision numbers and keeps each one that converts; notes whether the
+    // element had a position. The item is placed exactly (no grid, no axis
+    // lock), and its next move starts from there.
+    void readPosition(KXItem& record);
+
+private:
+    QPointF m_position;
+};
