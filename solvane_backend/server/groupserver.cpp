@@ -26,19 +26,6 @@ const TableSchema<models::Group>& tableOf<models::Group>()
     return t;
 }
 
-template <>
-const TableSchema<models::GroupPermission>& tableOf<models::GroupPermission>()
-{
-    using models::GroupPermission;
-    static const auto t = TableSchema<GroupPermission>("group_permissions", &GroupPermission::ID)
-        .col("id", &GroupPermission::ID)
-        .col("group_id", &GroupPermission::GroupID)
-        .col("user_id", &GroupPermission::UserID)
-        .col("permit_control", &GroupPermission::PermitControl)
-        .col("updated_at", &GroupPermission::UpdatedAt);
-    return t;
-}
-
 } // namespace db
 
 namespace srv {

@@ -90,32 +90,72 @@ CREATE INDEX group_settings_group ON group_settings (group_id);
 CREATE TABLE group_setback_settings (
   id bigserial PRIMARY KEY,
   group_id bigint NOT NULL REFERENCES groups(id) ON DELETE CASCADE,
+  enabled boolean NOT NULL DEFAULT false,
+  active_level bigint NOT NULL DEFAULT 0,
+  vacancy_enabled boolean NOT NULL DEFAULT false,
+  inactive_level bigint NOT NULL DEFAULT 0,
+  vacancy_delay_sec bigint NOT NULL DEFAULT 0,
+  dh_enabled boolean NOT NULL DEFAULT false,
+  mode bigint NOT NULL DEFAULT 0,
+  delay_sec bigint NOT NULL DEFAULT 0,
+  cancel_count bigint NOT NULL DEFAULT 0,
+  repeat_weekdays bigint NOT NULL DEFAULT 0,
+  schedule_type bigint NOT NULL DEFAULT 0,
+  on_at_sunset boolean NOT NULL DEFAULT false,
+  on_at_offset bigint NOT NULL DEFAULT 0,
+  off_at_sunset boolean NOT NULL DEFAULT false,
+  off_at_offset bigint NOT NULL DEFAULT 0,
+  on_at_hour bigint NOT NULL DEFAULT 0,
+  on_at_minute bigint NOT NULL DEFAULT 0,
+  on_for_duration_sec bigint NOT NULL DEFAULT 0,
+  off_at_hour bigint NOT NULL DEFAULT 0,
+  off_at_minute bigint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
+CREATE INDEX group_setback_settings_group ON group_setback_settings (group_id);
 
 CREATE TABLE group_overrides (
   id bigserial PRIMARY KEY,
   group_id bigint NOT NULL REFERENCES groups(id) ON DELETE CASCADE,
+  level bigint NOT NULL DEFAULT 0,
+  started_at timestamptz NOT NULL DEFAULT now(),
+  timeout_sec bigint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
+CREATE INDEX group_overrides_group ON group_overrides (group_id);
 
 CREATE TABLE scenes (
   id bigserial PRIMARY KEY,
   group_id bigint REFERENCES groups(id) ON DELETE CASCADE,
+  name text NOT NULL DEFAULT '',
+  vacancy_enabled boolean NOT NULL DEFAULT false,
+  vacancy_timeout_sec bigint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
 CREATE TABLE group_scene_settings (
   id bigserial PRIMARY KEY,
-  group_id bigint NOT NULL REFERENCES groups(id) ON DELETE CASCADE,
   scene_id bigint REFERENCES scenes(id) ON DELETE CASCADE,
+  group_id bigint NOT NULL REFERENCES groups(id) ON DELETE CASCADE,
+  level bigint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
+CREATE INDEX group_scene_settings_scene_group ON group_scene_settings (scene_id, group_id);
 
 CREATE TABLE keypads (
   id bigserial PRIMARY KEY,
   group_id bigint REFERENCES groups(id),
   node_id bigint REFERENCES nodes(id),
+  name text NOT NULL DEFAULT '',
+  button_count bigint NOT NULL DEFAULT 0,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE keypad_buttons (
+  id bigserial PRIMARY KEY,
+  keypad_id bigint REFERENCES keypads(id) ON DELETE CASCADE,
+  scene_id bigint REFERENCES scenes(id),
+  button_number bigint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
@@ -123,11 +163,50 @@ CREATE TABLE dali_ballasts (
   id bigserial PRIMARY KEY,
   group_id bigint REFERENCES groups(id),
   node_id bigint REFERENCES nodes(id),
+  device_uuid text NOT NULL DEFAULT '',
+  driver_input_power double precision NOT NULL DEFAULT 0,
+  driver_operation_time numeric(20) NOT NULL DEFAULT 0,
+  driver_energy_consumption double precision NOT NULL DEFAULT 0,
+  maximum_input_power double precision NOT NULL DEFAULT 0,
+  lamp_operation_time numeric(20) NOT NULL DEFAULT 0,
+  expected_lifetime_ballast numeric(20) NOT NULL DEFAULT 0,
+  error_lamp boolean NOT NULL DEFAULT false,
+  error_overall boolean NOT NULL DEFAULT false,
+  driver_temperature bigint NOT NULL DEFAULT 0,
+  zone_title text NOT NULL DEFAULT '',
+  group_title text NOT NULL DEFAULT '',
+  light_level bigint NOT NULL DEFAULT 0,
+  device_address text NOT NULL DEFAULT '',
+  gtin text NOT NULL DEFAULT '',
+  colour_temperature bigint NOT NULL DEFAULT 0,
+  cri bigint NOT NULL DEFAULT 0,
+  dali_serial text NOT NULL DEFAULT '',
+  title text NOT NULL DEFAULT '',
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE battery_backup_configs (
+  id bigserial PRIMARY KEY,
+  node_id bigint REFERENCES nodes(id),
+  battery_type smallint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
 CREATE TABLE battery_backup_tests (
   id bigserial PRIMARY KEY,
   group_id bigint REFERENCES groups(id),
+  test_type smallint NOT NULL DEFAULT 0,
+  status smallint NOT NULL DEFAULT 0,
+  started_at timestamptz NOT NULL DEFAULT now(),
   updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE battery_backup_node_tests (
+  id bigserial PRIMARY KEY,
+  battery_backup_test_id bigint REFERENCES battery_backup_tests(id) ON DELETE CASCADE,
+  node_id bigint REFERENCES nodes(id),
+  status smallint NOT NULL DEFAULT 0,
+  test_duration_sec bigint,
+  expected_duration_sec bigint NOT NULL DEFAULT 0,
+  started_at timestamptz
 );

@@ -328,6 +328,37 @@ bool checkAuthParams(const AuthParams& auth, api::Errors& errors)
     return ok;
 }
 
+std::string format(const std::string& pattern, std::initializer_list<std::string> args)
+{
+    std::string out;
+    auto arg = args.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (pattern[j] == '+')
+            ++j;
+        if (j < pattern.size() && std::string_view("sdvq").find(pattern[j]) != std::string_view::npos && arg != args.end()) {
+            out += pattern[j] == 'q' ? quoted(*arg) : *arg;
+            ++arg;
+            i = j;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::string describeList(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? " " : "") + items[i];
+    return out + "]";
+}
+
 api::TimeStamp nowMicros()
 {
     using namespace std::chrono;

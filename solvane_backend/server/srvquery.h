@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -143,6 +144,21 @@ bool isDecimalID(const std::string& text);
 bool isDecimalIDList(const std::string& text);
 // Adds the error and gives false when an authorisation text is malformed.
 bool checkAuthParams(const AuthParams& auth, api::Errors& errors);
+
+// Fills the directives of a message ("%s", "%d", "%v", "%+v", "%q") with the
+// texts in order.
+std::string format(const std::string& pattern, std::initializer_list<std::string> args);
+
+// A record in a log text ("%+v"): its id and attributes.
+template <class R>
+std::string describe(const R& r)
+{
+    auto attrs = r.MarshalAttributes();
+    return "{id:" + r.GetID() + " " + (attrs ? attrs->dump() : std::string("?")) + "}";
+}
+
+// Ids in a log text ("%+v" of a list).
+std::string describeList(const std::vector<std::string>& items);
 
 // The current time in UTC, truncated to whole microseconds.
 api::TimeStamp nowMicros();

@@ -12,6 +12,17 @@ struct Node;
 struct User;
 struct Group;
 struct GroupPermission;
+struct GroupSetting;
+struct GroupSetbackSetting;
+struct GroupSceneSetting;
+struct GroupOverride;
+struct Scene;
+struct Keypad;
+struct KeypadButton;
+struct DaliBallast;
+struct BatteryBackupConfig;
+struct BatteryBackupTest;
+struct BatteryBackupNodeTest;
 } // namespace models
 
 namespace db {
@@ -29,5 +40,16 @@ template <> const TableSchema<models::Node>& tableOf<models::Node>();
 template <> const TableSchema<models::User>& tableOf<models::User>();
 template <> const TableSchema<models::Group>& tableOf<models::Group>();
 template <> const TableSchema<models::GroupPermission>& tableOf<models::GroupPermission>();
+template <> const TableSchema<models::GroupSetting>& tableOf<models::GroupSetting>();
+template <> const TableSchema<models::GroupSetbackSetting>& tableOf<models::GroupSetbackSetting>();
+template <> const TableSchema<models::GroupSceneSetting>& tableOf<models::GroupSceneSetting>();
+template <> const TableSchema<models::GroupOverride>& tableOf<models::GroupOverride>();
+template <> const TableSchema<models::Scene>& tableOf<models::Scene>();
+template <> const TableSchema<models::Keypad>& tableOf<models::Keypad>();
+template <> const TableSchema<models::KeypadButton>& tableOf<models::KeypadButton>();
+template <> const TableSchema<models::DaliBallast>& tableOf<models::DaliBallast>();
+template <> const TableSchema<models::BatteryBackupConfig>& tableOf<models::BatteryBackupConfig>();
+template <> const TableSchema<models::BatteryBackupTest>& tableOf<models::BatteryBackupTest>();
+template <> const TableSchema<models::BatteryBackupNodeTest>& tableOf<models::BatteryBackupNodeTest>();
 
 } // namespace db
