@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "jsoncodec.h"
 #include "pgdb.h"
@@ -124,6 +125,44 @@ struct PgCodec<std::optional<T>>
         if (auto st = PgCodec<T>::read(c, inner); !st)
             return st;
         v = std::move(inner);
+        return {};
+    }
+};
+
+// Arrays of scalars ("{t,f}", "{1,2}"); elements are numbers or truth values.
+template <class T>
+    requires std::same_as<T, bool> || std::is_integral_v<T>
+struct PgCodec<std::vector<T>>
+{
+    static Value write(const std::vector<T>& v)
+    {
+        std::string out = "{";
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i)
+                out += ",";
+            out += *PgCodec<T>::write(v[i]);
+        }
+        return out + "}";
+    }
+    static ReadStatus read(Cell c, std::vector<T>& v)
+    {
+        v.clear();
+        if (!c)
+            return {};
+        std::string_view s = *c;
+        if (s.size() < 2 || s.front() != '{' || s.back() != '}')
+            return std::unexpected("converting \"" + std::string(s) + "\" to an array");
+        s = s.substr(1, s.size() - 2);
+        while (!s.empty()) {
+            const auto comma = s.find(',');
+            T item{};
+            if (auto st = PgCodec<T>::read(s.substr(0, comma), item); !st)
+                return st;
+            v.push_back(item);
+            if (comma == std::string_view::npos)
+                break;
+            s.remove_prefix(comma + 1);
+        }
         return {};
     }
 };

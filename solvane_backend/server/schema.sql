@@ -210,3 +210,47 @@ CREATE TABLE battery_backup_node_tests (
   expected_duration_sec bigint NOT NULL DEFAULT 0,
   started_at timestamptz
 );
+
+CREATE TABLE modbus_generics (
+  id bigserial PRIMARY KEY,
+  node_id bigint REFERENCES nodes(id),
+  serial_string text NOT NULL DEFAULT '',
+  modbus_address bigint NOT NULL DEFAULT 0,
+  num_channels bigint NOT NULL DEFAULT 0,
+  channel_enabled boolean[],
+  channel_register integer[],
+  channel_width_words integer[],
+  channel_data_type integer[],
+  channel_data_order integer[],
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE modbus_power_meters (
+  id bigserial PRIMARY KEY,
+  node_id bigint REFERENCES nodes(id),
+  serial_string text NOT NULL DEFAULT '',
+  device_type bigint NOT NULL DEFAULT 0,
+  modbus_address bigint NOT NULL DEFAULT 0,
+  ct_size double precision NOT NULL DEFAULT 0,
+  num_phases bigint NOT NULL DEFAULT 0,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE modbus_pulse_counters (
+  id bigserial PRIMARY KEY,
+  node_id bigint REFERENCES nodes(id),
+  serial_string text NOT NULL DEFAULT '',
+  device_type bigint NOT NULL DEFAULT 0,
+  modbus_address bigint NOT NULL DEFAULT 0,
+  num_channels bigint NOT NULL DEFAULT 0,
+  channel_width_bits bigint NOT NULL DEFAULT 0,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+-- A sensor stands for a Modbus device through device_id.
+CREATE TABLE sensors (
+  id bigserial PRIMARY KEY,
+  node_id bigint REFERENCES nodes(id),
+  device_id bigint,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);

@@ -23,6 +23,9 @@ struct DaliBallast;
 struct BatteryBackupConfig;
 struct BatteryBackupTest;
 struct BatteryBackupNodeTest;
+struct ModbusGeneric;
+struct ModbusPowerMeter;
+struct ModbusPulseCounter;
 } // namespace models
 
 namespace db {
@@ -51,5 +54,8 @@ template <> const TableSchema<models::DaliBallast>& tableOf<models::DaliBallast>
 template <> const TableSchema<models::BatteryBackupConfig>& tableOf<models::BatteryBackupConfig>();
 template <> const TableSchema<models::BatteryBackupTest>& tableOf<models::BatteryBackupTest>();
 template <> const TableSchema<models::BatteryBackupNodeTest>& tableOf<models::BatteryBackupNodeTest>();
+template <> const TableSchema<models::ModbusGeneric>& tableOf<models::ModbusGeneric>();
+template <> const TableSchema<models::ModbusPowerMeter>& tableOf<models::ModbusPowerMeter>();
+template <> const TableSchema<models::ModbusPulseCounter>& tableOf<models::ModbusPulseCounter>();
 
 } // namespace db
