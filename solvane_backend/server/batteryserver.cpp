@@ -22,13 +22,8 @@ const TableSchema<BatteryBackupConfig>& tableOf<BatteryBackupConfig>()
         .col("battery_type", &C::BatteryType)
         .col("updated_at", &C::UpdatedAt)
         .preWrite([](Executor& ex, C& c) -> HookStatus {
-            if (!c.NodeID.Valid)
-                return std::unexpected(std::string("BumpTimestamp: BBC.NodeID not valid"));
-            services::Log().debug("Bumping node " + c.NodeID.String());
-            c.UpdatedAt = srv::nowMicros();
-            if (auto e = ex.exec("UPDATE nodes SET updated_at=$1 where id=$2", {toValue(c.UpdatedAt), toValue(c.NodeID)}); !e)
-                return std::unexpected(e.error().message);
-            return {};
+            return srv::stampParent(ex, c.UpdatedAt, c.NodeID, "BumpTimestamp: BBC.NodeID not valid",
+                                    "Bumping node " + c.NodeID.String(), "UPDATE nodes SET updated_at=$1 where id=$2");
         });
     return t;
 }
@@ -64,13 +59,10 @@ const TableSchema<BatteryBackupNodeTest>& tableOf<BatteryBackupNodeTest>()
         .col("expected_duration_sec", &T::ExpectedDurationSec)
         .col("started_at", &T::StartedAt)
         .preWrite([](Executor& ex, T& r) -> HookStatus {
-            if (!r.BatteryBackupTestID.Valid)
-                return std::unexpected(std::string("BumpTimestamp: BBNT.BatteryBackupTestID not valid"));
-            if (auto e = ex.exec("UPDATE battery_backup_tests SET updated_at=$1 where id=$2",
-                                 {toValue(srv::nowMicros()), toValue(r.BatteryBackupTestID)});
-                !e)
-                return std::unexpected(e.error().message);
-            return {};
+            // The node result has no time of its own: only its test run's row is stamped.
+            api::TimeStamp at;
+            return srv::stampParent(ex, at, r.BatteryBackupTestID, "BumpTimestamp: BBNT.BatteryBackupTestID not valid",
+                                    "", "UPDATE battery_backup_tests SET updated_at=$1 where id=$2");
         });
     return t;
 }
@@ -85,15 +77,12 @@ namespace {
 
 std::string num(const api::ResourceID& id) { return std::to_string(id.Int64); }
 
-Owner nullableID(sql::Select q, bool wrapSelect)
+Owner ownerOfConfig(const sql::Select& q)
 {
-    auto st = q.ToSql();
-    if (!st)
-        return std::unexpected(errToSQL(st.error()).text());
-    auto v = db::selectNullInt(Db(), st->text, st->args);
-    if (!v)
-        return std::unexpected(wrapSelect ? errSelect(v.error().message).text() : v.error().message);
-    return *v ? api::ResourceID::of(**v) : api::ResourceID{};
+    auto id = nullableID(q);
+    if (!id)
+        return std::unexpected(errSelect(id.error()).text());
+    return id;
 }
 
 std::expected<Group, std::string> groupOfTest(const BatteryBackupTest& t)
@@ -123,31 +112,6 @@ std::expected<Group, std::string> groupOfNodeTest(const BatteryBackupNodeTest& t
     if (groups->empty())
         return std::unexpected(db::Error::NoRows().message);
     return std::move(groups->front());
-}
-
-template <class R>
-std::string mapText(const std::map<std::string, R>& m)
-{
-    std::string s = "map[";
-    for (const auto& [k, v] : m) {
-        s += (s.size() > 4 ? " " : "") + k + ":";
-        if constexpr (std::is_same_v<R, std::string>)
-            s += v;
-        else
-            s += describeList(v);
-    }
-    return s + "]";
-}
-
-void scopeByGroupPath(sql::Select& q, const AuthParams& auth)
-{
-    if (auto it = auth.find("organization_id"); it != auth.end())
-        q.Where("groups.parent_path ~ ?", it->second + ".*");
-    if (auto it = auth.find("site_ids"); it != auth.end()) {
-        std::string alternatives = it->second;
-        std::replace(alternatives.begin(), alternatives.end(), ',', '|');
-        q.Where("groups.parent_path ~ ?", "*{1}." + alternatives + ".*");
-    }
 }
 
 void siteAndOrgPatterns(sql::Select& q, QueryParams& params, api::Errors& errors)
@@ -201,7 +165,7 @@ sql::Select testIndexBase(QueryParams& params, const AuthParams& auth, api::Erro
     if (auto status = queryValsBBTStatus("status", params, errors); status != 0)
         q.Where("BBT.status = ?", int(status));
     if (checkAuthParams(auth, errors))
-        scopeByGroupPath(q, auth);
+        scopeByGroupPath(q, auth, true);
     return q;
 }
 
@@ -217,14 +181,14 @@ sql::Select nodeTestIndexBase(QueryParams& params, const AuthParams& auth, api::
             q.WhereIn(column, v);
     siteAndOrgPatterns(q, params, errors);
     if (checkAuthParams(auth, errors))
-        scopeByGroupPath(q, auth);
+        scopeByGroupPath(q, auth, true);
     return q;
 }
 
 template <class R, class Build>
 Listed<R> plainIndex(const char* name, QueryParams& params, const AuthParams& auth, Build build)
 {
-    services::Log().debug(std::string(name) + " AuthScopedIndex: " + mapText(params) + " " + mapText(auth));
+    services::Log().debug(std::string(name) + " AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
     api::Errors errors;
     auto q = build(params, auth, errors);
     reportUnhandled(params, errors);
@@ -249,23 +213,21 @@ Page<R> pagedIndex(QueryParams& params, const AuthParams& auth, Build build)
 
 Owner AuthOrgID(const BatteryBackupConfig& c)
 {
-    return nullableID(sql::Select("sites.organization_id")
+    return ownerOfConfig(sql::Select("sites.organization_id")
                           .From("sites")
                           .Join("areas ON sites.id = areas.site_id")
                           .Join("networks ON areas.id = networks.area_id")
                           .Join("nodes ON networks.id = nodes.network_id")
-                          .Where("nodes.id = ?", c.NodeID.Int64),
-                      true);
+                          .Where("nodes.id = ?", c.NodeID.Int64));
 }
 
 Owner AuthSiteID(const BatteryBackupConfig& c)
 {
-    return nullableID(sql::Select("areas.site_id")
+    return ownerOfConfig(sql::Select("areas.site_id")
                           .From("areas")
                           .Join("networks ON areas.id = networks.area_id")
                           .Join("nodes ON networks.id = nodes.network_id")
-                          .Where("nodes.id = ?", c.NodeID.Int64),
-                      true);
+                          .Where("nodes.id = ?", c.NodeID.Int64));
 }
 
 Owner AuthOrgID(const BatteryBackupTest& t)
@@ -367,22 +329,8 @@ Listed<BatteryBackupConfig> AuthScopedIndex(const BatteryBackupConfig&, QueryPar
                     q.WhereIn(column, v);
             if (auto v = queryValsFromResourceIDs("leaf_child_of", p, e); !v.empty())
                 q.Where("groups.parent_path ~ ?", "*{2,}." + v[0] + ".*");
-            if (checkAuthParams(a, e)) {
-                if (auto it = a.find("organization_id"); it != a.end())
-                    q.Where("sites.organization_id = ?", it->second);
-                if (auto it = a.find("site_ids"); it != a.end()) {
-                    std::vector<std::string> sites;
-                    std::size_t start = 0;
-                    for (;;) {
-                        auto comma = it->second.find(',', start);
-                        sites.push_back(it->second.substr(start, comma - start));
-                        if (comma == std::string::npos)
-                            break;
-                        start = comma + 1;
-                    }
-                    q.WhereIn("sites.id", sites);
-                }
-            }
+            if (checkAuthParams(a, e))
+                scopeBySites(q, a);
             return q;
         });
 }

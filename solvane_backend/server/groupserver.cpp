@@ -329,24 +329,7 @@ void checkPermissionUsers(const std::vector<std::string>& userIDs, const AuthPar
 
 Listed<Group> AuthScopedIndex(const Group&, QueryParams& params, const AuthParams& auth)
 {
-    const auto describe = [](const auto& m) {
-        std::string s = "map[";
-        bool first = true;
-        for (const auto& [k, v] : m) {
-            s += (first ? "" : " ") + k + ":";
-            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
-                s += v;
-            } else {
-                s += "[";
-                for (std::size_t i = 0; i < v.size(); ++i)
-                    s += (i ? " " : "") + v[i];
-                s += "]";
-            }
-            first = false;
-        }
-        return s + "]";
-    };
-    services::Log().debug("Group AuthScopedIndex: " + describe(params) + " " + describe(auth));
+    services::Log().debug("Group AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
 
     api::Errors errors;
     sql::Select q("DISTINCT ON (g1.id) g1.*");
@@ -422,13 +405,7 @@ Listed<Group> AuthScopedIndex(const Group&, QueryParams& params, const AuthParam
     if (!errors.empty())
         return {{}, std::move(errors)};
 
-    if (auto it = auth.find("organization_id"); it != auth.end())
-        q.Where("g1.parent_path <@ ?", it->second);
-    if (auto it = auth.find("site_ids"); it != auth.end()) {
-        std::string alternatives = it->second;
-        std::replace(alternatives.begin(), alternatives.end(), ',', '|');
-        q.Where("g1.parent_path ~ ?", "*{1}." + alternatives + ".*");
-    }
+    scopeByGroupPath(q, auth, false, "g1.parent_path");
 
     auto statement = q.ToSql();
     if (!statement)

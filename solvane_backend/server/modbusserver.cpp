@@ -41,25 +41,8 @@ struct Traits<models::ModbusPulseCounter>
 template <class R>
 db::HookStatus bump(db::Executor& ex, R& d)
 {
-    if (!d.NodeID.Valid)
-        return std::unexpected("BumpTimestamp: " + std::string(Traits<R>::name) + ".NodeID not valid");
-    services::Log().debug("Bumping node " + d.NodeID.String());
-    d.UpdatedAt = nowMicros();
-    if (auto e = ex.exec("update nodes set updated_at=$1 where id=$2", {db::toValue(d.UpdatedAt), db::toValue(d.NodeID)});
-        !e)
-        return std::unexpected(e.error().message);
-    return {};
-}
-
-std::expected<api::ResourceID, std::string> nullableID(const sql::Select& q)
-{
-    auto st = q.ToSql();
-    if (!st)
-        return std::unexpected(st.error());
-    auto v = db::selectNullInt(Db(), st->text, st->args);
-    if (!v)
-        return std::unexpected(v.error().message);
-    return *v ? api::ResourceID::of(**v) : api::ResourceID{};
+    return stampParent(ex, d.UpdatedAt, d.NodeID, "BumpTimestamp: " + std::string(Traits<R>::name) + ".NodeID not valid",
+                       "Bumping node " + d.NodeID.String(), "update nodes set updated_at=$1 where id=$2");
 }
 
 template <class R>
@@ -115,10 +98,8 @@ template <class R>
 Listed<R> index(QueryParams& params, const AuthParams& auth)
 {
     const std::string table = Traits<R>::table;
-    std::string mapText;
-    for (const auto& [k, v] : params)
-        mapText += (mapText.empty() ? "" : " ") + k + ":" + describeList(v);
-    services::Log().debug(std::string(Traits<R>::name) + " AuthScopedIndex: map[" + mapText + "]");
+    services::Log().debug(std::string(Traits<R>::name) + " AuthScopedIndex: " + describeParams(params) + " "
+                          + describeAuth(auth));
     api::Errors errors;
     sql::Select q(table + ".*");
     q.From(table)
@@ -141,20 +122,7 @@ Listed<R> index(QueryParams& params, const AuthParams& auth)
     checkAuthParams(auth, errors);
     if (!errors.empty())
         return {{}, std::move(errors)};
-    if (auto it = auth.find("organization_id"); it != auth.end())
-        q.Where("sites.organization_id = ?", it->second);
-    if (auto it = auth.find("site_ids"); it != auth.end()) {
-        std::vector<std::string> sites;
-        std::size_t start = 0;
-        for (;;) {
-            auto comma = it->second.find(',', start);
-            sites.push_back(it->second.substr(start, comma - start));
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-        q.WhereIn("sites.id", sites);
-    }
+    scopeBySites(q, auth);
     return query<R>(Db(), q);
 }
 

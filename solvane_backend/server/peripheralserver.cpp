@@ -16,24 +16,6 @@ namespace db {
 
 using namespace models;
 
-namespace {
-
-// Stamps the record and its parent row; a record without its parent cannot be written.
-template <class R>
-HookStatus stampParent(Executor& ex, R& r, const api::ResourceID& parent, const char* notValid, const char* what,
-                       const char* update)
-{
-    if (!parent.Valid)
-        return std::unexpected(std::string(notValid));
-    services::Log().debug(std::string("Bumping ") + what + " " + parent.String());
-    r.UpdatedAt = srv::nowMicros();
-    if (auto e = ex.exec(update, {toValue(r.UpdatedAt), toValue(parent)}); !e)
-        return std::unexpected(e.error().message);
-    return {};
-}
-
-} // namespace
-
 template <>
 const TableSchema<Keypad>& tableOf<Keypad>()
 {
@@ -45,7 +27,7 @@ const TableSchema<Keypad>& tableOf<Keypad>()
         .col("button_count", &Keypad::ButtonCount)
         .col("updated_at", &Keypad::UpdatedAt)
         .preWrite([](Executor& ex, Keypad& k) {
-            return stampParent(ex, k, k.NodeID, "BumpTimestamp: Keypad.NodeID not valid", "node",
+            return srv::stampParent(ex, k.UpdatedAt, k.NodeID, "BumpTimestamp: Keypad.NodeID not valid", "Bumping node " + k.NodeID.String(),
                                "update nodes set updated_at=$1 where id=$2");
         });
     return t;
@@ -61,7 +43,7 @@ const TableSchema<KeypadButton>& tableOf<KeypadButton>()
         .col("button_number", &KeypadButton::ButtonNumber)
         .col("updated_at", &KeypadButton::UpdatedAt)
         .preWrite([](Executor& ex, KeypadButton& b) {
-            return stampParent(ex, b, b.KeypadID, "BumpTimestamp: Keypad.KeypadID not valid", "keypad",
+            return srv::stampParent(ex, b.UpdatedAt, b.KeypadID, "BumpTimestamp: Keypad.KeypadID not valid", "Bumping keypad " + b.KeypadID.String(),
                                "update keypads set updated_at=$1 where id=$2");
         });
     return t;
@@ -96,7 +78,7 @@ const TableSchema<DaliBallast>& tableOf<DaliBallast>()
         .col("title", &B::Title)
         .col("updated_at", &B::UpdatedAt)
         .preWrite([](Executor& ex, B& b) {
-            return stampParent(ex, b, b.NodeID, "BumpTimestamp: DaliBallast.NodeID not valid", "node",
+            return srv::stampParent(ex, b.UpdatedAt, b.NodeID, "BumpTimestamp: DaliBallast.NodeID not valid", "Bumping node " + b.NodeID.String(),
                                "update nodes set updated_at=$1 where id=$2");
         });
     return t;
@@ -111,18 +93,6 @@ using namespace models;
 namespace {
 
 std::string num(const api::ResourceID& id) { return std::to_string(id.Int64); }
-
-// One optional id from a joined select ("no row" and NULL give an unset id).
-Owner ownerBy(sql::Select q)
-{
-    auto st = q.ToSql();
-    if (!st)
-        return std::unexpected(st.error());
-    auto v = db::selectNullInt(Db(), st->text, st->args);
-    if (!v)
-        return std::unexpected(v.error().message);
-    return *v ? api::ResourceID::of(**v) : api::ResourceID{};
-}
 
 sql::Select orgOfNode(const std::string& extraJoin = {})
 {
@@ -143,44 +113,6 @@ sql::Select siteOfNode(const std::string& extraJoin = {})
     if (!extraJoin.empty())
         q.Join(extraJoin);
     return q;
-}
-
-std::string mapText(const QueryParams& m)
-{
-    std::string s = "map[";
-    for (const auto& [k, v] : m)
-        s += (s.size() > 4 ? " " : "") + k + ":" + describeList(v);
-    return s + "]";
-}
-
-std::string mapText(const AuthParams& m)
-{
-    std::string s = "map[";
-    for (const auto& [k, v] : m)
-        s += (s.size() > 4 ? " " : "") + k + ":" + v;
-    return s + "]";
-}
-
-std::vector<std::string> splitComma(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        auto comma = text.find(',', start);
-        out.push_back(text.substr(start, comma - start));
-        if (comma == std::string::npos)
-            return out;
-        start = comma + 1;
-    }
-}
-
-// The site tables' authorisation scope: sites.organization_id and sites.id.
-void scopeBySites(sql::Select& q, const AuthParams& auth)
-{
-    if (auto it = auth.find("organization_id"); it != auth.end())
-        q.Where("sites.organization_id = ?", it->second);
-    if (auto it = auth.find("site_ids"); it != auth.end())
-        q.WhereIn("sites.id", splitComma(it->second));
 }
 
 // Id-list filters on joined columns, in order.
@@ -210,7 +142,7 @@ std::expected<Group, db::Error> loadGroup(const api::ResourceID& id)
 
 } // namespace
 
-Owner AuthOrgID(const Node& n) { return ownerBy(orgOfNode().Where("networks.id = ?", n.NetworkID.Int64)); }
+Owner AuthOrgID(const Node& n) { return nullableID(orgOfNode().Where("networks.id = ?", n.NetworkID.Int64)); }
 
 Owner AuthSiteID(const Node& n)
 {
@@ -218,23 +150,23 @@ Owner AuthSiteID(const Node& n)
         return std::unexpected(std::string("Node does not have a valid NetworkID"));
     sql::Select q("areas.site_id");
     q.From("areas").Join("networks ON areas.id = networks.area_id").Where("networks.id = ?", n.NetworkID.Int64);
-    return ownerBy(q);
+    return nullableID(q);
 }
 
 // ---- Keypads -------------------------------------------------------------
 
-Owner AuthOrgID(const Keypad& k) { return ownerBy(orgOfNode().Where("nodes.id = ?", k.NodeID.Int64)); }
+Owner AuthOrgID(const Keypad& k) { return nullableID(orgOfNode().Where("nodes.id = ?", k.NodeID.Int64)); }
 
-Owner AuthSiteID(const Keypad& k) { return ownerBy(siteOfNode().Where("nodes.id = ?", k.NodeID.Int64)); }
+Owner AuthSiteID(const Keypad& k) { return nullableID(siteOfNode().Where("nodes.id = ?", k.NodeID.Int64)); }
 
 Owner AuthOrgID(const KeypadButton& b)
 {
-    return ownerBy(orgOfNode("keypads ON nodes.id = keypads.node_id").Where("keypads.id = ?", b.KeypadID.Int64));
+    return nullableID(orgOfNode("keypads ON nodes.id = keypads.node_id").Where("keypads.id = ?", b.KeypadID.Int64));
 }
 
 Owner AuthSiteID(const KeypadButton& b)
 {
-    return ownerBy(siteOfNode("keypads ON nodes.id = keypads.node_id").Where("keypads.id = ?", b.KeypadID.Int64));
+    return nullableID(siteOfNode("keypads ON nodes.id = keypads.node_id").Where("keypads.id = ?", b.KeypadID.Int64));
 }
 
 std::expected<void, std::string> LoadReferences(Keypad& k)
@@ -331,7 +263,7 @@ api::Errors Validate(const KeypadButton& b)
 
 Listed<Keypad> AuthScopedIndex(const Keypad&, QueryParams& params, const AuthParams& auth)
 {
-    services::Log().debug("Keypad AuthScopedIndex: " + mapText(params) + " " + mapText(auth));
+    services::Log().debug("Keypad AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
     api::Errors errors;
     sql::Select q("DISTINCT ON (keypads.id) keypads.*");
     q.From("keypads")
@@ -353,7 +285,7 @@ Listed<Keypad> AuthScopedIndex(const Keypad&, QueryParams& params, const AuthPar
 
 Listed<KeypadButton> AuthScopedIndex(const KeypadButton&, QueryParams& params, const AuthParams& auth)
 {
-    services::Log().debug("KeypadButton AuthScopedIndex: " + mapText(params) + " " + mapText(auth));
+    services::Log().debug("KeypadButton AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
     api::Errors errors;
     sql::Select q("DISTINCT ON (keypad_buttons.id) keypad_buttons.*");
     q.From("keypad_buttons")
@@ -377,11 +309,11 @@ Listed<KeypadButton> AuthScopedIndex(const KeypadButton&, QueryParams& params, c
 
 // ---- DALI ballasts -------------------------------------------------------
 
-Owner AuthOrgID(const DaliBallast& b) { return ownerBy(orgOfNode().Where("nodes.id = ?", b.NodeID.Int64)); }
+Owner AuthOrgID(const DaliBallast& b) { return nullableID(orgOfNode().Where("nodes.id = ?", b.NodeID.Int64)); }
 
 Owner AuthSiteID(const DaliBallast& b)
 {
-    auto site = ownerBy(siteOfNode().Where("nodes.id = ?", b.NodeID.Int64));
+    auto site = nullableID(siteOfNode().Where("nodes.id = ?", b.NodeID.Int64));
     if (!site)
         return std::unexpected(errSelect(site.error()).text());
     return site;
@@ -425,7 +357,7 @@ api::Errors Validate(const DaliBallast& b)
 
 Listed<DaliBallast> AuthScopedIndex(const DaliBallast&, QueryParams& params, const AuthParams& auth)
 {
-    services::Log().debug("DaliBallast AuthScopedIndex: " + mapText(params) + " " + mapText(auth));
+    services::Log().debug("DaliBallast AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
     api::Errors errors;
     sql::Select q("DISTINCT ON (dali_ballasts.id) dali_ballasts.*");
     q.From("dali_ballasts")
@@ -457,15 +389,8 @@ sql::Select ballastPageBase(QueryParams& params, const AuthParams& auth, api::Er
         q.Where("groups.parent_path ~ ?", "*{1}." + v[0] + ".*");
     if (auto v = queryValFromResourceIDs("organization_id", params, errors); !v.empty())
         q.Where("groups.parent_path ~ ?", v[0] + ".*");
-    if (checkAuthParams(auth, errors)) {
-        if (auto it = auth.find("organization_id"); it != auth.end())
-            q.Where("groups.parent_path ~ ?", it->second + ".*");
-        if (auto it = auth.find("site_ids"); it != auth.end()) {
-            std::string alternatives = it->second;
-            std::replace(alternatives.begin(), alternatives.end(), ',', '|');
-            q.Where("groups.parent_path ~ ?", "*{1}." + alternatives + ".*");
-        }
-    }
+    if (checkAuthParams(auth, errors))
+        scopeByGroupPath(q, auth, true);
     return q;
 }
 

@@ -29,20 +29,6 @@ HookStatus stampOnly(GroupSetting& r)
     return {};
 }
 
-// Stamps the record and the parent row's updated_at with the same instant.
-template <class R>
-HookStatus stampWithParent(Executor& ex, R& r, const api::ResourceID& parent, const char* notValid,
-                           const std::string& debug, const char* update)
-{
-    if (!parent.Valid)
-        return std::unexpected(std::string(notValid));
-    services::Log().debug(debug);
-    r.UpdatedAt = srv::nowMicros();
-    if (auto e = ex.exec(update, {toValue(r.UpdatedAt), toValue(parent)}); !e)
-        return std::unexpected(e.error().message);
-    return {};
-}
-
 } // namespace
 
 template <>
@@ -111,8 +97,8 @@ const TableSchema<GroupSceneSetting>& tableOf<GroupSceneSetting>()
         .col("level", &S::Level)
         .col("updated_at", &S::UpdatedAt)
         .preWrite([](Executor& ex, S& r) {
-            return stampWithParent(ex, r, r.SceneID, "BumpTimestamp: GroupSceneSetting.SceneID not valid",
-                                   "Bumping scene " + r.SceneID.String(), "update scenes set updated_at=$1 where id=$2");
+            return srv::stampParent(ex, r.UpdatedAt, r.SceneID, "BumpTimestamp: GroupSceneSetting.SceneID not valid",
+                                    "Bumping scene " + r.SceneID.String(), "update scenes set updated_at=$1 where id=$2");
         });
     return t;
 }
@@ -128,8 +114,8 @@ const TableSchema<Scene>& tableOf<Scene>()
         .col("vacancy_timeout_sec", &Scene::VacancyTimeoutSec)
         .col("updated_at", &Scene::UpdatedAt)
         .preWrite([](Executor& ex, Scene& r) {
-            return stampWithParent(ex, r, r.GroupID, "BumpTimestamp: Scene.GroupID not valid",
-                                   "Bumping group " + r.GroupID.String(), "update groups set updated_at=$1 where id=$2");
+            return srv::stampParent(ex, r.UpdatedAt, r.GroupID, "BumpTimestamp: Scene.GroupID not valid",
+                                    "Bumping group " + r.GroupID.String(), "update groups set updated_at=$1 where id=$2");
         });
     return t;
 }
@@ -159,6 +145,7 @@ const TableSchema<GroupPermission>& tableOf<GroupPermission>()
     const auto bump = [](Executor& ex, GroupPermission& r) -> HookStatus {
         services::Log().debug("Bumping group permission user " + r.UserID.String() + " group " + r.GroupID.String());
         r.UpdatedAt = srv::nowMicros();
+        // An unset user is passed as NULL and touches no row.
         if (auto e = ex.exec("update users set updated_at=$1 where id=$2", {toValue(r.UpdatedAt), toValue(r.UserID)}); !e)
             return std::unexpected(e.error().message);
         return {};
@@ -875,45 +862,6 @@ Done LoadReferences(Scene& s)
 
 namespace {
 
-std::string mapText(const QueryParams& m)
-{
-    std::string s = "map[";
-    bool first = true;
-    for (const auto& [k, v] : m) {
-        s += (first ? "" : " ") + k + ":" + describeList(v);
-        first = false;
-    }
-    return s + "]";
-}
-
-std::string mapText(const AuthParams& m)
-{
-    std::string s = "map[";
-    bool first = true;
-    for (const auto& [k, v] : m) {
-        s += (first ? "" : " ") + k + ":" + v;
-        first = false;
-    }
-    return s + "]";
-}
-
-// Authorisation scope on the group's path: "<@" the organisation (or "~"
-// org.* for scenes), "~" *{1}.site|site.* for the sites.
-void scopeByPath(sql::Select& q, const AuthParams& auth, bool orgAsPattern)
-{
-    if (auto it = auth.find("organization_id"); it != auth.end()) {
-        if (orgAsPattern)
-            q.Where("groups.parent_path ~ ?", it->second + ".*");
-        else
-            q.Where("groups.parent_path <@ ?", it->second);
-    }
-    if (auto it = auth.find("site_ids"); it != auth.end()) {
-        std::string alternatives = it->second;
-        std::replace(alternatives.begin(), alternatives.end(), ',', '|');
-        q.Where("groups.parent_path ~ ?", "*{1}." + alternatives + ".*");
-    }
-}
-
 // The steps that every index over a group-attached table shares. `further`
 // adds the record's own parameters; it gives false to end with no rows.
 template <class R, class Further>
@@ -921,7 +869,7 @@ Listed<R> groupScopedIndex(const char* name, const std::string& table, const std
                            const std::string& groupColumn, QueryParams& params, const AuthParams& auth,
                            Further further, bool orgAsPattern = false)
 {
-    services::Log().debug(std::string(name) + " AuthScopedIndex: " + mapText(params) + " " + mapText(auth));
+    services::Log().debug(std::string(name) + " AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
     api::Errors errors;
     sql::Select q("DISTINCT ON (" + table + ".id) " + table + ".*");
     q.From(table).LeftJoin("groups ON " + groupJoin);
@@ -938,7 +886,7 @@ Listed<R> groupScopedIndex(const char* name, const std::string& table, const std
     checkAuthParams(auth, errors);
     if (!errors.empty())
         return {{}, std::move(errors)};
-    scopeByPath(q, auth, orgAsPattern);
+    scopeByGroupPath(q, auth, orgAsPattern);
     return query<R>(Db(), q);
 }
 
@@ -1025,7 +973,7 @@ Listed<GroupSceneSetting> AuthScopedIndex(const GroupSceneSetting&, QueryParams&
 
 Listed<GroupPermission> AuthScopedIndex(const GroupPermission&, QueryParams& params, const AuthParams& auth)
 {
-    services::Log().debug("GroupPermission AuthScopedIndex: " + mapText(params) + " " + mapText(auth));
+    services::Log().debug("GroupPermission AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
     api::Errors errors;
     sql::Select q("DISTINCT ON (group_permissions.id) group_permissions.*");
     q.From("group_permissions")
@@ -1043,7 +991,7 @@ Listed<GroupPermission> AuthScopedIndex(const GroupPermission&, QueryParams& par
     checkAuthParams(auth, errors);
     if (!errors.empty())
         return {{}, std::move(errors)};
-    scopeByPath(q, auth, false);
+    scopeByGroupPath(q, auth, false);
     return query<GroupPermission>(Db(), q);
 }
 

@@ -359,6 +359,82 @@ std::string describeList(const std::vector<std::string>& items)
     return out + "]";
 }
 
+std::string describeParams(const QueryParams& params)
+{
+    std::string s;
+    for (const auto& [k, v] : params)
+        s += (s.empty() ? "" : " ") + k + ":" + describeList(v);
+    return "map[" + s + "]";
+}
+
+std::string describeAuth(const AuthParams& auth)
+{
+    std::string s;
+    for (const auto& [k, v] : auth)
+        s += (s.empty() ? "" : " ") + k + ":" + v;
+    return "map[" + s + "]";
+}
+
+std::vector<std::string> splitComma(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = text.find(',', start);
+        out.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos)
+            return out;
+        start = comma + 1;
+    }
+}
+
+void scopeBySites(sql::Select& q, const AuthParams& auth)
+{
+    if (auto it = auth.find("organization_id"); it != auth.end())
+        q.Where("sites.organization_id = ?", it->second);
+    if (auto it = auth.find("site_ids"); it != auth.end())
+        q.WhereIn("sites.id", splitComma(it->second));
+}
+
+void scopeByGroupPath(sql::Select& q, const AuthParams& auth, bool orgAsPattern, const std::string& column)
+{
+    if (auto it = auth.find("organization_id"); it != auth.end()) {
+        if (orgAsPattern)
+            q.Where(column + " ~ ?", it->second + ".*");
+        else
+            q.Where(column + " <@ ?", it->second);
+    }
+    if (auto it = auth.find("site_ids"); it != auth.end()) {
+        std::string alternatives = it->second;
+        std::replace(alternatives.begin(), alternatives.end(), ',', '|');
+        q.Where(column + " ~ ?", "*{1}." + alternatives + ".*");
+    }
+}
+
+std::expected<api::ResourceID, std::string> nullableID(const sql::Select& q)
+{
+    auto st = q.ToSql();
+    if (!st)
+        return std::unexpected(st.error());
+    auto v = db::selectNullInt(Db(), st->text, st->args);
+    if (!v)
+        return std::unexpected(v.error().message);
+    return *v ? api::ResourceID::of(**v) : api::ResourceID{};
+}
+
+db::HookStatus stampParent(db::Executor& ex, api::TimeStamp& updatedAt, const api::ResourceID& parent,
+                           const std::string& notValid, const std::string& debug, const char* update)
+{
+    if (!parent.Valid)
+        return std::unexpected(notValid);
+    if (!debug.empty())
+        services::Log().debug(debug);
+    updatedAt = nowMicros();
+    if (auto e = ex.exec(update, {db::toValue(updatedAt), db::toValue(parent)}); !e)
+        return std::unexpected(e.error().message);
+    return {};
+}
+
 api::TimeStamp nowMicros()
 {
     using namespace std::chrono;

@@ -160,6 +160,28 @@ std::string describe(const R& r)
 // Ids in a log text ("%+v" of a list).
 std::string describeList(const std::vector<std::string>& items);
 
+// The index maps in log lines ("map[name:[a b] …]").
+std::string describeParams(const QueryParams& params);
+std::string describeAuth(const AuthParams& auth);
+
+std::vector<std::string> splitComma(const std::string& text);
+
+// Authorisation scope of the site-joined indexes: "sites.organization_id"
+// equal to the organisation, "sites.id" one of the sites.
+void scopeBySites(sql::Select& q, const AuthParams& auth);
+// Authorisation scope on a group path column: "<@" the organisation (or "~"
+// its label followed by ".*" when orgAsPattern), "~" "*{1}.a|b.*" for the sites.
+void scopeByGroupPath(sql::Select& q, const AuthParams& auth, bool orgAsPattern,
+                      const std::string& column = "groups.parent_path");
+
+// One nullable id from a select: no row or NULL gives an unset id.
+std::expected<api::ResourceID, std::string> nullableID(const sql::Select& q);
+
+// The timestamp step of a hook: refuses an unset parent with `notValid`,
+// else stamps the record and runs `update` ($1 the time, $2 the parent).
+db::HookStatus stampParent(db::Executor& ex, api::TimeStamp& updatedAt, const api::ResourceID& parent,
+                           const std::string& notValid, const std::string& debug, const char* update);
+
 // The current time in UTC, truncated to whole microseconds.
 api::TimeStamp nowMicros();
 
