@@ -1,4 +1,5 @@
 #include "fakebackend.h"
+#include "recordstore.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -111,7 +112,16 @@ std::string BackendRequest::header(const std::string& name) const
 
 FakeBackend::FakeBackend() : FakeBackend(Options{}) {}
 
-FakeBackend::FakeBackend(Options options) : m_options(std::move(options)) {}
+FakeBackend::FakeBackend(Options options)
+    : m_options(std::move(options)), m_store(std::make_unique<RecordStore>())
+{
+}
+
+RecordStore& FakeBackend::records()
+{
+    m_storeOn = true;
+    return *m_store;
+}
 
 FakeBackend::~FakeBackend()
 {
@@ -301,6 +311,9 @@ BackendReply FakeBackend::dispatch(const BackendRequest& request)
     }
     if (handler)
         return handler(request);
+    if (m_storeOn)
+        if (auto reply = m_store->handle(request))
+            return *reply;
     return BackendReply{404, errorDocument(404, "404", "Not Found", "no route for " + request.path),
                         "application/vnd.api+json", {}};
 }

@@ -11,6 +11,8 @@
 
 namespace fwpeer {
 
+class RecordStore;
+
 // One request as the fake backend read it.
 struct BackendRequest
 {
@@ -78,6 +80,9 @@ public:
     // Answers both logins with 200 and this token and expiry (Unix seconds).
     void acceptLogins(const std::string& token, int64_t expiresAt);
 
+    // Records that answer, from the first call on, every request no script took (see RecordStore).
+    RecordStore& records();
+
     std::vector<BackendRequest> requests() const;
     int count(const std::string& method, const std::string& path) const;
     int logins() const;
@@ -110,6 +115,8 @@ private:
     std::vector<BackendRequest> m_log;
     int m_forcedCount = 0;
     BackendReply m_forced;
+    std::unique_ptr<RecordStore> m_store;
+    std::atomic<bool> m_storeOn{false};
 };
 
 }  // namespace fwpeer
