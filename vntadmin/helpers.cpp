@@ -50,6 +50,15 @@ std::string userInput(const std::string& prompt)
     return trimLineEnd(line);
 }
 
+std::optional<std::string> userAnswer(const std::string& prompt)
+{
+    print(prompt);
+    std::string line;
+    if (!readLine(line))
+        return std::nullopt;
+    return trimLineEnd(line);
+}
+
 bool userConfirm(const std::string& prompt)
 {
     for (;;) {

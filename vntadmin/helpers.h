@@ -48,6 +48,8 @@ std::string userInput(const std::string& prompt);
 // Asks until the answer is y, Y, n or N; false when the input ends first.
 bool userConfirm(const std::string& prompt);
 std::expected<std::uint64_t, std::string> userNumber(const std::string& prompt);
+// Like userInput, but nothing when standard input has ended.
+std::optional<std::string> userAnswer(const std::string& prompt);
 
 // "0x" prefix optional (lower-case x only), at most 32 bits of hexadecimal digits.
 std::expected<std::uint64_t, std::string> hexStringToUint64(const std::string& text);
