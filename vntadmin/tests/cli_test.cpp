@@ -74,21 +74,25 @@ TEST(VntadminCli, NamesAndAliasesReachTheirCommands)
     struct Case
     {
         std::vector<std::string> args;
-        std::string reached;
+        int status;
+        std::string err;  // standard error, or a text of the help on standard output when err is empty
+        std::string help;
     };
     const std::vector<Case> cases = {
-        {{"gno"}, "getNodeOrgs"},
-        {{"getNodeOrgs"}, "getNodeOrgs"},
-        {{"anpv"}, "addNodePowerValues"},
-        {{"validateGroupSettings"}, "validateGroupSettings"},
-        {{"sensor"}, "sensor"},
-        {{"s"}, "site"},
-        {{"ga"}, "geofence_alarm"},
+        {{"gno"}, 1, "error: Server is undefined\n", {}},
+        {{"getNodeOrgs"}, 1, "error: Server is undefined\n", {}},
+        {{"anpv"}, 1, "lstat : No such file or directory\n", {}},
+        {{"validateGroupSettings"}, 1, "error: Server is undefined\n", {}},
+        {{"sensor"}, 0, "", "print a list of all sensors"},
+        {{"s"}, 0, "", "print a list of all sites"},
+        {{"ga"}, 1, "vntadmin geofence_alarm: these commands are not built yet\n", {}},
     };
     for (const auto& c : cases) {
         const VntRun r = runVntadmin(c.args);
-        EXPECT_EQ(r.status, 1) << c.reached;
-        EXPECT_EQ(r.err, "vntadmin " + c.reached + ": these commands are not built yet\n") << c.reached;
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+        if (!c.help.empty())
+            EXPECT_NE(r.out.find(c.help), std::string::npos) << c.args[0] << r.out;
     }
 }
 
