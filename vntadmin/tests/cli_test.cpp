@@ -91,8 +91,9 @@ TEST(VntadminCli, NamesAndAliasesReachTheirCommands)
         const VntRun r = runVntadmin(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0];
         EXPECT_EQ(r.err, c.err) << c.args[0];
-        if (!c.help.empty())
+        if (!c.help.empty()) {
             EXPECT_NE(r.out.find(c.help), std::string::npos) << c.args[0] << r.out;
+        }
     }
 }
 
