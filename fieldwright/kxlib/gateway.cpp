@@ -1,8 +1,12 @@
 #include "gateway.h"
 
+#include <vector>
+
 #include "kxservices.h"
+#include "pmu.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "secretmask.h"
 
 Gateway::Gateway() : m_uuid(QUuid::createUuid())
 {
@@ -19,6 +23,65 @@ QString Gateway::getSNStr() const
 void Gateway::doSignalXYPositionChanged()
 {
     emit signalXYPositionChanged(m_uuid);
+}
+
+KXResult Gateway::issuePMUCommand(PMU* pmu, const QString& command, QString& reply, int prefixLength, bool isRetry)
+{
+    KXDebug(200, Q_FUNC_INFO) << SecretMask::maskLine(command) << " to sn "
+                              << QString::number(pmu->m_EEsn, 16);
+    if (pmu->m_EEsn == 0)
+        return KXResult::IllegalSerialNumber;
+    const KXResult result = issuePMUCommand(pmu->m_EEsn, command, reply, prefixLength, isRetry, pmu->isEmber());
+    pmu->setLastCommandSucceeded(result.isSuccess());
+    return result;
+}
+
+namespace {
+
+// This thread's time-out overrides, innermost last.
+struct TimeoutOverride
+{
+    const Gateway* gateway;
+    int timeoutMs;
+};
+thread_local std::vector<TimeoutOverride> t_timeoutOverrides;
+
+}  // namespace
+
+int Gateway::deviceCommandTimeout() const
+{
+    for (auto it = t_timeoutOverrides.crbegin(); it != t_timeoutOverrides.crend(); ++it) {
+        if (it->gateway == this)
+            return it->timeoutMs;
+    }
+    return m_deviceCommandTimeout;
+}
+
+Gateway::DeviceTimeoutScope::DeviceTimeoutScope(Gateway* gateway, int timeoutMs, const char* function)
+    : m_gateway(gateway), m_function(function)
+{
+    if (!m_gateway)
+        return;
+    m_previous = m_gateway->deviceCommandTimeout();
+    if (m_function)
+        KXDebug(500, m_function) << "Changing timeout from " << m_previous << "to" << timeoutMs;
+    t_timeoutOverrides.push_back({m_gateway, timeoutMs});
+}
+
+Gateway::DeviceTimeoutScope::~DeviceTimeoutScope()
+{
+    if (!m_gateway)
+        return;
+    // Scopes end in reverse order on their thread; drop this one's entry.
+    for (auto it = t_timeoutOverrides.end(); it != t_timeoutOverrides.begin();) {
+        --it;
+        if (it->gateway == m_gateway) {
+            t_timeoutOverrides.erase(it);
+            break;
+        }
+    }
+    if (m_function)
+        KXDebug(500, m_function) << "Changing timeout back to " << m_previous;
 }
 
 KXResult Gateway::joinNamedNetwork(const QString& nwid)
@@ -43,11 +106,17 @@ bool Gateway::toDomElementWorker(QDomElement element, int version)
         element.setAttribute(QStringLiteral("router"), m_router);
     }
     if (version == 6) {
+        // Format 6 knew only the factory default network (0) and group A, by frequency index.
         quint32 group = 0;
         quint32 freq = 0;
         if (!RVNetwork::groupAndFreqFromNwid(m_networkId, &group, &freq))
             return false;
-        element.setAttribute(QStringLiteral("networkid"), m_networkId);
+        if (group == 1)
+            element.setAttribute(QStringLiteral("networkid"), QString::number(freq));
+        else if (group == 0)
+            element.setAttribute(QStringLiteral("networkid"), QStringLiteral("0"));
+        else
+            return false;
         element.setAttribute(QStringLiteral("panid"),
                              QStringLiteral("%1").arg(RVNetwork::panidFromNwid(m_networkId), 16, 16, QLatin1Char('0')).toUpper());
         element.setAttribute(QStringLiteral("chmask"),
@@ -102,9 +171,10 @@ RVOpenStatus Gateway::fromDomElementWorker(RVModel* model, int version, bool)
             return RVOpenStatus::ContentError;
         quint32 group = 0;
         quint32 freq = 0;
-        if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq))
+        bool encrypted = false;
+        if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted))
             return RVOpenStatus::ContentError;
-        nwid = RVNetwork::nwidFromGroupAndFreq(group, freq, RVNetwork::isEncrypted(nwid));
+        nwid = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
     }
     m_networkId = nwid;
     if (model) {

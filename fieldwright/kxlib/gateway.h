@@ -48,10 +48,14 @@ public:
     virtual KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) = 0;
     virtual KXResult leaveNetwork() = 0;
     virtual KXResult discoverPMUs(quint8 a, quint8 b, quint8 c) = 0;
+    // Record form: the same in every kind. Logs, refuses serial number 0, hands the command to
+    // the serial-number form and records the outcome on the fixture.
     virtual KXResult issuePMUCommand(PMU* pmu, const QString& command, QString& reply, int prefixLength,
-                                     bool flag) = 0;
+                                     bool isRetry);
+    // One command to one device by serial number; waits for the reply within
+    // deviceCommandTimeout(). isEmber: the device's radio is an EZSP radio.
     virtual KXResult issuePMUCommand(quint64 sn, const QString& command, QString& reply, int prefixLength,
-                                     bool flag1, bool flag2) = 0;
+                                     bool isRetry, bool isEmber) = 0;
     virtual KXResult broadcastCommand(const QString& command, quint8 arg) = 0;
     virtual int getLastRSSI(quint16 shortAddress) = 0;
     virtual bool toPhysicalDevice() { return false; }
@@ -61,6 +65,29 @@ public:
     QString getSNStr() const;
     void doSignalXYPositionChanged() override;
     KXResult joinNamedNetwork(const QString& nwid);
+    // An EZSP-host kind (USB or TCP).
+    bool isEmberGateway() const { return m_type == TypeUSBEmber || m_type == TypeTCPEmber; }
+
+    // Time-out of the device commands that the calling thread sends through this gateway: the
+    // innermost DeviceTimeoutScope of this thread for this gateway, else m_deviceCommandTimeout.
+    int deviceCommandTimeout() const;
+
+    // Raises (or lowers) the device-command time-out for the commands that the creating thread
+    // sends through one gateway while the scope lives. Other threads keep theirs, the gateway's
+    // default is never written, and scopes nest. A null gateway makes the scope do nothing.
+    class DeviceTimeoutScope
+    {
+    public:
+        DeviceTimeoutScope(Gateway* gateway, int timeoutMs, const char* function = nullptr);
+        ~DeviceTimeoutScope();
+        DeviceTimeoutScope(const DeviceTimeoutScope&) = delete;
+        DeviceTimeoutScope& operator=(const DeviceTimeoutScope&) = delete;
+
+    private:
+        const Gateway* m_gateway;
+        int m_previous = 0;
+        const char* m_function;
+    };
 
     QUuid m_uuid;
     QString m_name = QStringLiteral("No name");
@@ -74,6 +101,7 @@ public:
     QString m_netmask;
     QString m_router;
     qint32 m_textCommandTimeout = 0;
+    // Default of deviceCommandTimeout(); commands that need another use a DeviceTimeoutScope.
     qint32 m_deviceCommandTimeout = 0;
     qint32 m_discoveryTimeout = 0;
     qint32 m_discoveryWindow = 0;

@@ -52,11 +52,6 @@ KXResult Gateway_Ether::discoverPMUs(quint8, quint8, quint8)
     return KXResult::NetworkDisconnected;
 }
 
-KXResult Gateway_Ether::issuePMUCommand(PMU*, const QString&, QString&, int, bool)
-{
-    return KXResult::NetworkDisconnected;
-}
-
 KXResult Gateway_Ether::issuePMUCommand(quint64, const QString&, QString&, int, bool, bool)
 {
     return KXResult::NetworkDisconnected;

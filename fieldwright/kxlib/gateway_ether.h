@@ -24,10 +24,9 @@ public:
     KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) override;
     KXResult leaveNetwork() override;
     KXResult discoverPMUs(quint8 a, quint8 b, quint8 c) override;
-    KXResult issuePMUCommand(PMU* pmu, const QString& command, QString& reply, int prefixLength,
-                             bool flag) override;
-    KXResult issuePMUCommand(quint64 sn, const QString& command, QString& reply, int prefixLength, bool flag1,
-                             bool flag2) override;
+    using Gateway::issuePMUCommand;
+    KXResult issuePMUCommand(quint64 sn, const QString& command, QString& reply, int prefixLength, bool isRetry,
+                             bool isEmber) override;
     KXResult broadcastCommand(const QString& command, quint8 arg) override;
     int getLastRSSI(quint16 shortAddress) override;
 };

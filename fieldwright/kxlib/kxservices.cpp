@@ -6,7 +6,7 @@
 #include <QSortFilterProxyModel>
 
 #include "offlineembergateway.h"
-#include "offlinefixture.h"
+#include "pmu_remote.h"
 #include "platformmap.h"
 
 MapItem* KXServices::createItem(int, quint32, QObject*)
@@ -77,7 +77,7 @@ QSortFilterProxyModel* KXServices::makeProxy(RVContainerModel::Kind)
 
 PMU* KXServices::makeFixture()
 {
-    return new OfflineFixture();
+    return new PMU_Remote();
 }
 
 ::Gateway* KXServices::makeEmberGateway(const QString& address, int port)

@@ -21,7 +21,7 @@ QString timeText(const QTime& t)
 
 }  // namespace
 
-PMU_USB::PMU_USB(const QString& portName) : m_portName(portName)
+PMU_USB::PMU_USB(const QString& portName) : PMUCommandSet(Road::Cable), m_portName(portName)
 {
     KXDebug(200, Q_FUNC_INFO) << "Creating " << portName;
     m_transportKind = 1;
@@ -73,6 +73,12 @@ QString PMU_USB::expectedReply()
 
 KXResult PMU_USB::pmuCommand(const QString& command, QString& reply)
 {
+    return pmuCommand(command, reply, 0);
+}
+
+KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeoutMs)
+{
+    const int limitMs = timeoutMs > 0 ? timeoutMs : m_timeoutMs;
     const int timeoutsBefore = m_timeouts;
     const QString prefix = expectedReply();
     KXDebug(200, Q_FUNC_INFO) << prefix;
@@ -94,12 +100,12 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply)
             return KXResult::UsbDisconnected;
         end = QTime::currentTime();
         elapsed = elapsedMsecs(start, end);
-        if (elapsed > m_timeoutMs)
+        if (elapsed > limitMs)
             break;
     }
 
     if (m_waitingForReply) {
-        KXDebug(200, Q_FUNC_INFO) << "timeout" << timeText(end) << "(" << elapsed << ">" << m_timeoutMs << ")";
+        KXDebug(200, Q_FUNC_INFO) << "timeout" << timeText(end) << "(" << elapsed << ">" << limitMs << ")";
         ++m_timeouts;
     } else {
         QString last;
@@ -223,117 +229,29 @@ void PMU_USB::setGateway(Gateway* gateway)
     m_gateway = gateway;
 }
 
-// Registers.
-
-KXResult PMU_USB::getRegister(unsigned long reg, QString& value)
+KXResult PMU_USB::exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs)
 {
-    const QString request = QStringLiteral("G%1").arg(reg, 4, 16, QLatin1Char('0')).toUpper();
-    KXDebug(200, Q_FUNC_INFO) << request << " from port " << m_portName;
-    setExpectedReply(request.left(5));
+    setExpectedReply(request.left(qMax(0, prefixLength)));
+    return pmuCommand(request, reply, timeoutMs);
+}
+
+QString PMU_USB::origin() const
+{
+    return QStringLiteral(" from port ") + m_portName;
+}
+
+KXResult PMU_USB::rebootLightBar(unsigned char bar)
+{
+    const QString request = QStringLiteral("R%1A0 %2")
+                                .arg(bar, 2, 16, QLatin1Char('0'))
+                                .arg(s_lightBarRebootGuard, 4, 16, QLatin1Char('0'))
+                                .toUpper();
     QString reply;
-    const KXResult result = pmuCommand(request, reply);
-    KXDebug d(200, Q_FUNC_INFO);
-    d << "pmuCommand returned " << result.toString();
-    if (result.isSuccess()) {
-        d << " with " << SecretMask::maskValue(request.left(5), reply);
-        value = reply;
-    }
-    return result;
-}
-
-KXResult PMU_USB::getRegister(unsigned long reg, unsigned long& value)
-{
-    QString text;
-    const KXResult result = getRegister(reg, text);
-    if (!result.isSuccess())
-        return result;
-    bool ok = false;
-    const qulonglong v = text.toULongLong(&ok, 16);
-    if (!ok)
-        return KXResult::Unexpected;
-    value = static_cast<unsigned long>(v);
-    return result;
-}
-
-KXResult PMU_USB::setRegister(unsigned long reg, const QString& value)
-{
-    const QString head = QStringLiteral("S%1").arg(reg, 4, 16, QLatin1Char('0')).toUpper();
-    const QString request = head + QLatin1Char(' ') + value;
-    KXDebug(200, Q_FUNC_INFO) << SecretMask::maskLine(request) << " from port " << m_portName;
-    setExpectedReply(request.left(5));
-    QString reply;
-    const KXResult result = pmuCommand(request, reply);
-    KXDebug d(200, Q_FUNC_INFO);
-    d << "pmuCommand returned " << result.toString();
-    if (result.isSuccess())
-        d << " with " << SecretMask::maskValue(head, reply);
-    return result;
-}
-
-KXResult PMU_USB::setRegister(unsigned long reg, unsigned long value, bool wide)
-{
-    const QString text = QStringLiteral("%1").arg(value, wide ? 8 : 4, 16, QLatin1Char('0')).toUpper();
-    return setRegister(reg, text);
+    const KXResult result = run({Q_FUNC_INFO, request, 5}, reply);
+    return result == KXResult::Failure ? KXResult(KXResult::LightbarFailure) : result;
 }
 
 // Operations of the command set that this transport does not carry yet.
 
-KXResult PMU_USB::notAvailable(const char* function)
-{
-    KXDebug(100, function) << "not available on a USB cable";
-    return KXResult::Unexpected;
-}
-
 KXResult PMU_USB::readProtocolVersion(QString&) { return notAvailable(Q_FUNC_INFO); }
 KXResult PMU_USB::setAutoNet(int) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::getPowerRegister(unsigned char, unsigned long&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::setPowerRegister(unsigned char, unsigned long) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::getLightBarFirmwareCode(unsigned char, unsigned long&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::getLightBarRegister(unsigned char, unsigned char, unsigned long&)
-{
-    return notAvailable(Q_FUNC_INFO);
-}
-KXResult PMU_USB::setLightBarRegister(unsigned char, unsigned char, unsigned long)
-{
-    return notAvailable(Q_FUNC_INFO);
-}
-KXResult PMU_USB::getBatteryFirmwareCode(unsigned char, unsigned long&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::getBatteryRegister(unsigned char, unsigned char, unsigned long&)
-{
-    return notAvailable(Q_FUNC_INFO);
-}
-KXResult PMU_USB::getText(QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::setText(const QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::getLogEntry(int, logEntry&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::getEmberLogEntry(int, QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::resetUsage() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::resetLog() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::resetNewLog() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::reboot() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::rebootWireless() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::changeNetwork(int, unsigned long long, unsigned long, unsigned int, bool)
-{
-    return notAvailable(Q_FUNC_INFO);
-}
-KXResult PMU_USB::setBootloaderImagePage(unsigned short, const QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::getBootloaderImageChecksum(unsigned long, unsigned long&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::bootloadPIC() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::bootloadWireless() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::bootloadPower() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::bootloadLightBar(unsigned int) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::bootloadPGEDriverBoard(unsigned int) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::bootloadBattery(unsigned int) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::enumerateKXA() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::analyzePowerForKXA() { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::readDaliMemoryBank(unsigned char, unsigned char, unsigned char, unsigned char, QString&)
-{
-    return notAvailable(Q_FUNC_INFO);
-}
-KXResult PMU_USB::readDaliMinDim(QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::writeDaliDimCurve(unsigned char, QList<int>&, QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::setup_set_dtr(unsigned char, QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::setup_set_dtr1(unsigned char, QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::dali_command(unsigned char, unsigned char, unsigned char, QString&)
-{
-    return notAvailable(Q_FUNC_INFO);
-}

@@ -7,11 +7,11 @@
 
 #include <atomic>
 
-#include "pmu.h"
+#include "pmucommandset.h"
 
 class SerialThread;
 
-class PMU_USB : public PMU
+class PMU_USB : public PMUCommandSet
 {
     Q_OBJECT
 
@@ -21,10 +21,16 @@ public:
 
     // Sends one command (without its line end) and waits for its reply.
     KXResult pmuCommand(const QString& command, QString& reply);
+    // The same with a time-out of its own for this one command (0: timeoutMs()).
+    KXResult pmuCommand(const QString& command, QString& reply, int timeoutMs);
     // Expects a reply that repeats the first prefixLength characters of the command.
     KXResult issueCommand(const QString& command, QString& reply, int prefixLength);
     // Whether a fixture answers on this port; stores its serial number.
     bool isRealPMUAtPort();
+    // Makes one light bar reboot (a write of the reboot guard to its register A0).
+    KXResult rebootLightBar(unsigned char bar);
+    // Value the light bars' firmware checks before it reboots.
+    static constexpr unsigned int s_lightBarRebootGuard = 0xB007;
 
     QString portName() const { return m_portName; }
     int timeoutMs() const { return m_timeoutMs; }
@@ -36,45 +42,6 @@ public:
 
     KXResult readProtocolVersion(QString& version) override;
     KXResult setAutoNet(int on) override;
-    KXResult getRegister(unsigned long reg, unsigned long& value) override;
-    KXResult setRegister(unsigned long reg, unsigned long value, bool wide) override;
-    KXResult getRegister(unsigned long reg, QString& value) override;
-    KXResult setRegister(unsigned long reg, const QString& value) override;
-    KXResult getPowerRegister(unsigned char reg, unsigned long& value) override;
-    KXResult setPowerRegister(unsigned char reg, unsigned long value) override;
-    KXResult getLightBarFirmwareCode(unsigned char bar, unsigned long& code) override;
-    KXResult getLightBarRegister(unsigned char bar, unsigned char reg, unsigned long& value) override;
-    KXResult setLightBarRegister(unsigned char bar, unsigned char reg, unsigned long value) override;
-    KXResult getBatteryFirmwareCode(unsigned char battery, unsigned long& code) override;
-    KXResult getBatteryRegister(unsigned char battery, unsigned char reg, unsigned long& value) override;
-    KXResult getText(QString& text) override;
-    KXResult setText(const QString& text) override;
-    KXResult getLogEntry(int index, logEntry& entry) override;
-    KXResult getEmberLogEntry(int index, QString& entry) override;
-    KXResult resetUsage() override;
-    KXResult resetLog() override;
-    KXResult resetNewLog() override;
-    KXResult reboot() override;
-    KXResult rebootWireless() override;
-    KXResult changeNetwork(int role, unsigned long long panid, unsigned long chmask, unsigned int shortAddress,
-                           bool form) override;
-    KXResult setBootloaderImagePage(unsigned short page, const QString& data) override;
-    KXResult getBootloaderImageChecksum(unsigned long length, unsigned long& checksum) override;
-    KXResult bootloadPIC() override;
-    KXResult bootloadWireless() override;
-    KXResult bootloadPower() override;
-    KXResult bootloadLightBar(unsigned int bar) override;
-    KXResult bootloadPGEDriverBoard(unsigned int board) override;
-    KXResult bootloadBattery(unsigned int battery) override;
-    KXResult enumerateKXA() override;
-    KXResult analyzePowerForKXA() override;
-    KXResult readDaliMemoryBank(unsigned char child, unsigned char bank, unsigned char offset, unsigned char length,
-                                QString& reply) override;
-    KXResult readDaliMinDim(QString& reply) override;
-    KXResult writeDaliDimCurve(unsigned char child, QList<int>& curve, QString& reply) override;
-    KXResult setup_set_dtr(unsigned char value, QString& reply) override;
-    KXResult setup_set_dtr1(unsigned char value, QString& reply) override;
-    KXResult dali_command(unsigned char child, unsigned char command, unsigned char kind, QString& reply) override;
 
 signals:
     void sigUsbDisconnected();
@@ -83,10 +50,13 @@ public slots:
     void slotRcvdLine(const QString& line);
     void slotUsbDisconnected();
 
+protected:
+    KXResult exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs) override;
+    QString origin() const override;
+
 private:
     void setExpectedReply(const QString& prefix);
     QString expectedReply();
-    KXResult notAvailable(const char* function);
     void logStatistics();
 
     QString m_portName;

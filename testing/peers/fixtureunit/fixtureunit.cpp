@@ -89,6 +89,10 @@ QStringList FixtureUnit::answer(const QString& request)
         ++m_networkChanges;
         return {QStringLiteral("!N: OK")};
     }
+    if (request == QLatin1String("!R") || request == QLatin1String("!W")) {
+        ++m_reboots;
+        return {request + QStringLiteral(": OK")};
+    }
     return {QString::fromLatin1(s_unknownCommand)};
 }
 
@@ -161,6 +165,12 @@ int FixtureUnit::networkChanges() const
 {
     QMutexLocker locker(&m_lock);
     return m_networkChanges;
+}
+
+int FixtureUnit::reboots() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_reboots;
 }
 
 int FixtureUnit::bootloads() const

@@ -33,6 +33,8 @@ public:
     QStringList requests() const;
     int networkChanges() const;
     int bootloads() const;
+    // Reboots of the processor ("!R") or the radio ("!W").
+    int reboots() const;
 
 private:
     QStringList answer(const QString& request);
@@ -47,6 +49,7 @@ private:
     QStringList m_requests;
     int m_networkChanges = 0;
     int m_bootloads = 0;
+    int m_reboots = 0;
 };
 
 }  // namespace fwpeer

@@ -1,0 +1,86 @@
+#pragma once
+// A sensor on a USB serial cable: one command line at a time, each reply line
+// matched to the command that waits for it.
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+
+#include "sensor.h"
+
+class SerialThread;
+
+class Sensor_USB : public Sensor
+{
+    Q_OBJECT
+
+public:
+    explicit Sensor_USB(const QString& portName);
+    ~Sensor_USB() override;
+
+    KXResult toPhysicalSensor(RVModel* model, Sensor* mapRecord) override;
+    KXResult getRegister(unsigned long reg, QString& value) override;
+    KXResult getRegister(unsigned long reg, unsigned long& value) override;
+    KXResult setRegister(unsigned long reg, const QString& value) override;
+    KXResult setRegister(unsigned long reg, unsigned long value, bool wide) override;
+    KXResult changeNetwork(int role, unsigned long long panid, unsigned long chmask, unsigned int shortAddress,
+                           bool plainCommand) override;
+    KXResult setBootloaderImagePage(unsigned short page, const QString& data) override;
+    KXResult getBootloaderImageChecksum(unsigned long length, unsigned long& checksum) override;
+    KXResult bootloadPIC() override;
+
+    KXResult setText(const QString& text);
+    // Up to ten attempts, 2 s apart.
+    KXResult sendBootloadCommand(QString& command);
+    // Sends one command and waits for the reply that m_expectedReply names. Every command is
+    // awaited; a value command ends only on its own value line (or an error), a command that
+    // the device may answer with a bare "OK" (m_okEnds) ends on that too.
+    KXResult sensorCommand(const QString& command, QString& reply);
+    // Whether a sensor answers on the port; stores its serial number.
+    bool isRealSensorAtPort();
+
+    QString portName() const { return m_portName; }
+    int commandTimeoutMs() const { return m_commandTimeoutMs; }
+    void setCommandTimeoutMs(int ms) { m_commandTimeoutMs = ms; }
+
+signals:
+    void sigUsbDisconnected();
+
+public slots:
+    void slotRcvdLine(const QString& line);
+    void slotUsbDisconnected();
+
+private:
+    struct Exchange
+    {
+        const char* function;
+        QString command;
+        QString expected;
+        bool okEnds = false;
+        int timeoutMs = 0;  // 0: m_commandTimeoutMs
+        int logLevel = 200;
+        bool replyOnFailure = true;
+    };
+    KXResult run(const Exchange& e, QString& reply);
+    KXResult command(const QString& command, QString& reply, int timeoutMs);
+    KXResult bootload(const QString& command, int timeoutMs);
+
+    QString m_portName;
+    std::atomic<bool> m_waitingForReply {false};
+    QMutex m_replyLock;  // guards m_expectedReply, m_okEnds and m_reply
+    QString m_expectedReply;
+    bool m_okEnds = false;
+    QString m_reply;
+    SerialThread* m_serialThread = nullptr;
+    int m_commandTimeoutMs = 8000;
+    std::atomic<bool> m_usbDisconnected {false};
+    int m_totalCommands = 0;
+    int m_successes = 0;
+    int m_timeouts = 0;
+    int m_errors = 0;
+    int m_failures = 0;
+    int m_totalCompletionMs = 0;
+    int m_minCompletionMs = -1;
+    int m_maxCompletionMs = 0;
+};

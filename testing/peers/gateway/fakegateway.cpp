@@ -1,0 +1,166 @@
+#include "fakegateway.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
+#include "rvnetwork.h"
+
+namespace fwpeer {
+
+FakeGateway::FakeGateway(int type, const QString& networkId)
+{
+    m_type = type;
+    m_address = QStringLiteral("127.0.0.1");
+    m_networkId = networkId;
+    m_textCommandTimeout = 5000;
+    m_deviceCommandTimeout = 10000;
+    m_discoveryTimeout = 10000;
+    m_discoveryWindow = 5000;
+}
+
+FakeGateway::~FakeGateway() = default;
+
+FixtureUnit& FakeGateway::addUnit(quint32 serialNumber)
+{
+    QMutexLocker locker(&m_lock);
+    auto unit = std::make_shared<FixtureUnit>(serialNumber);
+    m_units.insert(serialNumber, unit);
+    return *unit;
+}
+
+FixtureUnit* FakeGateway::unit(quint64 serialNumber)
+{
+    QMutexLocker locker(&m_lock);
+    return m_units.value(serialNumber).get();
+}
+
+QList<FakeGateway::Command> FakeGateway::commands() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_commands;
+}
+
+QStringList FakeGateway::commandTexts(quint64 serialNumber) const
+{
+    QMutexLocker locker(&m_lock);
+    QStringList texts;
+    for (const Command& c : m_commands) {
+        if (c.sn == serialNumber)
+            texts << c.text;
+    }
+    return texts;
+}
+
+void FakeGateway::clearCommands()
+{
+    QMutexLocker locker(&m_lock);
+    m_commands.clear();
+}
+
+KXResult FakeGateway::getProtocolVersion(QString& version)
+{
+    version = QStringLiteral("Fake 1.0");
+    return KXResult::Success;
+}
+
+KXResult FakeGateway::getProtocolVersionFromPMU(PMU*, QString& version)
+{
+    version = QStringLiteral("SerialNet v.1.2.3");
+    return KXResult::Success;
+}
+
+KXResult FakeGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint16)
+{
+    quint32 group = 0;
+    quint32 freq = 0;
+    bool encrypted = false;
+    if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted))
+        return KXResult::Failure;
+    m_role = role;
+    m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
+    return KXResult::Success;
+}
+
+KXResult FakeGateway::leaveNetwork()
+{
+    m_networkId.clear();
+    return KXResult::Success;
+}
+
+KXResult FakeGateway::discoverPMUs(quint8, quint8, quint8)
+{
+    emit signalDiscoverTimeout();
+    return KXResult::Success;
+}
+
+KXResult FakeGateway::broadcastCommand(const QString& command, quint8)
+{
+    QMutexLocker locker(&m_lock);
+    m_broadcasts << command;
+    return KXResult::Success;
+}
+
+KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QString& reply, int prefixLength,
+                                      bool isRetry, bool isEmber)
+{
+    const int timeoutMs = deviceCommandTimeout();
+    std::shared_ptr<FixtureUnit> target;
+    {
+        QMutexLocker locker(&m_lock);
+        m_commands.append(Command {sn, command, prefixLength, isRetry, isEmber, timeoutMs,
+                                   QThread::currentThreadId()});
+        target = m_units.value(sn);
+    }
+    if (!target)
+        return KXResult::NoAddressForSerial;
+
+    const FixtureUnitScript::Plan plan = m_script.planFor(command);
+    if (plan.kind == FixtureUnitScript::Plan::Disconnect)
+        return KXResult::NetworkDisconnected;
+    QStringList lines = target->handle(command);
+    if (plan.replace)
+        lines = plan.lines;
+    if (plan.kind == FixtureUnitScript::Plan::Silence || plan.delayMs > timeoutMs)
+        return KXResult::Failure;  // no reply within the time-out
+    if (plan.delayMs > 0)
+        QThread::msleep(static_cast<unsigned long>(plan.delayMs));
+
+    // Reply matching as a gateway does it: the value after the command's head and a colon,
+    // a bang reply, the name, or a device error from anyone.
+    static const QRegularExpression deviceError(QStringLiteral("^ERROR: ([0-9A-Fa-f]*)"));
+    static const QRegularExpression bang(QStringLiteral("^!([ULNBMKYAWXRC]|P\\d?): "));
+    const QString head = command.left(qMax(0, prefixLength));
+    for (const QString& line : lines) {
+        if (line == command)
+            continue;  // echo
+        const QRegularExpressionMatch error = deviceError.match(line);
+        if (error.hasMatch()) {
+            reply = error.captured(1);
+            return KXResult::PmuError;
+        }
+        QString value;
+        bool matched = false;
+        if (bang.match(line).hasMatch()
+            && (line.contains(head) || (head == QLatin1String("!N1") && line.contains(QLatin1String("!N"))))) {
+            value = line.mid(line.indexOf(QLatin1Char(':')) + 1);
+            matched = true;
+        } else if (head.startsWith(QLatin1Char('T')) && line.startsWith(QLatin1String("T:"))) {
+            value = line.mid(2).trimmed();
+            matched = true;
+        } else if (!head.isEmpty()
+                   && (line.startsWith(head.section(QLatin1Char(' '), 0, 0) + QLatin1Char(':'))
+                       || (line.startsWith(head) && line.contains(QLatin1Char(':'))))) {
+            value = line.mid(line.indexOf(QLatin1Char(':')) + 1);
+            if (value.startsWith(QLatin1Char(' ')))
+                value.remove(0, 1);
+            matched = true;
+        }
+        if (matched) {
+            reply = value;
+            return KXResult::Success;
+        }
+    }
+    return KXResult::Failure;
+}
+
+}  // namespace fwpeer

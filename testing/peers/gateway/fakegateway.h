@@ -1,0 +1,75 @@
+#pragma once
+// A lighting gateway without a radio: device commands go by serial number to
+// simulated units (fixtures, sensors, keypads), and every command is recorded
+// with the time-out it was sent with. A unit that does not answer costs no
+// waiting: the command fails at once as a timed-out one would.
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "fixtureunit.h"
+#include "fixtureunitscript.h"
+#include "gateway.h"
+
+namespace fwpeer {
+
+class FakeGateway : public Gateway
+{
+public:
+    struct Command
+    {
+        quint64 sn = 0;
+        QString text;
+        int prefixLength = 0;
+        bool isRetry = false;
+        bool isEmber = false;
+        int timeoutMs = 0;  // the time-out the command was sent with
+        Qt::HANDLE thread = nullptr;
+    };
+
+    // Type TypeTCPEmber or TypeUSBEmber makes it count as an EZSP gateway.
+    explicit FakeGateway(int type = TypeTCPEmber, const QString& networkId = QStringLiteral("A01"));
+    ~FakeGateway() override;
+
+    // A unit answers for its serial number; the gateway owns it.
+    FixtureUnit& addUnit(quint32 serialNumber);
+    FixtureUnit* unit(quint64 serialNumber);
+    // Misbehaviour for every unit behind this gateway.
+    FixtureUnitScript& script() { return m_script; }
+
+    QList<Command> commands() const;
+    // Command texts sent to one serial number, oldest first.
+    QStringList commandTexts(quint64 serialNumber) const;
+    void clearCommands();
+
+    QString getProtocolName() const override { return QStringLiteral("Fake"); }
+    KXResult getProtocolVersion(QString& version) override;
+    KXResult getProtocolVersionFromPMU(PMU* pmu, QString& version) override;
+    KXResult openConnection() override { return KXResult::Success; }
+    KXResult closeConnection() override { return KXResult::Success; }
+    KXResult reset() override { return KXResult::Success; }
+    bool isResponsive() override { return true; }
+    bool isRealGateway() override { return true; }
+    KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) override;
+    KXResult leaveNetwork() override;
+    KXResult discoverPMUs(quint8 a, quint8 b, quint8 c) override;
+    using Gateway::issuePMUCommand;
+    KXResult issuePMUCommand(quint64 sn, const QString& command, QString& reply, int prefixLength, bool isRetry,
+                             bool isEmber) override;
+    KXResult broadcastCommand(const QString& command, quint8 radius) override;
+    int getLastRSSI(quint16) override { return -40; }
+
+private:
+    mutable QMutex m_lock;
+    QMap<quint64, std::shared_ptr<FixtureUnit>> m_units;
+    QList<Command> m_commands;
+    QStringList m_broadcasts;
+    FixtureUnitScript m_script;
+};
+
+}  // namespace fwpeer
