@@ -17,7 +17,7 @@
 #include "appservices.h"
 #include "kxservices.h"
 #include "kxdebug.h"
-#include "offlinefixture.h"
+#include "pmu_remote.h"
 #include "rvmodel.h"
 
 namespace {
@@ -30,7 +30,7 @@ bool writeMap(const QString& path, int fixtures)
     for (int i = 0; i < fixtures; ++i) {
         if (i % 50 == 0)
             m.createRVZone(zone);
-        auto* p = new OfflineFixture();
+        auto* p = new PMU_Remote();
         p->m_EEsn = 0x0A000000u + quint64(i);
         p->m_mapName = QStringLiteral("Fixture %1").arg(i + 1);
         p->m_networkId = QStringLiteral("A01");

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QUuid>
 
-#include "offlinefixture.h"
+#include "pmu_remote.h"
 #include "rvmodel.h"
 
 namespace fwtest {
@@ -21,7 +21,7 @@ inline bool writeMap(const QString& path, int fixtures, const QString& prefix = 
     if (zoneId)
         *zoneId = m.getRVZonebyUUID(zone)->m_zoneId;
     for (int i = 0; i < fixtures; ++i) {
-        auto* p = new OfflineFixture();
+        auto* p = new PMU_Remote();
         p->m_EEsn = 0x0A000000u + quint64(i);
         p->m_mapName = prefix + QString::number(i + 1);
         p->m_networkId = QStringLiteral("A01");
