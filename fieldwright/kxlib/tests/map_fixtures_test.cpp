@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include "canvashooks.h"
 #include "kxlib.h"
 #include "logcapture.h"
 #include "pmu_remote.h"
@@ -30,12 +29,10 @@ QList<QDomElement> pmuElements(const QString& path)
 }  // namespace
 
 // A map written by an independent tool opens with its fixtures as gateway-routed records,
-// with no maker installed by the test, and saving it keeps every fixture attribute.
+// with the library's own services, and saving it keeps every fixture attribute.
 TEST(MapFixtures, ProgramStartMakesRealFixtures)
 {
-    CanvasHooks::install();
-    RVModel::s_fixtureFactory = nullptr;
-    ASSERT_EQ(kxlib_init(0, false), 0);
+    ASSERT_EQ(kxlib_init(0, false, nullptr), 0);
 
     const auto dir = fwtest::freshDir("fixtures");
     const QString in = QString::fromStdString((dir / "written.map").string());
@@ -75,6 +72,4 @@ TEST(MapFixtures, ProgramStartMakesRealFixtures)
                 << w.attribute("map_name").toStdString() << ": " << a.name().toStdString();
         }
     }
-    RVModel::s_fixtureFactory = nullptr;
-    CanvasHooks::uninstall();
 }

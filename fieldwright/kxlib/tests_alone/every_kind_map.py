@@ -26,7 +26,7 @@ def texts(parent, tag, fields):
 
 def fixture(root, n, name, sn, x, y):
     ET.SubElement(root, "PMU", {
-        "uuid": uuid(n), "map_name": name, "name": name, "sn": sn, "map_zone_id": "0001", "zone_id": "0001",
+        "type": "PMU_Remote", "uuid": uuid(n), "map_name": name, "name": name, "sn": sn, "map_zone_id": "0001", "zone_id": "0001",
         "group_id": "0001", "networkid": "A01", "description": "fixture " + name, "prodcode": "00000000",
         "tbv": "0", "wsrc": "0000", "active": "0064", "inactive": "0000", "delay": "001E", "mindim": "FFFFFFFF",
         "mindelay": "001E", "rampUpSpeed": "0", "rampDownSpeed": "0", "map_daylight": "0", "hwrev": "00000000",
