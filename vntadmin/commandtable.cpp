@@ -16,6 +16,7 @@ struct Entry
 {
     Action action;
     std::string argsText;
+    std::string usageLine;
 };
 
 std::map<const CLI::App*, Entry>& registry()
@@ -30,8 +31,10 @@ class HelpFormatter : public CLI::Formatter
 public:
     std::string make_usage(const CLI::App* app, std::string name) const override
     {
-        std::string line = CLI::Formatter::make_usage(app, std::move(name));
         auto it = registry().find(app);
+        if (it != registry().end() && !it->second.usageLine.empty())
+            return get_label("Usage") + ": " + it->second.usageLine + "\n";
+        std::string line = CLI::Formatter::make_usage(app, std::move(name));
         if (it != registry().end() && !it->second.argsText.empty() && !line.empty() && line.back() == '\n')
             line.insert(line.size() - 1, " " + it->second.argsText);
         return line;
@@ -259,7 +262,14 @@ CLI::App* CommandTable::addSubcommand(CLI::App& parent, const std::string& name,
 void CommandTable::setAction(CLI::App& command, Action action, const std::string& argsText)
 {
     command.allow_extras();
-    registry()[&command] = Entry{std::move(action), argsText};
+    Entry& entry = registry()[&command];
+    entry.action = std::move(action);
+    entry.argsText = argsText;
+}
+
+void CommandTable::setUsageLine(CLI::App& command, const std::string& line)
+{
+    registry()[&command].usageLine = line;
 }
 
 CLI::Option* CommandTable::addTextFlag(CLI::App& command, const std::string& name,
@@ -386,7 +396,7 @@ int CommandTable::run(CLI::App& app, const std::vector<std::string>& args, const
         return 0;
     }
     auto it = registry().find(p.command);
-    if (it == registry().end()) {
+    if (it == registry().end() || !it->second.action) {
         print(helpText(*p.command));
         return 0;
     }

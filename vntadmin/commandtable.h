@@ -37,6 +37,8 @@ public:
     static CLI::App_p placeholder(const std::string& name, const std::string& usage,
                                   const std::vector<std::string>& aliases = {});
     static void setAction(CLI::App& command, Action action, const std::string& argsText = {});
+    // A usage line of the help page in place of the generated one.
+    static void setUsageLine(CLI::App& command, const std::string& line);
 
     static CLI::Option* addTextFlag(CLI::App& command, const std::string& name,
                                     const std::vector<std::string>& aliases, const std::string& usage,

@@ -7,6 +7,9 @@
 #include "context.h"
 #include "models/organization.h"
 
+namespace models {
+struct Site;
+}
 namespace CLI {
 class App;
 using App_p = std::shared_ptr<App>;
@@ -46,6 +49,13 @@ ActionResult productPowerValueListAction(Context& c);
 ActionResult validateGroupSettingsAction(Context& c);
 ActionResult addNodePowerValuesAction(Context& c);
 ActionResult getNodeOrgsAction(Context& c);
+
+// A default locale: "en", "es", "de" or "fr"; with useDefault an empty one
+// becomes "en" after a notice.
+std::expected<std::string, CommandError> validateLocale(const std::string& locale, bool useDefault);
+
+// Prints the listings of every record of the site (nodes on request).
+std::expected<void, std::string> dumpSite(const models::Site& site, bool nodes);
 
 // The one organisation with this short name.
 std::expected<models::Organization, std::string> orgByShortName(const std::string& shortName);

@@ -182,6 +182,24 @@ std::expected<std::string, CommandError> checkRequiredStringParam(const Context&
     return value;
 }
 
+std::expected<std::string, std::string> idArgument(const std::string& text, const std::string& what)
+{
+    auto id = api::ResourceIDFromString(text);
+    if (!id)
+        return std::unexpected(strf("invalid %s %s: %s", what.c_str(), quote(text).c_str(), id.error().c_str()));
+    if (!id->Valid || id->Int64 <= 0)
+        return std::unexpected(strf("invalid %s %s: not a record identifier", what.c_str(), quote(text).c_str()));
+    return id->String();
+}
+
+std::expected<std::string, std::string> pathName(const std::string& name, const std::string& what)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+        return std::unexpected(strf("invalid %s %s: a name in a path may not be empty or hold \"/\" or \"..\"",
+                                    what.c_str(), quote(name).c_str()));
+    return solvane::client::url::pathSegmentEscape(name);
+}
+
 std::expected<std::string, std::string> getOrgIdFromName(const std::string& shortName)
 {
     std::vector<models::Organization> orgs;

@@ -141,6 +141,15 @@ std::expected<std::pair<bool, std::optional<R>>, std::string> resourceExists(con
 // The text flag's value, or the exit error "<flag> missing" when it is empty.
 std::expected<std::string, CommandError> checkRequiredStringParam(const Context& c, const std::string& flag);
 
+// An identifier typed by the user, as the canonical text of its ResourceID,
+// for building a record path; the unset identifier and malformed text are
+// refused with "invalid <what> <text>: <reason>".
+std::expected<std::string, std::string> idArgument(const std::string& text, const std::string& what);
+
+// A name placed in a request path as one percent-encoded segment; an empty
+// name and one holding "/" or ".." are refused.
+std::expected<std::string, std::string> pathName(const std::string& name, const std::string& what);
+
 // Identifier text of the one organisation with this short name.
 std::expected<std::string, std::string> getOrgIdFromName(const std::string& shortName);
 

@@ -1,5 +1,7 @@
 #include "hostlookup.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -11,21 +13,29 @@
 #include <unistd.h>
 
 #include "clients.h"
+#include "output.h"
 #include "vntadmin.h"
 
 extern char** environ;
 
 namespace vntadmin {
 
-std::string orgBackendHost(const std::string& shortName)
+std::expected<std::string, std::string> orgBackendHost(const std::string& shortName)
 {
+    // The host name's first label is the short name followed by "-backend".
+    const bool label = !shortName.empty() && shortName.size() <= 63 - 8 && shortName.front() != '-'
+        && std::all_of(shortName.begin(), shortName.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '-';
+           });
+    if (!label)
+        return std::unexpected("invalid organisation short name " + quote(shortName) + ": not a DNS label");
     return shortName + "-backend." + backendDomain();
 }
 
 std::expected<std::string, std::string> runHost(const std::string& hostName)
 {
     if (hostName.empty() || hostName[0] == '-')
-        return std::unexpected("error: invalid host name " + hostName);
+        return std::unexpected("invalid host name " + quote(hostName));
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -73,7 +83,10 @@ std::expected<std::string, std::string> runHost(const std::string& hostName)
 
 std::expected<void, std::string> setServerForOrg(const std::string& shortName)
 {
-    auto text = runHost(orgBackendHost(shortName));
+    auto host = orgBackendHost(shortName);
+    if (!host)
+        return std::unexpected(host.error());
+    auto text = runHost(*host);
     if (!text)
         return std::unexpected(text.error());
     static const std::pair<const char*, const char*> s_servers[] = {

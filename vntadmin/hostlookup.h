@@ -9,8 +9,10 @@ namespace vntadmin {
 // standard output. A name that begins with "-" is refused.
 std::expected<std::string, std::string> runHost(const std::string& hostName);
 
-// The organisation's backend host name: short name, "-backend.", backend domain.
-std::string orgBackendHost(const std::string& shortName);
+// The organisation's backend host name: short name, "-backend.", backend
+// domain; a short name that cannot be a DNS label (letters, digits and
+// inner hyphens) is refused.
+std::expected<std::string, std::string> orgBackendHost(const std::string& shortName);
 
 // Sets the server name from the DNS lookup of the organisation's backend host.
 std::expected<void, std::string> setServerForOrg(const std::string& shortName);

@@ -110,6 +110,35 @@ std::string quote(const std::string& text)
     return out;
 }
 
+size_t charCount(const std::string& text)
+{
+    size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string fmtText(const std::string& text, int width, int precision, bool left)
+{
+    std::string out = text;
+    if (precision >= 0) {
+        size_t chars = 0;
+        size_t i = 0;
+        for (; i < out.size(); ++i) {
+            if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) {
+                if (chars == static_cast<size_t>(precision))
+                    break;
+                ++chars;
+            }
+        }
+        out.resize(i);
+    }
+    const size_t n = charCount(out);
+    if (width > 0 && n < static_cast<size_t>(width))
+        out.insert(left ? out.end() : out.begin(), static_cast<size_t>(width) - n, ' ');
+    return out;
+}
+
 void print(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);

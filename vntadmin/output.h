@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Output conventions of every command: colours, printf-style texts, quoting.
@@ -14,6 +15,13 @@ std::string green(const std::string& text);
 // Text in double quotes with backslash escapes for quotes, backslashes and
 // control or non-printable characters (the %q form).
 std::string quote(const std::string& text);
+
+// A text as Go's %-*.*s and %*s print it: cut to `precision` characters
+// (no cut when negative), then padded with blanks to `width` characters, on
+// the right (`left`) or on the left. Characters are UTF-8 code points.
+std::string fmtText(const std::string& text, int width, int precision = -1, bool left = true);
+// Number of UTF-8 code points.
+size_t charCount(const std::string& text);
 
 // Writes the text to standard output as it is.
 void print(const std::string& text);

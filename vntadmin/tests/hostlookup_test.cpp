@@ -92,7 +92,9 @@ TEST(VntadminHostLookup, FailsBeforeAnyRequest)
         {"", 0, {"acme"}, "unknown-server\n", true},
         {"Host acme-backend not found: 3(NXDOMAIN)\n", 1, {"acme"}, "exit status 1\n", true},
         // A short name that reads as an option never reaches the tool.
-        {"prod2\n", 0, {"--", "-W5"}, "error: invalid host name -w5-backend." VNTADMIN_BACKEND_DOMAIN "\n", false},
+        {"prod2\n", 0, {"--", "-W5"}, "invalid organisation short name \"-w5\": not a DNS label\n", false},
+        {"prod2\n", 0, {"acme;reboot"}, "invalid organisation short name \"acme;reboot\": not a DNS label\n", false},
+        {"prod2\n", 0, {"a.b"}, "invalid organisation short name \"a.b\": not a DNS label\n", false},
     };
     for (const auto& c : cases) {
         HostStandIn host(c.answer, c.status);

@@ -305,7 +305,10 @@ BackendReply FakeBackend::dispatch(const BackendRequest& request)
                 --m_forcedCount;
             return m_forced;
         }
-        const auto it = m_routes.find(request.method + " " + request.path);
+        // A script for the whole target (path and query) comes before the path's.
+        auto it = m_routes.find(request.method + " " + request.target);
+        if (it == m_routes.end())
+            it = m_routes.find(request.method + " " + request.path);
         if (it != m_routes.end())
             handler = it->second;
     }

@@ -71,7 +71,9 @@ public:
     std::string url() const;  // "http://127.0.0.1:<port>" or "https://..."
     uint16_t port() const { return m_port; }
 
-    // Replies for a method and a path (without query); later scripts replace earlier ones.
+    // Replies for a method and a path; later scripts replace earlier ones. A
+    // path with a query ("/api/v1/users?organization_id=5") answers only that
+    // exact target, before the script of the bare path.
     void on(const std::string& method, const std::string& path, BackendReply reply);
     void on(const std::string& method, const std::string& path, Handler handler);
     // The next `count` requests (every one when count < 0) get this reply instead.
