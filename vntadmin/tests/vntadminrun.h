@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -113,6 +114,50 @@ inline VntRun runVntadmin(std::vector<std::string> args, const std::map<std::str
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+// Runs vntadmin on a pseudo-terminal of the given width (standard input,
+// output and error all on it); the output with the terminal's "\r" removed.
+inline VntRun runVntadminOnTerminal(std::vector<std::string> args, const std::map<std::string, std::string>& env,
+                                    unsigned short columns)
+{
+    args.insert(args.begin(), VNTADMIN_PATH);
+    auto envWords = baseEnvironment(env);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        auto argv = cArgs(args);
+        auto envp = cArgs(envWords);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    VntRun r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            continue;
+        char buf[4096];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;  // EIO once the child has closed the terminal
+        r.out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(master);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    for (size_t p; (p = r.out.find('\r')) != std::string::npos;)
+        r.out.erase(p, 1);
     return r;
 }
 
