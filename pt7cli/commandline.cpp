@@ -1,6 +1,9 @@
 #include "commandline.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <expected>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -10,6 +13,7 @@
 
 #include "client.h"
 #include "devicefinder.h"
+#include "escapingbuf.h"
 #include "gatewaycommands.h"
 #include "opensc.h"
 
@@ -79,9 +83,18 @@ std::string optionText(const FlagSpec& f)
     return s;
 }
 
+// The value of a switch written as "name=value", as Go's flag package reads it.
+std::optional<bool> switchValue(const std::string& v)
+{
+    if (v == "1" || v == "t" || v == "T" || v == "true" || v == "TRUE" || v == "True") return true;
+    if (v == "0" || v == "f" || v == "F" || v == "false" || v == "FALSE" || v == "False") return false;
+    return std::nullopt;
+}
+
 // Flags may be written with one or two dashes; CLI11 wants "-x" and "--name".
+// A switch with a value that is no boolean is a usage error, set in `error`.
 std::vector<std::string> normalized(const std::vector<std::string>& args, const std::vector<FlagSpec>& flags,
-                                    bool stopAtWord)
+                                    bool stopAtWord, std::string& error)
 {
     std::vector<std::string> out;
     bool rest = false;
@@ -106,8 +119,17 @@ std::vector<std::string> normalized(const std::vector<std::string>& args, const 
             out.push_back(a);
             continue;
         }
-        out.push_back(dashed(name));
-        if (eq != std::string::npos) out.push_back(body.substr(eq + 1));
+        if (eq == std::string::npos) {
+            out.push_back(dashed(name));
+        } else if (known->isText) {
+            out.push_back(dashed(name));
+            out.push_back(body.substr(eq + 1));
+        } else if (auto on = switchValue(body.substr(eq + 1))) {
+            if (*on) out.push_back(dashed(name));
+        } else {
+            if (error.empty())
+                error = "invalid boolean value \"" + body.substr(eq + 1) + "\" for -" + name + ": parse error";
+        }
     }
     return out;
 }
@@ -158,29 +180,28 @@ const CommandSpec* lookup(const std::string& word)
     return nullptr;
 }
 
-int replyTimeoutSetting()
+// Milliseconds to wait for each reply; -1 (no limit) when the variable is unset or empty.
+std::expected<int, std::string> replyTimeoutSetting()
 {
     const char* t = std::getenv("PT7CLI_REPLY_TIMEOUT_MS");
     if (!t || !*t) return -1;
     char* end = nullptr;
+    errno = 0;
     const long v = std::strtol(t, &end, 10);
-    return (*end == '\0' && v >= 0 && v < 86400000) ? static_cast<int>(v) : -1;
+    if (errno != 0 || *end != '\0' || !std::isdigit(static_cast<unsigned char>(t[0])) || v >= 86400000)
+        return std::unexpected(std::string("invalid PT7CLI_REPLY_TIMEOUT_MS \"") + t +
+                               "\": want a whole number of milliseconds from 0 to 86399999");
+    return static_cast<int>(v);
 }
 
-}  // namespace
-
-CommandLine::CommandLine(std::ostream& out, std::ostream& err) : m_out(out), m_err(err)
-{
-}
-
-int CommandLine::run(const std::vector<std::string>& argsIn)
+int runCommand(const std::vector<std::string>& argsIn, std::ostream& m_out, std::ostream& m_err)
 {
     opensc::OpenSC openSC = opensc::DefaultOpenSC;
     pt7usb::Client client;
-    client.ReplyTimeoutMs = replyTimeoutSetting();
 
     const std::vector<std::string> given(argsIn.size() > 1 ? argsIn.begin() + 1 : argsIn.end(), argsIn.end());
-    const std::vector<std::string> args = normalized(given, s_GlobalFlags, true);
+    std::string usageError;
+    const std::vector<std::string> args = normalized(given, s_GlobalFlags, true, usageError);
 
     // Global switches, up to the command word.
     // Global switches end at the first word that is not a flag.
@@ -192,7 +213,7 @@ int CommandLine::run(const std::vector<std::string>& argsIn)
         global.erase(dd, global.end());
     }
 
-    CLI::App app(s_Usage, s_Name);
+    CLI::App app(CommandLine::s_Usage, CommandLine::s_Name);
     app.set_help_flag();
     bool debug = false, interactive = false, help = false, version = false;
     app.add_flag("-d,--debug", debug, "print debug information");
@@ -203,7 +224,10 @@ int CommandLine::run(const std::vector<std::string>& argsIn)
         std::vector<std::string> reversed(global.rbegin(), global.rend());
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        m_out << "Incorrect Usage. " << e.what() << "\n\n" << appHelp();
+        usageError = e.what();
+    }
+    if (!usageError.empty()) {
+        m_out << "Incorrect Usage. " << usageError << "\n\n" << appHelp();
         return 1;
     }
     if (help) {
@@ -211,7 +235,7 @@ int CommandLine::run(const std::vector<std::string>& argsIn)
         return 0;
     }
     if (version) {
-        m_out << s_Name << " version " << s_Version << "\n";
+        m_out << CommandLine::s_Name << " version " << CommandLine::s_Version << "\n";
         return 0;
     }
 
@@ -224,6 +248,12 @@ int CommandLine::run(const std::vector<std::string>& argsIn)
         m_out << appHelp();
         return 0;
     }
+    auto timeout = replyTimeoutSetting();
+    if (!timeout) {
+        m_err << timeout.error() << "\n";
+        return 1;
+    }
+    client.ReplyTimeoutMs = *timeout;
     auto dev = DeviceFinder::find(DeviceFinder::defaultDir());
     if (!dev) {
         m_err << dev.error() << "\n";
@@ -269,12 +299,16 @@ int CommandLine::run(const std::vector<std::string>& argsIn)
     }
     cmd.add_flag("-h,--help", cmdHelp, "show help");
     cmd.add_option("args", positional);
+    std::string cmdError;
     try {
-        std::vector<std::string> cmdArgs = normalized(rest, flags, false);
+        std::vector<std::string> cmdArgs = normalized(rest, flags, false, cmdError);
         std::reverse(cmdArgs.begin(), cmdArgs.end());
-        cmd.parse(cmdArgs);
+        if (cmdError.empty()) cmd.parse(cmdArgs);
     } catch (const CLI::ParseError& e) {
-        m_out << "Incorrect Usage: " << e.what() << "\n\n" << commandHelp(*spec);
+        cmdError = e.what();
+    }
+    if (!cmdError.empty()) {
+        m_out << "Incorrect Usage: " << cmdError << "\n\n" << commandHelp(*spec);
         return 1;
     }
     if (cmdHelp) {
@@ -304,6 +338,24 @@ int CommandLine::run(const std::vector<std::string>& argsIn)
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+CommandLine::CommandLine(std::ostream& out, std::ostream& err) : m_out(out), m_err(err)
+{
+}
+
+int CommandLine::run(const std::vector<std::string>& args)
+{
+    EscapingBuf outBuf(m_out.rdbuf());
+    EscapingBuf errBuf(m_err.rdbuf());
+    std::ostream out(&outBuf);
+    std::ostream err(&errBuf);
+    const int status = runCommand(args, out, err);
+    out.flush();
+    err.flush();
+    return status;
 }
 
 }  // namespace pt7cli

@@ -240,6 +240,8 @@ GatewayCommands::Result GatewayCommands::validateCertificate(const std::string& 
     X509_STORE_CTX* ctx = X509_STORE_CTX_new();
     X509_STORE_CTX_init(ctx, pool.get(), cert->get(), nullptr);
     X509_STORE_CTX_set_purpose(ctx, X509_PURPOSE_SSL_CLIENT);
+    // Every certificate of the pool is a trusted end of the chain, self-signed or not.
+    X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx), X509_V_FLAG_PARTIAL_CHAIN);
     const bool verified = X509_verify_cert(ctx) == 1;
     const std::string why = X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx));
     X509_STORE_CTX_free(ctx);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,17 +38,6 @@ namespace {
 
 using Fail = std::unexpected<std::string>;
 
-std::expected<std::string, std::string> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Fail("open " + path + ": " + std::strerror(errno));
-    std::stringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        return Fail("read " + path + ": " + std::strerror(errno));
-    return s.str();
-}
 
 std::string sslError(const std::string& fallback)
 {
@@ -118,6 +108,21 @@ std::string scalar(const YAML::Node& entry, const char* key)
 }
 
 }  // namespace
+
+std::expected<std::string, std::string> readFile(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Fail("read " + path + ": is a folder, not a file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Fail("open " + path + ": " + std::strerror(errno));
+    std::stringstream s;
+    s << in.rdbuf();
+    if (in.bad())
+        return Fail("read " + path + ": " + std::strerror(errno));
+    return s.str();
+}
 
 std::string backendDomain()
 {
@@ -240,15 +245,16 @@ std::expected<CliConfig, std::string> readConfig(const std::string& serverName)
     const char* path = std::getenv("VANTORA_CLI_CONFIG_PATH");
     if (!path || !*path)
         return Fail("error: VANTORA_CLI_CONFIG_PATH not set");
-    auto text = readFile(path);
+    const std::string file = path;
+    auto text = readFile(file);
     if (!text)
-        return Fail(text.error());
+        return Fail("error reading the client configuration: " + text.error());
     try {
         const YAML::Node root = YAML::Load(*text);
         if (!root || root.IsNull())
-            return Fail("EOF");
+            return Fail("the client configuration " + file + " is empty");
         if (!root.IsMap())
-            return Fail("yaml: the configuration is not a table of server names");
+            return Fail("the client configuration " + file + " is not a table of server names");
         const YAML::Node entry = root[serverName];
         CliConfig c;
         if (entry && entry.IsMap()) {
@@ -258,13 +264,18 @@ std::expected<CliConfig, std::string> readConfig(const std::string& serverName)
             c.Key = scalar(entry, "key");
             c.CA = scalar(entry, "ca");
         } else if (entry && !entry.IsNull()) {
-            return Fail("yaml: the entry of " + quote(serverName) + " is not a table");
+            return Fail("the entry of " + quote(serverName) + " in the client configuration " + file +
+                        " is not a table");
         }
         if (c.empty())
             return Fail(quote(serverName) + " not found in the config file");
+        for (const auto& [key, value] : {std::pair{"cert", &c.Cert}, std::pair{"key", &c.Key}})
+            if (value->empty())
+                return Fail("the entry of " + quote(serverName) + " in the client configuration " + file +
+                            " has no " + key);
         return c;
     } catch (const YAML::Exception& e) {
-        return Fail(std::string("yaml: ") + e.what());
+        return Fail("the client configuration " + file + " cannot be read: yaml: " + e.what());
     }
 }
 

@@ -21,6 +21,9 @@ struct CliConfig
     bool empty() const { return BackendURL.empty() && RouterURL.empty() && Cert.empty() && Key.empty() && CA.empty(); }
 };
 
+// The whole file; a folder or a failed open or read is an error naming the path.
+std::expected<std::string, std::string> readFile(const std::string& path);
+
 // The DNS domain under which the backend hosts are named.
 std::string backendDomain();
 

@@ -406,7 +406,7 @@ int CommandTable::run(CLI::App& app, const std::vector<std::string>& args, const
         return 0;
     if (!result.error().message.empty()) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", result.error().message.c_str());
+        std::fprintf(stderr, "%s\n", escapeControls(result.error().message).c_str());
     }
     return result.error().status;
 }

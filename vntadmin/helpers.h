@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/client.h"
+#include "clients.h"
 #include "commanderror.h"
 #include "context.h"
 #include "jsonapi.h"
@@ -149,6 +150,29 @@ std::expected<std::string, std::string> idArgument(const std::string& text, cons
 // A name placed in a request path as one percent-encoded segment; an empty
 // name and one holding "/" or ".." are refused.
 std::expected<std::string, std::string> pathName(const std::string& name, const std::string& what);
+
+// Runs the body on the record that a subcommand's one argument names: any
+// other number of arguments shows the help; the identifier is checked before
+// the connect step, then the record is read with `fetch`.
+template <class R, class Body>
+ActionResult withRecordArgument(Context& c, const std::string& what,
+                                solvane::client::Result<R> (solvane::client::Client::*fetch)(const std::string&),
+                                Body body)
+{
+    if (c.NArg() != 1) {
+        c.showHelp();
+        return {};
+    }
+    auto id = idArgument(c.Arg(0), what);
+    if (!id)
+        return exitError(id.error());
+    if (auto ok = connect(); !ok)
+        return exitError(ok.error());
+    auto record = ((*backendClient).*fetch)(*id);
+    if (!record)
+        return exitError(record.error().message());
+    return body(*record);
+}
 
 // Identifier text of the one organisation with this short name.
 std::expected<std::string, std::string> getOrgIdFromName(const std::string& shortName);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "output.h"
+
 namespace vntadmin {
 
 Logger log("vntadmin");
@@ -14,7 +16,8 @@ void Logger::write(Level level, const std::string& message)
 {
     if (level > m_level)
         return;
-    std::fwrite(message.data(), 1, message.size(), m_out);
+    const std::string text = escapeControls(message);
+    std::fwrite(text.data(), 1, text.size(), m_out);
     if (message.empty() || message.back() != '\n')
         std::fputc('\n', m_out);
     std::fflush(m_out);

@@ -122,107 +122,81 @@ ActionResult createOrgAction(Context& c)
     return {};
 }
 
-// The organisation named by the subcommand's one argument.
-std::expected<models::Organization, CommandError> orgFromArgument(const Context& c)
-{
-    auto id = idArgument(c.Arg(0), "org_id");
-    if (!id)
-        return exitError(id.error());
-    if (auto ok = connect(); !ok)
-        return exitError(ok.error());
-    auto record = backendClient->GetOrganization(*id);
-    if (!record)
-        return exitError(record.error().message());
-    return *record;
-}
-
 ActionResult updateOrgAction(Context& c)
 {
-    if (c.NArg() != 1) {
-        c.showHelp();
+    using solvane::client::Client;
+    return withRecordArgument(c, "org_id", &Client::GetOrganization, [&](models::Organization& record) -> ActionResult {
+        const models::Organization before = record;
+        const std::string name = c.String("name");
+        const std::string shortName = c.String("shortname");
+        auto locale = validateLocale(c.String("locale"), true);
+        if (!locale)
+            return std::unexpected(locale.error());
+        if (!name.empty())
+            record.Name = name;
+        if (!shortName.empty())
+            record.ShortName = shortName;
+        record.DefaultLocale = *locale;
+        if (record.Name == before.Name && record.ShortName == before.ShortName
+            && record.DefaultLocale == before.DefaultLocale) {
+            log.info("No changes requested");
+            return {};
+        }
+        const std::string id = record.ID.String();
+        if (!userConfirm(strf("Are you sure you want to update org %s\nFrom: [%s, %s, %s]\nTo:   [%s, %s, %s] (y/n)? ",
+                              id.c_str(), before.Name.c_str(), before.ShortName.c_str(), before.DefaultLocale.c_str(),
+                              record.Name.c_str(), record.ShortName.c_str(), record.DefaultLocale.c_str()))) {
+            log.info("User canceled");
+            return {};
+        }
+        if (auto ok = patchOrg(record); !ok)
+            return exitError(ok.error());
+        log.info("Updated " + id);
         return {};
-    }
-    auto record = orgFromArgument(c);
-    if (!record)
-        return std::unexpected(record.error());
-    const models::Organization before = *record;
-    const std::string name = c.String("name");
-    const std::string shortName = c.String("shortname");
-    auto locale = validateLocale(c.String("locale"), true);
-    if (!locale)
-        return std::unexpected(locale.error());
-    if (!name.empty())
-        record->Name = name;
-    if (!shortName.empty())
-        record->ShortName = shortName;
-    record->DefaultLocale = *locale;
-    if (record->Name == before.Name && record->ShortName == before.ShortName
-        && record->DefaultLocale == before.DefaultLocale) {
-        log.info("No changes requested");
-        return {};
-    }
-    const std::string id = record->ID.String();
-    if (!userConfirm(strf("Are you sure you want to update org %s\nFrom: [%s, %s, %s]\nTo:   [%s, %s, %s] (y/n)? ",
-                          id.c_str(), before.Name.c_str(), before.ShortName.c_str(), before.DefaultLocale.c_str(),
-                          record->Name.c_str(), record->ShortName.c_str(), record->DefaultLocale.c_str()))) {
-        log.info("User canceled");
-        return {};
-    }
-    if (auto ok = patchOrg(*record); !ok)
-        return exitError(ok.error());
-    log.info("Updated " + id);
-    return {};
+    });
 }
 
 ActionResult deleteOrgAction(Context& c)
 {
-    if (c.NArg() != 1) {
-        c.showHelp();
+    using solvane::client::Client;
+    return withRecordArgument(c, "org_id", &Client::GetOrganization, [&](models::Organization& record) -> ActionResult {
+        const std::string id = record.ID.String();
+        if (!userConfirm("Are you sure you want to delete org " + quote(record.ShortName) + ", " + quote(record.Name)
+                         + " [" + id + "] (y/n)? ")) {
+            log.info("User canceled");
+            return {};
+        }
+        if (auto ok = deleteItemByID("organizations/" + id); !ok)
+            return exitError(ok.error());
+        log.info("Deleted Org " + quote(record.Name) + " [" + id + "]");
         return {};
-    }
-    auto record = orgFromArgument(c);
-    if (!record)
-        return std::unexpected(record.error());
-    const std::string id = record->ID.String();
-    if (!userConfirm("Are you sure you want to delete org " + quote(record->ShortName) + ", " + quote(record->Name)
-                     + " [" + id + "] (y/n)? ")) {
-        log.info("User canceled");
-        return {};
-    }
-    if (auto ok = deleteItemByID("organizations/" + id); !ok)
-        return exitError(ok.error());
-    log.info("Deleted Org " + quote(record->Name) + " [" + id + "]");
-    return {};
+    });
 }
 
 ActionResult dumpOrgAction(Context& c)
 {
-    if (c.NArg() != 1) {
-        c.showHelp();
-        return {};
-    }
-    auto record = orgFromArgument(c);
-    if (!record)
-        return std::unexpected(record.error());
-    std::vector<models::Site> sites;
-    if (auto ok = backendClient->get("GetSites", "sites", {{"organization_id", {record->ID.String()}}}, sites); !ok)
-        return plainError(ok.error().message());
-    // A site whose dump fails is reported and the others are still dumped.
-    std::vector<std::string> failed;
-    for (const auto& site : sites) {
-        if (auto ok = dumpSite(site, c.Bool("nodes")); !ok) {
-            log.error(red(strf("Error: dump of site %s failed: %s", site.ID.String().c_str(), ok.error().c_str())));
-            failed.push_back(site.ID.String());
+    using solvane::client::Client;
+    return withRecordArgument(c, "org_id", &Client::GetOrganization, [&](models::Organization& record) -> ActionResult {
+        std::vector<models::Site> sites;
+        if (auto ok = backendClient->get("GetSites", "sites", {{"organization_id", {record.ID.String()}}}, sites); !ok)
+            return exitError(ok.error().message());
+        // A site whose dump fails is reported and the others are still dumped.
+        std::vector<std::string> failed;
+        for (const auto& site : sites) {
+            if (auto ok = dumpSite(site, c.Bool("nodes")); !ok) {
+                log.error(red(strf("Error: dump of site %s failed: %s", site.ID.String().c_str(), ok.error().c_str())));
+                failed.push_back(site.ID.String());
+            }
         }
-    }
-    if (!failed.empty()) {
-        std::string list;
-        for (const auto& id : failed)
-            list += (list.empty() ? "" : ", ") + id;
-        return exitError(red(strf("Error: the dump of %zu of %zu sites failed: %s", failed.size(), sites.size(),
-                                  list.c_str())));
-    }
-    return {};
+        if (!failed.empty()) {
+            std::string list;
+            for (const auto& id : failed)
+                list += (list.empty() ? "" : ", ") + id;
+            return exitError(red(strf("Error: the dump of %zu of %zu sites failed: %s", failed.size(), sites.size(),
+                                      list.c_str())));
+        }
+        return {};
+    });
 }
 
 ActionResult orgCountNodesAction(Context& c)

@@ -139,8 +139,35 @@ std::string fmtText(const std::string& text, int width, int precision, bool left
     return out;
 }
 
-void print(const std::string& text)
+std::string escapeControls(const std::string& text)
 {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // This program's own colours: ESC "[3" 1, 2, 4 or 9 "m".
+        const bool colour = c == 0x1B && i + 4 < text.size() && text[i + 1] == '[' && text[i + 2] == '3'
+            && (text[i + 3] == '1' || text[i + 3] == '2' || text[i + 3] == '4' || text[i + 3] == '9')
+            && text[i + 4] == 'm';
+        if (colour) {
+            out.append(text, i, 5);
+            i += 4;
+        } else if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            out += strf("\\x%02x", c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+                   && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += strf("\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void print(const std::string& raw)
+{
+    const std::string text = escapeControls(raw);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

@@ -23,7 +23,13 @@ std::string fmtText(const std::string& text, int width, int precision = -1, bool
 // Number of UTF-8 code points.
 size_t charCount(const std::string& text);
 
-// Writes the text to standard output as it is.
+// The text with terminal control characters escaped (\xNN for C0 controls
+// other than line feed and tab, DEL and escapes that are not this program's
+// colours; \u00NN for C1 controls), so text from arguments and replies
+// cannot drive the terminal.
+std::string escapeControls(const std::string& text);
+
+// Writes the text to standard output, its control characters escaped.
 void print(const std::string& text);
 
 }  // namespace vntadmin

@@ -151,30 +151,20 @@ ActionResult createPolicyAction(Context& c)
 
 ActionResult deletePolicyAction(Context& c)
 {
-    if (c.NArg() != 1) {
-        c.showHelp();
+    using solvane::client::Client;
+    return withRecordArgument(c, "policy_id", &Client::GetPolicy, [&](models::Policy& p) -> ActionResult {
+        const std::string idText = p.ID.String();
+        if (!c.Bool("force")
+            && !userConfirm("Are you sure you want to delete policy " + fmtText(quote(p.Policies), 20) + " [" + idText
+                            + "] (y/n)? ")) {
+            log.info("User canceled");
+            return {};
+        }
+        if (auto ok = deleteItemByID("policies/" + idText); !ok)
+            return exitError(ok.error());
+        log.info("Deleted policy [" + idText + "]");
         return {};
-    }
-    auto id = idArgument(c.Arg(0), "policy_id");
-    if (!id)
-        return exitError(id.error());
-    if (auto ok = connect(); !ok)
-        return exitError(ok.error());
-    const bool force = c.Bool("force");
-    auto p = backendClient->GetPolicy(*id);
-    if (!p)
-        return exitError(p.error().message());
-    const std::string idText = p->ID.String();
-    if (!force
-        && !userConfirm("Are you sure you want to delete policy " + fmtText(quote(p->Policies), 20) + " [" + idText
-                        + "] (y/n)? ")) {
-        log.info("User canceled");
-        return {};
-    }
-    if (auto ok = deleteItemByID("policies/" + idText); !ok)
-        return exitError(ok.error());
-    log.info("Deleted policy [" + idText + "]");
-    return {};
+    });
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ ActionResult productPowerValueListAction(Context& c)
     }
     std::vector<models::ProductPowerValue> values;
     if (auto ok = backendClient->get("GetProductPowerValues", "product_power_values", query, values); !ok)
-        return plainError(red("backendClient.GetProductPowerValues Failed: " + ok.error().message()));
+        return exitError(red("backendClient.GetProductPowerValues Failed: " + ok.error().message()));
     log.info("\nProductPowerValues:");
     print(strf("%-11s  %-8s  %-39s  %-12s  %-6s  %-9s  %-9s  %-9s\n", "id", "prodcode", "prodname", "prodtype", "mindim",
                "P0", "P1", "P100"));

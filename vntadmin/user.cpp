@@ -208,86 +208,64 @@ ActionResult userPrettyListAction(Context& c)
     return {};
 }
 
-// The user named by the subcommand's one argument.
-std::expected<models::User, CommandError> userFromArgument(const Context& c)
-{
-    auto id = idArgument(c.Arg(0), "user_id");
-    if (!id)
-        return exitError(id.error());
-    if (auto ok = connect(); !ok)
-        return exitError(ok.error());
-    auto record = backendClient->GetUser(*id);
-    if (!record)
-        return exitError(record.error().message());
-    return *record;
-}
-
 ActionResult updateUserAction(Context& c)
 {
-    if (c.NArg() != 1) {
-        c.showHelp();
+    using solvane::client::Client;
+    return withRecordArgument(c, "user_id", &Client::GetUser, [&](models::User& record) -> ActionResult {
+        const models::User before = record;
+        if (const std::string v = c.String("name"); !v.empty())
+            record.Name = v;
+        if (const std::string v = c.String("email"); !v.empty())
+            record.Email = v;
+        if (const std::string v = c.String("phone"); !v.empty()) {
+            record.PhoneNumber = v;
+            record.IsPhoneVerified = true;
+        }
+        if (const long long cc = autoBaseInteger(c.String("phone_country_code")); cc != 0)
+            record.PhoneCountryCode = cc;
+        if (const std::string v = c.String("locale"); !v.empty()) {
+            auto locale = validateLocale(v, false);
+            if (!locale)
+                return std::unexpected(locale.error());
+            record.Locale = *locale;
+        }
+        if (record == before) {
+            log.info("No changes requested");
+            return {};
+        }
+        const std::string id = record.ID.String();
+        if (!userConfirm(strf("Are you sure you want to update user %s\nFrom: [%s] [%s] %lld [%s]            loc: %s\n"
+                              "To:   [%s] [%s] %lld [%s (verified)] loc: %s (y/n)? ",
+                              id.c_str(), before.Name.c_str(), before.Email.c_str(),
+                              static_cast<long long>(before.PhoneCountryCode), before.PhoneNumber.c_str(),
+                              before.Locale.c_str(), record.Name.c_str(), record.Email.c_str(),
+                              static_cast<long long>(record.PhoneCountryCode), record.PhoneNumber.c_str(),
+                              record.Locale.c_str()))) {
+            log.info("User canceled");
+            return {};
+        }
+        if (auto ok = patchUser(record); !ok)
+            return exitError(ok.error());
+        log.info("Updated " + id);
         return {};
-    }
-    auto record = userFromArgument(c);
-    if (!record)
-        return std::unexpected(record.error());
-    const models::User before = *record;
-    if (const std::string v = c.String("name"); !v.empty())
-        record->Name = v;
-    if (const std::string v = c.String("email"); !v.empty())
-        record->Email = v;
-    if (const std::string v = c.String("phone"); !v.empty()) {
-        record->PhoneNumber = v;
-        record->IsPhoneVerified = true;
-    }
-    if (const long long cc = autoBaseInteger(c.String("phone_country_code")); cc != 0)
-        record->PhoneCountryCode = cc;
-    if (const std::string v = c.String("locale"); !v.empty()) {
-        auto locale = validateLocale(v, false);
-        if (!locale)
-            return std::unexpected(locale.error());
-        record->Locale = *locale;
-    }
-    if (*record == before) {
-        log.info("No changes requested");
-        return {};
-    }
-    const std::string id = record->ID.String();
-    if (!userConfirm(strf("Are you sure you want to update user %s\nFrom: [%s] [%s] %lld [%s]            loc: %s\n"
-                          "To:   [%s] [%s] %lld [%s (verified)] loc: %s (y/n)? ",
-                          id.c_str(), before.Name.c_str(), before.Email.c_str(),
-                          static_cast<long long>(before.PhoneCountryCode), before.PhoneNumber.c_str(),
-                          before.Locale.c_str(), record->Name.c_str(), record->Email.c_str(),
-                          static_cast<long long>(record->PhoneCountryCode), record->PhoneNumber.c_str(),
-                          record->Locale.c_str()))) {
-        log.info("User canceled");
-        return {};
-    }
-    if (auto ok = patchUser(*record); !ok)
-        return exitError(ok.error());
-    log.info("Updated " + id);
-    return {};
+    });
 }
 
 ActionResult deleteUserAction(Context& c)
 {
-    if (c.NArg() != 1) {
-        c.showHelp();
+    using solvane::client::Client;
+    return withRecordArgument(c, "user_id", &Client::GetUser, [&](models::User& record) -> ActionResult {
+        const std::string id = record.ID.String();
+        if (!c.Bool("force")
+            && !userConfirm("Are you sure you want to delete user " + quote(record.Name) + " [" + id + "] (y/n)? ")) {
+            log.info("User canceled");
+            return {};
+        }
+        if (auto ok = deleteItemByID("users/" + id); !ok)
+            return exitError(ok.error());
+        log.info("Deleted User " + quote(record.Name) + " [" + id + "]");
         return {};
-    }
-    auto record = userFromArgument(c);
-    if (!record)
-        return std::unexpected(record.error());
-    const std::string id = record->ID.String();
-    if (!c.Bool("force")
-        && !userConfirm("Are you sure you want to delete user " + quote(record->Name) + " [" + id + "] (y/n)? ")) {
-        log.info("User canceled");
-        return {};
-    }
-    if (auto ok = deleteItemByID("users/" + id); !ok)
-        return exitError(ok.error());
-    log.info("Deleted User " + quote(record->Name) + " [" + id + "]");
-    return {};
+    });
 }
 
 ActionResult userOrgStatsAction(Context&)

@@ -303,21 +303,6 @@ std::expected<void, std::string> writeBytes(const std::string& path, const std::
     return {};
 }
 
-std::expected<std::string, std::string> readBytes(const std::string& path)
-{
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return std::unexpected("read " + path + ": is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::unexpected("open " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::unexpected("read " + path + ": " + std::strerror(errno));
-    return text.str();
-}
-
 // A JSON text as the settings file writes it: "<", ">" and "&" as \u escapes.
 std::string jsonText(const std::string& s)
 {
@@ -465,7 +450,7 @@ std::expected<void, std::string> writeResource(const std::string& dataUri, const
 
 std::expected<std::string, std::string> readResource(const std::string& fileName)
 {
-    auto bytes = readBytes(fileName);
+    auto bytes = readFile(fileName);
     if (!bytes)
         return std::unexpected(red(strf("reading resource %s failed: %s", fileName.c_str(), bytes.error().c_str())));
     return encodeDataUri(sniffMediaType(*bytes), *bytes);
@@ -485,7 +470,7 @@ ActionResult ziduSettingsGetAction(Context& c)
         return exitError(ok.error());
     std::vector<models::ZIDUSettings> all;
     if (auto ok = backendClient->get("GetZIDUSettingss", "zidu_settings", {}, all); !ok)
-        return plainError(red("backendClient.GetZIDUSettingss Failed: " + ok.error().message()));
+        return exitError(red("backendClient.GetZIDUSettingss Failed: " + ok.error().message()));
     if (all.empty())
         return exitError(red("no settings available"));
     if (all.size() > 1)
@@ -524,7 +509,7 @@ ActionResult ziduSettingsSetAction(Context& c)
         c.showHelp();
         return exitError(red("Error: You must specify at least a json settings file name"));
     }
-    auto bytes = readBytes(fileName);
+    auto bytes = readFile(fileName);
     if (!bytes)
         return exitError(strf("error reading %s: %s", fileName.c_str(), bytes.error().c_str()));
     auto parsed = api::Json::parse(*bytes, nullptr, false);
@@ -551,7 +536,7 @@ ActionResult ziduSettingsSetAction(Context& c)
         return exitError(ok.error());
     std::vector<models::ZIDUSettings> existing;
     if (auto ok = backendClient->get("GetZIDUSettingss", "zidu_settings", {}, existing); !ok)
-        return plainError(red("backendClient.GetZIDUSettingss Failed: " + ok.error().message()));
+        return exitError(red("backendClient.GetZIDUSettingss Failed: " + ok.error().message()));
     if (existing.empty()) {
         log.info("Creating new settings.");
         settings->OrganizationID = *orgID;

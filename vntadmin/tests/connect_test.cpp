@@ -200,5 +200,5 @@ TEST(VntadminConnect, ServiceConfigurationFailures)
     writeFile(s.config, "");
     r = runVntadmin({"-s", "staging", "ppv", "l"}, s.env());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "EOF\n");
+    EXPECT_EQ(r.err, "the client configuration " + s.config.string() + " is empty\n");
 }

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "backendsession.h"
+#include "testhome.h"
+
+using fwpeer::BackendReply;
+
+// Failures that a user meets: each names what is wrong and ends with its status.
+TEST(VntadminUserErrors, MessagesAndStatus)
+{
+    BackendSession s;
+    ASSERT_TRUE(s.started);
+    const auto dir = fwtest::freshDir("cfg");
+    writeFile(dir / "nocert.yaml", "staging:\n  backend_url: " + s.backend.url() + "\n  key: /x.key\n");
+    writeFile(dir / "empty.yaml", "");
+    const std::string folder = dir.string();
+    const std::string noCert = (dir / "nocert.yaml").string();
+    const std::string empty = (dir / "empty.yaml").string();
+
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> args;  // run logged in unless a configuration is named
+        std::string config;
+        int getStatus;                  // reply of the listing's GET
+        int status;
+        std::string err;
+        std::string out;                // a line of standard output, when there is one to see
+    };
+    const std::vector<Case> cases = {
+        {"listing 401", {"ppv", "list"}, "", 401, 1,
+         "backendClient.GetProductPowerValues Failed: http error (0)  and 1 more errors\n", ""},
+        {"listing 500", {"ppv", "list"}, "", 500, 1,
+         "backendClient.GetProductPowerValues Failed: http error (0)  and 1 more errors\n", ""},
+        {"folder config", {"-s", "staging", "ppv", "list"}, folder, 200, 1,
+         "error reading the client configuration: read " + folder + ": is a folder, not a file\n", ""},
+        {"empty config", {"-s", "staging", "ppv", "list"}, empty, 200, 1,
+         "the client configuration " + empty + " is empty\n", ""},
+        {"entry without cert", {"-s", "staging", "ppv", "list"}, noCert, 200, 1,
+         "the entry of \"staging\" in the client configuration " + noCert + " has no cert\n", ""},
+        {"what-server", {"org", "ws", "--", "-W5"}, "", 200, 0, "",
+         "Error: invalid organisation short name \"-W5\": not a DNS label\n"},
+        {"control characters in an argument", {"zidu-settings", "set", "-f", "in\x1b[2J.json", "5"}, "", 200, 1,
+         "error reading in\\x1b[2J.json: open in\\x1b[2J.json: No such file or directory\n", ""},
+    };
+    for (const auto& c : cases) {
+        s.backend.on("GET", "/api/v1/product_power_values",
+                     BackendReply{c.getStatus, c.getStatus == 200 ? R"({"data":[]})"
+                                                                   : fwpeer::FakeBackend::errorDocument(c.getStatus, "x",
+                                                                                                        "Failed", "no")});
+        const VntRun r = c.config.empty() ? s.run(c.args)
+                                          : runVntadmin(c.args, {{"VANTORA_CLI_CONFIG_PATH", c.config}});
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out << r.err;
+        EXPECT_EQ(stripColours(r.err), c.err) << c.name;
+        if (!c.out.empty()) {
+            EXPECT_NE(r.out.find(c.out), std::string::npos) << c.name << ": " << r.out;
+        }
+    }
+}
+
+TEST(VntadminUserErrors, ControlCharactersFromRepliesAreEscaped)
+{
+    BackendSession s;
+    ASSERT_TRUE(s.started);
+    s.backend.on("GET", "/api/v1/organizations",
+                 BackendReply{200, R"({"data":[{"type":"organizations","id":"5","attributes":{"name":"Evil\u001b]0;x\u0007",)"
+                                   R"("short_name":"ev\u009bil\r","default_locale":"en"}}]})"});
+    const VntRun r = s.run({"org", "list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("5            ev\\u009bil\\x0d"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Evil\\x1b]0;x\\x07"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\x1b]"), std::string::npos);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    // The program's own colours stay.
+    EXPECT_NE(r.out.find("\x1b[34m"), std::string::npos);
+}
