@@ -54,9 +54,6 @@ ActionResult getNodeOrgsAction(Context& c);
 // becomes "en" after a notice.
 std::expected<std::string, CommandError> validateLocale(const std::string& locale, bool useDefault);
 
-// Prints the listings of every record of the site (nodes on request).
-std::expected<void, std::string> dumpSite(const models::Site& site, bool nodes);
-
 // The one organisation with this short name.
 std::expected<models::Organization, std::string> orgByShortName(const std::string& shortName);
 

@@ -7,6 +7,7 @@
 #include "hostlookup.h"
 #include "log.h"
 #include "models/site.h"
+#include "sitestructure.h"
 #include "jsonapi.h"
 
 namespace vntadmin {
@@ -183,7 +184,7 @@ ActionResult dumpOrgAction(Context& c)
         // A site whose dump fails is reported and the others are still dumped.
         std::vector<std::string> failed;
         for (const auto& site : sites) {
-            if (auto ok = dumpSite(site, c.Bool("nodes")); !ok) {
+            if (auto ok = dumpSite(c.Bool("nodes"), site); !ok) {
                 log.error(red(strf("Error: dump of site %s failed: %s", site.ID.String().c_str(), ok.error().c_str())));
                 failed.push_back(site.ID.String());
             }

@@ -524,10 +524,4 @@ CLI::App_p siteCommand()
     return command;
 }
 
-// The site dump is built with the site wipe; until then it says so.
-std::expected<void, std::string> dumpSite(const models::Site&, bool)
-{
-    return std::unexpected(std::string("the site dump is not built yet"));
-}
-
 }  // namespace vntadmin
