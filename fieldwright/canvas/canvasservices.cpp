@@ -194,8 +194,7 @@ void CanvasServices::setItemPoint(MapItem* item, int index, const QPointF& p)
         return;
     auto* point = static_cast<MapItemPoint*>(item);
     point->setPosExactly(p);
-    point->m_x = p.x();
-    point->m_y = p.y();
+    point->lastPos = p;
     point->index = index;
 }
 

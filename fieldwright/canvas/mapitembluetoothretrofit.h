@@ -1,5 +1,5 @@
 #pragma once
-// The floor-plan item of a Bluetooth retrofit node.
+// The floor-plan item of a Bluetooth retrofit: a circle with a B.
 
 #include "mapitemsensor.h"
 
@@ -8,8 +8,12 @@ class MapItemBluetoothRetrofit : public MapItemSensor
 public:
     enum { Type = UserType + 18 };
 
-    explicit MapItemBluetoothRetrofit(unsigned int id) : MapItemSensor(id) {}
+    explicit MapItemBluetoothRetrofit(unsigned int id);
     ~MapItemBluetoothRetrofit() override = default;
 
     int type() const override { return Type; }
+
+protected:
+    Style style() const override;
+    void drawPictogram(QPainter* painter) const override;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// The floor-plan item of a fixture, filled with its zone's colour.
+// The floor-plan item of a fixture: a rounded square in its zone's colour,
+// outlined by its state against the map, with corner badges and a label.
 
 #include <QBrush>
 #include <QFont>
@@ -29,6 +30,11 @@ public:
     QBrush fillColor() const { return fillBrush; }
     void fixRect();
 
+    // The tool tip, outline colour and label of the record's current values.
+    QString toolTipText() const;
+    QColor outlineColor(bool selected) const;
+    QString label() const;
+
     // Like MapItem's, but each coordinate is cut toward zero before snapping.
     static QPoint getSnappedPoint(const QPointF& p);
 
@@ -44,6 +50,9 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    // A DALI adapter parked on the commissioning network Z01: drawn grey.
+    bool parkedAdapter() const;
+
     PMU* m_pmu = nullptr;
     QFont font;
     QRectF localRect;

@@ -1,5 +1,5 @@
 #pragma once
-// The floor-plan item of a lighting gateway.
+// The floor-plan item of a lighting gateway: three wedges pointing up.
 
 #include "mapitemdevice.h"
 
@@ -18,8 +18,14 @@ public:
 
     void setGateway(Gateway* record) { m_record = record; }
     Gateway* record() const { return m_record; }
-    void fixRect();
 
+    // The tool tip and label of the record's current values.
+    QString toolTipText() const;
+    QString label() const;
+
+    static constexpr int s_defaultGatewayWidth = 28;
+    static constexpr int s_defaultGatewayHeight = 14;
+    static constexpr int s_defaultLabelHeight = 26;
     static bool s_showNames;
     static bool s_showSerialNumbers;
 

@@ -1,5 +1,6 @@
 #pragma once
-// The floor-plan item of an Ethernet controller keypad.
+// The floor-plan item of an Ethernet controller keypad: a white square with
+// a green dot.
 
 #include "mapitemdevice.h"
 
@@ -14,12 +15,25 @@ public:
     ~MapItemKeypad() override = default;
 
     int type() const override { return Type; }
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setKeypad(Keypad* record) { m_record = record; }
     Keypad* record() const { return m_record; }
     void fixRect();
 
+    QString toolTipText() const;
+    QString label() const;
+
+    // Footprint and bounds of both keypad kinds, with or without labels.
+    static QRectF keypadRect(bool labels);
+    static QRectF keypadBounds(bool labels);
+
+    static constexpr int s_defaultKeypadWidth = 14;
+    static constexpr int s_defaultKeypadHeight = 14;
+    static constexpr int s_defaultLabelWidth = 29;
+    static constexpr int s_defaultLabelHeight = 25;
+    static constexpr int s_heightForText = 11;
     static bool s_showNames;
     static bool s_showSerialNumbers;
 

@@ -1,5 +1,6 @@
 #pragma once
-// The floor-plan item of a wireless wall keypad.
+// The floor-plan item of a wireless wall keypad: a white square with an
+// orange dot.
 
 #include "mapitemdevice.h"
 
@@ -14,12 +15,21 @@ public:
     ~MapItemLevKeypad() override = default;
 
     int type() const override { return Type; }
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setLevKeypad(LevKeypad* record) { m_record = record; }
     LevKeypad* record() const { return m_record; }
     void fixRect();
 
+    QString toolTipText() const;
+    QString label() const;
+
+    static constexpr int s_defaultKeypadWidth = 14;
+    static constexpr int s_defaultKeypadHeight = 14;
+    static constexpr int s_defaultLabelWidth = 29;
+    static constexpr int s_defaultLabelHeight = 25;
+    static constexpr int s_heightForText = 11;
     static bool s_showNames;
     static bool s_showSerialNumbers;
 

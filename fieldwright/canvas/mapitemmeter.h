@@ -1,5 +1,5 @@
 #pragma once
-// The floor-plan item of a Modbus power meter.
+// The floor-plan item of a Modbus power meter: a dial.
 
 #include <QBrush>
 
@@ -16,13 +16,23 @@ public:
     ~MapItemMeter() override = default;
 
     int type() const override { return Type; }
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setMeter(Meter* record) { m_record = record; }
     Meter* record() const { return m_record; }
     void fixRect();
+    // Kept for the callers; the paint draws with the meter's own colour.
     void setFillColor(const QColor& color);
 
+    QString toolTipText() const;
+    QString label() const;
+
+    static constexpr int s_defaultSensorWidth = 14;
+    static constexpr int s_defaultSensorHeight = 14;
+    static constexpr int s_defaultLabelWidth = 29;
+    static constexpr int s_defaultLabelHeight = 25;
+    static constexpr int s_heightForText = 11;
     static bool s_showNames;
     static bool s_showSerialNumbers;
 

@@ -18,9 +18,8 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // The point's 1-based number in the path.
     int index = 0;
-    double m_x = 0;
-    double m_y = 0;
 
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;

@@ -1,5 +1,5 @@
 #pragma once
-// The floor-plan item of a temperature and humidity sensor.
+// The floor-plan item of a temperature and humidity sensor: a triangle pointing up.
 
 #include "mapitemsensor.h"
 
@@ -8,8 +8,11 @@ class MapItemTempRhSensor : public MapItemSensor
 public:
     enum { Type = UserType + 11 };
 
-    explicit MapItemTempRhSensor(unsigned int id) : MapItemSensor(id) {}
+    explicit MapItemTempRhSensor(unsigned int id);
     ~MapItemTempRhSensor() override = default;
 
     int type() const override { return Type; }
+
+protected:
+    void drawPictogram(QPainter* painter) const override;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The floor-plan item of an under-desk sensor.
+// The floor-plan item of an under-desk sensor: a circle with a U.
 
 #include "mapitemsensor.h"
 
@@ -8,8 +8,12 @@ class MapItemUnderdeskSensor : public MapItemSensor
 public:
     enum { Type = UserType + 19 };
 
-    explicit MapItemUnderdeskSensor(unsigned int id) : MapItemSensor(id) {}
+    explicit MapItemUnderdeskSensor(unsigned int id);
     ~MapItemUnderdeskSensor() override = default;
 
     int type() const override { return Type; }
+
+protected:
+    Style style() const override;
+    void drawPictogram(QPainter* painter) const override;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The floor-plan item of a vibration sensor.
+// The floor-plan item of a vibration sensor: an hourglass.
 
 #include "mapitemsensor.h"
 
@@ -8,8 +8,11 @@ class MapItemVibeSensor : public MapItemSensor
 public:
     enum { Type = UserType + 16 };
 
-    explicit MapItemVibeSensor(unsigned int id) : MapItemSensor(id) {}
+    explicit MapItemVibeSensor(unsigned int id);
     ~MapItemVibeSensor() override = default;
 
     int type() const override { return Type; }
+
+protected:
+    void drawPictogram(QPainter* painter) const override;
 };

@@ -30,6 +30,7 @@ struct Kind
     QSignalSpy* moved;
     bool* showNames;
     QSizeF plain;
+    QSizeF bounds;
 };
 
 class DeviceItems : public ::testing::Test
@@ -85,12 +86,12 @@ TEST_F(DeviceItems, KindsKeepTheirFootprintLabelsAndMoves)
         lm(levKeypad, &LevKeypad::signalXYPositionChanged), bm(mbGateway, &MBGateway::signalXYPositionChanged),
         mm(meter, &Meter::signalXYPositionChanged), sm(sensor, &Sensor::signalXYPositionChanged);
     const Kind kinds[] = {
-        {"gateway", gateway->m_mapItem, 65543, &gm, &MapItemGateway::s_showNames, {28, 14}},
-        {"keypad", keypad->m_mapItem, 65544, &km, &MapItemKeypad::s_showNames, {14, 14}},
-        {"levkeypad", levKeypad->m_mapItem, 65550, &lm, &MapItemLevKeypad::s_showNames, {14, 14}},
-        {"mbgateway", mbGateway->m_mapItem, 65545, &bm, &MapItemMBGateway::s_showNames, {21, 14}},
-        {"meter", meter->m_mapItem, 65546, &mm, &MapItemMeter::s_showNames, {14, 14}},
-        {"vibesensor", sensor->mapItem(), 65552, &sm, &MapItemSensor::s_showNames, {14, 14}},
+        {"gateway", gateway->m_mapItem, 65543, &gm, &MapItemGateway::s_showNames, {28, 14}, {30.6, 16.6}},
+        {"keypad", keypad->m_mapItem, 65544, &km, &MapItemKeypad::s_showNames, {14, 14}, {18, 18}},
+        {"levkeypad", levKeypad->m_mapItem, 65550, &lm, &MapItemLevKeypad::s_showNames, {14, 14}, {18, 18}},
+        {"mbgateway", mbGateway->m_mapItem, 65545, &bm, &MapItemMBGateway::s_showNames, {21, 14}, {27.8, 22}},
+        {"meter", meter->m_mapItem, 65546, &mm, &MapItemMeter::s_showNames, {14, 14}, {20.6, 22}},
+        {"vibesensor", sensor->mapItem(), 65552, &sm, &MapItemSensor::s_showNames, {14, 14}, {20.6, 22}},
     };
     for (const Kind& k : kinds) {
         ASSERT_NE(k.item, nullptr) << k.name;
@@ -102,13 +103,12 @@ TEST_F(DeviceItems, KindsKeepTheirFootprintLabelsAndMoves)
         EXPECT_EQ(k.moved->count(), 1) << k.name;
         EXPECT_EQ(k.item->rect(), QRectF(QPointF(16 - k.plain.width() / 2, 16 - k.plain.height() / 2), k.plain))
             << k.name;
-        EXPECT_EQ(k.item->boundingRect().size(), k.plain + QSizeF(2.6, 2.6)) << k.name;
+        EXPECT_EQ(k.item->boundingRect().size(), k.bounds) << k.name;
     }
 
     // Each kind grows for labels on its own switch only.
     *kinds[1].showNames = true;
     static_cast<MapItemKeypad*>(kinds[1].item)->fixRect();
-    static_cast<MapItemGateway*>(kinds[0].item)->fixRect();
-    EXPECT_EQ(kinds[1].item->rect(), QRectF(16 - 14.5, 16 - 12.5, 29, 25));
+    EXPECT_EQ(kinds[1].item->rect(), QRectF(16 - 14.5, 16 - 9.75, 29, 19.5));
     EXPECT_EQ(kinds[0].item->rect().size(), QSizeF(28, 14));
 }
