@@ -175,8 +175,9 @@ int SerialPort::writeBytes(const QByteArray& data, int length)
         return 0;
     }
 
-    KXDebug(900, Q_FUNC_INFO) << "Wrote" << written << "of" << length << "byte message:"
-                              << KXDebug::HexString(m_txMask.feed(data.left(length)));
+    if (m_logWrites)
+        KXDebug(900, Q_FUNC_INFO) << "Wrote" << written << "of" << length << "byte message:"
+                                  << KXDebug::HexString(m_txMask.feed(data.left(length)));
     return written;
 }
 

@@ -29,6 +29,8 @@ public:
 
     QString portName() const { return m_portName; }
     bool usbLost() const { return m_usbLost; }
+    // Off for links that log their own frames (and mask what they carry).
+    void setLogWrites(bool on) { m_logWrites = on; }
 
 signals:
     // Emitted at most once: the device behind the port has gone.
@@ -43,6 +45,7 @@ private:
     bool m_open = false;
     std::atomic<bool> m_usbLost{false};
     int m_handle = -1;
+    bool m_logWrites = true;
     SecretMask m_txMask;
     SecretMask m_rxMask;
 };

@@ -37,6 +37,15 @@ public:
         return m_lines;
     }
     QStringList matching(const QString& text) const { return lines().filter(text); }
+    // Lines containing text once the quotes around their items are taken out.
+    QStringList matchingUnquoted(const QString& text) const
+    {
+        QStringList out;
+        for (const QString& l : lines())
+            if (QString(l).remove(QLatin1Char('"')).contains(text))
+                out << l;
+        return out;
+    }
     void clear()
     {
         QMutexLocker locker(&m_lock);

@@ -1,0 +1,54 @@
+// EZSP request/response round trips per second between a USB EZSP gateway and
+// the simulated coprocessor over the pseudo-terminal ASH link at 115200 baud,
+// against the line-rate figure for the same frames (the frames' wire bytes at
+// 10 bits per byte), and the ratio of the two.
+// Usage: ezsp_roundtrip_bench [round trips]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "ashwire.h"
+#include "gateway_usb_ember.h"
+#include "kxdebug.h"
+#include "radiocoprocessorpty.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    g_kxlibDebugLevel = 0;
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+
+    fwpeer::RadioCoprocessorPty peer;
+    peer.core().setNodeId(0x1234);
+    Gateway_USB_Ember gw(peer.slavePath(), 115200, false);
+    if (!gw.isRealGateway()) {
+        std::fprintf(stderr, "coprocessor did not answer\n");
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    int ok = 0;
+    for (int i = 0; i < count; ++i) {
+        quint16 id = 0;
+        ok += gw.ezspGetNodeId(id) == KXResult::Success && id == 0x1234;
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+
+    // One round trip on the wire: the request DATA frame, its ACK, the reply DATA frame and its ACK.
+    const QByteArray request = QByteArray::fromHex("4200012700");
+    const QByteArray reply = QByteArray::fromHex("42800127003412");
+    const qsizetype bytes = fwpeer::ash::frame(0x00, fwpeer::ash::randomise(request)).size()
+                            + fwpeer::ash::frame(0x81).size()
+                            + fwpeer::ash::frame(0x01, fwpeer::ash::randomise(reply)).size()
+                            + fwpeer::ash::frame(0x81).size();
+    const double lineRate = 115200.0 / 10.0 / double(bytes);
+    const double measured = double(ok) / seconds;
+    std::printf("ezsp round trips: %d of %d in %.3f s\n", ok, count, seconds);
+    std::printf("measured   %10.1f round trips/s\n", measured);
+    std::printf("line rate  %10.1f round trips/s (%lld wire bytes each at 115200 baud)\n", lineRate,
+                static_cast<long long>(bytes));
+    std::printf("ratio      %10.3f\n", measured / lineRate);
+    return ok == count ? 0 : 1;
+}

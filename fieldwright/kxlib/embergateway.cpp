@@ -1,0 +1,458 @@
+#include "embergateway.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include "elapsedmsecs.h"
+#include "kxclock.h"
+#include "rvnetwork.h"
+
+#define EZLOG(level) KXDebug(level, reinterpret_cast<void*>(QThread::currentThreadId()), Q_FUNC_INFO)
+
+namespace {
+
+QString hex(quint64 v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 16, QLatin1Char('0'));
+}
+
+QString hexUpper(quint64 v)
+{
+    return QString::number(v, 16).toUpper();
+}
+
+// The well-known ZigBee trust-centre link key, unless the installation sets another.
+QByteArray& preconfiguredKeySetting()
+{
+    static QByteArray key = QByteArrayLiteral("ZigBeeAlliance09");
+    return key;
+}
+
+}  // namespace
+
+EmberGateway::EmberGateway()
+    : m_rxRegister(QStringLiteral("^([SGKLOPRVYQ])([0-9A-Fa-f]*): ([0-9A-Fa-f]*)")),
+      m_rxBang(QStringLiteral("^!([ULNBMKYAWX]|P\\d?): ")),
+      m_rxDiscovery(QStringLiteral("^[~]*[DF]: ([0-9A-Fa-f]*)")),
+      m_rxText(QStringLiteral("^T: (.*)")),
+      m_rxB(QStringLiteral("^B([0-9A-Fa-f]*): ([0-9A-Fa-f]*)")),
+      m_rxC(QStringLiteral("^C([0-9A-Fa-f]*): ([0-9A-Fa-f]*)")),
+      m_rxSerialNetVersion(QStringLiteral("SerialNet v\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)")),
+      m_rxDeviceError(QStringLiteral("^ERROR: ([0-9A-Fa-f]*)")),
+      m_rxARP(QStringLiteral("^[~]*A([0-9A-Fa-f]*): ([0-9A-Fa-f]*)")),
+      m_rxZ(QStringLiteral("^Z(.*)")),
+      m_rxBootload(QStringLiteral("^!P[0-9a-fA-F][0-9a-fA-F]: ")),
+      m_rxGPrime(QStringLiteral("^(G')([0-9a-fA-F]*): ([0-9A-Fa-f]*)")),
+      m_clock(KXClock::system())
+{
+    m_textCommandTimeout = 5000;
+    m_deviceCommandTimeout = 10000;
+    m_discoveryTimeout = 10000;
+    m_discoveryWindow = 5000;
+}
+
+EmberGateway::~EmberGateway()
+{
+    if (m_discoverTimer) {
+        m_discoverTimer->stop();
+        delete m_discoverTimer;
+        m_discoverTimer = nullptr;
+    }
+    KXDebug(701, Q_FUNC_INFO) << "Destroyed EmberGateway";
+    KXDebug(800, Q_FUNC_INFO) << "    PMU COMMANDS";
+    printBookkeepingParameters(m_pmuStats, m_deviceCommandTimeout);
+    KXDebug(800, Q_FUNC_INFO) << "    GW REMOTE COMMANDS";
+    printBookkeepingParameters(m_gwRemoteStats, m_textCommandTimeout);
+    KXDebug(800, Q_FUNC_INFO) << "    GW LOCAL COMMANDS";
+    printBookkeepingParameters(m_gwLocalStats, m_textCommandTimeout);
+}
+
+QString EmberGateway::toString() const
+{
+    return QCoreApplication::translate("EmberGateway", "EmberGateway");
+}
+
+QByteArray EmberGateway::preconfiguredKey()
+{
+    return preconfiguredKeySetting();
+}
+
+void EmberGateway::setPreconfiguredKey(const QByteArray& key)
+{
+    if (key.size() == 16)
+        preconfiguredKeySetting() = key;
+}
+
+quint8 EmberGateway::getEzspSequence(const QByteArray& frame) const
+{
+    return frame.isEmpty() ? 0 : quint8(frame.at(0));
+}
+
+quint16 EmberGateway::getEzspFrameID(const QByteArray& frame) const
+{
+    if (m_ezspProtocolVersion < 8)
+        return frame.size() > 2 ? quint8(frame.at(2)) : 0xFFFF;
+    if (frame.size() < 5)
+        return 0xFFFF;
+    return quint16(quint8(frame.at(3)) | (quint8(frame.at(4)) << 8));
+}
+
+int EmberGateway::getEzspPayloadIndex(const QByteArray&) const
+{
+    return ezsp::headerLength(m_ezspProtocolVersion);
+}
+
+void EmberGateway::lockQueueSpinning()
+{
+    while (!m_queueLock.tryLock()) {
+        QThread::yieldCurrentThread();
+        KXDebug(1000, Q_FUNC_INFO) << "FAILED TO GET MUTEX";
+    }
+}
+
+void EmberGateway::pollPause(int ms)
+{
+    m_clock->pause(ms);
+}
+
+int EmberGateway::elapsedSince(const QTime& start) const
+{
+    return elapsedMsecs(start, m_clock->timeOfDay());
+}
+
+void EmberGateway::logTimeout(int elapsed, int limit)
+{
+    EZLOG(100) << "timeout " << m_clock->timeOfDay().toString(QStringLiteral("hh:mm:ss.zzz AP")) << "(" << elapsed
+               << ">" << limit << ")";
+    ++m_gwLocalStats.timeouts;
+}
+
+void EmberGateway::slotRcvdFrame(const QByteArray& frame)
+{
+    EZLOG(700) << "EZSP << [" << KXDebug::HexString(frame) << "]";
+    lockQueueSpinning();
+    if ((getEzspFrameID(frame) & 0xFF) == ezsp::IncomingMessageHandler)
+        readDeviceMessage(frame);
+    m_rxQueue.append(frame);
+    m_queueLock.unlock();
+}
+
+void EmberGateway::readDeviceMessage(const QByteArray&) {}
+
+void EmberGateway::slotDiscoverTimeout() {}
+
+KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& parameters, QByteArray& reply)
+{
+    const quint8 seq = ++m_ezspSequence;
+    QByteArray request;
+    request.append(char(seq));
+    request.append(char(0x00));
+    if (m_ezspProtocolVersion >= 8) {
+        request.append(char(0x01));
+        request.append(char(frameId));
+        request.append(char(0x00));
+    } else {
+        request.append(char(frameId));
+    }
+    request.append(parameters);
+
+    lockQueueSpinning();
+    m_rxQueue.clear();
+    m_queueLock.unlock();
+
+    EZLOG(700) << "EZSP >> [" << ezsp::loggableHex(request) << "]";
+    transportSendData(request);
+    const QTime start = m_clock->timeOfDay();
+
+    for (;;) {
+        pollPause();
+        const KXResult link = getTransportConnectionStatus();
+        if (link != KXResult::Success)
+            return link;
+        const int elapsed = elapsedSince(start);
+        if (elapsed > m_textCommandTimeout) {
+            logTimeout(elapsed, m_textCommandTimeout);
+            return KXResult::Timeout;
+        }
+        lockQueueSpinning();
+        while (!m_rxQueue.isEmpty()) {
+            const QByteArray& frame = m_rxQueue.first();
+            EZLOG(900) << "EZSP << [" << KXDebug::HexString(frame) << "]";
+            const quint8 got = getEzspSequence(frame);
+            if (got != seq) {
+                EZLOG(100) << "sequence mismatch - want" << hexUpper(seq) << ", got" << hexUpper(got)
+                           << "... discarding.";
+                m_rxQueue.removeFirst();
+                continue;
+            }
+            const QByteArray taken = m_rxQueue.takeFirst();
+            const quint16 id = getEzspFrameID(taken);
+            if (id != frameId) {
+                EZLOG(100) << "frameID mismatch " << hexUpper(id) << " " << hexUpper(frameId);
+                m_queueLock.unlock();
+                return KXResult::Failure;
+            }
+            reply = taken.mid(getEzspPayloadIndex(taken));
+            EZLOG(700) << "EZSP ++ [" << KXDebug::HexString(reply) << "]";
+            m_queueLock.unlock();
+            return KXResult::Success;
+        }
+        m_queueLock.unlock();
+    }
+}
+
+KXResult EmberGateway::finishCommand(const char* function, KXResult result, const QByteArray& reply,
+                                     bool hasStatus, int replyLogLevel)
+{
+    KXDebug(replyLogLevel, reinterpret_cast<void*>(QThread::currentThreadId()), function)
+        << QStringLiteral("<== %1").arg(QString::fromLatin1(reply.toHex()));
+    if (result == KXResult::Success && hasStatus) {
+        if (reply.isEmpty())
+            return KXResult::Failure;
+        m_lastEzspStatus = quint8(reply.at(0));
+        if (m_lastEzspStatus != 0) {
+            KXDebug(100, reinterpret_cast<void*>(QThread::currentThreadId()), function)
+                << QStringLiteral("FAILED s: %1").arg(hex(m_lastEzspStatus, 2));
+            return KXResult::Failure;
+        }
+    }
+    const KXResult link = getTransportConnectionStatus();
+    return link != KXResult::Success ? link : result;
+}
+
+KXResult EmberGateway::ezspVersion(quint8 desiredVersion, quint8& protocolVersion, quint8& stackType,
+                                   quint16& stackVersion)
+{
+    EZLOG(700) << QStringLiteral("v: %1").arg(hex(desiredVersion, 2));
+    QByteArray reply;
+    const KXResult r = ezspTransaction(ezsp::Version, QByteArray(1, char(desiredVersion)), reply);
+    const KXResult result = finishCommand(Q_FUNC_INFO, r, reply, false, 700);
+    if (reply.size() != 4) {
+        EZLOG(400) << QStringLiteral("Bogus reply length of %1 should be 4").arg(reply.size());
+        return KXResult::Failure;
+    }
+    if (result == KXResult::Success) {
+        protocolVersion = quint8(reply.at(0));
+        stackType = quint8(reply.at(1));
+        stackVersion = quint16(quint8(reply.at(2)) | (quint8(reply.at(3)) << 8));
+        EZLOG(700) << QStringLiteral("v: %1 t: %2 V: %3")
+                          .arg(hex(protocolVersion, 2), hex(stackType, 2), hex(stackVersion, 4));
+    }
+    return result;
+}
+
+KXResult EmberGateway::ezspSetConfigurationValue(quint8 configId, quint16 value)
+{
+    EZLOG(400) << QStringLiteral("id: %1 v: %2").arg(hex(configId, 2), hex(value, 4));
+    QByteArray params;
+    params.append(char(configId));
+    params.append(char(value & 0xFF));
+    params.append(char(value >> 8));
+    QByteArray reply;
+    const KXResult r = ezspTransaction(ezsp::SetConfigurationValue, params, reply);
+    return finishCommand(Q_FUNC_INFO, r, reply, true);
+}
+
+KXResult EmberGateway::ezspGetConfigurationValue(quint8 configId, quint16& value)
+{
+    EZLOG(400) << QStringLiteral("id: %1").arg(hex(configId, 2));
+    QByteArray reply;
+    const KXResult r = ezspTransaction(ezsp::GetConfigurationValue, QByteArray(1, char(configId)), reply);
+    KXResult result = finishCommand(Q_FUNC_INFO, r, reply, true);
+    if (result == KXResult::Success) {
+        if (reply.size() < 3)
+            return KXResult::Failure;
+        value = quint16(quint8(reply.at(1)) | (quint8(reply.at(2)) << 8));
+        EZLOG(400) << QStringLiteral("id: %1 v: %2").arg(hex(configId, 2), hex(value, 4));
+    }
+    return result;
+}
+
+KXResult EmberGateway::ezspSetInitialSecurityState(ezspEmberInitialSecurityState& state)
+{
+    const QByteArray params = state.toBytes();
+    const QString shown = ezsp::maskedHex(params, ezspEmberInitialSecurityState::keyOffset,
+                                          ezspEmberInitialSecurityState::keyLength, QString());
+    EZLOG(400) << QStringLiteral("s: %1").arg(shown.toLower());
+    QByteArray reply;
+    const KXResult r = ezspTransaction(ezsp::SetInitialSecurityState, params, reply);
+    return finishCommand(Q_FUNC_INFO, r, reply, true);
+}
+
+KXResult EmberGateway::ezspGetNodeId(quint16& nodeId)
+{
+    EZLOG(400) << QStringLiteral("p: %1").arg(QString());
+    QByteArray reply;
+    const KXResult r = ezspTransaction(ezsp::GetNodeId, QByteArray(), reply);
+    KXResult result = finishCommand(Q_FUNC_INFO, r, reply, false);
+    if (result == KXResult::Success) {
+        if (reply.size() < 2)
+            return KXResult::Failure;
+        nodeId = quint16(quint8(reply.at(0)) | (quint8(reply.at(1)) << 8));
+        EZLOG(400) << QStringLiteral("id: %1").arg(hex(nodeId, 2));
+    }
+    return result;
+}
+
+KXResult EmberGateway::getProtocolVersion(QString& version)
+{
+    QByteArray reply;
+    const KXResult r = ezspTransaction(ezsp::Version, QByteArray(1, char(m_ezspProtocolVersion)), reply);
+    EZLOG(500) << "Got reply: " << KXDebug::HexString(reply);
+    if (r == KXResult::Success && !reply.isEmpty())
+        version = QString::number(quint8(reply.at(0)));
+    const KXResult link = getTransportConnectionStatus();
+    return link != KXResult::Success ? link : r;
+}
+
+bool EmberGateway::isResponsive()
+{
+    QString version;
+    return getProtocolVersion(version) == KXResult::Success;
+}
+
+KXResult EmberGateway::ezspSetup()
+{
+    quint8 protocol = 0;
+    quint8 stackType = 0;
+    quint16 stackVersion = 0;
+    KXResult r = ezspVersion(quint8(m_ezspProtocolVersion), protocol, stackType, stackVersion);
+    if (r == KXResult::Success && protocol != m_ezspProtocolVersion) {
+        m_ezspProtocolVersion = protocol;
+        r = ezspVersion(quint8(m_ezspProtocolVersion), protocol, stackType, stackVersion);
+    }
+    EZLOG(200) << "ezsp Version: " << m_ezspProtocolVersion;
+    if (r == KXResult::Success)
+        return ezspSetConfigurationValue(ezsp::ConfigStackProfile, 2);
+    EZLOG(200) << "ezspVersion() returned" << r.toString();
+    return r;
+}
+
+bool EmberGateway::isRealGateway()
+{
+    EZLOG(200) << "Testing at " << toString();
+    const QTime start = m_clock->timeOfDay();
+    while (elapsedSince(start) < m_textCommandTimeout) {
+        if (isTransportConnected()) {
+            EZLOG(200) << "ready";
+            const KXResult r = ezspSetup();
+            if (r == KXResult::Success)
+                return true;
+            EZLOG(200) << "ezspSetup() returned" << r.toString();
+            if (r == KXResult::Failure)
+                return false;
+            continue;
+        }
+        pollPause(100);
+    }
+    return false;
+}
+
+KXResult EmberGateway::ezspSetupSecurity(quint64 extendedPanId)
+{
+    EZLOG(100) << QStringLiteral("panid: %1").arg(hex(extendedPanId, 16));
+    ezspEmberInitialSecurityState state;
+    quint16 level = 0;
+    if (extendedPanId != 0xDECAFBADull && (extendedPanId & 0x8000)) {
+        state.bitmask = 0x0340;
+        const quint32 freq = quint32(extendedPanId & 0xFF);
+        if (freq == 0 || freq >= 17 || freq >= quint32(RVNetwork::s_EncryptionKeys.size())) {
+            EZLOG(1) << "Frequency index out of bounds -" << freq;
+            return KXResult::Failure;
+        }
+        const QString key = RVNetwork::s_EncryptionKeys.at(int(freq));
+        const QByteArray preconfigured = preconfiguredKey();
+        for (int i = 0; i < 16; ++i) {
+            bool ok = false;
+            const uint b = key.mid(i * 2, 2).toUInt(&ok, 16);
+            if (!ok || key.size() < i * 2 + 2) {
+                EZLOG(1) << "Failed to convert part of key:";
+                return KXResult::Failure;
+            }
+            state.networkKey[i] = quint8(b);
+            state.preconfiguredKey[i] = quint8(preconfigured.at(i));
+        }
+        level = 5;
+    }
+    KXResult r = ezspSetConfigurationValue(ezsp::ConfigSecurityLevel, level);
+    if (r != KXResult::Success)
+        return r;
+    ezspSetConfigurationValue(ezsp::ConfigSupportedNetworks, 1);
+    return ezspSetInitialSecurityState(state);
+}
+
+KXResult EmberGateway::ezspWaitForNetworkUp()
+{
+    const QTime start = m_clock->timeOfDay();
+    pollPause();
+    while (isTransportConnected()) {
+        const int elapsed = elapsedSince(start);
+        if (elapsed > 10000) {
+            logTimeout(elapsed, 10000);
+            return KXResult::Timeout;
+        }
+        QMutexLocker locker(&m_queueLock);
+        while (!m_rxQueue.isEmpty()) {
+            const QByteArray frame = m_rxQueue.takeFirst();
+            EZLOG(300) << QStringLiteral("<== %1").arg(QString::fromLatin1(frame.toHex()));
+            if (getEzspFrameID(frame) != ezsp::StackStatusHandler)
+                continue;
+            const int at = getEzspPayloadIndex(frame);
+            const quint8 status = frame.size() > at ? quint8(frame.at(at)) : 0;
+            if (status == 0x90) {
+                EZLOG(300) << "----- Network Up -----";
+                return KXResult::Success;
+            }
+            EZLOG(300) << "----- Network Down -----";
+            return KXResult::Failure;
+        }
+        locker.unlock();
+        pollPause();
+    }
+    return getTransportConnectionStatus();
+}
+
+// Network management, device messages and device commands are not carried by
+// this gateway yet: each fails without touching the coprocessor.
+KXResult EmberGateway::getProtocolVersionFromPMU(PMU*, QString&)
+{
+    return KXResult::Failure;
+}
+
+KXResult EmberGateway::joinNetwork(int, quint64, quint64, quint16)
+{
+    return KXResult::Failure;
+}
+
+KXResult EmberGateway::leaveNetwork()
+{
+    m_joined = false;
+    m_securedPanId = ~0ull;
+    return KXResult::Failure;
+}
+
+KXResult EmberGateway::discoverPMUs(quint8, quint8, quint8)
+{
+    return KXResult::Failure;
+}
+
+KXResult EmberGateway::issuePMUCommand(PMU*, const QString&, QString&, int, bool)
+{
+    return KXResult::Failure;
+}
+
+KXResult EmberGateway::issuePMUCommand(quint64, const QString&, QString&, int, bool, bool)
+{
+    return KXResult::Failure;
+}
+
+KXResult EmberGateway::broadcastCommand(const QString&, quint8)
+{
+    return KXResult::Failure;
+}
+
+int EmberGateway::getLastRSSI(quint16 shortAddress)
+{
+    return m_lastRSSI.value(shortAddress, 0);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Clock of the link and gateway time-outs. Production uses system(); tests
+// hand a link or gateway a clock they can move forward.
+
+#include <QTime>
+#include <QtGlobal>
+
+class KXClock
+{
+public:
+    virtual ~KXClock() = default;
+    // Time of day, as the gateway time-outs measure it (elapsedMsecs).
+    virtual QTime timeOfDay() const;
+    // Monotonic milliseconds.
+    virtual qint64 steadyMs() const;
+    // One poll pause of a wait: yields the processor, then sleeps.
+    virtual void pause(int ms);
+
+    static KXClock* system();
+};
