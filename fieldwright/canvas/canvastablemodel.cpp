@@ -8,8 +8,11 @@ CanvasTableModel::CanvasTableModel(Kind kind, QObject* parent, std::span<const c
 {
 }
 
-Qt::ItemFlags CanvasTableModel::flags(const QModelIndex&) const
+Qt::ItemFlags CanvasTableModel::flags(const QModelIndex& index) const
 {
+    // The root has no flags of a cell.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
@@ -37,6 +40,14 @@ QString CanvasTableModel::num(double v)
 QString CanvasTableModel::hex8(quint64 v)
 {
     return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QIcon CanvasTableModel::statusIcon(int index)
+{
+    static const char* const icons[] = {":/Icons/white_dot.png", ":/Icons/blue_dot.png",
+                                        ":/Icons/blue_dot_with_badge.png", ":/Icons/red_dot.png",
+                                        ":/Icons/red_dot_with_badge.png", ":/Icons/pink_dot.png", ":/Icons/fail.png"};
+    return index >= 0 && index <= 6 ? QIcon(QLatin1String(icons[index])) : QIcon();
 }
 
 void CanvasTableModel::announceRowOf(const std::function<bool(const QVariant&)>& matches)

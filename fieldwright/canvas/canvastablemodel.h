@@ -3,6 +3,7 @@
 // headers, the cell font, cell formats and the row change of a moved record.
 
 #include <QFont>
+#include <QIcon>
 #include <functional>
 #include <span>
 
@@ -28,6 +29,8 @@ protected:
     static QString num(double v);
     // Eight upper-case hexadecimal digits.
     static QString hex8(quint64 v);
+    // The status icon of index 0 to 6 (white dot to fail); empty for others.
+    static QIcon statusIcon(int index);
 
     // Announces the first row whose identity (user role of column 0) matches.
     void announceRowOf(const std::function<bool(const QVariant&)>& matches);

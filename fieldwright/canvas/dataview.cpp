@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "customitemdelegate.h"
 #include "kxdebug.h"
 #include "prompts.h"
 
@@ -56,6 +58,67 @@ constexpr TabSpec kTabs[DataView::TabCount] = {
      QT_TRANSLATE_NOOP("DataView", "Edit Group..."), "groupTableColState", nullptr},
 };
 
+struct AddSpec
+{
+    int tab;
+    const char* name;
+    const char* text;
+    const char* tip;  // null: none
+    void (DataView::*signal)();
+    bool onPress;
+};
+
+// The Add buttons, left to right within their tab.
+const AddSpec kAdds[] = {
+    {DataView::FixturesTab, "pmuAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "Add Fixtures..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Fixture to the map..."), &DataView::signalNewFixture, true},
+    {DataView::ZonesTab, "zoneAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "Add Zone..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Zone to the map..."), &DataView::signalNewZone, true},
+    {DataView::GatewaysTab, "gatewayAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "Assign Lighting Gateway..."),
+     QT_TRANSLATE_NOOP("DataView", "Assign Lighting Gateway for a Network..."), &DataView::signalNewGateway, true},
+    {DataView::KeypadsTab, "keypadAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "Add Ruvela Keypad..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Keypad to the map"), &DataView::signalNewRVKeypad, true},
+    {DataView::LevKeypadsTab, "levkeypadAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "Add Vantora Keypad..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Keypad to the map"), &DataView::signalNewLevKeypad, true},
+    {DataView::MBGatewaysTab, "mbGatewayAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "Add Power Gateway..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Power Gateway to the map"), &DataView::signalNewMBGateway, true},
+    {DataView::MetersTab, "meterAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "Add Power Meter..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Power Meter to the map"), &DataView::signalNewMeter, true},
+    {DataView::SensorsTab, "tempRhSensorAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "TRH..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Temp/RH Sensor to the map"), &DataView::signalNewTempRhSensor, false},
+    {DataView::SensorsTab, "kxaioSensorAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "WIO..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Wireless I/O Node to the map"), &DataView::signalNewKXAIOSensor, false},
+    {DataView::SensorsTab, "smartCordAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "CRD..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new Smart Cord to the map"), &DataView::signalNewSmartCord, false},
+    {DataView::SensorsTab, "vibeSensorAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "VBR..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new VXN-VBR Vibration Sensor to the map"), &DataView::signalNewVibeSensor,
+     false},
+    {DataView::SensorsTab, "ccsPowerMeterAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "PWR..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new VXN-PWR Power Meter to the map"), &DataView::signalNewCCSPowerMeter,
+     false},
+    {DataView::SensorsTab, "bluetoothRetrofitAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "ZOK..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new VXN-ZOK Bluetooth Adaptor to the map"),
+     &DataView::signalNewBluetoothRetrofit, false},
+    {DataView::SensorsTab, "underdeskSensorAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "DSK..."),
+     QT_TRANSLATE_NOOP("DataView", "Add a new VXN-DSK UnderDesk Sensor to the map"),
+     &DataView::signalNewUnderdeskSensor, false},
+    {DataView::GroupsTab, "groupAdd_pushButton", QT_TRANSLATE_NOOP("DataView", "Add Group..."),
+     QT_TRANSLATE_NOOP("DataView", "Add new Vantora Group to the map"), &DataView::signalNewGroup, false},
+};
+
+// The table's selection signals, by tab number.
+void (DataView::*const kSelectionSignals[DataView::TabCount])() = {
+    &DataView::signalPMUSelectionChanged,     &DataView::signalZoneSelectionChanged,
+    &DataView::signalNetworkSelectionChanged, &DataView::signalGatewaySelectionChanged,
+    &DataView::signalKeypadSelectionChanged,  &DataView::signalLevKeypadSelectionChanged,
+    &DataView::signalMBGatewaySelectionChanged, &DataView::signalMeterSelectionChanged,
+    &DataView::signalSensorSelectionChanged,  &DataView::signalGroupSelectionChanged};
+
+QUuid uuidOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QUuid ? v.toUuid() : QUuid(v.toString());
+}
+
 // The pages in the order the form builds them.
 constexpr int kFormOrder[DataView::TabCount] = {0, 1, 2, 3, 5, 4, 6, 7, 8, 9};
 
@@ -66,7 +129,7 @@ constexpr int kRowHeight = 22;
 
 }  // namespace
 
-DataView::DataView(QWidget* parent) : QWidget(parent)
+DataView::DataView(QWidget* parent) : QWidget(parent), m_delegate(new CustomItemDelegate(this))
 {
     setObjectName(QStringLiteral("DataView"));
     resize(1067, 517);
@@ -90,7 +153,27 @@ DataView::DataView(QWidget* parent) : QWidget(parent)
         p.edit->setToolTip(tr(spec.editTip));
         p.edit->setEnabled(false);
         row->addWidget(p.edit);
+        for (const AddSpec& a : kAdds) {
+            if (a.tab == tab)
+                addButton(p.page, row, a.name, a.text, a.tip, a.signal, a.onPress);
+        }
+        connect(p.edit, &QPushButton::clicked, this, [this, tab] { edit(tab); });
         row->addStretch();
+        if (tab == GroupsTab) {
+            auto* create = new QPushButton(tr("Create Groups Based on Zone Names"), p.page);
+            create->setObjectName(QStringLiteral("createGroupsBasedOnZones_pushButton"));
+            auto* assign = new QPushButton(tr("Assign Fixtures to Groups Based on their Zone Names"), p.page);
+            assign->setObjectName(QStringLiteral("autoAssignGroups_pushButton"));
+            QFont small = assign->font();
+            small.setPointSize(small.pointSize() - 2);
+            for (QPushButton* b : {create, assign}) {
+                b->setMinimumWidth(5);
+                b->setFont(small);
+                row->addWidget(b);
+            }
+            connect(create, &QPushButton::clicked, this, &DataView::signalAutoCreateGroupsFromZones);
+            connect(assign, &QPushButton::clicked, this, &DataView::signalAutoAssignGroups);
+        }
         if (spec.filter) {
             row->addWidget(new QLabel(tr("Filter:"), p.page));
             p.filter = new QLineEdit(p.page);
@@ -113,11 +196,13 @@ DataView::DataView(QWidget* parent) : QWidget(parent)
         p.table->setSortingEnabled(true);
         p.table->setWordWrap(false);
         p.table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        p.table->setItemDelegate(m_delegate);
         p.table->horizontalHeader()->setSortIndicatorShown(true);
         p.table->horizontalHeader()->setStretchLastSection(true);
         p.table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
         p.table->horizontalHeader()->setSectionsMovable(true);
         p.table->verticalHeader()->setVisible(false);
+        connect(p.table, &QAbstractItemView::doubleClicked, this, [this, tab] { edit(tab); });
         connect(p.table, &QWidget::customContextMenuRequested, this,
                 [this, tab](const QPoint& pos) { showContextMenu(tab, pos); });
         connect(p.table->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
@@ -159,10 +244,29 @@ QTableView* DataView::table(int tab) const
     return tab >= 0 && tab < TabCount ? m_pages[tab].table : nullptr;
 }
 
+void DataView::addButton(QWidget* page, QLayout* row, const char* name, const char* text, const char* tip,
+                         void (DataView::*signal)(), bool onPress)
+{
+    auto* b = new QPushButton(tr(text), page);
+    b->setObjectName(QLatin1String(name));
+    if (tip)
+        b->setToolTip(tr(tip));
+    if (page == m_pages[SensorsTab].page)
+        b->setMinimumWidth(5);
+    if (onPress)
+        connect(b, &QPushButton::pressed, this, signal);
+    else
+        connect(b, &QPushButton::clicked, this, signal);
+    row->addWidget(b);
+}
+
 void DataView::setModel(int tab, QAbstractItemModel* model)
 {
     Page& p = m_pages[tab];
     p.table->setModel(model);
+    connect(p.table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, tab] { selectionChanged(tab); });
+    connect(p.table->selectionModel(), &QItemSelectionModel::selectionChanged, this, kSelectionSignals[tab]);
     if (p.filter) {
         if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(model)) {
             proxy->setFilterKeyColumn(-1);
@@ -349,3 +453,216 @@ void DataView::sectionHandleDoubleClicked(QTableView* table, int column)
         table->setColumnWidth(c, width + 16);
     }
 }
+
+QPushButton* DataView::editButton(int tab) const
+{
+    return tab >= 0 && tab < TabCount ? m_pages[tab].edit : nullptr;
+}
+
+QList<QVariant> DataView::selectedIdentities(int tab) const
+{
+    QList<QVariant> out;
+    const QTableView* t = m_pages[tab].table;
+    if (!t->model() || !t->selectionModel())
+        return out;
+    for (const QModelIndex& i : t->selectionModel()->selectedRows(0))
+        out << t->model()->data(i, Qt::UserRole);
+    return out;
+}
+
+void DataView::setSelected(int tab, const std::function<bool(const QVariant&)>& wanted)
+{
+    QTableView* t = m_pages[tab].table;
+    QAbstractItemModel* m = t->model();
+    if (!m)
+        return;
+    QItemSelection want, unwanted;
+    QModelIndex first;
+    const int last = m->columnCount() - 1;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        const QModelIndex i = m->index(row, 0);
+        const QItemSelection whole(i, m->index(row, last));
+        if (wanted(m->data(i, Qt::UserRole))) {
+            want.merge(whole, QItemSelectionModel::Select);
+            if (!first.isValid())
+                first = i;
+        } else {
+            unwanted.merge(whole, QItemSelectionModel::Select);
+        }
+    }
+    t->selectionModel()->select(want, QItemSelectionModel::Select);
+    t->selectionModel()->select(unwanted, QItemSelectionModel::Deselect);
+    if (first.isValid())
+        t->scrollTo(first);
+}
+
+void DataView::clearSelected(int tab)
+{
+    QItemSelectionModel* sm = m_pages[tab].table->selectionModel();
+    if (!sm)
+        return;
+    const bool blocked = sm->blockSignals(true);
+    sm->clearSelection();
+    sm->blockSignals(blocked);
+}
+
+void DataView::selectionChanged(int tab)
+{
+    QItemSelectionModel* sm = m_pages[tab].table->selectionModel();
+    m_pages[tab].edit->setEnabled(sm && sm->hasSelection());
+    for (int other = 0; other < TabCount; ++other) {
+        if (other != tab)
+            clearSelected(other);
+    }
+}
+
+namespace {
+
+template <class T, class Convert>
+void fill(const QList<QVariant>& ids, QList<T>& list, Convert convert)
+{
+    list.clear();
+    for (const QVariant& v : ids)
+        list.append(convert(v));
+}
+
+}  // namespace
+
+void DataView::getSelectedPMUList(QList<QUuid>& list) const { fill(selectedIdentities(FixturesTab), list, uuidOf); }
+void DataView::getSelectedGatewayList(QList<QUuid>& list) const { fill(selectedIdentities(GatewaysTab), list, uuidOf); }
+void DataView::getSelectedLevKeypadList(QList<QUuid>& list) const
+{
+    fill(selectedIdentities(LevKeypadsTab), list, uuidOf);
+}
+void DataView::getSelectedMBGatewayList(QList<QUuid>& list) const
+{
+    fill(selectedIdentities(MBGatewaysTab), list, uuidOf);
+}
+void DataView::getSelectedMeterList(QList<QUuid>& list) const { fill(selectedIdentities(MetersTab), list, uuidOf); }
+void DataView::getSelectedSensorList(QList<QUuid>& list) const { fill(selectedIdentities(SensorsTab), list, uuidOf); }
+void DataView::getSelectedNetworkList(QList<QString>& list) const
+{
+    fill(selectedIdentities(NetworksTab), list, [](const QVariant& v) { return v.toString(); });
+}
+void DataView::getSelectedZoneList(QList<unsigned short>& list) const
+{
+    fill(selectedIdentities(ZonesTab), list, [](const QVariant& v) { return static_cast<unsigned short>(v.toUInt()); });
+}
+void DataView::getSelectedGroupList(QList<unsigned short>& list) const
+{
+    fill(selectedIdentities(GroupsTab), list, [](const QVariant& v) { return static_cast<unsigned short>(v.toUInt()); });
+}
+void DataView::getSelectedKeypadList(QList<unsigned int>& list) const
+{
+    fill(selectedIdentities(KeypadsTab), list, [](const QVariant& v) { return v.toUInt(); });
+}
+
+// Selects the listed identities; an empty list clears the table, with notice.
+template <class T, class Convert>
+void DataView::selectList(int tab, const QList<T>& list, Convert convert)
+{
+    QItemSelectionModel* sm = m_pages[tab].table->selectionModel();
+    if (list.isEmpty()) {
+        if (sm)
+            sm->clearSelection();
+        return;
+    }
+    setSelected(tab, [&](const QVariant& v) { return list.contains(convert(v)); });
+}
+
+namespace {
+unsigned short zoneIdOf(const QVariant& v)
+{
+    return static_cast<unsigned short>(v.toUInt());
+}
+}  // namespace
+
+void DataView::setSelectedPMUList(QList<QUuid>& list) { selectList(FixturesTab, list, uuidOf); }
+void DataView::setSelectedZoneList(QList<unsigned short>& list) { selectList(ZonesTab, list, zoneIdOf); }
+void DataView::setSelectedNetworkList(QList<QString>& list)
+{
+    selectList(NetworksTab, list, [](const QVariant& v) { return v.toString(); });
+}
+void DataView::setSelectedGatewayList(QList<QUuid>& list) { selectList(GatewaysTab, list, uuidOf); }
+void DataView::setSelectedKeypadList(QList<unsigned int>& list)
+{
+    selectList(KeypadsTab, list, [](const QVariant& v) { return v.toUInt(); });
+}
+void DataView::setSelectedLevKeypadList(QList<QUuid>& list) { selectList(LevKeypadsTab, list, uuidOf); }
+void DataView::setSelectedMBGatewayList(QList<QUuid>& list) { selectList(MBGatewaysTab, list, uuidOf); }
+void DataView::setSelectedMeterList(QList<QUuid>& list) { selectList(MetersTab, list, uuidOf); }
+void DataView::setSelectedSensorList(QList<QUuid>& list) { selectList(SensorsTab, list, uuidOf); }
+
+void DataView::scrollToZone(unsigned short zoneId)
+{
+    QTableView* t = m_pages[ZonesTab].table;
+    QAbstractItemModel* m = t->model();
+    for (int row = 0; m && row < m->rowCount(); ++row) {
+        const QModelIndex i = m->index(row, 0);
+        if (static_cast<unsigned short>(m->data(i, Qt::UserRole).toInt()) == zoneId)
+            t->scrollTo(i);
+    }
+}
+
+void DataView::scrollToNetwork(QString nwid)
+{
+    QTableView* t = m_pages[NetworksTab].table;
+    QAbstractItemModel* m = t->model();
+    for (int row = 0; m && row < m->rowCount(); ++row) {
+        const QModelIndex i = m->index(row, 0);
+        if (m->data(i, Qt::UserRole).toString() == nwid)
+            t->scrollTo(i);
+    }
+}
+
+// Edit buttons and double clicks: the lists go out even when empty; the
+// one-record editors only with exactly one selected.
+void DataView::edit(int tab)
+{
+    const QList<QVariant> ids = selectedIdentities(tab);
+    switch (tab) {
+    case FixturesTab: {
+        QList<QUuid> list;
+        getSelectedPMUList(list);
+        emit signalEditPMUs(list);
+        return;
+    }
+    case ZonesTab: {
+        QList<unsigned short> list;
+        getSelectedZoneList(list);
+        emit signalEditZone(list);
+        return;
+    }
+    case GroupsTab: {
+        QList<unsigned short> list;
+        getSelectedGroupList(list);
+        emit signalEditGroups(list);
+        return;
+    }
+    default: break;
+    }
+    if (ids.size() != 1)
+        return;
+    const QVariant& id = ids.first();
+    switch (tab) {
+    case NetworksTab: emit signalEditNetwork(id.toString()); break;
+    case GatewaysTab: emit signalEditGateway(uuidOf(id)); break;
+    case KeypadsTab: emit signalEditKeypad(id.toUInt()); break;
+    case LevKeypadsTab: emit signalEditLevKeypad(uuidOf(id)); break;
+    case MBGatewaysTab: emit signalEditMBGateway(uuidOf(id)); break;
+    case MetersTab: emit signalEditMeter(uuidOf(id)); break;
+    case SensorsTab: emit signalEditSensor(uuidOf(id)); break;
+    default: break;
+    }
+}
+
+void DataView::on_pmuEdit_pushButton_clicked() { edit(FixturesTab); }
+void DataView::on_zoneEdit_pushButton_clicked() { edit(ZonesTab); }
+void DataView::on_networkEdit_pushButton_clicked() { edit(NetworksTab); }
+void DataView::on_gatewayEdit_pushButton_clicked() { edit(GatewaysTab); }
+void DataView::on_keypadEdit_pushButton_clicked() { edit(KeypadsTab); }
+void DataView::on_levkeypadEdit_pushButton_clicked() { edit(LevKeypadsTab); }
+void DataView::on_mbGatewayEdit_pushButton_clicked() { edit(MBGatewaysTab); }
+void DataView::on_meterEdit_pushButton_clicked() { edit(MetersTab); }
+void DataView::on_sensorEdit_pushButton_clicked() { edit(SensorsTab); }
+void DataView::on_groupEdit_pushButton_clicked() { edit(GroupsTab); }

@@ -55,6 +55,9 @@ QVariant GatewayContainerModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(r->m_uuid.toString());
     if (role == Qt::FontRole)
         return cellFont();
+    if (role == Qt::ToolTipRole)
+        return index.column() == 6 ? QVariant(QStringLiteral("%1").arg(r->m_prodCode, 6, 10, QLatin1Char('0')))
+                                   : QVariant();
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the Gateway table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class GatewaySortFilterProxyModel : public QSortFilterProxyModel
+class GatewaySortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit GatewaySortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit GatewaySortFilterProxyModel(QObject* parent = nullptr);
     ~GatewaySortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -1,13 +1,8 @@
 #include "groupsortfilterproxymodel.h"
 
 #include "groupcontainermodel.h"
-#include "proxycompare.h"
 
-bool GroupSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
-{
-    static const ProxyCompare::Columns columns{{}, {}, {0}, {}};
-    return ProxyCompare::lessThan(sourceModel(), left, right, columns);
-}
+GroupSortFilterProxyModel::GroupSortFilterProxyModel(QObject* parent) : ProxyCompare(ProxyCompare::Columns{{}, {}, {0}, {}}, parent) {}
 
 void GroupSortFilterProxyModel::sort(int column, Qt::SortOrder order)
 {
@@ -15,5 +10,5 @@ void GroupSortFilterProxyModel::sort(int column, Qt::SortOrder order)
         if (auto* groups = qobject_cast<GroupContainerModel*>(sourceModel()))
             groups->calculateTreeRanksAndDepths();
     }
-    QSortFilterProxyModel::sort(column, order);
+    ProxyCompare::sort(column, order);
 }

@@ -1,17 +1,14 @@
 #pragma once
 // Sorting of the Group table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class GroupSortFilterProxyModel : public QSortFilterProxyModel
+class GroupSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit GroupSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit GroupSortFilterProxyModel(QObject* parent = nullptr);
     ~GroupSortFilterProxyModel() override = default;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the Keypad table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class KeypadSortFilterProxyModel : public QSortFilterProxyModel
+class KeypadSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit KeypadSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit KeypadSortFilterProxyModel(QObject* parent = nullptr);
     ~KeypadSortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -29,6 +29,20 @@ QVariant LevKeypadContainerModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(r->m_uuid);
     if (role == Qt::FontRole)
         return cellFont();
+    if ((role == Qt::DecorationRole || role == Qt::ToolTipRole) && index.column() == 0) {
+        static const char* const tips[] = {
+            QT_TR_NOOP("Unprogrammed Keypad"),
+            QT_TR_NOOP("Programmed Keypad - matches Map"),
+            QT_TR_NOOP("Programmed Keypad - matches Map, verification pending"),
+            QT_TR_NOOP("Programmed Keypad - doesn't match Map"),
+            QT_TR_NOOP("Programmed Keypad - doesn't match Map, verification pending"),
+            QT_TR_NOOP("Programmed Keypad - matches Map, needs Lighting Sensor Configuration"),
+            QT_TR_NOOP("Failed to communicate with Keypad on last attempt")};
+        const int icon = r->getIcon(m_rvModel);
+        if (role == Qt::DecorationRole)
+            return statusIcon(icon);
+        return icon >= 0 && icon <= 6 ? tr(tips[icon]) : QString();
+    }
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

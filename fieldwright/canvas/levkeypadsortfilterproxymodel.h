@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the LevKeypad table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class LevKeypadSortFilterProxyModel : public QSortFilterProxyModel
+class LevKeypadSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit LevKeypadSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit LevKeypadSortFilterProxyModel(QObject* parent = nullptr);
     ~LevKeypadSortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -1,9 +1,3 @@
 #include "mbgatewaysortfilterproxymodel.h"
 
-#include "proxycompare.h"
-
-bool MBGatewaySortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
-{
-    static const ProxyCompare::Columns columns{{4, 5}, {}, {}, {}};
-    return ProxyCompare::lessThan(sourceModel(), left, right, columns);
-}
+MBGatewaySortFilterProxyModel::MBGatewaySortFilterProxyModel(QObject* parent) : ProxyCompare(ProxyCompare::Columns{{4, 5}, {}, {}, {}}, parent) {}

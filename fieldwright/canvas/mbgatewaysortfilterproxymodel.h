@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the MBGateway table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class MBGatewaySortFilterProxyModel : public QSortFilterProxyModel
+class MBGatewaySortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit MBGatewaySortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit MBGatewaySortFilterProxyModel(QObject* parent = nullptr);
     ~MBGatewaySortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the Meter table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class MeterSortFilterProxyModel : public QSortFilterProxyModel
+class MeterSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit MeterSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit MeterSortFilterProxyModel(QObject* parent = nullptr);
     ~MeterSortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

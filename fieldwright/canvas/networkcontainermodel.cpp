@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QIcon>
 
 #include "rvmodel.h"
 
@@ -34,6 +35,32 @@ int NetworkContainerModel::columnCount(const QModelIndex&) const
     return 9;
 }
 
+void NetworkContainerModel::getIconAndToolTip(RVNetwork* network, QIcon& icon, QString& toolTip) const
+{
+    int zones = 0;
+    bool outOfSync = false, inSync = false;
+    const QString nwid = network->nwid();
+    for (RVZone* z : m_rvModel->m_zones) {
+        if (z->m_networkId != nwid)
+            continue;
+        ++zones;
+        const int state = z->getCommState(m_rvModel);
+        outOfSync = outOfSync || state == 2;
+        inSync = inSync || state == 1;
+    }
+    icon = statusIcon(0);
+    toolTip.clear();
+    if (zones == 0) {
+        toolTip = tr("Network has no zones");
+    } else if (outOfSync) {
+        icon = statusIcon(3);
+        toolTip = tr("Network contains an out-of-sync Zone");
+    } else if (inSync) {
+        icon = statusIcon(1);
+        toolTip = tr("Network's Zones are all synced");
+    }
+}
+
 QVariant NetworkContainerModel::data(const QModelIndex& index, int role) const
 {
     if (!m_rvModel || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
@@ -45,6 +72,14 @@ QVariant NetworkContainerModel::data(const QModelIndex& index, int role) const
         return cellFont();
     if (role == Qt::UserRole + 1)
         return r->m_gatewayUuid.isNull() ? 0 : 1;
+    if ((role == Qt::DecorationRole && index.column() == 0) || role == Qt::ToolTipRole) {
+        if (role == Qt::ToolTipRole && index.column() != 0)
+            return r->m_gatewayUuid.isNull() ? tr("No Gateway assigned") : tr("Gateway assigned");
+        QIcon icon;
+        QString tip;
+        getIconAndToolTip(r, icon, tip);
+        return role == Qt::DecorationRole ? QVariant(icon) : QVariant(tip);
+    }
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

@@ -7,6 +7,9 @@
 
 class RVNetwork;
 
+class QIcon;
+class RVNetwork;
+
 class NetworkContainerModel : public CanvasTableModel
 {
     Q_OBJECT
@@ -17,5 +20,7 @@ public:
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The network's state from its zones: icon and tool tip.
+    void getIconAndToolTip(RVNetwork* network, QIcon& icon, QString& toolTip) const;
 
 };

@@ -1,9 +1,3 @@
 #include "networksortfilterproxymodel.h"
 
-#include "proxycompare.h"
-
-bool NetworkSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
-{
-    static const ProxyCompare::Columns columns{{7}, {5, 2}, {0}, {}};
-    return ProxyCompare::lessThan(sourceModel(), left, right, columns);
-}
+NetworkSortFilterProxyModel::NetworkSortFilterProxyModel(QObject* parent) : ProxyCompare(ProxyCompare::Columns{{7}, {5, 2}, {0}, {}}, parent) {}

@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the Network table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class NetworkSortFilterProxyModel : public QSortFilterProxyModel
+class NetworkSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit NetworkSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit NetworkSortFilterProxyModel(QObject* parent = nullptr);
     ~NetworkSortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -16,11 +16,14 @@ public:
     ~PMUContainerModel() override = default;
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Connects the new record's change signal to this table.
     void addedPMU(PMU* record);
     void recordAdded(QObject* record) override;
     bool m_fixtureMoving = false;
+    // "N.A." in the language of the program.
+    static QString s_PmuNotAvailableStr;
 
 public slots:
     void slotXYPositionChanged(QUuid id);

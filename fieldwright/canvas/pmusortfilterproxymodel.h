@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the PMU table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class PMUSortFilterProxyModel : public QSortFilterProxyModel
+class PMUSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit PMUSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit PMUSortFilterProxyModel(QObject* parent = nullptr);
     ~PMUSortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

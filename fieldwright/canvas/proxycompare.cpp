@@ -1,22 +1,48 @@
 #include "proxycompare.h"
 
-#include <QRegularExpression>
+#include <QCollator>
 
-QString ProxyCompare::makeStringSortSafe(const QString& text)
+#include "tabletext.h"
+
+namespace {
+
+quint64 numberOf(const QString& text, int base)
 {
-    static const QRegularExpression digits(QStringLiteral("\\d+"));
-    const QString s = text.simplified();
-    QString out;
-    qsizetype last = 0;
-    auto it = digits.globalMatch(s);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += s.mid(last, m.capturedStart() - last);
-        out += m.captured().rightJustified(10, QLatin1Char('0'));
-        last = m.capturedEnd();
+    bool ok = false;
+    if (base == 10) {
+        const qint64 v = text.toLongLong(&ok);
+        return ok ? quint64(v) : 0;
     }
-    out += s.mid(last);
-    return out;
+    const quint64 v = text.toULongLong(&ok, 16);
+    return ok ? v : 0;
+}
+
+QCollator& collator()
+{
+    static QCollator c;
+    return c;
+}
+
+}  // namespace
+
+ProxyCompare::ProxyCompare(const Columns& columns, QObject* parent)
+    : QSortFilterProxyModel(parent), m_columns(columns)
+{
+}
+
+ProxyCompare::~ProxyCompare() = default;
+
+ProxyCompare::Mode ProxyCompare::mode(int column) const
+{
+    if (m_columns.decimal.contains(column))
+        return Decimal;
+    if (m_columns.hex.contains(column))
+        return Hex;
+    if (m_columns.byRole1.contains(column))
+        return ByUserRole1;
+    if (m_columns.byRole2.contains(column))
+        return ByUserRole2;
+    return Text;
 }
 
 bool ProxyCompare::lessThan(const QAbstractItemModel* source, const QModelIndex& left, const QModelIndex& right,
@@ -25,29 +51,62 @@ bool ProxyCompare::lessThan(const QAbstractItemModel* source, const QModelIndex&
     const int column = left.column();
     const QString l = source->data(left, Qt::DisplayRole).toString();
     const QString r = source->data(right, Qt::DisplayRole).toString();
-    if (columns.decimal.contains(column)) {
-        bool ok = false;
-        qint64 a = l.toLongLong(&ok);
-        if (!ok)
-            a = 0;
-        qint64 b = r.toLongLong(&ok);
-        if (!ok)
-            b = 0;
-        return quint64(a) < quint64(b);
-    }
-    if (columns.hex.contains(column)) {
-        bool ok = false;
-        quint64 a = l.toULongLong(&ok, 16);
-        if (!ok)
-            a = 0;
-        quint64 b = r.toULongLong(&ok, 16);
-        if (!ok)
-            b = 0;
-        return a < b;
-    }
+    if (columns.decimal.contains(column))
+        return numberOf(l, 10) < numberOf(r, 10);
+    if (columns.hex.contains(column))
+        return numberOf(l, 16) < numberOf(r, 16);
     if (columns.byRole1.contains(column) || columns.byRole2.contains(column)) {
         const int role = columns.byRole1.contains(column) ? Qt::UserRole + 1 : Qt::UserRole + 2;
         return qint32(source->data(left, role).toInt()) < qint32(source->data(right, role).toInt());
     }
     return QString::localeAwareCompare(makeStringSortSafe(l), makeStringSortSafe(r)) < 0;
+}
+
+ProxyCompare::Key ProxyCompare::keyOf(const QModelIndex& index, Mode mode) const
+{
+    Key k;
+    const QAbstractItemModel* source = sourceModel();
+    switch (mode) {
+    case Decimal: k.number = numberOf(source->data(index, Qt::DisplayRole).toString(), 10); break;
+    case Hex: k.number = numberOf(source->data(index, Qt::DisplayRole).toString(), 16); break;
+    case ByUserRole1: k.rank = qint32(source->data(index, Qt::UserRole + 1).toInt()); break;
+    case ByUserRole2: k.rank = qint32(source->data(index, Qt::UserRole + 2).toInt()); break;
+    case Text:
+        k.text = collator().sortKey(makeStringSortSafe(source->data(index, Qt::DisplayRole).toString()));
+        break;
+    }
+    return k;
+}
+
+void ProxyCompare::sort(int column, Qt::SortOrder order)
+{
+    const QAbstractItemModel* source = sourceModel();
+    if (source && column >= 0 && column < source->columnCount()) {
+        m_keyMode = mode(column);
+        m_keyColumn = column;
+        const int rows = source->rowCount();
+        m_keys.clear();
+        m_keys.reserve(size_t(rows));
+        for (int row = 0; row < rows; ++row)
+            m_keys.push_back(keyOf(source->index(row, column), m_keyMode));
+    }
+    QSortFilterProxyModel::sort(column, order);
+    m_keys.clear();
+    m_keyColumn = -1;
+}
+
+bool ProxyCompare::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    if (left.column() != m_keyColumn || size_t(left.row()) >= m_keys.size() || size_t(right.row()) >= m_keys.size())
+        return lessThan(sourceModel(), left, right, m_columns);
+    const Key& l = m_keys[size_t(left.row())];
+    const Key& r = m_keys[size_t(right.row())];
+    switch (m_keyMode) {
+    case Decimal:
+    case Hex: return l.number < r.number;
+    case ByUserRole1:
+    case ByUserRole2: return l.rank < r.rank;
+    case Text: return l.text->compare(*r.text) < 0;
+    }
+    return false;
 }

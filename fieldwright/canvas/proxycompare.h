@@ -1,13 +1,18 @@
 #pragma once
-// How the table proxies compare two cells: as decimal or hexadecimal
-// numbers, by a hidden sort number, or as sort-safe text.
+// Base of the table proxies: how two rows compare when a column is sorted:
+// as decimal or hexadecimal numbers, by a hidden sort number of the model,
+// or as sort-safe text. An explicit sort reads each row's key once.
 
-#include <QAbstractItemModel>
+#include <QCollatorSortKey>
 #include <QList>
-#include <QString>
+#include <QSortFilterProxyModel>
+#include <optional>
+#include <vector>
 
-class ProxyCompare
+class ProxyCompare : public QSortFilterProxyModel
 {
+    Q_OBJECT
+
 public:
     enum Mode { Text, Decimal, Hex, ByUserRole1, ByUserRole2 };
 
@@ -19,8 +24,31 @@ public:
         QList<int> byRole2;
     };
 
+    ProxyCompare(const Columns& columns, QObject* parent);
+    ~ProxyCompare() override;
+
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    Mode mode(int column) const;
+
+    // The comparison of two cells of the source, read afresh.
     static bool lessThan(const QAbstractItemModel* source, const QModelIndex& left, const QModelIndex& right,
                          const Columns& columns);
-    // Blanks simplified and every run of digits widened to ten digits.
-    static QString makeStringSortSafe(const QString& text);
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    struct Key
+    {
+        quint64 number = 0;
+        qint32 rank = 0;
+        std::optional<QCollatorSortKey> text;
+    };
+    Key keyOf(const QModelIndex& index, Mode mode) const;
+
+    Columns m_columns;
+    // The keys of the column being sorted, by source row; empty outside sort().
+    std::vector<Key> m_keys;
+    int m_keyColumn = -1;
+    Mode m_keyMode = Text;
 };

@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include "rvmodel.h"
+#include "tabletext.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ QVariant RuleContainerModel::data(const QModelIndex& index, int role) const
     case 0: return r->m_name;
     case 1: return QString::number(r->m_activeLevel);
     case 2: return QString::number(r->m_inactiveLevel);
-    case 3: return QString::number(r->m_delay);
+    case 3: return convertDelayToStr(r->m_delay);
     default: return QVariant();
     }
 }

@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the Rule table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class RuleSortFilterProxyModel : public QSortFilterProxyModel
+class RuleSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit RuleSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit RuleSortFilterProxyModel(QObject* parent = nullptr);
     ~RuleSortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

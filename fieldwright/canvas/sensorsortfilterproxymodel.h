@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the Sensor table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class SensorSortFilterProxyModel : public QSortFilterProxyModel
+class SensorSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit SensorSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit SensorSortFilterProxyModel(QObject* parent = nullptr);
     ~SensorSortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

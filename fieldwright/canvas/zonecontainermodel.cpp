@@ -1,9 +1,12 @@
 #include "zonecontainermodel.h"
 
 #include <QCoreApplication>
+#include <QBrush>
 #include <QFont>
+#include <QIcon>
 
 #include "rvmodel.h"
+#include "tabletext.h"
 
 namespace {
 
@@ -44,31 +47,105 @@ int ZoneContainerModel::columnCount(const QModelIndex&) const
     return 16;
 }
 
+void ZoneContainerModel::getIconAndToolTipAndStatus(RVZone* zone, QIcon& icon, QString& toolTip, int& status) const
+{
+    int nodes = 0;
+    bool differs = false, matches = false, tbv = false;
+    const auto note = [&](int state, bool verify) {
+        ++nodes;
+        differs = differs || state == 2;
+        matches = matches || state == 1;
+        tbv = tbv || verify;
+    };
+    for (PMU* p : m_rvModel->m_pmus) {
+        if (p->m_zoneId == zone->m_zoneId)
+            note(p->getCommState(m_rvModel), p->m_tbv);
+    }
+    for (Sensor* s : m_rvModel->m_sensors) {
+        if (s->m_zoneId == zone->m_zoneId)
+            note(s->getCommState(m_rvModel), s->m_tbv);
+    }
+    const char* tip;
+    if (nodes == 0) {
+        status = 0;
+        tip = QT_TR_NOOP("Zone has no nodes");
+    } else if (differs && tbv) {
+        status = 4;
+        tip = QT_TR_NOOP("Zone has a programmed node which doesn't match Map, verification pending");
+    } else if (differs) {
+        status = 3;
+        tip = QT_TR_NOOP("Zone has a programmed node which doesn't match Map");
+    } else if (matches && tbv) {
+        status = 2;
+        tip = QT_TR_NOOP("Zone has programmed fixtures (and sensors) which all match Map, verification pending");
+    } else if (matches) {
+        status = 1;
+        tip = QT_TR_NOOP("Zone has programmed fixtures (and sensors) which all match Map");
+    } else {
+        status = 0;
+        tip = QT_TR_NOOP("Zone has no programmed fixtures or sensors");
+    }
+    icon = statusIcon(status);
+    toolTip = tr(tip);
+}
+
 QVariant ZoneContainerModel::data(const QModelIndex& index, int role) const
 {
     if (!m_rvModel || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     RVZone* r = m_rvModel->m_zones.at(index.row());
-    if (role == Qt::UserRole)
-        return QVariant::fromValue(int(r->m_zoneId));
-    if (role == Qt::FontRole)
-        return cellFont();
-    if (role == Qt::BackgroundRole && m_zoneTint) {
+    const int column = index.column();
+    switch (role) {
+    case Qt::UserRole: return QVariant::fromValue(int(r->m_zoneId));
+    case Qt::FontRole: return cellFont();
+    case Qt::BackgroundRole: {
+        if (!m_zoneTint)
+            return QVariant();
         QColor c;
         m_rvModel->getColorForZone(r, c);
-        return c;
+        c.setAlphaF(0.25);
+        return QBrush(c);
     }
-    if (role == Qt::UserRole + 2 || (role == Qt::DisplayRole && index.column() >= 5 && index.column() <= 7)) {
+    case Qt::DecorationRole:
+    case Qt::ToolTipRole:
+    case Qt::UserRole + 1: {
+        if (role == Qt::DecorationRole && column != 0)
+            return QVariant();
+        if (role == Qt::ToolTipRole && column == 10) {
+            switch (r->temperature()) {
+            case 1: return tr("Freezer: This zone's temperature is at or below 0\u00B0C / 32\u00B0F");
+            case 2: return tr("Ambient: This zone's temperature is above 0\u00B0C / 32\u00B0F");
+            case 0xFFFF: return tr("There is no temperature setting for this zone.");
+            default: return QVariant();
+            }
+        }
+        if (role == Qt::ToolTipRole && column == 3)
+            return QString::number(m_rvModel->nodeCountByZoneId(r->m_zoneId));
+        QIcon icon;
+        QString tip;
+        int status = 0;
+        getIconAndToolTipAndStatus(r, icon, tip, status);
+        if (role == Qt::DecorationRole)
+            return icon;
+        if (role == Qt::ToolTipRole)
+            return tip;
+        return status;
+    }
+    case Qt::UserRole + 2:
+    case Qt::DisplayRole: break;
+    default: return QVariant();
+    }
+    if (role == Qt::UserRole + 2 || (column >= 5 && column <= 7)) {
         RVRule* rule = m_rvModel->getRVRulebyUUID(r->m_ruleUuid);
         if (!rule)
             return QVariant();
-        if (role == Qt::UserRole + 2 || index.column() == 7)
-            return role == Qt::UserRole + 2 ? QVariant(rule->m_delay) : QVariant(QString::number(rule->m_delay));
-        return index.column() == 5 ? rule->m_activeLevel : rule->m_inactiveLevel;
+        if (role == Qt::UserRole + 2)
+            return rule->m_delay;
+        if (column == 7)
+            return convertDelayToStr(rule->m_delay);
+        return column == 5 ? rule->m_activeLevel : rule->m_inactiveLevel;
     }
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    switch (index.column()) {
+    switch (column) {
     case 1: return r->m_name;
     case 2: return r->m_networkId;
     case 3: return QString::number(m_rvModel->nodeCountByZoneId(r->m_zoneId));

@@ -1,16 +1,13 @@
 #pragma once
 // Sorting of the Zone table: numbers as numbers, text in a sort-safe form.
 
-#include <QSortFilterProxyModel>
+#include "proxycompare.h"
 
-class ZoneSortFilterProxyModel : public QSortFilterProxyModel
+class ZoneSortFilterProxyModel : public ProxyCompare
 {
     Q_OBJECT
 
 public:
-    explicit ZoneSortFilterProxyModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit ZoneSortFilterProxyModel(QObject* parent = nullptr);
     ~ZoneSortFilterProxyModel() override = default;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <memory>
+
+#include "canvasservices.h"
+#include "dataview.h"
+#include "group.h"
+#include "pmucontainermodel.h"
+#include "rvmodel.h"
+#include "../../kxlib/tests/testpmu.h"
+
+namespace {
+
+// A map model with the canvas tables, and a data view over its proxies.
+class DataViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        m = std::make_unique<RVModel>();
+        m->purge();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        m.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    DataView& dataView()
+    {
+        if (!view) {
+            view = std::make_unique<DataView>();
+            view->setPMUTableModel(m->m_pmuProxyModel);
+            view->setZoneTableModel(m->m_zoneProxyModel);
+            view->setNetworkTableModel(m->m_networkProxyModel);
+            view->setGatewayTableModel(m->m_gatewayProxyModel);
+            view->setKeypadTableModel(m->m_keypadProxyModel);
+            view->setLevKeypadTableModel(m->m_levKeypadProxyModel);
+            view->setMBGatewayTableModel(m->m_mbGatewayProxyModel);
+            view->setMeterTableModel(m->m_meterProxyModel);
+            view->setSensorTableModel(m->m_sensorProxyModel);
+            view->setGroupTableModel(m->m_groupProxyModel);
+        }
+        return *view;
+    }
+    QUuid zone(const QString& name)
+    {
+        QUuid u;
+        m->createRVZone(u);
+        m->getRVZonebyUUID(u)->m_name = name;
+        return u;
+    }
+    PMU* fixture(quint64 sn, const QString& name, const QUuid& zoneUuid)
+    {
+        auto* p = new TestPMU(sn, name);
+        EXPECT_TRUE(m->addPMU(p, zoneUuid, true));
+        return p;
+    }
+    QStringList column(QAbstractItemModel* model, int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->data(model->index(r, c)).toString();
+        return out;
+    }
+    QStringList tabRow()
+    {
+        QStringList row;
+        for (int i = 0; dataView().tabAt(i) >= 0; ++i)
+            row << DataView::tabTitle(dataView().tabAt(i));
+        return row;
+    }
+
+    CanvasServices services;
+    KXServicesScope servicesScope{services};
+    std::unique_ptr<RVModel> m;
+    std::unique_ptr<DataView> view;
+};
+
+}  // namespace
+
+// The model tester checks all eleven tables and their proxies while records
+// come and go and the map is emptied.
+TEST_F(DataViewTest, ModelTesterFindsNothingOnAnyTable)
+{
+    QList<QAbstractItemModel*> models;
+    for (RVContainerModel* t :
+         {m->m_pmuContainerModel, m->m_sensorContainerModel, m->m_gatewayContainerModel, m->m_groupContainerModel,
+          m->m_keypadContainerModel, m->m_levKeypadContainerModel, m->m_mbGatewayContainerModel,
+          m->m_meterContainerModel, m->m_networkContainerModel, m->m_ruleContainerModel, m->m_zoneContainerModel})
+        models << t;
+    for (QSortFilterProxyModel* p :
+         {m->m_pmuProxyModel, m->m_sensorProxyModel, m->m_gatewayProxyModel, m->m_groupProxyModel,
+          m->m_keypadProxyModel, m->m_levKeypadProxyModel, m->m_mbGatewayProxyModel, m->m_meterProxyModel,
+          m->m_networkProxyModel, m->m_ruleProxyModel, m->m_zoneProxyModel})
+        models << p;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (QAbstractItemModel* model : models)
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::Fatal));
+    for (int round = 0; round < 2; ++round) {
+        const QUuid z = zone(QStringLiteral("Z"));
+        for (int i = 0; i < 5; ++i)
+            fixture(0x100 + i, QStringLiteral("F%1").arg(i), z);
+        QUuid g;
+        m->createGateway(g);
+        m->createKeypad(7, QStringLiteral("K"), 0x12, QStringLiteral("10.0.0.7"), QString());
+        m->createLevKeypad(QUuid::createUuid(), QStringLiteral("L"), 0x34, QString());
+        m->createMBGateway(QUuid::createUuid());
+        m->createMeter(QUuid::createUuid());
+        for (int type : {3, 4, 5, 6, 7, 8, 9})
+            m->createSensor(QUuid::createUuid(), type);
+        m->createGroup(1, QStringLiteral("G"));
+        m->createRVNetwork(QStringLiteral("A02"));
+        for (QAbstractItemModel* model : models) {
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    for (int role : {0, 1, 3, 6, 8, 9, 256, 257, 258})
+                        model->data(model->index(r, c), role);
+        }
+        m->deletePMU(m->m_pmus.first()->m_uuid);
+        m->deleteGateway(g);
+        m->purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(m->m_pmuContainerModel->columnCount(), 29);
+    EXPECT_EQ(m->m_pmuContainerModel->rowCount(), 0);
+}
+
+TEST_F(DataViewTest, ColumnsSortByTheirKind)
+{
+    const QUuid z10 = zone(QStringLiteral("Zone 10"));
+    const QUuid z9 = zone(QStringLiteral("Zone 9"));
+    fixture(0x0A, QStringLiteral("a"), z10);
+    fixture(0x09, QStringLiteral("b"), z9);
+    QSortFilterProxyModel* pmus = m->m_pmuProxyModel;
+    pmus->sort(2);
+    EXPECT_EQ(column(pmus, 2), (QStringList{"00000009", "0000000A"}));
+    pmus->sort(3);
+    EXPECT_EQ(column(pmus, 3), (QStringList{"Zone 9", "Zone 10"}));
+    QSortFilterProxyModel* zones = m->m_zoneProxyModel;
+    zones->sort(1);
+    EXPECT_EQ(column(zones, 1), (QStringList{"Zone 9", "Zone 10"}));
+
+    // Delays by seconds: 90 s before one hour, whatever their texts.
+    m->getRVRulebyUUID(m->getRVZonebyUUID(z10)->m_ruleUuid)->m_delay = 90;
+    m->getRVRulebyUUID(m->getRVZonebyUUID(z9)->m_ruleUuid)->m_delay = 3600;
+    zones->sort(7);
+    EXPECT_EQ(column(zones, 7), (QStringList{"01m 30s", "1h 00m 00s"}));
+    m->m_ruleProxyModel->sort(3);
+    EXPECT_EQ(column(m->m_ruleProxyModel, 3), (QStringList{"01m 30s", "1h 00m 00s"}));
+}
+
+TEST_F(DataViewTest, GroupsSortAsTheirTree)
+{
+    m->createGroup(1, QStringLiteral("B"));
+    const quint16 b = m->getGroupByName(QStringLiteral("B"))->m_id;
+    m->createGroup(1, QStringLiteral("A"));
+    m->createGroup(1, QStringLiteral("B1"));
+    m->getGroupByName(QStringLiteral("B1"))->m_parentId = b;
+    // The list order B1, A, B (the root first).
+    Group* b1 = m->getGroupByName(QStringLiteral("B1"));
+    m->m_groups.removeOne(b1);
+    m->m_groups.insert(1, b1);
+    Group* a = m->getGroupByName(QStringLiteral("A"));
+    m->m_groups.removeOne(a);
+    m->m_groups.insert(2, a);
+    m->m_groupProxyModel->sort(0);
+    EXPECT_EQ(column(m->m_groupProxyModel, 1), (QStringList{"Root Group", "  A", "  B", "    B1"}));
+    EXPECT_EQ(a->m_treeRank, 1);
+    EXPECT_EQ(m->getGroupByName(QStringLiteral("B"))->m_treeRank, 2);
+    EXPECT_EQ(b1->m_treeRank, 3);
+    EXPECT_EQ(b1->m_treeDepth, 2);
+}
+
+TEST_F(DataViewTest, TabsAreFoundByKindAndKeepTheirOrder)
+{
+    EXPECT_EQ(tabRow(), (QStringList{"Fixtures", "Sensors", "Zones", "Networks", "Lighting Gateways",
+                                     "Ruvela Keypads", "Vantora Keypads", "Power Gateways", "Power Meters", "Groups"}));
+    EXPECT_EQ(dataView().tabAt(dataView().getActiveTab()), DataView::FixturesTab);
+    for (int tab : {4, 5, 6, 7})
+        EXPECT_TRUE(dataView().setTabHidden(tab, true));
+    EXPECT_FALSE(dataView().setTabHidden(4, true));
+    EXPECT_EQ(tabRow(), (QStringList{"Fixtures", "Sensors", "Zones", "Networks", "Lighting Gateways", "Groups"}));
+    // The tab at position 1 is the Sensors tab, not the Zones tab that number 1 names.
+    EXPECT_EQ(dataView().tabAt(1), DataView::SensorsTab);
+    EXPECT_TRUE(dataView().setTabHidden(DataView::MetersTab, false));
+    EXPECT_EQ(tabRow().last(), QStringLiteral("Power Meters"));
+    EXPECT_FALSE(dataView().setTabHidden(12, false));
+
+    dataView().slotAboutToQuit();
+    QSettings s;
+    for (const char* key : {"pmuTableColState", "zoneTableColState", "networkTableColState", "gatewayTableColState",
+                            "keypadTableColState", "levkeypadTableColState", "mbGatewayTableColState",
+                            "meterTableColState", "sensorTableColState", "groupTableColState"})
+        EXPECT_TRUE(s.contains(QLatin1String(key))) << key;
+    EXPECT_TRUE(s.contains(QStringLiteral("dataWindowTab")));
+}
+
+TEST_F(DataViewTest, SelectionInOneTableSilentlyClearsTheOthers)
+{
+    const QUuid z = zone(QStringLiteral("Z"));
+    PMU* a = fixture(0x10, QStringLiteral("a"), z);
+    fixture(0x11, QStringLiteral("b"), z);
+    DataView& dv = dataView();
+    QList<QUuid> wanted{a->m_uuid};
+    QSignalSpy pmuSignal(&dv, &DataView::signalPMUSelectionChanged);
+    dv.setSelectedPMUList(wanted);
+    EXPECT_EQ(pmuSignal.count(), 1);
+    QList<QUuid> got;
+    dv.getSelectedPMUList(got);
+    EXPECT_EQ(got, wanted);
+    EXPECT_TRUE(dv.editButton(DataView::FixturesTab)->isEnabled());
+
+    pmuSignal.clear();
+    QSignalSpy zoneSignal(&dv, &DataView::signalZoneSelectionChanged);
+    dv.table(DataView::ZonesTab)->selectRow(0);
+    EXPECT_EQ(zoneSignal.count(), 1);
+    EXPECT_EQ(pmuSignal.count(), 0);
+    dv.getSelectedPMUList(got);
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_TRUE(dv.editButton(DataView::FixturesTab)->isEnabled());
+
+    // The fixtures' Edit button, left enabled, sends an empty list.
+    QSignalSpy edits(&dv, &DataView::signalEditPMUs);
+    dv.editButton(DataView::FixturesTab)->click();
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_TRUE(edits.first().first().value<QList<QUuid>>().isEmpty());
+
+    // An empty list clears with notice; unknown identities deselect every row.
+    dv.setSelectedPMUList(wanted);
+    pmuSignal.clear();
+    QList<QUuid> none;
+    dv.setSelectedPMUList(none);
+    EXPECT_EQ(pmuSignal.count(), 1);
+    QList<QUuid> strangers{QUuid::createUuid()};
+    dv.setSelectedPMUList(wanted);
+    dv.setSelectedPMUList(strangers);
+    dv.getSelectedPMUList(got);
+    EXPECT_TRUE(got.isEmpty());
+}
+
+TEST_F(DataViewTest, OneRecordEditorsNeedExactlyOneRow)
+{
+    m->createRVNetwork(QStringLiteral("A02"));
+    m->createRVNetwork(QStringLiteral("A03"));
+    DataView& dv = dataView();
+    QSignalSpy edits(&dv, &DataView::signalEditNetwork);
+    dv.table(DataView::NetworksTab)->selectAll();
+    dv.editButton(DataView::NetworksTab)->click();
+    EXPECT_EQ(edits.count(), 0);
+    dv.table(DataView::NetworksTab)->selectRow(0);
+    dv.editButton(DataView::NetworksTab)->click();
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_FALSE(edits.first().first().toString().isEmpty());
+}
+
+TEST_F(DataViewTest, AddButtonsActOnPressOrOnClick)
+{
+    DataView& dv = dataView();
+    QSignalSpy fixtures(&dv, &DataView::signalNewFixture);
+    QSignalSpy sensors(&dv, &DataView::signalNewTempRhSensor);
+    auto* addFixtures = dv.findChild<QPushButton*>(QStringLiteral("pmuAdd_pushButton"));
+    auto* addTrh = dv.findChild<QPushButton*>(QStringLiteral("tempRhSensorAdd_pushButton"));
+    ASSERT_TRUE(addFixtures && addTrh);
+    emit addFixtures->pressed();
+    emit addTrh->pressed();
+    EXPECT_EQ(fixtures.count(), 1);
+    EXPECT_EQ(sensors.count(), 0);
+    addTrh->click();
+    EXPECT_EQ(sensors.count(), 1);
+}
+
+TEST_F(DataViewTest, NeverReadFixtureShowsNotAvailable)
+{
+    const QUuid z = zone(QStringLiteral("Z"));
+    fixture(0x12, QStringLiteral("a"), z)->m_lastCommandState = 1;  // never read from its device
+    RVContainerModel* t = m->m_pmuContainerModel;
+    const QModelIndex fw = t->index(0, 10);
+    EXPECT_EQ(t->data(fw).toString(), PMUContainerModel::s_PmuNotAvailableStr);
+    EXPECT_EQ(t->data(t->index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(t->data(t->index(0, 3)).toString(), QStringLiteral("Z"));
+    EXPECT_EQ(t->data(t->index(0, 8)).toString(), QStringLiteral("30s"));
+    EXPECT_EQ(t->data(t->index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("Unprogrammed Fixture"));
+    EXPECT_EQ(t->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("The fixture's serial number"));
+    EXPECT_FALSE(t->headerData(23, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(t->headerData(0, Qt::Horizontal).isValid());
+}
