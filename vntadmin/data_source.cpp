@@ -351,10 +351,7 @@ std::expected<std::pair<models::DataSource, models::Tag>, CommandError> dataSour
     auto d = backendClient->GetDataSource(c.Arg(0));
     if (!d)
         return exitError(d.error().message());
-    const std::string tagID = c.String("tag_id");
-    if (tagID.empty())
-        return exitError(red("Error: You must specify a tag_id"));
-    auto t = getTag(tagID);
+    auto t = getTagFromFlag(c);
     if (!t)
         return exitError(t.error());
     return std::pair{*d, *t};

@@ -629,10 +629,7 @@ std::expected<std::pair<models::Node, models::Tag>, CommandError> nodeAndTag(Con
     auto n = connectedNode(c);
     if (!n)
         return std::unexpected(n.error());
-    const std::string tagID = c.String("tag_id");
-    if (tagID.empty())
-        return exitError(red("Error: You must specify a tag_id"));
-    auto t = getTag(tagID);
+    auto t = getTagFromFlag(c);
     if (!t)
         return exitError(t.error());
     return std::pair{*n, *t};

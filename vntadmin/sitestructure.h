@@ -15,6 +15,8 @@ struct MapModel;
 // The site-structure steps that other command families and the map upload call.
 namespace vntadmin {
 
+class Context;
+
 // Network names (kx_network_id) to network identifiers, as the map import builds them.
 using NetworkTable = std::map<std::string, api::ResourceID>;
 // Upper-case zone id of the map to its upper-case network name.
@@ -85,6 +87,8 @@ std::expected<std::string, std::string> convertMapPointsToPathPoints(const std::
 // tag.cpp
 std::expected<std::vector<models::Tag>, std::string> getTags(const solvane::client::Query& query);
 std::expected<models::Tag, std::string> getTag(const std::string& id);
+// The tag named by the command's tag_id flag (which must be given).
+std::expected<models::Tag, std::string> getTagFromFlag(Context& c);
 std::expected<models::Tag, std::string> createTag(const std::string& name, const std::string& siteID);
 void listTagHeader();
 void listTags(const std::vector<models::Tag>& tags);

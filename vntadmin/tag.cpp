@@ -5,6 +5,7 @@
 
 #include "clients.h"
 #include "commandtable.h"
+#include "context.h"
 #include "families.h"
 #include "log.h"
 #include "sitestructure.h"
@@ -272,6 +273,14 @@ std::expected<models::Tag, std::string> getTag(const std::string& id)
     if (auto ok = api::JsonApi::unmarshalText(reply->body, t); !ok)
         return std::unexpected(ok.error());
     return t;
+}
+
+std::expected<models::Tag, std::string> getTagFromFlag(Context& c)
+{
+    const std::string tagID = c.String("tag_id");
+    if (tagID.empty())
+        return std::unexpected(red("Error: You must specify a tag_id"));
+    return getTag(tagID);
 }
 
 std::expected<models::Tag, std::string> createTag(const std::string& name, const std::string& siteID)
