@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "dataview.h"
+#include "mapgraphicsview.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void Ui_MainWindow::setupUi(QMainWindow* w)
     centralWidget->setObjectName(QStringLiteral("centralWidget"));
     splitter = new QSplitter(Qt::Vertical, centralWidget);
     splitter->setObjectName(QStringLiteral("splitter"));
-    map_graphicsView = new QGraphicsView(splitter);
+    map_graphicsView = new MapGraphicsView(splitter);
     map_graphicsView->setObjectName(QStringLiteral("map_graphicsView"));
     dataView = new DataView(splitter);
     dataView->setObjectName(QStringLiteral("dataView"));

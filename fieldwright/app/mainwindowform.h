@@ -6,7 +6,7 @@
 
 class DataView;
 class QAction;
-class QGraphicsView;
+class MapGraphicsView;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -20,7 +20,7 @@ class Ui_MainWindow
 public:
     QWidget* centralWidget = nullptr;
     QSplitter* splitter = nullptr;
-    QGraphicsView* map_graphicsView = nullptr;
+    MapGraphicsView* map_graphicsView = nullptr;
     DataView* dataView = nullptr;
     QMenuBar* menuBar = nullptr;
     QToolBar* mainToolBar = nullptr;
