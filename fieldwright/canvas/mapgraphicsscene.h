@@ -24,6 +24,8 @@ class MapItemText;
 class PMU;
 class QGraphicsPixmapItem;
 class QMenu;
+class QGraphicsSceneMouseEvent;
+class QUndoCommand;
 class QUndoStack;
 class RVModel;
 
@@ -104,6 +106,13 @@ public:
     void updateDraggingLine();
     void updateDraggingRect();
 
+    // The move commit: one "Move" step, or the gesture taken back when an
+    // item ended outside the scene.
+    void handlePossibleItemMove();
+    void alignItemEdges(bool left, bool top);
+    void moveItemToFrontOrBack(QGraphicsItem* item, int direction);
+    void showContextualMenu(const QPointF& scenePos, const QPoint& screenPos);
+
     // The picture item shown under the map; null without one.
     QGraphicsPixmapItem* backgroundItem() const { return m_backgroundItem; }
 
@@ -173,6 +182,13 @@ public slots:
     void slotSpecialKeyPressed(int key);
     void slotSpecialKeyReleased(int key);
 
+    void slotActionSelectAll();
+    void slotActionDeselectAll();
+    void slotActionAlignLeftEdges();
+    void slotActionAlignTopEdges();
+    void slotActionMoveToFront();
+    void slotActionMoveToBack();
+
     void slotEnteredResizeWidget(MapItemResizer::ResizerWidget widget);
     void slotExitedResizeWidget();
 
@@ -201,6 +217,34 @@ signals:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+
+    void mousePressInMoveMode(QGraphicsSceneMouseEvent* event);
+    void mousePressInZoomMode(QGraphicsSceneMouseEvent* event);
+    void mousePressInTextMode(QGraphicsSceneMouseEvent* event);
+    void mousePressInAResizeMode(QGraphicsSceneMouseEvent* event);
+    void mousePressInFixtureSpacingMode(QGraphicsSceneMouseEvent* event);
+    void mouseMoveInMoveMode(QGraphicsSceneMouseEvent* event);
+    void mouseMoveInTextMode(QGraphicsSceneMouseEvent* event);
+    void mouseMoveInLineMode(QGraphicsSceneMouseEvent* event);
+    void mouseMoveInRectMode(QGraphicsSceneMouseEvent* event);
+    void mouseMoveInDragResizeMode(QGraphicsSceneMouseEvent* event);
+    void mouseMoveInFixtureSizingMode(QGraphicsSceneMouseEvent* event);
+    void mouseMoveInFixtureSpacingMode(QGraphicsSceneMouseEvent* event);
+    void mouseReleaseInZoomMode(QGraphicsSceneMouseEvent* event);
+    void mouseReleaseInADraggingMode(QGraphicsSceneMouseEvent* event);
+    void mouseReleaseInTextMode(QGraphicsSceneMouseEvent* event);
+    void mouseReleaseInLineMode(QGraphicsSceneMouseEvent* event);
+    void mouseReleaseInRectMode(QGraphicsSceneMouseEvent* event);
+
+    void startDraggingText(const QPointF& p);
+    void updateDraggingText();
+    void startDraggingLine(const QPointF& p);
+    void startDraggingRect(const QPointF& p);
 
 private:
     // Takes a temporary tool (Space, Z), remembering the current one.
@@ -209,6 +253,9 @@ private:
     void setCrosshairDirection(int direction);
     void selectOnly(const QList<QGraphicsItem*>& items);
     void deleteBackgroundItem();
+    QPointF snapped(const QPointF& p) const;
+    void clickThroughFixtures(QGraphicsItem* clicked);
+    void pushMacro(const QString& text, const QList<QUndoCommand*>& commands);
 
     static MapGraphicsScene* s_instance;
 
