@@ -3,6 +3,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QUndoStack>
@@ -22,6 +23,7 @@
 #include "mapitemtext.h"
 #include "mapundocommand.h"
 #include "pmu.h"
+#include "rvmodel.h"
 #include "settoolcommand.h"
 
 MapGraphicsScene* MapGraphicsScene::s_instance = nullptr;
@@ -624,27 +626,117 @@ void MapGraphicsScene::deleteBackgroundItem()
     m_backgroundItem = nullptr;
 }
 
+void MapGraphicsScene::buildBackgroundItem(const QImage& image)
+{
+    QPixmap pixmap(image.size());
+    pixmap.fill(QColor(0, 0, 0, 0));
+    {
+        QPainter p(&pixmap);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::NoBrush);
+        p.drawImage(0, 0, image);
+    }
+    m_backgroundItem = new QGraphicsPixmapItem(pixmap);
+    m_backgroundItem->setFlag(QGraphicsItem::ItemIsSelectable, false);
+    m_backgroundItem->setFlag(QGraphicsItem::ItemIsMovable, false);
+    m_backgroundItem->setOpacity(1.0);
+    m_backgroundItem->setPos(0, 0);
+    m_backgroundItem->setZValue(0);
+    addItem(m_backgroundItem);
+}
+
+bool MapGraphicsScene::isStorableBackgroundFile(const QString& path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
+           lower.endsWith(QLatin1String(".jpeg"));
+}
+
+bool MapGraphicsScene::loadBackgroundImageFile(const QString& path)
+{
+    // Only pictures that a map keeps and reads back (PNG and JPEG) are taken:
+    // anything else would be shown now and lost at the next opening.
+    if (!isStorableBackgroundFile(path)) {
+        KXDebug(1, Q_FUNC_INFO) << "Background pictures must be PNG or JPEG files:" << path;
+        return false;
+    }
+    QImage image(path);
+    if (image.isNull())
+        return false;
+    RVModel* m = model ? model : RVModel::Instance();
+    m->deleteAllBackgroundImages();
+    if (m_backgroundItem) {
+        deleteBackgroundItem();
+        emit signalWindowModified(true);
+    }
+    createBackgroundImage(path, image);
+    adjustSceneRectToFixturesAndBackgroundSize();
+    emit signalWindowModified(true);
+    return true;
+}
+
+void MapGraphicsScene::createBackgroundImage(const QString& path, const QImage& image)
+{
+    RVModel* m = model ? model : RVModel::Instance();
+    m->createBackgroundImage(path, image.size(), QRectF(0, 0, image.width(), image.height()));
+    deleteBackgroundItem();
+    buildBackgroundItem(image);
+}
+
 void MapGraphicsScene::slotBackgroundImageLoaded(MapBackgroundImage* image)
 {
     if (!image)
         return;
-    QPixmap pixmap;
-    if (!pixmap.loadFromData(QByteArray::fromBase64(image->m_data))) {
-        KXDebug(1, Q_FUNC_INFO) << "Could not decode the background image" << image->m_name;
+    deleteBackgroundItem();
+    if (image->m_data.isEmpty()) {
+        KXDebug(500, Q_FUNC_INFO) << "Empty background image";
         return;
     }
-    const QRect clip = image->m_clipRect.toRect();
-    if (clip.isValid() && !clip.isEmpty())
-        pixmap = pixmap.copy(clip);
-    deleteBackgroundItem();
-    m_backgroundItem = addPixmap(pixmap);
-    m_backgroundItem->setZValue(0);
-    m_backgroundItem->setScale(image->m_scale);
+    if (image->m_mimeType != QLatin1String("image/png") && image->m_mimeType != QLatin1String("image/jpeg")) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug: Unknown mimeType for background image";
+        return;
+    }
+    const QByteArray format = image->m_mimeType == QLatin1String("image/png") ? "PNG" : "JPEG";
+    const QImage picture = QImage::fromData(QByteArray::fromBase64(image->m_data), format.constData());
+    if (picture.isNull()) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug: Failed to convert QByteArray to QImage";
+        return;
+    }
+    buildBackgroundItem(picture);
     m_backgroundItem->setOpacity(image->m_opacity);
+    m_backgroundItem->setScale(image->m_scale);
+    m_backgroundItem->setData(0, image->m_name);
+    adjustSceneRectToFixturesAndBackgroundSize();
     emit signalAddedBackgroundImage();
 }
 
 void MapGraphicsScene::slotBackgroundImageCleared()
 {
-    deleteBackgroundItem();
+    RVModel* m = model ? model : RVModel::Instance();
+    m->deleteAllBackgroundImages();
+    if (m_backgroundItem) {
+        deleteBackgroundItem();
+        emit signalWindowModified(true);
+    }
+}
+
+void MapGraphicsScene::clearBackgroundImage()
+{
+    slotBackgroundImageCleared();
+}
+
+void MapGraphicsScene::slotBackgroundScaleChanged(int percent)
+{
+    if (!m_backgroundItem)
+        return;
+    m_backgroundItem->setScale(percent / 100.0);
+    m_backgroundItem->update();
+}
+
+void MapGraphicsScene::slotBackgroundTransparencyChanged(int percent)
+{
+    if (!m_backgroundItem)
+        return;
+    m_backgroundItem->setOpacity(percent / 100.0);
+    m_backgroundItem->update();
 }

@@ -23,6 +23,7 @@ class MapItemRect;
 class MapItemText;
 class PMU;
 class QGraphicsPixmapItem;
+class QImage;
 class QMenu;
 class QGraphicsSceneMouseEvent;
 class QUndoCommand;
@@ -113,6 +114,13 @@ public:
     void moveItemToFrontOrBack(QGraphicsItem* item, int direction);
     void showContextualMenu(const QPointF& scenePos, const QPoint& screenPos);
 
+    // Loads a PNG or JPEG file as the new background; false, changing nothing,
+    // for another kind of file or one that does not read.
+    bool loadBackgroundImageFile(const QString& path);
+    void createBackgroundImage(const QString& path, const QImage& image);
+    void clearBackgroundImage();
+    static bool isStorableBackgroundFile(const QString& path);
+
     // The picture item shown under the map; null without one.
     QGraphicsPixmapItem* backgroundItem() const { return m_backgroundItem; }
 
@@ -196,6 +204,9 @@ public slots:
     void slotBackgroundImageLoaded(MapBackgroundImage* image);
     // The map's pictures were deleted: the picture item goes too.
     void slotBackgroundImageCleared();
+    // Live previews of the slider dialogs (percentages).
+    void slotBackgroundScaleChanged(int percent);
+    void slotBackgroundTransparencyChanged(int percent);
 
 signals:
     void signalToolChanged(int tool);
@@ -253,6 +264,7 @@ private:
     void setCrosshairDirection(int direction);
     void selectOnly(const QList<QGraphicsItem*>& items);
     void deleteBackgroundItem();
+    void buildBackgroundItem(const QImage& image);
     QPointF snapped(const QPointF& p) const;
     void clickThroughFixtures(QGraphicsItem* clicked);
     void pushMacro(const QString& text, const QList<QUndoCommand*>& commands);

@@ -3,6 +3,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
 
 #include "mapgraphicsscene.h"
 
@@ -20,6 +23,8 @@ MapGraphicsView::MapGraphicsView(QWidget* parent) : QGraphicsView(parent)
     setTransform(QTransform());
     scale(1, 1);
     createCursors();
+    autoScrollTimer = new QTimer(this);
+    connect(autoScrollTimer, &QTimer::timeout, this, &MapGraphicsView::slotAutoScroll);
 }
 
 void MapGraphicsView::createCursors()
@@ -110,4 +115,141 @@ void MapGraphicsView::mousePressEvent(QMouseEvent* event)
         }
     }
     QGraphicsView::mousePressEvent(event);
+}
+
+namespace {
+
+// The scale the transform would have after a step by the factor.
+double scaleAfter(QTransform t, double factor)
+{
+    return t.scale(factor, factor).mapRect(QRectF(0, 0, 1, 1)).width();
+}
+
+bool allowedScale(double w)
+{
+    return w >= 0.07 && w <= 100 && w != 1.0;
+}
+
+}  // namespace
+
+void MapGraphicsView::scaleView(double factor)
+{
+    if (!allowedScale(scaleAfter(transform(), factor)))
+        return;
+    scale(factor, factor);
+}
+
+void MapGraphicsView::slotScaleChange(double s)
+{
+    setTransform(QTransform::fromScale(s, s));
+}
+
+void MapGraphicsView::resetScale()
+{
+    setTransform(QTransform());
+}
+
+void MapGraphicsView::zoomToFit()
+{
+    auto* s = qobject_cast<MapGraphicsScene*>(scene());
+    if (!s)
+        return;
+    const QRectF e = s->getAllMapItemsPlusBackgroundRect();
+    fitInView(QRectF(e.x() - 16, e.y() - 16, e.width() + 32, e.height() + 32), Qt::KeepAspectRatio);
+}
+
+void MapGraphicsView::fitToUnscaledRect(const QRectF& rect)
+{
+    fitInView(rect, Qt::KeepAspectRatio);
+}
+
+QRectF MapGraphicsView::getVisibleRect()
+{
+    const double s = transform().m11();
+    visibleRect = QRectF(horizontalScrollBar()->value(), verticalScrollBar()->value(), viewport()->width() / s,
+                         viewport()->height() / s);
+    return visibleRect;
+}
+
+void MapGraphicsView::mouseMoveEvent(QMouseEvent* event)
+{
+    auto* s = qobject_cast<MapGraphicsScene*>(scene());
+    if (s && s->mouseDown && s->tool() != MapGraphicsScene::FixtureSpacingTool && s->tool() != 17)
+        checkForAutoScroll(event->position());
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void MapGraphicsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    autoScrollTimer->stop();
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void MapGraphicsView::checkForAutoScroll(const QPointF& pos)
+{
+    const int R = contentsRect().right(), B = contentsRect().bottom();
+    const int x = int(std::lround(pos.x())), y = int(std::lround(pos.y()));
+    autoScrollStepX = autoScrollStepY = 0;
+    if (x > R - 15)
+        autoScrollStepX = 16;
+    else if (x <= 14)
+        autoScrollStepX = -16;
+    if (y > B - 15)
+        autoScrollStepY = 16;
+    else if (y < 15)
+        autoScrollStepY = -16;
+    if (autoScrollStepX || autoScrollStepY) {
+        autoScrollTimer->start(10);
+    } else if (autoScrollTimer->isActive()) {
+        autoScrollTicks = 0;
+        autoScrollTimer->stop();
+    }
+}
+
+void MapGraphicsView::slotAutoScroll()
+{
+    if (!autoScrollStepX && !autoScrollStepY)
+        return;
+    ++autoScrollTicks;
+    const double s = transform().m11();
+    // s / 40 × (ticks / 20) × step, in one expression so that whole steps stay whole.
+    const double growth = s * double(autoScrollTicks / 20);
+    const auto delta = [&](int step) {
+        const int d = int(growth * step / 40);
+        return d == 0 && step != 0 ? (step > 0 ? 1 : -1) : d;
+    };
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    int nx = h->value() + delta(autoScrollStepX);
+    int ny = v->value() + delta(autoScrollStepY);
+    if (nx > h->maximum()) {
+        nx = h->maximum();
+        autoScrollTicks = 0;
+    }
+    if (ny > v->maximum()) {
+        ny = v->maximum();
+        autoScrollTicks = 0;
+    }
+    if (nx < 0 || ny < 0)
+        autoScrollTicks = 0;
+    h->setValue(qMax(0, nx));
+    v->setValue(qMax(0, ny));
+}
+
+void MapGraphicsView::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ShiftModifier)) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    const double s = transform().m11();
+    const QPointF p = mapToScene(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    const double hw = (viewport()->width() / 2) / s, hh = (viewport()->height() / 2) / s;
+    const double factor = std::pow(2.0, event->angleDelta().y() / 240.0) > 1 ? 2.0 : 0.5;
+    scaleView(factor);
+    const double s2 = transform().m11();
+    const QPoint q = mapFromScene(p);
+    horizontalScrollBar()->setValue(int(q.x() + hw * s2));
+    verticalScrollBar()->setValue(int(q.y() + hh * s2));
+    event->accept();
 }

@@ -33,10 +33,31 @@ public:
     QCursor resizeDownhillCursor;
     QCursor resizeUphillCursor;
 
+    // Zooms by a factor, refused when the scale would leave 0.07 to 100 or
+    // become exactly 1.
+    void scaleView(double factor);
+    void fitToUnscaledRect(const QRectF& rect);
+    QRectF getVisibleRect();
+    // Starts, keeps or stops scrolling by itself for a drag at pos.
+    void checkForAutoScroll(const QPointF& pos);
+
+    int autoScrollTicks = 0;
+    QTimer* autoScrollTimer = nullptr;
+    int autoScrollStepX = 0;
+    int autoScrollStepY = 0;
+    QRectF visibleRect;
+
 public slots:
     void slotToolChanged(int tool);
+    void slotScaleChange(double scale);
+    void resetScale();
+    void zoomToFit();
+    void slotAutoScroll();
 
 protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -310,6 +310,7 @@ TEST_F(CanvasModel, SceneShowsTheBackgroundPicture)
     ASSERT_TRUE(img.save(&buf, "PNG"));
     MapBackgroundImage bg(1);
     bg.m_data = png.toBase64();
+    bg.m_mimeType = QStringLiteral("image/png");
     bg.m_scale = 2.0;
     MapGraphicsScene scene;
     scene.slotBackgroundImageLoaded(&bg);
@@ -317,8 +318,10 @@ TEST_F(CanvasModel, SceneShowsTheBackgroundPicture)
     EXPECT_EQ(scene.backgroundItem()->pixmap().size(), QSize(8, 4));
     EXPECT_EQ(scene.backgroundItem()->scale(), 2.0);
 
+    // A record that does not decode replaces the old picture by none.
     MapBackgroundImage broken(2);
     broken.m_data = "not a picture";
+    broken.m_mimeType = QStringLiteral("image/png");
     scene.slotBackgroundImageLoaded(&broken);
-    EXPECT_EQ(scene.backgroundItem()->pixmap().size(), QSize(8, 4));
+    EXPECT_EQ(scene.backgroundItem(), nullptr);
 }

@@ -302,6 +302,7 @@ TEST_F(Scene, ExtentCountsDevicesAndTheBackgroundUnlessOptionIsHeld)
 
     MapBackgroundImage bg(1);
     bg.m_data = pngBytes(3000, 1000).toBase64();
+    bg.m_mimeType = QStringLiteral("image/png");
     bg.m_scale = 0.5;
     scene->slotBackgroundImageLoaded(&bg);
     EXPECT_EQ(scene->getAllMapItemsPlusBackgroundRect(), QRectF(0, 0, 1508, 508));
@@ -403,6 +404,7 @@ TEST_F(Scene, CommandsCarryTheirTextsAndAreNeverMerged)
     model->createRVZone(zone);
     MapBackgroundImage bg(1);
     bg.m_data = pngBytes(8, 8).toBase64();
+    bg.m_mimeType = QStringLiteral("image/png");
     scene->slotBackgroundImageLoaded(&bg);
     QGraphicsItem* picture = scene->backgroundItem();
 
@@ -480,6 +482,7 @@ TEST_F(Scene, UndoAndRedoAfterDeletionsTouchNoFreedItem)
     model->createRVZone(zone);
     MapBackgroundImage bg(1);
     bg.m_data = pngBytes(8, 8).toBase64();
+    bg.m_mimeType = QStringLiteral("image/png");
     scene->slotBackgroundImageLoaded(&bg);
     auto* record = new MapBackgroundImage(1);
     record->m_data = bg.m_data;
