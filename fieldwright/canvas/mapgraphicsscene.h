@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QList>
 #include <QPen>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 
@@ -156,9 +157,11 @@ public:
     QPointF dragStart;
     QPointF dragCurrent;
     bool frameDrag = false;
-    MapItemText* currentText = nullptr;
-    MapItemLine* currentLine = nullptr;
-    MapItemRect* currentRect = nullptr;
+    // The annotations being drawn belong to the model; a map reset or load
+    // may delete them while a gesture is under way, so they are watched.
+    QPointer<MapItemText> currentText;
+    QPointer<MapItemLine> currentLine;
+    QPointer<MapItemRect> currentRect;
     QRectF frameStartRect;
 
 public slots:

@@ -433,3 +433,26 @@ TEST_F(Interaction, DoubleClicksReachTheMainWindowNotTheItems)
     EXPECT_EQ(scene->pressPos, QPointF(400, 125));
     EXPECT_TRUE(r->scene());
 }
+
+// A map reset in the middle of drawing deletes the item being drawn; the gesture goes on without it.
+TEST_F(Interaction, ResetWhileDrawingLeavesNoDanglingItem)
+{
+    view->centerOn(100, 100);
+    for (int tool : {MapGraphicsScene::LineTool, MapGraphicsScene::RectTool, MapGraphicsScene::TextTool}) {
+        SCOPED_TRACE(tool);
+        scene->setTool(tool);
+        press(QPointF(40, 40));
+        drag(QPointF(60, 60));
+        model->purge();
+        drag(QPointF(80, 80));
+        release(QPointF(80, 80));
+        // What the rest of the gesture drew is a whole annotation of the map.
+        for (const QList<MapItem*>* list : {&model->m_lines, &model->m_rects, &model->m_texts}) {
+            for (MapItem* m : *list)
+                EXPECT_EQ(m->scene(), scene.get());
+        }
+    }
+    scene->slotSpecialKeyPressed(Qt::Key_Shift);
+    scene->slotLiveTextEdited(QStringLiteral("after"));
+    scene->slotSpecialKeyReleased(Qt::Key_Shift);
+}
