@@ -67,6 +67,8 @@ void MainWindow::setUpFormWiring()
 
     ui->actionReplaceLight->setEnabled(false);
     ui->actionMerge->setEnabled(true);
+    // The window starts with the move tool.
+    ui->actionMoveTool->setChecked(true);
 
     connect(ui->menuMap, &QMenu::aboutToShow, this, &MainWindow::slotUpdateActionsStatus);
 

@@ -250,6 +250,14 @@ TEST_F(FormTest, MenusHoldTheirActionsInOrder)
                                    "ToolTopAndBottom", "ToolLeftAndRight"}));
     EXPECT_FALSE(ui()->actionReplaceLight->isEnabled());
     EXPECT_TRUE(ui()->actionMerge->isEnabled());
+    for (QAction* a : {ui()->actionShowGrid, ui()->actionShowPath, ui()->actionSelectTool, ui()->actionMoveTool})
+        EXPECT_TRUE(a->isChecked()) << a->objectName().toStdString();
+    // The tool actions are one exclusive group.
+    ui()->actionWorldScaleTool->trigger();
+    EXPECT_TRUE(ui()->actionWorldScaleTool->isChecked());
+    EXPECT_FALSE(ui()->actionMoveTool->isChecked());
+    ui()->actionMoveTool->trigger();
+    EXPECT_FALSE(ui()->actionWorldScaleTool->isChecked());
     EXPECT_FALSE(ui()->actionRunTestCode->isVisible());
 }
 

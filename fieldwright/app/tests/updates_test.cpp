@@ -369,6 +369,22 @@ TEST_F(UpdatesTest, TokenGoesOnlyToTheUpdateServiceOverHttps)
     EXPECT_EQ(service->listRequests(), 1);
 }
 
+TEST_F(UpdatesTest, UntrustedCertificateIsLoggedAndFails)
+{
+    QSslConfiguration::setDefaultConfiguration(savedTls);
+    service->addChannel(channel("gtins", "5", "g.xml", "ggg"));
+    fwtest::LogCapture log(1);
+    AutoUpdater updater;
+    Found found(updater);
+    const QString dest = dir + QStringLiteral("/g.xml");
+    updater.getFile(QString::fromStdString(service->fileUrl("g.xml")), dest,
+                    QString::fromStdString(fwpeer::FakeUpdateService::md5Hex("ggg")));
+    ASSERT_TRUE(waitFor([&] { return found.failed > 0; }));
+    EXPECT_FALSE(log.matching(QStringLiteral("SSL error: '")).isEmpty());
+    EXPECT_EQ(log.matching(QStringLiteral("QNetworkReply error:")).size(), 1);
+    EXPECT_FALSE(QFile::exists(dest));
+}
+
 TEST(UpdateList, EntriesThatAreNotWellFormedAreSkipped)
 {
     AutoUpdater updater;
