@@ -534,6 +534,17 @@ TEST_F(UpdatesTest, InstallerElsewhereIsNotOpenedAndUpToDateIsSaid)
               QStringLiteral("Version 4.0.9 is currently the newest version available."));
 }
 
+TEST_F(UpdatesTest, EmptyListPathAsksTheBaseAddressAlone)
+{
+    fwpeer::FakeUpdateService root(pki, "/");
+    ASSERT_TRUE(root.start());
+    QSettings s;
+    s.setValue(QStringLiteral("updateUrl"), QString::fromStdString(root.url()));
+    s.setValue(QStringLiteral("updateFile"), QString());
+    window().on_actionCheckForUpdates_triggered();
+    ASSERT_TRUE(waitFor([&] { return root.listRequests() == 1; }));
+}
+
 TEST_F(UpdatesTest, OneFailureMessagePerCheck)
 {
     QSettings().setValue(QStringLiteral("updateFile"), QStringLiteral("/missing"));
