@@ -144,6 +144,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     statusBar()->setFont(font);
     statusBar()->showMessage(QString());
 
+    setUpUpdates();
+
     connect(ShortAddressCache::Instance(), &ShortAddressCache::signalShortAddressCacheChanged, this,
             [this](unsigned long, unsigned short) { setWindowModified(true); });
 
