@@ -7,22 +7,23 @@
 #include "sensordataalarmevent.h"
 #include "sensordataalarmnotification.h"
 #include "sensordataalarmsubscription.h"
+#include "srvquery.h"
 #include "tables.h"
 
 namespace db {
 
 using namespace models;
 
-template <>
-const TableSchema<SensorDataAlarm>& tableOf<SensorDataAlarm>()
+namespace {
+
+template <class R>
+HookStatus stamp(Executor&, R& r)
 {
-    using R = SensorDataAlarm;
-    static const auto t = TableSchema<R>("sensor_data_alarms", &R::ID)
-        .col("id", &R::ID)
-        .col("data_source_id", &R::DataSourceID)
-        .col("updated_at", &R::UpdatedAt);
-    return t;
+    r.UpdatedAt = srv::nowMicros();
+    return {};
 }
+
+} // namespace
 
 template <>
 const TableSchema<OccupancyAlarmIncident>& tableOf<OccupancyAlarmIncident>()
@@ -31,8 +32,9 @@ const TableSchema<OccupancyAlarmIncident>& tableOf<OccupancyAlarmIncident>()
     static const auto t = TableSchema<R>("occupancy_alarm_incidents", &R::ID)
         .col("id", &R::ID)
         .col("occupancy_alarm_id", &R::OccupancyAlarmID)
-        .col("sensor_data_alarm_annotation_id", &R::SensorDataAlarmAnnotationID)
-        .col("updated_at", &R::UpdatedAt);
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert(stamp<R>)
+        .preUpdate(stamp<R>);
     return t;
 }
 

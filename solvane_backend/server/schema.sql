@@ -370,13 +370,25 @@ CREATE TABLE occupancy_alarms (
 CREATE TABLE occupancy_alarm_incidents (
   id bigserial PRIMARY KEY,
   occupancy_alarm_id bigint REFERENCES occupancy_alarms(id) ON DELETE CASCADE,
-  sensor_data_alarm_annotation_id bigint,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
 CREATE TABLE sensor_data_alarms (
   id bigserial PRIMARY KEY,
   data_source_id bigint REFERENCES data_sources(id) ON DELETE CASCADE,
+  threshold_value double precision NOT NULL DEFAULT 0,
+  hysteresis_gap double precision NOT NULL DEFAULT 0,
+  comparison bigint NOT NULL DEFAULT 0,
+  severity bigint NOT NULL DEFAULT 0,
+  enabled boolean NOT NULL DEFAULT false,
+  interval_size text NOT NULL DEFAULT '',
+  interval_type bigint NOT NULL DEFAULT 0,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE sensor_data_alarm_incidents (
+  id bigserial PRIMARY KEY,
+  sensor_data_alarm_id bigint REFERENCES sensor_data_alarms(id) ON DELETE CASCADE,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "alarmserver.h"
 #include "datasource.h"
 #include "datasourceserver.h"
 #include "intervalfact.h"
@@ -8,6 +9,8 @@
 #include "nodepowervalue.h"
 #include "pgtest.h"
 #include "productpowervalue.h"
+#include "sensordata.h"
+#include "sensordataalarm.h"
 #include "srvlog.h"
 #include "tables.h"
 
@@ -268,6 +271,61 @@ TEST_F(IntervalFacts, PagedIndex)
 
     srv::QueryParams starts{{"interval_start", {"100", "300"}}, {"page[offset]", {"0"}}, {"page[limit]", {"5"}}};
     EXPECT_EQ(srv::PaginatedAuthScopedIndex(models::IntervalFact{}, starts, {}).records.size(), 2u);
+}
+
+TEST_F(DataSources, SensorReadingsAndTheirAlarms)
+{
+    auto d = source(1);
+    ASSERT_TRUE(db::insert(*m_db, d));
+    for (std::int64_t t : {10, 20, 30}) {
+        models::SensorData r;
+        r.SiteID = ResourceID::of(42);
+        r.DataSourceID = d.ID;
+        r.UnixTime = t;
+        r.Value = 1.0000004;
+        ASSERT_TRUE(srv::Validate(r).empty());
+        ASSERT_TRUE(srv::Insert(r));
+    }
+    EXPECT_EQ(tsRows("SELECT value FROM sensor_data LIMIT 1")[0], "1");
+    srv::QueryParams window{{"start_time", {"10"}}, {"end_time", {"30"}}, {"page[offset]", {"0"}}, {"page[limit]", {"100"}}};
+    auto page = srv::PaginatedAuthScopedIndex(models::SensorData{}, window, {{"organization_id", "7"}});
+    ASSERT_TRUE(page.errors.empty()) << page.errors[0].Detail;
+    EXPECT_EQ(page.count, 2); // the end is not included
+    ASSERT_EQ(page.records.size(), 2u);
+    EXPECT_EQ(page.records[0].UnixTime, 10);
+    srv::QueryParams open{{"page[offset]", {"0"}}, {"page[limit]", {"101"}}};
+    std::vector<std::string> details;
+    for (const auto& e : srv::PaginatedAuthScopedIndex(models::SensorData{}, open, {}).errors)
+        details.push_back(e.Detail);
+    EXPECT_EQ(details, (std::vector<std::string>{"start_time is a required parameter", "end_time is a required parameter",
+                                                 "page[limit] must not exceed 100"}));
+    models::SensorData orphan;
+    orphan.SiteID = ResourceID::of(42);
+    orphan.UnixTime = -1;
+    EXPECT_EQ(srv::Validate(orphan).size(), 3u);
+
+    models::SensorDataAlarm a;
+    EXPECT_EQ(srv::Validate(a).at(0).Detail, "Alarm data_source_id must not be null");
+    a.DataSourceID = d.ID;
+    a.IntervalSize = "hour";
+    a.IntervalType = api::IntervalFactType{1};
+    details.clear();
+    for (const auto& e : srv::Validate(a))
+        details.push_back(e.Detail);
+    EXPECT_EQ(details, (std::vector<std::string>{"Alarm interval type incorrect for data alarm",
+                                                 "Alarm interval size incorrect for data alarm"}));
+    sql("UPDATE data_sources SET data_type = 9");
+    EXPECT_TRUE(srv::Validate(a).empty());
+    auto inserted = db::insert(*m_db, a);
+    ASSERT_TRUE(inserted) << inserted.error().message;
+    EXPECT_EQ(srv::AuthOrgID(a).value(), ResourceID::of(7));
+    srv::QueryParams byNode{{"node_id", {ResourceID::of(1).String()}}};
+    auto alarms = srv::AuthScopedIndex(models::SensorDataAlarm{}, byNode, {{"site_ids", "42"}});
+    ASSERT_TRUE(alarms.errors.empty());
+    ASSERT_EQ(alarms.records.size(), 1u);
+    EXPECT_EQ(alarms.records[0].IntervalSize, "hour");
+    srv::QueryParams none;
+    EXPECT_TRUE(srv::AuthScopedIndex(models::SensorDataAlarm{}, none, {{"site_ids", "43"}}).records.empty());
 }
 
 } // namespace
