@@ -19,6 +19,7 @@ struct GeofenceNode;
 struct GeofenceAlarm;
 struct GeofenceAlarmIncident;
 struct OccupancyAlarm;
+struct OccupancyAlarmIncident;
 } // namespace models
 
 namespace srv {
@@ -89,6 +90,14 @@ Owner AuthOrgID(const models::OccupancyAlarm& a);
 Owner AuthSiteID(const models::OccupancyAlarm& a);
 Listed<models::OccupancyAlarm> AuthScopedIndex(const models::OccupancyAlarm&, QueryParams& params, const AuthParams& auth);
 api::Errors Validate(const models::OccupancyAlarm& a);
+
+// Occupancy alarm incidents.
+std::expected<void, std::string> LoadReferences(models::OccupancyAlarmIncident& i);
+Owner AuthOrgID(const models::OccupancyAlarmIncident& i);
+Owner AuthSiteID(const models::OccupancyAlarmIncident& i);
+api::Errors Validate(const models::OccupancyAlarmIncident& i);
+Listed<models::OccupancyAlarmIncident> AuthScopedIndex(const models::OccupancyAlarmIncident&, QueryParams& params,
+                                                       const AuthParams& auth);
 
 } // namespace srv
 

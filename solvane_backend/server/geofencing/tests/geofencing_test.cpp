@@ -18,6 +18,7 @@
 #include "grpcclient.h"
 #include "mapper.h"
 #include "occupancyalarm.h"
+#include "occupancyalarmincident.h"
 #include "pgtest.h"
 #include "tables.h"
 #include "testpki.h"
@@ -304,6 +305,22 @@ TEST_F(Geofencing, OccupancyAlarmsOfAnOrganisationWithoutGeofencesMatchNothing)
     models::OccupancyAlarm zero;
     zero.Schedule.ScheduleType = 0;
     EXPECT_EQ(srv::Validate(zero).size(), 3u);
+
+    // Incidents follow their alarm's geofence.
+    sql("INSERT INTO occupancy_alarm_incidents (id, occupancy_alarm_id) VALUES (5, 1), (6, 2);"
+        "INSERT INTO sensor_data_alarm_events (id, occupancy_alarm_incident_id) VALUES (9, 5)");
+    srv::QueryParams incParams;
+    auto incidents = srv::AuthScopedIndex(models::OccupancyAlarmIncident{}, incParams, {{"organization_id", "7"}});
+    ASSERT_TRUE(incidents.errors.empty());
+    ASSERT_EQ(incidents.records.size(), 1u);
+    EXPECT_EQ(incidents.records[0].ID, ResourceID::of(5));
+    ASSERT_TRUE(srv::LoadReferences(incidents.records[0]));
+    EXPECT_EQ(incidents.records[0].SensorDataAlarmEventIDs, std::vector<ResourceID>{ResourceID::of(9)});
+    EXPECT_EQ(srv::AuthOrgID(incidents.records[0]).value(), ResourceID::of(7));
+    EXPECT_EQ(srv::AuthSiteID(incidents.records[0]).value(), ResourceID::of(42));
+    srv::QueryParams odd{{"colour", {"red"}}};
+    EXPECT_EQ(srv::AuthScopedIndex(models::OccupancyAlarmIncident{}, odd, {}).errors.at(0).Detail,
+              "OccupancyAlarmIncildent's Unhandled query param colour");
 }
 
 TEST_F(Geofencing, OneClientForEveryThread)
