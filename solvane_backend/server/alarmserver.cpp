@@ -7,6 +7,7 @@
 #include "mapper.h"
 #include "sensordata.h"
 #include "sensordataalarm.h"
+#include "sensordataalarmincident.h"
 #include "site.h"
 #include "tables.h"
 
@@ -261,9 +262,139 @@ Listed<models::SensorDataAlarm> AuthScopedIndex(const models::SensorDataAlarm&, 
     return query<models::SensorDataAlarm>(Db(), q);
 }
 
+std::expected<void, std::string> LoadReferences(models::SensorDataAlarmIncident& i)
+{
+    const db::Args id{db::toValue(i.ID.Int64)};
+    auto annotation = db::selectOneID(Db(),
+                                      "SELECT sensor_data_alarm_annotations.id as Int64, true as Valid FROM "
+                                      "sensor_data_alarm_annotations WHERE "
+                                      "sensor_data_alarm_annotations.sensor_data_alarm_incident_id=$1",
+                                      id);
+    if (!annotation && !annotation.error().noRows) {
+        services::Log().error("Unable to load sensor_data_alarm_annotations id for " + describe(i) + ": "
+                              + annotation.error().message);
+        return std::unexpected(annotation.error().message);
+    }
+    i.SensorDataAlarmAnnotationID = annotation ? *annotation : api::ResourceID{};
+    auto events = db::selectIDs(Db(),
+                                "SELECT sensor_data_alarm_events.id as Int64, true as Valid FROM "
+                                "sensor_data_alarm_events WHERE sensor_data_alarm_incident_id=$1",
+                                id);
+    if (!events) {
+        services::Log().error("Unable to load sensor data alarm event ids for " + describe(i) + ": "
+                              + events.error().message);
+        return std::unexpected(events.error().message);
+    }
+    i.SensorDataAlarmEventIDs = *events;
+    auto notifications = db::selectIDs(Db(),
+                                       "SELECT sensor_data_alarm_notifications.id as Int64, true as Valid FROM "
+                                       "sensor_data_alarm_notifications WHERE sensor_data_alarm_incident_id=$1",
+                                       id);
+    if (!notifications) {
+        services::Log().error("Unable to load sensor data alarm notification ids for " + describe(i) + ": "
+                              + notifications.error().message);
+        return std::unexpected(notifications.error().message);
+    }
+    i.SensorDataAlarmNotificationIDs = *notifications;
+    return {};
+}
+
+Owner AuthOrgID(const models::SensorDataAlarmIncident& i)
+{
+    return nullableID(sql::Select("sites.organization_id")
+                          .From("sites")
+                          .Join("areas ON sites.id = areas.site_id")
+                          .Join("networks ON areas.id = networks.area_id")
+                          .Join("nodes ON networks.id = nodes.network_id")
+                          .Join("data_sources ON nodes.id = data_sources.node_id")
+                          .Join("sensor_data_alarms ON data_sources.id = sensor_data_alarms.data_source_id")
+                          .Where("sensor_data_alarms.id = ?", i.SensorDataAlarmID.Int64));
+}
+
+Owner AuthSiteID(const models::SensorDataAlarmIncident& i)
+{
+    return nullableID(sql::Select("areas.site_id")
+                          .From("areas")
+                          .Join("networks ON areas.id = networks.area_id")
+                          .Join("nodes ON networks.id = nodes.network_id")
+                          .Join("data_sources ON nodes.id = data_sources.node_id")
+                          .Join("sensor_data_alarms ON data_sources.id = sensor_data_alarms.data_source_id")
+                          .Where("sensor_data_alarms.id = ?", i.SensorDataAlarmID.Int64));
+}
+
+api::Errors Validate(const models::SensorDataAlarmIncident&) { return {}; }
+
+Listed<models::SensorDataAlarmIncident> AuthScopedIndex(const models::SensorDataAlarmIncident&, QueryParams& params,
+                                                        const AuthParams& auth)
+{
+    services::Log().debug("SensorDataAlarmIncident AuthScopedIndex: " + describeParams(params) + " "
+                          + describeAuth(auth));
+    api::Errors errors;
+    sql::Select q("sensor_data_alarm_incidents.*");
+    q.From("sensor_data_alarm_incidents")
+        .Join("sensor_data_alarms ON sensor_data_alarm_incidents.sensor_data_alarm_id = sensor_data_alarms.id")
+        .Join("data_sources ON sensor_data_alarms.data_source_id = data_sources.id")
+        .Join("nodes ON data_sources.node_id = nodes.id")
+        .Join("networks ON nodes.network_id = networks.id")
+        .Join("areas ON networks.area_id = areas.id")
+        .Join("sites ON areas.site_id = sites.id");
+    struct Filter
+    {
+        const char* param;
+        const char* column;
+        bool ids;
+    };
+    for (const auto& f : {Filter{"sensor_data_alarm_id", "sensor_data_alarms.id", true},
+                          Filter{"data_source_id", "data_sources.id", true},
+                          Filter{"node_id", "data_sources.node_id", true},
+                          Filter{"device_type", "data_sources.device_type", false},
+                          Filter{"device_channel", "data_sources.device_channel", false},
+                          Filter{"sn", "nodes.sn", false}, Filter{"node_type", "nodes.node_type", false},
+                          Filter{"organization_id", "sites.organization_id", true},
+                          Filter{"site_id", "sites.id", true}, Filter{"area_id", "areas.id", true},
+                          Filter{"network_id", "networks.id", true}}) {
+        auto v = f.ids ? queryValsFromResourceIDs(f.param, params, errors) : queryValsRaw(f.param, params, errors);
+        if (!v.empty())
+            q.WhereIn(f.column, v);
+    }
+    if (auto v = queryValsFromRelations("sensor_data_alarms", "sensor_data_alarm_incidents", params, errors);
+        !v.empty())
+        q.WhereIn("sensor_data_alarms.id", v);
+    for (const char* source : {"sensor_data_alarm_events", "sensor_data_alarm_notifications",
+                               "sensor_data_alarm_annotations"})
+        if (auto v = queryValsFromRelations(source, "sensor_data_alarm_incident", params, errors); !v.empty()) {
+            const std::string table = source;
+            q.LeftJoin(table + " ON sensor_data_alarm_incidents.id = " + table + ".sensor_data_alarm_incident_id");
+            q.WhereIn(table + ".id", v);
+        }
+    reportUnhandled(params, errors);
+    checkAuthParams(auth, errors);
+    if (!errors.empty())
+        return {{}, std::move(errors)};
+    scopeBySites(q, auth);
+    return query<models::SensorDataAlarmIncident>(Db(), q);
+}
+
 } // namespace srv
 
 namespace db {
+
+template <>
+const TableSchema<models::SensorDataAlarmIncident>& tableOf<models::SensorDataAlarmIncident>()
+{
+    using I = models::SensorDataAlarmIncident;
+    auto stamp = [](Executor&, I& i) -> HookStatus {
+        i.UpdatedAt = srv::nowMicros();
+        return {};
+    };
+    static const auto t = TableSchema<I>("sensor_data_alarm_incidents", &I::ID)
+        .col("id", &I::ID)
+        .col("sensor_data_alarm_id", &I::SensorDataAlarmID)
+        .col("updated_at", &I::UpdatedAt)
+        .preInsert(stamp)
+        .preUpdate(stamp);
+    return t;
+}
 
 template <>
 const TableSchema<models::SensorDataAlarm>& tableOf<models::SensorDataAlarm>()

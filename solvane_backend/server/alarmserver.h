@@ -10,6 +10,7 @@
 namespace models {
 struct SensorData;
 struct SensorDataAlarm;
+struct SensorDataAlarmIncident;
 } // namespace models
 
 namespace srv {
@@ -31,5 +32,13 @@ Owner AuthSiteID(const models::SensorDataAlarm& a);
 api::Errors Validate(const models::SensorDataAlarm& a);
 Listed<models::SensorDataAlarm> AuthScopedIndex(const models::SensorDataAlarm&, QueryParams& params,
                                                 const AuthParams& auth);
+
+// Incidents of those alarms.
+std::expected<void, std::string> LoadReferences(models::SensorDataAlarmIncident& i);
+Owner AuthOrgID(const models::SensorDataAlarmIncident& i);
+Owner AuthSiteID(const models::SensorDataAlarmIncident& i);
+api::Errors Validate(const models::SensorDataAlarmIncident& i);
+Listed<models::SensorDataAlarmIncident> AuthScopedIndex(const models::SensorDataAlarmIncident&, QueryParams& params,
+                                                        const AuthParams& auth);
 
 } // namespace srv

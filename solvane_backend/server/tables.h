@@ -39,6 +39,7 @@ struct SensorData;
 struct OccupancyAlarm;
 struct OccupancyAlarmIncident;
 struct SensorDataAlarm;
+struct SensorDataAlarmIncident;
 struct SensorDataAlarmSubscription;
 struct SensorDataAlarmEvent;
 struct SensorDataAlarmNotification;
@@ -87,6 +88,7 @@ template <> const TableSchema<models::SensorData>& tableOf<models::SensorData>()
 template <> const TableSchema<models::OccupancyAlarm>& tableOf<models::OccupancyAlarm>();
 template <> const TableSchema<models::OccupancyAlarmIncident>& tableOf<models::OccupancyAlarmIncident>();
 template <> const TableSchema<models::SensorDataAlarm>& tableOf<models::SensorDataAlarm>();
+template <> const TableSchema<models::SensorDataAlarmIncident>& tableOf<models::SensorDataAlarmIncident>();
 template <> const TableSchema<models::SensorDataAlarmSubscription>& tableOf<models::SensorDataAlarmSubscription>();
 template <> const TableSchema<models::SensorDataAlarmEvent>& tableOf<models::SensorDataAlarmEvent>();
 template <> const TableSchema<models::SensorDataAlarmNotification>& tableOf<models::SensorDataAlarmNotification>();

@@ -11,6 +11,7 @@
 #include "productpowervalue.h"
 #include "sensordata.h"
 #include "sensordataalarm.h"
+#include "sensordataalarmincident.h"
 #include "srvlog.h"
 #include "tables.h"
 
@@ -326,6 +327,20 @@ TEST_F(DataSources, SensorReadingsAndTheirAlarms)
     EXPECT_EQ(alarms.records[0].IntervalSize, "hour");
     srv::QueryParams none;
     EXPECT_TRUE(srv::AuthScopedIndex(models::SensorDataAlarm{}, none, {{"site_ids", "43"}}).records.empty());
+
+    models::SensorDataAlarmIncident incident;
+    incident.SensorDataAlarmID = a.ID;
+    ASSERT_TRUE(db::insert(*m_db, incident));
+    sql("INSERT INTO sensor_data_alarm_events (id, sensor_data_alarm_incident_id) VALUES (70, "
+        + std::to_string(incident.ID.Int64) + ")");
+    EXPECT_EQ(srv::AuthSiteID(incident).value(), ResourceID::of(42));
+    srv::QueryParams byEvent{{"sensor_data_alarm_eventsName", {"sensor_data_alarm_incident"}},
+                             {"sensor_data_alarm_eventsID", {ResourceID::of(70).String()}}};
+    auto incidents = srv::AuthScopedIndex(models::SensorDataAlarmIncident{}, byEvent, {{"organization_id", "7"}});
+    ASSERT_TRUE(incidents.errors.empty());
+    ASSERT_EQ(incidents.records.size(), 1u);
+    ASSERT_TRUE(srv::LoadReferences(incidents.records[0]));
+    EXPECT_EQ(incidents.records[0].SensorDataAlarmEventIDs, std::vector<ResourceID>{ResourceID::of(70)});
 }
 
 } // namespace
