@@ -107,6 +107,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(this, &MainWindow::sigSpecialKeyPressed, m_scene, &MapGraphicsScene::slotSpecialKeyPressed);
     connect(this, &MainWindow::sigSpecialKeyReleased, m_scene, &MapGraphicsScene::slotSpecialKeyReleased);
     m_scene->model = m_model;
+    connect(ui->actionSelectAll, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionSelectAll);
+    connect(ui->actionDeselectAll, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionDeselectAll);
+    connect(ui->actionAlignLeftEdges, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionAlignLeftEdges);
+    connect(ui->actionAlignTopEdges, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionAlignTopEdges);
+    connect(ui->actionMoveToFront, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionMoveToFront);
+    connect(ui->actionMoveToBack, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionMoveToBack);
+    connect(ui->actionZoom100, &QAction::triggered, ui->map_graphicsView, &MapGraphicsView::resetScale);
+    connect(ui->actionZoomToFit, &QAction::triggered, ui->map_graphicsView, &MapGraphicsView::zoomToFit);
 
     ui->actionSetBackgroundScale->setEnabled(false);
     ui->actionSetBackgroundTransparency->setEnabled(false);
@@ -811,12 +819,12 @@ void MainWindow::on_actionViewSideBySide_triggered() { setViewMode(3); }
 
 void MainWindow::on_actionZoomIn_triggered()
 {
-    ui->map_graphicsView->scale(1.2, 1.2);
+    ui->map_graphicsView->scaleView(1.2);
 }
 
 void MainWindow::on_actionZoomOut_triggered()
 {
-    ui->map_graphicsView->scale(0.8, 0.8);
+    ui->map_graphicsView->scaleView(0.8);
 }
 
 void MainWindow::updateFixtureCounts()

@@ -463,7 +463,7 @@ void MainWindow::hideMaybeTabs()
 
 void MainWindow::on_actionMoveTool_triggered()
 {
-    // The move tool (2); the scene takes the number once it keeps tools.
+    m_scene->setTool(MapGraphicsScene::MoveTool);
     ui->actionMoveTool->setChecked(true);
 }
 
