@@ -27,6 +27,7 @@
 #include "mapeditor.h"
 #include "mapgraphicsscene.h"
 #include "mapgraphicsview.h"
+#include "worldscaledialog.h"
 #include "mapitem.h"
 #include "prompts.h"
 #include "rvmodel.h"
@@ -115,6 +116,35 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(ui->actionMoveToBack, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionMoveToBack);
     connect(ui->actionZoom100, &QAction::triggered, ui->map_graphicsView, &MapGraphicsView::resetScale);
     connect(ui->actionZoomToFit, &QAction::triggered, ui->map_graphicsView, &MapGraphicsView::zoomToFit);
+    const std::pair<QAction*, int> tools[] = {
+        {ui->actionLineTool, MapGraphicsScene::LineTool},
+        {ui->actionRectTool, MapGraphicsScene::RectTool},
+        {ui->actionTextTool, MapGraphicsScene::TextTool},
+        {ui->actionAddFixtureTool, MapGraphicsScene::FixtureTool},
+        {ui->actionFixtureSpacingTool, MapGraphicsScene::FixtureSpacingTool},
+        {ui->actionFixtureSizeTool, MapGraphicsScene::FixtureSizeTool},
+        {ui->actionWorldScaleTool, MapGraphicsScene::WorldScaleTool}};
+    for (const auto& [action, tool] : tools)
+        connect(action, &QAction::triggered, m_scene, [this, t = tool] { m_scene->setTool(t); });
+    // The scene's tool, temporary ones included, shows as the checked tool action.
+    connect(m_scene, &MapGraphicsScene::signalToolChanged, this, [this, tools](int tool) {
+        if (tool == MapGraphicsScene::MoveTool)
+            ui->actionMoveTool->setChecked(true);
+        for (const auto& [action, t] : tools) {
+            if (t == tool && t != MapGraphicsScene::FixtureTool)
+                action->setChecked(true);
+        }
+    });
+    connect(m_scene, &MapGraphicsScene::signalWindowModified, this, &QWidget::setWindowModified);
+    connect(m_scene, &MapGraphicsScene::signalMouseReleaseInWorldMode, this, [this](double length) {
+        m_scene->clearSpecialKeys();
+        WorldScaleDialog dialog(m_model, length, this);
+        connect(&dialog, &WorldScaleDialog::sigMapChanged, this, &MainWindow::autoSave);
+        m_modalDialogActive = true;
+        dialog.exec();
+        m_modalDialogActive = false;
+        m_scene->clearSpecialKeys();
+    });
 
     ui->actionSetBackgroundScale->setEnabled(false);
     ui->actionSetBackgroundTransparency->setEnabled(false);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QToolBar>
+#include <QUndoStack>
 #include <memory>
 
 #include "appservices.h"
@@ -395,4 +396,24 @@ TEST_F(MainWindowTest, CloseWhileRuvelaIsPausedAsksFromElevenMinutes)
         }
     }
     window().slotRVResumed();
+}
+
+// The tool actions reach the scene through the undo stack; the scene's tool shows as the checked action.
+TEST_F(MainWindowTest, ToolActionsDriveTheSceneAndFollowIt)
+{
+    Ui_MainWindow* ui = window().form();
+    MapGraphicsScene* scene = window().scene();
+    EXPECT_EQ(scene->tool(), MapGraphicsScene::MoveTool);
+    EXPECT_EQ(window().undoStack()->count(), 0);
+    ui->actionLineTool->trigger();
+    EXPECT_EQ(scene->tool(), MapGraphicsScene::LineTool);
+    ASSERT_EQ(window().undoStack()->count(), 1);
+    EXPECT_EQ(window().undoStack()->text(0), QStringLiteral("Change Tool"));
+    emit window().sigSpecialKeyPressed(Qt::Key_Space);
+    EXPECT_EQ(scene->tool(), MapGraphicsScene::PanTool);
+    emit window().sigSpecialKeyReleased(Qt::Key_Space);
+    EXPECT_TRUE(ui->actionLineTool->isChecked());
+    window().undoStack()->undo();
+    EXPECT_EQ(scene->tool(), MapGraphicsScene::MoveTool);
+    EXPECT_TRUE(ui->actionMoveTool->isChecked());
 }
