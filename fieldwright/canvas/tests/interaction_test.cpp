@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -455,4 +458,65 @@ TEST_F(Interaction, ResetWhileDrawingLeavesNoDanglingItem)
     scene->slotSpecialKeyPressed(Qt::Key_Shift);
     scene->slotLiveTextEdited(QStringLiteral("after"));
     scene->slotSpecialKeyReleased(Qt::Key_Shift);
+}
+
+TEST_F(Interaction, ZoomRectangleFitsTheSameWhicheverWayItIsDragged)
+{
+    view->centerOn(300, 300);
+    const auto zoomDrag = [&](const QPointF& from, const QPointF& to) {
+        view->resetScale();
+        view->centerOn(300, 300);
+        scene->slotSpecialKeyPressed(Qt::Key_Z);
+        press(from);
+        drag(to);
+        // The release lands where the pointer is; the view has not moved yet.
+        release(to);
+        scene->slotSpecialKeyReleased(Qt::Key_Z);
+        return view->transform().m11();
+    };
+    const double forward = zoomDrag(QPointF(250, 250), QPointF(350, 320));
+    const double backward = zoomDrag(QPointF(350, 320), QPointF(250, 250));
+    EXPECT_GT(forward, 1.5);
+    EXPECT_DOUBLE_EQ(forward, backward);
+    EXPECT_EQ(scene->tool(), MapGraphicsScene::MoveTool);
+    EXPECT_EQ(stack.count(), 0);
+}
+
+TEST_F(Interaction, ContextMenuSelectsDevicesAndForgetsEmptySpots)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("entry"));
+    scene->mapContextMenu = &menu;
+    TestPMU* a = fixture(QPointF(100, 100));
+    TestPMU* b = fixture(QPointF(300, 100));
+    a->mapItem()->setSelected(true);
+    QSignalSpy fromMap(scene.get(), &MapGraphicsScene::signalContextMenuFromMap);
+    QPointF posWhileShown(-1, -1);
+    const auto rightClick = [&](const QPointF& p) {
+        posWhileShown = QPointF(-1, -1);
+        QTimer::singleShot(0, &menu, [&] {
+            posWhileShown = scene->contextMenuPos;
+            menu.close();
+        });
+        QGraphicsSceneContextMenuEvent e(QEvent::GraphicsSceneContextMenu);
+        e.setScenePos(p);
+        e.setScreenPos(QPoint(10, 10));
+        QCoreApplication::sendEvent(scene.get(), &e);
+    };
+    rightClick(QPointF(300, 100));
+    EXPECT_EQ(fromMap.count(), 1);
+    EXPECT_TRUE(a->mapItem()->isSelected() && b->mapItem()->isSelected());
+    EXPECT_EQ(posWhileShown, QPointF(300, 100));
+    EXPECT_EQ(scene->contextMenuPos, QPointF(300, 100));
+
+    rightClick(QPointF(700, 700));
+    EXPECT_EQ(posWhileShown, QPointF(700, 700));
+    EXPECT_EQ(scene->contextMenuPos, QPointF());
+
+    scene->slotSpecialKeyPressed(Qt::Key_Space);
+    rightClick(QPointF(700, 700));
+    scene->slotSpecialKeyReleased(Qt::Key_Space);
+    EXPECT_EQ(fromMap.count(), 2);
+    QCoreApplication::sendPostedEvents();
+    scene->mapContextMenu = nullptr;
 }
