@@ -27,6 +27,7 @@
 #include "mapeditor.h"
 #include "mapgraphicsscene.h"
 #include "mapgraphicsview.h"
+#include "pmucontainermodel.h"
 #include "worldscaledialog.h"
 #include "mapitem.h"
 #include "prompts.h"
@@ -136,6 +137,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
         }
     });
     connect(m_scene, &MapGraphicsScene::signalWindowModified, this, &QWidget::setWindowModified);
+    // Dragging many fixtures refreshes their table once, at the release.
+    if (auto* pmus = qobject_cast<PMUContainerModel*>(m_model->m_pmuContainerModel)) {
+        connect(m_scene, &MapGraphicsScene::signalMousePressInFixtureMovingMode, pmus,
+                &PMUContainerModel::slotMousePressInFixtureMovingMode);
+        connect(m_scene, &MapGraphicsScene::signalMouseReleaseInFixtureMovingMode, pmus,
+                &PMUContainerModel::slotMouseReleaseInFixtureMovingMode);
+    }
     connect(m_scene, &MapGraphicsScene::signalMouseReleaseInWorldMode, this, [this](double length) {
         m_scene->clearSpecialKeys();
         WorldScaleDialog dialog(m_model, length, this);
