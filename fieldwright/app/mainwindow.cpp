@@ -109,33 +109,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(this, &MainWindow::sigSpecialKeyPressed, m_scene, &MapGraphicsScene::slotSpecialKeyPressed);
     connect(this, &MainWindow::sigSpecialKeyReleased, m_scene, &MapGraphicsScene::slotSpecialKeyReleased);
     m_scene->model = m_model;
-    connect(ui->actionSelectAll, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionSelectAll);
-    connect(ui->actionDeselectAll, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionDeselectAll);
-    connect(ui->actionAlignLeftEdges, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionAlignLeftEdges);
-    connect(ui->actionAlignTopEdges, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionAlignTopEdges);
-    connect(ui->actionMoveToFront, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionMoveToFront);
-    connect(ui->actionMoveToBack, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionMoveToBack);
     connect(ui->actionZoom100, &QAction::triggered, ui->map_graphicsView, &MapGraphicsView::resetScale);
     connect(ui->actionZoomToFit, &QAction::triggered, ui->map_graphicsView, &MapGraphicsView::zoomToFit);
-    const std::pair<QAction*, int> tools[] = {
-        {ui->actionLineTool, MapGraphicsScene::LineTool},
-        {ui->actionRectTool, MapGraphicsScene::RectTool},
-        {ui->actionTextTool, MapGraphicsScene::TextTool},
-        {ui->actionAddFixtureTool, MapGraphicsScene::FixtureTool},
-        {ui->actionFixtureSpacingTool, MapGraphicsScene::FixtureSpacingTool},
-        {ui->actionFixtureSizeTool, MapGraphicsScene::FixtureSizeTool},
-        {ui->actionWorldScaleTool, MapGraphicsScene::WorldScaleTool}};
-    for (const auto& [action, tool] : tools)
-        connect(action, &QAction::triggered, m_scene, [this, t = tool] { m_scene->setTool(t); });
-    // The scene's tool, temporary ones included, shows as the checked tool action.
-    connect(m_scene, &MapGraphicsScene::signalToolChanged, this, [this, tools](int tool) {
-        if (tool == MapGraphicsScene::MoveTool)
-            ui->actionMoveTool->setChecked(true);
-        for (const auto& [action, t] : tools) {
-            if (t == tool && t != MapGraphicsScene::FixtureTool)
-                action->setChecked(true);
-        }
-    });
     connect(m_scene, &MapGraphicsScene::signalWindowModified, this, &QWidget::setWindowModified);
     // Dragging many fixtures refreshes their table once, at the release.
     if (auto* pmus = qobject_cast<PMUContainerModel*>(m_model->m_pmuContainerModel)) {

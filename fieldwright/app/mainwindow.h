@@ -74,7 +74,8 @@ public:
     void setViewMode(int mode);
 
     bool isModalDialogActive() const { return m_modalDialogActive; }
-    void setModalDialogActive(bool on) { m_modalDialogActive = on; }
+    // Also makes the floor plan forget the keys it holds.
+    void setModalDialogActive(bool on);
     bool isLoading() const { return m_loading; }
 
     void createToolbarCheckboxes();
@@ -138,6 +139,14 @@ public slots:
     void slotRecentMapsItemSelected();
     void on_actionClearMenu_triggered();
     void on_actionMoveTool_triggered();
+    void on_actionLineTool_triggered();
+    void on_actionRectTool_triggered();
+    void on_actionTextTool_triggered();
+    void on_actionFixtureTool_triggered();
+    void on_actionFixtureSpacingTool_triggered();
+    void on_actionFixtureSizeTool_triggered();
+    void on_actionWorldScaleTool_triggered();
+    void slotToolChanged(int tool);
     void on_actionAbout_triggered();
     void on_actionHelp_triggered();
     void on_actionMapInfo_triggered();

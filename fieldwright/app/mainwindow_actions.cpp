@@ -70,6 +70,19 @@ void MainWindow::setUpFormWiring()
     // The window starts with the move tool.
     ui->actionMoveTool->setChecked(true);
 
+    // The floor plan's own commands.
+    connect(ui->actionSelectAll, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionSelectAll);
+    connect(ui->actionDeselectAll, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionDeselectAll);
+    connect(ui->actionAlignLeftEdges, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionAlignLeftEdges);
+    connect(ui->actionAlignTopEdges, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionAlignTopEdges);
+    connect(ui->actionMoveToFront, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionMoveToFront);
+    connect(ui->actionMoveToBack, &QAction::triggered, m_scene, &MapGraphicsScene::slotActionMoveToBack);
+    connect(ui->actionCrosshairUp, &QAction::triggered, m_scene, &MapGraphicsScene::slotCrosshairUp);
+    connect(ui->actionCrosshairDown, &QAction::triggered, m_scene, &MapGraphicsScene::slotCrosshairDown);
+    connect(ui->actionCrosshairLeft, &QAction::triggered, m_scene, &MapGraphicsScene::slotCrosshairLeft);
+    connect(ui->actionCrosshairRight, &QAction::triggered, m_scene, &MapGraphicsScene::slotCrosshairRight);
+    connect(m_scene, &MapGraphicsScene::signalToolChanged, this, &MainWindow::slotToolChanged);
+
     connect(ui->menuMap, &QMenu::aboutToShow, this, &MainWindow::slotUpdateActionsStatus);
 
     createToolbarCheckboxes();
@@ -99,6 +112,9 @@ void MainWindow::setUpFormWiring()
     m_crosshairMenu = new QMenu();
     m_crosshairMenu->addActions(
         {ui->actionCrosshairUp, ui->actionCrosshairDown, ui->actionCrosshairRight, ui->actionCrosshairLeft});
+    m_scene->mapContextMenu = m_contextMenu;
+    m_scene->crosshairContextMenu = m_crosshairMenu;
+    connect(m_scene, &MapGraphicsScene::signalContextMenuFromMap, this, &MainWindow::slotContextMenuFromMap);
 
     // Until the selection slots of the tables exist, every table selection
     // re-runs the rules directly.
@@ -461,10 +477,35 @@ void MainWindow::hideMaybeTabs()
 
 // ---- tools ----
 
-void MainWindow::on_actionMoveTool_triggered()
+void MainWindow::on_actionMoveTool_triggered() { m_scene->setTool(MapGraphicsScene::MoveTool); }
+void MainWindow::on_actionLineTool_triggered() { m_scene->setTool(MapGraphicsScene::LineTool); }
+void MainWindow::on_actionRectTool_triggered() { m_scene->setTool(MapGraphicsScene::RectTool); }
+void MainWindow::on_actionTextTool_triggered() { m_scene->setTool(MapGraphicsScene::TextTool); }
+void MainWindow::on_actionFixtureTool_triggered() { m_scene->setTool(MapGraphicsScene::FixtureTool); }
+void MainWindow::on_actionFixtureSpacingTool_triggered() { m_scene->setTool(MapGraphicsScene::FixtureSpacingTool); }
+void MainWindow::on_actionFixtureSizeTool_triggered() { m_scene->setTool(MapGraphicsScene::FixtureSizeTool); }
+void MainWindow::on_actionWorldScaleTool_triggered() { m_scene->setTool(MapGraphicsScene::WorldScaleTool); }
+
+void MainWindow::slotToolChanged(int tool)
 {
-    m_scene->setTool(MapGraphicsScene::MoveTool);
-    ui->actionMoveTool->setChecked(true);
+    QAction* a = nullptr;
+    switch (tool) {
+    case MapGraphicsScene::MoveTool: a = ui->actionMoveTool; break;
+    case MapGraphicsScene::LineTool: a = ui->actionLineTool; break;
+    case MapGraphicsScene::RectTool: a = ui->actionRectTool; break;
+    case MapGraphicsScene::TextTool: a = ui->actionTextTool; break;
+    case MapGraphicsScene::FixtureSpacingTool: a = ui->actionFixtureSpacingTool; break;
+    case MapGraphicsScene::FixtureSizeTool: a = ui->actionFixtureSizeTool; break;
+    case MapGraphicsScene::WorldScaleTool: a = ui->actionWorldScaleTool; break;
+    default: return;
+    }
+    a->setChecked(true);
+}
+
+void MainWindow::setModalDialogActive(bool on)
+{
+    m_modalDialogActive = on;
+    m_scene->clearSpecialKeys();
 }
 
 // ---- window commands ----
@@ -636,7 +677,8 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event)
 
 void MainWindow::on_actionAddPathPoint_triggered()
 {
-    const QPointF p = m_crosshair;
+    QPointF p;
+    m_scene->getCrosshairPos(p);
     QList<QPointF> at;
     if (m_model->m_pathPoints.isEmpty())
         at = {p, p + QPointF(32, 0), p + QPointF(32, 32), p + QPointF(0, 32)};
@@ -649,8 +691,8 @@ void MainWindow::on_actionAddPathPoint_triggered()
         m_model->m_pathPoints.append(point);
         point->index = int(m_model->m_pathPoints.size());
     }
-    // One crosshair step (down, the crosshair's first aim) from the last new point.
-    m_crosshair = at.last() + QPointF(0, 32);
+    QPointF next = at.last();
+    m_scene->moveToNextCrosshairPos(next, 1);
     updatePathOutline();
     autoSave();
 }

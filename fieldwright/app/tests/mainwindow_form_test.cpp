@@ -482,6 +482,25 @@ TEST_F(FormTest, PathPointsComeFourAtFirstAndGoAsTheRulesSay)
     EXPECT_EQ(points.size(), 0);
 }
 
+TEST_F(FormTest, SceneCommandsReachTheFloorPlan)
+{
+    const QString map = path(QStringLiteral("scene.map"));
+    ASSERT_TRUE(fwtest::writeMap(map, 3));
+    window().loadFile(map, false);
+    MapGraphicsScene* scene = window().scene();
+    ui()->actionSelectAll->trigger();
+    EXPECT_GE(scene->selectedItems().size(), 3);
+    ui()->actionDeselectAll->trigger();
+    EXPECT_TRUE(scene->selectedItems().isEmpty());
+    ui()->actionLineTool->trigger();
+    EXPECT_EQ(scene->tool(), int(MapGraphicsScene::LineTool));
+    EXPECT_TRUE(ui()->actionLineTool->isChecked());
+    ui()->actionMoveTool->trigger();
+    EXPECT_EQ(scene->tool(), int(MapGraphicsScene::MoveTool));
+    EXPECT_EQ(scene->mapContextMenu, window().sharedContextMenu());
+    EXPECT_EQ(scene->crosshairContextMenu, window().crosshairMenu());
+}
+
 TEST_F(FormTest, KeysReachTheSceneAndThePathPoints)
 {
     QList<int> pressed, released;
