@@ -19,6 +19,8 @@ public:
     virtual bool runRegistration(QWidget* parent, MapEditor& editor) = 0;
     // "Map Info" with the map's last editor; null shows every field as "-".
     virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
+    // The preferences; true when accepted (the dialog stored its settings).
+    virtual bool runPreferences(QWidget* parent) = 0;
 
     // The installed factory; the real dialogs until another is installed.
     static DialogFactory& instance();
@@ -34,4 +36,5 @@ public:
     void runReleaseNotes(QWidget* parent) override;
     bool runRegistration(QWidget* parent, MapEditor& editor) override;
     void runMapInfo(QWidget* parent, MapEditor* editor) override;
+    bool runPreferences(QWidget* parent) override;
 };

@@ -10,7 +10,11 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "updateitem.h"
+
+class AutoUpdater;
 class DataView;
+class KXClock;
 class MapGraphicsScene;
 class MapItem;
 class MapBackgroundImage;
@@ -84,6 +88,16 @@ public:
     QMenu* crosshairMenu() const { return m_crosshairMenu; }
     QPushButton* viewModeButton(int index) const { return m_viewModeButtons[index]; }
 
+    // Update checks.
+    void checkForUpdatesIfNecessary();
+    // True when at least waitDays midnights passed since lastCheck.
+    static bool updateCheckDue(const QDateTime& lastCheck, const QDateTime& now, int waitDays);
+    AutoUpdater* updater() const { return m_updater; }
+    // The automatic check of this start is waiting for its 500 ms.
+    bool updateCheckScheduled() const;
+    // The schedule's clock; null is the system's.
+    static KXClock* s_clock;
+
     QString currentFile() const { return m_currentMapPath; }
     QStringList recentMaps() const { return m_recentMaps; }
     const QMap<QString, viewPortStatus>& viewports() const { return m_viewports; }
@@ -141,6 +155,14 @@ public slots:
     void on_actionAddPathPoint_triggered();
     void on_actionDeleteLastPathPoint_triggered();
 
+    void slotCheckForUpdates();
+    void slotUpdateItemFound(UpdateItem& item);
+    void slotUpdateCheckFailed();
+    void slotUpdateCheckBadHash();
+    void on_actionCheckForUpdates_triggered();
+    void on_actionPrefs_triggered();
+    void on_actionReleaseNotes_triggered();
+
 signals:
     void sigChangeApplicationModes();
     void sigAboutToQuit();
@@ -166,6 +188,9 @@ private:
     void setUpFormWiring();
     void showTabOfKind(int kind);
     void updatePathOutline();
+    void setUpUpdates();
+    void fieldwrightUpdateReady(UpdateItem& item);
+    void dataFileUpdateReady(UpdateItem& item, int channel);
 
     Ui_MainWindow* ui;
     MapGraphicsScene* m_scene = nullptr;
@@ -205,4 +230,11 @@ private:
     QMenu* m_crosshairMenu = nullptr;
     bool m_contextMenuFromMap = false;
     int m_lastSpecialKey = 0;
+
+    AutoUpdater* m_updater = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    bool m_updateRequested = false;
+    bool m_updateFailureReported = false;
+    // Data files fetched in this run, not offered again before the next start.
+    QStringList m_updateSkip;
 };
