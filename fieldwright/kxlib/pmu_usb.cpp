@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QTime>
 
+#include <chrono>
+
 #include "elapsedmsecs.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
@@ -75,6 +77,12 @@ QString PMU_USB::expectedReply()
     return m_expectedReply;
 }
 
+void PMU_USB::wakeWaiter()
+{
+    { std::lock_guard lock(m_wakeLock); }
+    m_wake.notify_all();
+}
+
 KXResult PMU_USB::pmuCommand(const QString& command, QString& reply)
 {
     return pmuCommand(command, reply, 0);
@@ -106,6 +114,10 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
         elapsed = elapsedMsecs(start, end);
         if (elapsed > limitMs)
             break;
+        // The reader thread wakes this wait when a line ends it or the cable goes.
+        std::unique_lock lock(m_wakeLock);
+        m_wake.wait_for(lock, std::chrono::milliseconds(qBound(1, limitMs - elapsed, 5)),
+                        [this] { return !m_waitingForReply || m_usbDisconnected; });
     }
 
     if (m_waitingForReply) {
@@ -164,6 +176,7 @@ KXResult PMU_USB::issueCommand(const QString& command, QString& reply, int prefi
 void PMU_USB::slotRcvdLine(const QString& line)
 {
     static const QRegularExpression valueHead(QStringLiteral("^.*: ?"));
+    const WakeWaiter wakeWaiter(this);
     QMutexLocker locker(&m_replyLock);
     const QString prefix = m_expectedReply;
     const QString shownLine = SecretMask::maskLine(line);
@@ -211,6 +224,7 @@ void PMU_USB::slotUsbDisconnected()
 {
     KXDebug(300, Q_FUNC_INFO) << "USB disconnected" << m_portName;
     m_usbDisconnected = true;
+    wakeWaiter();
     emit sigUsbDisconnected();
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "pmucommandset.h"
 
@@ -81,6 +83,14 @@ private:
     // A radio command answered by "OK" alone (or an error).
     KXResult okCommand(const char* function, const QString& line);
     void setExpectedReply(const QString& prefix);
+    void wakeWaiter();
+    // Wakes a waiting command when the line handler leaves.
+    struct WakeWaiter
+    {
+        explicit WakeWaiter(PMU_USB* p) : pmu(p) {}
+        ~WakeWaiter() { pmu->wakeWaiter(); }
+        PMU_USB* pmu;
+    };
     QString expectedReply();
     void logStatistics();
 
@@ -92,6 +102,8 @@ private:
     std::atomic<bool> m_waitingForReply {false};
     int m_timeoutMs = 8000;
     std::atomic<bool> m_usbDisconnected {false};
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
 
     int m_totalCommands = 0;
     int m_retries = 0;

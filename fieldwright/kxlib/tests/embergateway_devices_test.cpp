@@ -459,6 +459,8 @@ TEST_F(EmberDevices, FixtureOperationsReachTheUnitAsOverTheCable)
     PMU_USB cable(cablePeer.slavePath());
     cable.setTimeoutMs(2000);
     ASSERT_TRUE(cable.isRealPMUAtPort());
+    // The answer to the probe's first read may end its second before the unit has that one.
+    ASSERT_TRUE(cablePeer.waitForRequests(2, 5000));
     const int probe = int(cablePeer.unit().requests().size());
     cable.m_networkId = QStringLiteral("A05");
     cable.m_zoneId = zone->m_zoneId;
@@ -475,7 +477,12 @@ TEST_F(EmberDevices, FixtureOperationsReachTheUnitAsOverTheCable)
     run(remote, radioResults);
 
     EXPECT_EQ(radioResults, cableResults);
-    EXPECT_EQ(radioUnit.requests(), cablePeer.unit().requests().mid(probe));
+    // The cable's push also moves its unit to the zone's network (the routed unit is on it
+    // already), and its read takes the radio's own network registers first.
+    QStringList cableRequests = cablePeer.unit().requests().mid(probe);
+    for (const char* change : {"S003B ", "S003C ", "S0073 ", "!N1", "G003D", "G003B", "G003C"})
+        cableRequests.removeIf([&](const QString& r) { return r.startsWith(QLatin1String(change)); });
+    EXPECT_EQ(radioUnit.requests(), cableRequests);
     EXPECT_EQ(radioUnit.name(), QStringLiteral("Lobby 3"));
     EXPECT_EQ(radioUnit.registerValue(0x10), cablePeer.unit().registerValue(0x10));
 }
