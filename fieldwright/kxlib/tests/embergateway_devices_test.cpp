@@ -459,6 +459,8 @@ TEST_F(EmberDevices, FixtureOperationsReachTheUnitAsOverTheCable)
     PMU_USB cable(cablePeer.slavePath());
     cable.setTimeoutMs(2000);
     ASSERT_TRUE(cable.isRealPMUAtPort());
+    // The probe's two reads of the serial number have reached the unit.
+    ASSERT_TRUE(cablePeer.waitForRequests(2, 2000));
     const int probe = int(cablePeer.unit().requests().size());
     cable.m_networkId = QStringLiteral("A05");
     cable.m_zoneId = zone->m_zoneId;
