@@ -37,6 +37,11 @@ QString hex(quint64 v, int width)
 
 }  // namespace
 
+quint16 KXGN::port()
+{
+    return s_targetPort;
+}
+
 void KXGN::setPortForTests(quint16 port)
 {
     s_targetPort = port;

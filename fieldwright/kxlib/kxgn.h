@@ -44,7 +44,8 @@ public:
     bool getProtocol(Protocol& protocol);
     bool getPort(int& port);
 
-    // Port the client sends to; tests point it at a module peer on loopback.
+    // Port of the modules (7711); tests point it at a module peer on loopback.
+    static quint16 port();
     static void setPortForTests(quint16 port);
 
 private:

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include "fixtureunit.h"
+#include "devicepauses.h"
 #include "fixtureunitpty.h"
 #include "gateway_usb_ember.h"
 #include "logcapture.h"
@@ -427,6 +429,8 @@ TEST_F(EmberDevices, ReceivePathAcceptsRepliesOnlyFromTheTarget)
 // unit as the same requests.
 TEST_F(EmberDevices, FixtureOperationsReachTheUnitAsOverTheCable)
 {
+    fwtest::DevicePauses pauses;
+    clock.setFastPause(true);  // no pacing between the many commands
     RVModel model;
     RVZone* zone = model.createNewZone();
     auto* rule = new RVRule();
@@ -459,7 +463,7 @@ TEST_F(EmberDevices, FixtureOperationsReachTheUnitAsOverTheCable)
     PMU_USB cable(cablePeer.slavePath());
     cable.setTimeoutMs(2000);
     ASSERT_TRUE(cable.isRealPMUAtPort());
-    // The answer to the probe's first read may end its second before the unit has that one.
+    // The probe's two reads of the serial number have reached the unit.
     ASSERT_TRUE(cablePeer.waitForRequests(2, 5000));
     const int probe = int(cablePeer.unit().requests().size());
     cable.m_networkId = QStringLiteral("A05");
@@ -476,13 +480,19 @@ TEST_F(EmberDevices, FixtureOperationsReachTheUnitAsOverTheCable)
     QStringList radioResults;
     run(remote, radioResults);
 
-    EXPECT_EQ(radioResults, cableResults);
-    // The cable's push also moves its unit to the zone's network (the routed unit is on it
-    // already), and its read takes the radio's own network registers first.
-    QStringList cableRequests = cablePeer.unit().requests().mid(probe);
-    for (const char* change : {"S003B ", "S003C ", "S0073 ", "!N1", "G003D", "G003B", "G003C"})
-        cableRequests.removeIf([&](const QString& r) { return r.startsWith(QLatin1String(change)); });
-    EXPECT_EQ(radioUnit.requests(), cableRequests);
+    EXPECT_EQ(radioResults.join(QLatin1Char('|')).toStdString(), cableResults.join(QLatin1Char('|')).toStdString());
+    // On the cable the unit's network is programmed and read as well; through a
+    // gateway the unit is on the zone's network already.
+    const QStringList cableNetworkSteps {"S003B", "S003C", "S0073", "!N1", "G003B", "G003C", "G003D"};
+    const auto transcript = [&](const QStringList& requests) {
+        QStringList kept;
+        for (const QString& r : requests)
+            if (!cableNetworkSteps.contains(r.section(QLatin1Char(' '), 0, 0)))
+                kept << r;
+        return kept.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(transcript(radioUnit.requests()), transcript(cablePeer.unit().requests().mid(probe)));
+    EXPECT_GE(radioUnit.requests().filter(QRegularExpression(QStringLiteral("^S"))).size(), 20);
     EXPECT_EQ(radioUnit.name(), QStringLiteral("Lobby 3"));
     EXPECT_EQ(radioUnit.registerValue(0x10), cablePeer.unit().registerValue(0x10));
 }

@@ -88,6 +88,7 @@ EtherModulePeer::~EtherModulePeer()
 void EtherModulePeer::setName(const QString& name) { LOCKED; m_name = name; }
 QString EtherModulePeer::name() const { LOCKED; return m_name; }
 void EtherModulePeer::setValue(quint32 key, quint32 value) { LOCKED; m_values[key] = value; }
+void EtherModulePeer::setSerialNumber(quint32 sn) { LOCKED; m_serialNumber = sn; }
 quint32 EtherModulePeer::value(quint32 key) const { LOCKED; return m_values.value(key); }
 void EtherModulePeer::setUdpSilent(bool on) { LOCKED; m_udpSilent = on; }
 void EtherModulePeer::ignoreWirelessResets(int count) { LOCKED; m_ignoreResets = count; }
@@ -245,6 +246,10 @@ void EtherModulePeer::onDatagram(const QByteArray& d, const void* from, unsigned
             const quint32 sequence = qFromLittleEndian<quint32>(d.constData() + 8);
             const auto word = [&](int at) { return d.size() >= at + 4 ? qFromLittleEndian<quint32>(d.constData() + at) : 0u; };
             switch (command) {
+            case 0x0000:  // discovery
+                reply = header(0x8000, 20, sequence);
+                qToLittleEndian(m_serialNumber, reply.data() + 12);
+                break;
             case 0x1004: {  // get name
                 reply = header(0x9004, 76, sequence);
                 const QByteArray n = m_name.toLatin1().left(64);

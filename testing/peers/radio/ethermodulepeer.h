@@ -38,6 +38,8 @@ public:
     void setName(const QString& name);
     QString name() const;
     void setValue(quint32 key, quint32 value);
+    // Serial number of the answer to a discovery request.
+    void setSerialNumber(quint32 sn);
     quint32 value(quint32 key) const;
     void setUdpSilent(bool on);                 // no datagram is answered
     void ignoreWirelessResets(int count);       // the next resets get no acknowledgement
@@ -71,6 +73,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     QString m_name = QStringLiteral("Module");
+    quint32 m_serialNumber = 0x00C0FFEE;
     QMap<quint32, quint32> m_values;
     bool m_udpSilent = false;
     int m_ignoreResets = 0;

@@ -1,0 +1,339 @@
+#include "discoveryagent.h"
+
+#include <QNetworkInterface>
+#include <QSerialPortInfo>
+#include <QtEndian>
+
+#include <cstring>
+
+#include "gateway.h"
+#include "gateway_usb_ember.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "kxgn.h"
+#include "pmu_usb.h"
+#include "serialport.h"
+
+namespace {
+
+constexpr int s_requestSize = 12;
+constexpr int s_replySize = 20;
+constexpr quint16 s_discoverReply = 0x8000;
+const char s_magic[4] = {'P', 'y', 'x', 'o'};
+
+DiscoveryAgent::InterfaceLister& interfaceLister()
+{
+    static DiscoveryAgent::InterfaceLister lister;
+    return lister;
+}
+
+DiscoveryAgent::PortLister& portLister()
+{
+    static DiscoveryAgent::PortLister lister;
+    return lister;
+}
+
+QList<EthernetInterface> systemInterfaces()
+{
+    QList<EthernetInterface> out;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& e : i.addressEntries())
+            out.append({i.humanReadableName(), i.name(), i.hardwareAddress(), e.ip(), e.broadcast()});
+    }
+    return out;
+}
+
+QList<DiscoveryAgent::UsbPort> systemPorts()
+{
+    QList<DiscoveryAgent::UsbPort> out;
+    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts())
+        out.append({p.systemLocation(), p.portName(), p.description(), p.hasVendorIdentifier(), p.vendorIdentifier(),
+                    p.hasProductIdentifier(), p.productIdentifier()});
+    return out;
+}
+
+QString hex(quint64 v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void detectSerialType(unsigned vendorId, unsigned productId, SerialPortInterface* port)
+{
+    port->rate = 115200;
+    port->hardwareFlow = vendorId == 0x10C4 && productId == 0x8293;
+    port->ezspAdapter = (vendorId == 0x1A86 && (productId == 0x7523 || productId == 0x55D4)) || port->hardwareFlow;
+}
+
+void DiscoveryAgent::setInterfaceLister(InterfaceLister lister)
+{
+    interfaceLister() = std::move(lister);
+}
+
+void DiscoveryAgent::setPortLister(PortLister lister)
+{
+    portLister() = std::move(lister);
+}
+
+DiscoveryAgent::DiscoveryAgent()
+{
+    buildEthernetInterfaceList();
+    if (!m_socket.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        KXDebug(400, Q_FUNC_INFO) << "Cannot bind socket:" << m_socket.errorString();
+    connect(&m_socket, &QUdpSocket::readyRead, this, &DiscoveryAgent::readBroadcastDatagram);
+}
+
+DiscoveryAgent::~DiscoveryAgent()
+{
+    clearLists();
+    qDeleteAll(m_interfaces);
+    m_interfaces.clear();
+}
+
+void DiscoveryAgent::clearLists()
+{
+    qDeleteAll(m_gateways);
+    m_gateways.clear();
+    qDeleteAll(m_pmus);
+    m_pmus.clear();
+}
+
+void DiscoveryAgent::buildEthernetInterfaceList()
+{
+    const QList<EthernetInterface> entries = interfaceLister() ? interfaceLister()() : systemInterfaces();
+    for (const EthernetInterface& e : entries) {
+        if (e.broadcast.isNull() || e.ip == QHostAddress(QHostAddress::LocalHost)) {
+            KXDebug(100, Q_FUNC_INFO) << "rejected" << e.ip.toString() << e.broadcast.toString();
+            continue;
+        }
+        m_interfaces.append(new EthernetInterface(e));
+        KXDebug(100, Q_FUNC_INFO) << "accepted" << e.humanReadableName << e.ip.toString() << e.broadcast.toString();
+    }
+}
+
+void DiscoveryAgent::rebuildEthernetInterfaceList()
+{
+    qDeleteAll(m_interfaces);
+    m_interfaces.clear();
+    buildEthernetInterfaceList();
+}
+
+QList<SerialPortInterface> DiscoveryAgent::getSerialPorts()
+{
+    QList<SerialPortInterface> out;
+    const QList<UsbPort> ports = portLister() ? portLister()() : systemPorts();
+    for (const UsbPort& p : ports) {
+        if (p.systemLocation.startsWith(QLatin1String("/dev/cu.")) || !p.hasVendorId || !p.hasProductId)
+            continue;
+        SerialPortInterface record;
+        record.port = p.systemLocation;
+        detectSerialType(p.vendorId, p.productId, &record);
+        KXDebug(200, Q_FUNC_INFO) << "found port: " << p.systemLocation << p.portName << p.description;
+        out.append(record);
+    }
+    return out;
+}
+
+void DiscoveryAgent::discoverUSBDevices(unsigned kinds, bool all)
+{
+    for (const SerialPortInterface& port : getSerialPorts()) {
+        KXDebug(800, Q_FUNC_INFO) << "Testing " << port.port;
+        bool known = false;
+        for (Gateway* g : std::as_const(m_gateways)) {
+            if (qobject_cast<Gateway_USB_Ember*>(g) && g->getAddress() == port.port) {
+                KXDebug(400, Q_FUNC_INFO) << "Already have" << port.port << " as Gateway_USB_Ember. Skipping!";
+                known = true;
+            }
+        }
+        for (PMU* p : std::as_const(m_pmus)) {
+            auto* usb = qobject_cast<PMU_USB*>(p);
+            if (!known && usb && usb->portName() == port.port) {
+                KXDebug(400, Q_FUNC_INFO) << "Already have " << port.port << " in PMU list.  Skipping!";
+                known = true;
+            }
+        }
+        if (known)
+            continue;
+        {
+            SerialPort probe(port.port);
+            if (probe.openPort(115200, false) != 1)
+                continue;
+            probe.closePort();
+        }
+        KXDebug(400, Q_FUNC_INFO) << "Successfully opened" << port.port << "- Closing and testing for KX devices.";
+        bool found = false;
+        if ((kinds & 1) && !port.ezspAdapter) {
+            auto* pmu = new PMU_USB(port.port);
+            bool real = false;
+            for (int i = 0; i < 3 && !real; ++i)
+                real = pmu->isRealPMUAtPort();
+            if (real) {
+                KXDebug(100, Q_FUNC_INFO) << "Adding PMU_USB" << port.port;
+                m_pmus.append(pmu);
+                emit signalPMUDiscovered(pmu);
+                found = true;
+            } else {
+                delete pmu;
+            }
+        }
+        if ((kinds & 2) && port.ezspAdapter) {
+            auto* gw = new Gateway_USB_Ember(port.port, port.rate, port.hardwareFlow);
+            if (gw->isRealGateway()) {
+                KXDebug(100, Q_FUNC_INFO) << "Adding Gateway_USB_Ember" << port.port;
+                addGateway(gw);
+                found = true;
+            } else {
+                delete gw;
+            }
+        }
+        if (found && !all)
+            return;
+    }
+}
+
+void DiscoveryAgent::discoverEtherDevices(bool check)
+{
+    m_check = check;
+    broadcastEtherDiscover();
+}
+
+void DiscoveryAgent::broadcastEtherDiscover()
+{
+    QByteArray request(s_requestSize, '\0');
+    request.replace(0, 4, QByteArray(s_magic, 4));
+    const qint64 sent = m_socket.writeDatagram(request, m_target, KXGN::port());
+    if (sent < s_requestSize)
+        KXDebug(100, Q_FUNC_INFO) << "Broadcast socket " << m_target.toString() << " only sent " << int(sent) << " of "
+                                  << s_requestSize << " bytes!";
+}
+
+void DiscoveryAgent::discoverGateways()
+{
+    discoverUSBDevices(2, false);
+    m_check = true;
+    broadcastEtherDiscover();
+}
+
+void DiscoveryAgent::discoverPMU_remotes(Gateway* gateway)
+{
+    if (gateway) {
+        gateway->discoverPMUs(10, 10, 0);
+        return;
+    }
+    for (Gateway* g : std::as_const(m_gateways))
+        g->discoverPMUs(10, 10, 0);
+}
+
+void DiscoveryAgent::addGateway(Gateway* gateway)
+{
+    m_gateways.append(gateway);
+    connect(gateway, &Gateway::signalPMUDiscovered, this, &DiscoveryAgent::slotPMUDiscovered);
+    connect(gateway, &Gateway::signalDiscoverTimeout, this, &DiscoveryAgent::slotDiscoverTimeout);
+    emit signalGatewayDiscovered(gateway);
+}
+
+void DiscoveryAgent::slotPMUDiscovered(PMU* pmu)
+{
+    KXDebug(200, Q_FUNC_INFO) << "Entered";
+    m_pmus.append(pmu);
+    emit signalPMUDiscovered(pmu);
+}
+
+void DiscoveryAgent::slotDiscoverTimeout()
+{
+    KXDebug(200, Q_FUNC_INFO) << "Sender:" << (sender() ? sender()->metaObject()->className() : "");
+    emit signalDiscoverTimeout();
+}
+
+void DiscoveryAgent::readBroadcastDatagram()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        QByteArray datagram(int(qMax<qint64>(m_socket.pendingDatagramSize(), 0)), '\0');
+        QHostAddress sender;
+        const qint64 got = m_socket.readDatagram(datagram.data(), datagram.size(), &sender);
+        if (got < 0)
+            continue;
+        processBroadcast(datagram.constData(), unsigned(got), QHostAddress(sender.toIPv4Address()));
+    }
+}
+
+bool DiscoveryAgent::processBroadcast(const char* data, unsigned size, const QHostAddress& sender)
+{
+    KXDebug(100, Q_FUNC_INFO) << "1" << sender.toString();
+    for (int i = 0; i < m_interfaces.size(); ++i) {
+        KXDebug(900, Q_FUNC_INFO) << i << sender.toString() << m_interfaces.at(i)->ip.toString();
+        if (sender == m_interfaces.at(i)->ip)
+            return false;
+    }
+    const QString from = sender.toString();
+    if (size < unsigned(s_requestSize)) {
+        KXDebug(100, Q_FUNC_INFO) << QStringLiteral("Header too short (%1) from %2").arg(size).arg(from);
+        return false;
+    }
+    if (std::memcmp(data, s_magic, 4) != 0) {
+        KXDebug(100, Q_FUNC_INFO) << QStringLiteral("Bad magic (%1) from %2").arg(hex(qFromLittleEndian<quint32>(data), 8), from);
+        return false;
+    }
+    const quint16 command = qFromLittleEndian<quint16>(data + 4);
+    if (command != s_discoverReply) {
+        KXDebug(100, Q_FUNC_INFO) << QStringLiteral("Unexpected command (%1) from %2").arg(hex(command, 4), from);
+        return false;
+    }
+    if (size < unsigned(s_replySize)) {
+        KXDebug(100, Q_FUNC_INFO) << QStringLiteral("Packet too short (%1) from %2").arg(size).arg(from);
+        return false;
+    }
+    const quint32 sn = qFromLittleEndian<quint32>(data + 12);
+    KXDebug(200, Q_FUNC_INFO) << "Discovered potential Ethernet Gateway" << QStringLiteral("%1 (s/n %2)").arg(from, hex(sn, 8));
+    const int protocol = Gateway::getEtherDeviceProtocol(sender);
+    if (protocol == KXGN::ProtocolSensorAgent) {
+        emit signalSensorAgentDiscovered(sender);
+        return true;
+    }
+    Gateway* gw = Gateway::createEthernetGatewayForProtocol(sender, protocol);
+    if (!gw)
+        return false;
+    gw->setSN(sn);
+    for (Gateway* had : std::as_const(m_gateways)) {
+        if (had->getSN() == sn) {
+            delete gw;
+            return false;
+        }
+    }
+    if (!m_check) {
+        KXDebug(100, Q_FUNC_INFO) << "Adding" << gw->toString() << "(no check)" << from;
+        addGateway(gw);
+        return true;
+    }
+    if (gw->openConnection() != KXResult::Success) {
+        delete gw;
+        return false;
+    }
+    KXDebug(100, Q_FUNC_INFO) << "Adding " << gw->toString() << from;
+    addGateway(gw);
+    return true;
+}
+
+PMU* DiscoveryAgent::reconnectPMU_usb(PMU* pmu)
+{
+    auto* usb = qobject_cast<PMU_USB*>(pmu);
+    if (!usb || !m_pmus.contains(pmu))
+        return nullptr;
+    const QString port = usb->portName();
+    KXDebug(200, Q_FUNC_INFO) << "deleting PMU_USB prior to reconnect";
+    m_pmus.removeAll(pmu);
+    delete pmu;
+    KXDebug(200, Q_FUNC_INFO) << "sleep 5000 to allow plenty of time for USB to recover";
+    KXClock::system()->pause(5000);
+    KXDebug(200, Q_FUNC_INFO) << "creating new PMU_USB to reconnect";
+    auto* fresh = new PMU_USB(port);
+    if (!fresh->isRealPMUAtPort()) {
+        KXDebug(200, Q_FUNC_INFO) << "failed to reconnect to PMU_USB" << port;
+        delete fresh;
+        return nullptr;
+    }
+    KXDebug(200, Q_FUNC_INFO) << "reconnected to PMU_USB" << port;
+    m_pmus.append(fresh);
+    return fresh;
+}

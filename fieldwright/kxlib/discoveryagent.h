@@ -1,0 +1,103 @@
+#pragma once
+// Finds the devices the program can talk to: gateway modules on the LAN (a
+// UDP broadcast they answer), fixture units on USB cables and EZSP radio
+// gateways on USB serial ports, and the fixtures that its gateways discover.
+// Keeps what it found until the caller takes it out of the lists.
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+#include <functional>
+
+class Gateway;
+class PMU;
+
+struct EthernetInterface
+{
+    QString humanReadableName;
+    QString name;
+    QString hardwareAddress;
+    QHostAddress ip;
+    QHostAddress broadcast;
+};
+
+struct SerialPortInterface
+{
+    QString port;
+    quint32 rate = 115200;
+    bool hardwareFlow = false;
+    bool ezspAdapter = false;
+};
+
+// Rate and flags of a USB serial port by its vendor and product id.
+void detectSerialType(unsigned vendorId, unsigned productId, SerialPortInterface* port);
+
+class DiscoveryAgent : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One address entry of a network interface of the machine.
+    using InterfaceLister = std::function<QList<EthernetInterface>()>;
+    // One serial port as the serial-port facility lists it.
+    struct UsbPort
+    {
+        QString systemLocation;
+        QString portName;
+        QString description;
+        bool hasVendorId = false;
+        unsigned vendorId = 0;
+        bool hasProductId = false;
+        unsigned productId = 0;
+    };
+    using PortLister = std::function<QList<UsbPort>()>;
+
+    DiscoveryAgent();
+    ~DiscoveryAgent() override;
+
+    void clearLists();
+    void buildEthernetInterfaceList();
+    void rebuildEthernetInterfaceList();
+    QList<SerialPortInterface> getSerialPorts();
+    void discoverUSBDevices(unsigned kinds, bool all);
+    void discoverPMU_usbs(bool all) { discoverUSBDevices(1, all); }
+    void discoverGateway_usbs(bool all) { discoverUSBDevices(2, all); }
+    void discoverEtherDevices(bool check);
+    void broadcastEtherDiscover();
+    void discoverGateways();
+    void discoverPMU_remotes(Gateway* gateway);
+    void addGateway(Gateway* gateway);
+    PMU* reconnectPMU_usb(PMU* pmu);
+    bool processBroadcast(const char* data, unsigned size, const QHostAddress& sender);
+
+    void setDiscoveryTarget(const QHostAddress& target) { m_target = target; }
+    QHostAddress discoveryTarget() const { return m_target; }
+
+    // Where the machine's interfaces and serial ports come from; null restores the system's.
+    static void setInterfaceLister(InterfaceLister lister);
+    static void setPortLister(PortLister lister);
+
+    QList<Gateway*> m_gateways;
+    QList<PMU*> m_pmus;
+    QList<EthernetInterface*> m_interfaces;
+
+signals:
+    void signalGatewayDiscovered(Gateway* gw);
+    void signalSensorAgentDiscovered(const QHostAddress& ip);
+    void signalPMUDiscovered(PMU* pmu);
+    void signalDiscoverTimeout();
+    void signalUSBDeviceDiscovered(QString device);
+
+public slots:
+    void readBroadcastDatagram();
+    void slotPMUDiscovered(PMU* pmu);
+    void slotDiscoverTimeout();
+
+private:
+    QUdpSocket m_socket;
+    QHostAddress m_target {QHostAddress::Broadcast};
+    bool m_check = true;
+};

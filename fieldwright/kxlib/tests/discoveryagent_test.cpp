@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QtEndian>
+
+#include "discoveryagent.h"
+#include "ethermodulepeer.h"
+#include "fixtureunitpty.h"
+#include "gateway_usb_ember.h"
+#include "kxgn.h"
+#include "logcapture.h"
+#include "pmu_usb.h"
+#include "radiocoprocessorpty.h"
+#include "shortaddresscache.h"
+#include "tcpembergateway.h"
+
+using fwpeer::EtherModulePeer;
+
+namespace {
+
+// The machine as the agent sees it: one made-up Ethernet interface and the loopback entry.
+class Discovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KXGN::setPortForTests(module.udpPort());
+        DiscoveryAgent::setInterfaceLister([] {
+            return QList<EthernetInterface>{
+                {QStringLiteral("Ethernet"), QStringLiteral("en0"), QStringLiteral("00:11:22:33:44:55"),
+                 QHostAddress(QStringLiteral("192.0.2.10")), QHostAddress(QStringLiteral("192.0.2.255"))},
+                {QStringLiteral("Loopback"), QStringLiteral("lo"), QString(), QHostAddress(QHostAddress::LocalHost),
+                 QHostAddress(QStringLiteral("127.255.255.255"))},
+            };
+        });
+        agent = std::make_unique<DiscoveryAgent>();
+        agent->setDiscoveryTarget(QHostAddress(QStringLiteral("127.0.0.1")));
+    }
+    void TearDown() override
+    {
+        agent.reset();
+        DiscoveryAgent::setInterfaceLister({});
+        DiscoveryAgent::setPortLister({});
+        KXGN::setPortForTests(KXGN::s_port);
+    }
+    static QByteArray reply(quint16 command, int size, quint32 sn = 0x00C0FFEE)
+    {
+        QByteArray b(size, '\0');
+        b.replace(0, 4, "Pyxo");
+        if (size >= 6)
+            qToLittleEndian(command, b.data() + 4);
+        if (size >= 16)
+            qToLittleEndian(sn, b.data() + 12);
+        return b;
+    }
+    bool process(const QByteArray& d, const char* from = "127.0.0.1")
+    {
+        return agent->processBroadcast(d.constData(), unsigned(d.size()), QHostAddress(QString::fromLatin1(from)));
+    }
+
+    fwtest::LogCapture log {1000};
+    EtherModulePeer module;
+    std::unique_ptr<DiscoveryAgent> agent;
+};
+
+TEST_F(Discovery, ModuleOnLoopbackBecomesAWorkingGateway)
+{
+    ASSERT_EQ(agent->m_interfaces.size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("accepted Ethernet 192.0.2.10 192.0.2.255")).size(), 1);
+    constexpr quint32 sn = 0x0A4400BB;
+    module.core().addFixture(sn, 0x4401);
+    module.setSerialNumber(0x00ABCDEF);
+
+    QSignalSpy found(agent.get(), &DiscoveryAgent::signalGatewayDiscovered);
+    agent->discoverEtherDevices(true);
+    ASSERT_TRUE(found.wait(10000));
+    EXPECT_EQ(module.udpRequests().first(), QByteArray("Pyxo") + QByteArray(8, '\0'));
+    ASSERT_EQ(agent->m_gateways.size(), 1);
+    auto* gw = qobject_cast<TCPEmberGateway*>(agent->m_gateways.first());
+    ASSERT_NE(gw, nullptr);
+    EXPECT_EQ(gw->getSN(), 0x00ABCDEFu);
+    EXPECT_EQ(gw->tcpPort(), module.tcpPort());
+    EXPECT_EQ(gw->getTransportConnectionStatus(), KXResult::Success);
+
+    ShortAddressCache::Instance()->setSNAddress(sn, 0x4401, false);
+    QString text;
+    EXPECT_EQ(gw->issuePMUCommand(sn, QStringLiteral("G0002"), text, 5, false, true), KXResult::Success);
+    EXPECT_EQ(text, QStringLiteral("0A4400BB"));
+    ShortAddressCache::Instance()->removeAddressForSN(sn);
+
+    // The same module again: not added twice.
+    EXPECT_FALSE(process(reply(0x8000, 20, 0x00ABCDEF)));
+    EXPECT_EQ(agent->m_gateways.size(), 1);
+    EXPECT_EQ(found.count(), 1);
+}
+
+TEST_F(Discovery, RepliesAreCheckedBeforeAnyModuleIsAsked)
+{
+    const int asked = int(module.udpRequests().size());
+    EXPECT_FALSE(process(reply(0x8000, 20), "192.0.2.10"));  // our own broadcast
+    EXPECT_FALSE(process(reply(0x8000, 11)));
+    EXPECT_EQ(log.matching(QStringLiteral("Header too short (11) from 127.0.0.1")).size(), 1);
+    QByteArray reversed = reply(0x8000, 20);
+    reversed.replace(0, 4, "oxyP");
+    EXPECT_FALSE(process(reversed));
+    EXPECT_EQ(log.matching(QStringLiteral("Bad magic (5079786f) from 127.0.0.1")).size(), 1);
+    EXPECT_FALSE(process(reply(0x0001, 20)));
+    EXPECT_EQ(log.matching(QStringLiteral("Unexpected command (0001) from 127.0.0.1")).size(), 1);
+    EXPECT_FALSE(process(reply(0x8000, 12)));
+    EXPECT_EQ(log.matching(QStringLiteral("Packet too short (12) from 127.0.0.1")).size(), 1);
+    EXPECT_EQ(module.udpRequests().size(), asked);
+    EXPECT_TRUE(agent->m_gateways.isEmpty());
+}
+
+TEST_F(Discovery, SensorAgentsAndUncheckedGateways)
+{
+    QSignalSpy agents(agent.get(), &DiscoveryAgent::signalSensorAgentDiscovered);
+    module.setValue(8, 0x800000);
+    EXPECT_TRUE(process(reply(0x8000, 24)));
+    EXPECT_EQ(agents.count(), 1);
+    EXPECT_TRUE(agent->m_gateways.isEmpty());
+
+    module.setValue(8, 0x20000);
+    agent->discoverEtherDevices(false);
+    QSignalSpy found(agent.get(), &DiscoveryAgent::signalGatewayDiscovered);
+    ASSERT_TRUE(found.wait(10000));
+    EXPECT_EQ(qobject_cast<TCPEmberGateway*>(agent->m_gateways.first())->getTransportConnectionStatus(),
+              KXResult::NetworkDisconnected);
+    EXPECT_EQ(log.matching(QStringLiteral("(no check)")).size(), 1);
+    agent->clearLists();
+    EXPECT_TRUE(agent->m_gateways.isEmpty());
+}
+
+TEST_F(Discovery, UsbPortsAreChosenByTheirIdsAndProbed)
+{
+    fwpeer::FixtureUnitPty fixture(0x0A123456);
+    fwpeer::FixtureUnitPty secondFixture(0x0A654321);
+    fwpeer::RadioCoprocessorPty adapter;
+    DiscoveryAgent::setPortLister([&] {
+        return QList<DiscoveryAgent::UsbPort>{
+            {QStringLiteral("/dev/cu.usbserial-1"), QStringLiteral("cu.usbserial-1"), QString(), true, 0x0403, true, 0x6001},
+            {fixture.slavePath(), QStringLiteral("ttyA"), QStringLiteral("cable"), true, 0x0403, true, 0x6001},
+            {QStringLiteral("/dev/ttyNOID"), QStringLiteral("ttyNOID"), QString(), false, 0, true, 0x6001},
+            {adapter.slavePath(), QStringLiteral("ttyB"), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523},
+            {secondFixture.slavePath(), QStringLiteral("ttyC"), QStringLiteral("cable"), true, 0x0403, true, 0x6001},
+        };
+    });
+    const QList<SerialPortInterface> ports = agent->getSerialPorts();
+    ASSERT_EQ(ports.size(), 3);
+    EXPECT_EQ(ports[0].port, fixture.slavePath());
+    EXPECT_FALSE(ports[0].ezspAdapter);
+    EXPECT_TRUE(ports[1].ezspAdapter);
+    EXPECT_FALSE(ports[1].hardwareFlow);
+    EXPECT_EQ(ports[0].rate, 115200u);
+
+    const struct
+    {
+        unsigned vendor, product;
+        bool flow, ezsp;
+    } ids[] = {{0x1A86, 0x7523, false, true}, {0x10C4, 0x8293, true, true}, {0x1A86, 0x55D4, false, true}, {0x0403, 0x6001, false, false}};
+    for (const auto& id : ids) {
+        SerialPortInterface p;
+        detectSerialType(id.vendor, id.product, &p);
+        EXPECT_EQ(p.hardwareFlow, id.flow) << std::hex << id.vendor << ":" << id.product;
+        EXPECT_EQ(p.ezspAdapter, id.ezsp) << std::hex << id.vendor << ":" << id.product;
+    }
+
+    QSignalSpy fixtures(agent.get(), &DiscoveryAgent::signalPMUDiscovered);
+    agent->discoverPMU_usbs(false);
+    ASSERT_EQ(agent->m_pmus.size(), 1);  // the first in list order only
+    EXPECT_EQ(qobject_cast<PMU_USB*>(agent->m_pmus.first())->portName(), fixture.slavePath());
+    EXPECT_EQ(agent->m_pmus.first()->m_EEsn, 0x0A123456u);
+    EXPECT_EQ(fixtures.count(), 1);
+    agent->discoverGateway_usbs(false);
+    ASSERT_EQ(agent->m_gateways.size(), 1);
+    EXPECT_EQ(agent->m_gateways.first()->getAddress(), adapter.slavePath());
+    EXPECT_TRUE(qobject_cast<Gateway_USB_Ember*>(agent->m_gateways.first()));
+
+    // The gateway search and a second fixture search both pass the cable already found.
+    agent->discoverPMU_usbs(false);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Already have  %1  in PMU list.  Skipping!").arg(fixture.slavePath())).size(), 2);
+    ASSERT_EQ(agent->m_pmus.size(), 2);
+    EXPECT_EQ(agent->m_pmus.last()->m_EEsn, 0x0A654321u);
+    agent->clearLists();
+}
+
+}  // namespace
