@@ -48,7 +48,9 @@ const TableSchema<SensorDataAlarmSubscription>& tableOf<SensorDataAlarmSubscript
         .col("occupancy_alarm_id", &R::OccupancyAlarmID)
         .col("geofence_alarm_id", &R::GeofenceAlarmID)
         .col("user_id", &R::UserID)
-        .col("updated_at", &R::UpdatedAt);
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert(stamp<R>)
+        .preUpdate(stamp<R>);
     return t;
 }
 
@@ -63,7 +65,9 @@ const TableSchema<SensorDataAlarmEvent>& tableOf<SensorDataAlarmEvent>()
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("sensor_data_id", &R::SensorDataID)
         .col("beacon_id", &R::BeaconID)
-        .col("updated_at", &R::UpdatedAt);
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert(stamp<R>)
+        .preUpdate(stamp<R>);
     return t;
 }
 
@@ -77,7 +81,9 @@ const TableSchema<SensorDataAlarmNotification>& tableOf<SensorDataAlarmNotificat
         .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("user_id", &R::UserID)
-        .col("updated_at", &R::UpdatedAt);
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert(stamp<R>)
+        .preUpdate(stamp<R>);
     return t;
 }
 
@@ -92,7 +98,12 @@ const TableSchema<SensorDataAlarmAnnotation>& tableOf<SensorDataAlarmAnnotation>
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("user_id", &R::UserID)
         .col("created_at", &R::CreatedAt)
-        .col("updated_at", &R::UpdatedAt);
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert([](Executor& ex, R& r) {
+            r.CreatedAt = srv::nowMicros();
+            return stamp(ex, r);
+        })
+        .preUpdate(stamp<R>);
     return t;
 }
 

@@ -20,6 +20,7 @@ struct GeofenceAlarm;
 struct GeofenceAlarmIncident;
 struct OccupancyAlarm;
 struct OccupancyAlarmIncident;
+struct SensorDataAlarmSubscription;
 } // namespace models
 
 namespace srv {
@@ -90,6 +91,15 @@ Owner AuthOrgID(const models::OccupancyAlarm& a);
 Owner AuthSiteID(const models::OccupancyAlarm& a);
 Listed<models::OccupancyAlarm> AuthScopedIndex(const models::OccupancyAlarm&, QueryParams& params, const AuthParams& auth);
 api::Errors Validate(const models::OccupancyAlarm& a);
+
+// Subscriptions of users to a sensor-data, geofence or occupancy alarm.
+Owner AuthOrgID(const models::SensorDataAlarmSubscription& s);
+Owner AuthSiteID(const models::SensorDataAlarmSubscription& s);
+api::Errors Validate(const models::SensorDataAlarmSubscription& s);
+Listed<models::SensorDataAlarmSubscription> AuthScopedIndex(const models::SensorDataAlarmSubscription&,
+                                                            QueryParams& params, const AuthParams& auth);
+std::expected<std::vector<models::SensorDataAlarmSubscription>, std::string>
+GetByGeofenceAlarmID(std::int64_t geofenceAlarmID);
 
 // Occupancy alarm incidents.
 std::expected<void, std::string> LoadReferences(models::OccupancyAlarmIncident& i);

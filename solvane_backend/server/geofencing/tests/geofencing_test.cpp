@@ -20,6 +20,7 @@
 #include "occupancyalarm.h"
 #include "occupancyalarmincident.h"
 #include "pgtest.h"
+#include "sensordataalarmsubscription.h"
 #include "tables.h"
 #include "testpki.h"
 
@@ -342,6 +343,69 @@ TEST_F(Geofencing, OneClientForEveryThread)
     EXPECT_LE(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("[GRPC] Attempting Dial to ", 0) == 0; }),
               1);
+}
+
+} // namespace
+
+namespace {
+
+using api::ResourceID;
+
+TEST_F(Geofencing, SubscriptionsChooseTheirAlarmKind)
+{
+    sql("INSERT INTO users (id, organization_id) VALUES (50, 7), (51, 8);"
+        "INSERT INTO data_sources (id, site_id, node_id) VALUES (60, 42, 1);"
+        "INSERT INTO sensor_data_alarms (id, data_source_id) VALUES (61, 60);"
+        "INSERT INTO occupancy_alarms (id, geofence_id, threshold_count) VALUES (62, 10, 1);"
+        "INSERT INTO sensor_data_alarm_subscriptions (id, user_id, sensor_data_alarm_id) VALUES (1, 50, 61);"
+        "INSERT INTO sensor_data_alarm_subscriptions (id, user_id, geofence_alarm_id) VALUES (2, 50, 20);"
+        "INSERT INTO sensor_data_alarm_subscriptions (id, user_id, occupancy_alarm_id) VALUES (3, 51, 62)");
+    fake().addGeofence(pbGeofence(ResourceID::of(10).String(), ResourceID::of(1).String()));
+    fake().addGeofenceAlarm(pbAlarm(ResourceID::of(20).String(), ResourceID::of(10).String()),
+                            ResourceID::of(1).String());
+
+    auto ids = [](const srv::Listed<models::SensorDataAlarmSubscription>& l) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : l.records)
+            out.push_back(r.ID.Int64);
+        return out;
+    };
+    // Without an exclusive parameter the sensor-data alarm kind is listed.
+    srv::QueryParams none;
+    auto sda = srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, none, {{"organization_id", "7"}});
+    ASSERT_TRUE(sda.errors.empty());
+    EXPECT_EQ(ids(sda), std::vector<std::int64_t>{1});
+    srv::QueryParams ga{{"geofence_alarms", {"true"}}};
+    auto byGa = srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, ga, {{"organization_id", "7"}});
+    ASSERT_TRUE(byGa.errors.empty()) << byGa.errors[0].Detail;
+    EXPECT_EQ(ids(byGa), std::vector<std::int64_t>{2});
+    srv::QueryParams oa{{"occupancy_alarm_id", {ResourceID::of(62).String()}}};
+    EXPECT_EQ(ids(srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, oa, {})), std::vector<std::int64_t>{3});
+
+    srv::QueryParams both{{"geofence_alarms", {"true"}}, {"occupancy_alarms", {"true"}}};
+    auto conflict = srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, both, {});
+    ASSERT_FALSE(conflict.errors.empty());
+    EXPECT_EQ(conflict.errors.back().Detail,
+              "sensor_data_alarm_subscriptions conflicting query params; exclusive sensor_data_alarms filters "
+              "(provided: []) and exclusive geofence_alarms filters (provided: [geofence_alarms]) and exclusive "
+              "occupancy_alarms filters (provided: [occupancy_alarms]) may not be combined with each other.");
+    srv::QueryParams odd{{"colour", {"red"}}};
+    auto unknown = srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, odd, {});
+    ASSERT_EQ(unknown.errors.size(), 1u);
+    EXPECT_EQ(unknown.errors[0].Detail, "sensor_data_alarm_subscriptions Unhandled query param colour");
+
+    models::SensorDataAlarmSubscription s;
+    s.UserID = ResourceID::of(51);
+    s.GeofenceAlarmID = ResourceID::of(20);
+    std::vector<std::string> details;
+    for (const auto& e : srv::Validate(s))
+        details.push_back(e.Detail);
+    EXPECT_EQ(details, std::vector<std::string>{"User and geofence must belong to same organization"});
+    s.UserID = ResourceID::of(50);
+    EXPECT_TRUE(srv::Validate(s).empty());
+    s.OccupancyAlarmID = ResourceID::of(62);
+    EXPECT_EQ(srv::Validate(s).at(0).Detail,
+              "Must set one of the alarm references sensor_data_alarm or geofence_alarm or occupancy_alarm.");
 }
 
 } // namespace
