@@ -48,6 +48,9 @@ const TableSchema<SensorDataAlarmSubscription>& tableOf<SensorDataAlarmSubscript
         .col("occupancy_alarm_id", &R::OccupancyAlarmID)
         .col("geofence_alarm_id", &R::GeofenceAlarmID)
         .col("user_id", &R::UserID)
+        .col("notification_type", &R::NotificationType)
+        .col("notification_repeat_enabled", &R::NotificationRepeatEnabled)
+        .col("notification_repeat_min", &R::NotificationRepeatMin)
         .col("updated_at", &R::UpdatedAt)
         .preInsert(stamp<R>)
         .preUpdate(stamp<R>);
@@ -65,6 +68,10 @@ const TableSchema<SensorDataAlarmEvent>& tableOf<SensorDataAlarmEvent>()
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("sensor_data_id", &R::SensorDataID)
         .col("beacon_id", &R::BeaconID)
+        .col("event_value", &R::EventValue)
+        .col("num_active", &R::NumActive)
+        .col("alarm_state", &R::AlarmState)
+        .col("unixtime", &R::Unixtime)
         .col("updated_at", &R::UpdatedAt)
         .preInsert(stamp<R>)
         .preUpdate(stamp<R>);
@@ -81,6 +88,8 @@ const TableSchema<SensorDataAlarmNotification>& tableOf<SensorDataAlarmNotificat
         .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("user_id", &R::UserID)
+        .col("notification_action", &R::NotificationAction)
+        .col("unixtime", &R::Unixtime)
         .col("updated_at", &R::UpdatedAt)
         .preInsert(stamp<R>)
         .preUpdate(stamp<R>);
@@ -97,6 +106,7 @@ const TableSchema<SensorDataAlarmAnnotation>& tableOf<SensorDataAlarmAnnotation>
         .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("user_id", &R::UserID)
+        .col("annotation", &R::Annotation)
         .col("created_at", &R::CreatedAt)
         .col("updated_at", &R::UpdatedAt)
         .preInsert([](Executor& ex, R& r) {

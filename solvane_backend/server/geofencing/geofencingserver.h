@@ -21,6 +21,7 @@ struct GeofenceAlarmIncident;
 struct OccupancyAlarm;
 struct OccupancyAlarmIncident;
 struct SensorDataAlarmSubscription;
+struct SensorDataAlarmNotification;
 } // namespace models
 
 namespace srv {
@@ -100,6 +101,15 @@ Listed<models::SensorDataAlarmSubscription> AuthScopedIndex(const models::Sensor
                                                             QueryParams& params, const AuthParams& auth);
 std::expected<std::vector<models::SensorDataAlarmSubscription>, std::string>
 GetByGeofenceAlarmID(std::int64_t geofenceAlarmID);
+
+// Notifications sent about an incident of any of the three alarm kinds.
+Owner AuthOrgID(const models::SensorDataAlarmNotification& n);
+Owner AuthSiteID(const models::SensorDataAlarmNotification& n);
+api::Errors Validate(const models::SensorDataAlarmNotification& n);
+Listed<models::SensorDataAlarmNotification> AuthScopedIndex(const models::SensorDataAlarmNotification&,
+                                                            QueryParams& params, const AuthParams& auth);
+std::expected<std::vector<models::SensorDataAlarmNotification>, std::string>
+GetByGeofenceAlarmIncidentID(std::int64_t geofenceAlarmIncidentID);
 
 // Occupancy alarm incidents.
 std::expected<void, std::string> LoadReferences(models::OccupancyAlarmIncident& i);

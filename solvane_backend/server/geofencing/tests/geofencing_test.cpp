@@ -20,6 +20,7 @@
 #include "occupancyalarm.h"
 #include "occupancyalarmincident.h"
 #include "pgtest.h"
+#include "sensordataalarmnotification.h"
 #include "sensordataalarmsubscription.h"
 #include "tables.h"
 #include "testpki.h"
@@ -406,6 +407,66 @@ TEST_F(Geofencing, SubscriptionsChooseTheirAlarmKind)
     s.OccupancyAlarmID = ResourceID::of(62);
     EXPECT_EQ(srv::Validate(s).at(0).Detail,
               "Must set one of the alarm references sensor_data_alarm or geofence_alarm or occupancy_alarm.");
+}
+
+} // namespace
+
+namespace {
+
+using api::ResourceID;
+
+TEST_F(Geofencing, NotificationsFollowTheirIncidents)
+{
+    sql("INSERT INTO users (id, organization_id) VALUES (50, 7), (51, 8);"
+        "INSERT INTO data_sources (id, site_id, node_id) VALUES (60, 42, 1);"
+        "INSERT INTO sensor_data_alarms (id, data_source_id) VALUES (61, 60);"
+        "INSERT INTO sensor_data_alarm_incidents (id, sensor_data_alarm_id) VALUES (63, 61);"
+        "INSERT INTO occupancy_alarms (id, geofence_id, threshold_count) VALUES (62, 10, 1);"
+        "INSERT INTO occupancy_alarm_incidents (id, occupancy_alarm_id) VALUES (64, 62);"
+        "INSERT INTO sensor_data_alarm_notifications (id, user_id, sensor_data_alarm_incident_id) VALUES (1, 50, 63);"
+        "INSERT INTO sensor_data_alarm_notifications (id, user_id, geofence_alarm_incident_id) VALUES (2, 50, 30);"
+        "INSERT INTO sensor_data_alarm_notifications (id, user_id, occupancy_alarm_incident_id) VALUES (3, 51, 64)");
+    fake().addGeofence(pbGeofence(ResourceID::of(10).String(), ResourceID::of(1).String()));
+    fake().addGeofenceAlarm(pbAlarm(ResourceID::of(20).String(), ResourceID::of(10).String()),
+                            ResourceID::of(1).String());
+    v1::GeofenceAlarmIncident gi;
+    gi.set_id(ResourceID::of(30).String());
+    gi.set_geofence_alarm_id(ResourceID::of(20).String());
+    fake().addGeofenceAlarmIncident(gi);
+
+    auto ids = [](const srv::Listed<models::SensorDataAlarmNotification>& l) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : l.records)
+            out.push_back(r.ID.Int64);
+        return out;
+    };
+    srv::QueryParams none;
+    EXPECT_EQ(ids(srv::AuthScopedIndex(models::SensorDataAlarmNotification{}, none, {{"organization_id", "7"}})),
+              std::vector<std::int64_t>{1});
+    srv::QueryParams ga{{"geofence_alarm_incidents", {"true"}}};
+    auto byGa = srv::AuthScopedIndex(models::SensorDataAlarmNotification{}, ga, {{"organization_id", "7"}});
+    ASSERT_TRUE(byGa.errors.empty()) << byGa.errors[0].Detail;
+    EXPECT_EQ(ids(byGa), std::vector<std::int64_t>{2});
+    srv::QueryParams oa{{"occupancy_alarm_incidents", {"true"}}};
+    EXPECT_EQ(ids(srv::AuthScopedIndex(models::SensorDataAlarmNotification{}, oa, {{"organization_id", "8"}})),
+              std::vector<std::int64_t>{});
+
+    models::SensorDataAlarmNotification n;
+    n.UserID = ResourceID::of(50);
+    for (auto set : {&models::SensorDataAlarmNotification::SensorDataAlarmIncidentID,
+                     &models::SensorDataAlarmNotification::GeofenceAlarmIncidentID}) {
+        auto one = n;
+        one.*set = ResourceID::of(set == &models::SensorDataAlarmNotification::GeofenceAlarmIncidentID ? 30 : 63);
+        EXPECT_TRUE(srv::Validate(one).empty());
+        EXPECT_EQ(srv::AuthSiteID(one).value(), ResourceID::of(42));
+    }
+    n.OccupancyAlarmIncidentID = ResourceID::of(64);
+    n.UserID = ResourceID::of(51);
+    std::vector<std::string> details;
+    for (const auto& e : srv::Validate(n))
+        details.push_back(e.Detail);
+    EXPECT_EQ(details, std::vector<std::string>{"User and geofence must belong to same organization"});
+    EXPECT_EQ(srv::AuthOrgID(models::SensorDataAlarmNotification{}).error(), "No valid alarm_incident reference");
 }
 
 } // namespace
