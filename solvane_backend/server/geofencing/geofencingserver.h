@@ -22,6 +22,7 @@ struct OccupancyAlarm;
 struct OccupancyAlarmIncident;
 struct SensorDataAlarmSubscription;
 struct SensorDataAlarmNotification;
+struct SensorDataAlarmAnnotation;
 } // namespace models
 
 namespace srv {
@@ -109,7 +110,16 @@ api::Errors Validate(const models::SensorDataAlarmNotification& n);
 Listed<models::SensorDataAlarmNotification> AuthScopedIndex(const models::SensorDataAlarmNotification&,
                                                             QueryParams& params, const AuthParams& auth);
 std::expected<std::vector<models::SensorDataAlarmNotification>, std::string>
-GetByGeofenceAlarmIncidentID(std::int64_t geofenceAlarmIncidentID);
+GetByGeofenceAlarmIncidentID(const models::SensorDataAlarmNotification&, std::int64_t geofenceAlarmIncidentID);
+
+// Annotations of an incident of any of the three alarm kinds.
+Owner AuthOrgID(const models::SensorDataAlarmAnnotation& a);
+Owner AuthSiteID(const models::SensorDataAlarmAnnotation& a);
+api::Errors Validate(const models::SensorDataAlarmAnnotation& a);
+Listed<models::SensorDataAlarmAnnotation> AuthScopedIndex(const models::SensorDataAlarmAnnotation&, QueryParams& params,
+                                                          const AuthParams& auth);
+std::expected<std::vector<models::SensorDataAlarmAnnotation>, std::string>
+GetByGeofenceAlarmIncidentID(const models::SensorDataAlarmAnnotation&, std::int64_t geofenceAlarmIncidentID);
 
 // Occupancy alarm incidents.
 std::expected<void, std::string> LoadReferences(models::OccupancyAlarmIncident& i);

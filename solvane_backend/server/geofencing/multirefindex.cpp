@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "geofencingserver.h"
+
 namespace srv {
 
 ChosenQuery multiRefIndexQuery(const std::string& model, QueryParams& params, const AuthParams& auth,
@@ -42,6 +44,27 @@ ChosenQuery multiRefIndexQuery(const std::string& model, QueryParams& params, co
         return {std::nullopt, std::nullopt, std::move(errors)};
     const BuiltQuery& chosen = (kinds == 0 || !s.exclusive.empty()) ? s : !g.exclusive.empty() ? g : o;
     return {chosen.selection, chosen.page, {}};
+}
+
+bool restrictToIDs(sql::Select& q, const std::string& column, const IDFilter& f, const std::string& what,
+                   api::Errors& errors)
+{
+    auto ids = ResourceIDsToIntStrings(f.ids);
+    if (!ids) {
+        services::Log().error("Error parsing " + what + " ResourceIDs: " + ids.error());
+        errors.push_back(apiError("4006", "Error parsing " + what + " ResourceIDs"));
+        return false;
+    }
+    if (ids->empty())
+        ids->push_back("-1");
+    q.WhereIn(column, *ids);
+    return true;
+}
+
+bool kindFlag(const char* name, QueryParams& params, api::Errors& errors)
+{
+    auto v = queryValsRaw(name, params, errors);
+    return !v.empty() && v.front() == "true";
 }
 
 } // namespace srv

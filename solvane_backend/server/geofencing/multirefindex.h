@@ -31,6 +31,15 @@ struct ChosenQuery
     api::Errors errors;
 };
 
+struct IDFilter;
+
+// Restricts the column to the ids an area lookup let through ("-1" when none
+// may pass); a failed conversion adds "Error parsing <what> ResourceIDs".
+bool restrictToIDs(sql::Select& q, const std::string& column, const IDFilter& f, const std::string& what,
+                   api::Errors& errors);
+// A kind flag ("geofence_alarms=true"): consumed, true when its first value is "true".
+bool kindFlag(const char* name, QueryParams& params, api::Errors& errors);
+
 ChosenQuery multiRefIndexQuery(const std::string& model, QueryParams& params, const AuthParams& auth,
                                const BuildQueryFunc& sda, const BuildQueryFunc& ga, const BuildQueryFunc& oa,
                                bool paginated);

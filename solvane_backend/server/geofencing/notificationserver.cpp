@@ -2,6 +2,7 @@
 #include "geofence.h"
 #include "geofencealarmincident.h"
 #include "geofencingserver.h"
+#include "incidentowner.h"
 #include "multirefindex.h"
 #include "sensordataalarmnotification.h"
 #include "tables.h"
@@ -11,45 +12,6 @@ namespace srv {
 namespace {
 
 using Notification = models::SensorDataAlarmNotification;
-
-// The owning organisation (org) or site of the first incident reference set.
-Owner ownerOf(const Notification& n, bool org)
-{
-    if (n.SensorDataAlarmIncidentID.Valid) {
-        sql::Select q(org ? "sites.organization_id" : "areas.site_id");
-        if (org)
-            q.From("sites").Join("areas ON sites.id = areas.site_id");
-        else
-            q.From("areas");
-        q.Join("networks ON areas.id = networks.area_id")
-            .Join("nodes ON networks.id = nodes.network_id")
-            .Join("data_sources ON nodes.id = data_sources.node_id")
-            .Join("sensor_data_alarms ON data_sources.id = sensor_data_alarms.data_source_id")
-            .Join("sensor_data_alarm_incidents ON sensor_data_alarms.id = sensor_data_alarm_incidents.sensor_data_alarm_id")
-            .Where("sensor_data_alarm_incidents.id = ?", n.SensorDataAlarmIncidentID.Int64);
-        return nullableID(q);
-    }
-    if (n.GeofenceAlarmIncidentID.Valid) {
-        auto i = GetGeofenceAlarmIncidentByID(n.GeofenceAlarmIncidentID);
-        if (i.error)
-            return std::unexpected(*i.error);
-        return org ? AuthOrgID(i.record) : AuthSiteID(i.record);
-    }
-    if (n.OccupancyAlarmIncidentID.Valid) {
-        auto geofence = nullableID(sql::Select("geofence_id")
-                                       .From("occupancy_alarms")
-                                       .Join("occupancy_alarm_incidents ON occupancy_alarms.id = "
-                                             "occupancy_alarm_incidents.occupancy_alarm_id")
-                                       .Where("occupancy_alarm_incidents.id = ?", n.OccupancyAlarmIncidentID.Int64));
-        if (!geofence)
-            return std::unexpected(geofence.error());
-        auto g = GetGeofenceByID(*geofence);
-        if (g.error)
-            return std::unexpected(*g.error);
-        return org ? AuthOrgID(g.record) : AuthSiteID(g.record);
-    }
-    return std::unexpected("No valid alarm_incident reference");
-}
 
 BuiltQuery base(bool paginated, api::Errors& errors)
 {
@@ -62,27 +24,6 @@ BuiltQuery base(bool paginated, api::Errors& errors)
     b.selection->From("sensor_data_alarm_notifications")
         .LeftJoin("users ON sensor_data_alarm_notifications.user_id = users.id");
     return b;
-}
-
-bool restrictTo(sql::Select& q, const std::string& column, const IDFilter& f, const std::string& what,
-                api::Errors& errors)
-{
-    auto ids = ResourceIDsToIntStrings(f.ids);
-    if (!ids) {
-        services::Log().error("Error parsing " + what + " ResourceIDs: " + ids.error());
-        errors.push_back(apiError("4006", "Error parsing " + what + " ResourceIDs"));
-        return false;
-    }
-    if (ids->empty())
-        ids->push_back("-1");
-    q.WhereIn(column, *ids);
-    return true;
-}
-
-bool kindFlag(const char* name, QueryParams& params, api::Errors& errors)
-{
-    auto v = queryValsRaw(name, params, errors);
-    return !v.empty() && v.front() == "true";
 }
 
 BuiltQuery sdaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
@@ -158,7 +99,7 @@ BuiltQuery gaQuery(QueryParams& params, const AuthParams& auth, bool paginated, 
     }
     auto incidents = QueryIDsByAreaParams(models::GeofenceAlarmIncident{}, params, auth, errors);
     if (incidents.applies) {
-        if (!restrictTo(q, "sensor_data_alarm_notifications.geofence_alarm_incident_id", incidents,
+        if (!restrictToIDs(q, "sensor_data_alarm_notifications.geofence_alarm_incident_id", incidents,
                         "GeofenceAlarmIncident", errors))
             return {std::nullopt, std::nullopt, b.exclusive};
     } else {
@@ -195,7 +136,7 @@ BuiltQuery oaQuery(QueryParams& params, const AuthParams& auth, bool paginated, 
     if (kindFlag("occupancy_alarm_incidents", params, errors))
         b.exclusive.push_back("occupancy_alarm_incidents");
     auto geofences = QueryIDsByAreaParams(models::Geofence{}, params, auth, errors);
-    if (geofences.applies && !restrictTo(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
+    if (geofences.applies && !restrictToIDs(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
         return {std::nullopt, std::nullopt, b.exclusive};
     if (!errors.empty())
         return {std::nullopt, std::nullopt, b.exclusive};
@@ -205,9 +146,9 @@ BuiltQuery oaQuery(QueryParams& params, const AuthParams& auth, bool paginated, 
 
 } // namespace
 
-Owner AuthOrgID(const Notification& n) { return ownerOf(n, true); }
+Owner AuthOrgID(const Notification& n) { return incidentOwner(n, true); }
 
-Owner AuthSiteID(const Notification& n) { return ownerOf(n, false); }
+Owner AuthSiteID(const Notification& n) { return incidentOwner(n, false); }
 
 api::Errors Validate(const Notification& n)
 {
@@ -243,7 +184,8 @@ Listed<Notification> AuthScopedIndex(const Notification&, QueryParams& params, c
                                      gaQuery, oaQuery);
 }
 
-std::expected<std::vector<Notification>, std::string> GetByGeofenceAlarmIncidentID(std::int64_t geofenceAlarmIncidentID)
+std::expected<std::vector<Notification>, std::string> GetByGeofenceAlarmIncidentID(const Notification&,
+                                                                                   std::int64_t geofenceAlarmIncidentID)
 {
     auto st = sql::Select("*")
                   .From("sensor_data_alarm_notifications")

@@ -62,28 +62,6 @@ BuiltQuery base(bool paginated, api::Errors& errors)
     return b;
 }
 
-// Restricts the column to the ids an area lookup let through ("-1" for none).
-bool restrictTo(sql::Select& q, const std::string& column, const IDFilter& f, const std::string& what,
-                api::Errors& errors)
-{
-    auto ids = ResourceIDsToIntStrings(f.ids);
-    if (!ids) {
-        services::Log().error("Error parsing " + what + " ResourceIDs: " + ids.error());
-        errors.push_back(apiError("4006", "Error parsing " + what + " ResourceIDs"));
-        return false;
-    }
-    if (ids->empty())
-        ids->push_back("-1");
-    q.WhereIn(column, *ids);
-    return true;
-}
-
-bool kindFlag(const char* name, QueryParams& params, api::Errors& errors)
-{
-    auto v = queryValsRaw(name, params, errors);
-    return !v.empty() && v.front() == "true";
-}
-
 BuiltQuery sdaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
     auto b = base(paginated, errors);
@@ -150,7 +128,7 @@ BuiltQuery gaQuery(QueryParams& params, const AuthParams& auth, bool paginated, 
     }
     auto alarms = QueryIDsByAreaParams(models::GeofenceAlarm{}, params, auth, errors);
     if (alarms.applies) {
-        if (!restrictTo(q, "sensor_data_alarm_subscriptions.geofence_alarm_id", alarms, "GeofenceAlarm", errors))
+        if (!restrictToIDs(q, "sensor_data_alarm_subscriptions.geofence_alarm_id", alarms, "GeofenceAlarm", errors))
             return {std::nullopt, std::nullopt, b.exclusive};
     } else {
         q.Where("sensor_data_alarm_subscriptions.geofence_alarm_id!=0");
@@ -186,7 +164,7 @@ BuiltQuery oaQuery(QueryParams& params, const AuthParams& auth, bool paginated, 
     if (auto v = queryValsFromRelations("users", "sensor_data_alarm_subscriptions", params, errors); !v.empty())
         q.WhereIn("users.id", v);
     auto geofences = QueryIDsByAreaParams(models::Geofence{}, params, auth, errors);
-    if (geofences.applies && !restrictTo(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
+    if (geofences.applies && !restrictToIDs(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
         return {std::nullopt, std::nullopt, b.exclusive};
     if (!errors.empty())
         return {std::nullopt, std::nullopt, b.exclusive};

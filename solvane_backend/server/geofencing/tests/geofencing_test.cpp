@@ -20,6 +20,7 @@
 #include "occupancyalarm.h"
 #include "occupancyalarmincident.h"
 #include "pgtest.h"
+#include "sensordataalarmannotation.h"
 #include "sensordataalarmnotification.h"
 #include "sensordataalarmsubscription.h"
 #include "tables.h"
@@ -467,6 +468,25 @@ TEST_F(Geofencing, NotificationsFollowTheirIncidents)
         details.push_back(e.Detail);
     EXPECT_EQ(details, std::vector<std::string>{"User and geofence must belong to same organization"});
     EXPECT_EQ(srv::AuthOrgID(models::SensorDataAlarmNotification{}).error(), "No valid alarm_incident reference");
+
+    // Annotations choose their incident kind the same way.
+    sql("INSERT INTO sensor_data_alarm_annotations (id, user_id, geofence_alarm_incident_id, annotation) VALUES"
+        " (4, 50, 30, 'checked'), (5, 50, 99, 'other area');"
+        "INSERT INTO sensor_data_alarm_annotations (id, user_id, occupancy_alarm_incident_id) VALUES (6, 51, 64)");
+    srv::QueryParams gaNotes{{"geofence_alarm_incidents", {"true"}}};
+    auto notes = srv::AuthScopedIndex(models::SensorDataAlarmAnnotation{}, gaNotes, {{"organization_id", "7"}});
+    ASSERT_TRUE(notes.errors.empty()) << notes.errors[0].Detail;
+    ASSERT_EQ(notes.records.size(), 1u);
+    EXPECT_EQ(notes.records[0].Annotation, "checked");
+    srv::QueryParams both{{"geofence_alarm_incidents", {"true"}}, {"occupancy_alarm_incidents", {"true"}}};
+    EXPECT_EQ(srv::AuthScopedIndex(models::SensorDataAlarmAnnotation{}, both, {}).errors.back().Code, "4006");
+    models::SensorDataAlarmAnnotation note = notes.records[0];
+    EXPECT_TRUE(srv::Validate(note).empty());
+    note.UserID = ResourceID::of(99);
+    auto errors = srv::Validate(note);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].Detail.rfind("Error getting userOrgID for UserID " + ResourceID::of(99).String() + ": ", 0), 0u);
+    EXPECT_EQ(errors[1].Detail, "User and geofence must belong to same organization");
 }
 
 } // namespace
