@@ -23,6 +23,7 @@ struct OccupancyAlarmIncident;
 struct SensorDataAlarmSubscription;
 struct SensorDataAlarmNotification;
 struct SensorDataAlarmAnnotation;
+struct SensorDataAlarmEvent;
 } // namespace models
 
 namespace srv {
@@ -120,6 +121,15 @@ Listed<models::SensorDataAlarmAnnotation> AuthScopedIndex(const models::SensorDa
                                                           const AuthParams& auth);
 std::expected<std::vector<models::SensorDataAlarmAnnotation>, std::string>
 GetByGeofenceAlarmIncidentID(const models::SensorDataAlarmAnnotation&, std::int64_t geofenceAlarmIncidentID);
+
+// Events of an incident of any of the three alarm kinds.
+Owner AuthOrgID(const models::SensorDataAlarmEvent& e);
+Owner AuthSiteID(const models::SensorDataAlarmEvent& e);
+api::Errors Validate(const models::SensorDataAlarmEvent& e);
+Listed<models::SensorDataAlarmEvent> AuthScopedIndex(const models::SensorDataAlarmEvent&, QueryParams& params,
+                                                     const AuthParams& auth);
+Page<models::SensorDataAlarmEvent> PaginatedAuthScopedIndex(const models::SensorDataAlarmEvent&, QueryParams& params,
+                                                            const AuthParams& auth);
 
 // Occupancy alarm incidents.
 std::expected<void, std::string> LoadReferences(models::OccupancyAlarmIncident& i);

@@ -71,7 +71,7 @@ Page<R> MultiQueryPaginatedAuthScopedIndex(const std::string& model, QueryParams
     auto chosen = multiRefIndexQuery(model, params, auth, sda, ga, oa, true);
     if (!chosen.errors.empty())
         return {0, {}, std::move(chosen.errors)};
-    return queryPaginated<R>(*chosen.page, *chosen.selection);
+    return queryPaginated<R>(*chosen.page, *chosen.selection, model + ".id");
 }
 
 } // namespace srv

@@ -21,6 +21,7 @@
 #include "occupancyalarmincident.h"
 #include "pgtest.h"
 #include "sensordataalarmannotation.h"
+#include "sensordataalarmevent.h"
 #include "sensordataalarmnotification.h"
 #include "sensordataalarmsubscription.h"
 #include "tables.h"
@@ -487,6 +488,60 @@ TEST_F(Geofencing, NotificationsFollowTheirIncidents)
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].Detail.rfind("Error getting userOrgID for UserID " + ResourceID::of(99).String() + ": ", 0), 0u);
     EXPECT_EQ(errors[1].Detail, "User and geofence must belong to same organization");
+}
+
+} // namespace
+
+namespace {
+
+using api::ResourceID;
+
+TEST_F(Geofencing, EventsPageInTimeOrder)
+{
+    sql("INSERT INTO beacons (id, site_id, name, eddystone_instance_id) VALUES (70, 42, 'b', 1), (71, 44, 'c', 2);"
+        "INSERT INTO data_sources (id, site_id, node_id) VALUES (60, 42, 1);"
+        "INSERT INTO sensor_data_alarms (id, data_source_id) VALUES (61, 60);"
+        "INSERT INTO sensor_data_alarm_incidents (id, sensor_data_alarm_id) VALUES (63, 61);"
+        "INSERT INTO sensor_data_alarm_events (id, sensor_data_alarm_incident_id, unixtime) VALUES"
+        " (1, 63, 300), (2, 63, 100), (3, 63, 200);"
+        "INSERT INTO sensor_data_alarm_events (id, geofence_alarm_incident_id, unixtime) VALUES (4, 30, 50)");
+    fake().addGeofence(pbGeofence(ResourceID::of(10).String(), ResourceID::of(1).String()));
+    fake().addGeofenceAlarm(pbAlarm(ResourceID::of(20).String(), ResourceID::of(10).String()),
+                            ResourceID::of(1).String());
+    v1::GeofenceAlarmIncident gi;
+    gi.set_id(ResourceID::of(30).String());
+    gi.set_geofence_alarm_id(ResourceID::of(20).String());
+    fake().addGeofenceAlarmIncident(gi);
+
+    srv::QueryParams page{{"sort", {"-unixtime"}}, {"page[offset]", {"0"}}, {"page[limit]", {"2"}}};
+    auto events = srv::PaginatedAuthScopedIndex(models::SensorDataAlarmEvent{}, page, {{"organization_id", "7"}});
+    ASSERT_TRUE(events.errors.empty()) << events.errors[0].Detail;
+    EXPECT_EQ(events.count, 3);
+    ASSERT_EQ(events.records.size(), 2u);
+    EXPECT_EQ(events.records[0].ID, ResourceID::of(1));
+    EXPECT_EQ(events.records[1].ID, ResourceID::of(3));
+
+    srv::QueryParams big{{"page[offset]", {"0"}}, {"page[limit]", {"101"}}};
+    EXPECT_EQ(srv::PaginatedAuthScopedIndex(models::SensorDataAlarmEvent{}, big, {}).errors.at(0).Detail,
+              "page[limit] must not exceed 100");
+    srv::QueryParams ga{{"geofence_alarm_incidents", {"true"}}, {"end_time", {"100"}}};
+    auto geo = srv::AuthScopedIndex(models::SensorDataAlarmEvent{}, ga, {{"organization_id", "7"}});
+    ASSERT_TRUE(geo.errors.empty()) << geo.errors[0].Detail;
+    ASSERT_EQ(geo.records.size(), 1u);
+    EXPECT_EQ(geo.records[0].ID, ResourceID::of(4));
+
+    models::SensorDataAlarmEvent e;
+    e.GeofenceAlarmIncidentID = ResourceID::of(30);
+    e.BeaconID = ResourceID::of(71);
+    std::vector<std::string> details;
+    for (const auto& err : srv::Validate(e))
+        details.push_back(err.Detail);
+    EXPECT_EQ(details, std::vector<std::string>{"Alarm event Beacon must belong to same Site"});
+    e.BeaconID = ResourceID::of(70);
+    EXPECT_TRUE(srv::Validate(e).empty());
+    e.GeofenceAlarmIncidentID = ResourceID::of(31);
+    e.BeaconID = {};
+    EXPECT_EQ(srv::Validate(e).at(0).Detail, "Alarm event geofence_alarm_incident_id must exist");
 }
 
 } // namespace
