@@ -545,3 +545,46 @@ TEST_F(Geofencing, EventsPageInTimeOrder)
 }
 
 } // namespace
+
+namespace {
+
+using api::ResourceID;
+
+TEST_F(Geofencing, GeofenceIndexFollowsAlarmsAndAreas)
+{
+    fake().addGeofence(pbGeofence(ResourceID::of(10).String(), ResourceID::of(1).String()));
+    fake().addGeofence(pbGeofence(ResourceID::of(11).String(), ResourceID::of(1).String()));
+    fake().addGeofenceAlarm(pbAlarm(ResourceID::of(20).String(), ResourceID::of(11).String()),
+                            ResourceID::of(1).String());
+
+    // The geofence of an alarm, found through the alarm's relationship.
+    srv::QueryParams ofAlarm{{"geofence_alarmsName", {"geofence"}}, {"geofence_alarmsID", {ResourceID::of(20).String()}}};
+    auto fences = srv::AuthScopedIndex(models::Geofence{}, ofAlarm, {{"organization_id", "7"}});
+    ASSERT_TRUE(fences.errors.empty()) << fences.errors[0].Detail;
+    ASSERT_EQ(fences.records.size(), 1u);
+    EXPECT_EQ(fences.records[0].ID, ResourceID::of(11));
+    srv::QueryParams missing{{"geofence_alarmsName", {"geofence"}}, {"geofence_alarmsID", {ResourceID::of(21).String()}}};
+    auto lost = srv::AuthScopedIndex(models::Geofence{}, missing, {});
+    ASSERT_EQ(lost.errors.size(), 1u);
+    EXPECT_EQ(lost.errors[0].Detail.rfind("GeofenceAlarm geofence_id lookup failed for IDs \"[21]\": rpc error: code = "
+                                          "NotFound",
+                                          0),
+              0u)
+        << lost.errors[0].Detail;
+
+    // "geofence_id" alone restricts to nothing and asks the service nothing.
+    fake().reset();
+    srv::QueryParams onlyIDs{{"geofence_id", {ResourceID::of(10).String()}}};
+    api::Errors errors;
+    auto f = srv::QueryIDsByAreaParams(models::Geofence{}, onlyIDs, {}, errors);
+    EXPECT_TRUE(f.applies);
+    EXPECT_TRUE(f.ids.empty());
+    EXPECT_EQ(fake().callCount(), 0);
+    srv::QueryParams nothing;
+    EXPECT_FALSE(srv::QueryIDsByAreaParams(models::Geofence{}, nothing, {}, errors).applies);
+    srv::QueryParams unknown{{"geofence_id", {"x"}}};
+    EXPECT_EQ(srv::AuthScopedIndex(models::Geofence{}, unknown, {}).errors.at(0).Detail,
+              "Unhandled query param geofence_id");
+}
+
+} // namespace
