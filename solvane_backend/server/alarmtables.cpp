@@ -48,7 +48,12 @@ const TableSchema<SensorDataAlarmSubscription>& tableOf<SensorDataAlarmSubscript
         .col("occupancy_alarm_id", &R::OccupancyAlarmID)
         .col("geofence_alarm_id", &R::GeofenceAlarmID)
         .col("user_id", &R::UserID)
-        .col("updated_at", &R::UpdatedAt);
+        .col("notification_type", &R::NotificationType)
+        .col("notification_repeat_enabled", &R::NotificationRepeatEnabled)
+        .col("notification_repeat_min", &R::NotificationRepeatMin)
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert(stamp<R>)
+        .preUpdate(stamp<R>);
     return t;
 }
 
@@ -63,7 +68,13 @@ const TableSchema<SensorDataAlarmEvent>& tableOf<SensorDataAlarmEvent>()
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("sensor_data_id", &R::SensorDataID)
         .col("beacon_id", &R::BeaconID)
-        .col("updated_at", &R::UpdatedAt);
+        .col("event_value", &R::EventValue)
+        .col("num_active", &R::NumActive)
+        .col("alarm_state", &R::AlarmState)
+        .col("unixtime", &R::Unixtime)
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert(stamp<R>)
+        .preUpdate(stamp<R>);
     return t;
 }
 
@@ -77,7 +88,11 @@ const TableSchema<SensorDataAlarmNotification>& tableOf<SensorDataAlarmNotificat
         .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("user_id", &R::UserID)
-        .col("updated_at", &R::UpdatedAt);
+        .col("notification_action", &R::NotificationAction)
+        .col("unixtime", &R::Unixtime)
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert(stamp<R>)
+        .preUpdate(stamp<R>);
     return t;
 }
 
@@ -91,8 +106,14 @@ const TableSchema<SensorDataAlarmAnnotation>& tableOf<SensorDataAlarmAnnotation>
         .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
         .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
         .col("user_id", &R::UserID)
+        .col("annotation", &R::Annotation)
         .col("created_at", &R::CreatedAt)
-        .col("updated_at", &R::UpdatedAt);
+        .col("updated_at", &R::UpdatedAt)
+        .preInsert([](Executor& ex, R& r) {
+            r.CreatedAt = srv::nowMicros();
+            return stamp(ex, r);
+        })
+        .preUpdate(stamp<R>);
     return t;
 }
 

@@ -398,6 +398,9 @@ CREATE TABLE sensor_data_alarm_subscriptions (
   user_id bigint REFERENCES users(id) ON DELETE CASCADE,
   occupancy_alarm_id bigint REFERENCES occupancy_alarms(id) ON DELETE CASCADE,
   geofence_alarm_id bigint,
+  notification_type bigint NOT NULL DEFAULT 0,
+  notification_repeat_enabled boolean NOT NULL DEFAULT false,
+  notification_repeat_min bigint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
@@ -408,6 +411,10 @@ CREATE TABLE sensor_data_alarm_events (
   sensor_data_id bigint,
   beacon_id bigint REFERENCES beacons(id) ON DELETE SET NULL,
   geofence_alarm_incident_id bigint,
+  event_value double precision NOT NULL DEFAULT 0,
+  num_active bigint NOT NULL DEFAULT 0,
+  alarm_state bigint NOT NULL DEFAULT 0,
+  unixtime bigint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
@@ -417,6 +424,8 @@ CREATE TABLE sensor_data_alarm_notifications (
   occupancy_alarm_incident_id bigint REFERENCES occupancy_alarm_incidents(id) ON DELETE CASCADE,
   user_id bigint REFERENCES users(id) ON DELETE SET NULL,
   geofence_alarm_incident_id bigint,
+  notification_action bigint NOT NULL DEFAULT 0,
+  unixtime bigint NOT NULL DEFAULT 0,
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
@@ -426,6 +435,7 @@ CREATE TABLE sensor_data_alarm_annotations (
   occupancy_alarm_incident_id bigint REFERENCES occupancy_alarm_incidents(id) ON DELETE CASCADE,
   user_id bigint REFERENCES users(id) ON DELETE SET NULL,
   geofence_alarm_incident_id bigint,
+  annotation text NOT NULL DEFAULT '',
   created_at timestamptz NOT NULL DEFAULT now(),
   updated_at timestamptz NOT NULL DEFAULT now()
 );

@@ -68,11 +68,13 @@ Listed<R> query(db::Executor& ex, const sql::Select& statement)
 // One page of records and the count of all matching rows, in one transaction.
 // "id" is appended to the page statement's ORDER BY. Time-series records
 // (IsTsdb) are paged on the time-series handle.
+// A page over joined tables names its own key column ("events.id"), as a bare
+// "id" would be ambiguous there.
 template <class R>
-Page<R> queryPaginated(sql::Select page, const sql::Select& count)
+Page<R> queryPaginated(sql::Select page, const sql::Select& count, const std::string& key = "id")
 {
     constexpr bool timeSeries = requires(const R& r) { r.IsTsdb(); };
-    page.OrderBy("id");
+    page.OrderBy(key);
     auto pageSql = page.ToSql();
     if (!pageSql)
         return {0, {}, {errToSQL(pageSql.error())}};

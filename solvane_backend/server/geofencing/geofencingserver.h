@@ -20,6 +20,10 @@ struct GeofenceAlarm;
 struct GeofenceAlarmIncident;
 struct OccupancyAlarm;
 struct OccupancyAlarmIncident;
+struct SensorDataAlarmSubscription;
+struct SensorDataAlarmNotification;
+struct SensorDataAlarmAnnotation;
+struct SensorDataAlarmEvent;
 } // namespace models
 
 namespace srv {
@@ -90,6 +94,42 @@ Owner AuthOrgID(const models::OccupancyAlarm& a);
 Owner AuthSiteID(const models::OccupancyAlarm& a);
 Listed<models::OccupancyAlarm> AuthScopedIndex(const models::OccupancyAlarm&, QueryParams& params, const AuthParams& auth);
 api::Errors Validate(const models::OccupancyAlarm& a);
+
+// Subscriptions of users to a sensor-data, geofence or occupancy alarm.
+Owner AuthOrgID(const models::SensorDataAlarmSubscription& s);
+Owner AuthSiteID(const models::SensorDataAlarmSubscription& s);
+api::Errors Validate(const models::SensorDataAlarmSubscription& s);
+Listed<models::SensorDataAlarmSubscription> AuthScopedIndex(const models::SensorDataAlarmSubscription&,
+                                                            QueryParams& params, const AuthParams& auth);
+std::expected<std::vector<models::SensorDataAlarmSubscription>, std::string>
+GetByGeofenceAlarmID(std::int64_t geofenceAlarmID);
+
+// Notifications sent about an incident of any of the three alarm kinds.
+Owner AuthOrgID(const models::SensorDataAlarmNotification& n);
+Owner AuthSiteID(const models::SensorDataAlarmNotification& n);
+api::Errors Validate(const models::SensorDataAlarmNotification& n);
+Listed<models::SensorDataAlarmNotification> AuthScopedIndex(const models::SensorDataAlarmNotification&,
+                                                            QueryParams& params, const AuthParams& auth);
+std::expected<std::vector<models::SensorDataAlarmNotification>, std::string>
+GetByGeofenceAlarmIncidentID(const models::SensorDataAlarmNotification&, std::int64_t geofenceAlarmIncidentID);
+
+// Annotations of an incident of any of the three alarm kinds.
+Owner AuthOrgID(const models::SensorDataAlarmAnnotation& a);
+Owner AuthSiteID(const models::SensorDataAlarmAnnotation& a);
+api::Errors Validate(const models::SensorDataAlarmAnnotation& a);
+Listed<models::SensorDataAlarmAnnotation> AuthScopedIndex(const models::SensorDataAlarmAnnotation&, QueryParams& params,
+                                                          const AuthParams& auth);
+std::expected<std::vector<models::SensorDataAlarmAnnotation>, std::string>
+GetByGeofenceAlarmIncidentID(const models::SensorDataAlarmAnnotation&, std::int64_t geofenceAlarmIncidentID);
+
+// Events of an incident of any of the three alarm kinds.
+Owner AuthOrgID(const models::SensorDataAlarmEvent& e);
+Owner AuthSiteID(const models::SensorDataAlarmEvent& e);
+api::Errors Validate(const models::SensorDataAlarmEvent& e);
+Listed<models::SensorDataAlarmEvent> AuthScopedIndex(const models::SensorDataAlarmEvent&, QueryParams& params,
+                                                     const AuthParams& auth);
+Page<models::SensorDataAlarmEvent> PaginatedAuthScopedIndex(const models::SensorDataAlarmEvent&, QueryParams& params,
+                                                            const AuthParams& auth);
 
 // Occupancy alarm incidents.
 std::expected<void, std::string> LoadReferences(models::OccupancyAlarmIncident& i);

@@ -20,6 +20,10 @@
 #include "occupancyalarm.h"
 #include "occupancyalarmincident.h"
 #include "pgtest.h"
+#include "sensordataalarmannotation.h"
+#include "sensordataalarmevent.h"
+#include "sensordataalarmnotification.h"
+#include "sensordataalarmsubscription.h"
 #include "tables.h"
 #include "testpki.h"
 
@@ -342,6 +346,245 @@ TEST_F(Geofencing, OneClientForEveryThread)
     EXPECT_LE(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("[GRPC] Attempting Dial to ", 0) == 0; }),
               1);
+}
+
+} // namespace
+
+namespace {
+
+using api::ResourceID;
+
+TEST_F(Geofencing, SubscriptionsChooseTheirAlarmKind)
+{
+    sql("INSERT INTO users (id, organization_id) VALUES (50, 7), (51, 8);"
+        "INSERT INTO data_sources (id, site_id, node_id) VALUES (60, 42, 1);"
+        "INSERT INTO sensor_data_alarms (id, data_source_id) VALUES (61, 60);"
+        "INSERT INTO occupancy_alarms (id, geofence_id, threshold_count) VALUES (62, 10, 1);"
+        "INSERT INTO sensor_data_alarm_subscriptions (id, user_id, sensor_data_alarm_id) VALUES (1, 50, 61);"
+        "INSERT INTO sensor_data_alarm_subscriptions (id, user_id, geofence_alarm_id) VALUES (2, 50, 20);"
+        "INSERT INTO sensor_data_alarm_subscriptions (id, user_id, occupancy_alarm_id) VALUES (3, 51, 62)");
+    fake().addGeofence(pbGeofence(ResourceID::of(10).String(), ResourceID::of(1).String()));
+    fake().addGeofenceAlarm(pbAlarm(ResourceID::of(20).String(), ResourceID::of(10).String()),
+                            ResourceID::of(1).String());
+
+    auto ids = [](const srv::Listed<models::SensorDataAlarmSubscription>& l) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : l.records)
+            out.push_back(r.ID.Int64);
+        return out;
+    };
+    // Without an exclusive parameter the sensor-data alarm kind is listed.
+    srv::QueryParams none;
+    auto sda = srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, none, {{"organization_id", "7"}});
+    ASSERT_TRUE(sda.errors.empty());
+    EXPECT_EQ(ids(sda), std::vector<std::int64_t>{1});
+    srv::QueryParams ga{{"geofence_alarms", {"true"}}};
+    auto byGa = srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, ga, {{"organization_id", "7"}});
+    ASSERT_TRUE(byGa.errors.empty()) << byGa.errors[0].Detail;
+    EXPECT_EQ(ids(byGa), std::vector<std::int64_t>{2});
+    srv::QueryParams oa{{"occupancy_alarm_id", {ResourceID::of(62).String()}}};
+    EXPECT_EQ(ids(srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, oa, {})), std::vector<std::int64_t>{3});
+
+    srv::QueryParams both{{"geofence_alarms", {"true"}}, {"occupancy_alarms", {"true"}}};
+    auto conflict = srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, both, {});
+    ASSERT_FALSE(conflict.errors.empty());
+    EXPECT_EQ(conflict.errors.back().Detail,
+              "sensor_data_alarm_subscriptions conflicting query params; exclusive sensor_data_alarms filters "
+              "(provided: []) and exclusive geofence_alarms filters (provided: [geofence_alarms]) and exclusive "
+              "occupancy_alarms filters (provided: [occupancy_alarms]) may not be combined with each other.");
+    srv::QueryParams odd{{"colour", {"red"}}};
+    auto unknown = srv::AuthScopedIndex(models::SensorDataAlarmSubscription{}, odd, {});
+    ASSERT_EQ(unknown.errors.size(), 1u);
+    EXPECT_EQ(unknown.errors[0].Detail, "sensor_data_alarm_subscriptions Unhandled query param colour");
+
+    models::SensorDataAlarmSubscription s;
+    s.UserID = ResourceID::of(51);
+    s.GeofenceAlarmID = ResourceID::of(20);
+    std::vector<std::string> details;
+    for (const auto& e : srv::Validate(s))
+        details.push_back(e.Detail);
+    EXPECT_EQ(details, std::vector<std::string>{"User and geofence must belong to same organization"});
+    s.UserID = ResourceID::of(50);
+    EXPECT_TRUE(srv::Validate(s).empty());
+    s.OccupancyAlarmID = ResourceID::of(62);
+    EXPECT_EQ(srv::Validate(s).at(0).Detail,
+              "Must set one of the alarm references sensor_data_alarm or geofence_alarm or occupancy_alarm.");
+}
+
+} // namespace
+
+namespace {
+
+using api::ResourceID;
+
+TEST_F(Geofencing, NotificationsFollowTheirIncidents)
+{
+    sql("INSERT INTO users (id, organization_id) VALUES (50, 7), (51, 8);"
+        "INSERT INTO data_sources (id, site_id, node_id) VALUES (60, 42, 1);"
+        "INSERT INTO sensor_data_alarms (id, data_source_id) VALUES (61, 60);"
+        "INSERT INTO sensor_data_alarm_incidents (id, sensor_data_alarm_id) VALUES (63, 61);"
+        "INSERT INTO occupancy_alarms (id, geofence_id, threshold_count) VALUES (62, 10, 1);"
+        "INSERT INTO occupancy_alarm_incidents (id, occupancy_alarm_id) VALUES (64, 62);"
+        "INSERT INTO sensor_data_alarm_notifications (id, user_id, sensor_data_alarm_incident_id) VALUES (1, 50, 63);"
+        "INSERT INTO sensor_data_alarm_notifications (id, user_id, geofence_alarm_incident_id) VALUES (2, 50, 30);"
+        "INSERT INTO sensor_data_alarm_notifications (id, user_id, occupancy_alarm_incident_id) VALUES (3, 51, 64)");
+    fake().addGeofence(pbGeofence(ResourceID::of(10).String(), ResourceID::of(1).String()));
+    fake().addGeofenceAlarm(pbAlarm(ResourceID::of(20).String(), ResourceID::of(10).String()),
+                            ResourceID::of(1).String());
+    v1::GeofenceAlarmIncident gi;
+    gi.set_id(ResourceID::of(30).String());
+    gi.set_geofence_alarm_id(ResourceID::of(20).String());
+    fake().addGeofenceAlarmIncident(gi);
+
+    auto ids = [](const srv::Listed<models::SensorDataAlarmNotification>& l) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : l.records)
+            out.push_back(r.ID.Int64);
+        return out;
+    };
+    srv::QueryParams none;
+    EXPECT_EQ(ids(srv::AuthScopedIndex(models::SensorDataAlarmNotification{}, none, {{"organization_id", "7"}})),
+              std::vector<std::int64_t>{1});
+    srv::QueryParams ga{{"geofence_alarm_incidents", {"true"}}};
+    auto byGa = srv::AuthScopedIndex(models::SensorDataAlarmNotification{}, ga, {{"organization_id", "7"}});
+    ASSERT_TRUE(byGa.errors.empty()) << byGa.errors[0].Detail;
+    EXPECT_EQ(ids(byGa), std::vector<std::int64_t>{2});
+    srv::QueryParams oa{{"occupancy_alarm_incidents", {"true"}}};
+    EXPECT_EQ(ids(srv::AuthScopedIndex(models::SensorDataAlarmNotification{}, oa, {{"organization_id", "8"}})),
+              std::vector<std::int64_t>{});
+
+    models::SensorDataAlarmNotification n;
+    n.UserID = ResourceID::of(50);
+    for (auto set : {&models::SensorDataAlarmNotification::SensorDataAlarmIncidentID,
+                     &models::SensorDataAlarmNotification::GeofenceAlarmIncidentID}) {
+        auto one = n;
+        one.*set = ResourceID::of(set == &models::SensorDataAlarmNotification::GeofenceAlarmIncidentID ? 30 : 63);
+        EXPECT_TRUE(srv::Validate(one).empty());
+        EXPECT_EQ(srv::AuthSiteID(one).value(), ResourceID::of(42));
+    }
+    n.OccupancyAlarmIncidentID = ResourceID::of(64);
+    n.UserID = ResourceID::of(51);
+    std::vector<std::string> details;
+    for (const auto& e : srv::Validate(n))
+        details.push_back(e.Detail);
+    EXPECT_EQ(details, std::vector<std::string>{"User and geofence must belong to same organization"});
+    EXPECT_EQ(srv::AuthOrgID(models::SensorDataAlarmNotification{}).error(), "No valid alarm_incident reference");
+
+    // Annotations choose their incident kind the same way.
+    sql("INSERT INTO sensor_data_alarm_annotations (id, user_id, geofence_alarm_incident_id, annotation) VALUES"
+        " (4, 50, 30, 'checked'), (5, 50, 99, 'other area');"
+        "INSERT INTO sensor_data_alarm_annotations (id, user_id, occupancy_alarm_incident_id) VALUES (6, 51, 64)");
+    srv::QueryParams gaNotes{{"geofence_alarm_incidents", {"true"}}};
+    auto notes = srv::AuthScopedIndex(models::SensorDataAlarmAnnotation{}, gaNotes, {{"organization_id", "7"}});
+    ASSERT_TRUE(notes.errors.empty()) << notes.errors[0].Detail;
+    ASSERT_EQ(notes.records.size(), 1u);
+    EXPECT_EQ(notes.records[0].Annotation, "checked");
+    srv::QueryParams both{{"geofence_alarm_incidents", {"true"}}, {"occupancy_alarm_incidents", {"true"}}};
+    EXPECT_EQ(srv::AuthScopedIndex(models::SensorDataAlarmAnnotation{}, both, {}).errors.back().Code, "4006");
+    models::SensorDataAlarmAnnotation note = notes.records[0];
+    EXPECT_TRUE(srv::Validate(note).empty());
+    note.UserID = ResourceID::of(99);
+    auto errors = srv::Validate(note);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].Detail.rfind("Error getting userOrgID for UserID " + ResourceID::of(99).String() + ": ", 0), 0u);
+    EXPECT_EQ(errors[1].Detail, "User and geofence must belong to same organization");
+}
+
+} // namespace
+
+namespace {
+
+using api::ResourceID;
+
+TEST_F(Geofencing, EventsPageInTimeOrder)
+{
+    sql("INSERT INTO beacons (id, site_id, name, eddystone_instance_id) VALUES (70, 42, 'b', 1), (71, 44, 'c', 2);"
+        "INSERT INTO data_sources (id, site_id, node_id) VALUES (60, 42, 1);"
+        "INSERT INTO sensor_data_alarms (id, data_source_id) VALUES (61, 60);"
+        "INSERT INTO sensor_data_alarm_incidents (id, sensor_data_alarm_id) VALUES (63, 61);"
+        "INSERT INTO sensor_data_alarm_events (id, sensor_data_alarm_incident_id, unixtime) VALUES"
+        " (1, 63, 300), (2, 63, 100), (3, 63, 200);"
+        "INSERT INTO sensor_data_alarm_events (id, geofence_alarm_incident_id, unixtime) VALUES (4, 30, 50)");
+    fake().addGeofence(pbGeofence(ResourceID::of(10).String(), ResourceID::of(1).String()));
+    fake().addGeofenceAlarm(pbAlarm(ResourceID::of(20).String(), ResourceID::of(10).String()),
+                            ResourceID::of(1).String());
+    v1::GeofenceAlarmIncident gi;
+    gi.set_id(ResourceID::of(30).String());
+    gi.set_geofence_alarm_id(ResourceID::of(20).String());
+    fake().addGeofenceAlarmIncident(gi);
+
+    srv::QueryParams page{{"sort", {"-unixtime"}}, {"page[offset]", {"0"}}, {"page[limit]", {"2"}}};
+    auto events = srv::PaginatedAuthScopedIndex(models::SensorDataAlarmEvent{}, page, {{"organization_id", "7"}});
+    ASSERT_TRUE(events.errors.empty()) << events.errors[0].Detail;
+    EXPECT_EQ(events.count, 3);
+    ASSERT_EQ(events.records.size(), 2u);
+    EXPECT_EQ(events.records[0].ID, ResourceID::of(1));
+    EXPECT_EQ(events.records[1].ID, ResourceID::of(3));
+
+    srv::QueryParams big{{"page[offset]", {"0"}}, {"page[limit]", {"101"}}};
+    EXPECT_EQ(srv::PaginatedAuthScopedIndex(models::SensorDataAlarmEvent{}, big, {}).errors.at(0).Detail,
+              "page[limit] must not exceed 100");
+    srv::QueryParams ga{{"geofence_alarm_incidents", {"true"}}, {"end_time", {"100"}}};
+    auto geo = srv::AuthScopedIndex(models::SensorDataAlarmEvent{}, ga, {{"organization_id", "7"}});
+    ASSERT_TRUE(geo.errors.empty()) << geo.errors[0].Detail;
+    ASSERT_EQ(geo.records.size(), 1u);
+    EXPECT_EQ(geo.records[0].ID, ResourceID::of(4));
+
+    models::SensorDataAlarmEvent e;
+    e.GeofenceAlarmIncidentID = ResourceID::of(30);
+    e.BeaconID = ResourceID::of(71);
+    std::vector<std::string> details;
+    for (const auto& err : srv::Validate(e))
+        details.push_back(err.Detail);
+    EXPECT_EQ(details, std::vector<std::string>{"Alarm event Beacon must belong to same Site"});
+    e.BeaconID = ResourceID::of(70);
+    EXPECT_TRUE(srv::Validate(e).empty());
+    e.GeofenceAlarmIncidentID = ResourceID::of(31);
+    e.BeaconID = {};
+    EXPECT_EQ(srv::Validate(e).at(0).Detail, "Alarm event geofence_alarm_incident_id must exist");
+}
+
+} // namespace
+
+namespace {
+
+using api::ResourceID;
+
+TEST_F(Geofencing, GeofenceIndexFollowsAlarmsAndAreas)
+{
+    fake().addGeofence(pbGeofence(ResourceID::of(10).String(), ResourceID::of(1).String()));
+    fake().addGeofence(pbGeofence(ResourceID::of(11).String(), ResourceID::of(1).String()));
+    fake().addGeofenceAlarm(pbAlarm(ResourceID::of(20).String(), ResourceID::of(11).String()),
+                            ResourceID::of(1).String());
+
+    // The geofence of an alarm, found through the alarm's relationship.
+    srv::QueryParams ofAlarm{{"geofence_alarmsName", {"geofence"}}, {"geofence_alarmsID", {ResourceID::of(20).String()}}};
+    auto fences = srv::AuthScopedIndex(models::Geofence{}, ofAlarm, {{"organization_id", "7"}});
+    ASSERT_TRUE(fences.errors.empty()) << fences.errors[0].Detail;
+    ASSERT_EQ(fences.records.size(), 1u);
+    EXPECT_EQ(fences.records[0].ID, ResourceID::of(11));
+    srv::QueryParams missing{{"geofence_alarmsName", {"geofence"}}, {"geofence_alarmsID", {ResourceID::of(21).String()}}};
+    auto lost = srv::AuthScopedIndex(models::Geofence{}, missing, {});
+    ASSERT_EQ(lost.errors.size(), 1u);
+    EXPECT_EQ(lost.errors[0].Detail.rfind("GeofenceAlarm geofence_id lookup failed for IDs \"[21]\": rpc error: code = "
+                                          "NotFound",
+                                          0),
+              0u)
+        << lost.errors[0].Detail;
+
+    // "geofence_id" alone restricts to nothing and asks the service nothing.
+    fake().reset();
+    srv::QueryParams onlyIDs{{"geofence_id", {ResourceID::of(10).String()}}};
+    api::Errors errors;
+    auto f = srv::QueryIDsByAreaParams(models::Geofence{}, onlyIDs, {}, errors);
+    EXPECT_TRUE(f.applies);
+    EXPECT_TRUE(f.ids.empty());
+    EXPECT_EQ(fake().callCount(), 0);
+    srv::QueryParams nothing;
+    EXPECT_FALSE(srv::QueryIDsByAreaParams(models::Geofence{}, nothing, {}, errors).applies);
+    srv::QueryParams unknown{{"geofence_id", {"x"}}};
+    EXPECT_EQ(srv::AuthScopedIndex(models::Geofence{}, unknown, {}).errors.at(0).Detail,
+              "Unhandled query param geofence_id");
 }
 
 } // namespace
