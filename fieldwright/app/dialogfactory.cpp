@@ -1,5 +1,7 @@
 #include "dialogfactory.h"
 
+#include "mapeditordialog.h"
+#include "preferencesdialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "selectdemomodedialog.h"
@@ -42,4 +44,18 @@ bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
         return false;
     dialog.getInfo(editor);
     return true;
+}
+
+void WidgetDialogFactory::runMapInfo(QWidget* parent, MapEditor* editor)
+{
+    MapEditorDialog dialog(parent);
+    if (editor)
+        dialog.setMapEditor(*editor);
+    dialog.exec();
+}
+
+bool WidgetDialogFactory::runPreferences(QWidget* parent)
+{
+    PreferencesDialog dialog(parent);
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -17,6 +17,10 @@ public:
     virtual void runReleaseNotes(QWidget* parent) = 0;
     // The map editor's identity, shown from and read into editor; true when accepted.
     virtual bool runRegistration(QWidget* parent, MapEditor& editor) = 0;
+    // "Map Info" with the map's last editor; null shows every field as "-".
+    virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
+    // The preferences; true when accepted (the dialog stored its settings).
+    virtual bool runPreferences(QWidget* parent) = 0;
 
     // The installed factory; the real dialogs until another is installed.
     static DialogFactory& instance();
@@ -31,4 +35,6 @@ public:
     int runSelectDemoMode(QWidget* parent) override;
     void runReleaseNotes(QWidget* parent) override;
     bool runRegistration(QWidget* parent, MapEditor& editor) override;
+    void runMapInfo(QWidget* parent, MapEditor* editor) override;
+    bool runPreferences(QWidget* parent) override;
 };

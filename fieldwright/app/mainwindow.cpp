@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +26,7 @@
 #include "mapcreator.h"
 #include "mapeditor.h"
 #include "mapgraphicsscene.h"
+#include "mapgraphicsview.h"
 #include "mapitem.h"
 #include "prompts.h"
 #include "rvmodel.h"
@@ -67,7 +69,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
     setUnifiedTitleAndToolBarOnMac(false);
     setWindowIcon(QIcon(QStringLiteral(":/Icons/KX.png")));
-    ui->actionQuit->setMenuRole(QAction::QuitRole);
 
     m_undoStack = new QUndoStack(this);
     m_undoStack->setActive(false);
@@ -79,9 +80,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(m_undoStack, &QUndoStack::canUndoChanged, ui->actionUndo, &QAction::setEnabled);
     connect(m_undoStack, &QUndoStack::canRedoChanged, ui->actionRedo, &QAction::setEnabled);
 
-    m_scene = new MapGraphicsScene(this);
-    m_scene->setSceneRect(kSceneRect);
+    m_scene = MapGraphicsScene::Instance();
+    m_scene->setParent(this);
+    m_scene->initialize(kSceneRect.x(), kSceneRect.y(), kSceneRect.width(), kSceneRect.height());
+    m_scene->undoStack = m_undoStack;
     ui->map_graphicsView->setScene(m_scene);
+    ui->map_graphicsView->connectToScene();
     ui->map_graphicsView->centerOn(0, 0);
 
     readSettings();
@@ -99,6 +103,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(m_model, &RVModel::signalTextAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalPathPointAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalBackgroundImageLoaded, m_scene, &MapGraphicsScene::slotBackgroundImageLoaded);
+    connect(m_model, &RVModel::signalBackgroundImageCleared, m_scene, &MapGraphicsScene::slotBackgroundImageCleared);
+    connect(this, &MainWindow::sigSpecialKeyPressed, m_scene, &MapGraphicsScene::slotSpecialKeyPressed);
+    connect(this, &MainWindow::sigSpecialKeyReleased, m_scene, &MapGraphicsScene::slotSpecialKeyReleased);
+    m_scene->model = m_model;
 
     ui->actionSetBackgroundScale->setEnabled(false);
     ui->actionSetBackgroundTransparency->setEnabled(false);
@@ -107,6 +115,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
     QSettings settings;
     m_viewMode = settings.value(QStringLiteral("viewMode"), 2).toInt();
+
+    setUpFormWiring();
 
     m_lockButton = new QPushButton(this);
     m_lockButton->setObjectName(QStringLiteral("lock"));
@@ -134,6 +144,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     statusBar()->setFont(font);
     statusBar()->showMessage(QString());
 
+    setUpUpdates();
+
     connect(ShortAddressCache::Instance(), &ShortAddressCache::signalShortAddressCacheChanged, this,
             [this](unsigned long, unsigned short) { setWindowModified(true); });
 
@@ -142,6 +154,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(this, &MainWindow::sigSpecialKeyReleased, dataView(), &DataView::slotSpecialKeyReleased);
     connect(this, &MainWindow::sigAboutToQuit, dataView(), &DataView::slotAboutToQuit);
 
+    m_scene->setTool(MapGraphicsScene::MoveTool);
     m_undoStack->clear();
     m_undoStack->setActive(true);
 
@@ -167,6 +180,9 @@ MainWindow::~MainWindow()
             m_scene->removeItem(item);
     }
     delete ui;
+    delete m_contextMenu;
+    delete m_advancedMenu;
+    delete m_crosshairMenu;
     if (s_MainWindow == this)
         s_MainWindow = nullptr;
 }
@@ -205,7 +221,7 @@ void MainWindow::readSettings()
     setUnifiedTitleAndToolBarOnMac(true);
 
     const int style = s.value(QStringLiteral("toolbarStyle"), 3).toInt();
-    ui->mainToolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(style));
+    ui->toolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(style));
     m_styleGroup = new QActionGroup(this);
     m_styleGroup->setExclusive(true);
     for (QAction* a : {ui->actionIconOnly, ui->actionTextOnly, ui->actionIconAndText})
@@ -260,7 +276,7 @@ void MainWindow::writeSettings()
     s.setValue(QStringLiteral("viewMode"), m_viewMode);
     s.setValue(QStringLiteral("splitterState1"), m_splitterState1);
     s.setValue(QStringLiteral("splitterState2"), m_splitterState2);
-    s.setValue(QStringLiteral("toolbarStyle"), int(ui->mainToolBar->toolButtonStyle()));
+    s.setValue(QStringLiteral("toolbarStyle"), int(ui->toolBar->toolButtonStyle()));
     s.setValue(QStringLiteral("snapToGrid"), ui->actionSnapToGrid->isChecked());
     s.setValue(QStringLiteral("showGrid"), ui->actionShowGrid->isChecked());
     s.setValue(QStringLiteral("showSerialNumbers"), ui->actionShowFixtureSerialNumbers->isChecked());
@@ -313,25 +329,6 @@ void MainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         ui->retranslateUi(this);
-}
-
-void MainWindow::on_actionRegisterFieldwright_triggered()
-{
-    MapEditor editor;
-    m_model->getMapEditor(editor);
-    QSettings s;
-    editor.m_name = s.value(QStringLiteral("editor_name"), editor.m_name).toString();
-    editor.m_email = s.value(QStringLiteral("editor_email"), editor.m_email).toString();
-    editor.m_phone = s.value(QStringLiteral("editor_phone"), editor.m_phone).toString();
-    m_modalDialogActive = true;
-    const bool accepted = DialogFactory::instance().runRegistration(this, editor);
-    m_modalDialogActive = false;
-    if (!accepted)
-        return;
-    s.setValue(QStringLiteral("editor_name"), editor.m_name);
-    s.setValue(QStringLiteral("editor_email"), editor.m_email);
-    s.setValue(QStringLiteral("editor_phone"), editor.m_phone);
-    m_model->setMapEditor(editor);
 }
 
 // ---- the map document ----
@@ -688,6 +685,7 @@ void MainWindow::addRecentItem(const QString& path)
     m_recentMaps.prepend(path);
     if (m_recentMaps.size() >= 16)
         m_recentMaps.removeLast();
+    buildRecentMapsMenu();
 }
 
 void MainWindow::removeTrailingTwiddles(QString& path)
@@ -830,8 +828,6 @@ void MainWindow::updateFixtureCounts()
                                  .arg(m_model->m_zones.size())
                                  .arg(m_model->m_networks.size()));
 }
-
-void MainWindow::slotUpdateActionsStatus() {}
 
 // ---- the map's items on the scene ----
 

@@ -10,13 +10,19 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "updateitem.h"
+
+class AutoUpdater;
 class DataView;
+class KXClock;
 class MapGraphicsScene;
 class MapItem;
 class MapBackgroundImage;
 class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
+class QIcon;
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -71,6 +77,27 @@ public:
     void setModalDialogActive(bool on) { m_modalDialogActive = on; }
     bool isLoading() const { return m_loading; }
 
+    void createToolbarCheckboxes();
+    void createViewModeButton(int index, const QIcon& icon, const QString& name);
+    void createCustomContextMenu(QMenu* contextMenu, QMenu* advancedMenu);
+    void buildRecentMapsMenu();
+    void setSpecialActionVisibility();
+    void hideMaybeTabs();
+    void openHelpFile(const QString& name);
+    QMenu* sharedContextMenu() const { return m_contextMenu; }
+    QMenu* crosshairMenu() const { return m_crosshairMenu; }
+    QPushButton* viewModeButton(int index) const { return m_viewModeButtons[index]; }
+
+    // Update checks.
+    void checkForUpdatesIfNecessary();
+    // True when at least waitDays midnights passed since lastCheck.
+    static bool updateCheckDue(const QDateTime& lastCheck, const QDateTime& now, int waitDays);
+    AutoUpdater* updater() const { return m_updater; }
+    // The automatic check of this start is waiting for its 500 ms.
+    bool updateCheckScheduled() const;
+    // The schedule's clock; null is the system's.
+    static KXClock* s_clock;
+
     QString currentFile() const { return m_currentMapPath; }
     QStringList recentMaps() const { return m_recentMaps; }
     const QMap<QString, viewPortStatus>& viewports() const { return m_viewports; }
@@ -105,6 +132,37 @@ public slots:
     void on_actionZoomIn_triggered();
     void on_actionZoomOut_triggered();
 
+    // Form, enabling rules, Open Recent and window commands.
+    void slotContextMenuFromMap();
+    void slotContextMenuFromDataView();
+    void slotRecentMapsItemSelected();
+    void on_actionClearMenu_triggered();
+    void on_actionMoveTool_triggered();
+    void on_actionAbout_triggered();
+    void on_actionHelp_triggered();
+    void on_actionMapInfo_triggered();
+    void on_actionFixturesTab_triggered();
+    void on_actionZonesTab_triggered();
+    void on_actionNetworksTab_triggered();
+    void on_actionGatewaysTab_triggered();
+    void on_actionKeypadsTab_triggered();
+    void on_actionMBGatewaysTab_triggered();
+    void on_actionMetersTab_triggered();
+    void on_actionSensorsTab_triggered();
+    void on_actionGroupsTab_triggered();
+    void on_actionPreviousTab_triggered();
+    void on_actionNextTab_triggered();
+    void on_actionAddPathPoint_triggered();
+    void on_actionDeleteLastPathPoint_triggered();
+
+    void slotCheckForUpdates();
+    void slotUpdateItemFound(UpdateItem& item);
+    void slotUpdateCheckFailed();
+    void slotUpdateCheckBadHash();
+    void on_actionCheckForUpdates_triggered();
+    void on_actionPrefs_triggered();
+    void on_actionReleaseNotes_triggered();
+
 signals:
     void sigChangeApplicationModes();
     void sigAboutToQuit();
@@ -114,6 +172,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private slots:
     void slotRecordAdded();
@@ -124,6 +184,13 @@ private:
     // Puts the item of every record of the map on the scene.
     void showMapItems();
     void createDataView();
+    // Groups, status-bar switches, menus and their connections (after the form).
+    void setUpFormWiring();
+    void showTabOfKind(int kind);
+    void updatePathOutline();
+    void setUpUpdates();
+    void fieldwrightUpdateReady(UpdateItem& item);
+    void dataFileUpdateReady(UpdateItem& item, int channel);
 
     Ui_MainWindow* ui;
     MapGraphicsScene* m_scene = nullptr;
@@ -152,4 +219,22 @@ private:
     QDateTime m_rvResumeTime;
     QTimer* m_pauseTimer = nullptr;
     double m_bulkDHCalDisableRadius = 2.0;
+
+    QActionGroup* m_toolGroup = nullptr;
+    QButtonGroup* m_viewModeGroup = nullptr;
+    QPushButton* m_viewModeButtons[4] = {};
+    QCheckBox* m_visibilityCheckbox = nullptr;
+    QCheckBox* m_hideBackgroundCheckbox = nullptr;
+    QMenu* m_contextMenu = nullptr;
+    QMenu* m_advancedMenu = nullptr;
+    QMenu* m_crosshairMenu = nullptr;
+    bool m_contextMenuFromMap = false;
+    int m_lastSpecialKey = 0;
+
+    AutoUpdater* m_updater = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    bool m_updateRequested = false;
+    bool m_updateFailureReported = false;
+    // Data files fetched in this run, not offered again before the next start.
+    QStringList m_updateSkip;
 };

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "dialogfactory.h"
 #include "mapeditor.h"
@@ -46,8 +47,30 @@ public:
     bool runRegistration(QWidget*, MapEditor& editor) override
     {
         dialogs << QStringLiteral("Registration");
+        shownEditors << editor.m_name + QLatin1Char('|') + editor.m_email;
         editor.m_name = editorName;
         return !editorName.isEmpty();
+    }
+
+    void runMapInfo(QWidget*, MapEditor* editor) override
+    {
+        dialogs << (editor ? QStringLiteral("MapInfo:") + editor->m_name : QStringLiteral("MapInfo"));
+    }
+
+    bool runPreferences(QWidget*) override
+    {
+        dialogs << QStringLiteral("Preferences");
+        if (preferences)
+            preferences();
+        return preferencesAccepted;
+    }
+    QString askText(QWidget*, const TextRequest& request, bool* ok) override
+    {
+        texts << request;
+        const bool given = !textAnswers.isEmpty();
+        if (ok)
+            *ok = given;
+        return given ? textAnswers.takeFirst() : QString();
     }
 
     QStringList titles() const
@@ -63,6 +86,12 @@ public:
     QList<FileRequest> files;
     QStringList paths;
     QStringList dialogs;
+    QStringList shownEditors;
+    // What the preferences dialog changes before it is accepted or not.
+    std::function<void()> preferences;
+    bool preferencesAccepted = true;
+    QList<TextRequest> texts;
+    QStringList textAnswers;
     int demoChoice = 2;
     QString editorName;
 };
