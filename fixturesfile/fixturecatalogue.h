@@ -19,6 +19,8 @@ public:
     static std::expected<void, std::string> Initialize(const std::string& filepath);
     // Release of the loaded catalogue; empty before the first successful Initialize.
     static std::string Release();
+    // Whether a catalogue has been loaded.
+    static bool initializationComplete() { return s_ready; }
 
     static std::expected<std::string, std::string> ProdName(uint32_t prodcode);
     static std::expected<bool, std::string> IsKXA(uint32_t prodcode);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -172,8 +174,11 @@ std::expected<models::Node, std::string> createNode(const std::string& name, con
     n.ProductCode = prodCode;
     n.Attributes = {true, true, true, false};
     if (prodCode != 0) {
-        if (auto ok = FixtureCatalogue::Initialize(fixturesFile); !ok)
-            return std::unexpected(ok.error());
+        // A catalogue file given here replaces the one in use; without one the
+        // catalogue already loaded (the start-up one or the upload's) is kept.
+        if (!fixturesFile.empty() || !FixtureCatalogue::initializationComplete())
+            if (auto ok = FixtureCatalogue::Initialize(fixturesFile); !ok)
+                return std::unexpected(ok.error());
         auto npt = FixtureCatalogue::UsesNodePowerTable(prodCode);
         if (!npt) {
             auto go = continueAfterPromptAboutMissingProdCode(serial);
@@ -1176,6 +1181,458 @@ Done deleteNodesForSite(const std::string& siteID, bool preview)
         if (auto ok = deleteItemByID("nodes/" + n.ID.String()); !ok)
             return ok;
         log.info(strf("  Deleted %s 0x%08X [%s]", quote(n.Name).c_str(), n.SerialNumber, n.ID.String().c_str()));
+    }
+    return {};
+}
+
+std::optional<MapSensorKind> nodeTypeForMapSensorType(const std::string& type)
+{
+    static const std::map<std::string, MapSensorKind> kTable = {
+        {"01", {true, 0}}, {"03", {false, 1}}, {"04", {false, 4}}, {"05", {false, 5}},
+        {"06", {false, 8}}, {"07", {false, 10}}, {"08", {false, 0}}, {"09", {false, 0}},
+    };
+    if (auto it = kTable.find(type); it != kTable.end())
+        return it->second;
+    return std::nullopt;
+}
+
+namespace {
+
+std::string unknownTypeError(const std::string& type)
+{
+    return red("Error: unknown type (" + quote(type) + ") in mapfile");
+}
+
+// The area of the upload with its network table, as both node steps fetch them.
+std::expected<std::pair<models::Area, std::map<std::string, models::Network>>, std::string> importArea(
+    const std::string& areaIDText)
+{
+    auto area = backendClient->GetArea(areaIDText);
+    if (!area) {
+        log.error("Failed to find area " + areaIDText);
+        return std::unexpected(area.error().message());
+    }
+    auto networks = getNetworkStringMap(area->ID.String());
+    if (!networks)
+        return std::unexpected(networks.error());
+    return std::pair{*area, std::move(*networks)};
+}
+
+// A decimal real as the map's JSON settings write it.
+std::expected<double, std::string> realText(const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    if (text.empty() || end != begin + text.size() || std::isspace(static_cast<unsigned char>(text[0])))
+        return std::unexpected("strconv.ParseFloat: parsing " + quote(text) + ": invalid syntax");
+    if (errno == ERANGE)
+        return std::unexpected("strconv.ParseFloat: parsing " + quote(text) + ": value out of range");
+    return v;
+}
+
+// Unsigned number of at most 32 bits in the base.
+std::expected<std::uint32_t, std::string> uintText(const std::string& text, int base)
+{
+    const std::string err = "strconv.ParseUint: parsing " + quote(text);
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [&](char ch) {
+            return base == 16 ? std::isxdigit(static_cast<unsigned char>(ch)) != 0
+                              : std::isdigit(static_cast<unsigned char>(ch)) != 0;
+        }))
+        return std::unexpected(err + ": invalid syntax");
+    errno = 0;
+    const unsigned long long v = std::strtoull(text.c_str(), nullptr, base);
+    if (errno == ERANGE || v > 0xFFFFFFFFull)
+        return std::unexpected(err + ": value out of range");
+    return static_cast<std::uint32_t>(v);
+}
+
+// Signed 64-bit hexadecimal with an optional sign.
+std::expected<std::int64_t, std::string> int64Hex(const std::string& text)
+{
+    const std::string err = "strconv.ParseInt: parsing " + quote(text);
+    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (i == text.size() || !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                                         [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)) != 0; }))
+        return std::unexpected(err + ": invalid syntax");
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), nullptr, 16);
+    if (errno == ERANGE)
+        return std::unexpected(err + ": value out of range");
+    return static_cast<std::int64_t>(v);
+}
+
+// A string member of a JSON settings object; absent gives "", another kind fails.
+bool stringMembers(const nlohmann::json& j, std::initializer_list<const char*> keys)
+{
+    if (!j.is_object())
+        return false;
+    for (const char* k : keys)
+        if (j.contains(k) && !j[k].is_string())
+            return false;
+    return true;
+}
+
+std::string member(const nlohmann::json& j, const char* key)
+{
+    return j.contains(key) ? j[key].get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::expected<std::vector<models::DataSource>, std::string> getSortedDataSourcesForNode(const std::string& nodeID)
+{
+    std::vector<models::DataSource> list;
+    if (auto ok = backendClient->get("GetDataSources", "data_sources", {{"node_id", {nodeID}}}, list); !ok)
+        return std::unexpected(red("backendClient.GetDataSources failed: " + ok.error().message()));
+    std::stable_sort(list.begin(), list.end(), [](const models::DataSource& a, const models::DataSource& b) {
+        if (a.DeviceType != b.DeviceType)
+            return a.DeviceType < b.DeviceType;
+        return a.DeviceChannel < b.DeviceChannel;
+    });
+    return list;
+}
+
+Done populateDataSourceForVTNWIO(models::DataSource& d, const rvmap::MapSensor& element)
+{
+    const auto j = nlohmann::json::parse(element.Config, nullptr, false);
+    static const std::initializer_list<const char*> kKeys = {
+        "ch1name", "ch1gain", "ch1offset", "ch1units", "ch1rangemin", "ch1rangemax",
+        "ch2name", "ch2gain", "ch2offset", "ch2units", "ch2rangemin", "ch2rangemax"};
+    bool readable = !j.is_discarded() && stringMembers(j, kKeys);
+    if (readable && j.contains("modbusChannels")) {
+        const auto& mc = j["modbusChannels"];
+        readable = mc.is_null() || (mc.is_array() && std::all_of(mc.begin(), mc.end(), [](const nlohmann::json& c) {
+                                        return c.is_object() &&
+                                               (!c.contains("channel") || c["channel"].is_number_integer()) &&
+                                               (!c.contains("name") || c["name"].is_string());
+                                    }));
+    }
+    if (!readable)
+        return std::unexpected(red("Error: could not parse VTNWIO_Params from " + quote(element.Config) +
+                                   ": json: values of the channel settings must be strings"));
+    double v[8];
+    const char* numbers[] = {"ch1gain", "ch1offset", "ch1rangemin", "ch1rangemax",
+                             "ch2gain", "ch2offset", "ch2rangemin", "ch2rangemax"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string text = member(j, numbers[i]);
+        auto r = realText(text);
+        if (!r)
+            return std::unexpected(red("Error: " + quote(text) + " is not a real number: " + r.error()));
+        v[i] = *r;
+    }
+    if (d.DeviceChannel == 0 || d.DeviceChannel == 1) {
+        const int k = static_cast<int>(d.DeviceChannel) * 4;
+        const std::string ch = d.DeviceChannel == 0 ? "ch1" : "ch2";
+        d.Name = member(j, (ch + "name").c_str());
+        d.ConvertGain = v[k];
+        d.ConvertOffset = v[k + 1];
+        d.Units = member(j, (ch + "units").c_str());
+        d.MinValue = v[k + 2];
+        d.MaxValue = v[k + 3];
+    }
+    return {};
+}
+
+Done handleDataSources(const models::Node& node, const rvmap::MapSensor& element)
+{
+    const auto kind = nodeTypeForMapSensorType(element.SensorType);
+    const std::int64_t nodeType = kind ? kind->nodeType : -1;
+    print(strf("\nDataSources in backend for %s SN:%08x [%s]:\n", quote(node.Name).c_str(), node.SerialNumber,
+               node.ID.String().c_str()));
+    auto listed = getSortedDataSourcesForNode(node.ID.String());
+    const std::vector<models::DataSource> list = listed ? *listed : std::vector<models::DataSource>{};
+    listDataSources(list);
+    bool patchedAny = false;
+    if (userConfirm("Do you want to change any of these (y/n)? ")) {
+        if (nodeType == 4 && list.empty())
+            return std::unexpected(red("Error: No DataSource found for VTNWIO node"));
+        for (const auto& original : list) {
+            models::DataSource d = original;
+            const long long ch = static_cast<long long>(d.DeviceChannel);
+            print(strf("%-11s  %-11s  %-11s  %-8s  %-11s  %-11s  %-11s  %-11s  %s\n", "ID", "DataSource", "Active",
+                       "DevTyp", "Gain", "Offset", "Min", "Max", "Units"));
+            print(strf("%-11s  Channel %-3lld  %-11s  %-8s  %-11f  %-11f  %-11f  %-11f  %s\n", d.ID.String().c_str(),
+                       ch, d.Active ? "true" : "false", sensorDeviceTypeToStr(d.DeviceType).c_str(), d.ConvertGain,
+                       d.ConvertOffset, d.MinValue, d.MaxValue, d.Units.c_str()));
+            bool changed = false;
+            if (nodeType == 1) {
+                if (d.ConvertGain != 1.0 && userConfirm("==> The Gain for Temp/RH DataSources should be 1.0. Fix it "
+                                                        "(y/n)? ")) {
+                    d.ConvertGain = 1.0;
+                    changed = true;
+                }
+                if (!d.Active &&
+                    userConfirm("==> DataSources for Temp/RH sensors should be Active. Activate (y/n)? ")) {
+                    d.Active = true;
+                    changed = true;
+                }
+                if (!changed)
+                    continue;
+            } else {
+                if (nodeType == 4) {
+                    if (userConfirm("==> Do you want to update this DataSource's parameters with the map's KXA-IO "
+                                    "parameter info (y/n)? ")) {
+                        if (auto ok = populateDataSourceForVTNWIO(d, element); !ok)
+                            return ok;
+                        print("Updated:\n");
+                        print(strf("Channel %-3lld  %-11s  %-8s  %-11f  %-11f  %-11f  %-11f  %s\n", ch,
+                                   d.Active ? "true" : "false", sensorDeviceTypeToStr(d.DeviceType).c_str(),
+                                   d.ConvertGain, d.ConvertOffset, d.MinValue, d.MaxValue, d.Units.c_str()));
+                        changed = true;
+                    } else {
+                        log.info(strf("DataSource for Channel %lld will NOT be updated with map's KXA-IO info", ch));
+                    }
+                }
+                const bool active = userConfirm(strf("==> Should DataSource %lld be Active  (y/n)? ", ch));
+                if (active != d.Active) {
+                    d.Active = active;
+                    changed = true;
+                }
+            }
+            bool patched = false;
+            if (changed &&
+                userConfirm(strf("==> Data has changed. Confirm you want to Patch DataSource %lld (y/n)? ", ch))) {
+                if (auto ok = patchDataSource(d); !ok)
+                    return std::unexpected(red(strf("Error in patchDataSource for Node %08X [%s]: %s",
+                                                    node.SerialNumber, node.ID.String().c_str(), ok.error().c_str())));
+                dataSourcesWerePatched = true;
+                log.info(strf("Channel %lld DataSource Patched for Node %s: [0x%08x]", ch, quote(node.Name).c_str(),
+                              node.SerialNumber));
+                patched = patchedAny = true;
+            }
+            if (!patched)
+                log.info(strf("Channel %lld DataSource did NOT need to be Patched for Node %s: [0x%08x]", ch,
+                              quote(node.Name).c_str(), node.SerialNumber));
+        }
+    }
+    if (patchedAny) {
+        auto again = getSortedDataSourcesForNode(node.ID.String());
+        if (!again)
+            return std::unexpected(red("getDataSources failed: " + again.error()));
+        std::stable_sort(again->begin(), again->end(), [](const models::DataSource& a, const models::DataSource& b) {
+            return a.DeviceChannel < b.DeviceChannel;
+        });
+        print(strf("\nDataSource Results for Node %s: [0x%08x]\n", quote(node.Name).c_str(), node.SerialNumber));
+        listDataSources(*again);
+        print("\n");
+    }
+    if (nodeType == 5) {
+        if (list.size() == 1) {
+            auto site = api::ResourceIDFromString(siteID);
+            if (!site)
+                return std::unexpected(red(strf("ResourceIDFromString (%s): %s", siteID.c_str(), site.error().c_str())));
+            createTagForDataSource(*site, node.Name, list.front());
+        } else {
+            print(red("Did not find just one DataSource for this Cord. Skipping Tag creation.\n"));
+        }
+    }
+    return {};
+}
+
+Done createLightNodesFromMapfile(const rvmap::MapModel& map, const std::string& areaIDText, bool ignoreExisting)
+{
+    if (map.PmuList.empty())
+        return {};
+    print("Nodes:\n");
+    const ZoneTable zones = zoneTableOf(map);
+    auto area = importArea(areaIDText);
+    if (!area)
+        return std::unexpected(area.error());
+    for (const auto& p : map.PmuList) {
+        MapItemAttrs item;
+        item.sn = p.Sn;
+        item.x = p.X;
+        item.y = p.Y;
+        item.prodCode = p.Prodcode;
+        item.p0 = p.PowerAt0;
+        item.p1 = p.PowerAt1;
+        item.p100 = p.PowerAt100;
+        item.ignoreExistingNodes = ignoreExisting;
+        auto node = createNodeFromMapItem(area->first.SiteID, zones, area->second, p.MapName, p.MapZoneId, 0, item);
+        if (!node)
+            return std::unexpected(node.error());
+    }
+    return {};
+}
+
+Done createSensorNodesFromMapfile(const rvmap::MapModel& map, const std::string& areaIDText, bool ignoreExisting)
+{
+    if (map.SensorList.empty())
+        return {};
+    const ZoneTable zones = zoneTableOf(map);
+    auto area = importArea(areaIDText);
+    if (!area)
+        return std::unexpected(area.error());
+    bool header = false;
+    for (const auto& s : map.SensorList) {
+        const auto kind = nodeTypeForMapSensorType(s.SensorType);
+        if (!kind)
+            return std::unexpected(unknownTypeError(s.SensorType));
+        if (kind->powerMeter)
+            continue;
+        if (!header) {
+            print("\nSensor Nodes:\n");
+            header = true;
+        }
+        MapItemAttrs item;
+        item.sn = s.Sn;
+        item.x = s.X;
+        item.y = s.Y;
+        item.prodCode = s.Prodcode;
+        item.mode = s.MapMode;
+        item.config = s.Config;
+        item.ignoreExistingNodes = ignoreExisting;
+        auto node =
+            createNodeFromMapItem(area->first.SiteID, zones, area->second, s.MapName, s.MapZoneId, kind->nodeType, item);
+        if (!node)
+            return std::unexpected(node.error());
+        if (kind->nodeType != 0)
+            if (auto ok = handleDataSources(*node, s); !ok)
+                return ok;
+    }
+    return {};
+}
+
+Done groupNodesFromMapfile(const rvmap::MapModel& map, const std::string& siteIDText)
+{
+    print("Grouping Nodes:\n");
+    auto groups = getGroupStringMap(siteIDText);
+    if (!groups)
+        return std::unexpected(groups.error());
+    for (const auto& p : map.PmuList) {
+        auto sn = uintText(p.Sn, 16);
+        if (!sn)
+            return std::unexpected(red("Error: could not convert pmu.Sn to a serial number: " + sn.error()));
+        auto found = nodeExists(*sn);
+        if (!found || !found->first)
+            return std::unexpected(red(strf("Error: Unable to find node %08X for grouping", *sn)));
+        const models::Node& node = found->second;
+        auto groupNumber = int64Hex(p.GroupId);
+        if (!groupNumber) {
+            print(red("Could not ParseInt pmu.GroupId: " + quote(p.GroupId) + "\n"));
+            continue;
+        }
+        bool placed = false;
+        for (const auto& mg : map.GroupList) {
+            auto id = int64Hex(mg.ID);
+            if (!id)
+                return std::unexpected(red("Error: could not convert group id " + quote(mg.ID) + " to a number"));
+            if (*id != *groupNumber || *id == 0)
+                continue;
+            const auto g = groups->find(mg.Name);
+            if (g == groups->end()) {
+                print(red(strf("SKIPPED GROUPING: group %s not found for %s [%s]\n", mg.Name.c_str(),
+                               p.MapName.c_str(), p.Sn.c_str())));
+                continue;
+            }
+            auto leaf = backendClient->GetGroup(node.LeafGroupID.String());
+            if (!leaf)
+                return std::unexpected(red(strf("Error: backendClient.GetGroup (leaf %s for node %s) Failed: %s\n",
+                                                node.LeafGroupID.String().c_str(), node.ID.String().c_str(),
+                                                leaf.error().message().c_str())));
+            leaf->ParentID = g->second.ID;
+            if (auto ok = patchGroup(*leaf); !ok)
+                return std::unexpected(red("Error: patchGroup Failed: " + ok.error() + "\n"));
+            log.info(strf("Added Node [%s] %08X %s to Group %s [%s]", node.ID.String().c_str(), node.SerialNumber,
+                          quote(node.Name).c_str(), quote(g->second.Name).c_str(), g->second.ID.String().c_str()));
+            placed = true;
+        }
+        if (!placed && *groupNumber != 0)
+            print(red(strf("SKIPPED GROUPING: could not find group id %lld for %s [%s]\n",
+                           static_cast<long long>(*groupNumber), p.MapName.c_str(), p.Sn.c_str())));
+    }
+    return {};
+}
+
+std::expected<models::Node, std::string> findWioNodeFromUuid(const rvmap::MapModel& map, const std::string& uuid)
+{
+    const auto it = std::find_if(map.SensorList.begin(), map.SensorList.end(),
+                                 [&](const rvmap::MapSensor& s) { return s.Uuid == uuid; });
+    if (it == map.SensorList.end())
+        return std::unexpected(red("Error in findWioNodeFromUuid: couldn't find node for uuid " + uuid));
+    if (it->SensorType != "04")
+        return std::unexpected(
+            red("Error in findWioNodeFromUuid: found node for uuid " + uuid + ", but type was not KxaIoNodeType"));
+    auto sn = uintText(it->Sn, 16);
+    if (!sn)
+        return std::unexpected(sn.error());
+    std::vector<models::Node> nodes;
+    if (auto ok = backendClient->get("GetNodes", "nodes", {{"sn", {std::to_string(*sn)}}}, nodes); !ok)
+        return std::unexpected(ok.error().message());
+    if (nodes.empty())
+        return std::unexpected(
+            red(strf("Error in findWioNodeFromUuid: no node with SN %08X for uuid %s", *sn, uuid.c_str())));
+    return nodes.front();
+}
+
+Done createOldSchoolPowerMetersFromMapfile(const rvmap::MapModel& map, const std::string& siteIDText)
+{
+    bool header = false;
+    for (const auto& s : map.SensorList) {
+        const auto kind = nodeTypeForMapSensorType(s.SensorType);
+        if (!kind)
+            return std::unexpected(unknownTypeError(s.SensorType));
+        if (!kind->powerMeter)
+            continue;
+        if (!header) {
+            print("Modbus Power Meters:\n");
+            header = true;
+        }
+        const auto j = nlohmann::json::parse(s.Config, nullptr, false);
+        if (j.is_discarded() || !stringMembers(j, {"ct_size", "mb_address", "mb_gateway", "meter_type", "phases"}))
+            return std::unexpected(red("Error decoding Power_Meter_Params from config " + quote(s.Config) +
+                                       ": json: the meter parameters must be strings in an object"));
+        auto wio = findWioNodeFromUuid(map, member(j, "mb_gateway"));
+        if (!wio)
+            return std::unexpected(wio.error());
+        const std::string addrText = member(j, "mb_address");
+        const std::string ctText = member(j, "ct_size");
+        const std::string phasesText = member(j, "phases");
+        auto address = uintText(addrText, 10);
+        if (!address)
+            return std::unexpected(red("Error converting MbAddress of the meter parameters: " + quote(addrText)));
+        auto ct = realText(ctText);
+        if (!ct)
+            return std::unexpected(red("Error converting CtSize of the meter parameters: " + quote(ctText)));
+        auto phases = uintText(phasesText, 16);
+        if (!phases)
+            return std::unexpected(red("Error converting Phases of the meter parameters: " + quote(phasesText)));
+        auto exists = powerMeterExists(s.Sn);
+        if (!exists)
+            return std::unexpected(red("powerMeterExists() returned " + exists.error()));
+        if (exists->first) {
+            if (!userConfirm(red("Power Meter " + s.Sn + " already exists; skipping. Do you want to continue (y/n)? ")))
+                return std::unexpected("user canceled");
+            continue;
+        }
+        print(strf("\nCreating Power Meter %s [%s] on channel %u for WIO %08X\n", quote(s.MapName).c_str(),
+                   s.Sn.c_str(), *address, wio->SerialNumber));
+        static const std::map<std::string, std::int64_t> kMeterTypes = {
+            {"WattNode", 1}, {"Eaton Power Xpert", 2}, {"E-Mon D-Mon", 3}};
+        const std::string meterType = member(j, "meter_type");
+        const auto type = kMeterTypes.find(meterType);
+        if (type == kMeterTypes.end())
+            return std::unexpected(red("Error: Unknown MeterType from map (" + quote(meterType) + ")"));
+        auto meter = createPowerMeter(s.Sn, *wio, type->second, *address, *phases, *ct);
+        if (!meter)
+            return std::unexpected(red("Error " + meter.error() + " creating power meter for sensor " + s.Sn + ")"));
+        auto x = realText(s.X);
+        if (!x)
+            return std::unexpected("Error converting x " + quote(s.X) + ": " + x.error());
+        auto y = realText(s.Y);
+        if (!y)
+            return std::unexpected("Error converting y " + quote(s.Y) + ": " + y.error());
+        auto site = api::ResourceIDFromString(siteIDText);
+        if (!site)
+            return std::unexpected(site.error());
+        auto sensor = createSensor(*site, meter->ID, s.MapName, 4, *x, *y);
+        if (!sensor.second.empty())
+            return std::unexpected(red(strf("Error %s creating sensor for WIO %08X/%s)", sensor.second.c_str(),
+                                            wio->SerialNumber, wio->ID.String().c_str())));
+        if (auto ok = createPowerDataSources(*site, wio->ID, sensor.first.ID, 4, *phases); !ok)
+            return ok;
     }
     return {};
 }

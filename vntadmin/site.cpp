@@ -208,9 +208,12 @@ ActionResult dumpSiteAction(Context& c)
         c.showHelp();
         return {};
     }
+    auto id = idArgument(c.Arg(0), "site id");
+    if (!id)
+        return exitError(id.error());
     if (auto ok = connect(); !ok)
         return exitError(ok.error());
-    auto s = backendClient->GetSite(c.Arg(0));
+    auto s = backendClient->GetSite(*id);
     if (!s)
         return exitError(s.error().message());
     if (auto ok = dumpSite(c.Bool("nodes"), *s); !ok)
@@ -227,9 +230,12 @@ ActionResult wipeSiteAction(Context& c)
     const bool force = c.Bool("force");
     if (force)
         log.info("FORCE WIPE");
+    auto id = idArgument(c.Arg(0), "site id");
+    if (!id)
+        return exitError(id.error());
     if (auto ok = connect(); !ok)
         return exitError(ok.error());
-    if (auto ok = wipeSite(c.Arg(0), !force); !ok)
+    if (auto ok = wipeSite(*id, !force); !ok)
         return exitError(ok.error());
     return {};
 }

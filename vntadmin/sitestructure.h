@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 
 namespace rvmap {
 struct MapModel;
+struct MapSensor;
 }
 
 // The site-structure steps that other command families and the map upload call.
@@ -236,5 +238,26 @@ std::expected<models::Node, std::string> createNodeFromMapItem(const api::Resour
                                                                const std::string& name, const std::string& zoneID,
                                                                std::int64_t nodeType, const MapItemAttrs& item);
 ZoneTable zoneTableOf(const rvmap::MapModel& map);
+
+// What a map Sensor element's "type" becomes: a Modbus power meter ("01") or a node of that type.
+struct MapSensorKind
+{
+    bool powerMeter = false;
+    std::int64_t nodeType = 0;
+};
+std::optional<MapSensorKind> nodeTypeForMapSensorType(const std::string& type);
+std::expected<std::vector<models::DataSource>, std::string> getSortedDataSourcesForNode(const std::string& nodeID);
+Done populateDataSourceForVTNWIO(models::DataSource& d, const rvmap::MapSensor& element);
+Done handleDataSources(const models::Node& node, const rvmap::MapSensor& element);
+Done createLightNodesFromMapfile(const rvmap::MapModel& map, const std::string& areaID, bool ignoreExisting);
+Done createSensorNodesFromMapfile(const rvmap::MapModel& map, const std::string& areaID, bool ignoreExisting);
+Done groupNodesFromMapfile(const rvmap::MapModel& map, const std::string& siteID);
+std::expected<models::Node, std::string> findWioNodeFromUuid(const rvmap::MapModel& map, const std::string& uuid);
+Done createOldSchoolPowerMetersFromMapfile(const rvmap::MapModel& map, const std::string& siteID);
+
+// upload.cpp
+bool checkForDuplicateNames(const rvmap::MapModel& map);
+Done uploadMap(const rvmap::MapModel& map, const models::Area& area, bool existing, bool autoYes,
+               bool ignoreExistingNodes);
 
 }  // namespace vntadmin

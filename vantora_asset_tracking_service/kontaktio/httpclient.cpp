@@ -53,8 +53,11 @@ std::expected<HttpClient::Response, std::string> HttpClient::send(const Request&
 
     if (ctx && ctx->cancelled())
         return std::unexpected(std::string("context canceled"));
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
+    // The largest time point stands for no deadline.
+    const bool unlimited = deadline == std::chrono::steady_clock::time_point::max();
+    auto left = unlimited ? std::chrono::milliseconds(0)
+                          : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!unlimited && left.count() <= 0)
         return std::unexpected(std::string("context deadline exceeded"));
 
     CURL* curl = curl_easy_init();
@@ -71,7 +74,7 @@ std::expected<HttpClient::Response, std::string> HttpClient::send(const Request&
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));  // 0: no limit
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
