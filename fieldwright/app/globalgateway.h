@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -81,7 +82,7 @@ private:
     QPointer<EmberGateway> m_watch;
     QPointer<QWidget> m_promptParent;
     EmberDialog* m_prompt = nullptr;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled {false};
     KXClock* m_clock = nullptr;
     std::function<QStringList()> m_portLister;
     std::function<void(Gateway_USB_Ember*)> m_gatewaySetup;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -16,13 +17,19 @@
 #include <thread>
 #include <vector>
 
+#include "appservices.h"
+#include "appversion.h"
 #include "bifurcationdialog.h"
 #include "emberdialog.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
+#include "kxservices.h"
 #include "logcapture.h"
+#include "mainwindow.h"
+#include "mainwindowform.h"
 #include "offsetclock.h"
 #include "radiocoprocessorpty.h"
+#include "rvmodel.h"
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
@@ -246,6 +253,8 @@ TEST_F(SharedAdapter, UnpluggingReleasesTheAdapterOnceWhileAWorkerHoldsIt)
     EXPECT_EQ(gg->getGateway(nullptr, false), nullptr);
     worker.join();
     EXPECT_EQ(workerResult, KXResult::UsbDisconnected);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("as router with shortpanid 0105: 1")).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("as router with shortpanid 0105: 2")).size(), 0);  // at once
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
     EXPECT_LE(log.matching(QStringLiteral("Gateway was pulled out? Deleting.")).size(), 1);
@@ -283,6 +292,37 @@ TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)
     EXPECT_EQ(gw->getAddress(), peers.at(0)->slavePath());
     EXPECT_EQ(gg->prompt(), nullptr);
     EXPECT_EQ(peers.at(1)->resets(), 0);
+}
+
+TEST_F(SharedAdapter, MainWindowReleasesItForTheDemoAndLeavesTheNetworkWhenItGoes)
+{
+    KXServicesScope servicesScope {appServices()};
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
+    settings.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
+    MainWindow::s_appIsInitialized = false;
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    {
+        MainWindow window;
+        window.form()->actionSwitchToTabletopDemo->trigger();
+        EXPECT_EQ(gg->holdGateway(), nullptr);
+    }
+
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    ASSERT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false), KXResult::Success);
+    EXPECT_TRUE(peer.core().onNetwork());
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with short addr 0000")).size(), 1);
+    {
+        MainWindow window;
+    }
+    EXPECT_FALSE(peer.core().onNetwork());
+    gg->deleteGateway();  // its map item goes while the services that made it are in place
+    RVModel::Instance()->purge();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
