@@ -46,7 +46,12 @@ GlobalGateway* GlobalGateway::Instance()
     return instance;
 }
 
-GlobalGateway::GlobalGateway() = default;
+GlobalGateway::GlobalGateway()
+{
+    // Releases and the prompts belong to the GUI thread, whoever asks first.
+    if (QCoreApplication::instance())
+        moveToThread(QCoreApplication::instance()->thread());
+}
 
 GlobalGateway::~GlobalGateway()
 {

@@ -260,6 +260,28 @@ TEST_F(SharedAdapter, UnpluggingReleasesTheAdapterOnceWhileAWorkerHoldsIt)
     EXPECT_LE(log.matching(QStringLiteral("Gateway was pulled out? Deleting.")).size(), 1);
 }
 
+TEST_F(SharedAdapter, WorkerFindsAndJoinsTheAdapterWithoutShowingAnything)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().setNodeId(0xB012);
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    EmberGateway* found = nullptr;
+    int result = -1;
+    std::thread worker([&] {
+        found = gg->getGateway(nullptr, false);
+        if (found)
+            result = gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false).code();
+    });
+    worker.join();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->thread(), gg->thread());  // released on the GUI thread
+    EXPECT_EQ(result, KXResult::Failure);      // six B addresses, no coordination
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with Bnnn short address: b012")).size(), 6);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(gg->prompt(), nullptr);
+    EXPECT_EQ(gg->getGateway(nullptr, false), found);
+}
+
 TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)
 {
     // Nothing plugged in: one scan, no prompt.
