@@ -1,5 +1,6 @@
 #include "dialogfactory.h"
 
+#include "bifurcationdialog.h"
 #include "mapeditordialog.h"
 #include "preferencesdialog.h"
 #include "registrationdialog.h"
@@ -11,6 +12,11 @@ DialogFactory* s_installed = nullptr;
 }
 
 DialogFactory::~DialogFactory() = default;
+
+int DialogFactory::runBifurcation(BifurcationDialog* dialog)
+{
+    return dialog->exec();
+}
 
 DialogFactory& DialogFactory::instance()
 {

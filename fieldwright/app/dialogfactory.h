@@ -2,6 +2,7 @@
 // The one road from the application shell to the dialogs it runs, so that the
 // windows can be tested before a dialog exists and tests can put stand-ins in.
 
+class BifurcationDialog;
 class MapEditor;
 class QWidget;
 
@@ -21,6 +22,8 @@ public:
     virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
     // The preferences; true when accepted (the dialog stored its settings).
     virtual bool runPreferences(QWidget* parent) = 0;
+    // The filled bifurcated-network dialog, run modally; its result code.
+    virtual int runBifurcation(BifurcationDialog* dialog);
 
     // The installed factory; the real dialogs until another is installed.
     static DialogFactory& instance();

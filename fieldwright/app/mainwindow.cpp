@@ -21,6 +21,8 @@
 #include "appversion.h"
 #include "dataview.h"
 #include "dialogfactory.h"
+#include "embergateway.h"
+#include "globalgateway.h"
 #include "kxdebug.h"
 #include "mainwindowform.h"
 #include "mapcreator.h"
@@ -195,6 +197,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
 MainWindow::~MainWindow()
 {
+    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        adapter->leaveNetwork();
     // The records own their items: the scene must not delete them with itself.
     for (QGraphicsItem* item : m_scene->items()) {
         if (item->type() > QGraphicsItem::UserType && !item->parentItem())
@@ -796,6 +800,7 @@ void MainWindow::on_actionQuit_triggered()
 
 void MainWindow::on_actionSwitchToTabletopDemo_triggered()
 {
+    GlobalGateway::Instance()->deleteGateway();  // the demonstration opens the adapter itself
     emit sigChangeApplicationModes();
 }
 

@@ -1,0 +1,372 @@
+#include "globalgateway.h"
+
+#include <QCoreApplication>
+#include <QSerialPortInfo>
+#include <QThread>
+#include <QWidget>
+
+#include "bifurcationdialog.h"
+#include "dialogfactory.h"
+#include "emberdialog.h"
+#include "gateway_usb_ember.h"
+#include "kxclock.h"
+#include "prompts.h"
+#include "rvnetwork.h"
+
+namespace {
+
+// A formatted line as it stands, without the quotes of a text item.
+void logLine(int level, const char* function, const QString& text)
+{
+    KXDebug d(level, function);
+    if (d.isCollecting())
+        d.writeRaw(text);
+}
+
+QString hex(quint64 value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0'));
+}
+
+// USB serial ports of the system.
+QStringList systemUsbPorts()
+{
+    QStringList ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        if (info.hasVendorIdentifier())
+            ports << info.systemLocation();
+    return ports;
+}
+
+}  // namespace
+
+GlobalGateway* GlobalGateway::Instance()
+{
+    static GlobalGateway* instance = new GlobalGateway;
+    return instance;
+}
+
+GlobalGateway::GlobalGateway()
+{
+    // Releases and the prompts belong to the GUI thread, whoever asks first.
+    if (QCoreApplication::instance())
+        moveToThread(QCoreApplication::instance()->thread());
+}
+
+GlobalGateway::~GlobalGateway()
+{
+    releaseGateway();
+    dismissEmberDialog();
+}
+
+void GlobalGateway::setClock(KXClock* clock)
+{
+    m_clock = clock;
+}
+
+void GlobalGateway::setPortLister(std::function<QStringList()> lister)
+{
+    m_portLister = std::move(lister);
+}
+
+void GlobalGateway::setGatewaySetup(std::function<void(Gateway_USB_Ember*)> setup)
+{
+    m_gatewaySetup = std::move(setup);
+}
+
+EmberGateway* GlobalGateway::getGateway(QWidget* parent, bool wait)
+{
+    if (parent)
+        m_promptParent = parent;
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_gateway)
+            return m_gateway.get();
+    }
+    pollForEmberGateway(wait);
+    QMutexLocker locker(&m_lock);
+    return m_gateway.get();
+}
+
+std::shared_ptr<EmberGateway> GlobalGateway::holdGateway()
+{
+    QMutexLocker locker(&m_lock);
+    return m_gateway;
+}
+
+Gateway_USB_Ember* GlobalGateway::scanForGateway()
+{
+    const QStringList ports = m_portLister ? m_portLister() : systemUsbPorts();
+    for (const QString& port : ports) {
+        auto* gateway = new Gateway_USB_Ember(port, 115200, false);
+        if (m_gatewaySetup)
+            m_gatewaySetup(gateway);
+        if (gateway->isRealGateway())
+            return gateway;  // the first one found; the other ports stay closed
+        delete gateway;
+    }
+    return nullptr;
+}
+
+void GlobalGateway::pollForEmberGateway(bool wait)
+{
+    m_cancelled = false;
+    if (holdGateway())
+        return;
+    for (;;) {
+        if (m_cancelled)
+            return;
+        KXDebug(100, Q_FUNC_INFO);
+        Gateway_USB_Ember* found = scanForGateway();
+        if (found) {
+            // Released on the instance's thread, and only once.
+            if (found->thread() != thread())
+                found->moveToThread(thread());
+            std::shared_ptr<EmberGateway> owned(found, [](EmberGateway* g) {
+                if (QThread::currentThread() == g->thread())
+                    delete g;
+                else
+                    g->deleteLater();
+            });
+            QPointer<EmberGateway> watched(found);
+            connect(
+                found, &Gateway_USB_Ember::sigUsbDisconnected, this,
+                [this, watched] {
+                    if (watched && watched == m_watch)
+                        slot_gatewayDeleted();
+                },
+                Qt::QueuedConnection);
+            {
+                QMutexLocker locker(&m_lock);
+                if (!m_gateway) {
+                    m_gateway = std::move(owned);
+                    m_watch = found;
+                }
+            }
+            // owned still set: another thread opened an adapter meanwhile; this one goes.
+            owned.reset();
+            dismissEmberDialog();
+            return;
+        }
+        if (!wait)
+            return;
+        showEmberDialog();
+        msSleepWithEvents(750);
+    }
+}
+
+bool GlobalGateway::releaseGateway(EmberGateway* only)
+{
+    std::shared_ptr<EmberGateway> released;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_gateway || (only && m_gateway.get() != only))
+            return false;
+        released = std::move(m_gateway);
+        m_gateway.reset();
+        m_watch.clear();
+    }
+    disconnect(released.get(), nullptr, this, nullptr);
+    return true;  // deleted here or, while a holder keeps it, when the last one lets go
+}
+
+void GlobalGateway::deleteGateway()
+{
+    releaseGateway();
+}
+
+void GlobalGateway::slot_gatewayDeleted()
+{
+    logLine(100, Q_FUNC_INFO, QStringLiteral("Gateway was pulled out? Deleting."));
+    releaseGateway();
+}
+
+void GlobalGateway::slot_cancelDialog()
+{
+    if (m_prompt) {
+        m_prompt->deleteLater();
+        m_prompt = nullptr;
+    }
+    m_cancelled = true;
+}
+
+void GlobalGateway::showEmberDialog()
+{
+    if (m_prompt || QThread::currentThread() != thread())
+        return;  // worker threads show nothing
+    m_prompt = new EmberDialog(m_promptParent);
+    connect(m_prompt, &QDialog::rejected, this, &GlobalGateway::slot_cancelDialog);
+    m_prompt->show();
+}
+
+void GlobalGateway::dismissEmberDialog()
+{
+    if (!m_prompt || QThread::currentThread() != thread())
+        return;
+    delete m_prompt;
+    m_prompt = nullptr;
+}
+
+void GlobalGateway::msSleepWithEvents(int ms)
+{
+    KXClock* clock = m_clock ? m_clock : KXClock::system();
+    const qint64 start = clock->steadyMs();
+    for (qint64 elapsed = 0; elapsed < ms; elapsed = clock->steadyMs() - start) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        clock->pause(int(qMin<qint64>(10, ms - elapsed)));
+    }
+}
+
+void GlobalGateway::sleepMs(int ms)
+{
+    KXClock* clock = m_clock ? m_clock : KXClock::system();
+    const qint64 start = clock->steadyMs();
+    for (qint64 elapsed = 0; elapsed < ms; elapsed = clock->steadyMs() - start)
+        clock->pause(int(qMin<qint64>(10, ms - elapsed)));
+}
+
+KXResult GlobalGateway::joinAs(EmberGateway* gateway, int role, quint64 extendedPanId, quint64 channelMask,
+                               unsigned int hopCount)
+{
+    if (hopCount == 0)
+        return gateway->joinNetwork(role, extendedPanId, channelMask, 0);
+    return gateway->joinNetworkWithHopCount(hopCount, role, extendedPanId, channelMask);
+}
+
+KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, bool askBeforeCoordinating,
+                                    bool mayCoordinate, bool resolveBifurcation, unsigned int hopCount,
+                                    bool coordinatorOnly)
+{
+    if (coordinatorOnly && !mayCoordinate)
+        return KXResult::Failure;
+    // Kept alive through the join even when it is released meanwhile.
+    std::shared_ptr<EmberGateway> gateway = holdGateway();
+    if (!gateway)
+        return KXResult::Failure;
+    const QString panText = hex(extendedPanId, 16);
+    const QString maskText = hex(channelMask, 4);
+
+    KXResult result = KXResult::Failure;
+    if (!coordinatorOnly) {
+        for (int attempt = 1; attempt <= 6; ++attempt) {
+            logLine(100, Q_FUNC_INFO,
+                    QStringLiteral("Joining network %1: %2 as router: %3").arg(panText, maskText).arg(attempt));
+            result = joinAs(gateway.get(), 1, extendedPanId, channelMask, hopCount);
+            if (result == KXResult::Success) {
+                quint16 address = 0;
+                if (gateway->ezspGetNodeId(address) == KXResult::Success) {
+                    if ((address & 0xF000) != 0xB000) {
+                        KXDebug(900, Q_FUNC_INFO) << "Joined with short addr" << hex(address, 4);
+                        return KXResult::Success;
+                    }
+                    KXDebug(100, Q_FUNC_INFO) << "Joined with Bnnn short address:" << hex(address, 4);
+                }
+                result = KXResult::Failure;
+                continue;
+            }
+            if (result == KXResult::BifurcatedNetwork) {
+                if (!resolveBifurcation)
+                    return result;
+                if (holdGateway() != gateway) {  // released meanwhile
+                    pollForEmberGateway(true);
+                    gateway = holdGateway();
+                    if (!gateway)
+                        return KXResult::BifurcatedNetwork;
+                }
+                QString choice;
+                if (!askForBifurcatedJoin(gateway.get(), m_promptParent, choice))
+                    return KXResult::BifurcatedNetwork;
+                bool ok = false;
+                const QStringList fields = choice.split(QLatin1Char(','));
+                const quint32 shortPanId = fields.size() > 1 ? fields.at(1).toUInt(&ok, 16) : 0;
+                if (!ok || shortPanId > 0xFFFF) {
+                    KXDebug(1, Q_FUNC_INFO) << "Bug: Failed to convert BifurcationDialog str to short panid:"
+                                            << choice;
+                    return KXResult::Failure;
+                }
+                return tryBifurcatedJoin(gateway.get(), extendedPanId, channelMask, quint16(shortPanId), hopCount);
+            }
+            if (result == KXResult::UsbDisconnected) {
+                releaseGateway(gateway.get());
+                return result;
+            }
+        }
+        result = KXResult::Failure;
+    }
+    if (!mayCoordinate)
+        return result;
+
+    if (askBeforeCoordinating) {
+        quint32 group = 0;
+        quint32 freq = 0;
+        bool encrypted = false;
+        const QString nwid = RVNetwork::groupAndFreqFromPanidAndChmask(extendedPanId, channelMask, &group, &freq,
+                                                                       &encrypted)
+                                 ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted)
+                                 : QStringLiteral("UNKNOWN");
+        if (allowWirelessCoordinationDialog(nwid) == QMessageBox::No) {
+            logLine(100, Q_FUNC_INFO, QStringLiteral("User opted NOT to join as a coordinator"));
+            return KXResult::Failure;
+        }
+    }
+    sleepMs(250);
+    logLine(100, Q_FUNC_INFO, QStringLiteral("Joining network %1: %2 as coordinator").arg(panText, maskText));
+    result = joinAs(gateway.get(), 0, extendedPanId, channelMask, hopCount);
+    if (result == KXResult::UsbDisconnected) {
+        releaseGateway(gateway.get());
+        return result;
+    }
+    sleepMs(3000);
+    return result;
+}
+
+QMessageBox::StandardButton GlobalGateway::allowWirelessCoordinationDialog(const QString& nwid)
+{
+    return Prompts::warning(nullptr, QObject::tr("Allow Wireless Coordination"),
+                            QObject::tr("Unable to talk to the fixtures in network %1.\n\nWould you like to enable "
+                                        "wireless coordination of this network?")
+                                .arg(nwid),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+bool GlobalGateway::askForBifurcatedJoin(EmberGateway* gateway, QWidget* parent, QString& choice)
+{
+    choice.clear();
+    const QStringList segments = gateway->m_foundNetworks;
+    if (segments.size() < 2) {
+        KXDebug(100, Q_FUNC_INFO) << "Bug: Gateway reports bifurcation, but the networkList has a count of"
+                                  << int(segments.size());
+        return false;
+    }
+    // A child of the parent, which deletes it.
+    auto* dialog = new BifurcationDialog(parent);
+    dialog->setNetworkList(segments);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    const bool accepted = DialogFactory::instance().runBifurcation(dialog) == QDialog::Accepted;
+    if (accepted)
+        choice = dialog->getNetworkStr();
+    if (!parent)
+        dialog->deleteLater();
+    return accepted;
+}
+
+KXResult GlobalGateway::tryBifurcatedJoin(EmberGateway* gateway, quint64 extendedPanId, quint64 channelMask,
+                                          quint16 shortPanId, unsigned int hopCount)
+{
+    for (int attempt = 1; attempt <= 6; ++attempt) {
+        logLine(100, Q_FUNC_INFO,
+                QStringLiteral("Joining network %1: %2 as router with shortpanid %3: %4")
+                    .arg(hex(extendedPanId, 16), hex(channelMask, 4), hex(shortPanId, 4))
+                    .arg(attempt));
+        const KXResult result = gateway->joinNetworkWithShortPanId(1, extendedPanId, channelMask, shortPanId, hopCount);
+        if (result == KXResult::Success)
+            return result;
+        if (result == KXResult::UsbDisconnected) {
+            Instance()->releaseGateway(gateway);
+            return result;
+        }
+    }
+    return KXResult::Failure;
+}

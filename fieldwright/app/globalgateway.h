@@ -1,0 +1,89 @@
+#pragma once
+// The one shared USB wireless adapter of the process: found on demand (with
+// the insert-adapter prompt for dialogs), released when unplugged, and joined
+// to a wireless network by the application's rules.
+
+#include <QMessageBox>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "kxdebug.h"
+
+class EmberDialog;
+class EmberGateway;
+class Gateway_USB_Ember;
+class KXClock;
+class QWidget;
+
+class GlobalGateway : public QObject
+{
+    Q_OBJECT
+
+public:
+    static GlobalGateway* Instance();
+    ~GlobalGateway() override;
+
+    // The open adapter; when there is none, polls for one (wait: with the prompt
+    // until found or cancelled; otherwise one scan). parent, when given, becomes
+    // the prompts' parent.
+    EmberGateway* getGateway(QWidget* parent, bool wait);
+    // The open adapter kept alive for as long as the holder keeps the pointer,
+    // even when it is released meanwhile; null when none is open. No poll.
+    std::shared_ptr<EmberGateway> holdGateway();
+    void pollForEmberGateway(bool wait);
+    // Forgets the adapter; it is deleted on its own thread once no holder keeps it.
+    void deleteGateway();
+
+    KXResult joinNetwork(quint64 extendedPanId, quint64 channelMask, bool askBeforeCoordinating, bool mayCoordinate,
+                         bool resolveBifurcation, unsigned int hopCount, bool coordinatorOnly);
+
+    static QMessageBox::StandardButton allowWirelessCoordinationDialog(const QString& nwid);
+    // The user's choice of segment of a bifurcated network; false when cancelled
+    // or when the adapter holds fewer than two segments.
+    static bool askForBifurcatedJoin(EmberGateway* gateway, QWidget* parent, QString& choice);
+    static KXResult tryBifurcatedJoin(EmberGateway* gateway, quint64 extendedPanId, quint64 channelMask,
+                                      quint16 shortPanId, unsigned int hopCount);
+
+    void showEmberDialog();
+    void dismissEmberDialog();
+    void msSleepWithEvents(int ms);
+    EmberDialog* prompt() const { return m_prompt; }
+
+    // Seams: the clock of the waits, the listing of the USB serial ports and a
+    // set-up of each adapter opened (production: system clock, the serial
+    // ports of the system, nothing).
+    void setClock(KXClock* clock);
+    void setPortLister(std::function<QStringList()> lister);
+    void setGatewaySetup(std::function<void(Gateway_USB_Ember*)> setup);
+
+public slots:
+    void slot_cancelDialog();
+    void slot_gatewayDeleted();
+
+private:
+    GlobalGateway();
+    // Sleeps the calling thread on the clock.
+    void sleepMs(int ms);
+    // Takes the adapter out under the lock; true when this call released it.
+    bool releaseGateway(EmberGateway* only = nullptr);
+    // Scans the listed ports; the first radio gateway found, or null.
+    Gateway_USB_Ember* scanForGateway();
+    KXResult joinAs(EmberGateway* gateway, int role, quint64 extendedPanId, quint64 channelMask,
+                    unsigned int hopCount);
+
+    mutable QMutex m_lock;  // the adapter, taken by the GUI thread and workers
+    std::shared_ptr<EmberGateway> m_gateway;
+    QPointer<EmberGateway> m_watch;
+    QPointer<QWidget> m_promptParent;
+    EmberDialog* m_prompt = nullptr;
+    std::atomic<bool> m_cancelled {false};
+    KXClock* m_clock = nullptr;
+    std::function<QStringList()> m_portLister;
+    std::function<void(Gateway_USB_Ember*)> m_gatewaySetup;
+};

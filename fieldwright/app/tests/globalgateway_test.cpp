@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "appservices.h"
+#include "appversion.h"
+#include "bifurcationdialog.h"
+#include "emberdialog.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "kxservices.h"
+#include "logcapture.h"
+#include "mainwindow.h"
+#include "mainwindowform.h"
+#include "offsetclock.h"
+#include "radiocoprocessorpty.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "scriptedprompts.h"
+#include "serialthread_ember.h"
+
+using fwpeer::RadioCoprocessorPty;
+
+namespace {
+
+quint64 panidOf(const char* nwid)
+{
+    return RVNetwork::panidFromNwid(QString::fromLatin1(nwid));
+}
+
+quint64 chmaskOf(const char* nwid)
+{
+    return RVNetwork::chmaskFromNwid(QString::fromLatin1(nwid));
+}
+
+// Answers the bifurcated-network dialog with a row (or none) and keeps its rows.
+class AdapterPrompts : public ScriptedPrompts
+{
+public:
+    int runBifurcation(BifurcationDialog* dialog) override
+    {
+        ++bifurcationShown;
+        rows.clear();
+        for (int i = 0; i < dialog->ui->listWidget->count(); ++i)
+            rows << dialog->ui->listWidget->item(i)->text();
+        if (pickRow < 0)
+            return QDialog::Rejected;
+        dialog->ui->listWidget->setCurrentRow(pickRow);
+        return QDialog::Accepted;
+    }
+    int bifurcationShown = 0;
+    int pickRow = -1;
+    QStringList rows;
+};
+
+// The shared adapter over simulated coprocessors on pseudo-terminals; the
+// port listing shows the open ones, the waits run on a clock that steps on.
+class SharedAdapter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clock.setFastPause(true);
+        clock.setStepPerPause(50);
+        gwClock.setFastPause(true);
+        gg->setClock(&clock);
+        gg->setPortLister([this] {
+            QStringList ports;
+            for (const auto& p : peers)
+                if (p->isOpen() && QFile::exists(p->slavePath()))
+                    ports << p->slavePath();
+            return ports;
+        });
+        gg->setGatewaySetup([this](Gateway_USB_Ember* g) {
+            g->setClock(&gwClock);
+            g->serialThread()->setClock(&gwClock);
+        });
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                std::printf("log| %s\n", qPrintable(line));
+        gg->deleteGateway();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gg->setPortLister({});
+        gg->setGatewaySetup({});
+        gg->setClock(nullptr);
+    }
+    RadioCoprocessorPty& addPeer()
+    {
+        peers.push_back(std::make_unique<RadioCoprocessorPty>());
+        return *peers.back();
+    }
+    fwtest::LogCapture log {1000};
+    fwtest::OffsetClock clock;
+    fwtest::OffsetClock gwClock;
+    std::vector<std::unique_ptr<RadioCoprocessorPty>> peers;
+    AdapterPrompts prompts;
+    GlobalGateway* gg = GlobalGateway::Instance();
+};
+
+TEST_F(SharedAdapter, BAddressRouterJoinsAreRetriedSixTimesAndCoordinationWaitsForYes)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().setNodeId(0xB012);
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+
+    // Coordinating only, but not allowed to: the adapter is not touched.
+    const int framesBefore = int(peer.core().frameIds().size());
+    EXPECT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), true, false, true, 0, true), KXResult::Failure);
+    EXPECT_EQ(int(peer.core().frameIds().size()), framesBefore);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    const QString xp = QStringLiteral("%1").arg(panidOf("A05"), 16, 16, QLatin1Char('0'));
+    prompts.answers = {QMessageBox::No};
+    EXPECT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), true, true, true, 0, false), KXResult::Failure);
+    for (int attempt = 1; attempt <= 6; ++attempt)
+        EXPECT_EQ(log.matching(QStringLiteral(" as router: %1").arg(attempt)).size(), 1) << attempt;
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with Bnnn short address: b012")).size(), 6);
+    EXPECT_EQ(log.matching(QStringLiteral("as coordinator")).size(), 0);
+    EXPECT_EQ(log.matching(QStringLiteral("User opted NOT to join as a coordinator")).size(), 1);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Allow Wireless Coordination"));
+    EXPECT_EQ(prompts.asked[0].text,
+              QStringLiteral("Unable to talk to the fixtures in network A05.\n\nWould you like to enable wireless "
+                             "coordination of this network?"));
+    EXPECT_EQ(prompts.asked[0].defaultButton, QMessageBox::Yes);
+    EXPECT_NE(peer.core().lastJoinNodeType(), -1);  // never formed
+
+    prompts.answers = {QMessageBox::Yes};
+    const int mark = int(log.lines().size());
+    EXPECT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), true, true, true, 0, false), KXResult::Success);
+    const QStringList lines = log.lines().mid(mark);
+    const int lastRouter = int(lines.lastIndexOf(QRegularExpression(QStringLiteral(".* as router: 6$"))));
+    const int coordinator = int(lines.indexOf(QRegularExpression(
+        QStringLiteral(".*Joining network %1: %2 as coordinator$")
+            .arg(xp, QStringLiteral("%1").arg(chmaskOf("A05"), 4, 16, QLatin1Char('0'))))));
+    ASSERT_GE(lastRouter, 0);
+    EXPECT_GT(coordinator, lastRouter);
+    EXPECT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(peer.core().lastJoinNodeType(), -1);  // formed as coordinator
+}
+
+TEST_F(SharedAdapter, SegmentRowsShowNetworkNamesAndMalformedEntriesAreLogged)
+{
+    BifurcationDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Bifurcated Network"));
+    dialog.setNetworkList({QStringLiteral("00000000decafbad,1a2b"), QStringLiteral("0050c2bdaf000203,00ff"),
+                           QStringLiteral("0050c2bdaf008203,00ff"), QStringLiteral("0050c2bdaf001903,0007"),
+                           QStringLiteral("0050c2bdaf000911,0007"), QStringLiteral("0050c2bdaf000203"),
+                           QStringLiteral("xyz,0001")});
+    QStringList rows;
+    for (int i = 0; i < dialog.ui->listWidget->count(); ++i)
+        rows << dialog.ui->listWidget->item(i)->text();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Factory Default Network [1a2b]"), QStringLiteral("C03 [00ff]"),
+                                 QStringLiteral("C03 [00ff]"), QStringLiteral("Z03 [0007]"),
+                                 QStringLiteral("J17 [0007]")}));
+    const QString j17 = QString::number(0x0050c2bdaf000911ull);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Bug: Illegal panid_group from panid: ") + j17).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Bug: Illegal panid_freq from panid: ") + j17).size(), 1);
+    EXPECT_EQ(log.matching(QStringLiteral("Bug: Illegal panid_")).size(), 2);  // Z03 is legal
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Bug: Failed to convert str to short panid: ''")).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Bug: Failed to convert str to panid: 'xyz'")).size(), 1);
+
+    EXPECT_EQ(dialog.getNetworkStr(), QString());  // no row current
+    dialog.ui->listWidget->setCurrentRow(4);
+    EXPECT_EQ(dialog.getNetworkStr(), QStringLiteral("0050c2bdaf000911,0007"));
+}
+
+TEST_F(SharedAdapter, BifurcatedNetworkIsJoinedOnTheChosenSegment)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().setNodeId(0x1234);
+    peer.core().addNetwork({panidOf("B03"), 0x0203, 24, -50});
+    peer.core().addNetwork({panidOf("B03"), 0x0777, 24, -55});
+    EmberGateway* gw = gg->getGateway(nullptr, false);
+    ASSERT_NE(gw, nullptr);
+
+    // A worker's join reports the split and asks nothing.
+    EXPECT_EQ(gg->joinNetwork(panidOf("B03"), chmaskOf("B03"), false, false, false, 0, false),
+              KXResult::BifurcatedNetwork);
+    EXPECT_EQ(prompts.bifurcationShown, 0);
+
+    prompts.pickRow = -1;  // Cancel
+    EXPECT_EQ(gg->joinNetwork(panidOf("B03"), chmaskOf("B03"), true, true, true, 0, false),
+              KXResult::BifurcatedNetwork);
+    EXPECT_EQ(prompts.bifurcationShown, 1);
+    EXPECT_EQ(prompts.rows, (QStringList{QStringLiteral("B03 [0203]"), QStringLiteral("B03 [0777]")}));
+
+    prompts.pickRow = 1;
+    EXPECT_EQ(gg->joinNetwork(panidOf("B03"), chmaskOf("B03"), true, true, true, 0, false), KXResult::Success);
+    EXPECT_EQ(log.matching(QStringLiteral("as router with shortpanid 0777: 1")).size(), 1);
+    EXPECT_TRUE(peer.core().onNetwork());
+    EXPECT_EQ(log.matching(QStringLiteral("as coordinator")).size(), 0);
+
+    // One segment: nothing to choose, no dialog.
+    gw->m_foundNetworks = {QStringLiteral("0050c2bdaf000103,0203")};
+    QString choice = QStringLiteral("old");
+    EXPECT_FALSE(GlobalGateway::askForBifurcatedJoin(gw, nullptr, choice));
+    EXPECT_TRUE(choice.isEmpty());
+    EXPECT_EQ(prompts.bifurcationShown, 2);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Bug: Gateway reports bifurcation, but the networkList has a count of 1"))
+                  .size(),
+              1);
+
+    // Six failed segment joins: a PAN id that is not on the air.
+    EXPECT_EQ(GlobalGateway::tryBifurcatedJoin(gw, panidOf("B03"), chmaskOf("B03"), 0x0999, 0), KXResult::Failure);
+    EXPECT_EQ(log.matching(QStringLiteral("as router with shortpanid 0999: 6")).size(), 1);
+}
+
+TEST_F(SharedAdapter, UnpluggingReleasesTheAdapterOnceWhileAWorkerHoldsIt)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    QPointer<EmberGateway> watched(gg->getGateway(nullptr, false));
+
+    std::atomic<bool> holding {false};
+    std::atomic<int> workerResult {-1};
+    std::thread worker([&] {
+        std::shared_ptr<EmberGateway> held = gg->holdGateway();
+        holding = true;
+        quint16 id = 0;
+        while (held->ezspGetNodeId(id) != KXResult::UsbDisconnected)
+            QThread::yieldCurrentThread();
+        // Its own join sees the disconnection too and releases nothing twice.
+        workerResult = GlobalGateway::tryBifurcatedJoin(held.get(), panidOf("A05"), chmaskOf("A05"), 0x0105, 0).code();
+    });
+    while (!holding)
+        QThread::yieldCurrentThread();
+    peer.hangUp();
+    QElapsedTimer waited;
+    waited.start();
+    while (gg->holdGateway() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(gg->holdGateway(), nullptr);
+    EXPECT_EQ(gg->getGateway(nullptr, false), nullptr);
+    worker.join();
+    EXPECT_EQ(workerResult, KXResult::UsbDisconnected);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("as router with shortpanid 0105: 1")).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("as router with shortpanid 0105: 2")).size(), 0);  // at once
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_LE(log.matching(QStringLiteral("Gateway was pulled out? Deleting.")).size(), 1);
+}
+
+TEST_F(SharedAdapter, WorkerFindsAndJoinsTheAdapterWithoutShowingAnything)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().setNodeId(0xB012);
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    EmberGateway* found = nullptr;
+    int result = -1;
+    std::thread worker([&] {
+        found = gg->getGateway(nullptr, false);
+        if (found)
+            result = gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false).code();
+    });
+    worker.join();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->thread(), gg->thread());  // released on the GUI thread
+    EXPECT_EQ(result, KXResult::Failure);      // six B addresses, no coordination
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with Bnnn short address: b012")).size(), 6);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(gg->prompt(), nullptr);
+    EXPECT_EQ(gg->getGateway(nullptr, false), found);
+}
+
+TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)
+{
+    // Nothing plugged in: one scan, no prompt.
+    EXPECT_EQ(gg->getGateway(nullptr, false), nullptr);
+    EXPECT_EQ(gg->prompt(), nullptr);
+
+    // The user cancels the prompt.
+    int scansBefore = int(log.matching(QStringLiteral("pollForEmberGateway")).size());
+    QString title;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(gg->prompt(), nullptr);
+        title = gg->prompt()->windowTitle();
+        EXPECT_EQ(gg->prompt()->ui->label->text(),
+                  QStringLiteral("Insert a Karvex USB Wireless Adapter into a USB port on this computer."));
+        gg->prompt()->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_EQ(gg->getGateway(nullptr, true), nullptr);
+    EXPECT_EQ(title, QStringLiteral("USB Wireless Adapter"));
+    EXPECT_EQ(gg->prompt(), nullptr);
+    EXPECT_GE(int(log.matching(QStringLiteral("pollForEmberGateway")).size()), scansBefore + 1);
+
+    // Two adapters plugged in while the prompt shows: the first found is kept.
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(gg->prompt(), nullptr);
+        addPeer();
+        addPeer();
+    });
+    EmberGateway* gw = gg->getGateway(nullptr, true);
+    ASSERT_NE(gw, nullptr);
+    EXPECT_EQ(gw->getAddress(), peers.at(0)->slavePath());
+    EXPECT_EQ(gg->prompt(), nullptr);
+    EXPECT_EQ(peers.at(1)->resets(), 0);
+}
+
+TEST_F(SharedAdapter, MainWindowReleasesItForTheDemoAndLeavesTheNetworkWhenItGoes)
+{
+    KXServicesScope servicesScope {appServices()};
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
+    settings.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
+    MainWindow::s_appIsInitialized = false;
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    {
+        MainWindow window;
+        window.form()->actionSwitchToTabletopDemo->trigger();
+        EXPECT_EQ(gg->holdGateway(), nullptr);
+    }
+
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    ASSERT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false), KXResult::Success);
+    EXPECT_TRUE(peer.core().onNetwork());
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with short addr 0000")).size(), 1);
+    {
+        MainWindow window;
+    }
+    EXPECT_FALSE(peer.core().onNetwork());
+    gg->deleteGateway();  // its map item goes while the services that made it are in place
+    RVModel::Instance()->purge();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
