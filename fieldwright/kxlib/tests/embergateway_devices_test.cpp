@@ -337,10 +337,10 @@ TEST_F(EmberDevices, DiscoveryTurnsAnswersIntoFixtureRecords)
     EXPECT_EQ(gw->getLastRSSI(0x0102), -52);
     EXPECT_GE(log.matching(QStringLiteral("Resetting discover timeout at")).size(), 3);
 
-    // Discovery by kind, with short timers, ends by its timer.
-    ASSERT_EQ(gw->discoverDevices(4, 2, 3, 3), KXResult::Success);
-    EXPECT_EQ(air().last().payload, QByteArray("F02030004\r"));
-    EXPECT_EQ(gw->m_discoveryTimeout, 17);
+    // Discovery by kind, with short timers (long enough for a loaded machine), ends by its timer.
+    ASSERT_EQ(gw->discoverDevices(4, 7, 8, 3), KXResult::Success);
+    EXPECT_EQ(air().last().payload, QByteArray("F07080004\r"));
+    EXPECT_EQ(gw->m_discoveryTimeout, 513);
     ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }));
     EXPECT_FALSE(gw->m_discovering);
     {

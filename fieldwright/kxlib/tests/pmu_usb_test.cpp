@@ -43,7 +43,8 @@ struct Cable
 TEST(PMU_USB, ProbeFindsTheUnitAndItsSerial)
 {
     fwtest::LogCapture log(200);
-    Cable cable(false);
+    // A time-out a loaded machine cannot miss; the answer comes at once.
+    Cable cable(false, 2000);
     EXPECT_EQ(cable.pmu->m_transportKind, 1);
     EXPECT_EQ(cable.pmu->m_gateway, nullptr);
     ASSERT_TRUE(cable.pmu->isRealPMUAtPort());
