@@ -10,6 +10,8 @@ DialogFactory* s_installed = nullptr;
 
 DialogFactory::~DialogFactory() = default;
 
+void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, MainWindow*) {}
+
 DialogFactory& DialogFactory::instance()
 {
     static WidgetDialogFactory widgets;

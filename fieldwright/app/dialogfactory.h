@@ -2,6 +2,10 @@
 // The one road from the application shell to the dialogs it runs, so that the
 // windows can be tested before a dialog exists and tests can put stand-ins in.
 
+#include <QList>
+#include <QUuid>
+
+class MainWindow;
 class MapEditor;
 class QWidget;
 
@@ -17,6 +21,9 @@ public:
     virtual void runReleaseNotes(QWidget* parent) = 0;
     // The map editor's identity, shown from and read into editor; true when accepted.
     virtual bool runRegistration(QWidget* parent, MapEditor& editor) = 0;
+    // The configuration of newly added adapter fixtures, reporting map
+    // changes to the window; nothing until that dialog exists.
+    virtual void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, MainWindow* window);
 
     // The installed factory; the real dialogs until another is installed.
     static DialogFactory& instance();
