@@ -1,5 +1,6 @@
 #include "dialogfactory.h"
 
+#include "mapeditordialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "selectdemomodedialog.h"
@@ -44,4 +45,12 @@ bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
         return false;
     dialog.getInfo(editor);
     return true;
+}
+
+void WidgetDialogFactory::runMapInfo(QWidget* parent, MapEditor* editor)
+{
+    MapEditorDialog dialog(parent);
+    if (editor)
+        dialog.setMapEditor(*editor);
+    dialog.exec();
 }

@@ -24,6 +24,8 @@ public:
     // The configuration of newly added adapter fixtures, reporting map
     // changes to the window; nothing until that dialog exists.
     virtual void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, MainWindow* window);
+    // "Map Info" with the map's last editor; null shows every field as "-".
+    virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
 
     // The installed factory; the real dialogs until another is installed.
     static DialogFactory& instance();
@@ -38,4 +40,5 @@ public:
     int runSelectDemoMode(QWidget* parent) override;
     void runReleaseNotes(QWidget* parent) override;
     bool runRegistration(QWidget* parent, MapEditor& editor) override;
+    void runMapInfo(QWidget* parent, MapEditor* editor) override;
 };

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -67,7 +68,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
     setUnifiedTitleAndToolBarOnMac(false);
     setWindowIcon(QIcon(QStringLiteral(":/Icons/KX.png")));
-    ui->actionQuit->setMenuRole(QAction::QuitRole);
 
     m_undoStack = new QUndoStack(this);
     m_undoStack->setActive(false);
@@ -107,6 +107,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
     QSettings settings;
     m_viewMode = settings.value(QStringLiteral("viewMode"), 2).toInt();
+
+    setUpFormWiring();
 
     m_lockButton = new QPushButton(this);
     m_lockButton->setObjectName(QStringLiteral("lock"));
@@ -168,6 +170,9 @@ MainWindow::~MainWindow()
             m_scene->removeItem(item);
     }
     delete ui;
+    delete m_contextMenu;
+    delete m_advancedMenu;
+    delete m_crosshairMenu;
     if (s_MainWindow == this)
         s_MainWindow = nullptr;
 }
@@ -206,7 +211,7 @@ void MainWindow::readSettings()
     setUnifiedTitleAndToolBarOnMac(true);
 
     const int style = s.value(QStringLiteral("toolbarStyle"), 3).toInt();
-    ui->mainToolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(style));
+    ui->toolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(style));
     m_styleGroup = new QActionGroup(this);
     m_styleGroup->setExclusive(true);
     for (QAction* a : {ui->actionIconOnly, ui->actionTextOnly, ui->actionIconAndText})
@@ -261,7 +266,7 @@ void MainWindow::writeSettings()
     s.setValue(QStringLiteral("viewMode"), m_viewMode);
     s.setValue(QStringLiteral("splitterState1"), m_splitterState1);
     s.setValue(QStringLiteral("splitterState2"), m_splitterState2);
-    s.setValue(QStringLiteral("toolbarStyle"), int(ui->mainToolBar->toolButtonStyle()));
+    s.setValue(QStringLiteral("toolbarStyle"), int(ui->toolBar->toolButtonStyle()));
     s.setValue(QStringLiteral("snapToGrid"), ui->actionSnapToGrid->isChecked());
     s.setValue(QStringLiteral("showGrid"), ui->actionShowGrid->isChecked());
     s.setValue(QStringLiteral("showSerialNumbers"), ui->actionShowFixtureSerialNumbers->isChecked());
@@ -314,25 +319,6 @@ void MainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         ui->retranslateUi(this);
-}
-
-void MainWindow::on_actionRegisterFieldwright_triggered()
-{
-    MapEditor editor;
-    m_model->getMapEditor(editor);
-    QSettings s;
-    editor.m_name = s.value(QStringLiteral("editor_name"), editor.m_name).toString();
-    editor.m_email = s.value(QStringLiteral("editor_email"), editor.m_email).toString();
-    editor.m_phone = s.value(QStringLiteral("editor_phone"), editor.m_phone).toString();
-    m_modalDialogActive = true;
-    const bool accepted = DialogFactory::instance().runRegistration(this, editor);
-    m_modalDialogActive = false;
-    if (!accepted)
-        return;
-    s.setValue(QStringLiteral("editor_name"), editor.m_name);
-    s.setValue(QStringLiteral("editor_email"), editor.m_email);
-    s.setValue(QStringLiteral("editor_phone"), editor.m_phone);
-    m_model->setMapEditor(editor);
 }
 
 // ---- the map document ----
@@ -660,8 +646,6 @@ void MainWindow::on_actionSwitchToTabletopDemo_triggered()
     emit sigChangeApplicationModes();
 }
 
-
-void MainWindow::slotUpdateActionsStatus() {}
 
 // ---- the map's items on the scene ----
 

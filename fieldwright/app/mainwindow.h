@@ -20,6 +20,8 @@ class QFileInfo;
 class QRegularExpressionValidator;
 class QButtonGroup;
 class QCheckBox;
+class QIcon;
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -67,7 +69,6 @@ public:
     // ---- the map document (mainwindow_document.cpp) ----
     void setCurrentFile(const QString& path);
     void addRecentItem(const QString& path);
-    void buildRecentMapsMenu();
     void deleteAutoSaveFile(QString path);
     static void removeTrailingTwiddles(QString& path);
     static bool replaceFileQuestion(QWidget* parent, QFileInfo& file);
@@ -86,12 +87,21 @@ public:
     void setViewMode(int mode);
     int viewMode() const { return m_viewMode; }
     void setToolbarVisible(bool visible);
-    // The action of that object name, from the form or made by the window.
-    QAction* findAction(const char* name) const;
 
     bool isModalDialogActive() const { return m_modalDialogActive; }
     void setModalDialogActive(bool on) { m_modalDialogActive = on; }
     bool isLoading() const { return m_loading; }
+
+    void createToolbarCheckboxes();
+    void createViewModeButton(int index, const QIcon& icon, const QString& name);
+    void createCustomContextMenu(QMenu* contextMenu, QMenu* advancedMenu);
+    void buildRecentMapsMenu();
+    void setSpecialActionVisibility();
+    void hideMaybeTabs();
+    void openHelpFile(const QString& name);
+    QMenu* sharedContextMenu() const { return m_contextMenu; }
+    QMenu* crosshairMenu() const { return m_crosshairMenu; }
+    QPushButton* viewModeButton(int index) const { return m_viewModeButtons[index]; }
 
     QString currentFile() const { return m_currentMapPath; }
     QStringList recentMaps() const { return m_recentMaps; }
@@ -129,8 +139,6 @@ public slots:
 
     // ---- the map document ----
     void on_actionMerge_triggered();
-    void on_actionClearMenu_triggered();
-    void slotRecentMapsItemSelected();
     void slotRVMapDownloaded();
     bool on_actionExport_triggered();
     bool on_actionExportForDatabase_triggered();
@@ -159,6 +167,28 @@ public slots:
     void buttonActionViewTopAndBottom_triggered();
     void buttonActionViewSideBySide_triggered();
     void slotHideBackgroundChanged(bool checked);
+    // Form, enabling rules, Open Recent and window commands.
+    void slotContextMenuFromMap();
+    void slotContextMenuFromDataView();
+    void slotRecentMapsItemSelected();
+    void on_actionClearMenu_triggered();
+    void on_actionMoveTool_triggered();
+    void on_actionAbout_triggered();
+    void on_actionHelp_triggered();
+    void on_actionMapInfo_triggered();
+    void on_actionFixturesTab_triggered();
+    void on_actionZonesTab_triggered();
+    void on_actionNetworksTab_triggered();
+    void on_actionGatewaysTab_triggered();
+    void on_actionKeypadsTab_triggered();
+    void on_actionMBGatewaysTab_triggered();
+    void on_actionMetersTab_triggered();
+    void on_actionSensorsTab_triggered();
+    void on_actionGroupsTab_triggered();
+    void on_actionPreviousTab_triggered();
+    void on_actionNextTab_triggered();
+    void on_actionAddPathPoint_triggered();
+    void on_actionDeleteLastPathPoint_triggered();
 
 signals:
     void sigChangeApplicationModes();
@@ -170,6 +200,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private slots:
     void slotRecordAdded();
@@ -186,6 +218,10 @@ private:
     // Puts the item of every record of the map on the scene.
     void showMapItems();
     void createDataView();
+    // Groups, status-bar switches, menus and their connections (after the form).
+    void setUpFormWiring();
+    void showTabOfKind(int kind);
+    void updatePathOutline();
 
     Ui_MainWindow* ui;
     MapGraphicsScene* m_scene = nullptr;
@@ -216,8 +252,17 @@ private:
     double m_bulkDHCalDisableRadius = 2.0;
     bool m_autoSavePending = false;
     QList<QUuid> m_newKXAs;
-    QButtonGroup* m_viewButtons = nullptr;
+
+    QActionGroup* m_toolGroup = nullptr;
+    QButtonGroup* m_viewModeGroup = nullptr;
+    QPushButton* m_viewModeButtons[4] = {};
+    QCheckBox* m_visibilityCheckbox = nullptr;
     QCheckBox* m_hideBackgroundCheckbox = nullptr;
+    QMenu* m_contextMenu = nullptr;
+    QMenu* m_advancedMenu = nullptr;
+    QMenu* m_crosshairMenu = nullptr;
+    bool m_contextMenuFromMap = false;
+    int m_lastSpecialKey = 0;
 };
 
 // Shared input patterns of the dialogs.

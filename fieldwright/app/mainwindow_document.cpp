@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
 #include <QSettings>
 #include <QUndoStack>
 
@@ -22,11 +20,6 @@ namespace {
 const QString kAutosaveEnd = QStringLiteral("~.mapautosave");
 
 }  // namespace
-
-QAction* MainWindow::findAction(const char* name) const
-{
-    return findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
-}
 
 void MainWindow::setCurrentFile(const QString& path)
 {
@@ -126,22 +119,6 @@ void MainWindow::on_actionOpen_triggered()
     if (path.isEmpty())
         return;
     QCoreApplication::processEvents();
-    m_nonANetwork = false;
-    resetWindow();
-    loadFile(path, false);
-}
-
-void MainWindow::slotRecentMapsItemSelected()
-{
-    auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
-        return;
-    if (!saveIfNecessary(false, false, false, false))
-        return;
-    QString path = action->data().toString();
-    removeTrailingTwiddles(path);
-    if (path.isEmpty())
-        return;
     m_nonANetwork = false;
     resetWindow();
     loadFile(path, false);
@@ -247,35 +224,6 @@ void MainWindow::addRecentItem(const QString& path)
     m_recentMaps.prepend(path);
     if (m_recentMaps.size() >= 16)
         m_recentMaps.removeLast();
-    buildRecentMapsMenu();
-}
-
-void MainWindow::buildRecentMapsMenu()
-{
-    auto* menu = findChild<QMenu*>(QStringLiteral("menuOpenRecent"));
-    QAction* clear = findAction("actionClearMenu");
-    if (!menu || !clear)
-        return;
-    menu->clear();
-    for (auto it = m_recentMaps.begin(); it != m_recentMaps.end();) {
-        if (!QFileInfo::exists(*it)) {
-            KXDebug(100, "void MainWindow::buildRecentMapsMenu()") << "Didn't find:" << *it;
-            it = m_recentMaps.erase(it);
-            continue;
-        }
-        QAction* entry = menu->addAction(QFileInfo(*it).fileName());
-        entry->setData(*it);
-        connect(entry, &QAction::triggered, this, &MainWindow::slotRecentMapsItemSelected);
-        ++it;
-    }
-    menu->addSeparator();
-    menu->addAction(clear);
-    clear->setEnabled(!m_recentMaps.isEmpty());
-}
-
-void MainWindow::on_actionClearMenu_triggered()
-{
-    m_recentMaps.clear();
     buildRecentMapsMenu();
 }
 

@@ -43,114 +43,22 @@ namespace {
 
 constexpr qint64 kLargeImageBytes = 11534336;
 
-struct ActionSpec
-{
-    const char* name;
-    const char* text;
-    const char* tip;
-    bool checkable;
-};
-
 }  // namespace
 
 void MainWindow::setupDocument()
 {
-    // Actions of the document that the form may not hold: made here and
-    // connected by hand; those the form holds are connected by name already.
-    const ActionSpec specs[] = {
-        {"actionMerge", "Merge...", "Merge file with active Map", false},
-        {"actionClearMenu", "Clear Menu", nullptr, false},
-        {"actionExport", "Export Map Data...", "Export Map Data", false},
-        {"actionExportForDatabase", "Export Map Data for Database...", nullptr, false},
-        {"actionSaveMapImage", "Save Map Image...", "Save an image file of the entire map", false},
-        {"actionAddBackgroundImage", "Load Background Image...", nullptr, false},
-        {"actionToolbar", "Hide Toolbar", nullptr, false},
-    };
-    QList<QAction*> made;
-    for (const ActionSpec& spec : specs) {
-        if (findAction(spec.name))
-            continue;
-        auto* a = new QAction(tr(spec.text), this);
-        a->setObjectName(QLatin1String(spec.name));
-        if (spec.tip)
-            a->setToolTip(tr(spec.tip));
-        a->setCheckable(spec.checkable);
-        made << a;
-    }
-    for (QAction* a : std::as_const(made)) {
-        const QByteArray slot = "on_" + a->objectName().toLatin1() + "_triggered()";
-        const int index = metaObject()->indexOfMethod(slot.constData());
-        if (index >= 0)
-            connect(a, &QAction::triggered, this, [this, index] { metaObject()->method(index).invoke(this); });
-        const QString name = a->objectName();
-        if (name == QLatin1String("actionMerge")) {
-            ui->menuFile->insertAction(ui->actionSave, a);
-        } else if (name == QLatin1String("actionExport") || name == QLatin1String("actionExportForDatabase")
-                   || name == QLatin1String("actionSaveMapImage")) {
-            ui->menuFile->insertAction(ui->actionQuit, a);
-        } else if (name == QLatin1String("actionAddBackgroundImage")) {
-            ui->menuMap->insertAction(ui->actionSetBackgroundScale, a);
-        } else if (name == QLatin1String("actionToolbar")) {
-            ui->menuView->addAction(a);
-        }
-    }
-    if (!findChild<QMenu*>(QStringLiteral("menuOpenRecent"))) {
-        auto* recent = new QMenu(tr("Open Recent"), this);
-        recent->setObjectName(QStringLiteral("menuOpenRecent"));
-        ui->menuFile->insertMenu(ui->actionSave, recent);
-    }
-    if (QAction* save = findAction("actionSave"))
-        save->setToolTip(tr("Save file"));
-    if (QAction* saveAs = findAction("actionSaveAs"))
-        saveAs->setToolTip(tr("Save file, specifying file name"));
-    if (QAction* open = findAction("actionOpen"))
-        open->setToolTip(tr("Open file"));
-    buildRecentMapsMenu();
-
-    // The view-mode buttons and the two switches of the status bar.
-    static const char* const buttons[] = {"ToolMapOnly", "ToolTableOnly", "ToolTopAndBottom", "ToolLeftAndRight"};
-    m_viewButtons = new QButtonGroup(this);
-    m_viewButtons->setExclusive(true);
-    for (int mode = 0; mode < 4; ++mode) {
-        auto* b = findChild<QAbstractButton*>(QLatin1String(buttons[mode]));
-        if (!b) {
-            auto* p = new QPushButton(this);
-            p->setObjectName(QLatin1String(buttons[mode]));
-            p->setFlat(true);
-            p->setCheckable(true);
-            p->setFixedSize(20, 20);
-            statusBar()->addPermanentWidget(p);
-            b = p;
-        }
-        m_viewButtons->addButton(b, mode);
-    }
-    connect(m_viewButtons->button(0), &QAbstractButton::pressed, this, &MainWindow::buttonActionViewMapOnly_triggered);
-    connect(m_viewButtons->button(1), &QAbstractButton::pressed, this, &MainWindow::buttonActionViewDataOnly_triggered);
-    connect(m_viewButtons->button(2), &QAbstractButton::pressed, this,
-            &MainWindow::buttonActionViewTopAndBottom_triggered);
-    connect(m_viewButtons->button(3), &QAbstractButton::pressed, this,
-            &MainWindow::buttonActionViewSideBySide_triggered);
-    checkViewButton(m_viewMode);
-
-    m_hideBackgroundCheckbox = findChild<QCheckBox*>(QStringLiteral("HideBackgroundCheckbox"));
-    if (!m_hideBackgroundCheckbox) {
-        m_hideBackgroundCheckbox = new QCheckBox(tr("Hide Background"), this);
-        m_hideBackgroundCheckbox->setObjectName(QStringLiteral("HideBackgroundCheckbox"));
-        m_hideBackgroundCheckbox->setFixedSize(150, 20);
-        statusBar()->addPermanentWidget(m_hideBackgroundCheckbox);
-    }
     connect(m_hideBackgroundCheckbox, &QCheckBox::clicked, this, &MainWindow::slotHideBackgroundChanged);
-
     connect(m_model, &RVModel::signalSensorAdded, this, &MainWindow::slotSensorAdded);
+    checkViewButton(m_viewMode);
 }
 
 // ---- view modes ----
 
 void MainWindow::checkViewButton(int mode)
 {
-    if (!m_viewButtons)
+    if (mode < 0 || mode > 3)
         return;
-    if (QAbstractButton* b = m_viewButtons->button(mode)) {
+    if (QAbstractButton* b = m_viewModeButtons[mode]) {
         const bool was = b->blockSignals(true);
         b->setChecked(true);
         b->blockSignals(was);
@@ -246,22 +154,21 @@ void MainWindow::on_actionZoomOut_triggered()
 
 void MainWindow::setToolbarVisible(bool visible)
 {
-    ui->mainToolBar->setVisible(visible);
-    if (QAction* a = findAction("actionToolbar"))
-        a->setText(visible ? tr("Hide Toolbar") : tr("Show Toolbar"));
+    ui->toolBar->setVisible(visible);
+    ui->actionToolbar->setText(visible ? tr("Hide Toolbar") : tr("Show Toolbar"));
 }
 
 void MainWindow::on_actionToolbar_triggered()
 {
-    setToolbarVisible(!ui->mainToolBar->isVisible());
+    setToolbarVisible(!ui->toolBar->isVisible());
 }
 
 void MainWindow::setToolbarStyle(Qt::ToolButtonStyle style)
 {
-    const bool visible = ui->mainToolBar->isVisible();
-    ui->mainToolBar->hide();
-    ui->mainToolBar->setToolButtonStyle(style);
-    ui->mainToolBar->setVisible(visible);
+    const bool visible = ui->toolBar->isVisible();
+    ui->toolBar->hide();
+    ui->toolBar->setToolButtonStyle(style);
+    ui->toolBar->setVisible(visible);
 }
 
 void MainWindow::on_actionIconAndText_triggered() { setToolbarStyle(Qt::ToolButtonTextUnderIcon); }

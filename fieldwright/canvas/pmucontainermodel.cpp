@@ -103,7 +103,10 @@ QString productText(const Row& r)
     const PMU* p = r.pmu;
     if (r.kxaChild)
         return tr("KXA Child");
-    QString text = RVModel::productName(const_cast<PMU*>(p));
+    auto* record = const_cast<PMU*>(p);
+    if (record->m_productName.isEmpty())
+        record->m_productName = RVModel::productName(record);
+    QString text = record->m_productName;
     if (p->m_isKXA && p->m_daliChildCount > 0) {
         text += QStringLiteral(" [");
         for (int i = 0; i < p->m_daliChildCount; ++i) {

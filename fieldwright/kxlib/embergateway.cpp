@@ -54,10 +54,10 @@ EmberGateway::EmberGateway()
 
 EmberGateway::~EmberGateway()
 {
-    if (m_discoverTimer) {
-        m_discoverTimer->stop();
-        delete m_discoverTimer;
-        m_discoverTimer = nullptr;
+    {
+        QMutexLocker locker(&m_discoverTimerLock);
+        delete m_discoverTimer.data();
+        m_discoverTimer.clear();
     }
     KXDebug(701, Q_FUNC_INFO) << "Destroyed EmberGateway";
     KXDebug(800, Q_FUNC_INFO) << "    PMU COMMANDS";
@@ -130,17 +130,13 @@ void EmberGateway::logTimeout(int elapsed, int limit)
 
 void EmberGateway::slotRcvdFrame(const QByteArray& frame)
 {
-    EZLOG(700) << "EZSP << [" << KXDebug::HexString(frame) << "]";
+    EZLOG(700) << "EZSP << [" << ezsp::loggableHex(frame) << "]";
     lockQueueSpinning();
     if ((getEzspFrameID(frame) & 0xFF) == ezsp::IncomingMessageHandler)
         readDeviceMessage(frame);
     m_rxQueue.append(frame);
     m_queueLock.unlock();
 }
-
-void EmberGateway::readDeviceMessage(const QByteArray&) {}
-
-void EmberGateway::slotDiscoverTimeout() {}
 
 KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& parameters, QByteArray& reply)
 {
@@ -178,7 +174,7 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
         lockQueueSpinning();
         while (!m_rxQueue.isEmpty()) {
             const QByteArray& frame = m_rxQueue.first();
-            EZLOG(900) << "EZSP << [" << KXDebug::HexString(frame) << "]";
+            EZLOG(900) << "EZSP << [" << ezsp::loggableHex(frame) << "]";
             const quint8 got = getEzspSequence(frame);
             if (got != seq) {
                 EZLOG(100) << "sequence mismatch - want" << hexUpper(seq) << ", got" << hexUpper(got)
@@ -194,7 +190,7 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
                 return KXResult::Failure;
             }
             reply = taken.mid(getEzspPayloadIndex(taken));
-            EZLOG(700) << "EZSP ++ [" << KXDebug::HexString(reply) << "]";
+            EZLOG(700) << "EZSP ++ [" << ezsp::loggableHex(taken).mid(3 * getEzspPayloadIndex(taken)) << "]";
             m_queueLock.unlock();
             return KXResult::Success;
         }
@@ -411,48 +407,4 @@ KXResult EmberGateway::ezspWaitForNetworkUp()
         pollPause();
     }
     return getTransportConnectionStatus();
-}
-
-// Network management, device messages and device commands are not carried by
-// this gateway yet: each fails without touching the coprocessor.
-KXResult EmberGateway::getProtocolVersionFromPMU(PMU*, QString&)
-{
-    return KXResult::Failure;
-}
-
-KXResult EmberGateway::joinNetwork(int, quint64, quint64, quint16)
-{
-    return KXResult::Failure;
-}
-
-KXResult EmberGateway::leaveNetwork()
-{
-    m_joined = false;
-    m_securedPanId = ~0ull;
-    return KXResult::Failure;
-}
-
-KXResult EmberGateway::discoverPMUs(quint8, quint8, quint8)
-{
-    return KXResult::Failure;
-}
-
-KXResult EmberGateway::issuePMUCommand(PMU*, const QString&, QString&, int, bool)
-{
-    return KXResult::Failure;
-}
-
-KXResult EmberGateway::issuePMUCommand(quint64, const QString&, QString&, int, bool, bool)
-{
-    return KXResult::Failure;
-}
-
-KXResult EmberGateway::broadcastCommand(const QString&, quint8)
-{
-    return KXResult::Failure;
-}
-
-int EmberGateway::getLastRSSI(quint16 shortAddress)
-{
-    return m_lastRSSI.value(shortAddress, 0);
 }

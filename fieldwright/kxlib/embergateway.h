@@ -5,16 +5,21 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
 #include <QList>
 #include <QMutex>
 #include <QRegExp>
 #include <QStringList>
+
+#include <atomic>
+#include <functional>
 
 #include "ezsptypes.h"
 #include "gateway.h"
 
 class KXClock;
 class QTimer;
+struct networkFoundResultWithRssi;
 
 class EmberGateway : public Gateway
 {
@@ -36,12 +41,46 @@ public:
     KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) override;
     KXResult leaveNetwork() override;
     KXResult discoverPMUs(quint8 a, quint8 b, quint8 c) override;
-    KXResult issuePMUCommand(PMU* pmu, const QString& command, QString& reply, int prefixLength,
-                             bool flag) override;
-    KXResult issuePMUCommand(quint64 sn, const QString& command, QString& reply, int prefixLength, bool flag1,
-                             bool flag2) override;
+    using Gateway::issuePMUCommand;
+    KXResult issuePMUCommand(quint64 sn, const QString& command, QString& reply, int prefixLength, bool isRetry,
+                             bool isEmber) override;
     KXResult broadcastCommand(const QString& command, quint8 arg) override;
     int getLastRSSI(quint16 shortAddress) override;
+
+    // Network management.
+    KXResult joinNetworkWithShortPanId(int role, quint64 panid, quint64 chmask, quint16 shortPanId,
+                                       unsigned int hopCount);
+    KXResult joinNetworkWithHopCount(unsigned int hopCount, int role, quint64 panid, quint64 chmask);
+    KXResult findNetwork(quint64 panid, quint64 chmask, quint8& radioChannel, quint16& panId);
+    KXResult findAllNetworks(QList<networkFoundResultWithRssi>& results);
+    KXResult ezspStartScan(quint8 scanType, quint64 chmask, quint8 duration);
+    KXResult ezspFormNetwork(ezspEmberNetworkParameters& parameters);
+    KXResult ezspJoinNetwork(quint8 role, const ezspEmberNetworkParameters& parameters);
+    KXResult ezspPermitJoining();
+    KXResult ezspSendManyToOneRouteRequest(quint16 concentratorType, quint8 radius);
+    KXResult ezspLeaveNetwork();
+
+    // Send primitives: one APS message and the wait for its messageSentHandler.
+    KXResult ezspSendUnicast(quint8 type, quint16 destination, ezspEmberApsFrame apsFrame, quint8 messageTag,
+                             quint8 messageLength, const QByteArray& message);
+    KXResult ezspSendBroadcast(quint16 destination, ezspEmberApsFrame apsFrame, quint8 radius, quint8 messageTag,
+                               quint8 messageLength, const QByteArray& message);
+    // Device-text APS frame; versionQuery: the radio firmware version endpoints.
+    static ezspEmberApsFrame deviceTextApsFrame(bool forceRoute, bool versionQuery = false);
+
+    // Discovery.
+    KXResult discoverDevices(unsigned int mask, quint8 a, quint8 b, quint8 radius);
+    KXResult sendDiscoverCommand(const QString& command, quint8 a, quint8 b, quint8 radius);
+    KXResult sleepyDiscover(int seconds, quint8 radius);
+    void startDiscoverTimeout(int ms);
+    void resetDiscoverTimeout(int ms);
+
+    // Short-address lookups by broadcast.
+    KXResult issueARPCommand(quint64 sn, quint16& address, quint8 radius);
+    KXResult issueSleepyARPCommand(quint64 sn, quint16& address, quint8 radius);
+
+    // One-shot: the next device command, lookup or version query forces route discovery.
+    void setForceRouteDiscovery(bool on) { m_forceRouteDiscovery = on; }
 
     // The link.
     virtual KXResult ezspReset() = 0;
@@ -91,7 +130,7 @@ public:
     quint8 m_ezspSequence = 0;
     bool m_joined = false;
     bool m_maxHopsSet = false;
-    bool m_discovering = false;
+    std::atomic<bool> m_discovering {false};
     bool m_awaitingReply = false;
     bool m_awaitingLookup = false;
     bool m_deviceError = false;
@@ -102,11 +141,13 @@ public:
     quint64 m_lookupEui64 = 0;
     quint16 m_lookupResult = 0;
     quint8 m_messageTag = 0;
-    bool m_forceRouteDiscovery = false;
+    std::atomic<bool> m_forceRouteDiscovery {false};
     quint64 m_securedPanId = ~0ull;
     QList<QByteArray> m_rxQueue;
     QMutex m_queueLock;
-    QTimer* m_discoverTimer = nullptr;
+    QPointer<QTimer> m_discoverTimer;
+    QMutex m_discoverTimerLock;  // the pointer, read by the link thread
+    QRecursiveMutex m_commandLock;  // one device command or lookup at a time
     QHash<quint16, int> m_lastRSSI;
     QStringList m_foundNetworks;
     quint16 m_requestedShortPanId = 0;
@@ -133,6 +174,22 @@ protected:
     void logTimeout(int elapsed, int limit);
     // A device message (incomingMessageHandler), read under the queue lock.
     virtual void readDeviceMessage(const QByteArray& frame);
+    void readDiscoveryAnswer(const QString& text, quint16 sender, int lqi, int rssi);
+    void readLookupAnswer(const QString& text);
+    // Waits for the messageSentHandler of the current sequence number.
+    KXResult waitForMessageSent(bool broadcast);
+    // The lookup body of both lookups.
+    KXResult lookup(bool sleepy, quint64 sn, quint16& address, quint8 radius);
+    // Address resolution of a device command; 0xBAAD when none was found.
+    KXResult resolveAddress(quint64 sn, bool isEmber, bool probeByRecord, PMU* pmu, quint16& address,
+                            bool& fromCache);
+    // Waits until flag is cleared (read under the queue lock) or the time-out passes.
+    KXResult waitForFlag(const bool& flag, int timeoutMs, bool& cleared, int& elapsed);
+    ezspEmberApsFrame takeDeviceTextApsFrame(bool versionQuery = false);
+    // The callback wait of the network commands: judge gives a result to end with, or -1 to drop
+    // the frame. timeoutLine null: the transaction's time-out line with the limit of 10000 ms.
+    KXResult waitForCallbacks(const char* function, int frameLogLevel, const char* timeoutLine,
+                              const std::function<int(const QByteArray&)>& judge);
     // The common ending of a command: status byte, failure line, link status.
     KXResult finishCommand(const char* function, KXResult result, const QByteArray& reply, bool hasStatus,
                            int replyLogLevel = 500);

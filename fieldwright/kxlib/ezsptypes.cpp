@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "kxdebug.h"
+#include "secretmask.h"
 
 namespace ezsp {
 
@@ -20,11 +21,51 @@ int securityStateOffset(const QByteArray& f)
     return -1;
 }
 
+// Offset of the device text in a sendUnicast or sendBroadcast request or an
+// incomingMessageHandler or messageSentHandler callback in either header form, else -1.
+int deviceTextOffset(const QByteArray& f)
+{
+    if (f.size() < 3)
+        return -1;
+    const bool extended = f.size() >= 5 && quint8(f[2]) == 0x01;
+    const int header = extended ? 5 : 3;
+    const quint16 id = extended ? quint16(quint8(f[3]) | (quint8(f[4]) << 8)) : quint8(f[2]);
+    const bool request = (quint8(f[1]) & 0x80) == 0;
+    int at = -1;
+    if (request && (id == SendUnicast || id == SendBroadcast))
+        at = header + 16;
+    else if (!request && id == IncomingMessageHandler)
+        at = header + 19;
+    else if (!request && id == MessageSentHandler)
+        at = header + 17;
+    return at <= f.size() ? at : -1;
+}
+
+// The run of key characters in a frame's device text, as (offset, count); count 0 when none.
+QPair<int, int> keyRun(const QByteArray& f)
+{
+    const int at = deviceTextOffset(f);
+    if (at < 0)
+        return {0, 0};
+    const QString text = QString::fromLatin1(f.mid(at));
+    const QString masked = SecretMask::maskLine(text);
+    int first = -1;
+    int count = 0;
+    for (int i = 0; i < text.size() && i < masked.size(); ++i) {
+        if (masked[i] != text[i] || (first >= 0 && masked[i] == QLatin1Char('*'))) {
+            if (first < 0)
+                first = i;
+            count = i - first + 1;
+        }
+    }
+    return first < 0 ? QPair<int, int>(0, 0) : QPair<int, int>(at + first, count);
+}
+
 }  // namespace
 
 bool frameCarriesKeys(const QByteArray& frame)
 {
-    return securityStateOffset(frame) >= 0;
+    return securityStateOffset(frame) >= 0 || keyRun(frame).second > 0;
 }
 
 QString maskedHex(const QByteArray& bytes, int from, int count, const QString& separator)
@@ -43,8 +84,12 @@ QString maskedHex(const QByteArray& bytes, int from, int count, const QString& s
 QString loggableHex(const QByteArray& frame)
 {
     const int at = securityStateOffset(frame);
-    if (at < 0)
+    if (at < 0) {
+        const auto [from, count] = keyRun(frame);
+        if (count > 0)
+            return maskedHex(frame, from, count, QStringLiteral(" "));
         return KXDebug::HexString(frame);
+    }
     return maskedHex(frame, at + ezspEmberInitialSecurityState::keyOffset, ezspEmberInitialSecurityState::keyLength,
                      QStringLiteral(" "));
 }
@@ -85,6 +130,19 @@ QByteArray ezspEmberInitialSecurityState::toBytes() const
     out.append(char(networkKeySequenceNumber));
     out.append(reinterpret_cast<const char*>(preconfiguredTrustCenterEui64), sizeof preconfiguredTrustCenterEui64);
     out.append(reinterpret_cast<const char*>(padding), sizeof padding);
+    return out;
+}
+
+QByteArray ezspEmberApsFrame::toBytes() const
+{
+    QByteArray out;
+    putLE(out, profileId);
+    putLE(out, clusterId);
+    out.append(char(sourceEndpoint));
+    out.append(char(destinationEndpoint));
+    putLE(out, options);
+    putLE(out, groupId);
+    out.append(char(sequence));
     return out;
 }
 

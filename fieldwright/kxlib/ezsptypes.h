@@ -79,6 +79,21 @@ struct ezspEmberInitialSecurityState
 };
 static_assert(sizeof(ezspEmberInitialSecurityState) == 48);
 
+// APS frame of the send commands and of incoming messages (11 bytes on the wire).
+struct ezspEmberApsFrame
+{
+    quint16 profileId = 0;
+    quint16 clusterId = 0;
+    quint8 sourceEndpoint = 0;
+    quint8 destinationEndpoint = 0;
+    quint16 options = 0;
+    quint16 groupId = 0;
+    quint8 sequence = 0;
+
+    QByteArray toBytes() const;
+    static constexpr int size = 11;
+};
+
 // Counters of one class of gateway commands.
 struct ezspBookkeepingParameters
 {

@@ -244,6 +244,8 @@ public:
     bool m_isQPM = false;
     bool m_qpmIs010V = false;
     QString m_platformName;
+    // Display name of the product, filled in once by the fixtures table.
+    QString m_productName;
     quint32 m_numLightBars = 0;
     quint32 m_numBatteries = 0;
     quint8 m_daliChildCount = 0;

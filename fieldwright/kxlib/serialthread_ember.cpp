@@ -332,7 +332,7 @@ void SerialThread_Ember::handleFrame(const QByteArray& frame)
         if (frmNum == m_ackNum) {
             QByteArray ezspFrame = frame.mid(1, frame.size() - 3);
             dataRand(ezspFrame);
-            KXDebug(700, Q_FUNC_INFO) << "ST ^^ [" << KXDebug::HexString(ezspFrame) << "]";
+            KXDebug(700, Q_FUNC_INFO) << "ST ^^ [" << ezsp::loggableHex(ezspFrame) << "]";
             emit signalRcvdFrame(ezspFrame);
             m_rejecting = false;
             m_ackNum = (m_ackNum + 1) % 8;

@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, SettingsReadWithTheirDefaultsAndWrittenAtClose)
         s.endArray();
     }
     Ui_MainWindow* ui = window().form();
-    EXPECT_EQ(ui->mainToolBar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(ui->toolBar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_FALSE(ui->actionIconOnly->isChecked() || ui->actionTextOnly->isChecked() ||
                  ui->actionIconAndText->isChecked());
     ASSERT_TRUE(window().viewports().contains(QStringLiteral("/x/a.map")));

@@ -46,8 +46,14 @@ public:
     bool runRegistration(QWidget*, MapEditor& editor) override
     {
         dialogs << QStringLiteral("Registration");
+        shownEditors << editor.m_name + QLatin1Char('|') + editor.m_email;
         editor.m_name = editorName;
         return !editorName.isEmpty();
+    }
+
+    void runMapInfo(QWidget*, MapEditor* editor) override
+    {
+        dialogs << (editor ? QStringLiteral("MapInfo:") + editor->m_name : QStringLiteral("MapInfo"));
     }
 
     QStringList titles() const
@@ -63,6 +69,7 @@ public:
     QList<FileRequest> files;
     QStringList paths;
     QStringList dialogs;
+    QStringList shownEditors;
     int demoChoice = 2;
     QString editorName;
 };

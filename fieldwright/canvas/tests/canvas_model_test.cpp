@@ -232,6 +232,16 @@ TEST_F(CanvasModel, TheModelMakesTheRealTables)
     EXPECT_EQ(pmus->data(pmus->index(0, 1)).toString(), "Desk");
     EXPECT_EQ(pmus->data(pmus->index(0, 2)).toString(), "000000AB");
     EXPECT_EQ(pmus->data(pmus->index(0, 0), Qt::UserRole).toString(), pmu->m_uuid.toString());
+    // The product name is looked up once and kept in the record.
+    const QString product = pmus->data(pmus->index(0, 9)).toString();
+    EXPECT_EQ(pmu->m_productName, RVModel::productName(pmu));
+    EXPECT_TRUE(product.startsWith(pmu->m_productName + " (")) << product.toStdString();
+    const quint64 code = pmu->m_EEprodCode;
+    pmu->m_EEprodCode = code + 0x0101;
+    EXPECT_EQ(pmus->data(pmus->index(0, 9)).toString(), product);
+    pmu->m_EEprodCode = code;
+    pmu->m_productName = "Kept Name";
+    EXPECT_TRUE(pmus->data(pmus->index(0, 9)).toString().startsWith("Kept Name ("));
     QSignalSpy changed(pmus, &PMUContainerModel::signalPMUDataChanged);
     QSignalSpy rows(pmus, &QAbstractItemModel::dataChanged);
     pmu->doSignalXYPositionChanged();

@@ -2,6 +2,9 @@
 // EZSP side of the simulated radio coprocessor: answers request frames
 // (either header form) with reply frames and queued callbacks. No transport:
 // the ASH pseudo-terminal and the Ethernet module peers carry its frames.
+// Around it lies a simulated air: networks that scans see and that joins
+// need, and devices (fixtures answering the fixture-unit command set through
+// the shared FixtureUnit model) that answer messages sent to them.
 
 #include <QByteArray>
 #include <QHash>
@@ -10,6 +13,9 @@
 #include <QMutex>
 
 #include <functional>
+#include <memory>
+
+#include "fixtureunit.h"
 
 namespace fwpeer {
 
@@ -18,6 +24,66 @@ class EzspCoprocessor
 public:
     explicit EzspCoprocessor(int protocolVersion = 8);
     virtual ~EzspCoprocessor() = default;
+
+    // A network segment on the air. One added twice is reported twice by a scan.
+    struct AirNetwork
+    {
+        quint64 extendedPanId = 0;
+        quint16 panId = 0;
+        quint8 channel = 11;
+        qint8 rssi = -60;
+    };
+    void addNetwork(const AirNetwork& network);
+    void clearNetworks();
+
+    // A device on the air behind the coprocessor.
+    struct RadioNode
+    {
+        quint32 serialNumber = 0;
+        quint16 shortAddress = 0;
+        qint8 rssi = -45;
+        quint8 lqi = 255;
+        std::shared_ptr<FixtureUnit> unit;  // answers the fixture-unit command set
+        quint32 kindMask = 0;   // 0: a fixture (answers "D"); else answers "F" for a matching mask
+        bool sleepy = false;    // hears only broadcasts to 0xFFFF
+        quint64 eui64 = 0;
+        bool silent = false;    // takes commands but never answers them
+        quint16 replyFrom = 0;  // answers carry this sender address (0: its own)
+        QString radioVersion = QStringLiteral("SerialNet v.1.5.2");
+    };
+    // A fixture at the short address; its unit stays shared with the caller.
+    FixtureUnit& addFixture(quint32 serialNumber, quint16 shortAddress, qint8 rssi = -45);
+    void addNode(const RadioNode& node);
+    // Changes a node in place (under the peer's lock); false when the serial number is unknown.
+    bool editNode(quint32 serialNumber, const std::function<void(RadioNode&)>& edit);
+    std::shared_ptr<FixtureUnit> unitOf(quint32 serialNumber) const;
+
+    // Messages that went out on the air, oldest first.
+    struct AirMessage
+    {
+        bool broadcast = false;
+        quint16 destination = 0;
+        QByteArray aps;  // 11 bytes as sent
+        quint8 radius = 0;
+        quint8 tag = 0;
+        QByteArray payload;
+    };
+    QList<AirMessage> airMessages() const;
+    void clearAirMessages();
+    // Copies of own broadcasts come back as incoming messages before the confirmation.
+    void setBroadcastLoopback(bool on);
+    // Status of the messageSentHandler of a unicast to a present node (0: delivered);
+    // a unicast to an address where no node is gets 0x66, a broadcast always 0.
+    void setMessageSentStatus(quint8 status);
+    // No messageSentHandler at all.
+    void setMessageSentSilent(bool on);
+    // The scan ends without its scanCompleteHandler.
+    void setScanNeverCompletes(bool on);
+
+    // Network state: formed or joined, and the parameters used.
+    bool onNetwork() const;
+    QByteArray lastNetworkParameters() const;  // 32 bytes of the last form or join
+    int lastJoinNodeType() const;              // -1 when the last was a form
 
     // Reply frames (reply first, then callbacks) for one request frame.
     QList<QByteArray> handle(const QByteArray& request);
@@ -67,6 +133,11 @@ public:
 
 protected:
     virtual Answer answer(quint16 frameId, const QByteArray& parameters);
+    Answer airAnswer(quint16 frameId, const QByteArray& parameters, bool& handled);
+    // Incoming-message callback parameters of text from a sender.
+    QByteArray incoming(quint16 sender, qint8 rssi, quint8 lqi, const QByteArray& text, bool broadcast) const;
+    RadioNode* nodeAt(quint16 shortAddress);
+    RadioNode* nodeBySerial(quint32 serialNumber);
     QByteArray buildFrame(quint8 sequence, bool extended, quint16 frameId, const QByteArray& parameters) const;
 
     mutable QRecursiveMutex m_lock;
@@ -85,6 +156,17 @@ protected:
     int m_sequenceOffset = 0;
     bool m_wrongFrameId = false;
     int m_versionReplyLength = -1;
+
+    QList<AirNetwork> m_networks;
+    QList<RadioNode> m_nodes;
+    QList<AirMessage> m_airMessages;
+    bool m_loopback = false;
+    quint8 m_messageSentStatus = 0;
+    bool m_messageSentSilent = false;
+    bool m_scanNeverCompletes = false;
+    bool m_onNetwork = false;
+    QByteArray m_networkParameters;
+    int m_joinNodeType = -1;
 };
 
 }  // namespace fwpeer

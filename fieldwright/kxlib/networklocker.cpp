@@ -1,0 +1,77 @@
+#include "networklocker.h"
+
+#include <QThread>
+
+#include "kxdebug.h"
+#include "rvnetwork.h"
+
+namespace {
+
+const QString s_childNetwork = QStringLiteral("Z01");
+
+QString threadText(QThread* thread)
+{
+    return QString::number(reinterpret_cast<quintptr>(thread));
+}
+
+}  // namespace
+
+NetworkLocker* NetworkLocker::Instance()
+{
+    static NetworkLocker locker;
+    return &locker;
+}
+
+bool NetworkLocker::place(const QString& nwid, quint32& group, quint32& freq)
+{
+    bool encrypted = false;  // A05 and A05E share a lock
+    if (!RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted))
+        return false;
+    // Group 26 ("Z") has no place among the nine groups of the table.
+    return group < quint32(s_groups) && freq >= 1 && freq < quint32(s_freqs);
+}
+
+bool NetworkLocker::waitToJoin(const QString& nwid)
+{
+    if (nwid == s_childNetwork)
+        return true;
+    quint32 group = 0;
+    quint32 freq = 0;
+    if (!place(nwid, group, freq))
+        return false;
+    {
+        std::unique_lock lock(m_lock);
+        m_released.wait(lock, [&] { return !m_held[group][freq]; });
+        m_held[group][freq] = true;
+    }
+    QThread* self = QThread::currentThread();
+    m_owner[group][freq] = self;
+    KXDebug(900, Q_FUNC_INFO) << QStringLiteral("NetworkLocker locked %1 on thread %2").arg(nwid, threadText(self));
+    return true;
+}
+
+bool NetworkLocker::releaseNetworkLock(const QString& nwid)
+{
+    if (nwid == s_childNetwork)
+        return true;
+    quint32 group = 0;
+    quint32 freq = 0;
+    if (!place(nwid, group, freq)) {
+        KXDebug(1, Q_FUNC_INFO) << QStringLiteral("Bug: groupAndFreqFromNwid failed for %1").arg(nwid);
+        return false;
+    }
+    QThread* self = QThread::currentThread();
+    QThread* owner = m_owner[group][freq];
+    const bool own = owner == self;
+    if (own)
+        KXDebug(900, Q_FUNC_INFO) << QStringLiteral("NetworkLocker unlocked %1 on thread %2").arg(nwid, threadText(self));
+    else
+        KXDebug(1, Q_FUNC_INFO) << QStringLiteral("Bug: NetworkLocker tried to unlock %1 from the wrong thread %2, expecting %3")
+                                       .arg(nwid, threadText(self), threadText(owner));
+    {
+        std::lock_guard lock(m_lock);
+        m_held[group][freq] = false;
+    }
+    m_released.notify_all();
+    return own;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// One lock per wireless network that a network identifier names: a thread
+// takes it before it moves a gateway or the USB adapter onto the network and
+// gives it back when its work there is done.
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class QThread;
+
+class NetworkLocker
+{
+public:
+    static NetworkLocker* Instance();
+
+    // Takes the network's lock, waiting as long as it takes. True for the adapter's
+    // child network "Z01", which is never locked; false for an identifier that names
+    // no lock of the table (nothing is taken).
+    bool waitToJoin(const QString& nwid);
+    // Gives the lock back. False for an identifier outside the table, or when another
+    // thread took the lock last (the lock is freed all the same).
+    bool releaseNetworkLock(const QString& nwid);
+
+    NetworkLocker(const NetworkLocker&) = delete;
+    NetworkLocker& operator=(const NetworkLocker&) = delete;
+
+private:
+    NetworkLocker() = default;
+    // The table place of an identifier; false when it has none.
+    static bool place(const QString& nwid, quint32& group, quint32& freq);
+
+    static constexpr int s_groups = 9;
+    static constexpr int s_freqs = 17;
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    bool m_held[s_groups][s_freqs] = {};
+    std::atomic<QThread*> m_owner[s_groups][s_freqs] = {};
+};

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <thread>
+
+#include "gateway_usb_ember.h"
+#include "logcapture.h"
+#include "networkfoundresult.h"
+#include "offsetclock.h"
+#include "radiocoprocessorpty.h"
+#include "rvnetwork.h"
+#include "serialthread_ember.h"
+
+using fwpeer::EzspCoprocessor;
+using fwpeer::RadioCoprocessorPty;
+
+namespace {
+
+quint64 panidOf(const char* nwid)
+{
+    return RVNetwork::panidFromNwid(QString::fromLatin1(nwid));
+}
+
+quint64 chmaskOf(const char* nwid)
+{
+    return RVNetwork::chmaskFromNwid(QString::fromLatin1(nwid));
+}
+
+quint16 le16(const QByteArray& b, int at)
+{
+    return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8));
+}
+
+// A USB EZSP gateway on the simulated coprocessor, with networks on the air.
+class EmberNetwork : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clock.setFastPause(true);
+        gw = std::make_unique<Gateway_USB_Ember>(peer.slavePath(), 115200, false);
+        gw->setClock(&clock);
+        gw->serialThread()->setClock(&clock);
+    }
+    EzspCoprocessor& core() { return peer.core(); }
+    // Frame ids sent since the last call.
+    QList<quint16> newFrameIds()
+    {
+        const QList<quint16> all = core().frameIds();
+        const QList<quint16> fresh = all.mid(m_seen);
+        m_seen = int(all.size());
+        return fresh;
+    }
+
+    fwtest::LogCapture log {1000};
+    fwtest::OffsetClock clock;
+    RadioCoprocessorPty peer;
+    std::unique_ptr<Gateway_USB_Ember> gw;
+    int m_seen = 0;
+};
+
+TEST_F(EmberNetwork, RouterJoinSendsItsCommandsInOrderAndLeaveUndoesIt)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    ASSERT_EQ(gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0x1234), KXResult::Success);
+    // Reset and version handshake, security, hop count, scan, join, permit joining, route request.
+    EXPECT_EQ(newFrameIds(),
+              (QList<quint16>{0x00, 0x00, 0x53, 0x53, 0x53, 0x68, 0x53, 0x1A, 0x1F, 0x22, 0x41}));
+    EXPECT_EQ(peer.resets(), 1);
+    EXPECT_EQ(core().configValue(0x10), 10);
+    EXPECT_TRUE(core().onNetwork());
+    EXPECT_EQ(core().lastJoinNodeType(), 2);
+    const QByteArray params = core().lastNetworkParameters();
+    ASSERT_EQ(params.size(), 32);
+    EXPECT_EQ(le16(params, 8), 0x0105);
+    EXPECT_EQ(quint8(params[11]), 22);  // channel
+    EXPECT_EQ(quint8(params[12]), 3);   // EMBER_USE_CONFIGURED_NWK_STATE
+    EXPECT_TRUE(gw->m_joined);
+    EXPECT_TRUE(gw->m_maxHopsSet);
+    EXPECT_EQ(gw->m_role, 1);
+    EXPECT_EQ(gw->getNetworkID(), QStringLiteral("A05"));
+    EXPECT_EQ(gw->m_foundNetworks, QStringList{QStringLiteral("0050c2bdaf000005,0105")});
+    EXPECT_EQ(log.matching(QStringLiteral("r: 1 xp: 0050c2bdaf000005 cm: 00400000 h: 10")).size(), 1);
+
+    // Joining again leaves first, then resets and sets up security whatever the network.
+    ASSERT_EQ(gw->joinNetworkWithShortPanId(1, panidOf("A05"), chmaskOf("A05"), 0, 0), KXResult::Success);
+    const QList<quint16> again = newFrameIds();
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.first(), 0x20);
+    EXPECT_EQ(again.count(0x68), 1);
+    EXPECT_EQ(core().configValue(0x10), 10);  // hop count 0 configures 10 after the reset
+
+    EXPECT_EQ(gw->leaveNetwork(), KXResult::Success);
+    EXPECT_EQ(newFrameIds(), QList<quint16>{0x20});
+    EXPECT_FALSE(gw->m_joined);
+    EXPECT_EQ(gw->m_securedPanId, ~0ull);
+    EXPECT_EQ(log.matching(QStringLiteral("----- LEAVE SUCCESS -----")).size(), 2);
+    // Not joined: nothing is sent.
+    EXPECT_EQ(gw->leaveNetwork(), KXResult::Success);
+    EXPECT_TRUE(newFrameIds().isEmpty());
+}
+
+TEST_F(EmberNetwork, TwoShortPanIdsReportABifurcatedNetworkAndOneIsJoinedByItsPanId)
+{
+    core().addNetwork({panidOf("B03"), 0x0203, 24, -50});
+    core().addNetwork({panidOf("B03"), 0x0203, 24, -52});  // the same segment heard twice
+    core().addNetwork({panidOf("B03"), 0x0777, 24, -70});
+    core().addNetwork({panidOf("B04"), 0x0204, 23, -40});
+    EXPECT_EQ(gw->joinNetwork(1, panidOf("B03"), chmaskOf("B03"), 0), KXResult::BifurcatedNetwork);
+    EXPECT_EQ(gw->m_foundNetworks,
+              (QStringList{QStringLiteral("0050c2bdaf000103,0203"), QStringLiteral("0050c2bdaf000103,0777")}));
+    EXPECT_FALSE(newFrameIds().contains(0x1F));
+    EXPECT_FALSE(gw->m_joined);
+    EXPECT_EQ(log.matching(QStringLiteral("***** found > 1 network! *****")).size(), 1);
+
+    ASSERT_EQ(gw->joinNetworkWithShortPanId(1, panidOf("B03"), chmaskOf("B03"), 0x0777, 5), KXResult::Success);
+    EXPECT_EQ(le16(core().lastNetworkParameters(), 8), 0x0777);
+    EXPECT_EQ(core().configValue(0x10), 5);
+    EXPECT_FALSE(gw->m_useShortPanId);  // cleared by the scan that found one segment
+    EXPECT_EQ(log.matching(QStringLiteral("found, wrong short pan --- xp: 0050c2bdaf000103 sp: 0203 c: 18 != 1911")).size(),
+              2);
+
+    // A requested PAN id that is not on the air: the segment is ignored and the join fails.
+    EXPECT_EQ(gw->joinNetworkWithShortPanId(1, panidOf("B04"), chmaskOf("B04"), 0x0999, 0), KXResult::Failure);
+    EXPECT_FALSE(gw->m_joined);
+    EXPECT_TRUE(gw->m_foundNetworks.isEmpty());
+    // joinNetwork clears a requested PAN id left from before.
+    gw->m_useShortPanId = true;
+    EXPECT_EQ(gw->joinNetwork(1, panidOf("B04"), chmaskOf("B04"), 0x0999), KXResult::Success);
+    EXPECT_EQ(gw->m_requestedShortPanId, 0);
+}
+
+TEST_F(EmberNetwork, CoordinatorFormsOnTheChannelOfItsMaskWhenTheNetworkIsNotOnTheAir)
+{
+    ASSERT_EQ(gw->joinNetwork(0, panidOf("A07"), 0x00100000, 0), KXResult::Success);
+    EXPECT_EQ(newFrameIds().mid(7), (QList<quint16>{0x1A, 0x1E, 0x22, 0x41}));
+    const QByteArray params = core().lastNetworkParameters();
+    EXPECT_EQ(quint8(params[11]), 20);
+    EXPECT_EQ(le16(params, 8), 0x0107);
+    EXPECT_EQ(core().lastJoinNodeType(), -1);
+    EXPECT_EQ(gw->m_role, 0);
+    EXPECT_EQ(log.matching(QStringLiteral("findNetwork failed - choosing specific panID.")).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Forming network with radioChannel 20 and panId 0107")).size(), 1);
+
+    // A network that is on the air is formed where it was found.
+    core().addNetwork({panidOf("C02"), 0x0A55, 25, -50});
+    ASSERT_EQ(gw->joinNetwork(0, panidOf("C02"), chmaskOf("C02"), 0), KXResult::Success);
+    EXPECT_EQ(le16(core().lastNetworkParameters(), 8), 0x0A55);
+    EXPECT_EQ(gw->getNetworkID(), QStringLiteral("C02"));
+
+    // A mask of two channels names no single channel: nothing is formed.
+    newFrameIds();
+    EXPECT_EQ(gw->joinNetwork(0, panidOf("A07"), 0x00300000, 0), KXResult::Failure);
+    EXPECT_FALSE(newFrameIds().contains(0x1E));
+}
+
+TEST_F(EmberNetwork, ScanOfAllChannelsNamesEachNetworkOnce)
+{
+    ASSERT_TRUE(gw->isRealGateway());
+    core().addNetwork({0xDECAFBADull, 0xE89D, 20, -30});
+    core().addNetwork({panidOf("A05E"), 0x8105, 22, -41});
+    core().addNetwork({panidOf("A05E"), 0x8105, 22, -44});
+    core().addNetwork({panidOf("Z16"), 0x1A10, 11, -55});
+    core().addNetwork({0x0050C2BDAF000905ull, 0x0905, 22, -60});  // group value 9
+    core().addNetwork({0x0050C2BDAF000111ull, 0x0111, 22, -61});  // frequency index 17
+    QList<networkFoundResultWithRssi> results;
+    networkFoundResultWithRssi had;
+    had.nwid = QStringLiteral("Z16");
+    had.panVariant = RVNetwork::getPanVariantString(panidOf("Z16"), 0x1A10);
+    results << had;
+    ASSERT_EQ(gw->findAllNetworks(results), KXResult::Success);
+    ASSERT_EQ(results.size(), 5);
+    EXPECT_EQ(results[1].nwid, RVNetwork::s_FactoryDefaultNwidStr);
+    EXPECT_EQ(results[1].rssi, -30);
+    EXPECT_EQ(results[2].nwid, QStringLiteral("A05E"));
+    EXPECT_EQ(results[2].rssi, -41);
+    EXPECT_EQ(results[3].nwid, QStringLiteral("Unknown: 0050c2bdaf000905"));
+    EXPECT_EQ(results[4].nwid, QStringLiteral("Unknown: 0050c2bdaf000111"));
+    const QByteArray start = core().requests().last();
+    EXPECT_EQ(EzspCoprocessor::parametersOf(start), QByteArray::fromHex("0100F8FF0704"));
+}
+
+TEST_F(EmberNetwork, ScanThatNeverCompletesTimesOut)
+{
+    ASSERT_TRUE(gw->isRealGateway());
+    core().setScanNeverCompletes(true);
+    // The clock runs on once the start command has its reply.
+    std::thread runOn([this] {
+        for (int i = 0; i < 2000; ++i) {
+            for (const QString& l : log.matching(QStringLiteral("<== ")))
+                if (l.contains(QLatin1String("ezspStartScan"))) {
+                    clock.setStepPerPause(500);
+                    return;
+                }
+            QThread::msleep(2);
+        }
+    });
+    quint8 channel = 0;
+    quint16 pan = 0;
+    const int before = gw->m_gwLocalStats.timeouts;
+    EXPECT_EQ(gw->findNetwork(panidOf("A05"), chmaskOf("A05"), channel, pan), KXResult::Timeout);
+    runOn.join();
+    EXPECT_EQ(gw->m_gwLocalStats.timeouts, before + 1);
+    EXPECT_EQ(log.matching(QStringLiteral("ezspStartScan SCAN COMPLETE TIMEOUT")).size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "logcapture.h"
+#include "networklocker.h"
+#include "rvnetwork.h"
+
+namespace {
+
+NetworkLocker* locker()
+{
+    return NetworkLocker::Instance();
+}
+
+TEST(NetworkLocker, TheChildNetworkIsNeverLocked)
+{
+    fwtest::LogCapture log(1000);
+    ASSERT_TRUE(locker()->waitToJoin(QStringLiteral("Z01")));
+    auto other = std::async(std::launch::async, [] { return locker()->waitToJoin(QStringLiteral("Z01")); });
+    EXPECT_TRUE(other.get());
+    EXPECT_TRUE(locker()->releaseNetworkLock(QStringLiteral("Z01")));
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST(NetworkLocker, EncryptedAndPlainIdentifiersShareOneLock)
+{
+    ASSERT_TRUE(locker()->waitToJoin(QStringLiteral("A05")));
+    std::promise<void> taken;
+    auto takenFuture = taken.get_future();
+    std::thread second([&] {
+        EXPECT_TRUE(locker()->waitToJoin(QStringLiteral("A05E")));
+        taken.set_value();
+        EXPECT_TRUE(locker()->releaseNetworkLock(QStringLiteral("A05E")));
+    });
+    EXPECT_EQ(takenFuture.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    // Other networks are free meanwhile, the factory default network among them.
+    EXPECT_TRUE(locker()->waitToJoin(QStringLiteral("B03")));
+    EXPECT_TRUE(locker()->waitToJoin(QStringLiteral("B04")));
+    EXPECT_TRUE(locker()->waitToJoin(RVNetwork::s_FactoryDefaultNwidStr));
+    EXPECT_TRUE(locker()->releaseNetworkLock(QStringLiteral("A05")));
+    EXPECT_EQ(takenFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    second.join();
+    for (const char* nwid : {"B03", "B04"})
+        EXPECT_TRUE(locker()->releaseNetworkLock(QString::fromLatin1(nwid)));
+    EXPECT_TRUE(locker()->releaseNetworkLock(RVNetwork::s_FactoryDefaultNwidStr));
+}
+
+TEST(NetworkLocker, IdentifiersOutsideTheTableAreRefused)
+{
+    fwtest::LogCapture log(1);
+    for (const char* nwid : {"Q01", "A17", "", "Z02", "Z16"}) {
+        EXPECT_FALSE(locker()->waitToJoin(QString::fromLatin1(nwid))) << nwid;
+        EXPECT_FALSE(locker()->releaseNetworkLock(QString::fromLatin1(nwid))) << nwid;
+    }
+    EXPECT_EQ(log.matching(QStringLiteral("Bug: groupAndFreqFromNwid failed for A17")).size(), 1);
+    EXPECT_EQ(log.matching(QStringLiteral("Bug: groupAndFreqFromNwid failed for Z02")).size(), 1);
+}
+
+TEST(NetworkLocker, ReleaseFromAnotherThreadIsLoggedAndStillFreesTheLock)
+{
+    fwtest::LogCapture log(1);
+    QThread* taker = nullptr;
+    std::thread first([&] {
+        taker = QThread::currentThread();
+        EXPECT_TRUE(locker()->waitToJoin(QStringLiteral("C07")));
+    });
+    first.join();
+    EXPECT_FALSE(locker()->releaseNetworkLock(QStringLiteral("C07")));
+    const QString line = QStringLiteral("Bug: NetworkLocker tried to unlock C07 from the wrong thread %1, expecting %2")
+                             .arg(reinterpret_cast<quintptr>(QThread::currentThread()))
+                             .arg(reinterpret_cast<quintptr>(taker));
+    EXPECT_EQ(log.matching(line).size(), 1);
+    // Free again: taken at once.
+    auto again = std::async(std::launch::async, [] {
+        const bool ok = locker()->waitToJoin(QStringLiteral("C07"));
+        return ok && locker()->releaseNetworkLock(QStringLiteral("C07"));
+    });
+    ASSERT_EQ(again.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(again.get());
+}
+
+}  // namespace
