@@ -38,6 +38,7 @@ function(fw_add_tests target)
     FW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}"
     FW_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}
+    TEST_PREFIX "${target}."
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

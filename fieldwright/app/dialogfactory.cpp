@@ -1,6 +1,7 @@
 #include "dialogfactory.h"
 
 #include "mapeditordialog.h"
+#include "preferencesdialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "selectdemomodedialog.h"
@@ -53,4 +54,10 @@ void WidgetDialogFactory::runMapInfo(QWidget* parent, MapEditor* editor)
     if (editor)
         dialog.setMapEditor(*editor);
     dialog.exec();
+}
+
+bool WidgetDialogFactory::runPreferences(QWidget* parent)
+{
+    PreferencesDialog dialog(parent);
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -26,6 +26,8 @@ public:
     virtual void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, MainWindow* window);
     // "Map Info" with the map's last editor; null shows every field as "-".
     virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
+    // The preferences; true when accepted (the dialog stored its settings).
+    virtual bool runPreferences(QWidget* parent) = 0;
 
     // The installed factory; the real dialogs until another is installed.
     static DialogFactory& instance();
@@ -41,4 +43,5 @@ public:
     void runReleaseNotes(QWidget* parent) override;
     bool runRegistration(QWidget* parent, MapEditor& editor) override;
     void runMapInfo(QWidget* parent, MapEditor* editor) override;
+    bool runPreferences(QWidget* parent) override;
 };

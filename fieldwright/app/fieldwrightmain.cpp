@@ -18,6 +18,7 @@
 #include "logfolder.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
+#include "mapgraphicsview.h"
 #include "prompts.h"
 #include "startupscreenshot.h"
 

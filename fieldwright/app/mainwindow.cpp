@@ -26,6 +26,7 @@
 #include "mapcreator.h"
 #include "mapeditor.h"
 #include "mapgraphicsscene.h"
+#include "mapgraphicsview.h"
 #include "mapitem.h"
 #include "prompts.h"
 #include "rvmodel.h"
@@ -79,9 +80,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(m_undoStack, &QUndoStack::canUndoChanged, ui->actionUndo, &QAction::setEnabled);
     connect(m_undoStack, &QUndoStack::canRedoChanged, ui->actionRedo, &QAction::setEnabled);
 
-    m_scene = new MapGraphicsScene(this);
-    m_scene->setSceneRect(kSceneRect);
+    m_scene = MapGraphicsScene::Instance();
+    m_scene->setParent(this);
+    m_scene->initialize(kSceneRect.x(), kSceneRect.y(), kSceneRect.width(), kSceneRect.height());
+    m_scene->undoStack = m_undoStack;
     ui->map_graphicsView->setScene(m_scene);
+    ui->map_graphicsView->connectToScene();
     ui->map_graphicsView->centerOn(0, 0);
 
     readSettings();
@@ -99,6 +103,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(m_model, &RVModel::signalTextAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalPathPointAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalBackgroundImageLoaded, m_scene, &MapGraphicsScene::slotBackgroundImageLoaded);
+    connect(m_model, &RVModel::signalBackgroundImageCleared, m_scene, &MapGraphicsScene::slotBackgroundImageCleared);
+    connect(this, &MainWindow::sigSpecialKeyPressed, m_scene, &MapGraphicsScene::slotSpecialKeyPressed);
+    connect(this, &MainWindow::sigSpecialKeyReleased, m_scene, &MapGraphicsScene::slotSpecialKeyReleased);
+    m_scene->model = m_model;
 
     ui->actionSetBackgroundScale->setEnabled(false);
     ui->actionSetBackgroundTransparency->setEnabled(false);
@@ -136,6 +144,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     statusBar()->setFont(font);
     statusBar()->showMessage(QString());
 
+    setUpUpdates();
+
     connect(ShortAddressCache::Instance(), &ShortAddressCache::signalShortAddressCacheChanged, this,
             [this](unsigned long, unsigned short) { setWindowModified(true); });
 
@@ -144,6 +154,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(this, &MainWindow::sigSpecialKeyReleased, dataView(), &DataView::slotSpecialKeyReleased);
     connect(this, &MainWindow::sigAboutToQuit, dataView(), &DataView::slotAboutToQuit);
 
+    m_scene->setTool(MapGraphicsScene::MoveTool);
     m_undoStack->clear();
     m_undoStack->setActive(true);
 

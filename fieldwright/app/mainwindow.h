@@ -10,7 +10,11 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "updateitem.h"
+
+class AutoUpdater;
 class DataView;
+class KXClock;
 class MapGraphicsScene;
 class MapItem;
 class MapBackgroundImage;
@@ -65,6 +69,9 @@ public:
     bool saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard);
     void preserveCurrentMapStatus();
     void getCrosshairPos(QPointF& pos) const;
+    // The crosshair on the scene; the adding dialogs step it after each device.
+    void setCrosshairPos(QPointF& pos);
+    void moveToNextCrosshairPos(QPointF& pos, int count);
 
     // ---- the map document (mainwindow_document.cpp) ----
     void setCurrentFile(const QString& path);
@@ -102,6 +109,16 @@ public:
     QMenu* sharedContextMenu() const { return m_contextMenu; }
     QMenu* crosshairMenu() const { return m_crosshairMenu; }
     QPushButton* viewModeButton(int index) const { return m_viewModeButtons[index]; }
+
+    // Update checks.
+    void checkForUpdatesIfNecessary();
+    // True when at least waitDays midnights passed since lastCheck.
+    static bool updateCheckDue(const QDateTime& lastCheck, const QDateTime& now, int waitDays);
+    AutoUpdater* updater() const { return m_updater; }
+    // The automatic check of this start is waiting for its 500 ms.
+    bool updateCheckScheduled() const;
+    // The schedule's clock; null is the system's.
+    static KXClock* s_clock;
 
     QString currentFile() const { return m_currentMapPath; }
     QStringList recentMaps() const { return m_recentMaps; }
@@ -162,6 +179,17 @@ public slots:
     void on_actionIconOnly_triggered();
     void on_actionTextOnly_triggered();
     void on_actionSnapToGrid_triggered();
+    void on_actionShowGrid_triggered();
+    void on_actionShowFixtureSerialNumbers_triggered();
+    void on_actionShowFixtureNames_triggered();
+    void on_actionLineTool_triggered();
+    void on_actionRectTool_triggered();
+    void on_actionTextTool_triggered();
+    void on_actionFixtureSpacingTool_triggered();
+    void on_actionFixtureSizeTool_triggered();
+    void on_actionWorldScaleTool_triggered();
+    void slotToolChanged(int tool);
+    void slotVisibilityChanged(bool checked);
     void buttonActionViewMapOnly_triggered();
     void buttonActionViewDataOnly_triggered();
     void buttonActionViewTopAndBottom_triggered();
@@ -189,6 +217,14 @@ public slots:
     void on_actionNextTab_triggered();
     void on_actionAddPathPoint_triggered();
     void on_actionDeleteLastPathPoint_triggered();
+
+    void slotCheckForUpdates();
+    void slotUpdateItemFound(UpdateItem& item);
+    void slotUpdateCheckFailed();
+    void slotUpdateCheckBadHash();
+    void on_actionCheckForUpdates_triggered();
+    void on_actionPrefs_triggered();
+    void on_actionReleaseNotes_triggered();
 
 signals:
     void sigChangeApplicationModes();
@@ -222,6 +258,9 @@ private:
     void setUpFormWiring();
     void showTabOfKind(int kind);
     void updatePathOutline();
+    void setUpUpdates();
+    void fieldwrightUpdateReady(UpdateItem& item);
+    void dataFileUpdateReady(UpdateItem& item, int channel);
 
     Ui_MainWindow* ui;
     MapGraphicsScene* m_scene = nullptr;
@@ -263,6 +302,13 @@ private:
     QMenu* m_crosshairMenu = nullptr;
     bool m_contextMenuFromMap = false;
     int m_lastSpecialKey = 0;
+
+    AutoUpdater* m_updater = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    bool m_updateRequested = false;
+    bool m_updateFailureReported = false;
+    // Data files fetched in this run, not offered again before the next start.
+    QStringList m_updateSkip;
 };
 
 // Shared input patterns of the dialogs.

@@ -27,7 +27,14 @@
 #include "dialogfactory.h"
 #include "kxdebug.h"
 #include "mainwindow.h"
+#include "gatewaycontainermodel.h"
+#include "keypadcontainermodel.h"
+#include "levkeypadcontainermodel.h"
 #include "mainwindowform.h"
+#include "mbgatewaycontainermodel.h"
+#include "metercontainermodel.h"
+#include "pmucontainermodel.h"
+#include "sensorcontainermodel.h"
 #include "mapeditor.h"
 #include "mapgraphicsscene.h"
 #include "mapitempoint.h"
@@ -60,6 +67,8 @@ void MainWindow::setUpFormWiring()
 
     ui->actionReplaceLight->setEnabled(false);
     ui->actionMerge->setEnabled(true);
+    // The window starts with the move tool.
+    ui->actionMoveTool->setChecked(true);
 
     connect(ui->menuMap, &QMenu::aboutToShow, this, &MainWindow::slotUpdateActionsStatus);
 
@@ -100,6 +109,22 @@ void MainWindow::setUpFormWiring()
                         &DataView::signalMBGatewaySelectionChanged, &DataView::signalMeterSelectionChanged,
                         &DataView::signalSensorSelectionChanged, &DataView::signalGroupSelectionChanged})
         connect(dv, signal, this, &MainWindow::slotUpdateActionsStatus);
+
+    // A record moved on the floor plan reaches the window through its table.
+    if (auto* m = qobject_cast<PMUContainerModel*>(m_model->m_pmuContainerModel))
+        connect(m, &PMUContainerModel::signalPMUDataChanged, this, &QWidget::setWindowModified);
+    if (auto* m = qobject_cast<GatewayContainerModel*>(m_model->m_gatewayContainerModel))
+        connect(m, &GatewayContainerModel::signalGatewayDataChanged, this, &QWidget::setWindowModified);
+    if (auto* m = qobject_cast<KeypadContainerModel*>(m_model->m_keypadContainerModel))
+        connect(m, &KeypadContainerModel::signalKeypadDataChanged, this, &QWidget::setWindowModified);
+    if (auto* m = qobject_cast<LevKeypadContainerModel*>(m_model->m_levKeypadContainerModel))
+        connect(m, &LevKeypadContainerModel::signalLevKeypadDataChanged, this, &QWidget::setWindowModified);
+    if (auto* m = qobject_cast<MBGatewayContainerModel*>(m_model->m_mbGatewayContainerModel))
+        connect(m, &MBGatewayContainerModel::signalMBGatewayDataChanged, this, &QWidget::setWindowModified);
+    if (auto* m = qobject_cast<MeterContainerModel*>(m_model->m_meterContainerModel))
+        connect(m, &MeterContainerModel::signalMeterDataChanged, this, &QWidget::setWindowModified);
+    if (auto* m = qobject_cast<SensorContainerModel*>(m_model->m_sensorContainerModel))
+        connect(m, &SensorContainerModel::signalSensorDataChanged, this, &QWidget::setWindowModified);
 
     buildRecentMapsMenu();
     setSpecialActionVisibility();

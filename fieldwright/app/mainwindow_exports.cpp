@@ -13,41 +13,6 @@
 
 namespace {
 
-bool isDeviceOrPathPoint(int type)
-{
-    switch (type - QGraphicsItem::UserType) {
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19: return true;
-    default: return false;
-    }
-}
-
-// The devices, the walking path and the shown background, at least the
-// default floor of 2048 by 1536.
-QRectF mapPictureRect(MapGraphicsScene* scene)
-{
-    QRectF r(0, 0, 2048, 1536);
-    for (QGraphicsItem* item : scene->items()) {
-        if (isDeviceOrPathPoint(item->type()))
-            r |= item->sceneBoundingRect();
-    }
-    if (QGraphicsPixmapItem* background = scene->backgroundItem(); background && background->isVisible())
-        r |= background->sceneBoundingRect();
-    return r;
-}
-
 // Cuts text back to before its last "/".
 void cutAtLastSlash(QString& text)
 {
@@ -154,10 +119,10 @@ void MainWindow::on_actionSaveMapImage_triggered()
             break;
     }
 
-    const QRectF rect = mapPictureRect(m_scene);
-    m_scene->setSceneRect(rect);
+    m_scene->adjustSceneRectToFixturesAndBackgroundSize();
+    const QRectF rect = m_scene->sceneRect();
     QImage image(int(2 * rect.width()), int(2 * rect.height()), QImage::Format_ARGB32);
-    // No fill: the scene paints its own white floor under the items.
+    // Not cleared: the scene paints its own white floor (and grid) first.
     QList<QGraphicsItem*> hidden;
     for (QGraphicsItem* item : m_scene->items()) {
         if (item->type() == QGraphicsItem::UserType + 6 && item->isVisible()) {
@@ -168,8 +133,6 @@ void MainWindow::on_actionSaveMapImage_triggered()
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        if (m_scene->backgroundBrush().style() == Qt::NoBrush)
-            painter.fillRect(image.rect(), Qt::white);
         m_scene->render(&painter, QRectF(image.rect()), rect, Qt::KeepAspectRatio);
     }
     for (QGraphicsItem* item : std::as_const(hidden))

@@ -18,6 +18,7 @@
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "mapgraphicsscene.h"
+#include "mapgraphicsview.h"
 #include "mapitem.h"
 #include "pmu.h"
 #include "prompts.h"
@@ -46,6 +47,13 @@ bool isCountedDevice(int type)
 
 void MainWindow::updateFixtureCounts()
 {
+    // The world-scale tool shows its own line whatever the counts are; the
+    // measurement itself needs the scene's measuring line, which the scene
+    // does not show to the window yet.
+    if (m_scene->tool() == MapGraphicsScene::WorldScaleTool) {
+        statusBar()->showMessage(tr("World Scale Tool - click and drag to measure"));
+        return;
+    }
     if (m_loading)
         return;
     qsizetype total = 0;
@@ -141,6 +149,16 @@ void MainWindow::slotRVResumeTime(const QDateTime& when)
     m_rvResumeTime = when;
 }
 
+void MainWindow::setCrosshairPos(QPointF& pos)
+{
+    m_scene->setCrosshairPos(pos);
+}
+
+void MainWindow::moveToNextCrosshairPos(QPointF& pos, int count)
+{
+    m_scene->moveToNextCrosshairPos(pos, count);
+}
+
 void MainWindow::slotMapChanged()
 {
     autoSave();
@@ -218,7 +236,7 @@ void MainWindow::slotSensorAdded(QUuid uuid)
         dataView()->resizeAllRowsToContents();
     }
     if (item)
-        ui->map_graphicsView->ensureVisible(item->mapRectToScene(item->rect()));
+        m_scene->ensureVisible(item->mapRectToScene(item->rect()));
     autoSave();
 }
 

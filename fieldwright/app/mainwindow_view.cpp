@@ -14,6 +14,7 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -24,6 +25,7 @@
 #include "mainwindowform.h"
 #include "mapbackgroundimage.h"
 #include "mapgraphicsscene.h"
+#include "mapgraphicsview.h"
 #include "mapitem.h"
 #include "prompts.h"
 #include "rvmodel.h"
@@ -48,6 +50,14 @@ constexpr qint64 kLargeImageBytes = 11534336;
 void MainWindow::setupDocument()
 {
     connect(m_hideBackgroundCheckbox, &QCheckBox::clicked, this, &MainWindow::slotHideBackgroundChanged);
+    connect(m_visibilityCheckbox, &QCheckBox::clicked, this, &MainWindow::slotVisibilityChanged);
+    connect(m_scene, &MapGraphicsScene::signalToolChanged, this, &MainWindow::slotToolChanged);
+    connect(m_scene, &MapGraphicsScene::signalAddedBackgroundImage, this, &MainWindow::slotAddedBackgroundImage);
+    // The scene starts as the stored switches say.
+    m_scene->setSnapToGrid(ui->actionSnapToGrid->isChecked());
+    m_scene->setShowGrid(ui->actionShowGrid->isChecked());
+    m_scene->setShowSerialNumbers(ui->actionShowFixtureSerialNumbers->isChecked());
+    m_scene->setShowNames(ui->actionShowFixtureNames->isChecked());
     connect(m_model, &RVModel::signalSensorAdded, this, &MainWindow::slotSensorAdded);
     checkViewButton(m_viewMode);
 }
@@ -160,12 +170,12 @@ void MainWindow::setToolbarVisible(bool visible)
 
 void MainWindow::on_actionToolbar_triggered()
 {
-    setToolbarVisible(!ui->toolBar->isVisible());
+    setToolbarVisible(ui->toolBar->isHidden());
 }
 
 void MainWindow::setToolbarStyle(Qt::ToolButtonStyle style)
 {
-    const bool visible = ui->toolBar->isVisible();
+    const bool visible = !ui->toolBar->isHidden();
     ui->toolBar->hide();
     ui->toolBar->setToolButtonStyle(style);
     ui->toolBar->setVisible(visible);
@@ -177,7 +187,64 @@ void MainWindow::on_actionTextOnly_triggered() { setToolbarStyle(Qt::ToolButtonT
 
 void MainWindow::on_actionSnapToGrid_triggered()
 {
-    MapItem::s_snapToGrid = ui->actionSnapToGrid->isChecked();
+    m_scene->setSnapToGrid(ui->actionSnapToGrid->isChecked());
+}
+
+void MainWindow::on_actionShowGrid_triggered()
+{
+    m_scene->setShowGrid(ui->actionShowGrid->isChecked());
+}
+
+// At most one kind of label: turning one on turns the other off.
+void MainWindow::on_actionShowFixtureSerialNumbers_triggered()
+{
+    if (ui->actionShowFixtureSerialNumbers->isChecked()) {
+        const QSignalBlocker block(ui->actionShowFixtureNames);
+        ui->actionShowFixtureNames->setChecked(false);
+        m_scene->setShowNames(false);
+    }
+    m_scene->setShowSerialNumbers(ui->actionShowFixtureSerialNumbers->isChecked());
+}
+
+void MainWindow::on_actionShowFixtureNames_triggered()
+{
+    if (ui->actionShowFixtureNames->isChecked()) {
+        const QSignalBlocker block(ui->actionShowFixtureSerialNumbers);
+        ui->actionShowFixtureSerialNumbers->setChecked(false);
+        m_scene->setShowSerialNumbers(false);
+    }
+    m_scene->setShowNames(ui->actionShowFixtureNames->isChecked());
+}
+
+// ---- editing tools ----
+
+void MainWindow::on_actionLineTool_triggered() { m_scene->setTool(MapGraphicsScene::LineTool); }
+void MainWindow::on_actionRectTool_triggered() { m_scene->setTool(MapGraphicsScene::RectTool); }
+void MainWindow::on_actionTextTool_triggered() { m_scene->setTool(MapGraphicsScene::TextTool); }
+void MainWindow::on_actionFixtureSpacingTool_triggered() { m_scene->setTool(MapGraphicsScene::FixtureSpacingTool); }
+void MainWindow::on_actionFixtureSizeTool_triggered() { m_scene->setTool(MapGraphicsScene::FixtureSizeTool); }
+void MainWindow::on_actionWorldScaleTool_triggered() { m_scene->setTool(MapGraphicsScene::WorldScaleTool); }
+
+void MainWindow::slotToolChanged(int tool)
+{
+    QAction* action = nullptr;
+    switch (tool) {
+    case MapGraphicsScene::MoveTool: action = ui->actionMoveTool; break;
+    case MapGraphicsScene::LineTool: action = ui->actionLineTool; break;
+    case MapGraphicsScene::RectTool: action = ui->actionRectTool; break;
+    case MapGraphicsScene::TextTool: action = ui->actionTextTool; break;
+    case MapGraphicsScene::FixtureSpacingTool: action = ui->actionFixtureSpacingTool; break;
+    case MapGraphicsScene::FixtureSizeTool: action = ui->actionFixtureSizeTool; break;
+    case MapGraphicsScene::WorldScaleTool: action = ui->actionWorldScaleTool; break;
+    default: break;
+    }
+    if (action)
+        action->setChecked(true);
+}
+
+void MainWindow::slotVisibilityChanged(bool checked)
+{
+    m_scene->setSubtleSelected(checked);
 }
 
 // ---- the background picture ----

@@ -13,6 +13,7 @@
 #include <QToolBar>
 
 #include "dataview.h"
+#include "mapgraphicsview.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ void Ui_MainWindow::setupUi(QMainWindow* w)
     splitter = new QSplitter(Qt::Vertical, centralWidget);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    map_graphicsView = new QGraphicsView(splitter);
+    map_graphicsView = new MapGraphicsView(splitter);
     map_graphicsView->setObjectName(QStringLiteral("map_graphicsView"));
     map_graphicsView->setMinimumWidth(100);
     map_graphicsView->setMouseTracking(true);

@@ -7,7 +7,7 @@
 
 class DataView;
 class QAction;
-class QGraphicsView;
+class MapGraphicsView;
 class QHBoxLayout;
 class QMainWindow;
 class QMenu;
@@ -23,7 +23,7 @@ public:
     QWidget* centralWidget = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
     QSplitter* splitter = nullptr;
-    QGraphicsView* map_graphicsView = nullptr;
+    MapGraphicsView* map_graphicsView = nullptr;
     DataView* dataView = nullptr;
     QMenuBar* menuBar = nullptr;
     QToolBar* toolBar = nullptr;

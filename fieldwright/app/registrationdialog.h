@@ -1,5 +1,5 @@
 #pragma once
-// The map editor's identity: name, e-mail and phone.
+// The map editor's identity: name, e-mail and phone, written into every saved map.
 
 #include <QDialog>
 
@@ -15,6 +15,10 @@ public:
 
     void setInfo(const MapEditor& editor);
     void getInfo(MapEditor& editor) const;
+
+public slots:
+    void on_register_pushButton_pressed();
+    void on_later_pushButton_pressed();
 
 private:
     QLineEdit* m_name;

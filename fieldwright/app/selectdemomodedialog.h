@@ -12,4 +12,12 @@ public:
 
     // 0 no choice, 1 tabletop demonstration, 2 commissioning.
     int m_choice = 0;
+
+public slots:
+    void on_tabletopDemo_pushButton_pressed();
+    void on_fieldwright_pushButton_pressed();
+
+protected:
+    // C chooses commissioning and T the demonstration (the key, not the character).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

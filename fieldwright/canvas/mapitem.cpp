@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mapplacement.h"
+#include "mapundocommand.h"
 
 bool MapItem::s_snapToGrid = true;
 bool MapItem::s_xOnly = false;
@@ -25,6 +26,11 @@ MapItem::MapItem(unsigned int itemId) : id(itemId)
     setZValue(16384);
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
     m_pen.setWidth(1);
+}
+
+MapItem::~MapItem()
+{
+    MapUndoCommand::itemDestroyed(this);
 }
 
 void MapItem::setPosExactly(const QPointF& p)

@@ -14,7 +14,8 @@ class MapItem : public QGraphicsItem
 {
 public:
     explicit MapItem(unsigned int id);
-    ~MapItem() override = default;
+    // Commands that name the item forget it.
+    ~MapItem() override;
 
     virtual QRectF rect() const = 0;
     virtual void setRect(const QRectF&) {}

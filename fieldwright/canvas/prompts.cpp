@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QInputDialog>
 
 namespace {
 
@@ -22,6 +23,17 @@ QMessageBox::StandardButton box(QWidget* parent, QMessageBox::Icon icon, const Q
 }  // namespace
 
 Prompts::~Prompts() = default;
+
+QString Prompts::askText(QWidget* parent, const TextRequest& request, bool* ok)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(parent, request.title, request.label,
+                                               request.password ? QLineEdit::Password : QLineEdit::Normal,
+                                               request.text, &accepted);
+    if (ok)
+        *ok = accepted;
+    return accepted ? text : QString();
+}
 
 Prompts& Prompts::instance()
 {

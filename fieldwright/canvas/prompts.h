@@ -37,6 +37,15 @@ struct FileRequest
     QString filter;
 };
 
+// One line of text asked for, masked for passwords.
+struct TextRequest
+{
+    QString title;
+    QString label;
+    QString text;
+    bool password = false;
+};
+
 class Prompts
 {
 public:
@@ -46,6 +55,8 @@ public:
     virtual QMessageBox::StandardButton ask(QWidget* parent, const PromptRequest& request) = 0;
     // The chosen path; empty when cancelled.
     virtual QString chooseFile(QWidget* parent, const FileRequest& request) = 0;
+    // The text entered; empty when cancelled (then ok, when given, is false).
+    virtual QString askText(QWidget* parent, const TextRequest& request, bool* ok = nullptr);
 
     // The installed layer; the widget boxes and choosers until another is installed.
     static Prompts& instance();

@@ -152,6 +152,10 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
         request.append(char(frameId));
     }
     request.append(parameters);
+    if (request.size() > maxTransportFrame()) {
+        EZLOG(1) << "Frame of" << int(request.size()) << "bytes is longer than the link carries:" << maxTransportFrame();
+        return KXResult::Failure;
+    }
 
     lockQueueSpinning();
     m_rxQueue.clear();

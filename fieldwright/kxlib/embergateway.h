@@ -88,6 +88,8 @@ public:
     virtual KXResult getTransportConnectionStatus() const = 0;
 
     bool isTransportConnected() const { return getTransportConnectionStatus() == KXResult::Success; }
+    // Longest EZSP frame the link can carry; longer requests are refused.
+    virtual int maxTransportFrame() const { return 0x7FFFFFFF; }
 
     // One request and its reply (parameters without the header).
     KXResult ezspTransaction(quint8 frameId, const QByteArray& parameters, QByteArray& reply);
@@ -107,6 +109,7 @@ public:
 
     // Clock of the time-outs; the system clock unless a test hands in another.
     void setClock(KXClock* clock) { m_clock = clock; }
+    KXClock* waitClock() const override { return m_clock; }
     KXClock* clock() const { return m_clock; }
 
     // Preconfigured link key of encrypted networks (16 bytes).

@@ -1,12 +1,21 @@
 #include "gateway.h"
 
+#include <QHostAddress>
+
+#include <atomic>
 #include <vector>
+
+#include "embergateway.h"
+#include "kxclock.h"
+#include "kxgn.h"
 
 #include "kxservices.h"
 #include "pmu.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "networklocker.h"
 #include "secretmask.h"
+#include "tcpembergateway.h"
 
 Gateway::Gateway() : m_uuid(QUuid::createUuid())
 {
@@ -91,6 +100,118 @@ KXResult Gateway::joinNamedNetwork(const QString& nwid)
     if (!isRealGateway())
         return KXResult::Failure;
     return joinNetwork(1, panid, chmask, 0xFFFF);
+}
+
+KXClock* Gateway::waitClock() const
+{
+    return KXClock::system();
+}
+
+KXResult Gateway::joinNetworkWired(bool& abort, bool& locked, QString& message, bool& coordinated)
+{
+    const auto aborted = [&abort] { return std::atomic_ref<bool>(abort).load(); };
+    coordinated = false;
+    const QString nwid = getNetworkID();
+    if (!locked) {
+        if (!NetworkLocker::Instance()->waitToJoin(nwid)) {
+            message = QStringLiteral("ERROR: Bogus network ID %1").arg(nwid);
+            return KXResult::Failure;
+        }
+        locked = true;
+    }
+    const QString sn = QStringLiteral("%1").arg(m_sn, 8, 16, QLatin1Char('0'));
+    EmberGateway* ember = getProtocolName() == QLatin1String("EmberZNet") ? qobject_cast<EmberGateway*>(this) : nullptr;
+    const auto badAddress = [](quint16 a) { return (a & 0xF000) == 0xB000; };
+
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (aborted())
+            return KXResult::Failure;
+        const KXResult r = joinNamedNetwork(nwid);
+        if (r == KXResult::BifurcatedNetwork)
+            return r;
+        if (r != KXResult::Success)
+            continue;
+        if (ember) {
+            quint16 address = 0;
+            if (ember->ezspGetNodeId(address) != KXResult::Success) {
+                KXDebug(100, Q_FUNC_INFO) << "ERROR: Joined with unknown short address";
+                continue;
+            }
+            if (badAddress(address)) {
+                KXDebug(100, Q_FUNC_INFO)
+                    << QStringLiteral("ERROR: Joined with bogus Bnnn short address %1").arg(address, 4, 16, QLatin1Char('0'));
+                continue;
+            }
+            KXDebug(900, Q_FUNC_INFO) << QStringLiteral("Joined with good short address %1").arg(address, 4, 16, QLatin1Char('0'));
+        }
+        message = QStringLiteral("Gateway %1 joined network %2").arg(sn, nwid);
+        return KXResult::Success;
+    }
+    if (aborted())
+        return KXResult::Failure;
+
+    const QString unable = QStringLiteral("ERROR: Unable to join Gateway %1 to network %2").arg(sn, nwid);
+    const KXResult formed = joinNetwork(0, RVNetwork::panidFromNwid(nwid), RVNetwork::chmaskFromNwid(nwid), 0xFFFF);
+    // A coordinator that could not form the network has not coordinated it.
+    if (formed != KXResult::Success) {
+        KXDebug(100, Q_FUNC_INFO) << "ERROR: Coordinating failed:" << formed.toString();
+        message = unable;
+        return KXResult::Failure;
+    }
+    if (ember) {
+        quint16 address = 0;
+        if (ember->ezspGetNodeId(address) != KXResult::Success) {
+            KXDebug(100, Q_FUNC_INFO) << "ERROR: Coordinated with unknown short address";
+            message = unable;
+            return KXResult::Failure;
+        }
+        if (badAddress(address)) {
+            KXDebug(100, Q_FUNC_INFO)
+                << QStringLiteral("ERROR: Coordinated with bogus Bnnn short address %1").arg(address, 4, 16, QLatin1Char('0'));
+            message = unable;
+            return KXResult::Failure;
+        }
+        KXDebug(900, Q_FUNC_INFO) << QStringLiteral("Coordinated with good short address %1").arg(address, 4, 16, QLatin1Char('0'));
+    }
+    message = QStringLiteral("Gateway %1 coordinated network %2").arg(sn, nwid);
+    coordinated = true;
+    for (int second = 0; second < 7; ++second) {
+        if (aborted())
+            return KXResult::Failure;
+        waitClock()->pause(1000);
+    }
+    return KXResult::Success;
+}
+
+int Gateway::getEtherDeviceProtocol(const QHostAddress& address)
+{
+    KXGN module(address);
+    KXGN::Protocol protocol = KXGN::ProtocolTelnet;
+    module.getProtocol(protocol);
+    return int(protocol);
+}
+
+Gateway* Gateway::createEthernetGatewayForProtocol(const QHostAddress& address, int protocol)
+{
+    static const char* const fn = "static Gateway* Gateway::createEthernetGatewayForProtocol(const QHostAddress&, int)";
+    KXGN module(address);
+    switch (protocol) {
+    case KXGN::ProtocolTelnet:
+        KXDebug(200, fn) << "Portal5 discovered but no longer supported";
+        return nullptr;
+    case KXGN::ProtocolEzsp: {
+        int port = 0;
+        if (!module.getPort(port))
+            return nullptr;
+        KXDebug(200, fn) << "TCPEmberGateway at" << address.toString() << ":" << port;
+        return new TCPEmberGateway(address, port);
+    }
+    case KXGN::ProtocolSensorAgent:
+        KXDebug(200, fn) << "SensorAgent at" << address.toString() << "- not a Gateway...";
+        return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 bool Gateway::toDomElementWorker(QDomElement element, int version)

@@ -10,7 +10,9 @@
 #include "kxitem.h"
 #include "mapplacement.h"
 
+class KXClock;
 class PMU;
+class QHostAddress;
 
 class Gateway : public KXItem, public MapPlacement
 {
@@ -65,6 +67,17 @@ public:
     QString getSNStr() const;
     void doSignalXYPositionChanged() override;
     KXResult joinNamedNetwork(const QString& nwid);
+    // Puts the gateway's radio on its own network under that network's lock: up to six router
+    // joins, then the gateway forms the network as coordinator. The caller releases the lock.
+    // abort is read before each attempt and each wait; locked: the caller holds the lock.
+    KXResult joinNetworkWired(bool& abort, bool& locked, QString& message, bool& coordinated);
+    // Clock of the gateway's waits.
+    virtual KXClock* waitClock() const;
+
+    // The protocol a module on the LAN reports (0 when it does not answer).
+    static int getEtherDeviceProtocol(const QHostAddress& address);
+    // The gateway for a module speaking the protocol, or null; the caller owns it.
+    static Gateway* createEthernetGatewayForProtocol(const QHostAddress& address, int protocol);
     // An EZSP-host kind (USB or TCP).
     bool isEmberGateway() const { return m_type == TypeUSBEmber || m_type == TypeTCPEmber; }
 

@@ -9,6 +9,11 @@ QTime KXClock::timeOfDay() const
     return QTime::currentTime();
 }
 
+QDateTime KXClock::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
 qint64 KXClock::steadyMs() const
 {
     using namespace std::chrono;

@@ -2,6 +2,7 @@
 // Clock of the link and gateway time-outs. Production uses system(); tests
 // hand a link or gateway a clock they can move forward.
 
+#include <QDateTime>
 #include <QTime>
 #include <QtGlobal>
 
@@ -11,6 +12,8 @@ public:
     virtual ~KXClock() = default;
     // Time of day, as the gateway time-outs measure it (elapsedMsecs).
     virtual QTime timeOfDay() const;
+    // Local date and time, as the update schedule counts days.
+    virtual QDateTime currentDateTime() const;
     // Monotonic milliseconds.
     virtual qint64 steadyMs() const;
     // One poll pause of a wait: yields the processor, then sleeps.

@@ -5,7 +5,7 @@
 #include <QRectF>
 #include <QSortFilterProxyModel>
 
-#include "offlineembergateway.h"
+#include "tcpembergateway.h"
 #include "pmu_remote.h"
 #include "platformmap.h"
 
@@ -82,7 +82,7 @@ PMU* KXServices::makeFixture()
 
 ::Gateway* KXServices::makeEmberGateway(const QString& address, int port)
 {
-    return new OfflineEmberGateway(address, port);
+    return new TCPEmberGateway(address, port);
 }
 
 int KXServices::loadProductData(unsigned int flags)

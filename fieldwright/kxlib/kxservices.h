@@ -77,7 +77,8 @@ public:
     virtual QSortFilterProxyModel* makeProxy(RVContainerModel::Kind kind);
 
     // The records a map file names: a fixture, and an EZSP gateway on Ethernet.
-    // The defaults are records without a transport. Null when none can be made.
+    // The defaults: a fixture without a transport, and a TCP EZSP gateway that
+    // connects when it is opened. Null when none can be made.
     virtual PMU* makeFixture();
     virtual ::Gateway* makeEmberGateway(const QString& address, int port);
 

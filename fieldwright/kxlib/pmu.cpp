@@ -93,45 +93,6 @@ void PMU::setLastCommandSucceeded(bool ok)
         m_lastCommandState = 3;
 }
 
-KXResult PMU::toPhysicalFixture(RVModel*, PMU_Remote*)
-{
-    return KXResult::Failure;
-}
-
-KXResult PMU::fromPhysicalFixtureSimple()
-{
-    return KXResult::Failure;
-}
-
-KXResult PMU::fromPhysicalFixture()
-{
-    return KXResult::Failure;
-}
-
-KXResult PMU::readBatteryBackupInfo()
-{
-    return KXResult::Failure;
-}
-
-KXResult PMU::readLightbarFirmwareVersions(PMU*)
-{
-    return KXResult::Failure;
-}
-
-KXResult PMU::writeDaliMinDim(unsigned char child, int minimum, QString& reply)
-{
-    static const char* const fn = "virtual KXResult PMU::writeDaliMinDim(unsigned char, int, QString&)";
-    KXDebug(700, fn) << int(child) << "mindim:" << minimum;
-    KXResult r = setup_set_dtr(static_cast<unsigned char>(minimum & 0xFF), reply);
-    if (!r.isSuccess())
-        return r;
-    r = dali_command(child, 0x2B, 2, reply);
-    m_EEDaliMinDim = minimum;
-    if (!r.isSuccess())
-        return r;
-    return readDaliMinDim(reply);
-}
-
 unsigned int PMU::getDaliChildSerialNumber(unsigned char n) const
 {
     return (n > 15 || n >= m_daliChildCount) ? 0 : m_daliChildSN[n];
@@ -446,7 +407,7 @@ int PMU::getCommState(RVModel* model) const
     }
     if (inactive != rule->m_inactiveLevel)
         return 2;
-    if (m_EEdelay != quint16((rule->m_delay - m_minDelay) & 0xFFFF))
+    if (m_EEdelay != deviceDelayFor(rule->m_delay))
         return 2;
     if (supportsGeneratorMode()) {
         if (m_EEgenTime == 0xFFFF)

@@ -15,13 +15,14 @@
 class Gateway;
 class PMU_Remote;
 class RVModel;
+class RVZone;
 
+// One entry of the event log of a unit whose radio is not an EZSP radio.
 struct logEntry
 {
-    quint32 index = 0;
-    quint32 time = 0;
-    quint32 code = 0;
-    quint32 value = 0;
+    quint64 timestamp = 0;  // seconds since 1970-01-01 00:00 UTC
+    quint8 eventType = 0;
+    quint8 eventState = 0;
 };
 
 class PMU : public KXItem, public MapPlacement
@@ -87,6 +88,37 @@ public:
     virtual KXResult setup_set_dtr1(unsigned char value, QString& reply) = 0;
     virtual KXResult dali_command(unsigned char child, unsigned char command, unsigned char kind,
                                   QString& reply) = 0;
+    // Reads the minimum level of one DALI child back into m_EEDaliMinDim (child 0: readDaliMinDim).
+    virtual KXResult readDaliChildMinDim(unsigned char child, QString& reply);
+
+    // Device synchronisation.
+    KXResult zoneTempToPhysicalFixture(RVZone* zone, PMU_Remote* mapRecord);
+    // Writes the next network into the device and gives the transport its network-change command.
+    KXResult prepareToChangeNetwork(int role, unsigned long long panid, unsigned long chmask,
+                                    unsigned int shortAddress, QString& command, bool form);
+    KXResult getPowerUUID(QUuid& uuid);
+    KXResult setPowerUUID(const QUuid& uuid);
+    // The delay register's value for a rule delay: below the device's minimum it is 0.
+    quint16 deviceDelayFor(quint64 ruleDelay) const;
+    // Bus location of light bar i.
+    static quint8 lightBarLocation(int i);
+    // Written to light-bar register 0xA2 after a setting, so that the light bar keeps it.
+    static constexpr unsigned long s_lightBarStoreCode = 0x5AA5;
+
+    // DALI children and adapter dimming curves.
+    bool allChildrenAreKXAFACA() const;
+    bool writeAllDaliChildrenMinDim(int minDim, bool force);
+    bool writeAllDaliChildrenCurve(QList<int> curve, bool force);
+    KXResult writeDaliMinDimForKXAV(int minDim);
+    static quint16 convertFromDaliMinDimToRegisterMinDim(quint16 d);
+    static quint16 convertFromRegisterMinDimToDaliMinDim(quint16 r);
+    KXResult writeFixtureCharacterizationCurveForKXAV(const QList<int>& curve);
+    KXResult getDimCurveFromRegisters();
+    KXResult readDaliDimCurve(unsigned char child, QString& reply);
+    KXResult writeDaliFadeTime(unsigned char child, unsigned char fadeTime, QString& reply);
+    KXResult writeDaliHardwareLevel(unsigned char child, quint16 level, QString& reply);
+    KXResult dali_get_power_meter(unsigned char child, float& watts, QString& reply);
+    bool daliDimCurveNeedsSync(RVModel* model) const;
 
     // Serial number as at least 8 upper-case hexadecimal digits.
     QString getEESNStr() const;

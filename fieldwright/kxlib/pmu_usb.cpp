@@ -6,6 +6,10 @@
 #include <QTime>
 
 #include "elapsedmsecs.h"
+#include "pmu_remote.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
 #include "secretmask.h"
 #include "serialthread.h"
 
@@ -120,6 +124,11 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
             ++m_errors;
         } else {
             KXDebug(200, Q_FUNC_INFO) << "success" << shown << timeText(end) << "(" << elapsed << ")";
+            if (SecretMask::isSecretPrefix(prefix)) {
+                // A key must not linger for the next command, whose answer may leave it in place.
+                QMutexLocker locker(&m_replyLock);
+                m_lastReply = QString(m_lastReply.size(), QLatin1Char('*'));
+            }
             ++m_successes;
             m_totalCompletionMs += elapsed;
             if (m_minCompletionMs < 0 || elapsed < m_minCompletionMs)
@@ -251,7 +260,274 @@ KXResult PMU_USB::rebootLightBar(unsigned char bar)
     return result == KXResult::Failure ? KXResult(KXResult::LightbarFailure) : result;
 }
 
-// Operations of the command set that this transport does not carry yet.
+KXResult PMU_USB::resetEEPROM()
+{
+    return runBang(Q_FUNC_INFO, QStringLiteral("!C"), QStringLiteral("resetEEPROM: "));
+}
 
-KXResult PMU_USB::readProtocolVersion(QString&) { return notAvailable(Q_FUNC_INFO); }
-KXResult PMU_USB::setAutoNet(int) { return notAvailable(Q_FUNC_INFO); }
+KXResult PMU_USB::getEEPROM(int address, QString& text)
+{
+    const QString request = QStringLiteral("M%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+    Step step {Q_FUNC_INFO, request, int(request.size())};
+    step.logHead = QStringLiteral("getEEPROM: ");
+    return run(step, text);
+}
+
+// Radio module pass-through.
+
+KXResult PMU_USB::okCommand(const char* function, const QString& line)
+{
+    KXDebug(200, function) << line << " from port " << m_portName;
+    setExpectedReply(s_okOnly);
+    QString reply;
+    const KXResult result = pmuCommand(line, reply);
+    KXDebug d(200, function);
+    d << "pmuCommand returned " << result.toString();
+    if (result.isSuccess())
+        d << " with " << reply;
+    if (result.isSuccess() && reply != QLatin1String("OK"))
+        return KXResult::Unexpected;
+    return result;
+}
+
+KXResult PMU_USB::checkConnection()
+{
+    return okCommand(Q_FUNC_INFO, QStringLiteral("WAT"));
+}
+
+KXResult PMU_USB::resetRadio()
+{
+    return okCommand(Q_FUNC_INFO, QStringLiteral("WATZ"));
+}
+
+KXResult PMU_USB::enableRadioEcho(bool on)
+{
+    return okCommand(Q_FUNC_INFO, on ? QStringLiteral("WATE1") : QStringLiteral("WATE0"));
+}
+
+KXResult PMU_USB::setRadioResults(int n)
+{
+    return okCommand(Q_FUNC_INFO, QStringLiteral("WATX") + QString::number(n));
+}
+
+KXResult PMU_USB::setRadioRegister(const QString& name, const QString& value)
+{
+    QString line = QStringLiteral("WAT+") + name;
+    if (!value.isEmpty())
+        line += QLatin1Char('=') + value;
+    return okCommand(Q_FUNC_INFO, line);
+}
+
+KXResult PMU_USB::getRadioRegister(const QString& name, QString& value)
+{
+    const QString line = QStringLiteral("WAT+") + name + QLatin1Char('?');
+    KXDebug(200, Q_FUNC_INFO) << line << " from port " << m_portName;
+    setExpectedReply(QStringLiteral("+") + name);
+    QString reply;
+    const KXResult result = pmuCommand(line, reply);
+    KXDebug d(200, Q_FUNC_INFO);
+    d << "pmuCommand returned " << result.toString();
+    if (result.isSuccess())
+        d << " with " << reply;
+    if (!result.isSuccess())
+        return result;
+    if (reply.isEmpty())
+        return KXResult::Unexpected;
+    value = reply;
+    return result;
+}
+
+KXResult PMU_USB::setAutoNet(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return KXResult::Unexpected;
+    return setRadioRegister(QStringLiteral("WAUTONET"), QString::number(mode));
+}
+
+KXResult PMU_USB::leaveNetwork()
+{
+    const KXResult result = okCommand(Q_FUNC_INFO, QStringLiteral("WAT+WAUTONET=0"));
+    if (result.isSuccess())
+        okCommand(Q_FUNC_INFO, QStringLiteral("WAT+WLEAVE"));  // a module not on a network says ERROR
+    return result;
+}
+
+KXResult PMU_USB::rejoinNetwork()
+{
+    return okCommand(Q_FUNC_INFO, QStringLiteral("WAT+WJOIN"));
+}
+
+KXResult PMU_USB::isJoined()
+{
+    if (!isEmber())
+        return okCommand(Q_FUNC_INFO, QStringLiteral("WAT+WNWK"));  // a module off the network says ERROR
+    QString wsrc;
+    const KXResult result = getRegister(0x3D, wsrc);
+    if (!result.isSuccess())
+        return result;
+    return wsrc.compare(QLatin1String("FFFF"), Qt::CaseInsensitive) == 0 ? KXResult(KXResult::Failure)
+                                                                          : KXResult(KXResult::Success);
+}
+
+KXResult PMU_USB::readProtocolVersion(QString& version)
+{
+    static const QRegularExpression serialNet(QStringLiteral("SerialNet v\\.(.*)"));
+    KXDebug(200, Q_FUNC_INFO) << "WATI" << " from port " << m_portName;
+    setExpectedReply(QStringLiteral("WATI"));
+    QString reply;
+    const KXResult result = pmuCommand(QStringLiteral("WATI"), reply);
+    if (!result.isSuccess())
+        return result;
+    KXDebug(200, Q_FUNC_INFO) << "result:" << reply;
+    const QRegularExpressionMatch m = serialNet.match(reply);
+    if (!m.hasMatch())
+        return KXResult::Unexpected;
+    version = m.captured(0);
+    return KXResult::Success;
+}
+
+bool PMU_USB::initWirelessModule()
+{
+    bool ok = false;
+    for (int i = 0; i < 3 && !ok; ++i)
+        ok = enableRadioEcho(false).isSuccess();
+    if (!ok) {
+        KXDebug(100, Q_FUNC_INFO) << "USB PMU echo disable failed";
+        return false;
+    }
+    ok = false;
+    for (int i = 0; i < 3 && !ok; ++i)
+        ok = setRadioResults(1).isSuccess();
+    if (!ok) {
+        KXDebug(100, Q_FUNC_INFO) << "USB PMU data results only failed";
+        return false;
+    }
+    KXDebug(200, Q_FUNC_INFO) << "Confirmed USB PMU at " << m_portName;
+    return true;
+}
+
+KXResult PMU_USB::joinNetwork(int role, unsigned long long panid, unsigned long chmask, unsigned int shortAddress,
+                              bool skipCheck)
+{
+    m_networkRole = role;
+    if (!skipCheck) {
+        quint32 group = 0, freq = 0;
+        bool encrypted = false;
+        if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted)) {
+            KXDebug(100, Q_FUNC_INFO) << "Illegal panid/chmask" << QString::number(panid) << "/"
+                                      << QString::number(chmask);
+            return KXResult::Unexpected;
+        }
+        m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
+    }
+    KXResult result = leaveNetwork();
+    if (!result.isSuccess())
+        return result;
+    const QString lines[] = {
+        QStringLiteral("WAT+WPANID=%1").arg(panid, 16, 16, QLatin1Char('0')).toUpper(),
+        QStringLiteral("WAT+WCHMASK=%1").arg(chmask, 8, 16, QLatin1Char('0')).toUpper(),
+        QStringLiteral("WAT+WROLE=%1").arg(role),
+        QStringLiteral("WAT+WSRC=%1").arg(shortAddress & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper(),
+        QStringLiteral("WAT+WJOIN"),
+    };
+    for (const QString& line : lines) {
+        if (!(result = okCommand(Q_FUNC_INFO, line)).isSuccess())
+            return result;
+    }
+    return result;
+}
+
+KXResult PMU_USB::joinNetwork(int role, RVNetwork* network, unsigned int shortAddress)
+{
+    if (!network)
+        return KXResult::Unexpected;
+    return joinNetwork(role, network->panid(), static_cast<unsigned long>(network->chmask()), shortAddress, false);
+}
+
+KXResult PMU_USB::toPhysicalFixture(RVModel* model, PMU_Remote* map)
+{
+    KXResult result = PMU::toPhysicalFixture(model, map);
+    if (!result.isSuccess())
+        return result;
+    RVZone* zone = model->getRVZonebyID(map->m_zoneId);
+    RVNetwork* network = zone ? model->getRVNetworkByNwid(zone->m_networkId) : nullptr;
+    if (!network)
+        return KXResult::Failure;
+    const quint64 panid = network->panid();
+    const quint64 chmask = network->chmask();
+    const QString nwid = RVNetwork::nwidFromGroupAndFreq(network->m_groupNumber, network->m_freqIndex,
+                                                         network->m_encrypted);
+    if (isEmber()) {
+        // The map names the new network only once the unit has taken it.
+        result = changeNetwork(0, panid, static_cast<unsigned long>(chmask), 0, false);
+        if (result.isSuccess())
+            map->m_networkId = nwid;
+        return result;
+    }
+    if (!(result = leaveNetwork()).isSuccess())
+        return result;
+    m_networkRole = 1;
+    if (!(result = setRadioRegister(QStringLiteral("WROLE"), QStringLiteral("1"))).isSuccess())
+        return result;
+    map->m_networkRole = m_networkRole;
+    if (!(result = setRadioRegister(QStringLiteral("WPANID"), QStringLiteral("%1").arg(panid, 16, 16, QLatin1Char('0'))))
+             .isSuccess())
+        return result;
+    if (!(result = setRadioRegister(QStringLiteral("WCHMASK"), QStringLiteral("%1").arg(chmask, 8, 16, QLatin1Char('0'))))
+             .isSuccess())
+        return result;
+    map->m_networkId = nwid;
+    if (!(result = setRadioRegister(QStringLiteral("WAUTONET"), QStringLiteral("1"))).isSuccess())
+        return result;
+    if (!(result = resetRadio()).isSuccess())
+        return result;
+    const QString last4 = getEESNStr().right(4);
+    bool ok = false;
+    const uint address = last4.toUInt(&ok, 16);
+    if (!ok || address > 0xFFFF) {
+        m_wsrc = 0;
+        return KXResult::Unexpected;
+    }
+    m_wsrc = quint16(address);
+    result = setRadioRegister(QStringLiteral("WSRC"), last4);
+    map->m_wsrc = m_wsrc;
+    return result;
+}
+
+KXResult PMU_USB::fromPhysicalFixture()
+{
+    QString texts[3];
+    KXResult result;
+    if (isEmber()) {
+        const unsigned long regs[3] = {0x3D, 0x3B, 0x3C};
+        for (int i = 0; i < 3; ++i) {
+            if (!(result = getRegister(regs[i], texts[i])).isSuccess())
+                return result;
+        }
+    } else {
+        const char* const names[3] = {"WSRC", "WPANID", "WCHMASK"};
+        for (int i = 0; i < 3; ++i) {
+            if (!(result = getRadioRegister(QString::fromLatin1(names[i]), texts[i])).isSuccess())
+                return result;
+        }
+    }
+    bool ok = false;
+    const qulonglong address = texts[0].toULongLong(&ok, 16);
+    if (!ok || address > 0xFFFF) {
+        m_wsrc = 0;
+        return KXResult::Unexpected;
+    }
+    m_wsrc = quint16(address);
+    bool okPan = false, okMask = false;
+    const quint64 panid = texts[1].toULongLong(&okPan, 16);
+    const quint64 chmask = texts[2].toULongLong(&okMask, 16);
+    if (!okPan || !okMask)
+        return KXResult::Unexpected;
+    quint32 group = 0, freq = 0;
+    bool encrypted = false;
+    if (RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted))
+        m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
+    else
+        m_networkId = RVNetwork::nwidFromGroupAndFreq(0, 0, false);  // "UNKNOWN"
+    return PMU::fromPhysicalFixture();
+}

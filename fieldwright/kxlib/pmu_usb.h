@@ -9,6 +9,7 @@
 
 #include "pmucommandset.h"
 
+class RVNetwork;
 class SerialThread;
 
 class PMU_USB : public PMUCommandSet
@@ -40,8 +41,29 @@ public:
     bool toDomElementWorker(QDomElement element, int version) override;
     void setGateway(Gateway* gateway) override;
 
+    // EEPROM of the unit (cable only).
+    KXResult resetEEPROM();
+    KXResult getEEPROM(int address, QString& text);
+
+    // The radio module behind the cable: "W" and an AT command.
+    KXResult checkConnection();
+    KXResult resetRadio();
+    KXResult enableRadioEcho(bool on);
+    KXResult setRadioResults(int n);
+    KXResult setRadioRegister(const QString& name, const QString& value);
+    KXResult getRadioRegister(const QString& name, QString& value);
     KXResult readProtocolVersion(QString& version) override;
-    KXResult setAutoNet(int on) override;
+    KXResult setAutoNet(int mode) override;
+    KXResult leaveNetwork();
+    KXResult rejoinNetwork();
+    // Success when the unit is on a network, failure (3) when it is not.
+    KXResult isJoined();
+    bool initWirelessModule();
+    KXResult joinNetwork(int role, unsigned long long panid, unsigned long chmask, unsigned int shortAddress,
+                         bool skipCheck);
+    KXResult joinNetwork(int role, RVNetwork* network, unsigned int shortAddress);
+    KXResult toPhysicalFixture(RVModel* model, PMU_Remote* mapRecord) override;
+    KXResult fromPhysicalFixture() override;
 
 signals:
     void sigUsbDisconnected();
@@ -53,8 +75,11 @@ public slots:
 protected:
     KXResult exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs) override;
     QString origin() const override;
+    int replyTimeoutMs() const override { return m_timeoutMs; }
 
 private:
+    // A radio command answered by "OK" alone (or an error).
+    KXResult okCommand(const char* function, const QString& line);
     void setExpectedReply(const QString& prefix);
     QString expectedReply();
     void logStatistics();

@@ -51,6 +51,12 @@ public:
     KXResult setup_set_dtr(unsigned char value, QString& reply) override;
     KXResult setup_set_dtr1(unsigned char value, QString& reply) override;
     KXResult dali_command(unsigned char child, unsigned char command, unsigned char kind, QString& reply) override;
+    KXResult readDaliChildMinDim(unsigned char child, QString& reply) override;
+    // Writes count bytes into a DALI child's memory bank.
+    KXResult writeDaliMemoryBank(unsigned char child, unsigned char bank, unsigned char offset, unsigned char count,
+                                 const quint8* data, QString& reply);
+    // Sends a bootload request, up to ten times, 2 s apart (timeoutMs 0: the road's own time-out).
+    KXResult sendBootloadCommand(const QString& request, int timeoutMs = 0);
 
     // EZSP radio on a platform that is neither Gen3 nor Gen2-Ember: power board and battery
     // are reached with "Q" requests.
@@ -79,8 +85,12 @@ protected:
         int timeoutMs = 0;
         QString logHead;            // put before the request in its log line
         bool gatewayWording = false;  // a cable request logged as the gateway road logs it
+        bool namesSn = false;         // the request line names the serial number on the cable too
         bool replyAlways = false;     // the result line shows the reply whatever the result
+        bool requestLine = true;
         bool resultLine = true;
+        int logLevel = 200;           // of the request line
+        int resultLevel = 200;
     };
     // The common procedure: gateway check, request log, exchange, result log. The reply is
     // written only on success.
@@ -90,9 +100,14 @@ protected:
     // Reads a value text as an unsigned hexadecimal number; unexpected (1) when it does not.
     static KXResult toNumber(const QString& text, unsigned long& value);
 
-    KXResult notAvailable(const char* function);
+    // A request answered by a bang reply, prefix the whole request.
+    KXResult runBang(const char* function, const QString& request, const QString& logHead = QString());
+    // The road's reply time-out as it stands (for the log).
+    virtual int replyTimeoutMs() const;
 
 private:
+    KXResult runDali(const char* function, const QString& request, QString& reply);
+    KXResult sendLongBootloadCommand(const char* function, const QString& request);
     KXResult lightBarRule(KXResult result) const;
     Road m_road;
 };

@@ -194,6 +194,13 @@ int SerialPort::bytesAvailable()
     return count;
 }
 
+void SerialPort::waitForInput(int ms, int wakeFd)
+{
+    pollfd fds[2] = {{m_open ? m_handle : -1, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(fds, 2, ms) > 0 && !(fds[0].revents & POLLIN) && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
+        ::usleep(useconds_t(ms) * 1000);  // a hung-up device reads as always ready
+}
+
 int SerialPort::readBytes(char* buffer, int length)
 {
     if (!m_open) {

@@ -26,6 +26,8 @@ public:
     int bytesAvailable();
     // One read of at most length bytes; the buffer holds length + 1 bytes.
     int readBytes(char* buffer, int length);
+    // Waits up to ms milliseconds until the port has input or wakeFd is readable.
+    void waitForInput(int ms, int wakeFd);
 
     QString portName() const { return m_portName; }
     bool usbLost() const { return m_usbLost; }

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "kxdebug.h"
 #include "serialport.h"
 
@@ -12,12 +15,20 @@ SerialThread::SerialThread(const QString& portName, QObject* receiver, unsigned 
         connect(m_port, SIGNAL(sigUsbDisconnected()), receiver, SLOT(slotUsbDisconnected()), Qt::DirectConnection);
     m_stopRequested = false;
     m_port->openPort(rate, hardwareFlow);
+    if (::pipe(m_wake) == 0) {
+        for (int fd : m_wake)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
 }
 
 SerialThread::~SerialThread()
 {
     m_port->closePort();
     delete m_port;
+    for (int fd : m_wake) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 void SerialThread::sendPacket(const QString& line)
@@ -25,6 +36,10 @@ void SerialThread::sendPacket(const QString& line)
     KXDebug(200, Q_FUNC_INFO) << KXDebug::EscapeString(SecretMask::maskLine(line));
     QMutexLocker locker(&m_txMutex);
     m_txQueue.append(line);
+    if (m_wake[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
+    }
 }
 
 void SerialThread::run()
@@ -34,7 +49,13 @@ void SerialThread::run()
         return;
     for (;;) {
         writeOneQueuedLine();
-        QThread::msleep(10);
+        // Up to 10 ms for the reply; input or a newly queued line ends the wait at once.
+        m_port->waitForInput(10, m_wake[0]);
+        if (m_wake[0] >= 0) {
+            char drain[64];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+        }
         readAvailable();
         emitCompleteLines();
         if (m_stopRequested)

@@ -47,4 +47,5 @@ private:
     QStringDecoder m_decoder {QStringDecoder::Utf8};
     SecretMask m_rxLogMask;
     std::atomic<bool> m_stopRequested {false};
+    int m_wake[2] = {-1, -1};  // a queued line ends the pass's wait early
 };

@@ -75,9 +75,9 @@ db::Executor& Db() { return orClosed(DbMap()); }
 
 db::Executor& TsDb() { return orClosed(TsDbMap()); }
 
-std::expected<std::unique_ptr<db::Transaction>, db::Error> beginTx()
+std::expected<std::unique_ptr<db::Transaction>, db::Error> beginTx(bool timeSeries)
 {
-    auto d = DbMap();
+    auto d = timeSeries ? TsDbMap() : DbMap();
     if (!d)
         return std::unexpected(db::Error{"sql: database is not open"});
     return d->begin();

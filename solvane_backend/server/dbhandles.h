@@ -33,7 +33,7 @@ namespace srv {
 // every statement fails with "sql: database is not open".
 db::Executor& Db();
 db::Executor& TsDb();
-// A transaction on the relational handle.
-std::expected<std::unique_ptr<db::Transaction>, db::Error> beginTx();
+// A transaction on the relational (or the time-series) handle.
+std::expected<std::unique_ptr<db::Transaction>, db::Error> beginTx(bool timeSeries = false);
 
 } // namespace srv

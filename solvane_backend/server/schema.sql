@@ -247,10 +247,185 @@ CREATE TABLE modbus_pulse_counters (
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
--- A sensor stands for a Modbus device through device_id.
+-- A sensor stands for a node, or a Modbus device, through device_id.
 CREATE TABLE sensors (
   id bigserial PRIMARY KEY,
+  name text NOT NULL DEFAULT '',
+  site_id bigint REFERENCES sites(id),
   node_id bigint REFERENCES nodes(id),
+  device_type bigint NOT NULL DEFAULT 0,
   device_id bigint,
+  pos_x double precision NOT NULL DEFAULT 0,
+  pos_y double precision NOT NULL DEFAULT 0,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE node_power_values (
+  id bigserial PRIMARY KEY,
+  node_id bigint UNIQUE REFERENCES nodes(id) ON DELETE CASCADE,
+  mindim bigint NOT NULL DEFAULT 0,
+  power_at_0 double precision NOT NULL DEFAULT 0,
+  power_at_1 double precision NOT NULL DEFAULT 0,
+  power_at_100 double precision NOT NULL DEFAULT 0
+);
+
+CREATE TABLE product_power_values (
+  id bigserial PRIMARY KEY,
+  product_code bigint NOT NULL UNIQUE,
+  product_name text NOT NULL DEFAULT '',
+  product_type text NOT NULL DEFAULT '',
+  mindim bigint NOT NULL DEFAULT 0,
+  power_at_0 double precision NOT NULL DEFAULT 0,
+  power_at_1 double precision NOT NULL DEFAULT 0,
+  power_at_100 double precision NOT NULL DEFAULT 0
+);
+
+CREATE TABLE data_sources (
+  id bigserial PRIMARY KEY,
+  site_id bigint REFERENCES sites(id),
+  node_id bigint REFERENCES nodes(id),
+  sensor_id bigint REFERENCES sensors(id),
+  device_type bigint NOT NULL DEFAULT 0,
+  device_channel bigint NOT NULL DEFAULT 0,
+  data_type bigint NOT NULL DEFAULT 0,
+  convert_gain double precision NOT NULL DEFAULT 0,
+  convert_offset double precision NOT NULL DEFAULT 0,
+  units text NOT NULL DEFAULT '',
+  name text NOT NULL DEFAULT '',
+  pos_x double precision NOT NULL DEFAULT 0,
+  pos_y double precision NOT NULL DEFAULT 0,
+  min_val double precision NOT NULL DEFAULT 0,
+  max_val double precision NOT NULL DEFAULT 0,
+  active boolean NOT NULL DEFAULT false,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE tags (
+  id bigserial PRIMARY KEY,
+  site_id bigint REFERENCES sites(id),
+  name text NOT NULL DEFAULT '',
+  baseline_lighting_power double precision NOT NULL DEFAULT 0,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE tags_nodes (
+  tag_id bigint NOT NULL REFERENCES tags(id) ON DELETE CASCADE,
+  node_id bigint NOT NULL REFERENCES nodes(id) ON DELETE CASCADE,
+  PRIMARY KEY (tag_id, node_id)
+);
+
+CREATE TABLE tags_data_sources (
+  tag_id bigint NOT NULL REFERENCES tags(id) ON DELETE CASCADE,
+  data_source_id bigint NOT NULL REFERENCES data_sources(id) ON DELETE CASCADE,
+  PRIMARY KEY (tag_id, data_source_id)
+);
+
+CREATE TABLE beacon_groups (
+  id bigserial PRIMARY KEY,
+  site_id bigint REFERENCES sites(id),
+  name text NOT NULL DEFAULT '',
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE beacons (
+  id bigserial PRIMARY KEY,
+  site_id bigint REFERENCES sites(id),
+  beacon_group_id bigint REFERENCES beacon_groups(id) ON DELETE SET NULL,
+  name text NOT NULL DEFAULT '',
+  description text NOT NULL DEFAULT '',
+  eddystone_instance_id bigint NOT NULL DEFAULT 0,
+  beacon_type bigint NOT NULL DEFAULT 0,
+  enabled boolean NOT NULL DEFAULT false,
+  vendor_id text NOT NULL DEFAULT '',
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE beacon_tags (
+  id bigserial PRIMARY KEY,
+  site_id bigint REFERENCES sites(id),
+  name text NOT NULL DEFAULT '',
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE beacon_tags_beacons (
+  beacon_tag_id bigint NOT NULL REFERENCES beacon_tags(id) ON DELETE CASCADE,
+  beacon_id bigint NOT NULL REFERENCES beacons(id) ON DELETE CASCADE,
+  PRIMARY KEY (beacon_tag_id, beacon_id)
+);
+
+-- The geofence lives in the geofencing service: geofence_id is its id number.
+CREATE TABLE occupancy_alarms (
+  id bigserial PRIMARY KEY,
+  geofence_id bigint,
+  enabled boolean NOT NULL DEFAULT false,
+  node_active_count bigint NOT NULL DEFAULT 0,
+  threshold_count bigint NOT NULL DEFAULT 0,
+  schedule jsonb,
+  mode bigint NOT NULL DEFAULT 0,
+  delay_sec bigint NOT NULL DEFAULT 0,
+  cancel_count bigint NOT NULL DEFAULT 0,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE occupancy_alarm_incidents (
+  id bigserial PRIMARY KEY,
+  occupancy_alarm_id bigint REFERENCES occupancy_alarms(id) ON DELETE CASCADE,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE sensor_data_alarms (
+  id bigserial PRIMARY KEY,
+  data_source_id bigint REFERENCES data_sources(id) ON DELETE CASCADE,
+  threshold_value double precision NOT NULL DEFAULT 0,
+  hysteresis_gap double precision NOT NULL DEFAULT 0,
+  comparison bigint NOT NULL DEFAULT 0,
+  severity bigint NOT NULL DEFAULT 0,
+  enabled boolean NOT NULL DEFAULT false,
+  interval_size text NOT NULL DEFAULT '',
+  interval_type bigint NOT NULL DEFAULT 0,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE sensor_data_alarm_incidents (
+  id bigserial PRIMARY KEY,
+  sensor_data_alarm_id bigint REFERENCES sensor_data_alarms(id) ON DELETE CASCADE,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE sensor_data_alarm_subscriptions (
+  id bigserial PRIMARY KEY,
+  sensor_data_alarm_id bigint REFERENCES sensor_data_alarms(id) ON DELETE CASCADE,
+  user_id bigint REFERENCES users(id) ON DELETE CASCADE,
+  occupancy_alarm_id bigint REFERENCES occupancy_alarms(id) ON DELETE CASCADE,
+  geofence_alarm_id bigint,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE sensor_data_alarm_events (
+  id bigserial PRIMARY KEY,
+  sensor_data_alarm_incident_id bigint,
+  occupancy_alarm_incident_id bigint REFERENCES occupancy_alarm_incidents(id) ON DELETE CASCADE,
+  sensor_data_id bigint,
+  beacon_id bigint REFERENCES beacons(id) ON DELETE SET NULL,
+  geofence_alarm_incident_id bigint,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE sensor_data_alarm_notifications (
+  id bigserial PRIMARY KEY,
+  sensor_data_alarm_incident_id bigint,
+  occupancy_alarm_incident_id bigint REFERENCES occupancy_alarm_incidents(id) ON DELETE CASCADE,
+  user_id bigint REFERENCES users(id) ON DELETE SET NULL,
+  geofence_alarm_incident_id bigint,
+  updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE sensor_data_alarm_annotations (
+  id bigserial PRIMARY KEY,
+  sensor_data_alarm_incident_id bigint,
+  occupancy_alarm_incident_id bigint REFERENCES occupancy_alarm_incidents(id) ON DELETE CASCADE,
+  user_id bigint REFERENCES users(id) ON DELETE SET NULL,
+  geofence_alarm_incident_id bigint,
+  created_at timestamptz NOT NULL DEFAULT now(),
   updated_at timestamptz NOT NULL DEFAULT now()
 );

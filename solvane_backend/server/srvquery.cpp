@@ -450,3 +450,22 @@ api::TimeStamp nowMicros()
 }
 
 } // namespace srv
+
+namespace srv {
+
+bool parseInt64(const std::string& text, std::int64_t& out)
+{
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace srv
+
+namespace srv {
+
+std::expected<std::vector<std::string>, std::string> ResourceIDsToIntStrings(const std::vector<std::string>& texts)
+{
+    return idsToIntStrings(texts);
+}
+
+} // namespace srv

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,9 @@ api::Error paramError(const std::string& detail);
 
 // Go-style quoting of a text ("%q").
 std::string quoted(const std::string& text);
+// A decimal signed 64-bit number, the whole text.
+bool parseInt64(const std::string& text, std::int64_t& out);
+std::string format(const std::string& pattern, std::initializer_list<std::string> args);
 
 // Renders the statement and selects its rows into records.
 template <class R>
@@ -62,10 +66,12 @@ Listed<R> query(db::Executor& ex, const sql::Select& statement)
 }
 
 // One page of records and the count of all matching rows, in one transaction.
-// "id" is appended to the page statement's ORDER BY.
+// "id" is appended to the page statement's ORDER BY. Time-series records
+// (IsTsdb) are paged on the time-series handle.
 template <class R>
 Page<R> queryPaginated(sql::Select page, const sql::Select& count)
 {
+    constexpr bool timeSeries = requires(const R& r) { r.IsTsdb(); };
     page.OrderBy("id");
     auto pageSql = page.ToSql();
     if (!pageSql)
@@ -73,7 +79,7 @@ Page<R> queryPaginated(sql::Select page, const sql::Select& count)
     auto countSql = count.ToSql();
     if (!countSql)
         return {0, {}, {errToSQL(countSql.error())}};
-    auto tx = beginTx();
+    auto tx = beginTx(timeSeries);
     if (!tx)
         return {0, {}, {apiError("4006", "begin transaction failed: " + tx.error().message)}};
     Page<R> out;
@@ -107,15 +113,81 @@ void validateIDs(api::Errors& errors, const std::vector<std::pair<std::string, a
 
 std::expected<std::vector<std::int64_t>, std::string> sitesForOrg(std::int64_t organizationID);
 
-// The record with this id from the relational handle; a missing row gives nullopt.
+// A service-backed record (IsGrpc) loaded through its service; defined beside
+// the geofencing records' server side, which a caller of it links.
+template <class R>
+std::expected<std::optional<R>, std::string> GetByID(const api::ResourceID& id);
+
+// The record with this id: service-backed records from their service,
+// time-series records (IsTsdb) from the time-series handle, the others from
+// the relational handle. A missing row gives nullopt.
 template <class R>
 std::expected<std::optional<R>, std::string> Get(const api::ResourceID& id)
 {
-    auto r = db::get<R>(Db(), id);
-    if (!r)
-        return std::unexpected(r.error().message);
-    return *r;
+    if constexpr (requires(const R& r) { r.IsGrpc(); }) {
+        return GetByID<R>(id);
+    } else {
+        db::Executor* ex = &Db();
+        if constexpr (requires(const R& r) { r.IsTsdb(); })
+            ex = &TsDb();
+        auto r = db::get<R>(*ex, id);
+        if (!r)
+            return std::unexpected(r.error().message);
+        return *r;
+    }
 }
+
+// For each (empty record, id): the record must load with Get; a failed load
+// adds 4008 "%s query by id failed: %+v". A missing row is no failure.
+template <class R>
+void validateModelIDs(api::Errors& errors, const R& empty, std::int64_t id)
+{
+    if (auto r = Get<R>(api::ResourceID::of(id)); !r)
+        errors.push_back(validationError(format("%s query by id failed: %+v", {empty.GetName(), r.error()})));
+}
+
+template <class R, class... Rest>
+void validateModelIDs(api::Errors& errors, const R& empty, std::int64_t id, const Rest&... rest)
+{
+    validateModelIDs(errors, empty, id);
+    if constexpr (sizeof...(rest) > 0)
+        validateModelIDs(errors, rest...);
+}
+
+// For each decimal id text: the source record's id of its first relationship
+// to the target type.
+template <class R>
+std::expected<std::vector<std::string>, std::string>
+GetReferenceIDsFromIntIDs(const R& empty, const std::vector<std::string>& intIDs, const std::string& targetType)
+{
+    const std::string name = empty.GetName();
+    if (name.empty())
+        return std::unexpected("unable to get name of queryType: " + std::string(typeid(R).name()));
+    std::vector<std::string> out;
+    for (const auto& text : intIDs) {
+        std::int64_t n = 0;
+        if (!parseInt64(text, n))
+            return std::unexpected("strconv.ParseInt: parsing " + quoted(text) + ": invalid syntax");
+        auto loaded = Get<R>(api::ResourceID::of(n));
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        if (!loaded->has_value())
+            return std::unexpected(format("%s Resource id %s not found", {name, text}));
+        std::string found;
+        for (const auto& ref : (**loaded).GetReferencedIDs())
+            if (ref.target == targetType) {
+                found = ref.id;
+                break;
+            }
+        if (found.empty() || found == "null")
+            return std::unexpected(format("%s has no reference to type %s", {name, targetType}));
+        out.push_back(found);
+    }
+    return out;
+}
+
+// Id texts to decimal texts, or "Unable to parse ResourceID from string %s: %s".
+std::expected<std::vector<std::string>, std::string> ResourceIDsToIntStrings(const std::vector<std::string>& texts);
 
 // Query-parameter readers: each removes what it reads from the map and adds
 // its errors to the list.

@@ -26,6 +26,24 @@ struct BatteryBackupNodeTest;
 struct ModbusGeneric;
 struct ModbusPowerMeter;
 struct ModbusPulseCounter;
+struct NodePowerValue;
+struct ProductPowerValue;
+struct DataSource;
+struct Sensor;
+struct Tag;
+struct Beacon;
+struct BeaconGroup;
+struct BeaconTag;
+struct IntervalFact;
+struct SensorData;
+struct OccupancyAlarm;
+struct OccupancyAlarmIncident;
+struct SensorDataAlarm;
+struct SensorDataAlarmIncident;
+struct SensorDataAlarmSubscription;
+struct SensorDataAlarmEvent;
+struct SensorDataAlarmNotification;
+struct SensorDataAlarmAnnotation;
 } // namespace models
 
 namespace db {
@@ -57,5 +75,23 @@ template <> const TableSchema<models::BatteryBackupNodeTest>& tableOf<models::Ba
 template <> const TableSchema<models::ModbusGeneric>& tableOf<models::ModbusGeneric>();
 template <> const TableSchema<models::ModbusPowerMeter>& tableOf<models::ModbusPowerMeter>();
 template <> const TableSchema<models::ModbusPulseCounter>& tableOf<models::ModbusPulseCounter>();
+template <> const TableSchema<models::NodePowerValue>& tableOf<models::NodePowerValue>();
+template <> const TableSchema<models::ProductPowerValue>& tableOf<models::ProductPowerValue>();
+template <> const TableSchema<models::DataSource>& tableOf<models::DataSource>();
+template <> const TableSchema<models::Sensor>& tableOf<models::Sensor>();
+template <> const TableSchema<models::Tag>& tableOf<models::Tag>();
+template <> const TableSchema<models::Beacon>& tableOf<models::Beacon>();
+template <> const TableSchema<models::BeaconGroup>& tableOf<models::BeaconGroup>();
+template <> const TableSchema<models::BeaconTag>& tableOf<models::BeaconTag>();
+template <> const TableSchema<models::IntervalFact>& tableOf<models::IntervalFact>();
+template <> const TableSchema<models::SensorData>& tableOf<models::SensorData>();
+template <> const TableSchema<models::OccupancyAlarm>& tableOf<models::OccupancyAlarm>();
+template <> const TableSchema<models::OccupancyAlarmIncident>& tableOf<models::OccupancyAlarmIncident>();
+template <> const TableSchema<models::SensorDataAlarm>& tableOf<models::SensorDataAlarm>();
+template <> const TableSchema<models::SensorDataAlarmIncident>& tableOf<models::SensorDataAlarmIncident>();
+template <> const TableSchema<models::SensorDataAlarmSubscription>& tableOf<models::SensorDataAlarmSubscription>();
+template <> const TableSchema<models::SensorDataAlarmEvent>& tableOf<models::SensorDataAlarmEvent>();
+template <> const TableSchema<models::SensorDataAlarmNotification>& tableOf<models::SensorDataAlarmNotification>();
+template <> const TableSchema<models::SensorDataAlarmAnnotation>& tableOf<models::SensorDataAlarmAnnotation>();
 
 } // namespace db

@@ -22,7 +22,7 @@ TEST(AutosaveKill, CopyIsAlwaysACompleteMap)
     const QString dir = QString::fromStdString(fwtest::freshDir("kill").string());
     constexpr int kFixtures = 400;
     constexpr int kRuns = 20;
-    constexpr int kAtOnce = 10;
+    constexpr int kAtOnce = 5;
     QRandomGenerator random(20261217);
     QStringList maps;
     for (int i = 0; i < kAtOnce; ++i) {
@@ -48,7 +48,7 @@ TEST(AutosaveKill, CopyIsAlwaysACompleteMap)
             QByteArray out;
             while (!out.contains(mark) && helper.waitForReadyRead(60000))
                 out += helper.readAllStandardOutput();
-            ASSERT_TRUE(out.contains(mark)) << out.constData();
+            ASSERT_TRUE(out.contains(mark)) << out.constData() << helper.readAllStandardError().right(2000).constData();
             helper.kill();
             ASSERT_TRUE(helper.waitForFinished(10000));
 

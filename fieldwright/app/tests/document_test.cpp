@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -12,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QStatusBar>
+#include <QToolBar>
 #include <memory>
 
 #include "appservices.h"
@@ -20,6 +22,7 @@
 #include "gateway.h"
 #include "kxservices.h"
 #include "mainwindow.h"
+#include "mainwindowform.h"
 #include "mapfiles.h"
 #include "mapgraphicsscene.h"
 #include "mapitem.h"
@@ -306,6 +309,10 @@ TEST_F(DocumentTest, StatusLineCountsNodesSelectionAndSync)
     }
     w->slotRVResumed();
     EXPECT_FALSE(w->statusBar()->currentMessage().contains(QStringLiteral("Paused")));
+
+    w->form()->actionWorldScaleTool->trigger();
+    w->updateFixtureCounts();
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("World Scale Tool - click and drag to measure"));
 }
 
 // Two A01 zones and one B03 zone read without positions become columns at
@@ -525,6 +532,41 @@ TEST_F(DocumentTest, ViewModesAndSplitter)
     EXPECT_TRUE(w->findChild<QAbstractButton*>(QStringLiteral("ToolMapOnly"))->isChecked());
     w->on_splitter_splitterMoved(0, 0);
     EXPECT_EQ(w->viewMode(), 0);
+}
+
+// One kind of label at a time; the scene's tool checks its action; the
+// toolbar style keeps the toolbar's visibility.
+TEST_F(DocumentTest, LabelsToolMarksAndToolbar)
+{
+    Ui_MainWindow* ui = w->form();
+    ui->actionShowFixtureSerialNumbers->setChecked(true);
+    w->on_actionShowFixtureSerialNumbers_triggered();
+    int serialSlotRuns = 0;
+    QObject::connect(ui->actionShowFixtureSerialNumbers, &QAction::toggled, w.get(), [&] { ++serialSlotRuns; });
+    ui->actionShowFixtureNames->trigger();
+    EXPECT_FALSE(ui->actionShowFixtureSerialNumbers->isChecked());
+    EXPECT_EQ(serialSlotRuns, 0);
+    EXPECT_TRUE(w->scene()->showNames());
+    EXPECT_FALSE(w->scene()->showSerialNumbers());
+
+    w->slotToolChanged(MapGraphicsScene::LineTool);
+    EXPECT_TRUE(ui->actionLineTool->isChecked());
+    w->slotToolChanged(MapGraphicsScene::FixtureTool);
+    EXPECT_TRUE(ui->actionLineTool->isChecked());
+    ui->actionWorldScaleTool->trigger();
+    EXPECT_EQ(w->scene()->tool(), int(MapGraphicsScene::WorldScaleTool));
+
+    w->setToolbarVisible(false);
+    EXPECT_EQ(ui->actionToolbar->text(), QStringLiteral("Show Toolbar"));
+    w->on_actionIconOnly_triggered();
+    EXPECT_TRUE(ui->toolBar->isHidden());
+    EXPECT_EQ(ui->toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    w->on_actionToolbar_triggered();
+    EXPECT_FALSE(ui->toolBar->isHidden());
+    EXPECT_EQ(ui->actionToolbar->text(), QStringLiteral("Hide Toolbar"));
+
+    w->slotHideBackgroundChanged(true);  // no background: nothing happens
+    EXPECT_EQ(w->scene()->backgroundItem(), nullptr);
 }
 
 TEST(SharedPatterns, NameValidatorAndVersionPattern)

@@ -31,7 +31,7 @@ struct ProgramHome
         QDir().mkpath(root + QStringLiteral("/config/Vantora Software"));
         QFile conf(settingsFile());
         if (conf.open(QIODevice::WriteOnly))
-            conf.write("[General]\nappMode=0\nfirstRun=4.0.9\neditor_name=Tester\n");
+            conf.write("[General]\nappMode=0\nfirstRun=4.0.9\neditor_name=Tester\nupdateUrl=https://127.0.0.1:9\n");
     }
     QString documents() const { return root + QStringLiteral("/Documents"); }
     QString logs() const { return documents() + QStringLiteral("/Fieldwright Logs"); }

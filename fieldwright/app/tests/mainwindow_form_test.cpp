@@ -27,6 +27,7 @@
 #include "mapfiles.h"
 #include "mapgraphicsscene.h"
 #include "mapitempoint.h"
+#include "platformmap.h"
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
@@ -250,6 +251,14 @@ TEST_F(FormTest, MenusHoldTheirActionsInOrder)
                                    "ToolTopAndBottom", "ToolLeftAndRight"}));
     EXPECT_FALSE(ui()->actionReplaceLight->isEnabled());
     EXPECT_TRUE(ui()->actionMerge->isEnabled());
+    for (QAction* a : {ui()->actionShowGrid, ui()->actionShowPath, ui()->actionSelectTool, ui()->actionMoveTool})
+        EXPECT_TRUE(a->isChecked()) << a->objectName().toStdString();
+    // The tool actions are one exclusive group.
+    ui()->actionWorldScaleTool->trigger();
+    EXPECT_TRUE(ui()->actionWorldScaleTool->isChecked());
+    EXPECT_FALSE(ui()->actionMoveTool->isChecked());
+    ui()->actionMoveTool->trigger();
+    EXPECT_FALSE(ui()->actionWorldScaleTool->isChecked());
     EXPECT_FALSE(ui()->actionRunTestCode->isVisible());
 }
 
@@ -553,6 +562,17 @@ TEST_F(FormTest, HelpIdentityAndMapInfo)
     ui()->actionRegisterFieldwright->trigger();
     EXPECT_EQ(s.value(QStringLiteral("editor_name")).toString(), QStringLiteral("Ann"));
     EXPECT_EQ(prompts->shownEditors, QStringList({"|", "Ann|"}));
+
+    // The about box names the version and the data files' releases.
+    prompts->asked.clear();
+    const unsigned int checksum = g_platformmap_checksum;
+    g_platformmap_checksum = 0xBEEF;
+    ui()->actionAbout->trigger();
+    g_platformmap_checksum = checksum;
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("About Fieldwright"));
+    EXPECT_TRUE(prompts->asked[0].text.contains(QStringLiteral("4.0.9")));
+    EXPECT_TRUE(prompts->asked[0].text.contains(QStringLiteral("0000BEEF")));
 
     MapEditor unknown;
     RVModel::Instance()->setMapEditor(unknown);

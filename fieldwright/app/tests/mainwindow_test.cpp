@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
 #include <QPushButton>
 #include <QSettings>
 #include <QToolBar>
@@ -164,7 +167,11 @@ TEST_F(MainWindowTest, StartReopensTheLastMap)
     EXPECT_EQ(window().recentMaps(), QStringList{last});
     EXPECT_FALSE(window().isWindowModified());
     EXPECT_TRUE(prompts->asked.isEmpty());
-    EXPECT_EQ(window().scene()->items().size(), 3);
+    // The fixtures' items, beside the scene's own border lines and resize handles.
+    const QList<QGraphicsItem*> items = window().scene()->items();
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                            [](QGraphicsItem* i) { return i->type() == QGraphicsItem::UserType + 4; }),
+              3);
 }
 
 // A file the system asked to open before start-up wins over the last map,

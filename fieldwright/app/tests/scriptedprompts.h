@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "dialogfactory.h"
 #include "mapeditor.h"
@@ -56,6 +57,22 @@ public:
         dialogs << (editor ? QStringLiteral("MapInfo:") + editor->m_name : QStringLiteral("MapInfo"));
     }
 
+    bool runPreferences(QWidget*) override
+    {
+        dialogs << QStringLiteral("Preferences");
+        if (preferences)
+            preferences();
+        return preferencesAccepted;
+    }
+    QString askText(QWidget*, const TextRequest& request, bool* ok) override
+    {
+        texts << request;
+        const bool given = !textAnswers.isEmpty();
+        if (ok)
+            *ok = given;
+        return given ? textAnswers.takeFirst() : QString();
+    }
+
     QStringList titles() const
     {
         QStringList t;
@@ -70,6 +87,11 @@ public:
     QStringList paths;
     QStringList dialogs;
     QStringList shownEditors;
+    // What the preferences dialog changes before it is accepted or not.
+    std::function<void()> preferences;
+    bool preferencesAccepted = true;
+    QList<TextRequest> texts;
+    QStringList textAnswers;
     int demoChoice = 2;
     QString editorName;
 };

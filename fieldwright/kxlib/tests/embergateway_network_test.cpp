@@ -2,10 +2,12 @@
 
 #include <QThread>
 
+#include <future>
 #include <thread>
 
 #include "gateway_usb_ember.h"
 #include "logcapture.h"
+#include "networklocker.h"
 #include "networkfoundresult.h"
 #include "offsetclock.h"
 #include "radiocoprocessorpty.h"
@@ -203,6 +205,108 @@ TEST_F(EmberNetwork, ScanThatNeverCompletesTimesOut)
     runOn.join();
     EXPECT_EQ(gw->m_gwLocalStats.timeouts, before + 1);
     EXPECT_EQ(log.matching(QStringLiteral("ezspStartScan SCAN COMPLETE TIMEOUT")).size(), 1);
+}
+
+// The wired join: router joins under the network lock, then the gateway coordinates.
+class WiredJoin : public EmberNetwork
+{
+protected:
+    void SetUp() override
+    {
+        EmberNetwork::SetUp();
+        gw->m_sn = 0x12ABCD;
+        gw->m_networkId = QStringLiteral("A05");
+    }
+    void TearDown() override
+    {
+        if (locked)
+            NetworkLocker::Instance()->releaseNetworkLock(QStringLiteral("A05"));
+    }
+    KXResult join() { return gw->joinNetworkWired(abort, locked, message, coordinated); }
+
+    bool abort = false;
+    bool locked = false;
+    bool coordinated = true;
+    QString message;
+};
+
+TEST_F(WiredJoin, RouterJoinOfANetworkOnTheAir)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    core().setNodeId(0x3C21);
+    ASSERT_EQ(join(), KXResult::Success);
+    EXPECT_EQ(message, QStringLiteral("Gateway 0012abcd joined network A05"));
+    EXPECT_TRUE(locked);
+    EXPECT_FALSE(coordinated);
+    EXPECT_EQ(log.matching(QStringLiteral("Joined with good short address 3c21")).size(), 1);
+    // The lock stays held for the caller.
+    auto other = std::async(std::launch::async, [] {
+        const bool ok = NetworkLocker::Instance()->waitToJoin(QStringLiteral("A05E"));
+        return ok && NetworkLocker::Instance()->releaseNetworkLock(QStringLiteral("A05E"));
+    });
+    EXPECT_EQ(other.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_TRUE(NetworkLocker::Instance()->releaseNetworkLock(QStringLiteral("A05")));
+    locked = false;
+    EXPECT_TRUE(other.get());
+}
+
+TEST_F(WiredJoin, NoRouterJoinMakesTheGatewayCoordinator)
+{
+    ASSERT_EQ(join(), KXResult::Success);
+    EXPECT_EQ(message, QStringLiteral("Gateway 0012abcd coordinated network A05"));
+    EXPECT_TRUE(coordinated);
+    EXPECT_EQ(core().frameIds().count(0x1A), 7);
+    EXPECT_EQ(core().frameIds().count(0x1E), 1);
+    EXPECT_EQ(gw->m_role, 0);
+}
+
+TEST_F(WiredJoin, BadShortAddressesAndARefusedFormFail)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    core().setNodeId(0xB123);
+    EXPECT_EQ(join(), KXResult::Failure);
+    EXPECT_EQ(message, QStringLiteral("ERROR: Unable to join Gateway 0012abcd to network A05"));
+    EXPECT_FALSE(coordinated);
+    EXPECT_EQ(log.matching(QStringLiteral("ERROR: Joined with bogus Bnnn short address b123")).size(), 6);
+    EXPECT_EQ(log.matching(QStringLiteral("ERROR: Coordinated with bogus Bnnn short address b123")).size(), 1);
+
+    // A coordinator whose form is refused has not coordinated the network.
+    core().clearNetworks();
+    core().setNodeId(0x0000);
+    core().setHandler(0x1E, [](const QByteArray&) {
+        EzspCoprocessor::Answer a;
+        a.parameters = QByteArray(1, char(0x70));
+        return a;
+    });
+    message.clear();
+    EXPECT_EQ(join(), KXResult::Failure);
+    EXPECT_EQ(message, QStringLiteral("ERROR: Unable to join Gateway 0012abcd to network A05"));
+    EXPECT_FALSE(coordinated);
+}
+
+TEST_F(WiredJoin, BogusNetworkHeldLockAndCancel)
+{
+    gw->m_networkId.clear();
+    EXPECT_EQ(join(), KXResult::Failure);
+    EXPECT_EQ(message, QStringLiteral("ERROR: Bogus network ID "));
+    EXPECT_FALSE(locked);
+    EXPECT_TRUE(core().requests().isEmpty());
+
+    // Already locked by the caller: nothing is taken; a set cancel flag ends it before any join.
+    gw->m_networkId = QStringLiteral("A05");
+    locked = true;
+    abort = true;
+    message = QStringLiteral("kept");
+    EXPECT_EQ(join(), KXResult::Failure);
+    EXPECT_EQ(message, QStringLiteral("kept"));
+    EXPECT_TRUE(core().requests().isEmpty());
+    locked = false;
+    auto free = std::async(std::launch::async, [] {
+        const bool ok = NetworkLocker::Instance()->waitToJoin(QStringLiteral("A05"));
+        return ok && NetworkLocker::Instance()->releaseNetworkLock(QStringLiteral("A05"));
+    });
+    ASSERT_EQ(free.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(free.get());
 }
 
 }  // namespace

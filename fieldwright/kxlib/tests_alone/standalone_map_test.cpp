@@ -5,6 +5,7 @@
 
 #include "canonicalxml.h"
 #include "rvmodel.h"
+#include "tcpembergateway.h"
 #include "testhome.h"
 
 // This program links the device library alone: its default services make no
@@ -59,6 +60,11 @@ TEST(StandaloneMap, EveryRecordKindReadAndSavedWithoutACanvas)
         EXPECT_EQ(model.m_mbGateways.first()->position(), QPointF(336, 32));
         ASSERT_EQ(model.m_gateways.size(), 2);
         EXPECT_EQ(model.m_gateways.at(1)->m_type, int(Gateway::TypeTCPEmber));
+        // The default maker gives a working EZSP gateway on Ethernet, not yet connected.
+        auto* tcp = qobject_cast<TCPEmberGateway*>(model.m_gateways.at(1));
+        ASSERT_NE(tcp, nullptr);
+        EXPECT_EQ(tcp->tcpPort(), 26);
+        EXPECT_EQ(tcp->getTransportConnectionStatus(), KXResult::NetworkDisconnected);
         EXPECT_EQ(model.m_levKeypads.first()->position(), QPointF(64, 80));
         EXPECT_EQ(model.m_keypads.first()->position(), QPointF(48, 96));
 

@@ -107,15 +107,46 @@ void DbTest::SetUp()
     m_log = StatementLog(m_name);
 }
 
+void DbTest::openTimeSeries()
+{
+    auto admin = db::Database::open("dbname=postgres");
+    ASSERT_TRUE(admin) << admin.error().message;
+    auto made = (*admin)->execScript("CREATE DATABASE " + m_name + "_ts TEMPLATE fw_tstemplate STRATEGY FILE_COPY");
+    ASSERT_TRUE(made) << made.error().message;
+    auto opened = db::Database::open("dbname=" + m_name + "_ts");
+    ASSERT_TRUE(opened) << opened.error().message;
+    m_ts = *opened;
+    srv::installTsDbMap(m_ts);
+}
+
 void DbTest::TearDown()
 {
     srv::installDbMap(nullptr);
     srv::installTsDbMap(nullptr);
     m_db.reset();
+    const bool ts = m_ts != nullptr;
+    m_ts.reset();
     if (m_name.empty())
         return;
-    if (auto admin = db::Database::open("dbname=postgres"))
+    if (auto admin = db::Database::open("dbname=postgres")) {
         (void)(*admin)->execScript("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)");
+        if (ts)
+            (void)(*admin)->execScript("DROP DATABASE IF EXISTS " + m_name + "_ts WITH (FORCE)");
+    }
+}
+
+void DbTest::tsSql(const std::string& script)
+{
+    auto r = m_ts->execScript(script);
+    ASSERT_TRUE(r) << r.error().message << "\n" << script;
+}
+
+std::vector<std::string> DbTest::tsRows(const std::string& query)
+{
+    std::swap(m_db, m_ts);
+    auto out = rows(query);
+    std::swap(m_db, m_ts);
+    return out;
 }
 
 void DbTest::sql(const std::string& script)

@@ -38,14 +38,19 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A fresh time-series database, installed as the time-series handle.
+    void openTimeSeries();
     // Runs statements without parameters; the test fails on an error.
     void sql(const std::string& script);
+    void tsSql(const std::string& script);
+    std::vector<std::string> tsRows(const std::string& query);
     // The first column of every row, NULL as "NULL"; "|" between columns.
     std::vector<std::string> rows(const std::string& query);
     std::string scalar(const std::string& query);
 
     std::string m_name;
     std::shared_ptr<db::Database> m_db;
+    std::shared_ptr<db::Database> m_ts;
     StatementLog m_log;
 };
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* s_unknownCommand = "ERROR: 01";
 constexpr const char* s_badArgument = "ERROR: 02";
+constexpr const char* s_noDevice = "ERROR: 04";
 
 bool isHex(const QString& s)
 {
@@ -17,11 +18,40 @@ bool isHex(const QString& s)
     return re.match(s).hasMatch();
 }
 
+QString hex(quint64 v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 16, QLatin1Char('0')).toUpper();
+}
+
+QStringList error(const char* text)
+{
+    return {QString::fromLatin1(text)};
+}
+
+// Major, minor and patch of a firmware version as 0xMMmmpp.
+quint32 release(quint64 version)
+{
+    return quint32((version >> 24) & 0xFFFFFF);
+}
+
 }  // namespace
 
 FixtureUnit::FixtureUnit(quint32 serialNumber) : m_serial(serialNumber)
 {
-    m_registers.insert(2, QStringLiteral("%1").arg(serialNumber, 8, 16, QLatin1Char('0')).toUpper());
+    const struct { quint32 reg; const char* value; } defaults[] = {
+        {0x01, "00000000"}, {0x05, "FFFF"}, {0x08, "0000"}, {0x09, "8001"}, {0x0B, "0000"},
+        {0x1A, "00000000"}, {0x20, "FFFF"}, {0x24, "FFFF"}, {0x26, "FFFF"}, {0x27, "FFFF"},
+        {0x28, "FFFF"}, {0x29, "FFFFFFFF"}, {0x2B, "FFFF"}, {0x2D, "4001"}, {0x37, "7FFF"},
+        {0x39, "0D"}, {0x3A, "0801"}, {0x3B, "00000000DECAFBAD"}, {0x3C, "00100000"}, {0x3D, "FFFF"},
+        {0x3E, "01"}, {0x3F, "00"}, {0x40, "0000"}, {0x41, "00000000"}, {0x42, "00000000"},
+        {0x48, "00"}, {0x5A, "000000"}, {0x5B, "000000"}, {0x5C, "7FFF"}, {0x5D, "7FFFFF"},
+        {0x5E, "000000"}, {0x68, "00"}, {0x6D, "00"}, {0x71, "0000"}, {0x72, "0000"},
+        {0x73, "00000000000000000000000000000000"}, {0x74, "0000"}, {0x90, "FFFF"}, {0x91, "0000"},
+    };
+    for (const auto& d : defaults)
+        m_registers.insert(d.reg, QString::fromLatin1(d.value));
+    m_registers.insert(0, hex(m_firmware, 12));
+    m_registers.insert(2, hex(serialNumber, 8));
 }
 
 QStringList FixtureUnit::handle(const QString& request)
@@ -35,25 +65,138 @@ QStringList FixtureUnit::handle(const QString& request)
     return lines;
 }
 
+bool FixtureUnit::firmwareHasLocked(quint32 reg) const
+{
+    const quint32 r = release(m_firmware);
+    const bool ember = (m_firmware >> 40) >= 2;
+    switch (reg) {
+    case 0x37:
+        return r >= 0x010007;
+    case 0x39:
+        return r >= 0x010008 && !ember;
+    case 0x3A:
+        return r >= 0x010008;
+    case 0x3F:
+    case 0x40:
+        return r >= 0x01000B && !ember;
+    case 0x48:
+        return r >= 0x010104;
+    case 0x5A: case 0x5B: case 0x5C: case 0x5D: case 0x5E:
+        return r >= 0x010206;
+    case 0x6D:
+    case 0x74:
+        return r >= 0x020100;
+    case 0x71:
+    case 0x72:
+        return ember ? r >= 0x020100 : r >= 0x010217;
+    case 0x73:
+        return ember && r >= 0x020100;
+    case 0x90:
+    case 0x91:
+        return r >= 0x02011A;
+    default:
+        return true;
+    }
+}
+
+QStringList FixtureUnit::answerRegister(const QString& head, const QString& value, bool hasValue)
+{
+    const quint32 reg = head.mid(1).toUInt(nullptr, 16);
+    if (!firmwareHasLocked(reg))
+        return error(s_badArgument);
+    if (head[0] == QLatin1Char('G')) {
+        if (hasValue || !m_registers.contains(reg))
+            return error(s_badArgument);
+        return {head + QStringLiteral(": ") + m_registers.value(reg)};
+    }
+    if (!hasValue || reg == 0 || reg == 2)
+        return error(s_badArgument);
+    m_registers.insert(reg, value);
+    return {head + QStringLiteral(": ") + value};
+}
+
+QStringList FixtureUnit::answerBus(const QString& request, const QString& head, const QString& value, bool hasValue)
+{
+    // "Rll" firmware code, "Rllrr" register read, "Rllrr vvvv" register write.
+    const QString digits = head.mid(1);
+    if (!isHex(digits) || (digits.size() != 2 && digits.size() != 4))
+        return error(s_unknownCommand);
+    const quint8 location = quint8(digits.left(2).toUInt(nullptr, 16));
+    auto it = m_bus.find(location);
+    if (it == m_bus.end())
+        return error(s_noDevice);
+    if (digits.size() == 2) {
+        if (hasValue)
+            return error(s_badArgument);
+        return {head + QStringLiteral(": ") + hex(it->code, 8)};
+    }
+    const quint8 reg = quint8(digits.mid(2).toUInt(nullptr, 16));
+    if (!hasValue) {
+        if (!it->registers.contains(reg))
+            return error(s_badArgument);
+        return {head + QStringLiteral(": ") + hex(it->registers.value(reg), 4)};
+    }
+    bool ok = false;
+    const quint32 v = value.toUInt(&ok, 16);
+    if (!ok)
+        return error(s_badArgument);
+    it->registers.insert(reg, v);
+    Q_UNUSED(request);
+    return {head + QStringLiteral(": ") + value};
+}
+
+QStringList FixtureUnit::answerBang(const QString& request)
+{
+    const auto ok = [&] { return QStringList {request + QStringLiteral(": OK")}; };
+    if (request == QLatin1String("!B") || request == QLatin1String("!M")
+        || (request.startsWith(QLatin1String("!P")) && (request.size() == 2 || isHex(request.mid(2))))) {
+        m_bootloads << request;
+        return ok();
+    }
+    if (request == QLatin1String("!N") || request == QLatin1String("!N1")) {
+        ++m_networkChanges;
+        m_lastChange = NetworkChange {request, m_registers.value(0x3B), m_registers.value(0x3C),
+                                      m_registers.value(0x3D), m_registers.value(0x3E), m_registers.value(0x73)};
+        return {QStringLiteral("!N: OK")};
+    }
+    if (request == QLatin1String("!R") || request == QLatin1String("!W")) {
+        ++m_reboots;
+        return ok();
+    }
+    if (request == QLatin1String("!U") || request == QLatin1String("!L") || request == QLatin1String("!K")
+        || request == QLatin1String("!C")) {
+        ++m_resets[request];
+        if (request == QLatin1String("!L"))
+            m_log.clear();
+        else if (request == QLatin1String("!K"))
+            m_emberLog.clear();
+        else if (request == QLatin1String("!C"))
+            m_eeprom.clear();
+        return ok();
+    }
+    if (request == QLatin1String("!Y")) {
+        m_registers.insert(0x68, hex(quint64(m_dali.childCount()), 2));
+        return ok();
+    }
+    if (request == QLatin1String("!A")) {
+        ++m_powerAnalyses;
+        return ok();
+    }
+    return error(s_unknownCommand);
+}
+
 QStringList FixtureUnit::answer(const QString& request)
 {
     const QString head = request.section(QLatin1Char(' '), 0, 0);
     const QString value = request.section(QLatin1Char(' '), 1);
     const bool hasValue = request.contains(QLatin1Char(' '));
+    if (request.isEmpty())
+        return error(s_unknownCommand);
+    const QChar kind = request[0];
 
     // Register read "Grrrr" and write "Srrrr value".
-    if (head.size() == 5 && (head[0] == QLatin1Char('G') || head[0] == QLatin1Char('S')) && isHex(head.mid(1))) {
-        const quint32 reg = head.mid(1).toUInt(nullptr, 16);
-        if (head[0] == QLatin1Char('G')) {
-            if (hasValue || !m_registers.contains(reg))
-                return {QString::fromLatin1(s_badArgument)};
-            return {head + QStringLiteral(": ") + m_registers.value(reg)};
-        }
-        if (!hasValue)
-            return {QString::fromLatin1(s_badArgument)};
-        m_registers.insert(reg, value);
-        return {head + QStringLiteral(": ") + value};
-    }
+    if (head.size() == 5 && (kind == QLatin1Char('G') || kind == QLatin1Char('S')) && isHex(head.mid(1)))
+        return answerRegister(head, value, hasValue);
 
     // Name read "T" and write "T name".
     if (head == QLatin1String("T")) {
@@ -63,37 +206,102 @@ QStringList FixtureUnit::answer(const QString& request)
     }
 
     // Loader page "Bpppp <64 hex digits>".
-    if (head.size() == 5 && head[0] == QLatin1Char('B') && isHex(head.mid(1))) {
+    if (head.size() == 5 && kind == QLatin1Char('B') && isHex(head.mid(1))) {
         if (value.size() != 64 || !isHex(value))
-            return {QString::fromLatin1(s_badArgument)};
+            return error(s_badArgument);
         m_pages.insert(quint16(head.mid(1).toUInt(nullptr, 16)), QByteArray::fromHex(value.toLatin1()));
+        ++m_pageWrites;
         return {head + QStringLiteral(": ") + value};
     }
 
     // Checksum of the first n image bytes "Cnnnnnnnn".
-    if (head.size() == 9 && head[0] == QLatin1Char('C') && isHex(head.mid(1)) && !hasValue) {
+    if (head.size() == 9 && kind == QLatin1Char('C') && isHex(head.mid(1)) && !hasValue) {
         const QByteArray img = imageLocked();
         const quint32 length = head.mid(1).toUInt(nullptr, 16);
         if (length > quint32(img.size()))
-            return {QString::fromLatin1(s_badArgument)};
+            return error(s_badArgument);
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(img.constData()), uInt(length));
-        return {head + QStringLiteral(": ") + QStringLiteral("%1").arg(quint32(crc), 8, 16, QLatin1Char('0')).toUpper()};
+        return {head + QStringLiteral(": ") + hex(quint32(crc), 8)};
     }
 
-    // Bang requests.
-    if (request == QLatin1String("!B")) {
-        ++m_bootloads;
-        return {QStringLiteral("!B: OK")};
+    // Power board "Pxx", "Oxx vvvvvvvv", "Q00xx[ vvvvvvvv]"; battery of a Q-form unit "Q10xx".
+    if ((kind == QLatin1Char('P') && head.size() == 3 && !hasValue && isHex(head.mid(1)))
+        || (kind == QLatin1Char('Q') && head.size() == 5 && head.startsWith(QLatin1String("Q00")) && isHex(head.mid(3)))) {
+        const quint8 reg = quint8(head.right(2).toUInt(nullptr, 16));
+        if (hasValue) {
+            bool ok = false;
+            const quint32 v = value.toUInt(&ok, 16);
+            if (!ok)
+                return error(s_badArgument);
+            m_power.insert(reg, v);
+            return {head + QStringLiteral(": ") + value};
+        }
+        if (!m_power.contains(reg))
+            return error(s_badArgument);
+        return {head + QStringLiteral(": ") + hex(m_power.value(reg), 8)};
     }
-    if (request == QLatin1String("!N") || request == QLatin1String("!N1")) {
-        ++m_networkChanges;
-        return {QStringLiteral("!N: OK")};
+    if (kind == QLatin1Char('O') && head.size() == 3 && hasValue && isHex(head.mid(1))) {
+        bool ok = false;
+        const quint32 v = value.toUInt(&ok, 16);
+        if (!ok)
+            return error(s_badArgument);
+        m_power.insert(quint8(head.mid(1).toUInt(nullptr, 16)), v);
+        return {head + QStringLiteral(": ") + value};
     }
-    if (request == QLatin1String("!R") || request == QLatin1String("!W")) {
-        ++m_reboots;
-        return {request + QStringLiteral(": OK")};
+    if (kind == QLatin1Char('Q') && head.size() == 5 && head.startsWith(QLatin1String("Q10")) && !hasValue
+        && isHex(head.mid(3))) {
+        const quint8 reg = quint8(head.mid(3).toUInt(nullptr, 16));
+        if (!m_qBattery.contains(reg))
+            return error(s_noDevice);
+        return {head + QStringLiteral(": ") + hex(m_qBattery.value(reg), 4)};
     }
-    return {QString::fromLatin1(s_unknownCommand)};
+
+    // Light-bar bus.
+    if (kind == QLatin1Char('R'))
+        return answerBus(request, head, value, hasValue);
+
+    // Event log "L" / "Lxxxx": 8 digits of time, 2 of type, 2 of state.
+    if (kind == QLatin1Char('L') && !hasValue && (head.size() == 1 || (head.size() == 5 && isHex(head.mid(1))))) {
+        const int index = head.size() == 1 ? int(m_log.size()) - 1 : int(head.mid(1).toUInt(nullptr, 16));
+        if (index < 0 || index >= m_log.size())
+            return error(s_badArgument);
+        const LogEntry& e = m_log.at(index);
+        return {head + QStringLiteral(": ") + hex(e.timestamp, 8) + hex(e.type, 2) + hex(e.state, 2)};
+    }
+    // Ember log "K" (extents) / "Kxxxx01".
+    if (kind == QLatin1Char('K') && !hasValue) {
+        if (head.size() == 1)
+            return {QStringLiteral("K: ") + hex(m_emberExtents[0], 4) + hex(m_emberExtents[1], 4)
+                    + hex(m_emberExtents[2], 4)};
+        if (head.size() == 7 && head.endsWith(QLatin1String("01")) && isHex(head.mid(1))) {
+            const int index = int(head.mid(1, 4).toUInt(nullptr, 16));
+            if (index >= m_emberLog.size())
+                return error(s_badArgument);
+            return {head + QStringLiteral(": ") + m_emberLog.at(index)};
+        }
+    }
+    // EEPROM word "Mxxxx".
+    if (kind == QLatin1Char('M') && head.size() == 5 && !hasValue && isHex(head.mid(1)))
+        return {head + QStringLiteral(": ") + hex(m_eeprom.value(quint16(head.mid(1).toUInt(nullptr, 16)), 0xFFFF), 4)};
+
+    // Radio module pass-through "W" + AT command (SerialNet units only).
+    if (kind == QLatin1Char('W') && request.startsWith(QLatin1String("WAT"))) {
+        if (hasEmberRadio())
+            return error(s_unknownCommand);
+        return m_radio.handle(request.mid(1));
+    }
+
+    // DALI requests "Y" + bytes.
+    if (kind == QLatin1Char('Y') && !hasValue) {
+        QString v;
+        if (!m_dali.handle(request.mid(1), v))
+            return error(s_badArgument);
+        return {request + QStringLiteral(": ") + v};
+    }
+
+    if (kind == QLatin1Char('!'))
+        return answerBang(request);
+    return error(s_unknownCommand);
 }
 
 void FixtureUnit::setEcho(bool on)
@@ -137,21 +345,173 @@ quint32 FixtureUnit::serialNumber() const
     return m_serial;
 }
 
+void FixtureUnit::setFirmwareVersion(quint64 version)
+{
+    QMutexLocker locker(&m_lock);
+    m_firmware = version;
+    m_registers.insert(0, hex(version, 12));
+}
+
+quint64 FixtureUnit::firmwareVersion() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_firmware;
+}
+
+bool FixtureUnit::hasEmberRadio() const
+{
+    return (m_firmware >> 40) >= 2;
+}
+
+bool FixtureUnit::firmwareHas(quint32 reg) const
+{
+    QMutexLocker locker(&m_lock);
+    return firmwareHasLocked(reg);
+}
+
+void FixtureUnit::setPowerRegister(quint8 reg, quint32 value)
+{
+    QMutexLocker locker(&m_lock);
+    m_power.insert(reg, value);
+}
+
+quint32 FixtureUnit::powerRegister(quint8 reg) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_power.value(reg);
+}
+
+void FixtureUnit::setBusDevice(quint8 location, quint32 firmwareCode, const QMap<quint8, quint32>& registers)
+{
+    QMutexLocker locker(&m_lock);
+    m_bus.insert(location, BusDevice {firmwareCode, registers});
+}
+
+void FixtureUnit::removeBusDevice(quint8 location)
+{
+    QMutexLocker locker(&m_lock);
+    m_bus.remove(location);
+}
+
+bool FixtureUnit::hasBusDevice(quint8 location) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_bus.contains(location);
+}
+
+quint32 FixtureUnit::busRegister(quint8 location, quint8 reg) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_bus.value(location).registers.value(reg);
+}
+
+void FixtureUnit::setLightBars(int count, quint32 firmwareVersion, quint32 firmwareCode)
+{
+    QMutexLocker locker(&m_lock);
+    for (quint8 location = 0; location < 8; ++location)
+        m_bus.remove(location);
+    for (int i = 0; i < count && i < 8; ++i) {
+        const QMap<quint8, quint32> regs {{3, firmwareVersion >> 16}, {4, firmwareVersion & 0xFFFF}};
+        m_bus.insert(quint8(i), BusDevice {firmwareCode, regs});
+    }
+    m_registers.insert(0x68, hex(quint64(count), 2));
+}
+
+void FixtureUnit::setQBatteryRegister(quint8 reg, quint32 value)
+{
+    QMutexLocker locker(&m_lock);
+    m_qBattery.insert(reg, value);
+}
+
+DaliBus FixtureUnit::dali() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_dali;
+}
+
+void FixtureUnit::setDali(const DaliBus& bus)
+{
+    QMutexLocker locker(&m_lock);
+    m_dali = bus;
+}
+
+int FixtureUnit::addDaliChild(const DaliChild& child)
+{
+    QMutexLocker locker(&m_lock);
+    return m_dali.addChild(child);
+}
+
+DaliChild FixtureUnit::daliChild(int index) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_dali.child(index);
+}
+
+SerialNetModule FixtureUnit::radio() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_radio;
+}
+
+void FixtureUnit::setRadio(const SerialNetModule& module)
+{
+    QMutexLocker locker(&m_lock);
+    m_radio = module;
+}
+
+void FixtureUnit::addLogEntry(const LogEntry& entry)
+{
+    QMutexLocker locker(&m_lock);
+    m_log.append(entry);
+}
+
+int FixtureUnit::logSize() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_log.size());
+}
+
+void FixtureUnit::setEmberLog(const QStringList& entries, quint16 tail, quint16 head, quint16 powerUp)
+{
+    QMutexLocker locker(&m_lock);
+    m_emberLog = entries;
+    m_emberExtents[0] = tail;
+    m_emberExtents[1] = head;
+    m_emberExtents[2] = powerUp;
+}
+
+void FixtureUnit::setEepromWord(quint16 address, quint16 value)
+{
+    QMutexLocker locker(&m_lock);
+    m_eeprom.insert(address, value);
+}
+
+int FixtureUnit::resets(const QString& request) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_resets.value(request);
+}
+
 QByteArray FixtureUnit::image() const
 {
     QMutexLocker locker(&m_lock);
     return imageLocked();
 }
 
+int FixtureUnit::pagesWritten() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_pageWrites;
+}
+
 QByteArray FixtureUnit::imageLocked() const
 {
     QByteArray img;
-    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
-        const qsizetype at = qsizetype(it.key()) * 32;
-        if (img.size() < at + 32)
-            img.resize(at + 32, char(0xFF));
-        img.replace(at, 32, it.value());
-    }
+    if (m_pages.isEmpty())
+        return img;
+    img.fill(char(0xFF), (qsizetype(m_pages.lastKey()) + 1) * 32);
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
+        img.replace(qsizetype(it.key()) * 32, 32, it.value());
     return img;
 }
 
@@ -167,6 +527,12 @@ int FixtureUnit::networkChanges() const
     return m_networkChanges;
 }
 
+FixtureUnit::NetworkChange FixtureUnit::lastNetworkChange() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_lastChange;
+}
+
 int FixtureUnit::reboots() const
 {
     QMutexLocker locker(&m_lock);
@@ -176,7 +542,19 @@ int FixtureUnit::reboots() const
 int FixtureUnit::bootloads() const
 {
     QMutexLocker locker(&m_lock);
+    return int(m_bootloads.size());
+}
+
+QStringList FixtureUnit::bootloadRequests() const
+{
+    QMutexLocker locker(&m_lock);
     return m_bootloads;
+}
+
+int FixtureUnit::powerAnalyses() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_powerAnalyses;
 }
 
 }  // namespace fwpeer

@@ -1,19 +1,30 @@
 #pragma once
-// Simulated fixture unit: a register store that answers request lines of the
-// fixture-unit command set. No transport: the pty peer and in-process
-// gateway peers feed it lines and carry its reply lines.
+// Simulated fixture unit: the device model behind the fixture-unit command
+// set. Registers (with the ones a firmware version lacks), the power board,
+// the light-bar bus with light bars and batteries, the DALI bus with its
+// children, the event logs and EEPROM, the loader memory with its pages, and
+// the SerialNet radio module of older units. No transport: handle() takes one
+// request line and returns the reply lines; the pty peer, the fake gateway and
+// the radio coprocessor's simulated fixtures carry them.
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+
+#include "dalibus.h"
+#include "serialnetmodule.h"
 
 namespace fwpeer {
 
 class FixtureUnit
 {
 public:
+    // Firmware 2.1.30 (EZSP radio) unless told otherwise.
+    static constexpr quint64 s_defaultFirmware = 0x02011E170C01ull;
+
     explicit FixtureUnit(quint32 serialNumber = 0x0A123456);
 
     // Reply lines for one request (without its line end). With echo on, the
@@ -27,29 +38,110 @@ public:
     void setName(const QString& name);
     QString name() const;
     quint32 serialNumber() const;
-    // Bytes of the loader image received so far through page writes.
+
+    // Firmware version as the fixture record keeps it (major, minor, patch in bits 40-47,
+    // 32-39, 24-31, build date below); written to register 0. Registers that firmware lacks
+    // answer an error. Major 2 and above has an EZSP radio, older units a SerialNet module.
+    void setFirmwareVersion(quint64 version);
+    quint64 firmwareVersion() const;
+    bool hasEmberRadio() const;
+    // Whether this firmware has the register.
+    bool firmwareHas(quint32 reg) const;
+
+    // Power board registers ("P", "O", "Q00").
+    void setPowerRegister(quint8 reg, quint32 value);
+    quint32 powerRegister(quint8 reg) const;
+    // A device on the light-bar bus: light bars at locations 0 to 7, batteries at C0 and C2.
+    void setBusDevice(quint8 location, quint32 firmwareCode, const QMap<quint8, quint32>& registers = {});
+    void removeBusDevice(quint8 location);
+    bool hasBusDevice(quint8 location) const;
+    quint32 busRegister(quint8 location, quint8 reg) const;
+    // Light bars at locations 0 to count - 1 with one firmware version and code; sets register 0x68.
+    void setLightBars(int count, quint32 firmwareVersion, quint32 firmwareCode);
+    // Battery registers on a Q-form unit ("Q10").
+    void setQBatteryRegister(quint8 reg, quint32 value);
+
+    // DALI children (short address = index). enumerate ("!Y") sets register 0x68 to the count.
+    DaliBus dali() const;
+    void setDali(const DaliBus& bus);
+    int addDaliChild(const DaliChild& child = DaliChild());
+    DaliChild daliChild(int index) const;
+
+    SerialNetModule radio() const;
+    void setRadio(const SerialNetModule& module);
+
+    struct LogEntry
+    {
+        quint32 timestamp = 0;
+        quint8 type = 0;
+        quint8 state = 0;
+    };
+    void addLogEntry(const LogEntry& entry);
+    int logSize() const;
+    // Ember log: entry texts and the extents "K" reports.
+    void setEmberLog(const QStringList& entries, quint16 tail, quint16 head, quint16 powerUp);
+    void setEepromWord(quint16 address, quint16 value);
+    // Resets received: "!U", "!L", "!K", "!C".
+    int resets(const QString& request) const;
+
+    // Bytes of the loader image received so far through page writes (gaps read FF).
     QByteArray image() const;
+    int pagesWritten() const;
     // Requests received, oldest first.
     QStringList requests() const;
     int networkChanges() const;
+    // Network registers as they stood at the last network change.
+    struct NetworkChange
+    {
+        QString request;
+        QString panid, chmask, shortAddress, role, key;
+    };
+    NetworkChange lastNetworkChange() const;
     int bootloads() const;
+    // Bootload requests ("!B", "!M", "!P..."), oldest first.
+    QStringList bootloadRequests() const;
     // Reboots of the processor ("!R") or the radio ("!W").
     int reboots() const;
+    int powerAnalyses() const;
 
 private:
+    struct BusDevice
+    {
+        quint32 code = 0;
+        QMap<quint8, quint32> registers;
+    };
+
     QStringList answer(const QString& request);
+    QStringList answerRegister(const QString& head, const QString& value, bool hasValue);
+    QStringList answerBus(const QString& request, const QString& head, const QString& value, bool hasValue);
+    QStringList answerBang(const QString& request);
     QByteArray imageLocked() const;
+    bool firmwareHasLocked(quint32 reg) const;
 
     mutable QMutex m_lock;
     quint32 m_serial;
+    quint64 m_firmware = s_defaultFirmware;
     bool m_echo = false;
     QMap<quint32, QString> m_registers;
     QString m_name;
+    QMap<quint8, quint32> m_power;
+    QMap<quint8, BusDevice> m_bus;
+    QMap<quint8, quint32> m_qBattery;
+    DaliBus m_dali;
+    SerialNetModule m_radio;
+    QList<LogEntry> m_log;
+    QStringList m_emberLog;
+    quint16 m_emberExtents[3] = {0, 0, 0};
+    QMap<quint16, quint16> m_eeprom;
+    QMap<QString, int> m_resets;
     QMap<quint16, QByteArray> m_pages;
+    int m_pageWrites = 0;
     QStringList m_requests;
     int m_networkChanges = 0;
-    int m_bootloads = 0;
+    NetworkChange m_lastChange;
+    QStringList m_bootloads;
     int m_reboots = 0;
+    int m_powerAnalyses = 0;
 };
 
 }  // namespace fwpeer

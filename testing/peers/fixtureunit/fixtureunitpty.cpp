@@ -2,7 +2,9 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace fwpeer {
 
@@ -25,6 +27,10 @@ bool FixtureUnitPty::waitForRequests(int count, int timeoutMs)
 
 void FixtureUnitPty::onBytes(const QByteArray& bytes)
 {
+    if (const qint64 ns = m_byteNs) {
+        const auto now = std::chrono::steady_clock::now();
+        m_rxDone = std::max(now, m_rxDone) + std::chrono::nanoseconds(ns * bytes.size());
+    }
     m_partial.append(bytes);
     for (;;) {
         const qsizetype cr = m_partial.indexOf('\r');
@@ -42,6 +48,8 @@ void FixtureUnitPty::onBytes(const QByteArray& bytes)
 
 void FixtureUnitPty::handleLine(const QString& line)
 {
+    if (m_byteNs)
+        std::this_thread::sleep_until(m_rxDone);
     const FixtureUnitScript::Plan plan = m_script.planFor(line);
     QStringList lines;
     if (plan.kind == FixtureUnitScript::Plan::Answer && !plan.replace) {
@@ -68,13 +76,32 @@ void FixtureUnitPty::handleLine(const QString& line)
     if (plan.delayMs > 0)
         QThread::msleep(plan.delayMs);
     if (plan.pieceBytes <= 0) {
-        m_pty.write(out);
+        send(out);
         return;
     }
     for (qsizetype at = 0; at < out.size(); at += plan.pieceBytes) {
         if (at > 0 && plan.pieceGapMs > 0)
             QThread::msleep(plan.pieceGapMs);
-        m_pty.write(out.mid(at, plan.pieceBytes));
+        send(out.mid(at, plan.pieceBytes));
+    }
+}
+
+void FixtureUnitPty::send(const QByteArray& bytes)
+{
+    const qint64 ns = m_byteNs;
+    if (!ns) {
+        m_pty.write(bytes);
+        return;
+    }
+    // Each piece is written once the line would have carried its last byte.
+    constexpr qsizetype piece = 8;
+    auto due = std::chrono::steady_clock::now();
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        const QByteArray part = bytes.mid(at, piece);
+        due += std::chrono::nanoseconds(ns * part.size());
+        std::this_thread::sleep_until(due);
+        if (!m_pty.write(part))
+            return;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -38,14 +40,19 @@ public:
     bool waitForRequests(int count, int timeoutMs);
     // Every byte received from the port.
     QByteArray received() const { return m_pty.received(); }
+    // Paces both directions as a serial line of this rate (10 bits a byte) would; 0: no pacing.
+    void setLineRate(int baud) { m_byteNs = baud > 0 ? 10'000'000'000ll / baud : 0; }
 
 private:
     void onBytes(const QByteArray& bytes);
     void handleLine(const QString& line);
+    void send(const QByteArray& bytes);
 
     FixtureUnit m_unit;
     FixtureUnitScript m_script;
     QByteArray m_partial;
+    std::atomic<qint64> m_byteNs {0};
+    std::chrono::steady_clock::time_point m_rxDone {};  // when the line has carried the bytes so far
     std::mutex m_waitLock;
     std::condition_variable m_requestArrived;
     PtyMaster m_pty;

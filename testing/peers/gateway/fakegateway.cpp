@@ -128,7 +128,7 @@ KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QStrin
     // Reply matching as a gateway does it: the value after the command's head and a colon,
     // a bang reply, the name, or a device error from anyone.
     static const QRegularExpression deviceError(QStringLiteral("^ERROR: ([0-9A-Fa-f]*)"));
-    static const QRegularExpression bang(QStringLiteral("^!([ULNBMKYAWXRC]|P\\d?): "));
+    static const QRegularExpression bang(QStringLiteral("^!([ULNBMKYAWXRC]|P[0-9A-Fa-f]*): "));
     const QString head = command.left(qMax(0, prefixLength));
     for (const QString& line : lines) {
         if (line == command)

@@ -72,3 +72,143 @@ TEST(FixtureUnitScript, RulesApplyToMatchingRequestsForTheirTurns)
     script.clear();
     EXPECT_FALSE(script.planFor("G0002").replace);
 }
+
+TEST(FixtureUnit, FirmwareVersionDecidesWhichRegistersExist)
+{
+    struct Case { quint64 firmware; quint32 reg; bool has; };
+    const Case cases[] = {
+        {0x010006000000ull, 0x37, false}, {0x010007000000ull, 0x37, true},
+        {0x010007000000ull, 0x39, false}, {0x010008000000ull, 0x39, true},
+        {0x02011E000000ull, 0x39, false},  // EZSP units keep no EEPROM size
+        {0x01000A000000ull, 0x3F, false}, {0x01000B000000ull, 0x40, true},
+        {0x010103000000ull, 0x48, false}, {0x010104000000ull, 0x48, true},
+        {0x010205000000ull, 0x5D, false}, {0x010206000000ull, 0x5D, true},
+        {0x020000000000ull, 0x73, false}, {0x020100000000ull, 0x73, true},
+        {0x010300000000ull, 0x73, false}, {0x020119000000ull, 0x90, false},
+        {0x02011A000000ull, 0x91, true},
+    };
+    for (const Case& c : cases) {
+        FixtureUnit unit;
+        unit.setFirmwareVersion(c.firmware);
+        const QString head = QString("G%1").arg(c.reg, 4, 16, QLatin1Char('0')).toUpper();
+        SCOPED_TRACE(head.toStdString() + " on " + QString::number(c.firmware, 16).toStdString());
+        EXPECT_EQ(unit.firmwareHas(c.reg), c.has);
+        EXPECT_EQ(unit.handle(head).first().startsWith("ERROR"), !c.has);
+    }
+    FixtureUnit unit;
+    unit.setFirmwareVersion(0x010009140C01ull);
+    EXPECT_EQ(unit.handle("G0000"), QStringList {"G0000: 010009140C01"});
+    EXPECT_EQ(unit.handle("S0002 00000001"), QStringList {"ERROR: 02"});  // the serial number is the unit's own
+}
+
+TEST(FixtureUnit, BoardsBusAndLogs)
+{
+    FixtureUnit unit;
+    unit.setLightBars(2, 0x00010203, 0x5DC00001);
+    unit.setBusDevice(0xC2, 0x7A000001, {{0x84, 0x5678}, {0x85, 0x1234}});
+    unit.setPowerRegister(1, 0x01020304);
+    unit.setQBatteryRegister(3, 0x0102);
+    unit.addLogEntry({60, 2, 1});
+    unit.setEmberLog({"00A1B2"}, 1, 2, 3);
+    unit.setEepromWord(0x10, 0xBEEF);
+    struct Step { QString request; QStringList reply; };
+    const Step steps[] = {
+        {"G0068", {"G0068: 02"}},
+        {"R01", {"R01: 5DC00001"}},
+        {"R0103", {"R0103: 0001"}},
+        {"R0104", {"R0104: 0203"}},
+        {"R018A 00D6", {"R018A: 00D6"}},
+        {"R018A", {"R018A: 00D6"}},
+        {"R02", {"ERROR: 04"}},
+        {"RC285", {"RC285: 1234"}},
+        {"P01", {"P01: 01020304"}},
+        {"O8C 12345678", {"O8C: 12345678"}},
+        {"Q008C", {"Q008C: 12345678"}},
+        {"Q1003", {"Q1003: 0102"}},
+        {"L0000", {"L0000: 0000003C0201"}},
+        {"L", {"L: 0000003C0201"}},
+        {"L0001", {"ERROR: 02"}},
+        {"K", {"K: 000100020003"}},
+        {"K000001", {"K000001: 00A1B2"}},
+        {"M0010", {"M0010: BEEF"}},
+        {"!C", {"!C: OK"}},
+        {"M0010", {"M0010: FFFF"}},
+        {"!L", {"!L: OK"}},
+        {"L0000", {"ERROR: 02"}},
+        {"!U", {"!U: OK"}},
+        {"!P0b", {"!P0b: OK"}},
+        {"!PC2", {"!PC2: OK"}},
+        {"!M", {"!M: OK"}},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(unit.handle(s.request), s.reply) << s.request.toStdString();
+    EXPECT_EQ(unit.busRegister(1, 0x8A), 0xD6u);
+    EXPECT_EQ(unit.resets("!U"), 1);
+    EXPECT_EQ(unit.bootloadRequests(), (QStringList {"!P0b", "!PC2", "!M"}));
+}
+
+TEST(FixtureUnit, DaliBusAnswersFramesAndMemoryBanks)
+{
+    FixtureUnit unit;
+    fwpeer::DaliChild gear;
+    gear.powerDeciW = 0x1234;
+    gear.setCurve({1, 515, 1029, 1543, 2057, 10, 11, 12, 13});
+    unit.addDaliChild(gear);
+    unit.addDaliChild();
+    struct Step { QString request; QString value; };
+    const Step steps[] = {
+        {"YA32a", "01"},        // DTR0 = 42 on every gear
+        {"Y032b02", "01"},      // gear 1: STORE THE DTR AS MIN LEVEL
+        {"Y03A2", "2A01"},      // QUERY MIN LEVEL of gear 1
+        {"Y01A2", "0101"},      // gear 0 kept its own
+        {"Y05A2", "0000"},      // nobody at short address 2
+        {"YFF0002030E", "000102030405060708090A0B0C0D01"},
+        {"YFE0102030a0b", "01"},
+        {"YFF01020302", "0A0B01"},
+        {"YC303", "01"},
+        {"YA3ff", "01"},
+        {"Y01fc00", "01"},      // level from DTR1:DTR0
+        {"Y01fe00", "1201"},    // power high byte; the low byte goes to DTR2
+        {"Y019d00", "3401"},
+        {"Yff9100", "FF01"},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(unit.handle(s.request), QStringList {s.request + ": " + s.value}) << s.request.toStdString();
+    EXPECT_EQ(unit.daliChild(1).minLevel, 42);
+    EXPECT_EQ(unit.daliChild(0).level, 0x03FF);
+    EXPECT_EQ(unit.handle("!Y"), QStringList {"!Y: OK"});
+    EXPECT_EQ(unit.registerValue(0x68), "02");
+    EXPECT_EQ(unit.handle("YZZ"), QStringList {"ERROR: 02"});
+}
+
+TEST(FixtureUnit, SerialNetRadioBehindTheWRequestsAndNetworkChanges)
+{
+    FixtureUnit old(0x03000010);
+    old.setFirmwareVersion(0x010009000000ull);
+    struct Step { QString request; QStringList reply; };
+    const Step steps[] = {
+        {"WAT", {"OK"}},
+        {"WATI", {"Atmel SerialNet v.2.4.1", "OK"}},
+        {"WAT+WPANID=0050c2bdaf000101", {"OK"}},
+        {"WAT+WPANID?", {"+WPANID: 0050c2bdaf000101", "OK"}},
+        {"WAT+WLEAVE", {"OK"}},
+        {"WAT+WLEAVE", {"ERROR"}},
+        {"WAT+WNWK", {"ERROR"}},
+        {"WAT+WJOIN", {"OK"}},
+        {"WATZ", {"OK"}},
+        {"WAT+BOGUS?", {"ERROR"}},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(old.handle(s.request), s.reply) << s.request.toStdString();
+    EXPECT_EQ(old.radio().resets(), 1);
+
+    FixtureUnit ember;
+    EXPECT_EQ(ember.handle("WAT"), QStringList {"ERROR: 01"});
+    const QString key = "00112233445566778899AABBCCDDEEFF";
+    ember.handle("S003B 0050C2BDAF008101");
+    ember.handle("S0073 " + key);
+    EXPECT_EQ(ember.handle("!N1"), QStringList {"!N: OK"});
+    EXPECT_EQ(ember.lastNetworkChange().request, "!N1");
+    EXPECT_EQ(ember.lastNetworkChange().panid, "0050C2BDAF008101");
+    EXPECT_EQ(ember.lastNetworkChange().key, key);
+}

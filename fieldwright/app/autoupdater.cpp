@@ -1,0 +1,264 @@
+#include "autoupdater.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSslError>
+#include <QSslSocket>
+
+#include "credentialstore.h"
+#include "kxdebug.h"
+
+namespace {
+
+QString quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString indented(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+}
+
+int effectivePort(const QUrl& url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+}  // namespace
+
+AutoUpdater::AutoUpdater(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    KXDebug(500, "AutoUpdater::AutoUpdater(QObject*)")
+        << "Supports SSL:" << (QSslSocket::supportsSsl() ? "true" : "false");
+}
+
+AutoUpdater::~AutoUpdater() = default;
+
+bool AutoUpdater::sameOriginAsService(const QUrl& url) const
+{
+    return m_service.isValid() && url.scheme() == m_service.scheme()
+           && url.host().compare(m_service.host(), Qt::CaseInsensitive) == 0
+           && effectivePort(url) == effectivePort(m_service);
+}
+
+QNetworkRequest AutoUpdater::makeRequest(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", "Fieldwright");
+    // The token goes only over https to the update service itself, and never
+    // follows a redirect elsewhere.
+    if (url.scheme() == QLatin1String("https") && sameOriginAsService(url)) {
+        const QString token = CredentialStore::updateToken();
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    return request;
+}
+
+void AutoUpdater::getUpdates(const QString& baseAddress, const QString& path)
+{
+    static const char* const fn = "void AutoUpdater::getUpdates(const QString&, const QString&)";
+    KXDebug(199, fn) << quoted(baseAddress) << quoted(path);
+    const QUrl url(baseAddress + path, QUrl::TolerantMode);
+    if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        KXDebug(1, fn) << "Update service address is not https:" << quoted(url.toString());
+        emit sigUpdateCheckFailed();
+        return;
+    }
+    m_service = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    m_replyHandled = false;
+    QNetworkReply* reply = m_manager->get(makeRequest(url));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { slotReplyFinished(reply); });
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this, reply](const QList<QSslError>& errors) { slotSslErrors(reply, errors); });
+}
+
+void AutoUpdater::getFile(const QString& fileUrl, const QString& destination, const QString& md5Hex)
+{
+    static const char* const fn = "void AutoUpdater::getFile(const QString&, const QString&, const QString&)";
+    KXDebug(199, fn) << quoted(fileUrl) << quoted(destination);
+    const QUrl url(fileUrl, QUrl::TolerantMode);
+    if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        KXDebug(1, fn) << "Refused update file address that is not https:" << quoted(url.toString());
+        emit sigUpdateCheckFailed();
+        return;
+    }
+    QNetworkReply* reply = m_manager->get(makeRequest(url));
+    m_downloads.insert(reply, Download{destination, digestFromHex(md5Hex)});
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { slotFileFinished(reply); });
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this, reply](const QList<QSslError>& errors) { slotSslErrors(reply, errors); });
+}
+
+QByteArray AutoUpdater::digestFromHex(const QString& hex)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < hex.size(); i += 2) {
+        bool ok = false;
+        const uint value = hex.mid(i, 2).toUInt(&ok, 16);
+        if (ok)
+            bytes.append(char(value));
+    }
+    return bytes;
+}
+
+void AutoUpdater::slotReplyFinished(QNetworkReply* reply)
+{
+    if (reply->error() != QNetworkReply::NoError) {
+        KXDebug(1, "void AutoUpdater::slotReplyFinished(QNetworkReply*)") << "QNetworkReply error:" << int(reply->error());
+        if (!m_replyHandled)
+            emit sigUpdateCheckFailed();
+    } else {
+        parseResult(reply->readAll());
+        m_replyHandled = true;
+    }
+    reply->deleteLater();
+}
+
+void AutoUpdater::parseResult(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) {
+        KXDebug(1, "void AutoUpdater::parseResult(const QByteArray&)")
+            << "BUG: doc is not object:" << quoted(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+        emit sigUpdateCheckFailed();
+        return;
+    }
+    const QJsonArray data = doc.object().value(QStringLiteral("data")).toArray();
+    for (const QJsonValue& v : data)
+        parseEntry(v.toObject());
+}
+
+void AutoUpdater::parseEntry(const QJsonObject& entry)
+{
+    static const char* const fn = "void AutoUpdater::parseEntry(const QJsonObject&)";
+    const QString id = entry.value(QStringLiteral("id")).toString();
+    const QString type = entry.value(QStringLiteral("type")).toString();
+    if (type != QLatin1String("channels")) {
+        KXDebug(1, fn) << "BUG: Type is not 'channels'" << quoted(indented(entry));
+        return;
+    }
+    const QJsonObject attrs = entry.value(QStringLiteral("attributes")).toObject();
+    if (attrs.isEmpty()) {
+        KXDebug(1, fn) << "BUG: Empty attrs for" << quoted(indented(entry));
+        return;
+    }
+    UpdateItem item;
+    item.m_id = id;
+    item.m_name = attrs.value(QStringLiteral("name")).toString();
+    item.m_latestVersion = attrs.value(QStringLiteral("latest-version")).toString();
+    item.m_fileUrl = attrs.value(QStringLiteral("file-url")).toString();
+    item.m_md5Hash = attrs.value(QStringLiteral("md5-hash")).toString();
+    item.m_public = attrs.value(QStringLiteral("public")).toBool(false);
+    if (item.m_name.isEmpty() || item.m_latestVersion.isEmpty() || item.m_fileUrl.isEmpty()
+        || item.m_md5Hash.isEmpty()) {
+        KXDebug(1, fn) << "BUG: Empty update item" << quoted(indented(entry));
+        return;
+    }
+    KXDebug(900, fn) << "Update entry:" << item.m_id << item.m_name << item.m_latestVersion << item.m_fileUrl
+                     << item.m_md5Hash;
+    emit sigUpdateItemFound(item);
+}
+
+void AutoUpdater::slotFileFinished(QNetworkReply* networkReply)
+{
+    static const char* const fn = "void AutoUpdater::slotFileFinished(QNetworkReply*)";
+    const Download download = m_downloads.take(networkReply);
+    networkReply->deleteLater();
+    // Every failed download is reported, also one started from the list.
+    if (networkReply->error() != QNetworkReply::NoError) {
+        KXDebug(1, fn) << "QNetworkReply error:" << int(networkReply->error());
+        emit sigUpdateCheckFailed();
+        return;
+    }
+    const QByteArray body = networkReply->readAll();
+    if (QCryptographicHash::hash(body, QCryptographicHash::Md5) != download.digest) {
+        emit sigUpdateCheckBadHash();
+        return;
+    }
+    KXDebug(700, fn) << "Hash validated";
+    // Written aside and renamed over the old file, so a failed write keeps it.
+    QSaveFile file(download.destination);
+    if (!file.open(QIODevice::WriteOnly)) {
+        KXDebug(1, fn) << "Unable to open file to save:" << int(file.error());
+        emit sigUpdateCheckFailed();
+        return;
+    }
+    const qint64 written = file.write(body);
+    if (written != body.size()) {
+        KXDebug(1, fn) << "Length validation failed:" << written << "!=" << body.size();
+        file.cancelWriting();
+        file.commit();
+        emit sigUpdateCheckFailed();
+        return;
+    }
+    if (!file.commit()) {
+        KXDebug(1, fn) << "Unable to open file to save:" << int(file.error());
+        emit sigUpdateCheckFailed();
+        return;
+    }
+    KXDebug(1, fn) << "Wrote new file:" << quoted(download.destination);
+    m_replyHandled = true;
+}
+
+void AutoUpdater::slotSslErrors(QNetworkReply* networkReply, const QList<QSslError>& errorList)
+{
+    Q_UNUSED(networkReply)
+    for (const QSslError& e : errorList) {
+        KXDebug(1, "void AutoUpdater::slotSslErrors(QNetworkReply*, const QList<QSslError>&)")
+            << QStringLiteral("SSL error: '%1' ;").arg(int(e.error())) << quoted(e.errorString());
+    }
+}
+
+void AutoUpdater::convertVerStrToVer(const QString& text, quint32 (&version)[3])
+{
+    QString kept;
+    for (QChar c : text) {
+        if (c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            kept.append(c);
+    }
+    version[0] = version[1] = version[2] = 0;
+    const QStringList parts = kept.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+        bool ok = false;
+        const int v = parts.at(i).toInt(&ok);
+        version[i] = ok ? quint32(v) : 0;
+    }
+}
+
+bool AutoUpdater::firstVersionNewer(const QString& first, const QString& second)
+{
+    quint32 a[3];
+    quint32 b[3];
+    convertVerStrToVer(first, a);
+    convertVerStrToVer(second, b);
+    for (int i = 0; i < 3; ++i) {
+        if (a[i] != b[i])
+            return a[i] > b[i];
+    }
+    return false;
+}
+
+void AutoUpdater::setProxy(const QString& host)
+{
+    m_manager->setProxy(QNetworkProxy(QNetworkProxy::HttpCachingProxy, host));
+}
+
+void AutoUpdater::setProxy(const QString& host, quint16 port, const QString& user, const QString& password)
+{
+    m_manager->setProxy(QNetworkProxy(QNetworkProxy::HttpCachingProxy, host, port, user, password));
+}
+
+void AutoUpdater::clearProxy()
+{
+    m_manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+}

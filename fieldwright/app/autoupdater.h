@@ -1,0 +1,70 @@
+#pragma once
+// Client of the update service: fetches the channel list, announces each
+// valid entry, and downloads a file only when its MD5 digest matches.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include "updateitem.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QJsonObject;
+#include <QSslError>
+
+class AutoUpdater : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AutoUpdater(QObject* parent = nullptr);
+    ~AutoUpdater() override;
+
+    // GET of base address + path; the token goes only to that https origin.
+    void getUpdates(const QString& baseAddress, const QString& path);
+    // Downloads one file to destination when its MD5 digest is md5Hex. Each
+    // download keeps its own destination and digest.
+    void getFile(const QString& fileUrl, const QString& destination, const QString& md5Hex);
+
+    static bool firstVersionNewer(const QString& first, const QString& second);
+    static void convertVerStrToVer(const QString& text, quint32 (&version)[3]);
+    // The hexadecimal digest as bytes: pairs of digits, a last single digit alone.
+    static QByteArray digestFromHex(const QString& hex);
+
+    // Announces each valid entry of a channel list body.
+    void parseResult(const QByteArray& body);
+
+    void setProxy(const QString& host);
+    void setProxy(const QString& host, quint16 port, const QString& user, const QString& password);
+    void clearProxy();
+
+signals:
+    void sigUpdateItemFound(UpdateItem& item);
+    void sigUpdateCheckFailed();
+    void sigUpdateCheckBadHash();
+
+public slots:
+    void slotReplyFinished(QNetworkReply* reply);
+    void slotFileFinished(QNetworkReply* networkReply);
+    void slotSslErrors(QNetworkReply* networkReply, const QList<QSslError>& errorList);
+
+private:
+    struct Download
+    {
+        QString destination;
+        QByteArray digest;
+    };
+
+    QNetworkRequest makeRequest(const QUrl& url) const;
+    bool sameOriginAsService(const QUrl& url) const;
+    void parseEntry(const QJsonObject& entry);
+
+    QNetworkAccessManager* m_manager;
+    QUrl m_service;
+    bool m_replyHandled = false;
+    QHash<QNetworkReply*, Download> m_downloads;
+};
