@@ -18,6 +18,8 @@ int DialogFactory::runBifurcation(BifurcationDialog* dialog)
     return dialog->exec();
 }
 
+void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, MainWindow*) {}
+
 DialogFactory& DialogFactory::instance()
 {
     static WidgetDialogFactory widgets;

@@ -3,6 +3,10 @@
 // windows can be tested before a dialog exists and tests can put stand-ins in.
 
 class BifurcationDialog;
+#include <QList>
+#include <QUuid>
+
+class MainWindow;
 class MapEditor;
 class QWidget;
 
@@ -18,6 +22,9 @@ public:
     virtual void runReleaseNotes(QWidget* parent) = 0;
     // The map editor's identity, shown from and read into editor; true when accepted.
     virtual bool runRegistration(QWidget* parent, MapEditor& editor) = 0;
+    // The configuration of newly added adapter fixtures, reporting map
+    // changes to the window; nothing until that dialog exists.
+    virtual void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, MainWindow* window);
     // "Map Info" with the map's last editor; null shows every field as "-".
     virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
     // The preferences; true when accepted (the dialog stored its settings).

@@ -193,6 +193,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     for (int tab : {4, 5, 6, 7})
         dataView()->setTabHidden(tab, true);
     ui->actionRunTestCode->setVisible(false);
+    setupDocument();
 }
 
 MainWindow::~MainWindow()
@@ -454,7 +455,7 @@ void MainWindow::loadFile(const QString& path, bool merge)
     }
 
     if (m_model->m_hasUnpositionedFixtures)
-        KXDebug(1, "void MainWindow::loadFile(const QString&, bool)") << "Map contained fixtures with no coordinates";
+        cleanupUnpositionedFixtures();
     if (status == 0 || status == 5)
         status = m_model->validateModel(true);
     const int removed = m_model->m_deletedPMUCount;
@@ -501,6 +502,7 @@ void MainWindow::loadFile(const QString& path, bool merge)
             setCurrentFile(QString());
         return;
     }
+    updateCacheWithMapShortAddrs();
 
     if (!merge) {
         setCurrentFile(path);
@@ -641,28 +643,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
 }
 
-void MainWindow::slotRVPaused()
-{
-    m_rvPaused = true;
-    if (!m_pauseTimer) {
-        m_pauseTimer = new QTimer(this);
-        connect(m_pauseTimer, &QTimer::timeout, this, &MainWindow::updateFixtureCounts);
-    }
-    m_pauseTimer->start(30);
-}
-
-void MainWindow::slotRVResumed()
-{
-    m_rvPaused = false;
-    if (m_pauseTimer)
-        m_pauseTimer->stop();
-}
-
-void MainWindow::slotRVResumeTime(const QDateTime& when)
-{
-    m_rvResumeTime = when;
-}
-
 void MainWindow::preserveCurrentMapStatus()
 {
     if (m_mapDir.isEmpty() || m_currentMapPath.isEmpty())
@@ -692,107 +672,6 @@ void MainWindow::getCrosshairPos(QPointF& pos) const
     pos = m_crosshair;
 }
 
-void MainWindow::setCurrentFile(const QString& path)
-{
-    m_currentMapPath = path;
-    if (!path.isEmpty()) {
-        m_mapDir = QFileInfo(path).canonicalPath();
-        setWindowTitle(tr("Fieldwright (%1[*])").arg(QFileInfo(path).fileName()));
-    } else {
-        setWindowTitle(tr("Fieldwright (%1[*])").arg(tr("New Map")));
-    }
-    setWindowModified(false);
-}
-
-void MainWindow::addRecentItem(const QString& path)
-{
-    m_recentMaps.removeAll(path);
-    m_recentMaps.prepend(path);
-    if (m_recentMaps.size() >= 16)
-        m_recentMaps.removeLast();
-    buildRecentMapsMenu();
-}
-
-void MainWindow::removeTrailingTwiddles(QString& path)
-{
-    while (path.endsWith(QLatin1Char('~')))
-        path.chop(1);
-}
-
-void MainWindow::deleteAutoSaveFile(const QString& path)
-{
-    const QString name = generateAutoSaveFileName(path);
-    if (QFileInfo::exists(name))
-        QFile::remove(name);
-}
-
-void MainWindow::autoSave()
-{
-    setWindowModified(true);
-    if (m_loading)
-        return;
-    const QString name = generateAutoSaveFileName(m_currentMapPath);
-    if (m_model->save(name) != RVSaveStatus::Success)
-        Prompts::warning(this, tr("Error"), tr("Cannot write Auto-Save file \"%1\".").arg(name));
-}
-
-void MainWindow::on_actionOpen_triggered()
-{
-    FileRequest r;
-    r.mode = FileRequest::Open;
-    r.caption = tr("Open Map");
-    r.dir = m_mapDir + QStringLiteral("/dummy.txt");
-    r.filter = tr("Map files (*.map *.mapautosave)");
-    const QString path = Prompts::instance().chooseFile(this, r);
-    if (path.isEmpty())
-        return;
-    if (!saveIfNecessary(false, false, false, false))
-        return;
-    resetWindow();
-    loadFile(path, false);
-}
-
-bool MainWindow::on_actionSave_triggered()
-{
-    if (m_currentMapPath.isEmpty())
-        return on_actionSaveAs_triggered();
-    if (m_model->save(m_currentMapPath) != RVSaveStatus::Success) {
-        Prompts::warning(this, tr("Error"), tr("Cannot write file \"%1\".").arg(m_currentMapPath));
-        return false;
-    }
-    deleteAutoSaveFile(m_currentMapPath);
-    setWindowModified(false);
-    addRecentItem(m_currentMapPath);
-    return true;
-}
-
-bool MainWindow::on_actionSaveAs_triggered()
-{
-    FileRequest r;
-    r.mode = FileRequest::Save;
-    r.caption = tr("Save Map");
-    r.dir = m_mapDir + QStringLiteral("/untitled.map");
-    r.filter = tr("Map files (*.map)");
-    m_modalDialogActive = true;
-    QString path = Prompts::instance().chooseFile(this, r);
-    m_modalDialogActive = false;
-    if (path.isEmpty())
-        return false;
-    if (!path.endsWith(QStringLiteral(".map")))
-        path += QStringLiteral(".map");
-    if (m_model->save(path) != RVSaveStatus::Success) {
-        Prompts::warning(this, tr("Error"), tr("Cannot write file \"%1\".").arg(path));
-        return false;
-    }
-    // The recovery copy goes only once the map is safely written.
-    const QString old = m_currentMapPath;
-    setCurrentFile(path);
-    deleteAutoSaveFile(old);
-    deleteAutoSaveFile(path);
-    addRecentItem(path);
-    return true;
-}
-
 void MainWindow::on_actionQuit_triggered()
 {
     close();
@@ -804,56 +683,6 @@ void MainWindow::on_actionSwitchToTabletopDemo_triggered()
     emit sigChangeApplicationModes();
 }
 
-void MainWindow::setViewMode(int mode)
-{
-    QSplitter* sp = ui->splitter;
-    QWidget* map = ui->map_graphicsView;
-    QWidget* data = ui->dataView;
-    if (m_viewMode == 2)
-        m_splitterState1 = sp->saveState();
-    else if (m_viewMode == 3)
-        m_splitterState2 = sp->saveState();
-    map->setVisible(mode != 1);
-    data->setVisible(mode != 0);
-    if (mode == 2) {
-        sp->setOrientation(Qt::Vertical);
-        if (!m_splitterState1.isEmpty())
-            sp->restoreState(m_splitterState1);
-    } else if (mode == 3) {
-        sp->setOrientation(Qt::Horizontal);
-        if (!m_splitterState2.isEmpty())
-            sp->restoreState(m_splitterState2);
-    }
-    map->setVisible(mode != 1);
-    data->setVisible(mode != 0);
-    m_viewMode = mode;
-    QSettings().setValue(QStringLiteral("viewMode"), mode);
-}
-
-void MainWindow::on_actionViewMapOnly_triggered() { setViewMode(0); }
-void MainWindow::on_actionViewDataOnly_triggered() { setViewMode(1); }
-void MainWindow::on_actionViewTopAndBottom_triggered() { setViewMode(2); }
-void MainWindow::on_actionViewSideBySide_triggered() { setViewMode(3); }
-
-void MainWindow::on_actionZoomIn_triggered()
-{
-    ui->map_graphicsView->scaleView(1.2);
-}
-
-void MainWindow::on_actionZoomOut_triggered()
-{
-    ui->map_graphicsView->scaleView(0.8);
-}
-
-void MainWindow::updateFixtureCounts()
-{
-    if (m_loading)
-        return;
-    statusBar()->showMessage(tr("%1 nodes, %2 zones, %3 networks")
-                                 .arg(m_model->m_pmus.size() + m_model->m_sensors.size())
-                                 .arg(m_model->m_zones.size())
-                                 .arg(m_model->m_networks.size()));
-}
 
 // ---- the map's items on the scene ----
 

@@ -18,7 +18,10 @@ class KXClock;
 class MapGraphicsScene;
 class MapItem;
 class MapBackgroundImage;
+class QAction;
 class QActionGroup;
+class QFileInfo;
+class QRegularExpressionValidator;
 class QButtonGroup;
 class QCheckBox;
 class QIcon;
@@ -66,12 +69,31 @@ public:
     bool saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard);
     void preserveCurrentMapStatus();
     void getCrosshairPos(QPointF& pos) const;
+    // The crosshair on the scene; the adding dialogs step it after each device.
+    void setCrosshairPos(QPointF& pos);
+    void moveToNextCrosshairPos(QPointF& pos, int count);
 
+    // ---- the map document (mainwindow_document.cpp) ----
     void setCurrentFile(const QString& path);
     void addRecentItem(const QString& path);
-    void deleteAutoSaveFile(const QString& path);
+    void deleteAutoSaveFile(QString path);
     static void removeTrailingTwiddles(QString& path);
+    static bool replaceFileQuestion(QWidget* parent, QFileInfo& file);
+    bool saveFile(const QString& path);
+    // Writes a pending autosave now (it is otherwise written at the end of
+    // the event-loop turn that asked for it).
+    void flushAutoSave();
+    bool isBulkChange() const { return m_loading; }
+    void setBulkChange(bool on) { m_loading = on; }
+    // ---- exports (mainwindow_exports.cpp) ----
+    bool exportFile(const QString& path, bool forDatabase);
+    // ---- after a load (mainwindow_layout.cpp) ----
+    void cleanupUnpositionedFixtures();
+    void updateCacheWithMapShortAddrs();
+    // ---- view (mainwindow_view.cpp) ----
     void setViewMode(int mode);
+    int viewMode() const { return m_viewMode; }
+    void setToolbarVisible(bool visible);
 
     bool isModalDialogActive() const { return m_modalDialogActive; }
     // Also makes the floor plan forget the keys it holds.
@@ -133,6 +155,40 @@ public slots:
     void on_actionZoomIn_triggered();
     void on_actionZoomOut_triggered();
 
+    // ---- the map document ----
+    void on_actionMerge_triggered();
+    void slotRVMapDownloaded();
+    bool on_actionExport_triggered();
+    bool on_actionExportForDatabase_triggered();
+    void on_actionSaveMapImage_triggered();
+    // ---- status line and small slots ----
+    void slotMapChanged();
+    void on_splitter_splitterMoved(int pos, int index);
+    void slotKXAsAdded(const QList<QUuid>& uuids);
+    void slotOfferToConfigNewlyAddedKXAs();
+    void slotSensorAdded(QUuid uuid);
+    void slotGatewayIPChanged(const QString& serialNumber, bool isStatic, const QString& address,
+                              const QString& netmask, const QString& router);
+    void on_actionClearBackgroundImage_triggered();
+    void updateLockIconVisibility();
+    // ---- background and view options ----
+    void on_actionAddBackgroundImage_triggered();
+    void on_actionExportBackgroundImage_triggered();
+    void slotAddedBackgroundImage();
+    void on_actionToolbar_triggered();
+    void on_actionIconAndText_triggered();
+    void on_actionIconOnly_triggered();
+    void on_actionTextOnly_triggered();
+    void on_actionSnapToGrid_triggered();
+    void on_actionShowGrid_triggered();
+    void on_actionShowFixtureSerialNumbers_triggered();
+    void on_actionShowFixtureNames_triggered();
+    void slotVisibilityChanged(bool checked);
+    void buttonActionViewMapOnly_triggered();
+    void buttonActionViewDataOnly_triggered();
+    void buttonActionViewTopAndBottom_triggered();
+    void buttonActionViewSideBySide_triggered();
+    void slotHideBackgroundChanged(bool checked);
     // Form, enabling rules, Open Recent and window commands.
     void slotContextMenuFromMap();
     void slotContextMenuFromDataView();
@@ -181,6 +237,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -189,6 +246,12 @@ private slots:
     void slotItemAdded(MapItem* item);
 
 private:
+    // Actions, menus and status-bar widgets of the document Parts that the
+    // form does not hold yet; called once by the constructor.
+    void setupDocument();
+    void writeAutoSave();
+    void setToolbarStyle(Qt::ToolButtonStyle style);
+    void checkViewButton(int mode);
     void addItemToScene(MapItem* item);
     // Puts the item of every record of the map on the scene.
     void showMapItems();
@@ -228,6 +291,8 @@ private:
     QDateTime m_rvResumeTime;
     QTimer* m_pauseTimer = nullptr;
     double m_bulkDHCalDisableRadius = 2.0;
+    bool m_autoSavePending = false;
+    QList<QUuid> m_newKXAs;
 
     QActionGroup* m_toolGroup = nullptr;
     QButtonGroup* m_viewModeGroup = nullptr;
@@ -247,3 +312,12 @@ private:
     // Data files fetched in this run, not offered again before the next start.
     QStringList m_updateSkip;
 };
+
+// Shared input patterns of the dialogs.
+class QRegularExpression;
+class QWidget;
+// Sets the widget's window-text colour (black for normal text, red for warnings).
+void setColor(QWidget* widget, Qt::GlobalColor color);
+extern const QRegularExpression versionStrRE;
+extern const QRegularExpression nameRegex;
+extern QRegularExpressionValidator* const nameValidator;

@@ -78,6 +78,12 @@ QMessageBox::StandardButton WidgetPrompts::ask(QWidget* parent, const PromptRequ
         if (QAbstractButton* b = mb.button(which))
             b->setShortcut(keys);
     }
+    for (const auto& [which, text] : request.buttonTexts) {
+        if (QAbstractButton* b = mb.button(which))
+            b->setText(text);
+    }
+    if (request.windowModal)
+        mb.setWindowModality(Qt::WindowModal);
     const int result = mb.exec();
     return static_cast<QMessageBox::StandardButton>(result);
 }

@@ -21,6 +21,10 @@ struct PromptRequest
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // Extra key sequences of buttons (Discard on Ctrl+D).
     QList<QPair<QMessageBox::StandardButton, QKeySequence>> shortcuts;
+    // Own texts of buttons (Ok shown as "Replace").
+    QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
+    // Modal to the parent window only.
+    bool windowModal = false;
 };
 
 // One file chooser as the caller wants it shown.

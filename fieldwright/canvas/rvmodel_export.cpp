@@ -24,11 +24,24 @@ QString escapeCell(QString text)
     return text;
 }
 
+// A text that a spreadsheet would take for a formula is kept as text by a
+// leading apostrophe; numbers, negative ones too, stay as they are.
+QString neutraliseFormula(QString text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front())) {
+        bool number = false;
+        text.toDouble(&number);
+        if (!number)
+            text.prepend(QLatin1Char('\''));
+    }
+    return text;
+}
+
 QString cell(QAbstractItemModel* table, int row, int column)
 {
     if (!table)
         return QString();
-    return escapeCell(table->data(table->index(row, column), Qt::DisplayRole).toString());
+    return escapeCell(neutraliseFormula(table->data(table->index(row, column), Qt::DisplayRole).toString()));
 }
 
 QString header(QAbstractItemModel* table, int column)

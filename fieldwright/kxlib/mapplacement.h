@@ -36,8 +36,9 @@ public:
 
     // Owned floor-plan item; null without a canvas.
     MapItem* m_mapItem = nullptr;
-    // The element the record was read from gave it a position.
-    bool m_hasMapPosition = false;
+    // The element the record was read from gave it a position; a record made
+    // while the program runs has one.
+    bool m_hasMapPosition = true;
 
 protected:
     // Replaces the item by one of the kind that shows record.

@@ -323,6 +323,8 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             delete pmu;
             return true;
         }
+        if (!pmu->m_hasMapPosition)
+            m_hasUnpositionedFixtures = true;
         KXDebug(900, fn) << QStringLiteral("Adding PMU: %1 %2").arg(pmu->m_mapName, pmu->m_uuid.toString());
         m_pmus.append(pmu);
         bulkIndexAdded(pmu);

@@ -241,6 +241,7 @@ TEST_F(MainWindowTest, SaveQuestionOffersSaveDiscardAndCancel)
 
     const QString autosave = MainWindow::generateAutoSaveFileName(QString());
     window().autoSave();
+    QCoreApplication::processEvents();  // the copy is written at the end of the turn
     ASSERT_TRUE(QFile::exists(autosave));
     prompts->answers = {QMessageBox::Cancel};
     EXPECT_FALSE(window().saveIfNecessary(true, false, false, false));

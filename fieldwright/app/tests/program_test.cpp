@@ -6,12 +6,14 @@
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
+#include <cstdlib>
 
 #include "appservices.h"
 #include "kxservices.h"
 #include "fieldwrightprocess.h"
 #include "logfolder.h"
 #include "mapfiles.h"
+#include "mapitemfixture.h"
 
 namespace {
 
@@ -130,4 +132,24 @@ TEST(FieldwrightProgram, MapOfTwoHundredFixturesIsOnTheScreen)
     EXPECT_GT(colours.size(), 8);
     const QRgb zone = RVModel::s_colorArray[zoneId % 9].rgb();
     EXPECT_GT(colours.value(zone), 200) << "zone colour " << std::hex << zone;
+
+    // The fixtures' outline, in the colour their items give it for this map
+    // (antialiased edges come near it, not always on it).
+    RVModel model;
+    ASSERT_EQ(model.open(map, false), RVOpenStatus::Success);
+    ASSERT_EQ(model.m_pmus.size(), 200);
+    auto* item = dynamic_cast<MapItemFixture*>(model.m_pmus.first()->m_mapItem);
+    ASSERT_NE(item, nullptr);
+    const QColor outline = item->outlineColor(false);
+    model.purge();
+    ASSERT_NE(outline.rgb(), zone);
+    auto near = [](QRgb a, const QColor& b) {
+        return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue()) <= 48;
+    };
+    int outlined = 0;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
+        if (near(it.key(), outline))
+            outlined += it.value();
+    }
+    EXPECT_GT(outlined, 200) << "outline colour " << qPrintable(outline.name());
 }

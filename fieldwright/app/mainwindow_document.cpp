@@ -1,0 +1,252 @@
+// The map document of the main window: title, open, merge, save, save as,
+// the autosave copy and the recent maps.
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QUndoStack>
+
+#include "dataview.h"
+#include "kxdebug.h"
+#include "mainwindow.h"
+#include "mainwindowform.h"
+#include "mapeditor.h"
+#include "mapgraphicsscene.h"
+#include "prompts.h"
+#include "rvmodel.h"
+
+namespace {
+
+const QString kAutosaveEnd = QStringLiteral("~.mapautosave");
+
+}  // namespace
+
+void MainWindow::setCurrentFile(const QString& path)
+{
+    m_currentMapPath = path;
+    QString shown;
+    if (!path.isEmpty()) {
+        const QFileInfo info(path);
+        shown = info.fileName();
+        m_mapDir = info.canonicalPath();
+    } else {
+        shown = tr("New Map");
+    }
+    setWindowTitle(tr("Fieldwright (%1[*])").arg(shown));
+    setWindowModified(false);
+}
+
+void MainWindow::removeTrailingTwiddles(QString& path)
+{
+    if (!path.endsWith(kAutosaveEnd))
+        return;
+    path.chop(kAutosaveEnd.size());
+    while (path.endsWith(QLatin1Char('~')))
+        path.chop(1);
+    path += QStringLiteral(".map");
+}
+
+void MainWindow::deleteAutoSaveFile(QString path)
+{
+    const QString name = generateAutoSaveFileName(path);
+    if (QFileInfo::exists(name))
+        QFile::remove(name);
+}
+
+void MainWindow::autoSave()
+{
+    setWindowModified(true);
+    if (m_loading)
+        return;
+    // Many changes in one turn of the event loop are written once, at its end.
+    if (m_autoSavePending)
+        return;
+    m_autoSavePending = true;
+    QMetaObject::invokeMethod(this, &MainWindow::writeAutoSave, Qt::QueuedConnection);
+}
+
+void MainWindow::flushAutoSave()
+{
+    if (m_autoSavePending)
+        writeAutoSave();
+}
+
+void MainWindow::writeAutoSave()
+{
+    if (!m_autoSavePending)
+        return;
+    m_autoSavePending = false;
+    // A bulk change writes the copy itself when it ends; a map saved or
+    // reset since the request has nothing left to recover.
+    if (m_loading || !isWindowModified())
+        return;
+    const QString name = generateAutoSaveFileName(m_currentMapPath);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const RVSaveStatus status = m_model->save(name);
+    QApplication::restoreOverrideCursor();
+    if (status == RVSaveStatus::CannotOpen)
+        Prompts::warning(this, tr("Error"), tr("Cannot write Auto-Save file \"%1\".").arg(name));
+}
+
+bool MainWindow::replaceFileQuestion(QWidget* parent, QFileInfo& file)
+{
+    PromptRequest r;
+    r.icon = QMessageBox::Question;
+    r.title = QCoreApplication::applicationName();
+    r.text = QStringLiteral("\"%1\"").arg(file.fileName()) + tr(" already exists. Do you want to replace it?");
+    r.informativeText = tr("A file or folder with the same name already exists in the folder %1. Replacing it will "
+                           "overwrite its current contents.")
+                            .arg(QFileInfo(file.absolutePath()).fileName());
+    r.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    r.defaultButton = QMessageBox::Cancel;
+    r.buttonTexts.append({QMessageBox::Ok, tr("Replace")});
+    r.shortcuts.append({QMessageBox::Ok, QKeySequence(Qt::CTRL | Qt::Key_R)});
+    r.windowModal = true;
+    return Prompts::instance().ask(parent, r) == QMessageBox::Ok;
+}
+
+void MainWindow::on_actionOpen_triggered()
+{
+    if (!saveIfNecessary(false, false, false, false))
+        return;
+    FileRequest r;
+    r.mode = FileRequest::Open;
+    r.dir = m_mapDir + QStringLiteral("/dummy.txt");
+    m_modalDialogActive = true;
+    QString path = Prompts::instance().chooseFile(this, r);
+    m_modalDialogActive = false;
+    removeTrailingTwiddles(path);
+    if (path.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    m_nonANetwork = false;
+    resetWindow();
+    loadFile(path, false);
+}
+
+void MainWindow::on_actionMerge_triggered()
+{
+    if (!saveIfNecessary(true, false, false, false))
+        return;
+    FileRequest r;
+    r.mode = FileRequest::Open;
+    r.caption = tr("Merge");
+    r.dir = m_mapDir + QStringLiteral("/dummy.txt");
+    r.filter = tr("Map Files (*.map);;All Files (*.* *)");
+    m_modalDialogActive = true;
+    QString path = Prompts::instance().chooseFile(this, r);
+    m_modalDialogActive = false;
+    removeTrailingTwiddles(path);
+    if (path.isEmpty())
+        return;
+    if (path == m_currentMapPath) {
+        Prompts::warning(this, tr("Same File"),
+                         tr("You cannot merge a map with itself.  Please pick another map file to merge."));
+        return;
+    }
+    QCoreApplication::processEvents();
+    KXDebug(100, "void MainWindow::on_actionMerge_triggered()") << "========== UI: Merge ==========";
+    loadFile(path, true);
+    autoSave();
+}
+
+bool MainWindow::on_actionSave_triggered()
+{
+    KXDebug(100, "bool MainWindow::on_actionSave_triggered()") << "========== UI: Save ==========";
+    if (!m_currentMapPath.isEmpty())
+        return saveFile(m_currentMapPath);
+    return on_actionSaveAs_triggered();
+}
+
+bool MainWindow::on_actionSaveAs_triggered()
+{
+    KXDebug(100, "bool MainWindow::on_actionSaveAs_triggered()") << "========== UI: Save As ==========";
+    const QString proposal = m_currentMapPath.isEmpty() ? QStringLiteral("/Untitled") : m_currentMapPath;
+    QString path;
+    for (;;) {
+        m_mapDir = proposal;
+        FileRequest r;
+        r.mode = FileRequest::Save;
+        r.dir = proposal;
+        m_modalDialogActive = true;
+        path = Prompts::instance().chooseFile(this, r);
+        m_modalDialogActive = false;
+        const qsizetype slash = m_mapDir.lastIndexOf(QLatin1Char('/'));
+        m_mapDir = slash > 0 ? m_mapDir.left(slash) : QString();
+        removeTrailingTwiddles(path);
+        if (path.isEmpty())
+            return false;
+        if (path.endsWith(QStringLiteral(".map")))
+            break;
+        path += QStringLiteral(".map");
+        QFileInfo info(path);
+        if (!info.exists() || replaceFileQuestion(this, info))
+            break;
+    }
+    // The old recovery copy goes only once the map is safely under its new name.
+    const QString old = m_currentMapPath;
+    const bool saved = saveFile(path);
+    if (saved && m_currentMapPath == path && old != path)
+        deleteAutoSaveFile(old);
+    return saved;
+}
+
+bool MainWindow::saveFile(const QString& path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QSettings s;
+    MapEditor editor(s.value(QStringLiteral("editor_name"), MapEditor::s_default).toString(),
+                     s.value(QStringLiteral("editor_email"), MapEditor::s_default).toString(),
+                     s.value(QStringLiteral("editor_phone"), MapEditor::s_default).toString());
+    m_model->setMapEditor(editor);
+    const RVSaveStatus status = m_model->save(path);
+    QApplication::restoreOverrideCursor();
+    addRecentItem(path);
+    switch (status) {
+    case RVSaveStatus::Success:
+        m_autoSavePending = false;
+        deleteAutoSaveFile(path);
+        setCurrentFile(path);
+        return true;
+    case RVSaveStatus::CannotOpen:
+        Prompts::warning(this, tr("Application"), tr("Cannot write file %1").arg(path));
+        return false;
+    case RVSaveStatus::DataDropped:
+        Prompts::warning(this, tr("Application"), tr("Export threw away some map data"));
+        return true;
+    default: return false;
+    }
+}
+
+void MainWindow::addRecentItem(const QString& path)
+{
+    m_recentMaps.removeAll(path);
+    m_recentMaps.prepend(path);
+    if (m_recentMaps.size() >= 16)
+        m_recentMaps.removeLast();
+    buildRecentMapsMenu();
+}
+
+void MainWindow::slotRVMapDownloaded()
+{
+    preserveCurrentMapStatus();
+    setCurrentFile(QString());
+    m_model->purge();
+    updateFixtureCounts();
+    updateLockIconVisibility();
+    for (int tab : {4, 5, 6, 7})
+        dataView()->setTabHidden(tab, true);
+    m_crosshairStart = QPointF(16, 16);
+    m_crosshair = m_crosshairStart;
+    dataView()->clearAllFilters();
+    setWindowModified(false);
+    m_undoStack->clear();
+    m_scene->setSceneRect(QRectF(0, 0, 16384, 12288));
+    ui->actionNew->setEnabled(true);
+    ui->actionOpen->setEnabled(true);
+    ui->actionSave->setEnabled(true);
+    ui->actionSaveAs->setEnabled(true);
+    ui->actionClearBackgroundImage->setEnabled(false);
+    ui->actionExportBackgroundImage->setEnabled(false);
+    ui->actionDelete->setEnabled(false);
+}

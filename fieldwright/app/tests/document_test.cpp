@@ -1,0 +1,590 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <memory>
+
+#include "appservices.h"
+#include "appversion.h"
+#include "canonicalxml.h"
+#include "gateway.h"
+#include "kxservices.h"
+#include "mainwindow.h"
+#include "mainwindowform.h"
+#include "mapfiles.h"
+#include "mapgraphicsscene.h"
+#include "mapitem.h"
+#include "pmu_remote.h"
+#include "rvzone.h"
+#include "scriptedprompts.h"
+#include "shortaddresscache.h"
+#include "testhome.h"
+
+namespace {
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// Runs a tool; its exit code, -1 when it did not run.
+int run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+class DocumentTest : public ::testing::Test
+{
+protected:
+    KXServicesScope servicesScope{appServices()};
+
+    void SetUp() override
+    {
+        QSettings s;
+        s.clear();
+        s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
+        s.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
+        MainWindow::s_appIsInitialized = false;
+        QDir().mkpath(MainWindow::getDocumentsDirPath());
+        QFile::remove(MainWindow::generateAutoSaveFileName(QString()));
+        dir = QString::fromStdString(fwtest::freshDir("doc").string());
+        prompts = std::make_unique<ScriptedPrompts>();
+        w = std::make_unique<MainWindow>();
+        w->resetWindow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        RVModel::Instance()->purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        prompts.reset();
+    }
+    QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
+    // One reported change, and the turn of the event loop that writes it.
+    void change()
+    {
+        w->slotMapChanged();
+        QCoreApplication::processEvents();
+    }
+    PMU* addFixture(quint64 sn, const QUuid& zone)
+    {
+        auto* p = new PMU_Remote();
+        p->m_EEsn = sn;
+        p->m_mapName = QStringLiteral("F%1").arg(sn);
+        p->m_networkId = QStringLiteral("A01");
+        if (!RVModel::Instance()->addPMU(p, zone, true)) {
+            delete p;
+            return nullptr;
+        }
+        return p;
+    }
+
+    QString dir;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<MainWindow> w;
+};
+
+}  // namespace
+
+// A new map and one change: the untitled copy is in Documents; Save As "site"
+// writes a well-formed site.map and the copy goes.
+TEST_F(DocumentTest, UntitledCopyThenSaveAsSite)
+{
+    const QString untitled = MainWindow::generateAutoSaveFileName(QString());
+    EXPECT_EQ(QFileInfo(untitled).absolutePath(), QDir::homePath() + QStringLiteral("/Documents"));
+    change();
+    ASSERT_TRUE(QFile::exists(untitled));
+    EXPECT_TRUE(w->isWindowModified());
+
+    prompts->paths = {path(QStringLiteral("site"))};
+    EXPECT_TRUE(w->on_actionSaveAs_triggered());
+    ASSERT_EQ(prompts->files.size(), 1);
+    EXPECT_EQ(prompts->files[0].dir, QStringLiteral("/Untitled"));
+    const QString site = path(QStringLiteral("site.map"));
+    EXPECT_EQ(run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), site}), 0);
+    EXPECT_FALSE(QFile::exists(untitled));
+    EXPECT_EQ(w->currentFile(), site);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Fieldwright (site.map[*])"));
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_TRUE(prompts->asked.isEmpty());
+}
+
+// A save that cannot be written keeps the recovery copy and says so; the map
+// stays untitled, so later changes still reach the Documents copy.
+TEST_F(DocumentTest, FailedSaveAsKeepsTheCopy)
+{
+    const QString untitled = MainWindow::generateAutoSaveFileName(QString());
+    change();
+    ASSERT_TRUE(QFile::exists(untitled));
+    // Not a folder at all: refused also to a user whom permissions do not stop.
+    const QString folder = path(QStringLiteral("locked"));
+    writeText(folder, "a file, not a folder");
+    const QString target = folder + QStringLiteral("/site.map");
+    prompts->paths = {target};
+    EXPECT_FALSE(w->on_actionSaveAs_triggered());
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Application"));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Cannot write file %1").arg(target));
+    EXPECT_TRUE(QFile::exists(untitled));
+    EXPECT_TRUE(w->currentFile().isEmpty());
+    EXPECT_TRUE(w->isWindowModified());
+}
+
+// A typed name without ".map" that exists asks the replace question;
+// Cancel shows the dialog again, a name with ".map" saves without asking.
+TEST_F(DocumentTest, SaveAsAsksBeforeReplacingATypedName)
+{
+    const QString report = path(QStringLiteral("report.map"));
+    writeText(report, "old");
+    prompts->paths = {path(QStringLiteral("report")), report};
+    prompts->answers = {QMessageBox::Cancel};
+    EXPECT_TRUE(w->on_actionSaveAs_triggered());
+    ASSERT_EQ(prompts->asked.size(), 1);
+    const PromptRequest& q = prompts->asked[0];
+    EXPECT_EQ(q.text, QStringLiteral("\"report.map\" already exists. Do you want to replace it?"));
+    EXPECT_EQ(q.informativeText,
+              QStringLiteral("A file or folder with the same name already exists in the folder %1. Replacing it "
+                             "will overwrite its current contents.")
+                  .arg(QFileInfo(dir).fileName()));
+    EXPECT_EQ(q.defaultButton, QMessageBox::Cancel);
+    ASSERT_EQ(q.buttonTexts.size(), 1);
+    EXPECT_EQ(q.buttonTexts[0].second, QStringLiteral("Replace"));
+    EXPECT_EQ(prompts->files.size(), 2);
+    EXPECT_EQ(w->currentFile(), report);
+    EXPECT_TRUE(fwtest::readAll(report).contains("<KXML"));
+}
+
+TEST(AutosaveSuffix, ChosenCopiesNameTheirMap)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("/d/site~~.mapautosave"), QStringLiteral("/d/site.map")},
+        {QStringLiteral("/d/site~.mapautosave"), QStringLiteral("/d/site.map")},
+        {QStringLiteral("/d/site.map"), QStringLiteral("/d/site.map")},
+        {QStringLiteral("/d/site.mapautosave"), QStringLiteral("/d/site.mapautosave")},
+        {QStringLiteral("/d/site~.MAPAUTOSAVE"), QStringLiteral("/d/site~.MAPAUTOSAVE")},
+        {QString(), QString()},
+    };
+    for (const auto& [in, out] : cases) {
+        QString p = in;
+        MainWindow::removeTrailingTwiddles(p);
+        EXPECT_EQ(p, out) << qPrintable(in);
+    }
+}
+
+// Choosing plan~~.mapautosave opens plan.map through its copy; merging the
+// open map's own copy is refused as the same file.
+TEST_F(DocumentTest, OpeningACopyOpensItsMapAndMergingItIsRefused)
+{
+    const QString plan = path(QStringLiteral("plan.map"));
+    ASSERT_TRUE(fwtest::writeMap(plan, 2));
+    ASSERT_TRUE(fwtest::writeMap(path(QStringLiteral("plan~.mapautosave")), 5));
+    prompts->paths = {path(QStringLiteral("plan~~.mapautosave"))};
+    w->on_actionOpen_triggered();
+    EXPECT_EQ(w->currentFile(), plan);
+    EXPECT_EQ(prompts->titles(), QStringList{QStringLiteral("Using Auto-Save File")});
+    EXPECT_EQ(RVModel::Instance()->m_pmus.size(), 5);
+    EXPECT_EQ(w->recentMaps().value(0), plan);
+
+    prompts->asked.clear();
+    prompts->answers = {QMessageBox::Discard};  // the open used the copy: modified
+    prompts->paths = {path(QStringLiteral("plan~.mapautosave"))};
+    w->on_actionMerge_triggered();
+    ASSERT_EQ(prompts->titles().size(), 2);
+    EXPECT_EQ(prompts->asked[1].title, QStringLiteral("Same File"));
+    EXPECT_EQ(prompts->asked[1].text,
+              QStringLiteral("You cannot merge a map with itself.  Please pick another map file to merge."));
+    EXPECT_EQ(RVModel::Instance()->m_pmus.size(), 5);
+    EXPECT_EQ(prompts->files.last().filter, QStringLiteral("Map Files (*.map);;All Files (*.* *)"));
+}
+
+// A merge adds the other map's records and writes the copy once.
+TEST_F(DocumentTest, MergeAddsAndAutosaves)
+{
+    const QString a = path(QStringLiteral("a.map"));
+    const QString b = path(QStringLiteral("b.map"));
+    ASSERT_TRUE(fwtest::writeMap(a, 2));
+    ASSERT_TRUE(fwtest::writeMap(b, 3, QStringLiteral("Other")));
+    // Serial numbers of their own, so that the merge adds rather than matches.
+    writeText(b, fwtest::readAll(b).replace("sn=\"0A", "sn=\"0B"));
+    w->loadFile(a, false);
+    prompts->paths = {b};
+    w->on_actionMerge_triggered();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RVModel::Instance()->m_pmus.size(), 5);
+    EXPECT_EQ(w->currentFile(), a);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("a~.mapautosave"))));
+}
+
+// Recent maps: no path twice, at most fifteen, reopened maps move to the front.
+TEST_F(DocumentTest, RecentListKeepsFifteenDistinctPaths)
+{
+    for (int i = 0; i < 16; ++i) {
+        writeText(path(QStringLiteral("m%1.map").arg(i)), "map");
+        w->addRecentItem(path(QStringLiteral("m%1.map").arg(i)));
+    }
+    w->addRecentItem(path(QStringLiteral("m5.map")));
+    const QStringList recent = w->recentMaps();
+    ASSERT_EQ(recent.size(), 15);
+    EXPECT_EQ(recent.first(), path(QStringLiteral("m5.map")));
+    EXPECT_EQ(recent.count(path(QStringLiteral("m5.map"))), 1);
+    EXPECT_FALSE(recent.contains(path(QStringLiteral("m0.map"))));
+    // A file gone from the disk leaves the list when the menu is rebuilt.
+    QFile::remove(path(QStringLiteral("m7.map")));
+    w->buildRecentMapsMenu();
+    EXPECT_EQ(w->recentMaps().size(), 14);
+    EXPECT_FALSE(w->recentMaps().contains(path(QStringLiteral("m7.map"))));
+}
+
+// The status line in its four forms.
+TEST_F(DocumentTest, StatusLineCountsNodesSelectionAndSync)
+{
+    RVModel* m = RVModel::Instance();
+    QUuid zone;
+    ASSERT_TRUE(m->createRVZone(zone));
+    for (const char* id : {"B02", "B03"}) {
+        if (m->m_networks.size() < 2)
+            m->createRVNetwork(QLatin1String(id));
+    }
+    // An adapter fixture on Z01 is in step with the map.
+    auto inStep = [&](quint64 sn) {
+        PMU* p = addFixture(sn, zone);
+        p->m_isKXA = true;
+        p->m_networkId = QStringLiteral("Z01");
+        return p;
+    };
+    PMU* first = inStep(1);
+    QCoreApplication::processEvents();
+    const qsizetype networks = m->m_networks.size();
+    ASSERT_EQ(networks, 2);
+    w->updateFixtureCounts();
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("1 node     1 zone     2 networks"));
+
+    inStep(2);
+    // A fixture whose last command was not answered needs a sync.
+    PMU* unsynced = addFixture(3, zone);
+    unsynced->m_lastCommandState = 1;
+    first->m_mapItem->setSelected(true);
+    w->updateFixtureCounts();
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              QStringLiteral("3 nodes (1 selected, 1 needs sync)     1 zone     2 networks"));
+    addFixture(4, zone)->m_lastCommandState = 1;
+    first->m_mapItem->setSelected(false);
+    w->updateFixtureCounts();
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("4 nodes (2 need sync)     1 zone     2 networks"));
+    unsynced->m_mapItem->setSelected(true);
+    w->updateFixtureCounts();
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              QStringLiteral("4 nodes (1 selected, 2 need sync)     1 zone     2 networks"));
+
+    w->slotRVPaused();
+    for (const auto& [secs, tail] : QList<QPair<int, QString>>{
+             {2 * 3600 + 5 * 60 + 30, QStringLiteral("Ruvela Paused: 2h 5m remaining")},
+             {45, QStringLiteral("Ruvela Paused: < 1m remaining")},
+             {30 * 60 + 30, QStringLiteral("Ruvela Paused: 30m remaining")}}) {
+        w->slotRVResumeTime(QDateTime::currentDateTime().addSecs(secs));
+        w->updateFixtureCounts();
+        EXPECT_TRUE(w->statusBar()->currentMessage().endsWith(QStringLiteral("      ") + tail))
+            << qPrintable(w->statusBar()->currentMessage());
+    }
+    w->slotRVResumed();
+    EXPECT_FALSE(w->statusBar()->currentMessage().contains(QStringLiteral("Paused")));
+
+    w->form()->actionWorldScaleTool->trigger();
+    w->updateFixtureCounts();
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("World Scale Tool - click and drag to measure"));
+}
+
+// Two A01 zones and one B03 zone read without positions become columns at
+// 32, 64 and 96 in network order, the gateway after them; each moved item
+// starts its next move from where it was put.
+TEST_F(DocumentTest, UnplacedItemsAreLaidOutInZoneColumns)
+{
+    const QString file = path(QStringLiteral("unplaced.map"));
+    {
+        RVModel m;
+        m.purge();
+        auto zoneOn = [&](const char* network) {
+            RVZone* z = m.createNewZone();
+            z->m_networkId = QLatin1String(network);
+            return z;
+        };
+        RVZone* b03 = zoneOn("B03");
+        RVZone* a01second = zoneOn("A01");
+        RVZone* a01first = zoneOn("A01");
+        const QList<QPair<quint64, RVZone*>> fixtures = {
+            {0x30, b03}, {0x20, a01second}, {0x12, a01first}, {0x10, a01first}, {0x21, a01second}};
+        for (const auto& [sn, zone] : fixtures) {
+            auto* p = new PMU_Remote();
+            p->m_EEsn = sn;
+            p->m_mapName = QStringLiteral("F%1").arg(sn);
+            p->m_networkId = zone->m_networkId;
+            ASSERT_TRUE(m.addPMU(p, zone->m_uuid, true));
+        }
+        QUuid gw;
+        ASSERT_TRUE(m.createGateway(gw));
+        m.m_gateways.first()->m_networkId = QStringLiteral("C05");
+        m.m_gateways.first()->setSN(0x5005);
+        ASSERT_EQ(m.save(file), RVSaveStatus::Success);
+        m.purge();
+    }
+    QString text = QString::fromUtf8(fwtest::readAll(file));
+    text.remove(QRegularExpression(QStringLiteral(" [xy]=\"[^\"]*\"")));
+    writeText(file, text.toUtf8());
+
+    w->loadFile(file, false);
+    const QString saved = path(QStringLiteral("laid-out.map"));
+    ASSERT_TRUE(w->saveFile(saved));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(fwtest::readAll(saved)));
+    QMap<QString, QPointF> at;
+    for (const char* tag : {"PMU", "Gateway"}) {
+        const QDomNodeList nodes = doc.elementsByTagName(QLatin1String(tag));
+        for (int i = 0; i < nodes.size(); ++i) {
+            const QDomElement e = nodes.at(i).toElement();
+            at[QLatin1String(tag) + e.attribute(QStringLiteral("sn"))] =
+                QPointF(e.attribute(QStringLiteral("x")).toDouble(), e.attribute(QStringLiteral("y")).toDouble());
+        }
+    }
+    EXPECT_EQ(at.value(QStringLiteral("PMU00000010")), QPointF(32, 32));
+    EXPECT_EQ(at.value(QStringLiteral("PMU00000012")), QPointF(32, 64));
+    EXPECT_EQ(at.value(QStringLiteral("PMU00000020")), QPointF(64, 32));
+    EXPECT_EQ(at.value(QStringLiteral("PMU00000021")), QPointF(64, 64));
+    EXPECT_EQ(at.value(QStringLiteral("PMU00000030")), QPointF(96, 32));
+    ASSERT_EQ(RVModel::Instance()->m_gateways.size(), 1);
+    Gateway* g = RVModel::Instance()->m_gateways.first();
+    EXPECT_EQ(g->position(), QPointF(128, 32));
+    for (PMU* p : RVModel::Instance()->m_pmus) {
+        ASSERT_NE(p->m_mapItem, nullptr);
+        EXPECT_EQ(p->m_mapItem->lastPos, p->position());
+        EXPECT_EQ(p->m_mapItem->pos(), p->position());
+    }
+
+    // A map whose fixtures all have positions is left alone.
+    w->resetWindow();
+    w->loadFile(saved, false);
+    EXPECT_EQ(RVModel::Instance()->getPMUbySN(0x21)->position(), QPointF(64, 64));
+}
+
+// Stored short addresses reach the cache, except 0 and the serial's low bits.
+TEST_F(DocumentTest, MapShortAddressesSeedTheCache)
+{
+    QUuid zone;
+    ASSERT_TRUE(RVModel::Instance()->createRVZone(zone));
+    addFixture(0x0A0B0001, zone)->m_wsrc = 0x1234;
+    addFixture(0x0A0B0002, zone)->m_wsrc = 0x0002;
+    addFixture(0x0A0B0003, zone)->m_wsrc = 0;
+    ShortAddressCache* cache = ShortAddressCache::Instance();
+    for (unsigned long sn : {0x0A0B0001ul, 0x0A0B0002ul, 0x0A0B0003ul})
+        cache->removeAddressForSN(sn);
+    int signals_ = 0;
+    QObject::connect(cache, &ShortAddressCache::signalShortAddressCacheChanged, w.get(),
+                     [&](unsigned long, unsigned short) { ++signals_; });
+    w->updateCacheWithMapShortAddrs();
+    EXPECT_EQ(cache->getAddressForSN(0x0A0B0001), 0x1234);
+    EXPECT_EQ(cache->getAddressForSN(0x0A0B0002), 0);
+    EXPECT_EQ(cache->getAddressForSN(0x0A0B0003), 0);
+    EXPECT_EQ(signals_, 0);
+}
+
+// The picture of an empty map is 4096 x 3072; a device outside the default
+// floor enlarges it.
+TEST_F(DocumentTest, MapImageCoversTheFloorTwiceOver)
+{
+    const QString png = path(QStringLiteral("empty image.png"));
+    prompts->paths = {png};
+    w->on_actionSaveMapImage_triggered();
+    ASSERT_EQ(prompts->files.size(), 1);
+    EXPECT_EQ(prompts->files[0].dir, QStringLiteral("Untitled image.png"));
+    EXPECT_EQ(prompts->files[0].caption, QStringLiteral("Save Map Image"));
+    EXPECT_EQ(QImageReader(png).size(), QSize(4096, 3072));
+    EXPECT_TRUE(prompts->asked.isEmpty());
+
+    QUuid zone;
+    ASSERT_TRUE(RVModel::Instance()->createRVZone(zone));
+    PMU* far = addFixture(7, zone);
+    far->setPosition(QPointF(3000, 100));
+    QCoreApplication::processEvents();
+    const QString bigger = path(QStringLiteral("bigger"));
+    prompts->paths = {bigger};
+    w->on_actionSaveMapImage_triggered();
+    const QSize size = QImageReader(bigger + QStringLiteral(".png")).size();
+    EXPECT_GT(size.width(), 6000);
+    EXPECT_EQ(size.height(), 3072);
+}
+
+// A picture file of 11 MB or more asks first; No changes nothing.
+TEST_F(DocumentTest, LargeBackgroundImageAsksFromElevenMegabytes)
+{
+    for (const qint64 bytes : {qint64(11534336), qint64(11534335)}) {
+        prompts->asked.clear();
+        const QString file = path(QStringLiteral("big%1.png").arg(bytes));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(bytes));
+        f.close();
+        prompts->paths = {file};
+        prompts->answers = {QMessageBox::No};
+        w->on_actionAddBackgroundImage_triggered();
+        if (bytes == 11534336) {
+            ASSERT_EQ(prompts->asked.size(), 1);
+            EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Large Image"));
+            EXPECT_TRUE(prompts->asked[0].text.startsWith(QStringLiteral("This image file is very large (11 MB).")));
+            EXPECT_EQ(prompts->asked[0].defaultButton, QMessageBox::No);
+        } else {
+            // Asked nothing; the file is no picture, so it does not load.
+            EXPECT_EQ(prompts->titles(), QStringList{QStringLiteral("Unable to Load Image")});
+        }
+    }
+    EXPECT_TRUE(RVModel::Instance()->m_backgroundImages.isEmpty());
+}
+
+// The database export read back by Python's csv reader: one row per record,
+// sixteen fields (a trailing empty one on gateway rows), formulas defused.
+TEST_F(DocumentTest, DatabaseExportReadsAsCsv)
+{
+    QUuid zone;
+    ASSERT_TRUE(RVModel::Instance()->createRVZone(zone));
+    const QStringList descriptions = {QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("a, \"b\""),
+                                      QStringLiteral("-12"), QStringLiteral("@SUM(A1)")};
+    quint64 sn = 1;
+    for (const QString& d : descriptions)
+        addFixture(sn++, zone)->m_description = d;
+    QUuid gw;
+    ASSERT_TRUE(RVModel::Instance()->createGateway(gw));
+    QCoreApplication::processEvents();
+
+    const QString db = path(QStringLiteral("db"));
+    prompts->paths = {db};
+    EXPECT_TRUE(w->on_actionExportForDatabase_triggered());
+    EXPECT_TRUE(prompts->files[0].dir.endsWith(QStringLiteral("/Exported Map Data.csv")));
+    const char* reader = "import csv,sys\n"
+                         "for r in csv.reader(open(sys.argv[1], newline='')):\n"
+                         "    print(len(r), r[-1] if len(r) == 16 else r[-2])\n";
+    QByteArray out;
+    ASSERT_EQ(run(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(reader), db + ".csv"}, &out), 0);
+    const QStringList rows = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("16 Description"), QStringLiteral("16 '=HYPERLINK(\"x\")"),
+                                 QStringLiteral("16 a, \"b\""), QStringLiteral("16 -12"),
+                                 QStringLiteral("16 '@SUM(A1)"), QStringLiteral("17 ")}))
+        << out.constData();
+}
+
+// A failed export says so and writes nothing.
+TEST_F(DocumentTest, ExportToAMissingFolderFails)
+{
+    const QString target = path(QStringLiteral("missing/report.csv"));
+    prompts->paths = {target};
+    EXPECT_FALSE(w->on_actionExport_triggered());
+    EXPECT_EQ(prompts->titles(), QStringList{QStringLiteral("Application")});
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Cannot write file %1").arg(target));
+}
+
+// Many changes in one turn of the event loop are written once, at its end;
+// a save in between leaves no copy behind.
+TEST_F(DocumentTest, AutosaveWritesOncePerTurn)
+{
+    const QString untitled = MainWindow::generateAutoSaveFileName(QString());
+    for (int i = 0; i < 50; ++i)
+        w->autoSave();
+    EXPECT_FALSE(QFile::exists(untitled));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(untitled));
+    const QDateTime written = QFileInfo(untitled).lastModified();
+
+    w->autoSave();
+    ASSERT_TRUE(w->saveFile(path(QStringLiteral("kept.map"))));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("kept~.mapautosave"))));
+    EXPECT_EQ(QFileInfo(untitled).lastModified(), written);
+}
+
+// View modes from the menu and from a dragged splitter keep the buttons in step.
+TEST_F(DocumentTest, ViewModesAndSplitter)
+{
+    w->on_actionViewSideBySide_triggered();
+    EXPECT_EQ(w->viewMode(), 3);
+    auto* sideBySide = w->findChild<QAbstractButton*>(QStringLiteral("ToolLeftAndRight"));
+    ASSERT_NE(sideBySide, nullptr);
+    EXPECT_TRUE(sideBySide->isChecked());
+    w->on_actionViewMapOnly_triggered();
+    EXPECT_EQ(w->viewMode(), 0);
+    EXPECT_TRUE(w->findChild<QAbstractButton*>(QStringLiteral("ToolMapOnly"))->isChecked());
+    w->on_splitter_splitterMoved(0, 0);
+    EXPECT_EQ(w->viewMode(), 0);
+}
+
+// One kind of label at a time; the scene's tool checks its action; the
+// toolbar style keeps the toolbar's visibility.
+TEST_F(DocumentTest, LabelsToolMarksAndToolbar)
+{
+    Ui_MainWindow* ui = w->form();
+    ui->actionShowFixtureSerialNumbers->setChecked(true);
+    w->on_actionShowFixtureSerialNumbers_triggered();
+    int serialSlotRuns = 0;
+    QObject::connect(ui->actionShowFixtureSerialNumbers, &QAction::toggled, w.get(), [&] { ++serialSlotRuns; });
+    ui->actionShowFixtureNames->trigger();
+    EXPECT_FALSE(ui->actionShowFixtureSerialNumbers->isChecked());
+    EXPECT_EQ(serialSlotRuns, 0);
+    EXPECT_TRUE(w->scene()->showNames());
+    EXPECT_FALSE(w->scene()->showSerialNumbers());
+
+    w->slotToolChanged(MapGraphicsScene::LineTool);
+    EXPECT_TRUE(ui->actionLineTool->isChecked());
+    w->slotToolChanged(MapGraphicsScene::FixtureTool);
+    EXPECT_TRUE(ui->actionLineTool->isChecked());
+    ui->actionWorldScaleTool->trigger();
+    EXPECT_EQ(w->scene()->tool(), int(MapGraphicsScene::WorldScaleTool));
+
+    w->setToolbarVisible(false);
+    EXPECT_EQ(ui->actionToolbar->text(), QStringLiteral("Show Toolbar"));
+    w->on_actionIconOnly_triggered();
+    EXPECT_TRUE(ui->toolBar->isHidden());
+    EXPECT_EQ(ui->toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    w->on_actionToolbar_triggered();
+    EXPECT_FALSE(ui->toolBar->isHidden());
+    EXPECT_EQ(ui->actionToolbar->text(), QStringLiteral("Hide Toolbar"));
+
+    w->slotHideBackgroundChanged(true);  // no background: nothing happens
+    EXPECT_EQ(w->scene()->backgroundItem(), nullptr);
+}
+
+TEST(SharedPatterns, NameValidatorAndVersionPattern)
+{
+    const QString longest(32, QLatin1Char('n'));
+    const QList<QPair<QString, bool>> names = {
+        {QStringLiteral("A"), true},      {QStringLiteral("Lobby east 2"), true}, {longest, true},
+        {QString(), false},               {QStringLiteral(" lead"), false},       {QStringLiteral("trail "), false},
+        {longest + QLatin1Char('n'), false}, {QStringLiteral("caf\u00e9"), false}, {QStringLiteral("tab\there"), false},
+    };
+    for (const auto& [name, ok] : names) {
+        QString text = name;
+        int pos = 0;
+        EXPECT_EQ(nameValidator->validate(text, pos) == QValidator::Acceptable, ok) << qPrintable(name);
+    }
+    const QRegularExpressionMatch m = versionStrRE.match(QStringLiteral("firmware v2.10.7-beta"));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1), QStringLiteral("2"));
+    EXPECT_EQ(m.captured(2), QStringLiteral("10"));
+    EXPECT_EQ(m.captured(3), QStringLiteral("7"));
+}

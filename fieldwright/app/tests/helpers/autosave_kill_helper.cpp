@@ -1,0 +1,39 @@
+// Opens the map given in the main window and changes it again and again, so
+// that a test can kill the process while the autosave copy is written.
+// Usage: autosave_kill_helper MAP. Prints "writing N" before the N-th write.
+
+#include <QApplication>
+#include <QSettings>
+#include <cstdio>
+
+#include "appservices.h"
+#include "kxdebug.h"
+#include "kxservices.h"
+#include "mainwindow.h"
+#include "pmu.h"
+#include "rvmodel.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantora Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Fieldwright"));
+    if (argc < 2)
+        return 2;
+    g_kxlibDebugLevel = 0;
+    KXServicesScope services(appServices());
+    QSettings().setValue(QStringLiteral("checkForAutosave"), false);
+    MainWindow window;
+    window.loadFile(QString::fromLocal8Bit(argv[1]), false);
+    RVModel* model = RVModel::Instance();
+    if (model->m_pmus.isEmpty())
+        return 3;
+    for (int n = 1;; ++n) {
+        // Every write differs from the one before in the first fixture's name.
+        model->m_pmus.first()->m_mapName = n % 2 ? QStringLiteral("Odd") : QStringLiteral("Even");
+        std::printf("writing %d\n", n);
+        std::fflush(stdout);
+        window.slotMapChanged();
+        QCoreApplication::processEvents();
+    }
+}
