@@ -4,6 +4,7 @@
 // and a plain QDomDocument::setContent, with the ratios.
 // Usage: map_scale_bench [fixture counts...]
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -44,8 +45,10 @@ long highWaterKiB()
     return peakKiB();
 }
 
+// Hands freed memory back first, so the peak is that of what follows.
 void resetPeak()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -159,8 +162,6 @@ int main(int argc, char** argv)
             }
             saveS = t.nsecsElapsed() / 1e9;
         }
-        const double domS = domParseSeconds(path);
-        const double lintS = xmllintSeconds(path);
         int failed = 0;
         qsizetype loaded = 0;
         long openPeak = 0;
@@ -173,6 +174,8 @@ int main(int argc, char** argv)
             openPeak = highWaterKiB();
             loaded = model.m_pmus.size();
         }
+        const double domS = domParseSeconds(path);
+        const double lintS = xmllintSeconds(path);
         if (failed != 0 || loaded != n) {
             std::fprintf(stderr, "open of %d fixtures: %d failed, %lld loaded\n", n, failed,
                          static_cast<long long>(loaded));

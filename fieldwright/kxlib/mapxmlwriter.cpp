@@ -1,6 +1,5 @@
 #include "mapxmlwriter.h"
 
-#include <QDomDocument>
 #include <QDomElement>
 #include <QDomNamedNodeMap>
 #include <QIODevice>
@@ -59,16 +58,10 @@ MapXmlWriter::MapXmlWriter(QIODevice* out) : m_out(out)
     m_buffer.reserve(kFlushAt + kFlushAt / 4);
 }
 
-MapXmlWriter::MapXmlWriter(QDomDocument* whole) : m_whole(whole) {}
-
 MapXmlWriter::~MapXmlWriter() = default;
 
 void MapXmlWriter::writeDocType(const QString& name)
 {
-    if (m_whole) {
-        *m_whole = QDomDocument(name);
-        return;
-    }
     putLatin1("<!DOCTYPE ");
     put(name);
     putLatin1(">\n");
@@ -76,13 +69,6 @@ void MapXmlWriter::writeDocType(const QString& name)
 
 void MapXmlWriter::startRoot(const QString& tag, QList<std::pair<QString, QString>> attributes)
 {
-    if (m_whole) {
-        QDomElement root = m_whole->createElement(tag);
-        for (const auto& [name, value] : std::as_const(attributes))
-            root.setAttribute(name, value);
-        m_whole->appendChild(root);
-        return;
-    }
     std::sort(attributes.begin(), attributes.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     putLatin1("<");
@@ -99,8 +85,6 @@ void MapXmlWriter::startRoot(const QString& tag, QList<std::pair<QString, QStrin
 
 void MapXmlWriter::endRoot(const QString& tag)
 {
-    if (m_whole)
-        return;
     putLatin1("</");
     put(tag);
     putLatin1(">\n");
@@ -108,10 +92,6 @@ void MapXmlWriter::endRoot(const QString& tag)
 
 void MapXmlWriter::writeElement(const QDomElement& element)
 {
-    if (m_whole) {
-        m_whole->documentElement().appendChild(m_whole->importNode(element, true));
-        return;
-    }
     writeElementAt(element, 1);
     putLatin1("\n");
     flushIfFull();

@@ -8,7 +8,6 @@
 #include <QString>
 #include <utility>
 
-class QDomDocument;
 class QDomElement;
 class QDomNode;
 class QIODevice;
@@ -17,8 +16,6 @@ class MapXmlWriter
 {
 public:
     explicit MapXmlWriter(QIODevice* out);
-    // Builds the whole document as a DOM instead, to be written by it.
-    explicit MapXmlWriter(QDomDocument* whole);
     ~MapXmlWriter();
     MapXmlWriter(const MapXmlWriter&) = delete;
     MapXmlWriter& operator=(const MapXmlWriter&) = delete;
@@ -43,7 +40,6 @@ private:
     void flushIfFull();
 
     QIODevice* m_out = nullptr;
-    QDomDocument* m_whole = nullptr;
     QByteArray m_buffer;
     bool m_ok = true;
 };

@@ -200,8 +200,6 @@ public:
     RVOpenStatus parseMapDocumentForSiteConfig(QDomDocument& doc, SiteConfiguration& config);
     void fixUpRoom(RVZone* zone);
     RVSaveStatus getModelAsXMLDocument(QString& text, int version);
-    // The same document built whole as a DOM, as saves were written before.
-    RVSaveStatus getModelAsDomDocumentText(QString& text, int version);
     RVSaveStatus save(const QString& path);
     QFile* saveModelIntoTempFile();
     static QString getPathToTempFile();

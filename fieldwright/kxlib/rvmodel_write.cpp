@@ -119,15 +119,6 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
     return status;
 }
 
-RVModel::RVSaveStatus RVModel::getModelAsDomDocumentText(QString& text, int version)
-{
-    QDomDocument whole;
-    MapXmlWriter out(&whole);
-    const RVSaveStatus status = writeMapFile(out, version);
-    text = whole.toString(1);
-    return status;
-}
-
 // Each record is built as an element of its own and written at once: the
 // whole document is never held.
 RVModel::RVSaveStatus RVModel::writeMapFile(MapXmlWriter& out, int version)

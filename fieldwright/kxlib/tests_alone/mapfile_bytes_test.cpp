@@ -39,50 +39,6 @@ QString withoutTimestamp(QString text)
     return text.replace(stamp, QStringLiteral("timestamp=\"T\""));
 }
 
-// The DOM wrote attributes in the order of its hash: sorts them in every
-// start tag, leaving everything else as it is.
-QString attributesSorted(const QString& xml)
-{
-    QString out;
-    qsizetype i = 0;
-    auto skipTo = [&](const QString& end) {
-        const qsizetype at = xml.indexOf(end, i);
-        const qsizetype stop = at < 0 ? xml.size() : at + end.size();
-        out += QStringView(xml).mid(i, stop - i);
-        i = stop;
-    };
-    while (i < xml.size()) {
-        if (xml.at(i) != u'<' || i + 1 >= xml.size() || !xml.at(i + 1).isLetter()) {
-            if (xml.mid(i, 9) == QLatin1String("<![CDATA["))
-                skipTo(QStringLiteral("]]>"));
-            else if (xml.mid(i, 4) == QLatin1String("<!--"))
-                skipTo(QStringLiteral("-->"));
-            else if (xml.mid(i, 2) == QLatin1String("<?"))
-                skipTo(QStringLiteral("?>"));
-            else
-                out += xml.at(i++);
-            continue;
-        }
-        qsizetype j = i + 1;
-        while (j < xml.size() && xml.at(j) != u' ' && xml.at(j) != u'/' && xml.at(j) != u'>')
-            ++j;
-        out += QStringView(xml).mid(i, j - i);
-        QStringList attributes;
-        while (j < xml.size() && xml.at(j) == u' ') {
-            const qsizetype eq = xml.indexOf(QLatin1String("=\""), j);
-            const qsizetype close = xml.indexOf(u'"', eq + 2);
-            attributes << xml.mid(j, close + 1 - j);
-            j = close + 1;
-        }
-        std::sort(attributes.begin(), attributes.end(), [](const QString& a, const QString& b) {
-            return a.left(a.indexOf(u'=')) < b.left(b.indexOf(u'='));
-        });
-        out += attributes.join(QString());
-        i = j;
-    }
-    return out;
-}
-
 // Content a record keeps without knowing it: unknown elements of every node
 // kind, unread attributes with characters that need escaping.
 QByteArray withKeptContent(QByteArray map)
@@ -152,10 +108,9 @@ const Case kCases[] = {
 
 }  // namespace
 
-// Every map written by the streamed writer is, byte for byte, what the whole
-// DOM wrote (its attribute order aside); the records read from the stream are
-// the records read from the DOM.
-TEST_F(MapFileBytes, StreamedWriterWritesWhatTheDomWrote)
+// The records read one at a time from the stream are written as the records
+// read from a whole DOM of the file.
+TEST_F(MapFileBytes, StreamedReadWritesWhatTheDomReadWrites)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -180,15 +135,11 @@ TEST_F(MapFileBytes, StreamedWriterWritesWhatTheDomWrote)
 
         QString fromStream;
         QString fromDom;
-        QString domFromDom;
         const RVSaveStatus s1 = streamed.getModelAsXMLDocument(fromStream, 13);
         const RVSaveStatus s2 = dom.getModelAsXMLDocument(fromDom, 13);
-        const RVSaveStatus s3 = dom.getModelAsDomDocumentText(domFromDom, 13);
         EXPECT_EQ(s1, s2);
-        EXPECT_EQ(s2, s3);
         fromStream = withoutTimestamp(fromStream);
         EXPECT_EQ(fromStream, withoutTimestamp(fromDom));
-        EXPECT_EQ(fromStream, attributesSorted(withoutTimestamp(domFromDom)));
         if (c.kept) {
             EXPECT_TRUE(fromStream.contains(QLatin1String("<Inner x=\"1\">inner<![CDATA[ <raw> & ]]></Inner>")));
             EXPECT_TRUE(fromStream.contains(QLatin1String("future_attr=\"a&quot;b&#xa;c&#x9;d&#xd;e]]&gt;f&lt;&amp;'\"")));
@@ -306,6 +257,37 @@ TEST_F(MapFileBytes, HostileFilesAreRefusedOrRead)
             EXPECT_EQ(model.getModelAsXMLDocument(text, 13), RVSaveStatus::Success);
             EXPECT_TRUE(text.contains(QLatin1String("<Foo")));
         }
+        model.purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Every map of the cases above is written as the checked-in file, byte for
+// byte (the root's timestamp and the build's own Creator aside).
+// FW_WRITE_EXPECTED=1 writes the files anew.
+TEST_F(MapFileBytes, WrittenAsTheExpectedFiles)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = everyKindMap(c.name, c.kept, c.version);
+        ASSERT_FALSE(path.isEmpty());
+        RVModel model;
+        model.open(path, false);
+        if (c.siteConfiguration)
+            addSiteConfiguration(model);
+        model.m_mapCreator.m_libraryVersion = QStringLiteral("2026-01-02 03:04:05 0000000");
+        model.m_mapCreator.m_user = QStringLiteral("user");
+        const QString saved = pathIn(dir, "saved.map");
+        model.save(saved);
+        const QString written = pathIn(dir, "written.map");
+        writeFile(written, withoutTimestamp(QString::fromUtf8(readAll(saved))).toUtf8());
+        const QString expected = QStringLiteral(FW_TEST_DIR "/data/") + QLatin1String(c.name);
+        if (qEnvironmentVariableIntValue("FW_WRITE_EXPECTED") == 1)
+            writeFile(expected, readAll(written));
+        QProcess cmp;
+        cmp.start(QStringLiteral("cmp"), {expected, written});
+        ASSERT_TRUE(cmp.waitForFinished(10000));
+        EXPECT_EQ(cmp.exitCode(), 0) << cmp.readAllStandardOutput().toStdString();
         model.purge();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
