@@ -187,5 +187,31 @@ int main(int argc, char** argv)
                     openPeak / 1024.0 / fileMiB, saveS * 1e6 / n, openS * 1e6 / n);
         std::fflush(stdout);
     }
+
+    // Crafted files: deep nesting and many attributes on one element are
+    // refused in time that grows with the size of the file.
+    std::printf("\n%-12s %10s %10s %10s %8s\n", "hostile", "count", "file KiB", "open s", "status");
+    for (const int count : {10000, 20000, 40000, 80000}) {
+        QByteArray deep = "<KXML version=\"13\"><Foo>" + QByteArray("<a>").repeated(count) +
+                          QByteArray("</a>").repeated(count) + "</Foo></KXML>";
+        QByteArray wide = "<KXML version=\"13\"><Foo";
+        for (int i = 0; i < count; ++i)
+            wide += " a" + QByteArray::number(i) + "=\"1\"";
+        wide += "/></KXML>";
+        for (const auto& [name, bytes] : {std::pair{"depth", deep}, std::pair{"attributes", wide}}) {
+            const QString hostile = dir.filePath(QStringLiteral("hostile.map"));
+            QFile f(hostile);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return 1;
+            f.write(bytes);
+            f.close();
+            RVModel model;
+            QElapsedTimer t;
+            t.start();
+            const int status = open(model, hostile);
+            std::printf("%-12s %10d %10lld %10.4f %8d\n", name, count, static_cast<long long>(bytes.size() / 1024),
+                        t.nsecsElapsed() / 1e9, status);
+        }
+    }
     return 0;
 }
