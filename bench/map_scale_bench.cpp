@@ -1,15 +1,21 @@
-// Builds site maps of 1,000 and 10,000 fixtures with zones and groups, saves
-// them to a file and opens them again; prints the times and the peak memory.
+// Builds site maps of 1,000, 10,000 and 100,000 fixtures with zones and groups,
+// saves them to a file and opens them again; prints the times and the peak
+// memory of the open beside two references on the same file: xmllint --noout
+// and a plain QDomDocument::setContent, with the ratios.
 // Usage: map_scale_bench [fixture counts...]
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "canvasservices.h"
 #include "kxdebug.h"
@@ -26,6 +32,49 @@ long peakKiB()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+// The peak resident size since the last resetPeak(), in KiB.
+long highWaterKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return peakKiB();
+}
+
+// Hands freed memory back first, so the peak is that of what follows.
+void resetPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double domParseSeconds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    QElapsedTimer t;
+    QDomDocument doc;
+    t.start();
+    if (!doc.setContent(bytes))
+        return -1;
+    return t.nsecsElapsed() / 1e9;
+}
+
+double xmllintSeconds(const QString& path)
+{
+    QProcess lint;
+    QElapsedTimer t;
+    t.start();
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--huge"), path});
+    if (!lint.waitForFinished(600000) || lint.exitCode() != 0)
+        return -1;
+    return t.nsecsElapsed() / 1e9;
 }
 
 void build(RVModel& model, int fixtures)
@@ -91,11 +140,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         counts << QString::fromLocal8Bit(argv[i]).toInt();
     if (counts.isEmpty())
-        counts = {1000, 10000};
+        counts = {1000, 10000, 100000};
 
     QTemporaryDir dir;
-    std::printf("%10s %10s %10s %10s %12s %14s\n", "fixtures", "build s", "save s", "open s", "file KiB",
-                "peak RSS KiB");
+    std::printf("%9s %8s %8s %8s %8s %8s %8s %9s %9s %10s %8s %9s %9s\n", "fixtures", "file MiB", "build s",
+                "save s", "open s", "DOM s", "xmllint", "save/DOM", "open/DOM", "open MiB", "RSS/file",
+                "save us/f", "open us/f");
     for (int n : counts) {
         const QString path = dir.filePath(QStringLiteral("map%1.map").arg(n));
         QElapsedTimer t;
@@ -114,20 +164,54 @@ int main(int argc, char** argv)
         }
         int failed = 0;
         qsizetype loaded = 0;
+        long openPeak = 0;
         {
             RVModel model;
+            resetPeak();
             t.start();
             failed = open(model, path);
             openS = t.nsecsElapsed() / 1e9;
+            openPeak = highWaterKiB();
             loaded = model.m_pmus.size();
         }
+        const double domS = domParseSeconds(path);
+        const double lintS = xmllintSeconds(path);
         if (failed != 0 || loaded != n) {
             std::fprintf(stderr, "open of %d fixtures: %d failed, %lld loaded\n", n, failed,
                          static_cast<long long>(loaded));
             return 1;
         }
-        std::printf("%10d %10.3f %10.3f %10.3f %12lld %14ld\n", n, buildS, saveS, openS,
-                    static_cast<long long>(QFile(path).size() / 1024), peakKiB());
+        const double fileMiB = QFile(path).size() / 1048576.0;
+        std::printf("%9d %8.2f %8.3f %8.3f %8.3f %8.3f %8.3f %9.2f %9.2f %10.1f %8.1f %9.1f %9.1f\n", n, fileMiB,
+                    buildS, saveS, openS, domS, lintS, saveS / domS, openS / domS, openPeak / 1024.0,
+                    openPeak / 1024.0 / fileMiB, saveS * 1e6 / n, openS * 1e6 / n);
+        std::fflush(stdout);
+    }
+
+    // Crafted files: deep nesting and many attributes on one element are
+    // refused in time that grows with the size of the file.
+    std::printf("\n%-12s %10s %10s %10s %8s\n", "hostile", "count", "file KiB", "open s", "status");
+    for (const int count : {10000, 20000, 40000, 80000}) {
+        QByteArray deep = "<KXML version=\"13\"><Foo>" + QByteArray("<a>").repeated(count) +
+                          QByteArray("</a>").repeated(count) + "</Foo></KXML>";
+        QByteArray wide = "<KXML version=\"13\"><Foo";
+        for (int i = 0; i < count; ++i)
+            wide += " a" + QByteArray::number(i) + "=\"1\"";
+        wide += "/></KXML>";
+        for (const auto& [name, bytes] : {std::pair{"depth", deep}, std::pair{"attributes", wide}}) {
+            const QString hostile = dir.filePath(QStringLiteral("hostile.map"));
+            QFile f(hostile);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return 1;
+            f.write(bytes);
+            f.close();
+            RVModel model;
+            QElapsedTimer t;
+            t.start();
+            const int status = open(model, hostile);
+            std::printf("%-12s %10d %10lld %10.4f %8d\n", name, count, static_cast<long long>(bytes.size() / 1024),
+                        t.nsecsElapsed() / 1e9, status);
+        }
     }
     return 0;
 }

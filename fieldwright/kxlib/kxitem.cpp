@@ -70,6 +70,12 @@ void KXItem::loadAttributes(const QDomElement& element)
     m_attributes = m_sourceElement.attributes();
 }
 
+void KXItem::releaseSource()
+{
+    m_sourceElement = QDomElement();
+    m_attributes = QDomNamedNodeMap();
+}
+
 void KXItem::buildUnknownAttributeList()
 {
     m_unknownAttributes.clear();

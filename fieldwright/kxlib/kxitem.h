@@ -56,6 +56,8 @@ public:
     void setText(const QString& text) { m_text = text; }
 
     const QDomElement& sourceElement() const { return m_sourceElement; }
+    // Lets go of the element read: a record kept does not keep the document.
+    void releaseSource();
 
 private:
     QDomElement m_sourceElement;

@@ -38,6 +38,7 @@
 #include "worldscale.h"
 
 class MapItem;
+class MapXmlWriter;
 
 Q_DECLARE_OPAQUE_POINTER(MapItem*)
 
@@ -194,6 +195,8 @@ public:
     // Map file.
     RVOpenStatus open(const QString& path, bool merge);
     RVOpenStatus parseMapDocument(QDomDocument& doc, bool merge);
+    struct MapFrame;
+    struct ElementSource;
     RVOpenStatus parseMapDocumentForSiteConfig(QDomDocument& doc, SiteConfiguration& config);
     void fixUpRoom(RVZone* zone);
     RVSaveStatus getModelAsXMLDocument(QString& text, int version);
@@ -346,11 +349,14 @@ signals:
 
 private:
     struct ReadFlags;
+    RVOpenStatus parseMapElements(const MapFrame& frame, bool merge, ElementSource& elements);
     QList<RVContainerModel*> tablesInResetOrder() const;
     bool readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags);
     void readNetwork(const QDomElement& e, int version, ReadFlags& flags);
     void holdElement(const QDomElement& e, int version);
-    void writeHeldElements(QDomDocument& doc, QDomElement& root, const QString& tag, int version) const;
+    void writeHeldElements(QDomDocument& doc, MapXmlWriter& out, const QString& tag, int version) const;
+    RVSaveStatus writeMapFile(MapXmlWriter& out, int version);
+    bool writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete);
     void repairZoneIds();
     void addReadMBGateway(MBGateway* gateway);
     void addReadMeter(Meter* meter);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <cstring>
+
 #include "bluetoothretrofit.h"
 #include "ccspowermeter.h"
 #include "gateway_ether.h"
@@ -44,7 +46,243 @@ struct RVModel::ReadFlags
     }
 };
 
+// The parts of the document read before the records: the root's tag and
+// version, and the top-level Encryption settings.
+struct RVModel::MapFrame
+{
+    QString rootTag;
+    QString version;
+    QStringList encryption;
+};
+
+// Where the reader takes the document element's children from.
+struct RVModel::ElementSource
+{
+    virtual ~ElementSource() = default;
+    virtual QDomElement next() = 0;
+};
+
 namespace {
+
+// Bounds of what a map file may hold. A real map nests a few levels and
+// carries under a hundred attributes on an element; a background image is
+// one long text.
+constexpr int kMaxDepth = 256;
+constexpr int kMaxAttributes = 512;
+constexpr qsizetype kMaxAttributeBytes = 16 << 20;
+constexpr qsizetype kMaxTextBytes = 64 << 20;
+
+// One pass over the bytes, before any parser sees them: the parsers' own work
+// grows faster than the input with depth and attribute count.
+bool withinBounds(const QByteArray& bytes, QString& message)
+{
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    auto startsAt = [&](qsizetype at, const char* what) {
+        const qsizetype length = qsizetype(qstrlen(what));
+        return at + length <= n && std::memcmp(p + at, what, size_t(length)) == 0;
+    };
+    auto skipPast = [&](qsizetype from, const char* end) {
+        const qsizetype at = bytes.indexOf(end, from);
+        return at < 0 ? n : at + qsizetype(qstrlen(end));
+    };
+    int depth = 0;
+    qsizetype text = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (p[i] != '<') {
+            const auto* lt = static_cast<const char*>(std::memchr(p + i, '<', size_t(n - i)));
+            const qsizetype next = lt ? qsizetype(lt - p) : n;
+            text += next - i;
+            if (text > kMaxTextBytes) {
+                message = QStringLiteral("text longer than %1 bytes").arg(kMaxTextBytes);
+                return false;
+            }
+            i = next;
+            continue;
+        }
+        if (startsAt(i, "<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (startsAt(i, "<![CDATA[")) {
+            const qsizetype end = skipPast(i + 9, "]]>");
+            text += end - i;
+            if (text > kMaxTextBytes) {
+                message = QStringLiteral("text longer than %1 bytes").arg(kMaxTextBytes);
+                return false;
+            }
+            i = end;
+        } else if (i + 1 < n && p[i + 1] == '?') {
+            i = skipPast(i + 2, "?>");
+        } else if (i + 1 < n && p[i + 1] == '!') {
+            // A document type: its internal subset may hold '>' in brackets and quotes.
+            char quote = 0;
+            int brackets = 0;
+            for (++i; i < n; ++i) {
+                const char c = p[i];
+                if (quote) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++brackets;
+                } else if (c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (i + 1 < n && p[i + 1] == '/') {
+            --depth;
+            text = 0;
+            i = skipPast(i + 2, ">");
+        } else {
+            text = 0;
+            int attributes = 0;
+            char quote = 0;
+            qsizetype valueStart = 0;
+            bool empty = false;
+            for (++i; i < n; ++i) {
+                const char c = p[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                    else if (i - valueStart > kMaxAttributeBytes) {
+                        message = QStringLiteral("attribute longer than %1 bytes").arg(kMaxAttributeBytes);
+                        return false;
+                    }
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                    valueStart = i;
+                } else if (c == '=') {
+                    if (++attributes > kMaxAttributes) {
+                        message = QStringLiteral("more than %1 attributes on one element").arg(kMaxAttributes);
+                        return false;
+                    }
+                } else if (c == '>') {
+                    empty = p[i - 1] == '/';
+                    ++i;
+                    break;
+                }
+            }
+            if (!empty && ++depth > kMaxDepth) {
+                message = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Checks the whole document is well-formed and takes its frame.
+bool scanFrame(const QByteArray& bytes, RVModel::MapFrame& frame, QString& message)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (depth == 0) {
+                frame.rootTag = reader.qualifiedName().toString();
+                frame.version = reader.attributes().value(QLatin1String("version")).toString();
+            } else if (depth == 1 && reader.qualifiedName() == QLatin1String("Encryption")) {
+                frame.encryption.append(reader.attributes().value(QLatin1String("enabled")).toString());
+            }
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        message = QStringLiteral("%1 line: %2 col: %3")
+                      .arg(reader.errorString())
+                      .arg(reader.lineNumber())
+                      .arg(reader.columnNumber());
+        return false;
+    }
+    return true;
+}
+
+// Hands out the document element's children one by one, each built as an
+// element of its own as the DOM parser would build it.
+class TopLevelElements : public RVModel::ElementSource
+{
+public:
+    explicit TopLevelElements(const QByteArray& bytes) : m_reader(bytes)
+    {
+        m_reader.setNamespaceProcessing(false);
+        while (!m_reader.atEnd() && m_reader.readNext() != QXmlStreamReader::StartElement) {
+        }
+    }
+
+    QDomElement next() override
+    {
+        while (!m_reader.atEnd()) {
+            const auto token = m_reader.readNext();
+            if (token == QXmlStreamReader::StartElement)
+                return readElement();
+            if (token == QXmlStreamReader::EndElement)
+                break;
+        }
+        return QDomElement();
+    }
+
+private:
+    QDomElement startElement()
+    {
+        QDomElement e = m_doc.createElement(m_reader.qualifiedName().toString());
+        for (const QXmlStreamAttribute& a : m_reader.attributes())
+            e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+        return e;
+    }
+
+    // The reader stands on a start tag; reads through its end tag.
+    QDomElement readElement()
+    {
+        QDomElement top = startElement();
+        QDomElement at = top;
+        int depth = 1;
+        while (depth > 0 && !m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::StartElement: {
+                QDomElement child = startElement();
+                at.appendChild(child);
+                at = child;
+                ++depth;
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                if (--depth > 0)
+                    at = at.parentNode().toElement();
+                break;
+            case QXmlStreamReader::Characters:
+                if (m_reader.isCDATA())
+                    at.appendChild(m_doc.createCDATASection(m_reader.text().toString()));
+                else if (!m_reader.isWhitespace())
+                    at.appendChild(m_doc.createTextNode(m_reader.text().toString()));
+                break;
+            case QXmlStreamReader::Comment:
+                at.appendChild(m_doc.createComment(m_reader.text().toString()));
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                at.appendChild(m_doc.createProcessingInstruction(m_reader.processingInstructionTarget().toString(),
+                                                                 m_reader.processingInstructionData().toString()));
+                break;
+            default:
+                break;
+            }
+        }
+        return top;
+    }
+
+    QXmlStreamReader m_reader;
+    QDomDocument m_doc;
+};
 
 // Holds the resets of the eleven table models open over the whole read.
 class BulkReset
@@ -99,7 +337,6 @@ QList<RVContainerModel*> RVModel::tablesInResetOrder() const
 
 RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
 {
-    QDomDocument doc(QStringLiteral("KXML"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         KXDebug(100, Q_FUNC_INFO) << "file.open failed";
@@ -108,14 +345,15 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
     const QByteArray bytes = file.readAll();
     file.close();
     QString message;
-    int line = 0;
-    int column = 0;
-    if (declaresEntities(bytes, message) || !doc.setContent(bytes, &message, &line, &column)) {
-        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message << "line:" << line << "col:" << column;
+    MapFrame frame;
+    if (!withinBounds(bytes, message) || declaresEntities(bytes, message) || !scanFrame(bytes, frame, message)) {
+        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
         return RVOpenStatus::InvalidXml;
     }
     KXDebug(700, Q_FUNC_INFO) << "Enter: " << path;
-    const RVOpenStatus status = parseMapDocument(doc, merge);
+    // The document was checked whole; its records are now built one at a time.
+    TopLevelElements elements(bytes);
+    const RVOpenStatus status = parseMapElements(frame, merge, elements);
     createRootGroup();
     return status;
 }
@@ -140,12 +378,34 @@ void RVModel::fixUpRoom(RVZone* zone)
 
 RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument& doc, bool merge)
 {
+    const QDomElement root = doc.documentElement();
+    MapFrame frame;
+    frame.rootTag = root.tagName();
+    frame.version = root.attribute(QStringLiteral("version"));
+    for (QDomElement e = root.firstChildElement(QStringLiteral("Encryption")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Encryption")))
+        frame.encryption.append(e.attribute(QStringLiteral("enabled")));
+    struct Siblings : ElementSource
+    {
+        QDomElement root;
+        QDomElement at;
+        QDomElement next() override
+        {
+            at = at.isNull() ? root.firstChildElement() : at.nextSiblingElement();
+            return at;
+        }
+    } elements;
+    elements.root = root;
+    return parseMapElements(frame, merge, elements);
+}
+
+RVModel::RVOpenStatus RVModel::parseMapElements(const MapFrame& frame, bool merge, ElementSource& elements)
+{
     m_hasUnpositionedFixtures = false;
 
     // The document is checked before the open map is touched: a document that
     // cannot be a map must not cost the user the map they have open.
-    const QDomElement root = doc.documentElement();
-    if (root.isNull() || root.tagName() != QLatin1String("KXML"))
+    if (frame.rootTag != QLatin1String("KXML"))
         return RVOpenStatus::InvalidXml;
 
     if (!merge) {
@@ -157,7 +417,7 @@ RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument& doc, bool merge)
     }
     KXDebug(200, Q_FUNC_INFO) << "DOM load succeeded.";
 
-    const QString versionText = root.attribute(QStringLiteral("version"));
+    const QString& versionText = frame.version;
     bool ok = false;
     int version = versionText.toInt(&ok, 10);
     if (ok) {
@@ -169,10 +429,8 @@ RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument& doc, bool merge)
     m_mapVersion = version;
 
     if (merge) {
-        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            if (e.tagName() != QLatin1String("Encryption"))
-                continue;
-            const bool yes = e.attribute(QStringLiteral("enabled")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+        for (const QString& enabled : frame.encryption) {
+            const bool yes = enabled.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
             if (yes != m_encryptionEnabled)
                 return RVOpenStatus::EncryptionMismatch;
         }
@@ -183,7 +441,7 @@ RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument& doc, bool merge)
     {
         BulkReset resets(tablesInResetOrder());
         beginBulkRead();
-        for (QDomElement e = root.firstChildElement(); !e.isNull() && !stopped; e = e.nextSiblingElement())
+        for (QDomElement e = elements.next(); !e.isNull() && !stopped; e = elements.next())
             stopped = !readElement(e, version, merge, flags);
         endBulkRead();
     }
@@ -250,6 +508,7 @@ void RVModel::holdElement(const QDomElement& e, int version)
 {
     auto* held = new UnknownItem(e.tagName());
     held->fromDomElement(e, this, version, false);
+    held->releaseSource();
     m_heldElements.append(held);
 }
 
@@ -261,6 +520,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
     // Reads a record; on failure logs the skip line, folds the status and destroys it.
     auto readRecord = [&](KXItem* record, bool recordMerge, const char* skip) -> bool {
         const int status = record->fromDomElement(e, this, version, recordMerge);
+        record->releaseSource();
         if (status == RVOpenStatus::Success)
             return true;
         KXDebug(100, fn) << skip;
@@ -285,6 +545,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
     } else if (tag == RVZone::getXmlTag()) {
         auto* zone = new RVZone();
         const int status = zone->fromDomElement(e, this, version, merge);
+        zone->releaseSource();
         if (status == RVOpenStatus::MergeExists) {
             KXDebug(100, fn) << "Skipping existing zone";
             delete zone;
@@ -308,6 +569,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             return true;
         }
         const int status = pmu->fromDomElement(e, this, version, merge);
+        pmu->releaseSource();
         bool keep = status == RVOpenStatus::Success;
         if (status == RVOpenStatus::EncryptionNotSupported) {
             KXDebug(1, fn) << pmu->getEESNStr() << "does not support Encryption, which is enabled for this map.";
@@ -401,6 +663,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             return true;
         }
         const int status = sensor->fromDomElement(e, this, version, false);
+        sensor->releaseSource();
         if (status != RVOpenStatus::Success) {
             KXDebug(100, fn) << "Skipping sensor" << sensor->m_typeName;
             flags.fold(status);
@@ -453,6 +716,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             return true;
         }
         const int status = record->fromDomElement(e, this, version, false);
+        record->releaseSource();
         if (status != RVOpenStatus::Success) {
             KXDebug(100, fn) << skip;
             flags.fold(status);
@@ -484,6 +748,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
     } else if (tag == Group::getXmlTag()) {
         auto* group = new Group();
         const int status = group->fromDomElement(e, this, version, merge);
+        group->releaseSource();
         if (status == RVOpenStatus::MergeExists) {
             if (Group* old = getGroupByID(group->m_id)) {
                 KXDebug(100, fn) << "Deleting existing group to add new version. ID:" << group->m_id;
@@ -560,6 +825,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
     } else {
         auto* unknown = new UnknownItem(tag);
         unknown->fromDomElement(e, this, version, false);
+        unknown->releaseSource();
         m_unknownItems.append(unknown);
         KXDebug(300, fn) << QStringLiteral("Adding UnknownItem %1").arg(tag);
         flags.unknownContent = true;
@@ -598,6 +864,7 @@ void RVModel::readNetwork(const QDomElement& e, int version, ReadFlags& flags)
     if (!network) {
         network = new RVNetwork();
         const int status = network->fromDomElement(e, this, version, false);
+        network->releaseSource();
         if (status == RVOpenStatus::Success) {
             KXDebug(300, fn) << "Adding Network:" << network->nwid() << network->m_description;
             m_networks.append(network);
@@ -620,6 +887,7 @@ void RVModel::readNetwork(const QDomElement& e, int version, ReadFlags& flags)
         return;
     }
     const int status = network->fromDomElement(e, this, version, false);
+    network->releaseSource();
     if (status == RVOpenStatus::Success) {
         KXDebug(300, fn) << "Updating Network:" << nwid;
         emit signalRVNetworkUpdated(nwid);

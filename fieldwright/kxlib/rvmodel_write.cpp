@@ -1,15 +1,21 @@
 // The map file writer, saving, the temporary copy and paring of RVModel.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include "gateway.h"
 #include "kxdebug.h"
 #include "kxservices.h"
+#include "mapxmlwriter.h"
 #include "rvmodel.h"
 
 namespace {
@@ -36,11 +42,42 @@ QString hex4(quint32 v)
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0'));
 }
 
-void appendText(QDomDocument& doc, QDomElement& parent, const QString& tag, const QString& text)
+void appendText(QDomDocument& doc, QDomElement parent, const QString& tag, const QString& text)
 {
     QDomElement e = doc.createElement(tag);
     e.appendChild(doc.createTextNode(text));
     parent.appendChild(e);
+}
+
+const QDateTime s_processStart = QDateTime::currentDateTimeUtc();
+
+// A save killed part way leaves its "<name>.XXXXXX" copy beside the map (with
+// the site's secrets when it has a site configuration). Copies from before
+// this process began are stale; one a save running now writes is not.
+void removeStaleCopies(const QString& path)
+{
+    const QFileInfo map(path);
+    const QDir dir = map.absoluteDir();
+    const QStringList names = dir.entryList({map.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QFileInfo copy(dir.filePath(name));
+        if (copy.ownerId() == ::geteuid() && copy.lastModified().toUTC() < s_processStart) {
+            KXDebug(100, "removeStaleCopies") << "Removing stale copy" << copy.filePath();
+            QFile::remove(copy.filePath());
+        }
+    }
+}
+
+// The new name is on disk only once its folder is.
+void syncFolder(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fsync(fd) != 0)
+        KXDebug(1, "syncFolder") << "fsync of" << folder << "failed";
+    ::close(fd);
 }
 
 // Owner-only permissions for map copies that carry the site's secrets.
@@ -60,30 +97,44 @@ void RVModel::updateMapBounds(double x, double y)
     m_mapBounds = QRectF(left, top, right - left, bottom - top);
 }
 
-void RVModel::writeHeldElements(QDomDocument& doc, QDomElement& root, const QString& tag, int version) const
+void RVModel::writeHeldElements(QDomDocument& doc, MapXmlWriter& out, const QString& tag, int version) const
 {
     for (UnknownItem* held : m_heldElements) {
         if (held->m_tag != tag)
             continue;
         QDomElement e = doc.createElement(tag);
         held->toDomElement(e, version);
-        root.appendChild(e);
+        out.writeElement(e);
     }
 }
 
 RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
 {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    MapXmlWriter out(&buffer);
+    const RVSaveStatus status = writeMapFile(out, version);
+    out.flush();
+    text = QString::fromUtf8(buffer.data());
+    return status;
+}
+
+// Each record is built as an element of its own and written at once: the
+// whole document is never held.
+RVModel::RVSaveStatus RVModel::writeMapFile(MapXmlWriter& out, int version)
+{
     RVSaveStatus status = RVSaveStatus::Success;
     m_mapBounds = QRectF(0, 0, 0, 0);
     const int written = qMax(version, int(m_mapVersion));
 
-    QDomDocument doc(QStringLiteral("KXML"));
-    QDomElement root = doc.createElement(QStringLiteral("KXML"));
-    root.setAttribute(QStringLiteral("version"), QString::number(written));
-    root.setAttribute(QStringLiteral("timestamp"),
-                      QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-                          QStringLiteral("Z-00:00"));
-    doc.appendChild(root);
+    QDomDocument doc;
+    out.writeDocType(QStringLiteral("KXML"));
+    out.startRoot(QStringLiteral("KXML"),
+                  {{QStringLiteral("version"), QString::number(written)},
+                   {QStringLiteral("timestamp"),
+                    QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+                        QStringLiteral("Z-00:00")}});
+    auto writeOut = [&](const QDomElement& e) { out.writeElement(e); };
 
     QDomElement creator = doc.createElement(QStringLiteral("Creator"));
     appendText(doc, creator, QStringLiteral("Application"), m_mapCreator.m_application);
@@ -91,37 +142,37 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
     appendText(doc, creator, QStringLiteral("Library"), m_mapCreator.m_library);
     appendText(doc, creator, QStringLiteral("LibVersion"), m_mapCreator.m_libraryVersion);
     appendText(doc, creator, QStringLiteral("User"), m_mapCreator.m_user);
-    root.appendChild(creator);
+    writeOut(creator);
 
     if (m_mapEditor.m_name != QLatin1String("Unknown")) {
         QDomElement editor = doc.createElement(QStringLiteral("Editor"));
         appendText(doc, editor, QStringLiteral("Name"), m_mapEditor.m_name);
         appendText(doc, editor, QStringLiteral("Email"), m_mapEditor.m_email);
         appendText(doc, editor, QStringLiteral("Phone"), m_mapEditor.m_phone);
-        root.appendChild(editor);
+        writeOut(editor);
     }
     if (m_siteConfigurationSet) {
         QDomElement config = doc.createElement(QStringLiteral("SiteConfiguration"));
         m_siteConfiguration.toDomElement(doc, config);
-        root.appendChild(config);
+        writeOut(config);
     }
     QDomElement scale = doc.createElement(QStringLiteral("WorldScale"));
     m_worldScale.toDomElement(doc, scale);
-    root.appendChild(scale);
+    writeOut(scale);
 
     QDomElement encryption = doc.createElement(QStringLiteral("Encryption"));
     encryption.setAttribute(QStringLiteral("enabled"),
                             m_encryptionEnabled ? QStringLiteral("yes") : QStringLiteral("no"));
-    root.appendChild(encryption);
+    writeOut(encryption);
     QDomElement generator = doc.createElement(QStringLiteral("GeneratorMode"));
     generator.setAttribute(QStringLiteral("level"), hex4(m_generatorModeLevel));
     generator.setAttribute(QStringLiteral("time"), hex4(m_generatorModeTime));
-    root.appendChild(generator);
+    writeOut(generator);
 
     auto writeRecord = [&](KXItem* record, const QString& tag) {
         QDomElement e = doc.createElement(tag);
         if (record && record->toDomElement(e, written))
-            root.appendChild(e);
+            writeOut(e);
         else
             status = RVSaveStatus::DataDropped;
     };
@@ -177,7 +228,7 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
             combineRect(m_mapBounds, kxServices().itemRect(item));
             writeRecord(kxServices().itemRecord(item), tag);
         }
-        writeHeldElements(doc, root, tag, written);
+        writeHeldElements(doc, out, tag, written);
     };
     writeItems(m_lines, QStringLiteral("MapItemLine"));
     writeItems(m_rects, QStringLiteral("MapItemRect"));
@@ -203,14 +254,14 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
             points.chop(1);
             QDomElement path = doc.createElement(QStringLiteral("Path"));
             path.setAttribute(QStringLiteral("points"), points);
-            root.appendChild(path);
+            writeOut(path);
         } else {
             KXDebug(1, Q_FUNC_INFO) << "BUG: pathStr ! endsWith \",\"?";
         }
     }
 
     if (m_pathPoints.isEmpty())
-        writeHeldElements(doc, root, QStringLiteral("Path"), written);
+        writeHeldElements(doc, out, QStringLiteral("Path"), written);
 
     for (auto* u : m_unknownItems)
         writeRecord(u, u->m_tag);
@@ -238,7 +289,7 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
                     e.appendChild(data);
                 }
             }
-            root.appendChild(e);
+            writeOut(e);
         }
     } else {
         MapBackgroundImage placeholder(getNextId());
@@ -247,35 +298,42 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
         placeholder.m_mapBounds = m_mapBounds;
         QDomElement e = doc.createElement(MapBackgroundImage::getXmlTag());
         if (placeholder.toDomElement(e, written))
-            root.appendChild(e);
+            writeOut(e);
     }
 
-    text = doc.toString(1);
+    out.endRoot(QStringLiteral("KXML"));
     return status;
 }
 
 // A new file replaces the old one only once it is complete: a failed write,
 // flush or commit leaves the old file as it was.
-static bool writeWhole(const QString& path, const QByteArray& bytes, bool ownerOnly)
+bool RVModel::writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete)
 {
+    removeStaleCopies(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write shows at once, not in a flush at commit
+    // that may pass unnoticed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (ownerOnly)
         restrictToOwner(file);
-    if (file.write(bytes) != bytes.size()) {
+    MapXmlWriter out(&file);
+    status = writeMapFile(out, 13);
+    if (!out.flush() || file.error() != QFileDevice::NoError || (onlyComplete && status != RVSaveStatus::Success)) {
         file.cancelWriting();
         file.commit();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    syncFolder(path);
+    return true;
 }
 
 RVModel::RVSaveStatus RVModel::save(const QString& path)
 {
-    QString text;
-    const RVSaveStatus status = getModelAsXMLDocument(text, 13);
-    if (!writeWhole(path, text.toUtf8(), m_siteConfigurationSet))
+    RVSaveStatus status = RVSaveStatus::Success;
+    if (!writeWhole(path, m_siteConfigurationSet, status, false))
         return RVSaveStatus::CannotOpen;
     return status;
 }
@@ -298,13 +356,11 @@ QString RVModel::getPathToTempFile()
 
 QFile* RVModel::saveModelIntoTempFile()
 {
-    QString text;
-    if (getModelAsXMLDocument(text, 13) != RVSaveStatus::Success)
-        return nullptr;
     const QString path = getPathToTempFile();
     if (path.isEmpty())
         return nullptr;
-    if (!writeWhole(path, text.toUtf8(), true))
+    RVSaveStatus status = RVSaveStatus::Success;
+    if (!writeWhole(path, true, status, true))
         return nullptr;
     return new QFile(path);
 }

@@ -1,0 +1,205 @@
+#include "mapxmlwriter.h"
+
+#include <QDomElement>
+#include <QDomNamedNodeMap>
+#include <QIODevice>
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kFlushAt = 1 << 20;
+
+// Escapes as the DOM writer does: in attributes quotes and the three
+// white-space characters as well; in text only a carriage return.
+QString encoded(const QString& s, bool attribute)
+{
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        const char* with = nullptr;
+        if (c == u'<')
+            with = "&lt;";
+        else if (c == u'&')
+            with = "&amp;";
+        else if (c == u'>' && i >= 2 && s.at(i - 1) == u']' && s.at(i - 2) == u']')
+            with = "&gt;";
+        else if (attribute && c == u'"')
+            with = "&quot;";
+        else if (attribute && c == u'\n')
+            with = "&#xa;";
+        else if (attribute && c == u'\t')
+            with = "&#x9;";
+        else if (c == u'\r')
+            with = "&#xd;";
+        if (!with)
+            continue;
+        if (out.isEmpty())
+            out.reserve(s.size() + 16);
+        out += QStringView(s).mid(from, i - from);
+        out += QLatin1String(with);
+        from = i + 1;
+    }
+    if (from == 0)
+        return s;
+    out += QStringView(s).mid(from);
+    return out;
+}
+
+bool isText(const QDomNode& n)
+{
+    return !n.isNull() && (n.isText() || n.isCDATASection());
+}
+
+}  // namespace
+
+MapXmlWriter::MapXmlWriter(QIODevice* out) : m_out(out)
+{
+    m_buffer.reserve(kFlushAt + kFlushAt / 4);
+}
+
+MapXmlWriter::~MapXmlWriter() = default;
+
+void MapXmlWriter::writeDocType(const QString& name)
+{
+    putLatin1("<!DOCTYPE ");
+    put(name);
+    putLatin1(">\n");
+}
+
+void MapXmlWriter::startRoot(const QString& tag, QList<std::pair<QString, QString>> attributes)
+{
+    std::sort(attributes.begin(), attributes.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    putLatin1("<");
+    put(tag);
+    for (const auto& [name, value] : attributes) {
+        putLatin1(" ");
+        put(name);
+        putLatin1("=\"");
+        put(encoded(value, true));
+        putLatin1("\"");
+    }
+    putLatin1(">\n");
+}
+
+void MapXmlWriter::endRoot(const QString& tag)
+{
+    putLatin1("</");
+    put(tag);
+    putLatin1(">\n");
+}
+
+void MapXmlWriter::writeElement(const QDomElement& element)
+{
+    writeElementAt(element, 1);
+    putLatin1("\n");
+    flushIfFull();
+}
+
+void MapXmlWriter::writeElementAt(const QDomElement& element, int depth)
+{
+    if (!isText(element.previousSibling()))
+        indent(depth);
+    const QString tag = element.nodeName();
+    putLatin1("<");
+    put(tag);
+    const QDomNamedNodeMap attributes = element.attributes();
+    const int count = attributes.count();
+    if (count > 0) {
+        QList<std::pair<QString, QString>> sorted;
+        sorted.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QDomNode a = attributes.item(i);
+            sorted.append({a.nodeName(), a.nodeValue()});
+        }
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [name, value] : std::as_const(sorted)) {
+            putLatin1(" ");
+            put(name);
+            putLatin1("=\"");
+            put(encoded(value, true));
+            putLatin1("\"");
+        }
+    }
+    const QDomNode first = element.firstChild();
+    if (first.isNull()) {
+        putLatin1("/>");
+        return;
+    }
+    putLatin1(isText(first) ? ">" : ">\n");
+    for (QDomNode n = first; !n.isNull(); n = n.nextSibling())
+        writeNode(n, depth + 1);
+    if (!isText(element.lastChild()))
+        indent(depth);
+    putLatin1("</");
+    put(tag);
+    putLatin1(">");
+}
+
+void MapXmlWriter::writeNode(const QDomNode& n, int depth)
+{
+    if (n.isCDATASection()) {
+        putLatin1("<![CDATA[");
+        put(n.nodeValue());
+        putLatin1("]]>");
+    } else if (n.isText()) {
+        put(encoded(n.nodeValue(), false));
+    } else if (n.isElement()) {
+        writeElementAt(n.toElement(), depth);
+        if (!isText(n.nextSibling()))
+            putLatin1("\n");
+    } else if (n.isComment()) {
+        if (!isText(n.previousSibling()))
+            indent(depth);
+        const QString value = n.nodeValue();
+        putLatin1("<!--");
+        put(value);
+        if (value.endsWith(u'-'))
+            putLatin1(" ");
+        putLatin1("-->");
+        if (!isText(n.nextSibling()))
+            putLatin1("\n");
+    } else if (n.isProcessingInstruction()) {
+        putLatin1("<?");
+        put(n.nodeName());
+        putLatin1(" ");
+        put(n.nodeValue());
+        putLatin1("?>\n");
+    } else if (n.isEntityReference()) {
+        putLatin1("&");
+        put(n.nodeName());
+        putLatin1(";");
+    }
+}
+
+void MapXmlWriter::put(const QString& s)
+{
+    m_buffer += s.toUtf8();
+}
+
+void MapXmlWriter::putLatin1(const char* s)
+{
+    m_buffer += s;
+}
+
+void MapXmlWriter::indent(int depth)
+{
+    m_buffer.append(depth, ' ');
+}
+
+void MapXmlWriter::flushIfFull()
+{
+    if (m_buffer.size() >= kFlushAt)
+        flush();
+}
+
+bool MapXmlWriter::flush()
+{
+    if (!m_buffer.isEmpty() && m_ok) {
+        if (!m_out || m_out->write(m_buffer) != m_buffer.size())
+            m_ok = false;
+    }
+    m_buffer.clear();
+    return m_ok;
+}

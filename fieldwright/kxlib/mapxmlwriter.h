@@ -1,0 +1,45 @@
+#pragma once
+// Writes the map file as it goes, one record element at a time, in the form
+// QDomDocument::toString(1) gives: one space of indent per level, "\n" line
+// ends, text kept inline. Attributes are written sorted by name.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <utility>
+
+class QDomElement;
+class QDomNode;
+class QIODevice;
+
+class MapXmlWriter
+{
+public:
+    explicit MapXmlWriter(QIODevice* out);
+    ~MapXmlWriter();
+    MapXmlWriter(const MapXmlWriter&) = delete;
+    MapXmlWriter& operator=(const MapXmlWriter&) = delete;
+
+    void writeDocType(const QString& name);
+    // The document element's start tag; its children follow one level in.
+    void startRoot(const QString& tag, QList<std::pair<QString, QString>> attributes);
+    void endRoot(const QString& tag);
+    // One child of the document element, with everything in it.
+    void writeElement(const QDomElement& element);
+
+    // Hands what is buffered to the device; false once any write failed.
+    bool flush();
+    bool ok() const { return m_ok; }
+
+private:
+    void writeNode(const QDomNode& node, int depth);
+    void writeElementAt(const QDomElement& element, int depth);
+    void put(const QString& s);
+    void putLatin1(const char* s);
+    void indent(int depth);
+    void flushIfFull();
+
+    QIODevice* m_out = nullptr;
+    QByteArray m_buffer;
+    bool m_ok = true;
+};
