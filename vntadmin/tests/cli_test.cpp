@@ -85,7 +85,7 @@ TEST(VntadminCli, NamesAndAliasesReachTheirCommands)
         {{"validateGroupSettings"}, 1, "error: Server is undefined\n", {}},
         {{"sensor"}, 0, "", "print a list of all sensors"},
         {{"s"}, 0, "", "print a list of all sites"},
-        {{"ga"}, 1, "vntadmin geofence_alarm: these commands are not built yet\n", {}},
+        {{"ga"}, 0, "", "Usage: vntadmin geofence_alarm [OPTIONS] [SUBCOMMAND]"},
     };
     for (const auto& c : cases) {
         const VntRun r = runVntadmin(c.args);
