@@ -250,9 +250,9 @@ std::expected<std::string, LookupError> KontaktIo::GetUniqueID(const std::string
     req.url = m_scheme + "://" + m_host + "/device?euid=" + ns + ":" + instance;
     req.headers = {{"Accept", "application/vnd.com.kontakt+json;version=10"}, {"Api-Key", m_apikey}};
 
-    // A time limit of zero means none.
-    const auto deadline = m_timeout.count() > 0
-                              ? start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_timeout)
+    // Without a time limit of its own the request has none.
+    const auto deadline = m_timeout
+                              ? start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*m_timeout)
                               : std::chrono::steady_clock::time_point::max();
     auto reply = m_client->send(req, deadline, m_ctx.get());
     if (!reply)

@@ -3,6 +3,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,7 +33,7 @@ private:
     std::string m_apikey;
     std::shared_ptr<KeyValueStore> m_redis;
     std::mutex m;
-    std::chrono::nanoseconds m_timeout{0};
+    std::optional<std::chrono::nanoseconds> m_timeout;
     std::shared_ptr<KontaktIoLogger> m_logger;
 };
 

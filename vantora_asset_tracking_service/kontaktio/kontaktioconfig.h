@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "httpclient.h"
@@ -18,7 +19,8 @@ struct KontaktIoConfig
     std::shared_ptr<HttpClient> Client;
     std::string KontaktIoUrl;  // only scheme and host (with port) are used
     std::string Apikey;
-    std::chrono::nanoseconds HttpTimeout{0};
+    // Unset: no limit of its own; zero or less expires at once.
+    std::optional<std::chrono::nanoseconds> HttpTimeout;
     std::shared_ptr<KontaktIoLogger> Logger;  // may be absent
 };
 
