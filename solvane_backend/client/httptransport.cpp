@@ -67,6 +67,18 @@ size_t collectHeader(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+// The address as messages show it: a user or password in it becomes "***".
+std::string redacted(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    const size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
+    if (at == std::string::npos || at < start)
+        return url;
+    return url.substr(0, start) + "***" + url.substr(at);
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -104,10 +116,10 @@ Status HttpTransport::checkUrl(const std::string& url)
     const CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
     curl_url_cleanup(u);
     if (rc != CURLUE_OK)
-        return fail(ClientError::Kind::Request, "parse \"" + url + "\": " + curl_url_strerror(rc));
+        return fail(ClientError::Kind::Request, "parse \"" + redacted(url) + "\": " + curl_url_strerror(rc));
     const std::string o = origin(url);
     if (o.rfind("http://", 0) != 0 && o.rfind("https://", 0) != 0)
-        return fail(ClientError::Kind::Request, "unsupported protocol scheme in \"" + url + "\"");
+        return fail(ClientError::Kind::Request, "unsupported protocol scheme in \"" + redacted(url) + "\"");
     return {};
 }
 
@@ -203,7 +215,7 @@ Result<HttpResponse> HttpTransport::perform(const HttpRequest& request, std::str
     curl_slist_free_all(headers);
     if (rc != CURLE_OK) {
         std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-        return fail(ClientError::Kind::Transport, request.method + " \"" + request.url + "\": " + detail);
+        return fail(ClientError::Kind::Transport, request.method + " \"" + redacted(request.url) + "\": " + detail);
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

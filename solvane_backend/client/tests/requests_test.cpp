@@ -176,6 +176,15 @@ TEST(Requests, UnreachableBackendAndBadAddress)
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), ClientError::Kind::Transport);
 
+    // A user and password in the address never reach a message.
+    for (const char* address : {"http://u:secret@127.0.0.1:1", "ftp://u:secret@127.0.0.1:1/"}) {
+        auto withLogin = Client::NewClient(address, {}, std::make_unique<solvane::client::Delegate>("dtok-2"));
+        Result<Reply> failed = withLogin->AuthenticatedGet("sites");
+        ASSERT_FALSE(failed) << address;
+        EXPECT_EQ(failed.error().message().find("secret"), std::string::npos) << failed.error().message();
+        EXPECT_NE(failed.error().message().find("***@127.0.0.1:1"), std::string::npos) << failed.error().message();
+    }
+
     auto bad = Client::NewClient("::nonsense", {}, std::make_unique<solvane::client::Delegate>("dtok-2"));
     Result<Reply> r2 = bad->AuthenticatedGet("sites");
     ASSERT_FALSE(r2);
