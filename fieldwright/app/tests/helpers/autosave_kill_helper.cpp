@@ -11,7 +11,24 @@
 #include "kxservices.h"
 #include "mainwindow.h"
 #include "pmu.h"
+#include "prompts.h"
 #include "rvmodel.h"
+
+namespace {
+
+// No one answers a box here: each is told on standard error and passes.
+class StderrPrompts : public Prompts
+{
+public:
+    QMessageBox::StandardButton ask(QWidget*, const PromptRequest& request) override
+    {
+        std::fprintf(stderr, "prompt: %s: %s\n", qPrintable(request.title), qPrintable(request.text));
+        return request.defaultButton != QMessageBox::NoButton ? request.defaultButton : QMessageBox::Ok;
+    }
+    QString chooseFile(QWidget*, const FileRequest&) override { return {}; }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +39,8 @@ int main(int argc, char** argv)
         return 2;
     g_kxlibDebugLevel = 0;
     KXServicesScope services(appServices());
+    StderrPrompts prompts;
+    Prompts::install(&prompts);
     QSettings().setValue(QStringLiteral("checkForAutosave"), false);
     MainWindow window;
     window.loadFile(QString::fromLocal8Bit(argv[1]), false);
