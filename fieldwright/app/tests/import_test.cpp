@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <memory>
 #include <zlib.h>
 
@@ -66,13 +67,15 @@ int run(const QString& program, const QStringList& args, QByteArray* out = nullp
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-// A catalogue of one product, "KXE" revision 07, sealed with its checksum.
+// A catalogue of "KXE" revision 07 and two adapters, sealed with its checksum.
 bool loadKxeCatalogue(const QString& path)
 {
+    const QByteArray rest = "w=\"Ember\" b=\"1\" m=\"1\" p0=\"1.0\" p1=\"2.0\" p100=\"50.0\" l=\"80\" h=\"90\" d=\"40\" i=\"0\"/>\n";
     const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                             "<fixtures version=\"1\" release=\"1\" checksum=\"0xDEADBEEF\">\n"
-                            "  <f p=\"0x00090107\" t=\"Gen3\" n=\"KXE\" w=\"Ember\" b=\"1\" m=\"1\" p0=\"1.0\" p1=\"2.0\""
-                            " p100=\"50.0\" l=\"80\" h=\"90\" d=\"40\" i=\"0\"/>\n"
+                            "  <f p=\"0x00090107\" t=\"Gen3\" n=\"KXE\" " + rest +
+                            "  <f p=\"0x00070101\" t=\"KXA\" n=\"KXA-FA\" " + rest +
+                            "  <f p=\"0x00070201\" t=\"KXA\" n=\"KXA-V-UNIV\" " + rest +
                             "</fixtures>\n";
     const unsigned long crc =
         crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size()));
@@ -274,6 +277,55 @@ TEST_F(ImportTest, HeaderAndCellForms)
     EXPECT_EQ(unnumbered, 2);
     EXPECT_EQ(m->m_zones.size(), 1);
     EXPECT_EQ(m->m_zones[0]->m_name, QStringLiteral("Zone from Import"));
+}
+
+// Adapter rows: expected children read as hexadecimal on adapters only,
+// KXA-V fixtures get the default characterization of their serial range, and
+// network Z01 always means the child-adapter zone.
+TEST_F(ImportTest, AdapterRows)
+{
+    ASSERT_TRUE(loadKxeCatalogue(path(QStringLiteral("fixtures.xml"))));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Fieldwright");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString kxfc = data + QStringLiteral("/kx_fixture_characterizations.kxfc");
+    QByteArray characterizations = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KXFC version=\"1\" release=\"9999\">\n";
+    for (const char* uuid : {"{8e79a27d-e38d-46b7-8070-c5ad95ae3854}", "{359b0390-9669-479f-926e-b9d024914749}"})
+        characterizations += QByteArray("<FixtureCharacterization><uuid>") + uuid +
+                             "</uuid><name>Default</name><curve>0, 6553, 13107, 19660, 26214, 128, 160, 192, 224, "
+                             "66238</curve><mindim>55</mindim></FixtureCharacterization>\n";
+    writeBytes(kxfc, characterizations + "</KXFC>\n");
+
+    const QByteArray text = "sn,zone,network,expected children\r\n"
+                            "0C000001-KXA-FA-01,Lobby,A01,10\r\n"
+                            "0A000002,Lobby,A01,10\r\n"
+                            "0C000010-KXA-V-UNIV-01,Lobby,A01,\r\n"
+                            "0C006000-KXA-V-UNIV-01,Lobby,A01,\r\n"
+                            "0A000020,Kids,Z01,\r\n";
+    import(text);
+    const qsizetype held = m->m_fixtureCharacterizations.size();
+    import(text, QStringLiteral("again.csv"));
+    QFile::remove(kxfc);
+
+    EXPECT_EQ(pmu(0x0C000001)->m_expectedDaliChildCount, 16);
+    EXPECT_EQ(pmu(0x0A000002)->m_expectedDaliChildCount, 0);
+    EXPECT_EQ(pmu(0x0C000010)->m_fixtureCharacterizationUuid,
+              QUuid(QStringLiteral("{8e79a27d-e38d-46b7-8070-c5ad95ae3854}")));
+    EXPECT_EQ(pmu(0x0C006000)->m_fixtureCharacterizationUuid,
+              QUuid(QStringLiteral("{359b0390-9669-479f-926e-b9d024914749}")));
+    EXPECT_TRUE(pmu(0x0C000001)->m_fixtureCharacterizationUuid.isNull());
+    EXPECT_EQ(m->m_fixtureCharacterizations.size(), held);
+    EXPECT_GE(held, 2);
+    ASSERT_GE(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].text,
+              QStringLiteral("Fieldwright assigned a default Fixture Characterization to 2 KXA-based fixture(s)."));
+
+    RVZone* child = m->getRVZonebyName(QStringLiteral("* Child KXA Zone"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->m_flags & 8);
+    EXPECT_EQ(pmu(0x0A000020)->m_zoneId, child->m_zoneId);
+    EXPECT_TRUE(pmu(0x0A000020)->m_flags & 64);
+    EXPECT_EQ(m->getRVZonebyName(QStringLiteral("Kids")), nullptr);
 }
 
 // Cancel at the zone network question keeps the rows before it, adds nothing
