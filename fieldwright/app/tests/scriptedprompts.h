@@ -73,6 +73,15 @@ public:
         return given ? textAnswers.takeFirst() : QString();
     }
 
+    double askNumber(QWidget*, const NumberRequest& request, bool* ok) override
+    {
+        numbers << request;
+        const bool given = !numberAnswers.isEmpty();
+        if (ok)
+            *ok = given;
+        return given ? numberAnswers.takeFirst() : request.value;
+    }
+
     QStringList titles() const
     {
         QStringList t;
@@ -92,6 +101,8 @@ public:
     bool preferencesAccepted = true;
     QList<TextRequest> texts;
     QStringList textAnswers;
+    QList<NumberRequest> numbers;
+    QList<double> numberAnswers;
     int demoChoice = 2;
     QString editorName;
 };
