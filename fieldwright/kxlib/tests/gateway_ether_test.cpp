@@ -19,9 +19,11 @@
 #include "pmu_remote.h"
 #include "rvnetwork.h"
 #include "shortaddresscache.h"
+#include "timeoutdriver.h"
 
 using fwpeer::AtModule;
 using fwpeer::AtModuleTelnet;
+using fwtest::waitUntil;
 
 namespace {
 
@@ -33,15 +35,6 @@ constexpr quint16 s_otherAddress = 0x1A2C;
 const QString s_textStart = QStringLiteral("gatewayTextCommand");
 const QString s_remoteStart = QStringLiteral("pmuCommand");
 const QString s_replyStart = QStringLiteral("issuePMUCommand");
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QThread::msleep(2);
-    return done();
-}
 
 // A telnet AT-command gateway on the simulated module's loopback service, with
 // two fixtures in range and the module configuration protocol on a second peer.
@@ -77,26 +70,11 @@ protected:
         module().clearCommands();
         log.clear();
     }
-    // Runs work on a worker thread; once the function's wait has started count times, the
-    // clock moves past the time-out. The answer must come without waiting for it.
-    int waitsStarted(const QString& function) const
-    {
-        int n = 0;
-        for (const QString& l : log.matchingUnquoted(QStringLiteral("): start")))
-            n += l.contains(QStringLiteral("::") + function + QLatin1Char('('));
-        return n;
-    }
+    int waitsStarted(const QString& function) const { return fwtest::logged(log, function, QStringLiteral("): start")); }
     template <class T>
-    T pastTimeout(std::function<T()> work, const QString& function, int count = 1, qint64 ms = 10001)
+    T pastTimeout(std::function<T()> work, const QString& function)
     {
-        auto pending = std::async(std::launch::async, std::move(work));
-        EXPECT_TRUE(waitUntil([&] { return waitsStarted(function) >= count; }));
-        clock.advance(ms);
-        QElapsedTimer t;
-        t.start();
-        EXPECT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-        EXPECT_LT(t.elapsed(), 2000);
-        return pending.get();
+        return fwtest::pastTimeout<T>(log, clock, std::move(work), function, QStringLiteral("): start"));
     }
 
     fwtest::LogCapture log {1000};

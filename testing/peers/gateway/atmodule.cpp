@@ -221,6 +221,8 @@ void AtModule::handleDevice(const QString& request)
         targets << m_deviceAddress;
     static const QRegularExpression discovery(QStringLiteral("^D[0-9A-Fa-f]{4}$"));
     const bool discovering = m_deviceBroadcast && discovery.match(request).hasMatch();
+    // The answers of all fixtures go out together.
+    QStringList data;
     for (const quint16 address : std::as_const(targets)) {
         FixtureUnit& unit = *m_units.value(address);
         const FixtureUnitScript::Plan unitPlan = m_unitScript.planFor(request);
@@ -232,11 +234,10 @@ void AtModule::handleDevice(const QString& request)
             lines = unitPlan.lines;
         if (unitPlan.delayMs > 0)
             QThread::msleep(unitPlan.delayMs);
-        QStringList data;
         for (const QString& l : std::as_const(lines))
             data << dataLine(address, m_deviceBroadcast, l);
-        send(data);
     }
+    send(data);
 }
 
 }  // namespace fwpeer
