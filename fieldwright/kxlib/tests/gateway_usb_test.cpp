@@ -45,6 +45,9 @@ protected:
     void TearDown() override
     {
         gateway.reset();
+        // Qt's complaints (queued arguments, socket notifiers, timers across threads) are faults here.
+        for (const char* complaint : {"Cannot queue", "QSocketNotifier", "QObject::", "Timers cannot"})
+            EXPECT_TRUE(log.matching(QLatin1String(complaint)).isEmpty()) << complaint;
         cache()->removeAddressForSN(s_sn);
         cache()->removeAddressForSN(s_otherSn);
     }
