@@ -73,7 +73,10 @@ protected:
         module().clearCommands();
         log.clear();
     }
-    int waitsStarted(const QString& function) const { return fwtest::logged(log, function, QStringLiteral("): start")); }
+    int waitsStarted(const QString& function) const
+    {
+        return fwtest::logged(log, function, QStringLiteral("): start"));
+    }
     template <class T>
     T pastTimeout(std::function<T()> work, const QString& function)
     {
@@ -193,7 +196,8 @@ TEST_F(EtherGateway, TextCommandAnswers)
     for (const auto& c : cases) {
         module().script().reply(QStringLiteral("AT+PROBE"), c.lines);
         QString reply = QStringLiteral("unchanged");
-        EXPECT_EQ(gateway->gatewayTextCommand(QStringLiteral("AT+PROBE"), &reply), c.result) << c.lines.join('|').toStdString();
+        EXPECT_EQ(gateway->gatewayTextCommand(QStringLiteral("AT+PROBE"), &reply), c.result)
+            << c.lines.join('|').toStdString();
         EXPECT_EQ(reply, c.reply) << c.lines.join('|').toStdString();
     }
     EXPECT_EQ(gateway->reset(), KXResult::Success);
@@ -230,7 +234,8 @@ TEST_F(EtherGateway, DeviceReplyIsTakenFromTheTargetAddressOnly)
     EXPECT_EQ(gateway->issuePMUCommand(0x0B000000, QStringLiteral("G0002"), reply, 5, false, false),
               KXResult::NoAddressForSerial);
     PMU_Remote nobody(0, 0);
-    EXPECT_EQ(gateway->issuePMUCommand(&nobody, QStringLiteral("G0002"), reply, 5, false), KXResult::IllegalSerialNumber);
+    EXPECT_EQ(gateway->issuePMUCommand(&nobody, QStringLiteral("G0002"), reply, 5, false),
+              KXResult::IllegalSerialNumber);
     EXPECT_TRUE(module().commands().isEmpty());
 }
 
@@ -257,8 +262,8 @@ TEST_F(EtherGateway, PayloadFormsAnswerTheirPendingCommand)
     for (const auto& c : cases) {
         module().unitScript().reply(QString::fromLatin1(c.command), c.payload);
         QString reply = QStringLiteral("unchanged");
-        EXPECT_EQ(gateway->issuePMUCommand(s_sn, QString::fromLatin1(c.command), reply, c.prefix, false, false), c.result)
-            << c.command;
+        const QString command = QString::fromLatin1(c.command);
+        EXPECT_EQ(gateway->issuePMUCommand(s_sn, command, reply, c.prefix, false, false), c.result) << c.command;
         EXPECT_EQ(reply, c.reply) << c.command;
     }
     // The module's ERROR to a device command fails it at once, without a retry.

@@ -299,7 +299,8 @@ TEST_F(UsbGateway, DiscoveryStartsItsTimerAndEachReplyRestartsIt)
     const int matched = log.matchingUnquoted(QStringLiteral("Matched discover reply")).size();
     module().sendLine(QStringLiteral("DATA 12345,0,11:D: 0A000002"));
     module().sendLine(QStringLiteral("DATA 1A2C,0,11:D: 0A000002"));
-    EXPECT_TRUE(waitUntil([&] { return log.matchingUnquoted(QStringLiteral("Matched discover reply")).size() == matched + 1; }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return log.matchingUnquoted(QStringLiteral("Matched discover reply")).size() == matched + 1; }));
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Bad Address: 12345")).size(), 1);
 }
 
