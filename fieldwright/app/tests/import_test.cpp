@@ -398,6 +398,10 @@ TEST_F(ImportTest, ReimportKeepsProductCodeAndNames)
     EXPECT_TRUE(p->m_description.isEmpty());
     EXPECT_TRUE(p->isCoordinationMaster());
     EXPECT_TRUE(logged(QStringLiteral("Bad X 2: 0A1B2C3D,Hall,abc,5,")));
+    import("sn,x,y\r\n0A1B2C3D,1,nan\r\n0A1B2C3D,inf,1\r\n");
+    EXPECT_EQ(p->position(), QPointF(10, 20));
+    EXPECT_TRUE(logged(QStringLiteral("Bad Y 2: 0A1B2C3D,1,nan")));
+    EXPECT_TRUE(logged(QStringLiteral("Bad X 3: 0A1B2C3D,inf,1")));
     import("sn,name\r\n0A1B2C3D,Desk 2\r\n");
     EXPECT_EQ(p->m_mapName, QStringLiteral("Desk 2"));
     EXPECT_EQ(p->m_EEprodCode, 0x00090107u);
