@@ -464,6 +464,24 @@ TEST_F(ImportTest, GeometricGrid)
     EXPECT_EQ(readBytes(MainWindow::generateAutoSaveFileName(QString())).count("<PMU "), 30);
 }
 
+// An empty place leaves a gap and later names keep their column; with AES
+// encryption on, the zone's network is "A01E".
+TEST_F(ImportTest, GeometricGapUnderEncryption)
+{
+    m->m_encryptionEnabled = true;
+    const QPointF origin = crosshair();
+    import("# plan\r\ngeometric\r\n\r\n0E000001,0E000002,,0E000004\r\n,N.A.,0E000005\r\n");
+    m->m_encryptionEnabled = false;
+    ASSERT_EQ(m->m_pmus.size(), 4);
+    EXPECT_EQ(pmu(0x0E000004)->m_mapName, QStringLiteral("KX 4-1"));
+    EXPECT_EQ(pmu(0x0E000004)->position(), origin + QPointF(96, 0));
+    EXPECT_EQ(pmu(0x0E000005)->m_mapName, QStringLiteral("KX 3-2"));
+    EXPECT_EQ(pmu(0x0E000005)->position(), origin + QPointF(64, 16));
+    ASSERT_EQ(m->m_zones.size(), 1);
+    EXPECT_EQ(m->m_zones[0]->m_networkId, QStringLiteral("A01E"));
+    EXPECT_NE(m->getRVNetworkByNwid(QStringLiteral("A01E")), nullptr);
+}
+
 // Zone rows: levels out of range keep the new rule's value, an existing zone
 // is left alone, short rows are skipped.
 TEST_F(ImportTest, ZoneFile)
