@@ -194,6 +194,30 @@ TEST_F(ImportTest, LineEndingsAllReadTheSame)
     EXPECT_TRUE(logged(QStringLiteral("Skipped comment line 7: / comment")));
 }
 
+// The boxes of an import that does not run, none of which changes the map.
+TEST_F(ImportTest, RefusedImports)
+{
+    w->setWindowModified(true);
+    prompts->answers = {QMessageBox::Cancel};
+    w->on_actionImport_triggered();
+    EXPECT_TRUE(prompts->files.isEmpty());
+    ASSERT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(prompts->asked[1].title, QStringLiteral("Canceled"));
+    EXPECT_EQ(prompts->asked[1].text, QStringLiteral("No Import performed."));
+
+    prompts->asked.clear();
+    w->importFile(path(QStringLiteral("absent.csv")));
+    import("name,x,y\r\nOne,1,2\r\n");
+    ASSERT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Failed to open \"%1\"").arg(path(QStringLiteral("absent.csv"))));
+    EXPECT_EQ(prompts->asked[1].title, QStringLiteral("Import Error"));
+    EXPECT_EQ(prompts->asked[1].text,
+              QStringLiteral("The import file must have at least a serial number or zone name column."));
+    EXPECT_TRUE(m->m_pmus.isEmpty());
+    EXPECT_TRUE(m->m_zones.isEmpty());
+}
+
 // Without x and y, 120 fixtures of one zone fill columns of 50, 50 and 20 from
 // the crosshair, 32 apart; the next zone starts a fourth column. The table is
 // reset once and the map is autosaved once, at the end.
