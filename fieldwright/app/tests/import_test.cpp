@@ -194,6 +194,30 @@ TEST_F(ImportTest, LineEndingsAllReadTheSame)
     EXPECT_TRUE(logged(QStringLiteral("Skipped comment line 7: / comment")));
 }
 
+// The boxes of an import that does not run, none of which changes the map.
+TEST_F(ImportTest, RefusedImports)
+{
+    w->setWindowModified(true);
+    prompts->answers = {QMessageBox::Cancel};
+    w->on_actionImport_triggered();
+    EXPECT_TRUE(prompts->files.isEmpty());
+    ASSERT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(prompts->asked[1].title, QStringLiteral("Canceled"));
+    EXPECT_EQ(prompts->asked[1].text, QStringLiteral("No Import performed."));
+
+    prompts->asked.clear();
+    w->importFile(path(QStringLiteral("absent.csv")));
+    import("name,x,y\r\nOne,1,2\r\n");
+    ASSERT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Failed to open \"%1\"").arg(path(QStringLiteral("absent.csv"))));
+    EXPECT_EQ(prompts->asked[1].title, QStringLiteral("Import Error"));
+    EXPECT_EQ(prompts->asked[1].text,
+              QStringLiteral("The import file must have at least a serial number or zone name column."));
+    EXPECT_TRUE(m->m_pmus.isEmpty());
+    EXPECT_TRUE(m->m_zones.isEmpty());
+}
+
 // Without x and y, 120 fixtures of one zone fill columns of 50, 50 and 20 from
 // the crosshair, 32 apart; the next zone starts a fourth column. The table is
 // reset once and the map is autosaved once, at the end.
@@ -398,6 +422,10 @@ TEST_F(ImportTest, ReimportKeepsProductCodeAndNames)
     EXPECT_TRUE(p->m_description.isEmpty());
     EXPECT_TRUE(p->isCoordinationMaster());
     EXPECT_TRUE(logged(QStringLiteral("Bad X 2: 0A1B2C3D,Hall,abc,5,")));
+    import("sn,x,y\r\n0A1B2C3D,1,nan\r\n0A1B2C3D,inf,1\r\n");
+    EXPECT_EQ(p->position(), QPointF(10, 20));
+    EXPECT_TRUE(logged(QStringLiteral("Bad Y 2: 0A1B2C3D,1,nan")));
+    EXPECT_TRUE(logged(QStringLiteral("Bad X 3: 0A1B2C3D,inf,1")));
     import("sn,name\r\n0A1B2C3D,Desk 2\r\n");
     EXPECT_EQ(p->m_mapName, QStringLiteral("Desk 2"));
     EXPECT_EQ(p->m_EEprodCode, 0x00090107u);
@@ -458,6 +486,24 @@ TEST_F(ImportTest, GeometricGrid)
     EXPECT_FALSE(w->isBulkChange());
     w->flushAutoSave();
     EXPECT_EQ(readBytes(MainWindow::generateAutoSaveFileName(QString())).count("<PMU "), 30);
+}
+
+// An empty place leaves a gap and later names keep their column; with AES
+// encryption on, the zone's network is "A01E".
+TEST_F(ImportTest, GeometricGapUnderEncryption)
+{
+    m->m_encryptionEnabled = true;
+    const QPointF origin = crosshair();
+    import("# plan\r\ngeometric\r\n\r\n0E000001,0E000002,,0E000004\r\n,N.A.,0E000005\r\n");
+    m->m_encryptionEnabled = false;
+    ASSERT_EQ(m->m_pmus.size(), 4);
+    EXPECT_EQ(pmu(0x0E000004)->m_mapName, QStringLiteral("KX 4-1"));
+    EXPECT_EQ(pmu(0x0E000004)->position(), origin + QPointF(96, 0));
+    EXPECT_EQ(pmu(0x0E000005)->m_mapName, QStringLiteral("KX 3-2"));
+    EXPECT_EQ(pmu(0x0E000005)->position(), origin + QPointF(64, 16));
+    ASSERT_EQ(m->m_zones.size(), 1);
+    EXPECT_EQ(m->m_zones[0]->m_networkId, QStringLiteral("A01E"));
+    EXPECT_NE(m->getRVNetworkByNwid(QStringLiteral("A01E")), nullptr);
 }
 
 // Zone rows: levels out of range keep the new rule's value, an existing zone
