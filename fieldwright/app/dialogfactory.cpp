@@ -8,6 +8,7 @@
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
+#include "templatetypedialog.h"
 
 namespace {
 DialogFactory* s_installed = nullptr;
@@ -18,6 +19,16 @@ DialogFactory::~DialogFactory() = default;
 int DialogFactory::runBifurcation(BifurcationDialog* dialog)
 {
     return dialog->exec();
+}
+
+bool DialogFactory::runTemplateType(QWidget* parent, int& type, int& format)
+{
+    TemplateTypeDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    type = dialog.getTemplateType();
+    format = dialog.getTemplateFormat();
+    return true;
 }
 
 void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, MainWindow*) {}
