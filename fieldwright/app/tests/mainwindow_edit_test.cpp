@@ -85,6 +85,13 @@ public:
         dialogs << QStringLiteral("Sensor %1").arg(sensor->m_uuid.toString());
         return accept;
     }
+    // The wizard reports a change before it ends, as a real one may.
+    bool runAddSensor(QWidget*, int kind, MainWindow* window) override
+    {
+        dialogs << QStringLiteral("AddSensor %1").arg(kind);
+        window->slotMapChanged();
+        return accept;
+    }
     void showAddFixtures(MainWindow*, const QPointF& at) override
     {
         dialogs << QStringLiteral("AddFixtures %1 %2").arg(at.x()).arg(at.y());
@@ -901,4 +908,30 @@ TEST_F(EditTest, ZoneEditTidiesRooms)
     EXPECT_EQ(model->getRVRoombyUUID(roomA), nullptr);
     EXPECT_NE(model->getRVRoombyUUID(roomB), nullptr);
     EXPECT_EQ(writesAfterTurn(before), 1);
+}
+
+// The sensor wizards get their kind; a cancelled one leaves an unmodified
+// map unmodified, an accepted one keeps what it reported.
+TEST_F(EditTest, SensorWizardsKeepTheModifiedMark)
+{
+    zone();
+    QCoreApplication::processEvents();
+    const QList<std::pair<void (MainWindow::*)(), int>> actions = {
+        {&MainWindow::on_actionAddTempRhSensor_triggered, 3},    {&MainWindow::on_actionAddKXAIO_triggered, 4},
+        {&MainWindow::on_actionAddSmartCord_triggered, 5},       {&MainWindow::on_actionAddVibeSensor_triggered, 6},
+        {&MainWindow::on_actionAddCCSPowerMeter_triggered, 7},   {&MainWindow::on_actionAddBluetoothRetrofit_triggered, 8},
+        {&MainWindow::on_actionAddUnderdeskSensor_triggered, 9},
+    };
+    prompts->accept = false;
+    for (const auto& [action, kind] : actions) {
+        prompts->dialogs.clear();
+        w->setWindowModified(false);
+        (w.get()->*action)();
+        EXPECT_EQ(prompts->dialogs, QStringList{QStringLiteral("AddSensor %1").arg(kind)});
+        EXPECT_FALSE(w->isWindowModified()) << kind;
+    }
+    prompts->accept = true;
+    w->setWindowModified(false);
+    w->on_actionAddKXAIO_triggered();
+    EXPECT_TRUE(w->isWindowModified());
 }
