@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QUndoStack>
 #include <memory>
@@ -934,4 +935,41 @@ TEST_F(EditTest, SensorWizardsKeepTheModifiedMark)
     w->setWindowModified(false);
     w->on_actionAddKXAIO_triggered();
     EXPECT_TRUE(w->isWindowModified());
+}
+
+// Deleting fixtures in one bulk change: the tables are reset once at the
+// end and stay consistent for their views; a text annotation counts nothing.
+TEST_F(EditTest, DeleteFixturesResetsTheirTableOnce)
+{
+    QAbstractItemModelTester pmuTester(model->m_pmuContainerModel,
+                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester proxyTester(model->m_pmuProxyModel,
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QUuid z = zone();
+    PMU* a = fixture(0x701, {0, 0}, z);
+    fixture(0x702, {32, 0}, z);
+    PMU* c = fixture(0x703, {64, 0}, z);
+    quint32 textId = 0;
+    MapItem* text = model->createText(textId);
+    ASSERT_NE(text, nullptr);
+    scene->addItem(text);
+    QCoreApplication::processEvents();
+
+    select({a->m_mapItem, text});
+    prompts->answers = {QMessageBox::Ok};
+    w->on_actionDelete_triggered();
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].text,
+              QStringLiteral("Are you sure you want to delete this item?\n\nYou cannot undo this action."));
+    EXPECT_EQ(model->m_pmus.size(), 2);
+    EXPECT_EQ(model->m_texts.size(), 1);
+    EXPECT_EQ(model->m_pmuProxyModel->rowCount(), 2);
+
+    QSignalSpy resets(model->m_pmuContainerModel, &QAbstractItemModel::modelReset);
+    select({c->m_mapItem, model->m_pmus.first()->m_mapItem});
+    prompts->answers = {QMessageBox::Ok};
+    w->on_actionDelete_triggered();
+    EXPECT_TRUE(model->m_pmus.isEmpty());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model->m_pmuProxyModel->rowCount(), 0);
 }
