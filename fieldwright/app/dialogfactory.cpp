@@ -6,9 +6,9 @@
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "selectdemomodedialog.h"
-#include "templatetypedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
+#include "templatetypedialog.h"
 
 namespace {
 DialogFactory* s_installed = nullptr;

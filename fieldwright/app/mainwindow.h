@@ -14,8 +14,8 @@
 
 class AutoUpdater;
 class DataView;
-class Gateway;
 class FixtureCharacterization;
+class Gateway;
 class MapItemFixture;
 class MapItemGateway;
 class MapItemKeypad;

@@ -38,7 +38,6 @@ void MainWindow::setUpEditWiring()
     connect(model, &RVModel::signalMBGatewayDeleted, this, &MainWindow::slotMBGatewayDeleted);
     connect(model, &RVModel::signalMeterAdded, this, &MainWindow::slotMeterAdded);
     connect(model, &RVModel::signalMeterDeleted, this, &MainWindow::slotMeterDeleted);
-    connect(model, &RVModel::signalSensorAdded, this, &MainWindow::slotSensorAdded);
     connect(model, &RVModel::signalSensorDeleted, this, &MainWindow::slotSensorDeleted);
     connect(model, &RVModel::signalPathPointAdded, this, &MainWindow::slotPathPointAdded);
     connect(ShortAddressCache::Instance(), &ShortAddressCache::signalShortAddressCacheChanged, this,

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
 #include <QGraphicsPixmapItem>
 #include <QImage>
 #include <QKeyEvent>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QUndoStack>
 #include <memory>
@@ -16,11 +18,14 @@
 #include "appservices.h"
 #include "appversion.h"
 #include "dataview.h"
+#include "gateway_ether.h"
+#include "keypad.h"
 #include "kxservices.h"
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "mapgraphicsscene.h"
+#include "mapgraphicsview.h"
 #include "mapitem.h"
 #include "mapitempathoutline.h"
 #include "mapitempoint.h"
@@ -79,6 +84,13 @@ public:
     bool runSensorDialog(QWidget*, Sensor* sensor) override
     {
         dialogs << QStringLiteral("Sensor %1").arg(sensor->m_uuid.toString());
+        return accept;
+    }
+    // The wizard reports a change before it ends, as a real one may.
+    bool runAddSensor(QWidget*, int kind, MainWindow* window) override
+    {
+        dialogs << QStringLiteral("AddSensor %1").arg(kind);
+        window->slotMapChanged();
         return accept;
     }
     void showAddFixtures(MainWindow*, const QPointF& at) override
@@ -761,6 +773,14 @@ TEST_F(EditTest, ModelAnnouncements)
     model->getRVNetworkByNwid(QStringLiteral("D06"))->m_gatewayUuid = QUuid::createUuid();
     model->deleteRVZone(zone3);
     EXPECT_NE(model->getRVNetworkByNwid(QStringLiteral("D06")), nullptr);
+
+    // A gateway deleted takes its network when no zone uses it.
+    auto* gateway = new Gateway_Ether(QString());
+    gateway->m_sn = 0x77;
+    gateway->m_networkId = QStringLiteral("D06");
+    ASSERT_TRUE(model->addGateway(gateway));
+    model->deleteGateway(gateway->m_uuid);
+    EXPECT_EQ(model->getRVNetworkByNwid(QStringLiteral("D06")), nullptr);
 }
 
 // The Edit menu names what Undo and Redo would do.
@@ -776,4 +796,180 @@ TEST_F(EditTest, EditMenuNamesTheCommands)
     w->on_actionGatherVertically_triggered();
     w->slotEditMenuAboutToShow();
     EXPECT_EQ(w->form()->actionUndo->text(), QStringLiteral("&Undo Gather"));
+}
+
+namespace {
+
+bool tabShown(DataView* dv, int kind)
+{
+    for (int position = 0; dv->tabAt(position) >= 0; ++position) {
+        if (dv->tabAt(position) == kind)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A fixture added outside a bulk change is selected alone, in its table and
+// on the map; one added in a bulk change leaves the selection alone. A Ruvela
+// keypad from elsewhere keeps its place and shows its tab.
+TEST_F(EditTest, AddedRecordsReachTheSceneAndTables)
+{
+    const QUuid z = zone();
+    PMU* first = fixture(0x501, {0, 0}, z);
+    PMU* second = fixture(0x502, {32, 0}, z);
+    EXPECT_FALSE(first->m_mapItem->isSelected());
+    EXPECT_TRUE(second->m_mapItem->isSelected());
+    QList<QUuid> rows;
+    w->dataView()->getSelectedPMUList(rows);
+    EXPECT_EQ(rows, QList<QUuid>{second->m_uuid});
+
+    w->setBulkChange(true);
+    PMU* third = fixture(0x503, {64, 0}, z);
+    w->setBulkChange(false);
+    EXPECT_EQ(third->m_mapItem->scene(), scene);
+    EXPECT_FALSE(third->m_mapItem->isSelected());
+    EXPECT_TRUE(second->m_mapItem->isSelected());
+
+    EXPECT_FALSE(tabShown(w->dataView(), DataView::KeypadsTab));
+    auto* keypad = new Keypad(0, QStringLiteral("K"), 0x9001, QString(), QString());
+    keypad->setPosition(QPointF(200, 120));
+    ASSERT_TRUE(model->addKeypad(keypad));
+    EXPECT_TRUE(tabShown(w->dataView(), DataView::KeypadsTab));
+    EXPECT_EQ(keypad->position(), QPointF(200, 120));
+    EXPECT_EQ(keypad->m_mapItem->lastPos, QPointF(200, 120));
+    EXPECT_EQ(keypad->m_mapItem->scene(), scene);
+}
+
+// Double-clicking a device edits what its table then has selected: the one
+// sensor row opens the sensor dialog; fixtures are edited as the selection.
+TEST_F(EditTest, DoubleClickEditsTheTableSelection)
+{
+    const QUuid su = QUuid::createUuid();
+    model->createSensor(su, 3);
+    Sensor* sensor = model->getSensorByUUID(su);
+    select({sensor->m_mapItem});
+    emit scene->signalMapSensorDoubleClicked(sensor->m_mapItem);
+    EXPECT_EQ(prompts->dialogs, QStringList{QStringLiteral("Sensor %1").arg(su.toString())});
+    EXPECT_FALSE(w->isModalDialogActive());
+}
+
+// Center on selection zooms to 300 % around the mean of the selected
+// fixtures; center on zone fits the zone's fixtures with a 16-unit margin.
+TEST_F(EditTest, CenteringOnSelectionAndZone)
+{
+    w->resize(800, 600);
+    w->show();
+    const QUuid z = zone();
+    // Far enough from the scene's edge for the view to centre anywhere.
+    PMU* a = fixture(0x601, {1000, 1000}, z);
+    PMU* b = fixture(0x602, {1100, 1050}, z);
+    select({a->m_mapItem, b->m_mapItem});
+    QGraphicsView* view = w->form()->map_graphicsView;
+    w->on_actionCenterOnSelection_triggered();
+    EXPECT_EQ(view->transform(), QTransform::fromScale(3.0, 3.0));
+    const QPointF centre = view->mapToScene(view->viewport()->rect().center());
+    EXPECT_NEAR(centre.x(), 1050, 1);
+    EXPECT_NEAR(centre.y(), 1025, 1);
+
+    b->setPosition(QPointF(300, 250));
+    a->setPosition(QPointF(100, 200));
+    QList<unsigned short> ids{model->getRVZonebyUUID(z)->m_zoneId};
+    w->dataView()->setSelectedZoneList(ids);
+    w->on_actionCenterOnZone_triggered();
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(QRectF(84, 184, 232, 82))) << shown.x() << " " << shown.width();
+    EXPECT_LT(shown.width(), 232 * 4);
+}
+
+// An accepted zone edit that leaves a room without zones deletes the room
+// and autosaves; an unchanged one writes nothing from the slot.
+TEST_F(EditTest, ZoneEditTidiesRooms)
+{
+    const QUuid first = zone(QStringLiteral("One"));
+    const QUuid second = zone(QStringLiteral("Two"));
+    QUuid roomA, roomB;
+    model->createRVRoom(roomA);
+    model->createRVRoom(roomB);
+    model->getRVZonebyUUID(first)->m_roomUuid = roomA;
+    model->getRVZonebyUUID(second)->m_roomUuid = roomB;
+    QCoreApplication::processEvents();
+    w->setWindowModified(false);
+
+    QList<unsigned short> ids{model->getRVZonebyUUID(first)->m_zoneId};
+    int before = w->autoSaveWrites();
+    w->slotEditZone(ids);
+    EXPECT_EQ(writesAfterTurn(before), 0);
+    EXPECT_NE(model->getRVRoombyUUID(roomA), nullptr);
+
+    prompts->zoneEdit = [roomB](RVZone* z) { z->m_roomUuid = roomB; };
+    before = w->autoSaveWrites();
+    w->slotEditZone(ids);
+    EXPECT_EQ(model->getRVRoombyUUID(roomA), nullptr);
+    EXPECT_NE(model->getRVRoombyUUID(roomB), nullptr);
+    EXPECT_EQ(writesAfterTurn(before), 1);
+}
+
+// The sensor wizards get their kind; a cancelled one leaves an unmodified
+// map unmodified, an accepted one keeps what it reported.
+TEST_F(EditTest, SensorWizardsKeepTheModifiedMark)
+{
+    zone();
+    QCoreApplication::processEvents();
+    const QList<std::pair<void (MainWindow::*)(), int>> actions = {
+        {&MainWindow::on_actionAddTempRhSensor_triggered, 3},    {&MainWindow::on_actionAddKXAIO_triggered, 4},
+        {&MainWindow::on_actionAddSmartCord_triggered, 5},       {&MainWindow::on_actionAddVibeSensor_triggered, 6},
+        {&MainWindow::on_actionAddCCSPowerMeter_triggered, 7},   {&MainWindow::on_actionAddBluetoothRetrofit_triggered, 8},
+        {&MainWindow::on_actionAddUnderdeskSensor_triggered, 9},
+    };
+    prompts->accept = false;
+    for (const auto& [action, kind] : actions) {
+        prompts->dialogs.clear();
+        w->setWindowModified(false);
+        (w.get()->*action)();
+        EXPECT_EQ(prompts->dialogs, QStringList{QStringLiteral("AddSensor %1").arg(kind)});
+        EXPECT_FALSE(w->isWindowModified()) << kind;
+    }
+    prompts->accept = true;
+    w->setWindowModified(false);
+    w->on_actionAddKXAIO_triggered();
+    EXPECT_TRUE(w->isWindowModified());
+}
+
+// Deleting fixtures in one bulk change: the tables are reset once at the
+// end and stay consistent for their views; a text annotation counts nothing.
+TEST_F(EditTest, DeleteFixturesResetsTheirTableOnce)
+{
+    QAbstractItemModelTester pmuTester(model->m_pmuContainerModel,
+                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester proxyTester(model->m_pmuProxyModel,
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QUuid z = zone();
+    PMU* a = fixture(0x701, {0, 0}, z);
+    fixture(0x702, {32, 0}, z);
+    PMU* c = fixture(0x703, {64, 0}, z);
+    quint32 textId = 0;
+    MapItem* text = model->createText(textId);
+    ASSERT_NE(text, nullptr);
+    scene->addItem(text);
+    QCoreApplication::processEvents();
+
+    select({a->m_mapItem, text});
+    prompts->answers = {QMessageBox::Ok};
+    w->on_actionDelete_triggered();
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].text,
+              QStringLiteral("Are you sure you want to delete this item?\n\nYou cannot undo this action."));
+    EXPECT_EQ(model->m_pmus.size(), 2);
+    EXPECT_EQ(model->m_texts.size(), 1);
+    EXPECT_EQ(model->m_pmuProxyModel->rowCount(), 2);
+
+    QSignalSpy resets(model->m_pmuContainerModel, &QAbstractItemModel::modelReset);
+    select({c->m_mapItem, model->m_pmus.first()->m_mapItem});
+    prompts->answers = {QMessageBox::Ok};
+    w->on_actionDelete_triggered();
+    EXPECT_TRUE(model->m_pmus.isEmpty());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model->m_pmuProxyModel->rowCount(), 0);
 }
