@@ -48,8 +48,6 @@ void FixtureUnitPty::onBytes(const QByteArray& bytes)
 
 void FixtureUnitPty::handleLine(const QString& line)
 {
-    if (m_byteNs)
-        std::this_thread::sleep_until(m_rxDone);
     const FixtureUnitScript::Plan plan = m_script.planFor(line);
     QStringList lines;
     if (plan.kind == FixtureUnitScript::Plan::Answer && !plan.replace) {
@@ -58,6 +56,13 @@ void FixtureUnitPty::handleLine(const QString& line)
         m_unit.handle(line);  // counts the request; its answer is replaced or withheld
         lines = plan.lines;
     }
+    QByteArray out;
+    for (const QString& l : lines)
+        out += l.toUtf8() + "\r\n";
+    // The answer is made while the line still carries the request, so a paced
+    // unit adds no time of its own to the line's.
+    if (m_byteNs)
+        std::this_thread::sleep_until(m_rxDone);
     {
         std::lock_guard lock(m_waitLock);
     }
@@ -70,9 +75,6 @@ void FixtureUnitPty::handleLine(const QString& line)
     if (plan.kind == FixtureUnitScript::Plan::Silence)
         return;
 
-    QByteArray out;
-    for (const QString& l : lines)
-        out += l.toUtf8() + "\r\n";
     if (plan.delayMs > 0)
         QThread::msleep(plan.delayMs);
     if (plan.pieceBytes <= 0) {
