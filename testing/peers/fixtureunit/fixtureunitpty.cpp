@@ -78,7 +78,8 @@ void FixtureUnitPty::handleLine(const QString& line)
     if (plan.delayMs > 0)
         QThread::msleep(plan.delayMs);
     if (plan.pieceBytes <= 0) {
-        send(out);
+        // On a paced line the answer follows the request's last byte, however late this thread woke.
+        send(out, plan.delayMs > 0 ? std::chrono::steady_clock::now() : m_rxDone);
         return;
     }
     for (qsizetype at = 0; at < out.size(); at += plan.pieceBytes) {
@@ -88,7 +89,7 @@ void FixtureUnitPty::handleLine(const QString& line)
     }
 }
 
-void FixtureUnitPty::send(const QByteArray& bytes)
+void FixtureUnitPty::send(const QByteArray& bytes, std::chrono::steady_clock::time_point from)
 {
     const qint64 ns = m_byteNs;
     if (!ns) {
@@ -97,11 +98,13 @@ void FixtureUnitPty::send(const QByteArray& bytes)
     }
     // Each piece is written once the line would have carried its last byte.
     constexpr qsizetype piece = 8;
-    auto due = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    auto due = std::max(from == std::chrono::steady_clock::time_point {} ? now : from, m_txDone);
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         const QByteArray part = bytes.mid(at, piece);
         due += std::chrono::nanoseconds(ns * part.size());
         std::this_thread::sleep_until(due);
+        m_txDone = due;
         if (!m_pty.write(part))
             return;
     }
