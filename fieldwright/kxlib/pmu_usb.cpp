@@ -117,7 +117,7 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
             break;
         // The reader thread wakes this wait when a line ends it or the cable goes.
         std::unique_lock lock(m_wakeLock);
-        m_wake.wait_for(lock, std::chrono::milliseconds(qBound(1, limitMs - elapsed, 5)),
+        m_wake.wait_for(lock, std::chrono::milliseconds(qBound(1, limitMs - elapsed, 50)),
                         [this] { return !m_waitingForReply || m_usbDisconnected; });
     }
 
