@@ -25,18 +25,26 @@ struct TranscriptEntry
     std::string err;
 };
 
-// Runs body in a child process (standard input from /dev/null, both output
-// streams captured) and returns what it printed and its return value as the
-// exit status. The child starts from the test's own state, so a run costs no
-// program start-up.
-inline TranscriptEntry runForked(const std::string& command, const std::filesystem::path& scratch,
-                                 const std::function<int()>& body)
+// A run of body in a child process (standard input from /dev/null, both
+// output streams captured), whose return value is the exit status. The child
+// starts from the test's own state, so a run costs no program start-up.
+struct ForkedRun
 {
+    pid_t pid = -1;
+    std::filesystem::path scratch;
+    TranscriptEntry entry;
+};
+
+inline ForkedRun startForked(const std::string& command, const std::filesystem::path& scratch,
+                             const std::function<int()>& body)
+{
+    ForkedRun run{-1, scratch, {}};
+    run.entry.command = command;
     const auto outFile = scratch / "stdout", errFile = scratch / "stderr";
     std::cout.flush();
     std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    run.pid = ::fork();
+    if (run.pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -48,19 +56,30 @@ inline TranscriptEntry runForked(const std::string& command, const std::filesyst
         std::fflush(nullptr);
         ::_exit(status);
     }
-    TranscriptEntry r;
-    r.command = command;
+    return run;
+}
+
+// Waits for the run; what it printed and its exit status.
+inline TranscriptEntry finishForked(ForkedRun& run)
+{
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    for (auto [file, text] : {std::pair{&outFile, &r.out}, std::pair{&errFile, &r.err}}) {
-        std::ifstream f(*file, std::ios::binary);
+    if (run.pid < 0 || ::waitpid(run.pid, &status, 0) != run.pid)
+        return run.entry;
+    run.entry.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    for (auto [name, text] : {std::pair{"stdout", &run.entry.out}, std::pair{"stderr", &run.entry.err}}) {
+        std::ifstream f(run.scratch / name, std::ios::binary);
         std::stringstream s;
         s << f.rdbuf();
         *text = s.str();
     }
-    return r;
+    return run.entry;
+}
+
+inline TranscriptEntry runForked(const std::string& command, const std::filesystem::path& scratch,
+                                 const std::function<int()>& body)
+{
+    ForkedRun run = startForked(command, scratch, body);
+    return finishForked(run);
 }
 
 // The runs as text: each with its command line, exit status and both streams

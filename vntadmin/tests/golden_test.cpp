@@ -16,33 +16,60 @@ namespace {
 class VntadminTranscript
 {
 public:
+    ~VntadminTranscript() { runs(); }
+
+    // Runs and waits for the run.
     fwtest::TranscriptEntry run(const std::vector<std::string>& args)
+    {
+        queue(args);
+        finish(m_pending.size() - 1);
+        return m_runs.back();
+    }
+
+    // Starts the run; a few run side by side.
+    void queue(const std::vector<std::string>& args)
     {
         std::string command = "vntadmin";
         for (const auto& a : args)
             command += " " + a;
         const auto scratch = fwtest::freshDir("golden");
-        auto r = fwtest::runForked(command, scratch, [&] {
-            for (const char* name : {"VNTADMIN_USERNAME", "VNTADMIN_PASSWORD", "VANTORA_CLI_CONFIG_PATH"})
-                ::unsetenv(name);
-            ::setenv("PATH", "/nonexistent", 1);
-            ::setenv("TZ", "UTC", 1);
-            if (::chdir(scratch.c_str()) != 0)
-                return 126;
-            std::vector<std::string> argv = {"vntadmin"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            return vntadmin::runMain(argv);
-        });
-        static const std::regex time("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
-        r.out = std::regex_replace(r.out, time, "YYYY-MM-DD hh:mm:ss");
-        m_runs.push_back(r);
-        return r;
+        m_runs.emplace_back();
+        m_pending.push_back({m_runs.size() - 1, fwtest::startForked(command, scratch, [args, scratch] {
+                                 for (const char* name :
+                                      {"VNTADMIN_USERNAME", "VNTADMIN_PASSWORD", "VANTORA_CLI_CONFIG_PATH"})
+                                     ::unsetenv(name);
+                                 ::setenv("PATH", "/nonexistent", 1);
+                                 ::setenv("TZ", "UTC", 1);
+                                 if (::chdir(scratch.c_str()) != 0)
+                                     return 126;
+                                 std::vector<std::string> argv = {"vntadmin"};
+                                 argv.insert(argv.end(), args.begin(), args.end());
+                                 return vntadmin::runMain(argv);
+                             })});
+        while (m_pending.size() > 3)
+            finish(0);
     }
 
-    const std::vector<fwtest::TranscriptEntry>& runs() const { return m_runs; }
+    const std::vector<fwtest::TranscriptEntry>& runs()
+    {
+        while (!m_pending.empty())
+            finish(0);
+        return m_runs;
+    }
 
 private:
+    void finish(size_t k)
+    {
+        auto [slot, forked] = m_pending[k];
+        m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(k));
+        auto r = fwtest::finishForked(forked);
+        static const std::regex time("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
+        r.out = std::regex_replace(r.out, time, "YYYY-MM-DD hh:mm:ss");
+        m_runs[slot] = r;
+    }
+
     std::vector<fwtest::TranscriptEntry> m_runs;
+    std::vector<std::pair<size_t, fwtest::ForkedRun>> m_pending;
 };
 
 // The lines of one section ("Subcommands:", "Options:") of a help page.
@@ -89,10 +116,10 @@ void walk(VntadminTranscript& t, const std::vector<std::string>& path, Seen& see
     for (const auto& line : section(help, "Subcommands:"))
         if (firstWord(line) != "help")
             subs.push_back(firstWord(line));
-    t.run(path);
+    t.queue(path);
     if (!subs.empty()) {
-        t.run(withArgs({"bogus"}));
-        t.run(withArgs({"help", subs.front()}));
+        t.queue(withArgs({"bogus"}));
+        t.queue(withArgs({"help", subs.front()}));
         for (const auto& s : subs) {
             std::vector<std::string> next = path;
             next.push_back(s);
@@ -102,7 +129,7 @@ void walk(VntadminTranscript& t, const std::vector<std::string>& path, Seen& see
     }
     if (!seen.badFlag) {
         seen.badFlag = true;
-        t.run(withArgs({"--bogus"}));
+        t.queue(withArgs({"--bogus"}));
     }
     for (const auto& line : section(help, "Options:")) {
         const std::string names = firstWord(line);
@@ -112,14 +139,14 @@ void walk(VntadminTranscript& t, const std::vector<std::string>& path, Seen& see
         const std::string kind = line.size() > names.size() + 1 ? firstWord(line.substr(names.size() + 1)) : "";
         if (kind == "value" && !seen.value) {
             seen.value = true;
-            t.run(withArgs({name}));
+            t.queue(withArgs({name}));
         } else if (kind == "number" && !seen.number) {
             seen.number = true;
-            t.run(withArgs({name + "=x"}));
-            t.run(withArgs({name}));
+            t.queue(withArgs({name + "=x"}));
+            t.queue(withArgs({name}));
         } else if (kind != "value" && kind != "number" && !seen.switchValue) {
             seen.switchValue = true;
-            t.run(withArgs({name + "=maybe"}));
+            t.queue(withArgs({name + "=maybe"}));
         }
     }
 }
@@ -144,7 +171,7 @@ TEST(VntadminGolden, GlobalFlagsHelpAndHiddenCommands)
              {"--", "area"}, {"-o", "acme", "area", "list"}, {"-u", "ann", "site", "list"},
              {"validateGroupSettings", "--help"}, {"anpv", "--help"}, {"gno", "--help"},
              {"validateGroupSettings"}, {"gno"}})
-        t.run(args);
+        t.queue(args);
     EXPECT_TRUE(fwtest::matchesGolden(golden("global"), fwtest::transcriptText(t.runs())));
 }
 
