@@ -57,6 +57,7 @@ void MainWindow::setupDocument()
     m_scene->setShowGrid(ui->actionShowGrid->isChecked());
     m_scene->setShowSerialNumbers(ui->actionShowFixtureSerialNumbers->isChecked());
     m_scene->setShowNames(ui->actionShowFixtureNames->isChecked());
+    connect(m_model, &RVModel::signalSensorAdded, this, &MainWindow::slotSensorAdded);
     checkViewButton(m_viewMode);
 }
 
