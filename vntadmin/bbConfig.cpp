@@ -1,5 +1,3 @@
-#include <CLI/CLI.hpp>
-
 #include "clients.h"
 #include "commandtable.h"
 #include "families.h"

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "commandtable.h"
 #include "log.h"
 #include "sitestructure.h"

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <CLI/CLI.hpp>
-
 #include "commandtable.h"
 #include "families.h"
 #include "httpclient.h"

@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include <CLI/CLI.hpp>
-
 #include "clients.h"
 
 #include "commandtable.h"

@@ -2,8 +2,6 @@
 #include <chrono>
 #include <cmath>
 
-#include <CLI/CLI.hpp>
-
 #include "commandtable.h"
 #include "families.h"
 #include "kxscheduling.h"

@@ -11,8 +11,6 @@
 #include <png.h>
 #include <openssl/evp.h>
 
-#include <CLI/CLI.hpp>
-
 #include "clients.h"
 #include "commandtable.h"
 #include "families.h"

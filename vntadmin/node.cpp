@@ -11,8 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <CLI/CLI.hpp>
-
 #include "clients.h"
 #include "commandtable.h"
 #include "families.h"

@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <ctime>
 
-#include <CLI/CLI.hpp>
-
 #include "clients.h"
 #include "commandtable.h"
 #include "families.h"

@@ -1,8 +1,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include <CLI/CLI.hpp>
-
 #include "clients.h"
 #include "commandtable.h"
 #include "context.h"

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <set>
 
-#include <CLI/CLI.hpp>
-
 #include "commandtable.h"
 #include "families.h"
 #include "fixturecatalogue.h"

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <map>
 
-#include <CLI/CLI.hpp>
-
 #include "clients.h"
 #include "commandtable.h"
 #include "families.h"
