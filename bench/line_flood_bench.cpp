@@ -2,7 +2,9 @@
 // many MiB without a line end, then one line. Prints the rate at which the
 // reader takes the flood and its peak resident set, next to the same amount
 // sent as ordinary reply lines in the same run, with the ratio.
-// Usage: line_flood_bench [flood MiB, default 500] [reference MiB, default 64]
+// Usage: line_flood_bench [flood MiB, default 500] [reference MiB, default 8]
+// In a sanitizer build run it with ASAN_OPTIONS=quarantine_size_mb=0, so that
+// memory already freed does not count as resident.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,7 +80,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const long floodMib = argc > 1 ? std::atol(argv[1]) : 500;
-    const long refMib = argc > 2 ? std::atol(argv[2]) : 64;
+    const long refMib = argc > 2 ? std::atol(argv[2]) : 8;
     g_kxlibDebugLevel = 100;  // the per-pass byte logs of level 700 stay out
 
     const QByteArray line = QByteArray("G0002: ") + QByteArray(55, '7') + "\r\n";  // 64 bytes
