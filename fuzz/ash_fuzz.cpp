@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     g_kxlibDebugLevel = 0;
     static SerialThread_Ember link(QStringLiteral("/nonexistent/tty.fuzz"), nullptr, 115200, false);
-    static int delivered = 0;
+    [[maybe_unused]] static int delivered = 0;  // read in a debugger
     static QObject* counter = [] {
         auto* o = new QObject;
         QObject::connect(&link, &SerialThread_Ember::signalRcvdFrame, o, [](const QByteArray& f) {

@@ -1,11 +1,12 @@
 // A small mutating fuzz driver for compilers without libFuzzer. It takes the
 // libFuzzer flags it needs (-runs=N, -max_total_time=S, -seed=N) and seed
 // files or folders, and feeds mutated seeds to LLVMFuzzerTestOneInput.
-// Crashes are reported by the sanitizers; the input that crashed is written
-// to fuzz-crash-input so it can be replayed.
+// Crashes are reported by the sanitizers (the driver installs no signal
+// handlers of its own); the input that crashed is written to
+// fuzz-crash-input so it can be replayed. Each input, seeds included, is
+// recorded before it runs.
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,21 +28,33 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes* g_current = nullptr;
 
-void writeCurrentInput()
+const char s_crashFile[] = "fuzz-crash-input";
+
+void writeInput(const Bytes& b)
 {
-    if (!g_current)
-        return;
-    if (FILE* f = std::fopen("fuzz-crash-input", "wb")) {
-        std::fwrite(g_current->data(), 1, g_current->size(), f);
+    if (FILE* f = std::fopen(s_crashFile, "wb")) {
+        std::fwrite(b.data(), 1, b.size(), f);
         std::fclose(f);
     }
 }
 
-void onSignal(int sig)
+// Sanitizer death callback: the report is printed; keep the input beside it.
+void writeCurrentInput()
 {
-    writeCurrentInput();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    if (!g_current)
+        return;
+    writeInput(*g_current);
+    std::fprintf(stderr, "fuzz: input written to %s (%zu bytes)\n", s_crashFile, g_current->size());
+}
+
+// Without a sanitizer nothing runs at a crash, so the input goes to the file first.
+void run(const Bytes& b)
+{
+    g_current = &b;
+    if (!__sanitizer_set_death_callback)
+        writeInput(b);
+    LLVMFuzzerTestOneInput(b.data(), b.size());
+    g_current = nullptr;
 }
 
 Bytes readFile(const std::filesystem::path& p)
@@ -137,11 +150,9 @@ int main(int argc, char** argv)
         runs = 100000;
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(writeCurrentInput);
-    std::signal(SIGSEGV, onSignal);
-    std::signal(SIGABRT, onSignal);
 
     for (const Bytes& s : seeds)
-        LLVMFuzzerTestOneInput(s.data(), s.size());
+        run(s);
 
     std::mt19937_64 rng(seed);
     const auto start = std::chrono::steady_clock::now();
@@ -154,10 +165,10 @@ int main(int argc, char** argv)
             break;
         Bytes input = seeds[rng() % seeds.size()];
         mutate(input, rng, seeds);
-        g_current = &input;
-        LLVMFuzzerTestOneInput(input.data(), input.size());
-        g_current = nullptr;
+        run(input);
     }
     std::cout << "fuzz: " << done << " inputs, seed " << seed << ", no crash\n";
+    if (!__sanitizer_set_death_callback)
+        std::remove(s_crashFile);  // the last input ran through
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "boundedread.h"
 #include "messageformat.h"
 #include "x509name.h"
 #include "pinfile.h"
@@ -42,27 +43,9 @@ std::expected<long long, std::string> fileSize(const std::string& path)
     return static_cast<long long>(st.st_size);
 }
 
-// Whole content of a file, or the system's message.
-std::expected<std::string, std::string> readWholeFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("open " + path + ": " + std::strerror(errno));
-    std::string text;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const std::string msg = "read " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return fail(msg);
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
+// Longest configuration and certificate files read whole.
+constexpr size_t s_MaxConfigFileBytes = size_t(1) << 20;
+constexpr size_t s_MaxCertFileBytes = size_t(4) << 20;
 
 struct StoreFree {
     void operator()(X509_STORE* s) const { X509_STORE_free(s); }
@@ -116,7 +99,7 @@ GatewayCommands::Result GatewayCommands::setConfigAction(const std::string& file
     pt7pb::CONFIG config;
     std::string text;
     if (!file.empty()) {
-        auto content = readWholeFile(file);
+        auto content = fw::readBoundedFile(file, s_MaxConfigFileBytes);
         if (!content) return fail(content.error());
         text = std::move(*content);
     } else if (args.size() == 1) {
@@ -212,7 +195,7 @@ GatewayCommands::Result GatewayCommands::validateCertificate(const std::string& 
 {
     StorePtr pool(X509_STORE_new());
     if (!certFile.empty()) {
-        auto text = readWholeFile(certFile);
+        auto text = fw::readBoundedFile(certFile, s_MaxCertFileBytes);
         if (!text) return fail("Couldn't Read Cert File: " + text.error());
         if (addPemCertificates(pool.get(), *text) == 0) return fail("Certificate PEM file not OK: " + certFile);
     } else {

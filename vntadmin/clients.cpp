@@ -19,8 +19,10 @@
 #include <openssl/x509.h>
 #include <yaml-cpp/yaml.h>
 
+#include "boundedread.h"
 #include "client/client.h"
 #include "client/service.h"
+#include "client/shownurl.h"
 #include "client/user.h"
 #include "log.h"
 #include "output.h"
@@ -38,6 +40,19 @@ namespace {
 
 using Fail = std::unexpected<std::string>;
 
+// Longest files read whole: the client configuration, a certificate, key or
+// CA bundle, and any other file (map images, resources).
+constexpr size_t s_maxConfigBytes = size_t(1) << 20;
+constexpr size_t s_maxCertBytes = size_t(4) << 20;
+constexpr size_t s_maxFileBytes = size_t(256) << 20;
+
+std::expected<std::string, std::string> readLimited(const std::string& path, size_t maxBytes)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Fail("read " + path + ": is a folder, not a file");
+    return fw::readBoundedFile(path, maxBytes);
+}
 
 std::string sslError(const std::string& fallback)
 {
@@ -53,10 +68,10 @@ std::string sslError(const std::string& fallback)
 // Checks that the two PEM files hold a certificate and its private key.
 std::expected<void, std::string> loadKeyPair(const std::string& certFile, const std::string& keyFile)
 {
-    auto certText = readFile(certFile);
+    auto certText = readLimited(certFile, s_maxCertBytes);
     if (!certText)
         return Fail(certText.error());
-    auto keyText = readFile(keyFile);
+    auto keyText = readLimited(keyFile, s_maxCertBytes);
     if (!keyText)
         return Fail(keyText.error());
 
@@ -111,17 +126,7 @@ std::string scalar(const YAML::Node& entry, const char* key)
 
 std::expected<std::string, std::string> readFile(const std::string& path)
 {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return Fail("read " + path + ": is a folder, not a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Fail("open " + path + ": " + std::strerror(errno));
-    std::stringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        return Fail("read " + path + ": " + std::strerror(errno));
-    return s.str();
+    return readLimited(path, s_maxFileBytes);
 }
 
 std::string backendDomain()
@@ -246,7 +251,7 @@ std::expected<CliConfig, std::string> readConfig(const std::string& serverName)
     if (!path || !*path)
         return Fail("error: VANTORA_CLI_CONFIG_PATH not set");
     const std::string file = path;
-    auto text = readFile(file);
+    auto text = readLimited(file, s_maxConfigBytes);
     if (!text)
         return Fail("error reading the client configuration: " + text.error());
     try {
@@ -294,7 +299,7 @@ std::expected<std::unique_ptr<solvane::client::Client>, std::string> serviceClie
     if (config->CA == "InsecureSkipVerify") {
         tls.insecureSkipVerify = true;
     } else if (const std::string ca = expandEnv(config->CA); !ca.empty()) {
-        auto pem = readFile(ca);
+        auto pem = readLimited(ca, s_maxCertBytes);
         if (!pem)
             log.fatal("Error reading CA from file: " + pem.error());
         if (countCertificates(*pem) == 0)
@@ -329,6 +334,8 @@ std::expected<void, std::string> connect()
             server.find(':') != std::string::npos ? server : "https://" + server + "-backend." + backendDomain();
         backendClient = solvane::client::Client::NewClient(
             base, tls, std::make_unique<solvane::client::User>(org, user, password));
+        // From here on the address only shows in messages: without a user or password.
+        server = solvane::client::shownUrl(server);
         // The login goes through the client's own token source, which keeps
         // the token, so the first request does not log in again.
         auto t = backendClient->tokenator().Token(*backendClient);

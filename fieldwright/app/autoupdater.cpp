@@ -64,13 +64,29 @@ QNetworkRequest AutoUpdater::makeRequest(const QUrl& url) const
     return request;
 }
 
+QString AutoUpdater::shownAddress(const QString& address)
+{
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    qsizetype end = address.size();
+    for (const QChar c : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = address.indexOf(c, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const qsizetype at = end > start ? address.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+    if (at < start)
+        return address;
+    return address.left(start) + QLatin1String("***") + address.mid(at);
+}
+
 void AutoUpdater::getUpdates(const QString& baseAddress, const QString& path)
 {
     static const char* const fn = "void AutoUpdater::getUpdates(const QString&, const QString&)";
-    KXDebug(199, fn) << quoted(baseAddress) << quoted(path);
+    KXDebug(199, fn) << quoted(shownAddress(baseAddress)) << quoted(path);
     const QUrl url(baseAddress + path, QUrl::TolerantMode);
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        KXDebug(1, fn) << "Update service address is not https:" << quoted(url.toString());
+        KXDebug(1, fn) << "Update service address is not https:" << quoted(shownAddress(url.toString()));
         emit sigUpdateCheckFailed();
         return;
     }
@@ -85,10 +101,10 @@ void AutoUpdater::getUpdates(const QString& baseAddress, const QString& path)
 void AutoUpdater::getFile(const QString& fileUrl, const QString& destination, const QString& md5Hex)
 {
     static const char* const fn = "void AutoUpdater::getFile(const QString&, const QString&, const QString&)";
-    KXDebug(199, fn) << quoted(fileUrl) << quoted(destination);
+    KXDebug(199, fn) << quoted(shownAddress(fileUrl)) << quoted(destination);
     const QUrl url(fileUrl, QUrl::TolerantMode);
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        KXDebug(1, fn) << "Refused update file address that is not https:" << quoted(url.toString());
+        KXDebug(1, fn) << "Refused update file address that is not https:" << quoted(shownAddress(url.toString()));
         emit sigUpdateCheckFailed();
         return;
     }
@@ -164,8 +180,8 @@ void AutoUpdater::parseEntry(const QJsonObject& entry)
         KXDebug(1, fn) << "BUG: Empty update item" << quoted(indented(entry));
         return;
     }
-    KXDebug(900, fn) << "Update entry:" << item.m_id << item.m_name << item.m_latestVersion << item.m_fileUrl
-                     << item.m_md5Hash;
+    KXDebug(900, fn) << "Update entry:" << item.m_id << item.m_name << item.m_latestVersion
+                     << shownAddress(item.m_fileUrl) << item.m_md5Hash;
     emit sigUpdateItemFound(item);
 }
 

@@ -34,6 +34,8 @@ public:
     static void convertVerStrToVer(const QString& text, quint32 (&version)[3]);
     // The hexadecimal digest as bytes: pairs of digits, a last single digit alone.
     static QByteArray digestFromHex(const QString& hex);
+    // An address as the log shows it: a user or password in it becomes "***".
+    static QString shownAddress(const QString& address);
 
     // Announces each valid entry of a channel list body.
     void parseResult(const QByteArray& body);

@@ -161,7 +161,7 @@ void MainWindow::slotUpdateItemFound(UpdateItem& item)
 {
     KXDebug(700, "void MainWindow::slotUpdateItemFound(UpdateItem&)")
         << "Update found:" << quoted(item.m_id) << quoted(item.m_name) << quoted(item.m_latestVersion)
-        << quoted(item.m_fileUrl) << quoted(item.m_md5Hash) << (item.m_public ? "true" : "false");
+        << quoted(AutoUpdater::shownAddress(item.m_fileUrl)) << quoted(item.m_md5Hash) << (item.m_public ? "true" : "false");
     if (item.m_id == QLatin1String("fieldwright_osx")) {
         fieldwrightUpdateReady(item);
         return;

@@ -1,7 +1,5 @@
 #include "serialthread.h"
 
-#include <QRegularExpression>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -110,14 +108,8 @@ void SerialThread::readAvailable()
 
 void SerialThread::emitCompleteLines()
 {
-    static const QRegularExpression separator(QStringLiteral("[\r\n]"));
-    for (;;) {
-        const qsizetype at = m_rxBuffer.indexOf(separator);
-        if (at < 0)
-            return;
-        const QString line = m_rxBuffer.left(at).trimmed();
-        m_rxBuffer.remove(0, at + 1);
-        if (!line.isEmpty())
-            emit signalRcvdLine(line);
-    }
+    const QStringList lines = m_rxLines.feed(m_rxBuffer);
+    m_rxBuffer.clear();
+    for (const QString& line : lines)
+        emit signalRcvdLine(line);
 }

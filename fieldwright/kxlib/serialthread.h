@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "linesplitter.h"
 #include "secretmask.h"
 
 class SerialPort;
@@ -43,7 +44,8 @@ private:
     SerialPort* m_port = nullptr;
     QStringList m_txQueue;
     QMutex m_txMutex;
-    QString m_rxBuffer;
+    QString m_rxBuffer;  // text of this pass, not yet split
+    LineSplitter m_rxLines;
     QStringDecoder m_decoder {QStringDecoder::Utf8};
     SecretMask m_rxLogMask;
     std::atomic<bool> m_stopRequested {false};

@@ -136,6 +136,8 @@ struct Overload : F...
 {
     using F::operator()...;
 };
+template <typename... F>
+Overload(F...) -> Overload<F...>;  // clang 16 deduces no aggregate by itself
 
 // The map file's text of a setting.
 QString fileText(const SC& c, const Member& m, Kind kind)

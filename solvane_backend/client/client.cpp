@@ -1,9 +1,11 @@
 #include "client.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "clientlogger.h"
 #include "delegate.h"
+#include "shownurl.h"
 
 namespace solvane::client {
 
@@ -99,6 +101,12 @@ Result<HttpResponse> Client::loginRequest(const std::string& apiPath, const std:
     req.url = m_backendURL + apiPath;
     if (auto ok = HttpTransport::checkUrl(req.url); !ok)
         return std::unexpected(ok.error());
+    static std::once_flag s_plainHttpWarned;
+    if (isPlainHttpToRemote(req.url))
+        std::call_once(s_plainHttpWarned, [&] {
+            log().log(ClientLogger::Level::Warn, "login over plain http: the password and the token travel unencrypted",
+                      {{"url", shownUrl(m_backendURL)}});
+        });
     req.setHeader("Content-Type", "application/json");
     req.body = json;
     return m_client->send(req, HttpTransport::Redirects::None);

@@ -1,6 +1,10 @@
 #include "httptransport.h"
+#include "shownurl.h"
 
 #include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
@@ -67,18 +71,6 @@ size_t collectHeader(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
-// The address as messages show it: a user or password in it becomes "***".
-std::string redacted(const std::string& url)
-{
-    const size_t scheme = url.find("://");
-    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const size_t end = url.find_first_of("/?#", start);
-    const size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
-    if (at == std::string::npos || at < start)
-        return url;
-    return url.substr(0, start) + "***" + url.substr(at);
-}
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -110,16 +102,56 @@ HttpTransport::~HttpTransport()
         curl_easy_cleanup(static_cast<CURL*>(m_curl));
 }
 
+std::string shownUrl(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    const size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
+    if (at == std::string::npos || at < start)
+        return url;
+    return url.substr(0, start) + "***" + url.substr(at);
+}
+
+bool isPlainHttpToRemote(const std::string& url)
+{
+    CURLU* u = curl_url();
+    bool remote = false;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+            && curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && lower(scheme) == "http") {
+            std::string h = lower(host);
+            if (h.size() > 2 && h.front() == '[' && h.back() == ']')
+                h = h.substr(1, h.size() - 2);
+            in_addr v4{};
+            in6_addr v6{};
+            bool loopback = h == "localhost" || h.ends_with(".localhost");
+            if (inet_pton(AF_INET, h.c_str(), &v4) == 1)
+                loopback = (ntohl(v4.s_addr) >> 24) == 127;
+            else if (inet_pton(AF_INET6, h.c_str(), &v6) == 1)
+                loopback = IN6_IS_ADDR_LOOPBACK(&v6)
+                    || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+            remote = !loopback;
+        }
+        curl_free(scheme);
+        curl_free(host);
+    }
+    curl_url_cleanup(u);
+    return remote;
+}
+
 Status HttpTransport::checkUrl(const std::string& url)
 {
     CURLU* u = curl_url();
     const CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
     curl_url_cleanup(u);
     if (rc != CURLUE_OK)
-        return fail(ClientError::Kind::Request, "parse \"" + redacted(url) + "\": " + curl_url_strerror(rc));
+        return fail(ClientError::Kind::Request, "parse \"" + shownUrl(url) + "\": " + curl_url_strerror(rc));
     const std::string o = origin(url);
     if (o.rfind("http://", 0) != 0 && o.rfind("https://", 0) != 0)
-        return fail(ClientError::Kind::Request, "unsupported protocol scheme in \"" + redacted(url) + "\"");
+        return fail(ClientError::Kind::Request, "unsupported protocol scheme in \"" + shownUrl(url) + "\"");
     return {};
 }
 
@@ -215,7 +247,7 @@ Result<HttpResponse> HttpTransport::perform(const HttpRequest& request, std::str
     curl_slist_free_all(headers);
     if (rc != CURLE_OK) {
         std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-        return fail(ClientError::Kind::Transport, request.method + " \"" + redacted(request.url) + "\": " + detail);
+        return fail(ClientError::Kind::Transport, request.method + " \"" + shownUrl(request.url) + "\": " + detail);
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -202,3 +202,15 @@ TEST(VntadminConnect, ServiceConfigurationFailures)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "the client configuration " + s.config.string() + " is empty\n");
 }
+
+TEST(VntadminConnect, PasswordInTheServerAddressIsNeverPrinted)
+{
+    const VntRun r = runVntadmin({"-s", "http://u:secret@127.0.0.1:1/", "-o", "acme", "-u", "ann@example.com", "ppv",
+                                  "list"},
+                                 {{"VNTADMIN_PASSWORD", "pw"}});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("secret"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("***@127.0.0.1:1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("plain http"), std::string::npos) << r.err;  // loopback: no warning
+}

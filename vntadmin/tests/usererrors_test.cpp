@@ -13,6 +13,8 @@ TEST(VntadminUserErrors, MessagesAndStatus)
     const auto dir = fwtest::freshDir("cfg");
     writeFile(dir / "nocert.yaml", "staging:\n  backend_url: " + s.backend.url() + "\n  key: /x.key\n");
     writeFile(dir / "empty.yaml", "");
+    writeFile(dir / "endlesscert.yaml",
+              "staging:\n  backend_url: " + s.backend.url() + "\n  cert: /dev/zero\n  key: /dev/zero\n");
     const std::string folder = dir.string();
     const std::string noCert = (dir / "nocert.yaml").string();
     const std::string empty = (dir / "empty.yaml").string();
@@ -34,6 +36,10 @@ TEST(VntadminUserErrors, MessagesAndStatus)
          "backendClient.GetProductPowerValues Failed: http error (0)  and 1 more errors\n", ""},
         {"folder config", {"-s", "staging", "ppv", "list"}, folder, 200, 1,
          "error reading the client configuration: read " + folder + ": is a folder, not a file\n", ""},
+        {"endless config", {"-s", "staging", "ppv", "list"}, "/dev/zero", 200, 1,
+         "error reading the client configuration: read /dev/zero: longer than 1048576 bytes\n", ""},
+        {"endless certificate", {"-s", "staging", "ppv", "list"}, (dir / "endlesscert.yaml").string(), 200, 1,
+         "read /dev/zero: longer than 4194304 bytes\n", ""},
         {"empty config", {"-s", "staging", "ppv", "list"}, empty, 200, 1,
          "the client configuration " + empty + " is empty\n", ""},
         {"entry without cert", {"-s", "staging", "ppv", "list"}, noCert, 200, 1,

@@ -248,6 +248,19 @@ TEST(UpdateVersions, CompareAsNumbersWithEmptyPartsKept)
     EXPECT_EQ(AutoUpdater::digestFromHex(QStringLiteral("zz0F")), QByteArray("\x0f", 1));
 }
 
+TEST(UpdateAddresses, UserAndPasswordStayOutOfTheLog)
+{
+    const char* const cases[][2] = {
+        {"https://u:secret@updates.example/api?x=@", "https://***@updates.example/api?x=@"},
+        {"https://token@updates.example", "https://***@updates.example"},
+        {"https://updates.example/a@b", "https://updates.example/a@b"},
+        {"updates.example", "updates.example"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutoUpdater::shownAddress(QLatin1String(c[0])), QLatin1String(c[1])) << c[0];
+}
+
 TEST(UpdateSchedule, DueByMidnightsPassed)
 {
     const QDateTime start(QDate(2026, 3, 10), QTime(23, 59));

@@ -6,6 +6,7 @@
 #include "fixtureunitpty.h"
 #include "logcapture.h"
 #include "testhome.h"
+#include "linesplitter.h"
 #include "serialthread.h"
 
 namespace {
@@ -169,6 +170,44 @@ TEST(SerialThread, KeyValuesStayOutOfTheLog)
         EXPECT_FALSE(line.contains(hexOfKeyStart)) << line.toStdString();
     }
     EXPECT_FALSE(log.matching("S0073").isEmpty());
+}
+
+TEST(LineSplitter, OverlongLinesAreDroppedUpToTheirEnd)
+{
+    struct Case { const char* name; QStringList pieces; QStringList want; int dropped; };
+    const QString longest(8, QLatin1Char('x'));
+    const Case cases[] = {
+        {"longest line kept", {longest.left(5), longest.mid(5) + "\r"}, {longest}, 0},
+        {"one more is dropped", {longest, "y\rOK\r"}, {"OK"}, 1},
+        {"dropped over many pieces", {"abcdefghij", "klm", "nop\nG02: 01\n"}, {"G02: 01"}, 1},
+        {"each overlong line logs once", {"0123456789\n0123456789\r\nT: a\r"}, {"T: a"}, 2},
+        {"blank and space lines", {"\r\n  \r  OK  \r"}, {"OK"}, 0},
+    };
+    for (const Case& c : cases) {
+        fwtest::LogCapture log(100);
+        LineSplitter splitter(8);
+        QStringList got;
+        for (const QString& piece : c.pieces)
+            got += splitter.feed(piece);
+        EXPECT_EQ(got, c.want) << c.name;
+        EXPECT_EQ(splitter.droppedLines(), c.dropped) << c.name;
+        EXPECT_EQ(log.matchingUnquoted("Line longer than 8 characters").size(), c.dropped) << c.name;
+        EXPECT_LE(splitter.pending(), 8) << c.name;
+    }
+}
+
+TEST(SerialThread, EndlessLineIsDroppedAndTheLinkGoesOn)
+{
+    fwpeer::FixtureUnitPty pty;
+    fwtest::LogCapture log(100);
+    Link link(pty.slavePath());
+    const QByteArray junk(64 * 1024, 'A');
+    for (int i = 0; i < 64; ++i)  // 4 MiB without a line end
+        ASSERT_TRUE(pty.writeRaw(junk));
+    ASSERT_TRUE(pty.writeRaw("\rOK\r"));
+    ASSERT_TRUE(link.sink.waitForLines(1, 60000));
+    EXPECT_EQ(link.sink.lines(), QStringList {"OK"});
+    EXPECT_EQ(log.matching("Line longer than").size(), 1);
 }
 
 #include "serialthread_test.moc"

@@ -8,9 +8,25 @@ bool FrameDecoder::feed(std::string_view bytes)
 {
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b == FrameCodec::s_EndMarker) return true;
+        if (b == FrameCodec::s_EndMarker) {
+            if (!m_dropping) return true;
+            m_dropping = false;
+            m_escaped = false;
+            continue;
+        }
         if (b == FrameCodec::s_Escape) {
             m_escaped = true;
+            continue;
+        }
+        if (m_dropping) {
+            m_escaped = false;
+            continue;
+        }
+        if (m_body.size() >= m_maxBody) {
+            m_body = std::string();  // gives the memory back
+            m_escaped = false;
+            m_dropping = true;
+            ++m_dropped;
             continue;
         }
         m_body += static_cast<char>(m_escaped ? static_cast<unsigned char>(b + 0x20) : b);
@@ -23,6 +39,7 @@ void FrameDecoder::reset()
 {
     m_body.clear();
     m_escaped = false;
+    m_dropping = false;
 }
 
 }  // namespace pt7usb

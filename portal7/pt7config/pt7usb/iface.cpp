@@ -1,5 +1,7 @@
 #include "iface.h"
 
+#include <iostream>
+
 #include "framecodec.h"
 #include "framedecoder.h"
 
@@ -33,7 +35,12 @@ std::expected<pt7pb::USBFRAME, std::string> Iface::ReadFrame()
     for (;;) {
         auto n = m_port.read(buf, sizeof buf, m_replyTimeoutMs);
         if (!n) return std::unexpected(n.error());
-        if (decoder.feed(std::string_view(buf, *n))) return FrameCodec::decode(decoder.body());
+        const size_t dropped = decoder.droppedFrames();
+        const bool complete = decoder.feed(std::string_view(buf, *n));
+        if (decoder.droppedFrames() != dropped)
+            std::cerr << "pt7cli: a frame from the gateway is longer than " << FrameDecoder::s_MaxBody
+                      << " bytes; it is dropped up to its end marker" << std::endl;
+        if (complete) return FrameCodec::decode(decoder.body());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "clienttestutil.h"
 #include "client/delegate.h"
+#include "client/shownurl.h"
 
 using clienttest::LogCapture;
 
@@ -189,4 +190,30 @@ TEST(Requests, UnreachableBackendAndBadAddress)
     Result<Reply> r2 = bad->AuthenticatedGet("sites");
     ASSERT_FALSE(r2);
     EXPECT_EQ(r2.error().kind(), ClientError::Kind::Request);
+}
+
+TEST(Requests, PlainHttpLoginsAreToldApartFromLoopback)
+{
+    struct Case { const char* url; bool remote; };
+    const Case cases[] = {
+        {"http://127.0.0.1:1/", false},          {"http://127.8.9.10/", false},
+        {"http://localhost:8080", false},        {"http://[::1]:1/", false},
+        {"http://[::ffff:127.0.0.1]/", false},   {"http://api.localhost/", false},
+        {"https://example.com/", false},         {"http://example.com/", true},
+        {"http://128.0.0.1/", true},             {"http://[::2]/", true},
+        {"http://localhost.example.com/", true}, {"HTTP://u:p@Example.com", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(solvane::client::isPlainHttpToRemote(c.url), c.remote) << c.url;
+
+    // A login over plain http to loopback: an error without the password, and no warning.
+    LogCapture logs;
+    auto client = Client::NewClient("http://u:secret@127.0.0.1:1/", {},
+                                    std::make_unique<solvane::client::User>("acme", "ann@example.com", "pw"));
+    Result<Reply> r = client->AuthenticatedGet("sites");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message().find("secret"), std::string::npos) << r.error().message();
+    EXPECT_EQ(logs.all().find("secret"), std::string::npos) << logs.all();
+    EXPECT_NE(logs.all().find("***@127.0.0.1:1"), std::string::npos) << logs.all();
+    EXPECT_EQ(logs.all().find("plain http"), std::string::npos) << logs.all();
 }

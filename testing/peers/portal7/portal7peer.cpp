@@ -1,5 +1,6 @@
 #include "portal7peer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -92,6 +93,7 @@ void Portal7Peer::setResponseCode(std::optional<int> code) { std::lock_guard l(m
 void Portal7Peer::setDownloadChunk(size_t bytes) { std::lock_guard l(m_mutex); m_chunk = bytes; }
 void Portal7Peer::putFile(const std::string& n, const std::string& d) { std::lock_guard l(m_mutex); m_files[n] = d; }
 void Portal7Peer::setCertificate(const std::string& der) { std::lock_guard l(m_mutex); m_cert = der; }
+void Portal7Peer::setFloodBeforeReply(size_t bytes) { std::lock_guard l(m_mutex); m_flood = bytes; }
 pt7pb::CONFIG Portal7Peer::config() const { std::lock_guard l(m_mutex); return m_config; }
 std::optional<pt7pb::CONFIG> Portal7Peer::lastSetConfig() const { std::lock_guard l(m_mutex); return m_lastSet; }
 std::string Portal7Peer::certificate() const { std::lock_guard l(m_mutex); return m_cert; }
@@ -303,10 +305,13 @@ void Portal7Peer::send(USBFRAME reply)
     reply.SerializePartialToString(&body);
     std::string bytes = stuff(body);
     Fault fault;
+    size_t floodBytes;
     {
         std::lock_guard l(m_mutex);
         fault = m_fault;
+        floodBytes = m_flood;
     }
+    if (floodBytes) flood(floodBytes);
     if (fault == Fault::TrailingBytes) bytes += "\x08\x01\x10";
     if (fault == Fault::SplitWrites) {
         for (size_t i = 0; i < bytes.size(); i += 3) {
@@ -317,4 +322,21 @@ void Portal7Peer::send(USBFRAME reply)
         return;
     }
     writeAll(m_master, bytes.data(), bytes.size());
+}
+
+// Junk without a frame end, then the end; gives up when the peer is stopped.
+void Portal7Peer::flood(size_t bytes)
+{
+    const std::string junk(64 * 1024, 'A');
+    const int flags = ::fcntl(m_master, F_GETFL);
+    ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+    while (bytes > 0 && !m_stop) {
+        pollfd p{m_master, POLLOUT, 0};
+        if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLOUT)) continue;
+        const ssize_t w = ::write(m_master, junk.data(), std::min(bytes, junk.size()));
+        if (w < 0 && errno != EINTR && errno != EAGAIN) break;
+        if (w > 0) bytes -= static_cast<size_t>(w);
+    }
+    ::fcntl(m_master, F_SETFL, flags);
+    writeAll(m_master, "\x7E", 1);
 }

@@ -39,6 +39,8 @@ public:
     void setDownloadChunk(size_t bytes);
     void putFile(const std::string& name, const std::string& data);
     void setCertificate(const std::string& der);
+    // Before each reply: this many bytes without an end marker, then one.
+    void setFloodBeforeReply(size_t bytes);
 
     pt7pb::CONFIG config() const;
     std::optional<pt7pb::CONFIG> lastSetConfig() const;
@@ -54,6 +56,7 @@ private:
     void handle(const std::string& body);
     pt7pb::USBFRAME answer(const pt7pb::USBFRAME& req);
     void send(pt7pb::USBFRAME reply);
+    void flood(size_t bytes);
     std::string issue(const pt7pb::GENCERT& gen, std::string& digest);
 
     int m_master = -1;
@@ -69,6 +72,7 @@ private:
     Fault m_fault = Fault::None;
     std::optional<int> m_code = 1;
     size_t m_chunk = 2048;
+    size_t m_flood = 0;
     std::map<std::string, std::string> m_files;
     std::map<std::string, std::string> m_uploads;
     std::string m_cert;

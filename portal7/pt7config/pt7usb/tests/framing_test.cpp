@@ -62,6 +62,24 @@ TEST(Pt7Framing, StuffingRoundTripsAndSplitsJoin)
     EXPECT_FALSE(FrameCodec::decode(lone.body()));  // requestMethod is required
 }
 
+TEST(Pt7Framing, OverlongFrameIsDroppedUpToItsEndAndTheNextOneComes)
+{
+    FrameDecoder d(4);
+    EXPECT_FALSE(d.feed(bytes({0x41, 0x42, 0x7D, 0x5E, 0x43})));  // four bytes: still kept
+    EXPECT_FALSE(d.dropping());
+    EXPECT_FALSE(d.feed(bytes({0x44, 0x45, 0x7D})));
+    EXPECT_TRUE(d.dropping());
+    EXPECT_EQ(d.body(), "");
+    EXPECT_FALSE(d.feed(std::string(100000, 'x')));
+    EXPECT_TRUE(d.feed(bytes({0x5E, 0x46, 0x7E, 0x08, 0x01, 0x7E})));  // the end starts a new frame
+    EXPECT_EQ(d.body(), bytes({0x08, 0x01}));
+    EXPECT_EQ(d.droppedFrames(), 1u);
+
+    FrameDecoder exact(2);
+    EXPECT_TRUE(exact.feed(bytes({0x08, 0x01, 0x7E})));
+    EXPECT_EQ(exact.droppedFrames(), 0u);
+}
+
 TEST(Pt7Framing, OpenRefusesNonTerminalAndTimesOutOnSilence)
 {
     const auto dir = fwtest::freshDir("tty");
