@@ -65,6 +65,7 @@ void MainWindow::updateFixtureCounts()
     }
     qsizetype total = 0;
     qsizetype needSync = 0;
+    const RVModel::LookupScope scope(m_model);
     for (PMU* p : std::as_const(m_model->m_pmus)) {
         ++total;
         if (p->getCommState(m_model) != 1)

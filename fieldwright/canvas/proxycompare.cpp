@@ -2,6 +2,7 @@
 
 #include <QCollator>
 
+#include "rvmodel.h"
 #include "tabletext.h"
 
 namespace {
@@ -78,21 +79,71 @@ ProxyCompare::Key ProxyCompare::keyOf(const QModelIndex& index, Mode mode) const
     return k;
 }
 
-void ProxyCompare::sort(int column, Qt::SortOrder order)
+void ProxyCompare::readKeys(int column)
 {
     const QAbstractItemModel* source = sourceModel();
-    if (source && column >= 0 && column < source->columnCount()) {
-        m_keyMode = mode(column);
-        m_keyColumn = column;
-        const int rows = source->rowCount();
-        m_keys.clear();
-        m_keys.reserve(size_t(rows));
-        for (int row = 0; row < rows; ++row)
-            m_keys.push_back(keyOf(source->index(row, column), m_keyMode));
-    }
-    QSortFilterProxyModel::sort(column, order);
     m_keys.clear();
     m_keyColumn = -1;
+    if (!source || column < 0 || column >= source->columnCount())
+        return;
+    m_keyMode = mode(column);
+    m_keyColumn = column;
+    const auto* table = qobject_cast<const RVContainerModel*>(source);
+    RVModel::LookupScope scope(table ? table->rvModel() : nullptr);
+    const int rows = source->rowCount();
+    m_keys.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row)
+        m_keys.push_back(keyOf(source->index(row, column), m_keyMode));
+}
+
+void ProxyCompare::dropKeys()
+{
+    m_keys.clear();
+    m_keyColumn = -1;
+}
+
+void ProxyCompare::sort(int column, Qt::SortOrder order)
+{
+    readKeys(column);
+    QSortFilterProxyModel::sort(column, order);
+    dropKeys();
+}
+
+void ProxyCompare::readKeysForResort()
+{
+    if (dynamicSortFilter() && sortColumn() >= 0)
+        readKeys(sortColumn());
+}
+
+void ProxyCompare::readKeysForChange(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    // A few changed rows are placed with a few comparisons each; when they
+    // are many, reading every row's key once costs less.
+    const int column = sortColumn();
+    const int changed = bottomRight.row() - topLeft.row() + 1;
+    if (!dynamicSortFilter() || column < topLeft.column() || column > bottomRight.column() || topLeft.parent().isValid()
+        || changed < 64 || qint64(changed) * 16 < sourceModel()->rowCount())
+        return;
+    readKeys(column);
+}
+
+void ProxyCompare::setSourceModel(QAbstractItemModel* source)
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    m_sourceConnections.clear();
+    dropKeys();
+    // The keys are read before the base class's own handler sorts, and
+    // dropped after it: they stand only for the source as it is then.
+    if (source) {
+        m_sourceConnections << connect(source, &QAbstractItemModel::modelReset, this, &ProxyCompare::readKeysForResort);
+        m_sourceConnections << connect(source, &QAbstractItemModel::dataChanged, this, &ProxyCompare::readKeysForChange);
+    }
+    QSortFilterProxyModel::setSourceModel(source);
+    if (source) {
+        m_sourceConnections << connect(source, &QAbstractItemModel::modelReset, this, &ProxyCompare::dropKeys);
+        m_sourceConnections << connect(source, &QAbstractItemModel::dataChanged, this, &ProxyCompare::dropKeys);
+    }
 }
 
 bool ProxyCompare::lessThan(const QModelIndex& left, const QModelIndex& right) const

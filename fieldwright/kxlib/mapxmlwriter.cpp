@@ -175,7 +175,24 @@ void MapXmlWriter::writeNode(const QDomNode& n, int depth)
 
 void MapXmlWriter::put(const QString& s)
 {
-    m_buffer += s.toUtf8();
+    // Names and values are nearly always ASCII: copied as they are, without
+    // a converted copy of each.
+    const qsizetype at = m_buffer.size();
+    const qsizetype n = s.size();
+    if (at + n > m_buffer.capacity())
+        m_buffer.reserve(qMax(2 * m_buffer.capacity(), at + n));
+    m_buffer.resize(at + n);
+    char* out = m_buffer.data() + at;
+    const QChar* in = s.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c >= 0x80) {
+            m_buffer.truncate(at);
+            m_buffer += s.toUtf8();
+            return;
+        }
+        out[i] = char(c);
+    }
 }
 
 void MapXmlWriter::putLatin1(const char* s)
@@ -200,6 +217,7 @@ bool MapXmlWriter::flush()
         if (!m_out || m_out->write(m_buffer) != m_buffer.size())
             m_ok = false;
     }
-    m_buffer.clear();
+    // Keeps the buffer's room for the next part.
+    m_buffer.truncate(0);
     return m_ok;
 }

@@ -36,11 +36,15 @@ void PMU::doSignalXYPositionChanged()
 bool PMU::isEmber() const
 {
     static const char* const fn = "bool PMU::isEmber()";
+    // Asked for every cell and count; the trace text is made only when it is written.
+    const bool trace = g_kxlibDebugLevel >= 10000;
     if (m_EEfwRevDate != 0) {
-        KXDebug(10000, fn) << QStringLiteral("FW: %1").arg(m_EEfwRevDate, 16, 16, QLatin1Char('0'));
+        if (trace)
+            KXDebug(10000, fn) << QStringLiteral("FW: %1").arg(m_EEfwRevDate, 16, 16, QLatin1Char('0'));
         return m_EEfwRevDate > 0x1FFFFFFFFFFull;
     }
-    KXDebug(10000, fn) << QStringLiteral("SN: %1").arg(m_EEsn, 8, 16, QLatin1Char('0'));
+    if (trace)
+        KXDebug(10000, fn) << QStringLiteral("SN: %1").arg(m_EEsn, 8, 16, QLatin1Char('0'));
     return m_EEsn > 0x3FFFFFF;
 }
 

@@ -14,6 +14,9 @@ void RVContainerModel::beginUpdateRVModel()
 
 void RVContainerModel::endUpdateRVModel()
 {
+    // The views and proxies read the whole table again; nothing they do
+    // changes the records.
+    RVModel::LookupScope scope(m_rvModel);
     endResetModel();
 }
 

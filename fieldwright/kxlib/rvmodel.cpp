@@ -24,17 +24,23 @@ namespace {
 
 RVModel* s_instance = nullptr;
 
-// Begin and end of a table reset around one list change.
+// Begin and end of a table reset around one list change; a list change
+// also drops the finders' index of an open lookup scope.
 class TableReset
 {
 public:
-    explicit TableReset(RVContainerModel* table, bool active = true) : m_table(active ? table : nullptr)
+    explicit TableReset(RVContainerModel* table, bool active = true)
+        : m_model(table ? table->rvModel() : nullptr), m_table(active ? table : nullptr)
     {
+        if (m_model)
+            m_model->dropLookupIndex();
         if (m_table)
             m_table->beginUpdateRVModel();
     }
     ~TableReset()
     {
+        if (m_model)
+            m_model->dropLookupIndex();
         if (m_table)
             m_table->endUpdateRVModel();
     }
@@ -42,6 +48,7 @@ public:
     TableReset& operator=(const TableReset&) = delete;
 
 private:
+    RVModel* m_model;
     RVContainerModel* m_table;
 };
 
@@ -70,6 +77,63 @@ bool sameText(const QString& a, const QString& b)
 }
 
 }  // namespace
+
+// The first record of each key, as the linear finders find it.
+struct RVModel::LookupIndex
+{
+    QHash<quint16, RVZone*> zonesById;
+    QHash<QUuid, RVRule*> rulesByUuid;
+    QHash<quint16, Group*> groupsById;
+    QHash<QUuid, FixtureCharacterization*> characterizationsByUuid;
+};
+
+namespace {
+
+template <typename K, typename T, typename Key>
+void indexFirst(QHash<K, T*>& index, const QList<T*>& list, Key key)
+{
+    index.reserve(list.size());
+    for (T* record : list) {
+        const K k = key(record);
+        if (!index.contains(k))
+            index.insert(k, record);
+    }
+}
+
+}  // namespace
+
+RVModel::LookupScope::LookupScope(RVModel* model) : m_model(model)
+{
+    if (m_model)
+        ++m_model->m_lookupScopes;
+}
+
+RVModel::LookupScope::~LookupScope()
+{
+    if (m_model && --m_model->m_lookupScopes == 0)
+        m_model->dropLookupIndex();
+}
+
+void RVModel::dropLookupIndex()
+{
+    delete m_lookupIndex;
+    m_lookupIndex = nullptr;
+}
+
+const RVModel::LookupIndex* RVModel::lookupIndex()
+{
+    if (m_lookupScopes == 0)
+        return nullptr;
+    if (!m_lookupIndex) {
+        m_lookupIndex = new LookupIndex;
+        indexFirst(m_lookupIndex->zonesById, m_zones, [](RVZone* z) { return z->m_zoneId; });
+        indexFirst(m_lookupIndex->rulesByUuid, m_rules, [](RVRule* r) { return r->m_uuid; });
+        indexFirst(m_lookupIndex->groupsById, m_groups, [](Group* g) { return g->m_id; });
+        indexFirst(m_lookupIndex->characterizationsByUuid, m_fixtureCharacterizations,
+                   [](FixtureCharacterization* c) { return c->m_uuid; });
+    }
+    return m_lookupIndex;
+}
 
 RVModel::RVModel()
 {
@@ -102,6 +166,7 @@ RVModel::RVModel()
 RVModel::~RVModel()
 {
     purge();
+    dropLookupIndex();
     // The proxies have no parent; they go with the model so none outlives its table.
     for (QSortFilterProxyModel* p : {m_gatewayProxyModel, m_keypadProxyModel, m_levKeypadProxyModel,
                                      m_pmuProxyModel, m_meterProxyModel, m_mbGatewayProxyModel,
@@ -404,6 +469,8 @@ RVZone* RVModel::getRVZonebyUUID(const QUuid& uuid)
 
 RVZone* RVModel::getRVZonebyID(quint16 zoneId)
 {
+    if (const LookupIndex* index = lookupIndex())
+        return index->zonesById.value(zoneId, nullptr);
     return findFirst(m_zones, [&](RVZone* z) { return z->m_zoneId == zoneId; });
 }
 
@@ -424,6 +491,8 @@ RVRoom* RVModel::getRVRoombyName(const QString& name)
 
 RVRule* RVModel::getRVRulebyUUID(const QUuid& uuid)
 {
+    if (const LookupIndex* index = lookupIndex())
+        return index->rulesByUuid.value(uuid, nullptr);
     return findFirst(m_rules, [&](RVRule* r) { return r->m_uuid == uuid; });
 }
 
@@ -521,6 +590,8 @@ SensorGroup* RVModel::getSensorGroupByName(const QString& name)
 
 FixtureCharacterization* RVModel::getFixtureCharacterizationByUUID(const QUuid& uuid)
 {
+    if (const LookupIndex* index = lookupIndex())
+        return index->characterizationsByUuid.value(uuid, nullptr);
     return findFirst(m_fixtureCharacterizations, [&](FixtureCharacterization* c) { return c->m_uuid == uuid; });
 }
 
@@ -546,6 +617,8 @@ MapBackgroundImage* RVModel::getBackgroundImageByID(quint32 id)
 
 Group* RVModel::getGroupByID(quint16 id)
 {
+    if (const LookupIndex* index = lookupIndex())
+        return index->groupsById.value(id, nullptr);
     return findFirst(m_groups, [&](Group* g) { return g->m_id == id; });
 }
 
@@ -1028,6 +1101,7 @@ bool RVModel::addFixtureCharacterization(FixtureCharacterization* characterizati
         if (*c == *characterization)
             return true;
     }
+    dropLookupIndex();
     m_fixtureCharacterizations.append(characterization);
     return true;
 }

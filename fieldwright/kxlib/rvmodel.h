@@ -76,6 +76,23 @@ public:
     // Rows of the table of the kind (the size of that list).
     int listSize(RVContainerModel::Kind kind) const;
 
+    // While a lookup scope is open, the finders of zones by id, rules,
+    // groups by id and characterizations answer from an index of the lists
+    // built on first use. A scope is opened around work that reads many
+    // records and changes none of those lists or keys (a table's reset, a
+    // sort, the status count); scopes nest.
+    class LookupScope
+    {
+    public:
+        explicit LookupScope(RVModel* model);
+        ~LookupScope();
+        LookupScope(const LookupScope&) = delete;
+        LookupScope& operator=(const LookupScope&) = delete;
+
+    private:
+        RVModel* m_model;
+    };
+
     // Finders: the first record whose key matches, or null.
     PMU* getPMUbySN(quint64 sn);
     PMU* getPMUbyUUID(const QUuid& uuid);
@@ -305,6 +322,13 @@ public:
     void bulkIndexAdded(PMU* pmu);
     void bulkIndexRemoved(PMU* pmu);
     qint32 m_deletedPMUCount = 0;
+
+    // The index of the open lookup scopes; dropped by every list change.
+    struct LookupIndex;
+    void dropLookupIndex();
+    const LookupIndex* lookupIndex();
+    int m_lookupScopes = 0;
+    LookupIndex* m_lookupIndex = nullptr;
 
     static quint32 s_nextId;
     static const QColor s_colorArray[9];

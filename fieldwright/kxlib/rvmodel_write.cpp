@@ -380,6 +380,7 @@ void RVModel::pareFixtureCharacterizations()
             KXDebug(999, Q_FUNC_INFO) << tr("Fixture Characterization still in use:") << c->m_name;
         } else {
             KXDebug(100, Q_FUNC_INFO) << tr("Remove unused Fixture Characterization:") << c->m_name;
+            dropLookupIndex();
             m_fixtureCharacterizations.removeAll(c);
             delete c;
         }

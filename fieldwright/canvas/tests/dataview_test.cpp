@@ -160,6 +160,41 @@ TEST_F(DataViewTest, ColumnsSortByTheirKind)
     EXPECT_EQ(column(m->m_ruleProxyModel, 3), (QStringList{"01m 30s", "1h 00m 00s"}));
 }
 
+// The re-sort that follows a reset, or a change of the whole table, reads
+// every row as it is then, also values changed without any announcement.
+TEST_F(DataViewTest, ResortsReadTheRowsAsTheyAreThen)
+{
+    const QUuid z = zone(QStringLiteral("Z"));
+    QSortFilterProxyModel* pmus = m->m_pmuProxyModel;
+    pmus->sort(1);
+    PMU* b = fixture(0x2, QStringLiteral("b"), z);
+    fixture(0x1, QStringLiteral("c"), z);
+    fixture(0x3, QStringLiteral("a"), z);
+    EXPECT_EQ(column(pmus, 1), (QStringList{"a", "b", "c"}));
+    b->m_mapName = QStringLiteral("d");
+    fixture(0x4, QStringLiteral("e"), z);
+    EXPECT_EQ(column(pmus, 1), (QStringList{"a", "c", "d", "e"}));
+
+    // A drag of many fixtures announces the whole table once at the release.
+    m->purge();
+    const QUuid z2 = zone(QStringLiteral("Z2"));
+    QList<PMU*> many;
+    for (int i = 0; i < 80; ++i) {
+        many << fixture(0x100 + i, QStringLiteral("F%1").arg(i), z2);
+        many.last()->setX(16 * i);
+    }
+    pmus->sort(14);
+    auto* table = qobject_cast<PMUContainerModel*>(m->m_pmuContainerModel);
+    table->slotMousePressInFixtureMovingMode();
+    for (int i = 0; i < 80; ++i)
+        many[i]->setX(16 * (79 - i));
+    table->slotMouseReleaseInFixtureMovingMode();
+    QStringList expected;
+    for (int i = 79; i >= 0; --i)
+        expected << QStringLiteral("F%1").arg(i);
+    EXPECT_EQ(column(pmus, 1), expected);
+}
+
 TEST_F(DataViewTest, GroupsSortAsTheirTree)
 {
     m->createGroup(1, QStringLiteral("B"));

@@ -144,3 +144,38 @@ TEST_F(RVModelFinders, Counts)
     EXPECT_EQ(m.zoneCountByNwId("A05"), 2);
     EXPECT_EQ(m.pmuCountByNwId("A05"), 10);
 }
+
+// Inside a lookup scope the indexed finders answer as the linear ones do:
+// the first record of a shared key, records a list change brought in, and
+// nothing once the scope ends keeps an old answer.
+TEST_F(RVModelFinders, LookupScopeAnswersAsTheLists)
+{
+    QUuid twinUuid;
+    m.createRVZone(twinUuid);
+    RVZone* twin = m.getRVZonebyUUID(twinUuid);
+    twin->m_zoneId = zone->m_zoneId;
+    m.addFixtureCharacterization(new FixtureCharacterization());
+    FixtureCharacterization* fc = m.m_fixtureCharacterizations.first();
+    {
+        const RVModel::LookupScope scope(&m);
+        EXPECT_EQ(m.getRVZonebyID(zone->m_zoneId), zone);
+        EXPECT_EQ(m.getRVRulebyUUID(twin->m_ruleUuid)->m_uuid, twin->m_ruleUuid);
+        EXPECT_EQ(m.getFixtureCharacterizationByUUID(fc->m_uuid), fc);
+        EXPECT_EQ(m.getGroupByID(1), nullptr);
+        m.createGroup(1, "Floor");
+        QUuid lateUuid;
+        m.createRVZone(lateUuid);
+        RVZone* late = m.getRVZonebyUUID(lateUuid);
+        {
+            const RVModel::LookupScope inner(&m);
+            EXPECT_EQ(m.getRVZonebyID(late->m_zoneId), late);
+            EXPECT_NE(m.getGroupByID(1), nullptr);
+        }
+        EXPECT_EQ(m.getRVRulebyUUID(late->m_ruleUuid)->m_uuid, late->m_ruleUuid);
+    }
+    // Keys changed in place after the scope are found again.
+    twin->m_zoneId = 4242;
+    EXPECT_EQ(m.getRVZonebyID(4242), twin);
+    const RVModel::LookupScope scope(&m);
+    EXPECT_EQ(m.getRVZonebyID(4242), twin);
+}
