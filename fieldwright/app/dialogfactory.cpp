@@ -6,6 +6,7 @@
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "selectdemomodedialog.h"
+#include "templatetypedialog.h"
 
 namespace {
 DialogFactory* s_installed = nullptr;
@@ -16,6 +17,16 @@ DialogFactory::~DialogFactory() = default;
 int DialogFactory::runBifurcation(BifurcationDialog* dialog)
 {
     return dialog->exec();
+}
+
+bool DialogFactory::runTemplateType(QWidget* parent, int& type, int& format)
+{
+    TemplateTypeDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    type = dialog.getTemplateType();
+    format = dialog.getTemplateFormat();
+    return true;
 }
 
 void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, MainWindow*) {}

@@ -31,6 +31,9 @@ public:
     virtual bool runPreferences(QWidget* parent) = 0;
     // The filled bifurcated-network dialog, run modally; its result code.
     virtual int runBifurcation(BifurcationDialog* dialog);
+    // The import template's kind (0 fixtures, 1 geometric, 2 zones) and file
+    // format (0 CSV, 1 XLSX); true when accepted.
+    virtual bool runTemplateType(QWidget* parent, int& type, int& format);
 
     // The installed factory; the real dialogs until another is installed.
     static DialogFactory& instance();

@@ -14,10 +14,12 @@
 
 class AutoUpdater;
 class DataView;
+class Gateway;
 class KXClock;
 class MapGraphicsScene;
 class MapItem;
 class MapBackgroundImage;
+class PMU;
 class QAction;
 class QActionGroup;
 class QFileInfo;
@@ -31,6 +33,7 @@ class QPushButton;
 class QTimer;
 class QUndoStack;
 class RVModel;
+class RVZone;
 class Ui_MainWindow;
 
 // The view state kept per map file.
@@ -87,6 +90,16 @@ public:
     void setBulkChange(bool on) { m_loading = on; }
     // ---- exports (mainwindow_exports.cpp) ----
     bool exportFile(const QString& path, bool forDatabase);
+    // ---- CSV import (mainwindow_import.cpp) ----
+    void importFile(const QString& path);
+    void importGeometricFile(const QStringList& lines, int firstDataRow);
+    void importZoneFile(const QStringList& lines, int firstDataRow);
+    bool importOneGateway(const QStringList& cells);
+    Gateway* findOrCreateGatewayForImport(quint32 sn, int kind, const QString& nwid);
+    RVZone* findOrCreateZoneForImport(QString& name, bool& created, const QString& nwid);
+    RVZone* createImportZone(const QString& name, const QString& nwid);
+    PMU* findOrCreatePMUForImport(quint64 sn, RVZone* zone, bool& isNew, const QString& name,
+                                  const QString& productName, const QString& revision);
     // ---- after a load (mainwindow_layout.cpp) ----
     void cleanupUnpositionedFixtures();
     void updateCacheWithMapShortAddrs();
@@ -228,6 +241,10 @@ public slots:
     void on_actionPrefs_triggered();
     void on_actionReleaseNotes_triggered();
 
+    // ---- CSV import and its templates (mainwindow_import.cpp, mainwindow_templates.cpp) ----
+    void on_actionImport_triggered();
+    bool on_actionSaveImportTemplateFile_triggered();
+
 signals:
     void sigChangeApplicationModes();
     void sigAboutToQuit();
@@ -263,6 +280,11 @@ private:
     void setUpUpdates();
     void fieldwrightUpdateReady(UpdateItem& item);
     void dataFileUpdateReady(UpdateItem& item, int channel);
+    // Import runs: bulk start and the end steps every run ends with.
+    void beginImportRun();
+    void endImportRun();
+    // What the window does for a zone an import created.
+    void importZoneAdded(RVZone* zone);
 
     Ui_MainWindow* ui;
     MapGraphicsScene* m_scene = nullptr;

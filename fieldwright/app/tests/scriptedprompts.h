@@ -64,6 +64,13 @@ public:
             preferences();
         return preferencesAccepted;
     }
+    bool runTemplateType(QWidget*, int& type, int& format) override
+    {
+        dialogs << QStringLiteral("TemplateType");
+        type = templateType;
+        format = templateFormat;
+        return templateAccepted;
+    }
     QString askText(QWidget*, const TextRequest& request, bool* ok) override
     {
         texts << request;
@@ -93,5 +100,8 @@ public:
     QList<TextRequest> texts;
     QStringList textAnswers;
     int demoChoice = 2;
+    int templateType = 0;
+    int templateFormat = 0;
+    bool templateAccepted = true;
     QString editorName;
 };
