@@ -7,6 +7,7 @@
 
 #include "area.h"
 #include "gateway.h"
+#include "jsonapi.h"
 #include "node.h"
 #include "nodepowervalue.h"
 #include "organization.h"

@@ -5,9 +5,29 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "suncalc.h"
 
 namespace kxsched {
+
+nlohmann::json Duration::MarshalJSON() const
+{
+    return static_cast<int64_t>(value.count() / 1000000000);
+}
+
+std::expected<Duration, std::string> Duration::UnmarshalJSON(const nlohmann::json& j)
+{
+    if (!j.is_number_integer())
+        return std::unexpected(std::string("json: cannot unmarshal ") + j.type_name() + " into a duration in seconds");
+    constexpr int64_t kMax = INT64_MAX / 1000000000;
+    if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(kMax))
+        return std::unexpected(std::string("json: duration out of range"));
+    int64_t s = j.get<int64_t>();
+    if (s > kMax || s < -kMax)
+        return std::unexpected(std::string("json: duration out of range"));
+    return Duration{std::chrono::seconds(s)};
+}
 
 using std::chrono::duration_cast;
 using std::chrono::nanoseconds;

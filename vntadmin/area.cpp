@@ -193,16 +193,16 @@ std::expected<models::Area, std::string> createArea(const std::string& siteID, c
     a.YWorldUnitsPerMeter = yScale;
     a.XWorldOffset = xOffset;
     a.YWorldOffset = yOffset;
-    auto doc = api::JsonApi::marshal(a);
+    auto doc = api::marshalText(a);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("areas", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("areas", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"areas\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, a); !ok)
+    if (auto ok = api::unmarshalText(reply->body, a); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created area %s [%s] for site %s [%s]", quote(name).c_str(), a.ID.String().c_str(),
                   quote(site->Name).c_str(), siteID.c_str()));

@@ -99,17 +99,17 @@ std::expected<models::BatteryBackupConfig, std::string> createBBConfig(const std
     models::BatteryBackupConfig b;
     b.NodeID = node->ID;
     b.BatteryType = type;
-    auto doc = api::JsonApi::marshal(b);
+    auto doc = api::marshalText(b);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("battery_backup_configs", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("battery_backup_configs", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(
             strf("backendClient.AuthenticatedPost(\"battery_backup_configs\") returned status code %d: %s",
                  reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, b); !ok)
+    if (auto ok = api::unmarshalText(reply->body, b); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created battery backup config %s for node %s with type=%s", b.ID.String().c_str(),
                   node->ID.String().c_str(), batteryTypeText(type).c_str()));

@@ -77,16 +77,16 @@ struct Set
         R r;
         r.SiteID = *site;
         r.Name = *name;
-        auto doc = api::JsonApi::marshal(r);
+        auto doc = api::marshalText(r);
         if (!doc)
             return exitError(doc.error());
-        auto reply = backendClient->AuthenticatedPost(t.collection, doc->dump());
+        auto reply = backendClient->AuthenticatedPost(t.collection, *doc);
         if (!reply)
             return exitError(reply.error().message());
         if (reply->status != 201)
             return exitError(strf("backendClient.AuthenticatedPost(%s) returned status code %d: %s",
                                   quote(t.collection).c_str(), reply->status, reply->body.c_str()));
-        if (auto ok = api::JsonApi::unmarshalText(reply->body, r); !ok)
+        if (auto ok = api::unmarshalText(reply->body, r); !ok)
             return exitError(ok.error());
         log.info(strf("Created asset tag %s %s %s ", t.word, r.ID.String().c_str(), quote(r.Name).c_str()));
         return {};

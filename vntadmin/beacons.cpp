@@ -168,7 +168,7 @@ std::expected<R, std::string> getByStatus(const std::string& path)
     if (reply->status != 200)
         return std::unexpected(strf("error: unexpected status code %d", reply->status));
     R r;
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, r); !ok)
+    if (auto ok = api::unmarshalText(reply->body, r); !ok)
         return std::unexpected(ok.error());
     return r;
 }
@@ -249,16 +249,16 @@ Done createAssetTag(const api::ResourceID& site, const std::string& name, std::i
     b.EddystoneInstanceID = instance;
     b.BeaconType = static_cast<decltype(b.BeaconType)>(type);
     b.Enabled = enabled;
-    auto doc = api::JsonApi::marshal(b);
+    auto doc = api::marshalText(b);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("beacons", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("beacons", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(%s) returned status code %d: %s",
                                     quote("beacons").c_str(), reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, b); !ok)
+    if (auto ok = api::unmarshalText(reply->body, b); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created Asset Tag [%s]\n\tName:        %s\n\tDescription: %s\n\tInstance:    0x%012llX\n\tType:    "
                   "    %s\n\tVendor ID:   %s\n\tEnabled:     %s\n",

@@ -421,16 +421,16 @@ std::pair<models::DataSource, std::string> createDataSource(const api::ResourceI
     d.Active = active;
     d.PosX = x;
     d.PosY = y;
-    auto doc = api::JsonApi::marshal(d);
+    auto doc = api::marshalText(d);
     if (!doc)
         return {d, doc.error()};
-    auto reply = backendClient->AuthenticatedPost("data_sources", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("data_sources", *doc);
     if (!reply)
         return {d, reply.error().message()};
     if (reply->status != 201)
         return {d, strf("backendClient.AuthenticatedPost(\"data_sources\") returned status code %d: %s",
                         reply->status, reply->body.c_str())};
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, d); !ok)
+    if (auto ok = api::unmarshalText(reply->body, d); !ok)
         return {d, ok.error()};
     return {d, {}};
 }

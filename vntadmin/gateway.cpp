@@ -278,16 +278,16 @@ std::expected<models::Gateway, std::string> createGateway(const std::string& ser
                       *sn, network->ID.String().c_str(), network->KXNetworkID.c_str()));
         return g;
     }
-    auto doc = api::JsonApi::marshal(g);
+    auto doc = api::marshalText(g);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("gateways", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("gateways", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"gateways\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, g); !ok)
+    if (auto ok = api::unmarshalText(reply->body, g); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created gateway %s %s 0x%08X for network %s [%s]", g.ID.String().c_str(), quote(name).c_str(), *sn,
                   network->ID.String().c_str(), network->KXNetworkID.c_str()));

@@ -2,6 +2,7 @@
 
 #include "commandtable.h"
 #include "families.h"
+#include "jsonapi.h"
 #include "log.h"
 #include "sitestructure.h"
 
@@ -60,16 +61,16 @@ std::expected<models::Geofence, std::string> createGeofence(const std::string& n
     models::Geofence g;
     g.Name = name;
     g.AreaID = area->ID;
-    auto doc = api::JsonApi::marshal(g);
+    auto doc = api::marshalText(g);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("geofences", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("geofences", *doc);
     if (!reply)
         return std::unexpected("err on POST: " + reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"geofences\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, g); !ok)
+    if (auto ok = api::unmarshalText(reply->body, g); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created geofence %s [%s] for area %s [%s]", quote(name).c_str(), g.ID.String().c_str(),
                   quote(area->Name).c_str(), areaIDText.c_str()));
@@ -242,16 +243,16 @@ ActionResult addNodeToGeofenceAction(Context& c)
         return exitError(node.error());
     m.NodeID = node->ID;
     m.GeofenceID = g->ID;
-    auto doc = api::JsonApi::marshal(m);
+    auto doc = api::marshalText(m);
     if (!doc)
         return exitError(doc.error());
-    auto reply = backendClient->AuthenticatedPost("geofence_nodes", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("geofence_nodes", *doc);
     if (!reply)
         return exitError("err on POST: " + reply.error().message());
     if (reply->status != 201)
         return exitError(strf("backendClient.AuthenticatedPost(\"geofence_nodes\") returned status code %d: %s",
                               reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, m); !ok)
+    if (auto ok = api::unmarshalText(reply->body, m); !ok)
         return exitError(ok.error());
     log.info(strf("Geofence %s/%s now has node %08X/%s  %s\n", g->ID.String().c_str(), g->Name.c_str(),
                   node->SerialNumber, node->ID.String().c_str(), node->Name.c_str()));

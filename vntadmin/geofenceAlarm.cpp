@@ -249,16 +249,16 @@ std::expected<models::GeofenceAlarm, std::string> createGeofenceAlarm(const std:
     a.ThresholdCount = threshold;
     a.InvertGeofence = invert;
     a.ActiveSchedule.Text = schedule;
-    auto doc = api::JsonApi::marshal(a);
+    auto doc = api::marshalText(a);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("geofence_alarms", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("geofence_alarms", *doc);
     if (!reply)
         return std::unexpected("err on POST: " + reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"geofence_alarms\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, a); !ok)
+    if (auto ok = api::unmarshalText(reply->body, a); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created geofence_alarm [%s] for geofence %s [%s]", a.ID.String().c_str(), quote(gf->Name).c_str(),
                   geofenceID.c_str()));

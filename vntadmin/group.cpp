@@ -316,7 +316,7 @@ std::expected<std::vector<models::Node>, std::string> getGroupNodes(const std::s
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
         return std::unexpected(strf("error: unexpected status code %d", reply->status));
-    auto groups = api::JsonApi::unmarshalListText<models::Group>(reply->body);
+    auto groups = api::unmarshalListText<models::Group>(reply->body);
     if (!groups)
         return std::unexpected(groups.error());
     for (const auto& g : *groups) {
@@ -380,16 +380,16 @@ std::expected<models::Group, std::string> createGroup(const std::string& siteID,
     models::Group g;
     g.Name = name;
     g.ParentID = parent ? parent->ID : site->RootGroupID;
-    auto doc = api::JsonApi::marshal(g);
+    auto doc = api::marshalText(g);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("groups", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("groups", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"groups\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, g); !ok)
+    if (auto ok = api::unmarshalText(reply->body, g); !ok)
         return std::unexpected(ok.error());
     if (parent)
         log.info(strf("Created %s [%s] with parent %s [%s]", quote(name).c_str(), g.ID.String().c_str(),

@@ -8,35 +8,17 @@
 #include <vector>
 
 #include "client/client.h"
+#include "client/genericops.h"
 #include "clients.h"
 #include "commanderror.h"
 #include "context.h"
-#include "jsonapi.h"
 #include "output.h"
+#include "recordops.h"
 #include "vntadmin.h"
 
-#include "models/area.h"
-#include "models/beacon.h"
-#include "models/beacongroup.h"
-#include "models/beacontag.h"
-#include "models/datasource.h"
-#include "models/gateway.h"
-#include "models/geofence.h"
-#include "models/geofencealarm.h"
-#include "models/geofencenode.h"
-#include "models/group.h"
+#include "client/records.h"
 #include "models/image.h"
-#include "models/keypad.h"
-#include "models/modbuspowermeter.h"
-#include "models/network.h"
-#include "models/node.h"
-#include "models/organization.h"
 #include "models/path.h"
-#include "models/policy.h"
-#include "models/sensor.h"
-#include "models/site.h"
-#include "models/tag.h"
-#include "models/user.h"
 
 // Questions on the terminal and the generic record operations of every command family.
 namespace vntadmin {
@@ -60,7 +42,7 @@ const std::set<std::string>& patchableCollections();
 const std::set<std::string>& queryableCollections();
 
 // PATCH of the record's path with the payload; only status 200 is success.
-template <api::JsonApiRecord R>
+template <class R>
 Done patchItem(const R& record, const std::string& payload)
 {
     const std::string collection = record.GetName();
@@ -78,14 +60,14 @@ Done patchItem(const R& record, const std::string& payload)
 }
 
 // Encodes a copy of the record as its JSON:API document and patches it.
-template <api::JsonApiRecord R>
+template <class R>
 Done patchRecord(const R& record)
 {
     const R copy = record;
-    auto document = api::JsonApi::marshal(copy);
+    auto document = api::marshalText(copy);
     if (!document)
         return std::unexpected("marshal: " + document.error());
-    return patchItem(copy, document->dump());
+    return patchItem(copy, *document);
 }
 
 Done patchOrg(const models::Organization& record);
@@ -115,7 +97,7 @@ Done deleteItemByID(const std::string& path);
 
 // GET of the record type's collection with the query: whether any record
 // matched, and the first one received.
-template <api::JsonApiRecord R>
+template <class R>
 std::expected<std::pair<bool, std::optional<R>>, std::string> resourceExists(const R& kind,
                                                                              const solvane::client::Query& query)
 {
@@ -131,7 +113,7 @@ std::expected<std::pair<bool, std::optional<R>>, std::string> resourceExists(con
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
         return std::unexpected(red(strf("GET returned status code %d: %s", reply->status, reply->body.c_str())));
-    auto list = api::JsonApi::unmarshalListText<R>(reply->body);
+    auto list = api::unmarshalListText<R>(reply->body);
     if (!list)
         return std::unexpected(red("Unmarshal failed: " + list.error()));
     if (list->empty())

@@ -304,7 +304,7 @@ std::expected<std::vector<models::Image>, std::string> getImages(const solvane::
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
         return std::unexpected(strf("error: unexpected status code %d", reply->status));
-    auto list = api::JsonApi::unmarshalListText<models::Image>(reply->body);
+    auto list = api::unmarshalListText<models::Image>(reply->body);
     if (!list)
         return std::unexpected(list.error());
     return *list;
@@ -318,7 +318,7 @@ std::expected<models::Image, std::string> getImage(const std::string& id)
     if (reply->status != 200)
         return std::unexpected(strf("error: unexpected status code %d", reply->status));
     models::Image img;
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, img); !ok)
+    if (auto ok = api::unmarshalText(reply->body, img); !ok)
         return std::unexpected(ok.error());
     return img;
 }
@@ -408,16 +408,16 @@ std::expected<models::Image, std::string> createImage(const std::string& mediaTy
         log.info("Patched image " + where());
         return img;
     }
-    auto doc = api::JsonApi::marshal(img);
+    auto doc = api::marshalText(img);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("images", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("images", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"images\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, img); !ok)
+    if (auto ok = api::unmarshalText(reply->body, img); !ok)
         return std::unexpected(ok.error());
     log.info("Created image " + where());
     models::Area linked = *area;

@@ -233,16 +233,16 @@ std::expected<models::Keypad, std::string> createKeypad(const std::string& nodeI
     k.Name = node->Name;
     k.GroupID = *group;
     k.ButtonCount = buttonCount;
-    auto doc = api::JsonApi::marshal(k);
+    auto doc = api::marshalText(k);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("keypads", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("keypads", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"keypads\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, k); !ok)
+    if (auto ok = api::unmarshalText(reply->body, k); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created keypad %s for node %s with buttonct=%u", k.ID.String().c_str(), node->ID.String().c_str(),
                   buttonCount));

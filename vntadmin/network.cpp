@@ -255,16 +255,16 @@ std::expected<models::Network, std::string> createNetwork(const std::string& nam
                                             gatewayID.c_str(), gateway->NetworkID.String().c_str())));
         n.GatewayID = gateway->ID;
     }
-    auto doc = api::JsonApi::marshal(n);
+    auto doc = api::marshalText(n);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("networks", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("networks", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"networks\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, n); !ok)
+    if (auto ok = api::unmarshalText(reply->body, n); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created network [%s] %s for area %s [%s] ", n.ID.String().c_str(), quote(n.Name).c_str(),
                   quote(area.Name).c_str(), area.ID.String().c_str()));

@@ -207,16 +207,16 @@ std::expected<models::Node, std::string> createNode(const std::string& name, con
         if (!*go)
             return std::unexpected("user canceled");
     }
-    auto doc = api::JsonApi::marshal(n);
+    auto doc = api::marshalText(n);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("nodes", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("nodes", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"nodes\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, n); !ok)
+    if (auto ok = api::unmarshalText(reply->body, n); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created node %s %s 0x%08X, type %s, prodcode 0x%08X on network %s, at %f, %f",
                   n.ID.String().c_str(), quote(n.Name).c_str(), n.SerialNumber, nameForNodeType(n.NodeType).c_str(),

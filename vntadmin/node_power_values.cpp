@@ -169,16 +169,16 @@ std::pair<models::NodePowerValue, std::string> createNodePowerValue(const models
     v.PowerAt0 = p0;
     v.PowerAt1 = p1;
     v.PowerAt100 = p100;
-    auto doc = api::JsonApi::marshal(v);
+    auto doc = api::marshalText(v);
     if (!doc)
         return {v, doc.error()};
-    auto reply = backendClient->AuthenticatedPost("node_power_values", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("node_power_values", *doc);
     if (!reply)
         return {v, reply.error().message()};
     if (reply->status != 201)
         return {v, strf("backendClient.AuthenticatedPost(\"node_power_values\") returned status code %d: %s",
                         reply->status, reply->body.c_str())};
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, v); !ok)
+    if (auto ok = api::unmarshalText(reply->body, v); !ok)
         return {v, ok.error()};
     log.info(strf("Created nodePowerValue %s for node %s/%08X with mindim %lld, power: %f, %f, %f", v.ID.String().c_str(),
                   node.ID.String().c_str(), node.SerialNumber, static_cast<long long>(mindim), p0, p1, p100));

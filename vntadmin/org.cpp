@@ -115,7 +115,7 @@ ActionResult createOrgAction(Context& c)
     if (reply->status != 201)
         return exitError(strf("backendClient.AuthenticatedPost(\"organizations\") returned status code %d: %s",
                               reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, record); !ok)
+    if (auto ok = api::unmarshalText(reply->body, record); !ok)
         return exitError(ok.error());
     log.info("Created org " + quote(record.ShortName) + ", " + quote(record.Name));
     return {};

@@ -159,7 +159,7 @@ std::expected<models::Path, std::string> getPath(const std::string& id)
     if (reply->status != 200)
         return std::unexpected(strf("error: unexpected status code %d", reply->status));
     models::Path p;
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, p); !ok)
+    if (auto ok = api::unmarshalText(reply->body, p); !ok)
         return std::unexpected(ok.error());
     return p;
 }
@@ -174,7 +174,7 @@ std::expected<std::vector<models::Path>, std::string> getPaths(const solvane::cl
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
         return std::unexpected(red(strf("Error: unexpected status code %d", reply->status)));
-    auto list = api::JsonApi::unmarshalListText<models::Path>(reply->body);
+    auto list = api::unmarshalListText<models::Path>(reply->body);
     if (!list)
         return std::unexpected(list.error());
     return *list;
@@ -234,16 +234,16 @@ std::expected<models::Path, std::string> createPath(const std::string& name, con
     p.Name = name;
     p.OrganizationID = orgs.front().ID;
     p.Points = points;
-    auto doc = api::JsonApi::marshal(p);
+    auto doc = api::marshalText(p);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("paths", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("paths", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"paths\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, p); !ok)
+    if (auto ok = api::unmarshalText(reply->body, p); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created path [%s] %s for org %s: %s", p.ID.String().c_str(), quote(name).c_str(),
                   quote(p.OrganizationID.String()).c_str(), points.c_str()));

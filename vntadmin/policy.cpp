@@ -213,7 +213,7 @@ std::expected<void, std::string> createPolicy(const api::ResourceID& orgID, cons
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"policies\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, record); !ok)
+    if (auto ok = api::unmarshalText(reply->body, record); !ok)
         return std::unexpected(ok.error());
     log.info("Created policy " + record.ID.String() + " " + fmtText(record.Policies, 20) + " ");
     return {};

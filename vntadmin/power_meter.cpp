@@ -511,16 +511,16 @@ std::expected<models::ModbusPowerMeter, std::string> createPowerMeter(const std:
     m.ModbusAddress = address;
     m.NumPhases = phases;
     m.CTSize = ctSize;
-    auto doc = api::JsonApi::marshal(m);
+    auto doc = api::marshalText(m);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("modbus_power_meters", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("modbus_power_meters", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"modbus_power_meters\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, m); !ok)
+    if (auto ok = api::unmarshalText(reply->body, m); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created modbus power meter %s, modbus addr: %lld, ctsize: %f, # phases: %lld", m.ID.String().c_str(),
                   static_cast<long long>(address), ctSize, static_cast<long long>(phases)));

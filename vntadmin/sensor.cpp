@@ -153,16 +153,16 @@ std::pair<models::Sensor, std::string> createSensor(const api::ResourceID& siteI
         log.error("Failed to find site " + siteID.String());
         return {s, site.error().message()};
     }
-    auto doc = api::JsonApi::marshal(s);
+    auto doc = api::marshalText(s);
     if (!doc)
         return {s, doc.error()};
-    auto reply = backendClient->AuthenticatedPost("sensors", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("sensors", *doc);
     if (!reply)
         return {s, reply.error().message()};
     if (reply->status != 201)
         return {s, strf("backendClient.AuthenticatedPost(\"sensors\") returned status code %d: %s", reply->status,
                         reply->body.c_str())};
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, s); !ok)
+    if (auto ok = api::unmarshalText(reply->body, s); !ok)
         return {s, ok.error()};
     log.info(strf("Created sensor %s [%s] for site %s [%s]", quote(s.Name).c_str(), s.ID.String().c_str(),
                   quote(site->Name).c_str(), siteID.String().c_str()));

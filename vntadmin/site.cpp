@@ -348,16 +348,16 @@ std::expected<models::Site, std::string> createSite(const std::string& orgName, 
     s.Long = lon;
     s.Currency = currency;
     s.StartTime = static_cast<std::int64_t>(std::time(nullptr));
-    auto doc = api::JsonApi::marshal(s);
+    auto doc = api::marshalText(s);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("sites", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("sites", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"sites\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, s); !ok)
+    if (auto ok = api::unmarshalText(reply->body, s); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created site %s [%s]", quote(name).c_str(), s.ID.String().c_str()));
     return s;

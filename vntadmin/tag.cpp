@@ -254,7 +254,7 @@ std::expected<std::vector<models::Tag>, std::string> getTags(const solvane::clie
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
         return std::unexpected(strf("error: unexpected status code %d", reply->status));
-    auto list = api::JsonApi::unmarshalListText<models::Tag>(reply->body);
+    auto list = api::unmarshalListText<models::Tag>(reply->body);
     if (!list)
         return std::unexpected(list.error());
     return *list;
@@ -268,7 +268,7 @@ std::expected<models::Tag, std::string> getTag(const std::string& id)
     if (reply->status != 200)
         return std::unexpected(strf("error: unexpected status code %d", reply->status));
     models::Tag t;
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, t); !ok)
+    if (auto ok = api::unmarshalText(reply->body, t); !ok)
         return std::unexpected(ok.error());
     return t;
 }
@@ -297,16 +297,16 @@ std::expected<models::Tag, std::string> createTag(const std::string& name, const
     models::Tag t;
     t.Name = name;
     t.SiteID = site->ID;
-    auto doc = api::JsonApi::marshal(t);
+    auto doc = api::marshalText(t);
     if (!doc)
         return std::unexpected(doc.error());
-    auto reply = backendClient->AuthenticatedPost("tags", doc->dump());
+    auto reply = backendClient->AuthenticatedPost("tags", *doc);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(strf("backendClient.AuthenticatedPost(\"tags\") returned status code %d: %s",
                                     reply->status, reply->body.c_str()));
-    if (auto ok = api::JsonApi::unmarshalText(reply->body, t); !ok)
+    if (auto ok = api::unmarshalText(reply->body, t); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created tag %s [%s] for site %s [%s]", quote(name).c_str(), t.ID.String().c_str(),
                   quote(site->Name).c_str(), site->ID.String().c_str()));

@@ -7,7 +7,7 @@
 #include "commandtable.h"
 #include "families.h"
 #include "helpers.h"
-#include "jsonapi.h"
+#include "recordops.h"
 #include "log.h"
 
 namespace vntadmin {
@@ -71,7 +71,7 @@ std::expected<std::vector<models::User>, std::string> getUsers(const solvane::cl
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
         return std::unexpected(strf("error: unexpected status code %d", reply->status));
-    auto list = api::JsonApi::unmarshalListText<models::User>(reply->body);
+    auto list = api::unmarshalListText<models::User>(reply->body);
     if (!list)
         return std::unexpected(list.error());
     return *list;

@@ -13,12 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "clients.h"
 #include "commandtable.h"
 #include "families.h"
 #include "helpers.h"
 #include "log.h"
 #include "models/zidusettings.h"
+#include "recordschema.h"
 
 namespace vntadmin {
 

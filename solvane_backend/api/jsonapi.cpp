@@ -186,4 +186,110 @@ std::expected<JsonApi::Linkage, std::string> JsonApi::linkage(const std::string&
     return std::unexpected("relationship \"" + name + "\" has data that is neither an object, an array nor null");
 }
 
+std::expected<Json, std::string> JsonApi::marshal(const RecordOps& ops, const void* record)
+{
+    ResourceData data;
+    if (auto st = ops.resource(record, data); !st)
+        return std::unexpected(st.error());
+    return write(data);
+}
+
+Status JsonApi::readResource(const Json& object, const RecordOps& ops, void* record)
+{
+    if (auto st = checkType(object, ops.name(record)); !st)
+        return st;
+    if (auto it = object.find("attributes"); it != object.end() && !it->is_null()) {
+        if (!it->is_object())
+            return std::unexpected(std::string("resource \"attributes\" is not an object"));
+        if (auto st = ops.unmarshalAttributes(record, *it); !st)
+            return st;
+    }
+    auto id = idOf(object);
+    if (!id)
+        return std::unexpected(id.error());
+    if (auto st = ops.setId(record, *id); !st)
+        return st;
+    auto rels = object.find("relationships");
+    if (rels == object.end() || rels->is_null())
+        return {};
+    if (!rels->is_object())
+        return std::unexpected(std::string("resource \"relationships\" is not an object"));
+    for (const auto& [name, relationship] : rels->items()) {
+        auto link = linkage(name, relationship);
+        if (!link)
+            return std::unexpected(link.error());
+        switch (link->shape) {
+        case Linkage::Empty:
+            if (ops.setToOne) {
+                (void)ops.setToOne(record, name, "");
+                break;
+            }
+            return std::unexpected("relationship \"" + name + "\" with null data cannot be set on " + ops.name(record));
+        case Linkage::One:
+            if (ops.setToOne) {
+                if (auto st = ops.setToOne(record, name, link->id); !st)
+                    return st;
+                break;
+            }
+            return std::unexpected("to-one relationship \"" + name + "\" cannot be set on " + ops.name(record));
+        case Linkage::Many:
+            if (ops.setToMany) {
+                if (auto st = ops.setToMany(record, name, link->ids); !st)
+                    return st;
+                break;
+            }
+            return std::unexpected("to-many relationship \"" + name + "\" cannot be set on " + ops.name(record));
+        }
+    }
+    return {};
+}
+
+Status JsonApi::unmarshal(const Json& document, const RecordOps& ops, void* record)
+{
+    auto data = primaryData(document, false);
+    if (!data)
+        return std::unexpected(data.error());
+    return readResource(**data, ops, record);
+}
+
+Status JsonApi::unmarshalList(const Json& document, const RecordOps& ops, void* list)
+{
+    auto data = primaryData(document, true);
+    if (!data)
+        return std::unexpected(data.error());
+    for (const auto& object : **data) {
+        if (auto st = readResource(object, ops, ops.append(list)); !st)
+            return st;
+    }
+    return {};
+}
+
+namespace records {
+
+std::expected<std::string, std::string> marshalText(const RecordOps& ops, const void* record)
+{
+    auto document = JsonApi::marshal(ops, record);
+    if (!document)
+        return std::unexpected(document.error());
+    return document->dump();
+}
+
+Status unmarshalText(std::string_view text, const RecordOps& ops, void* record)
+{
+    auto document = JsonApi::parse(text);
+    if (!document)
+        return std::unexpected(document.error());
+    return JsonApi::unmarshal(*document, ops, record);
+}
+
+Status unmarshalListText(std::string_view text, const RecordOps& ops, void* list)
+{
+    auto document = JsonApi::parse(text);
+    if (!document)
+        return std::unexpected(document.error());
+    return JsonApi::unmarshalList(*document, ops, list);
+}
+
+} // namespace records
+
 } // namespace api

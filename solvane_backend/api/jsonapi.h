@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "recordops.h"
 #include "referencedid.h"
 #include "relationshipdescriptor.h"
 #include "resourcedata.h"
@@ -74,6 +77,12 @@ public:
     template <JsonApiRecord R>
     static Status readResource(const Json& object, R& record);
 
+    // The untyped forms that the templates above wrap.
+    static std::expected<Json, std::string> marshal(const RecordOps& ops, const void* record);
+    static Status readResource(const Json& object, const RecordOps& ops, void* record);
+    static Status unmarshal(const Json& document, const RecordOps& ops, void* record);
+    static Status unmarshalList(const Json& document, const RecordOps& ops, void* list);
+
     // Whether a relationship is written as to-many.
     static bool isToMany(RelationshipKind kind, std::string_view name);
 
@@ -117,13 +126,48 @@ std::expected<ResourceData, std::string> JsonApi::resource(const R& record)
     return out;
 }
 
+// The table of any record type; the document code itself is not a template.
+template <class R>
+const RecordOps& recordOps()
+{
+    static_assert(JsonApiRecord<R>);
+    static const RecordOps ops{
+        [](const void* r) -> std::string { return static_cast<const R*>(r)->GetName(); },
+        [](const void* r) -> std::string { return static_cast<const R*>(r)->GetID(); },
+        [](const void* r, ResourceData& out) -> Status {
+            auto data = JsonApi::resource(*static_cast<const R*>(r));
+            if (!data)
+                return std::unexpected(data.error());
+            out = std::move(*data);
+            return {};
+        },
+        [](void* r, const Json& j) -> Status { return static_cast<R*>(r)->UnmarshalAttributes(j); },
+        [](void* r, std::string_view id) -> Status { return static_cast<R*>(r)->SetID(id); },
+        [] {
+            Status (*f)(void*, std::string_view, std::string_view) = nullptr;
+            if constexpr (HasToOneSetter<R>)
+                f = [](void* r, std::string_view name, std::string_view id) -> Status {
+                    return static_cast<R*>(r)->SetToOneReferenceID(name, id);
+                };
+            return f;
+        }(),
+        [] {
+            Status (*f)(void*, std::string_view, const std::vector<std::string>&) = nullptr;
+            if constexpr (HasToManySetter<R>)
+                f = [](void* r, std::string_view name, const std::vector<std::string>& ids) -> Status {
+                    return static_cast<R*>(r)->SetToManyReferenceIDs(name, ids);
+                };
+            return f;
+        }(),
+        [](void* list) -> void* { return &static_cast<std::vector<R>*>(list)->emplace_back(); },
+    };
+    return ops;
+}
+
 template <JsonApiRecord R>
 std::expected<Json, std::string> JsonApi::marshal(const R& record)
 {
-    auto data = resource(record);
-    if (!data)
-        return std::unexpected(data.error());
-    return write(*data);
+    return marshal(recordOps<R>(), &record);
 }
 
 template <JsonApiRecord R>
@@ -132,10 +176,10 @@ std::expected<Json, std::string> JsonApi::marshalList(const std::vector<R>& reco
     std::vector<ResourceData> all;
     all.reserve(records.size());
     for (const auto& r : records) {
-        auto data = resource(r);
-        if (!data)
-            return std::unexpected(data.error());
-        all.push_back(std::move(*data));
+        ResourceData data;
+        if (auto st = recordOps<R>().resource(&r, data); !st)
+            return std::unexpected(st.error());
+        all.push_back(std::move(data));
     }
     return writeList(all);
 }
@@ -143,95 +187,34 @@ std::expected<Json, std::string> JsonApi::marshalList(const std::vector<R>& reco
 template <JsonApiRecord R>
 Status JsonApi::readResource(const Json& object, R& record)
 {
-    if (auto st = checkType(object, std::string(record.GetName())); !st)
-        return st;
-    if (auto it = object.find("attributes"); it != object.end() && !it->is_null()) {
-        if (!it->is_object())
-            return std::unexpected(std::string("resource \"attributes\" is not an object"));
-        if (auto st = record.UnmarshalAttributes(*it); !st)
-            return st;
-    }
-    auto id = idOf(object);
-    if (!id)
-        return std::unexpected(id.error());
-    if (auto st = record.SetID(*id); !st)
-        return st;
-    auto rels = object.find("relationships");
-    if (rels == object.end() || rels->is_null())
-        return {};
-    if (!rels->is_object())
-        return std::unexpected(std::string("resource \"relationships\" is not an object"));
-    for (const auto& [name, relationship] : rels->items()) {
-        auto link = linkage(name, relationship);
-        if (!link)
-            return std::unexpected(link.error());
-        switch (link->shape) {
-        case Linkage::Empty:
-            if constexpr (HasToOneSetter<R>) {
-                (void)record.SetToOneReferenceID(name, "");
-                break;
-            }
-            return std::unexpected("relationship \"" + name + "\" with null data cannot be set on " + record.GetName());
-        case Linkage::One:
-            if constexpr (HasToOneSetter<R>) {
-                if (auto st = record.SetToOneReferenceID(name, link->id); !st)
-                    return st;
-                break;
-            }
-            return std::unexpected("to-one relationship \"" + name + "\" cannot be set on " + record.GetName());
-        case Linkage::Many:
-            if constexpr (HasToManySetter<R>) {
-                if (auto st = record.SetToManyReferenceIDs(name, link->ids); !st)
-                    return st;
-                break;
-            }
-            return std::unexpected("to-many relationship \"" + name + "\" cannot be set on " + record.GetName());
-        }
-    }
-    return {};
+    return readResource(object, recordOps<R>(), &record);
 }
 
 template <JsonApiRecord R>
 Status JsonApi::unmarshal(const Json& document, R& record)
 {
-    auto data = primaryData(document, false);
-    if (!data)
-        return std::unexpected(data.error());
-    return readResource(**data, record);
+    return unmarshal(document, recordOps<R>(), &record);
 }
 
 template <JsonApiRecord R>
 Status JsonApi::unmarshalText(std::string_view text, R& record)
 {
-    auto document = parse(text);
-    if (!document)
-        return std::unexpected(document.error());
-    return unmarshal(*document, record);
+    return records::unmarshalText(text, recordOps<R>(), &record);
 }
 
 template <JsonApiRecord R>
 std::expected<std::vector<R>, std::string> JsonApi::unmarshalList(const Json& document)
 {
-    auto data = primaryData(document, true);
-    if (!data)
-        return std::unexpected(data.error());
     std::vector<R> out;
-    for (const auto& object : **data) {
-        R record{};
-        if (auto st = readResource(object, record); !st)
-            return std::unexpected(st.error());
-        out.push_back(std::move(record));
-    }
+    if (auto st = unmarshalList(document, recordOps<R>(), &out); !st)
+        return std::unexpected(st.error());
     return out;
 }
 
 template <JsonApiRecord R>
 std::expected<std::vector<R>, std::string> JsonApi::unmarshalListText(std::string_view text)
 {
-    auto document = parse(text);
-    if (!document)
-        return std::unexpected(document.error());
-    return unmarshalList<R>(*document);
+    return api::unmarshalListText<R>(text);
 }
 
 } // namespace api

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "resourceid.h"
 #include "status.h"
 #include "timestamp.h"

@@ -1,5 +1,6 @@
 #include "kxscheduleraw.h"
 
+#include "jsoncodec.h"
 #include "kxscheduling.h"
 
 namespace api {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "jsoncodec.h"
+#include "status.h"
 
 namespace api {
 
@@ -23,6 +23,9 @@ struct KXScheduleRaw
 
     bool operator==(const KXScheduleRaw&) const = default;
 };
+
+template <class T>
+struct JsonCodec;
 
 template <>
 struct JsonCodec<KXScheduleRaw>

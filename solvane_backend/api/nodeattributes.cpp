@@ -1,5 +1,7 @@
 #include "nodeattributes.h"
 
+#include "jsoncodec.h"
+
 namespace api {
 
 namespace {
@@ -41,6 +43,16 @@ Status NodeAttributes::fromJson(const Json& value)
             return std::unexpected(std::string("\"") + f.key + "\": " + st.error());
     }
     return {};
+}
+
+std::expected<Json, std::string> JsonCodec<NodeAttributes>::write(const NodeAttributes& v)
+{
+    return v.toJson();
+}
+
+Status JsonCodec<NodeAttributes>::read(const Json& j, NodeAttributes& v)
+{
+    return v.fromJson(j);
 }
 
 } // namespace api

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "jsoncodec.h"
+#include <expected>
+#include <string>
+
+#include "status.h"
 
 namespace api {
 
@@ -18,11 +21,14 @@ struct NodeAttributes
     bool operator==(const NodeAttributes&) const = default;
 };
 
+template <class T>
+struct JsonCodec;
+
 template <>
 struct JsonCodec<NodeAttributes>
 {
-    static std::expected<Json, std::string> write(const NodeAttributes& v) { return v.toJson(); }
-    static Status read(const Json& j, NodeAttributes& v) { return v.fromJson(j); }
+    static std::expected<Json, std::string> write(const NodeAttributes& v);
+    static Status read(const Json& j, NodeAttributes& v);
 };
 
 } // namespace api

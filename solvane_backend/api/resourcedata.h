@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "referencedid.h"
 #include "relationshipdescriptor.h"
 #include "status.h"

@@ -1,5 +1,7 @@
 #include "resourceid.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <limits>

@@ -62,7 +62,7 @@ Result<ErrorObject> readErrorObject(const nlohmann::json& j)
         e.sourceParameter = *parameter;
     }
     if (j.contains("meta"))
-        e.meta = j["meta"];
+        e.meta = j["meta"].dump();
     return e;
 }
 
@@ -168,6 +168,11 @@ Result<Reply> Client::AuthenticatedPatch(const std::string& path, const std::str
 Result<Reply> Client::AuthenticatedDelete(const std::string& path)
 {
     return request("AuthenticatedDelete", "DELETE", path, std::nullopt, "application/vnd.api+json");
+}
+
+ClientError Client::errorFromBody(const std::string& label, const std::string& body)
+{
+    return errorFromBody(label, body, nlohmann::json::object());
 }
 
 ClientError Client::errorFromBody(const std::string& label, const std::string& body, nlohmann::json fields)

@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "clienterror.h"
 #include "resourcemacros.h"
@@ -22,52 +22,61 @@
 #include "tokenator.h"
 #include "urlencoding.h"
 
-#include "models/area.h"
-#include "models/batterybackupconfig.h"
-#include "models/batterybackupnodetest.h"
-#include "models/batterybackuptest.h"
-#include "models/beacon.h"
-#include "models/beacongroup.h"
-#include "models/beacontag.h"
-#include "models/daliballast.h"
-#include "models/datasource.h"
-#include "models/gateway.h"
-#include "models/geofence.h"
-#include "models/geofencealarm.h"
-#include "models/geofencenode.h"
-#include "models/group.h"
-#include "models/groupoverride.h"
-#include "models/grouppermission.h"
-#include "models/groupscenesetting.h"
-#include "models/groupsetbacksetting.h"
-#include "models/groupsetting.h"
-#include "models/intervalfact.h"
-#include "models/keypad.h"
-#include "models/keypadbutton.h"
-#include "models/modbusgeneric.h"
-#include "models/modbuspowermeter.h"
-#include "models/modbuspulsecounter.h"
-#include "models/network.h"
-#include "models/node.h"
-#include "models/nodepowervalue.h"
-#include "models/occupancyalarm.h"
-#include "models/occupancyalarmincident.h"
-#include "models/organization.h"
-#include "models/policy.h"
-#include "models/productpowervalue.h"
-#include "models/scene.h"
-#include "models/sensor.h"
-#include "models/sensordata.h"
-#include "models/sensordataalarm.h"
-#include "models/sensordataalarmannotation.h"
-#include "models/sensordataalarmevent.h"
-#include "models/sensordataalarmincident.h"
-#include "models/sensordataalarmnotification.h"
-#include "models/sensordataalarmsubscription.h"
-#include "models/site.h"
-#include "models/tag.h"
-#include "models/user.h"
-#include "models/zidusettings.h"
+#include "resourceid.h"
+
+namespace api {
+struct RecordOps;
+}
+
+// The record types; their headers are in models/ (all of them: client/records.h).
+namespace models {
+struct Area;
+struct BatteryBackupConfig;
+struct BatteryBackupNodeTest;
+struct BatteryBackupTest;
+struct Beacon;
+struct BeaconGroup;
+struct BeaconTag;
+struct DaliBallast;
+struct DataSource;
+struct Gateway;
+struct Geofence;
+struct GeofenceAlarm;
+struct GeofenceNode;
+struct Group;
+struct GroupOverride;
+struct GroupPermission;
+struct GroupSceneSetting;
+struct GroupSetbackSetting;
+struct GroupSetting;
+struct IntervalFact;
+struct Keypad;
+struct KeypadButton;
+struct ModbusGeneric;
+struct ModbusPowerMeter;
+struct ModbusPulseCounter;
+struct Network;
+struct Node;
+struct NodePowerValue;
+struct OccupancyAlarm;
+struct OccupancyAlarmIncident;
+struct Organization;
+struct Policy;
+struct ProductPowerValue;
+struct Scene;
+struct Sensor;
+struct SensorData;
+struct SensorDataAlarm;
+struct SensorDataAlarmAnnotation;
+struct SensorDataAlarmEvent;
+struct SensorDataAlarmIncident;
+struct SensorDataAlarmNotification;
+struct SensorDataAlarmSubscription;
+struct Site;
+struct Tag;
+struct User;
+struct ZIDUSettings;
+}  // namespace models
 
 namespace solvane::client {
 
@@ -124,10 +133,11 @@ public:
                                                   const nlohmann::json& record);
     Status del(const std::string& label, const std::string& path);
     // The error value of an unexpected reply: the error document, or the JSON decoder's error.
-    static ClientError errorFromBody(const std::string& label, const std::string& body,
-                                     nlohmann::json fields = nlohmann::json::object());
+    static ClientError errorFromBody(const std::string& label, const std::string& body);
+    static ClientError errorFromBody(const std::string& label, const std::string& body, nlohmann::json fields);
 
-    // Generic operations on records (defined in genericops.h).
+    // Generic operations on records (defined in genericops.h, over the untyped
+    // forms below).
     template <class Dest>
     Status get(const std::string& label, const std::string& path, const Query& query, Dest& destination);
     template <class T>
@@ -368,8 +378,28 @@ private:
                              std::optional<models::GroupSceneSetting>& found);
     // A read that sends its own request and decodes the reply whatever its status.
     template <class Dest>
+    Status getUnchecked(const std::string& label, const std::string& path, const Query& query, Dest& destination);
+    template <class Dest>
     Status getUnchecked(const std::string& label, const std::string& path, const Query& query, Dest& destination,
-                        nlohmann::json fields = nlohmann::json::object());
+                        const nlohmann::json& fields);
+
+    // The untyped forms of the generic operations: the record's document
+    // table and the record, or a std::vector of records when list is set.
+    Status getRecords(const std::string& label, const std::string& path, const Query& query,
+                      const api::RecordOps& ops, void* destination, bool list);
+    Status postRecord(const std::string& label, const std::string& path, const api::RecordOps& ops,
+                      const void* record, void* destination);
+    Status updateRecord(const std::string& label, const std::string& path, const api::RecordOps& ops,
+                        const void* record, void* destination);
+    Status getUncheckedRecords(const std::string& label, const std::string& path, const Query& query,
+                               const api::RecordOps& ops, void* destination, bool list,
+                               const nlohmann::json* fields);
+    Status postOwnRecord(const char* func, const char* recordField, const char* errorName, const std::string& path,
+                         const api::RecordOps& ops, const void* record, void* destination);
+    // Logs the records found where one was expected and gives the error.
+    static ClientError tooManyFound(const char* tooMany, const std::string& func, const std::string& groupID,
+                                    const char* listField, const api::RecordOps& ops,
+                                    const std::vector<const void*>& records);
 
     std::string m_backendURL;
     bool m_chanBlock = true;
@@ -386,4 +416,3 @@ private:
 
 }  // namespace solvane::client
 
-#include "genericops.h"

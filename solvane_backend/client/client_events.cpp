@@ -1,8 +1,22 @@
 // Record cache and change events of Client.
 #include "client.h"
 #include "clientlogger.h"
+#include "genericops.h"
+#include "records.h"
 
 namespace solvane::client {
+
+void to_json(nlohmann::json& j, const CrudEvent& e)
+{
+    j = nlohmann::ordered_json{{"id", e.ID}, {"event", e.Event}, {"model", e.Model}};
+}
+
+void from_json(const nlohmann::json& j, CrudEvent& e)
+{
+    e.ID = j.value("id", std::string());
+    e.Event = j.value("event", int64_t{0});
+    e.Model = j.value("model", std::string());
+}
 
 void Client::Set(const std::string& key, std::any value, ConcurrentCache::Lifetime lifetime)
 {

@@ -1,6 +1,8 @@
 // Resource calls of the groups, their permissions and settings.
 #include "client.h"
 #include "clientlogger.h"
+#include "genericops.h"
+#include "records.h"
 
 namespace solvane::client {
 
@@ -176,6 +178,30 @@ Result<models::GroupSceneSetting> Client::GetEffectiveGroupSceneSetting(const st
     if (!found)
         return std::unexpected(ClientError::noResults());
     return *found;
+}
+
+template <class T, class Fetch>
+Result<std::map<std::string, std::optional<T>>> Client::effectiveMap(const char* func, api::ResourceID models::Group::*id,
+                                                                    Fetch fetch)
+{
+    Result<std::vector<models::Group>> groups = listOf<models::Group>("GetGroups", "groups", {});
+    if (!groups) {
+        ClientLogger::instance().error("GetGroups", {{"func", func}, {"err", groups.error().message()}});
+        return std::unexpected(groups.error());
+    }
+    std::map<std::string, std::optional<T>> out;
+    for (const models::Group& group : *groups) {
+        const api::ResourceID& related = group.*id;
+        if (!related.Valid) {
+            out[group.GetID()] = std::nullopt;
+            continue;
+        }
+        Result<T> record = fetch(related.String());
+        if (!record)
+            return std::unexpected(record.error());
+        out[group.GetID()] = std::move(*record);
+    }
+    return out;
 }
 
 Result<std::map<std::string, std::optional<models::GroupSetting>>> Client::BuildGroupEffectiveSettingMap()

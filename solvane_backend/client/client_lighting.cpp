@@ -1,6 +1,10 @@
 // Resource calls of the lighting collections: battery backups, DALI ballasts,
 // keypads, Modbus devices and scenes.
+#include <nlohmann/json.hpp>
+
 #include "client.h"
+#include "genericops.h"
+#include "records.h"
 
 namespace solvane::client {
 

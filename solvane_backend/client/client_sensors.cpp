@@ -1,6 +1,8 @@
 // Resource calls of the sensor, alarm and asset-tracking collections.
 #include "client.h"
 #include "clientlogger.h"
+#include "genericops.h"
+#include "records.h"
 
 namespace solvane::client {
 
@@ -128,7 +130,7 @@ Result<models::OccupancyAlarm> Client::GetOccupancyAlarm(const std::string& id)
     models::OccupancyAlarm out;
     if (Status ok = get("GetOccupancyAlarm", occupancyAlarmPathID(id), {}, out); !ok) {
         // What was decoded so far goes to the log, never to standard output.
-        log().debug("GetOccupancyAlarm failed", {{"func", "GetOccupancyAlarm"}, {"occupancy_alarm", detail::logged(out)}});
+        log().debug("GetOccupancyAlarm failed", {{"func", "GetOccupancyAlarm"}, {"occupancy_alarm", detail::logged(api::recordOps<models::OccupancyAlarm>(), &out)}});
         return std::unexpected(ok.error());
     }
     return out;

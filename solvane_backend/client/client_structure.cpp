@@ -1,5 +1,9 @@
 // Resource calls of the site-structure, lighting and administration collections.
+#include <nlohmann/json.hpp>
+
 #include "client.h"
+#include "genericops.h"
+#include "records.h"
 
 namespace solvane::client {
 

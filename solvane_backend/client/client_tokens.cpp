@@ -1,7 +1,9 @@
 // Token validation, permission check and backend log level of Client.
 #include "client.h"
 #include "clientlogger.h"
+#include "genericops.h"
 #include "jsonfields.h"
+#include "records.h"
 
 namespace solvane::client {
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 namespace solvane::client {
 
@@ -18,7 +17,7 @@ struct ErrorObject
     std::string detail;
     std::string sourcePointer;    // "source"."pointer"
     std::string sourceParameter;  // "source"."parameter"
-    nlohmann::json meta;
+    std::string meta;  // "meta" as compact JSON text, empty when absent
 
     // "[code] title - detail"
     std::string text() const;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace solvane::client {
 
@@ -14,16 +14,7 @@ struct CrudEvent
     std::string Model;
 };
 
-inline void to_json(nlohmann::json& j, const CrudEvent& e)
-{
-    j = nlohmann::ordered_json{{"id", e.ID}, {"event", e.Event}, {"model", e.Model}};
-}
-
-inline void from_json(const nlohmann::json& j, CrudEvent& e)
-{
-    e.ID = j.value("id", std::string());
-    e.Event = j.value("event", int64_t{0});
-    e.Model = j.value("model", std::string());
-}
+void to_json(nlohmann::json& j, const CrudEvent& e);
+void from_json(const nlohmann::json& j, CrudEvent& e);
 
 }  // namespace solvane::client

@@ -1,103 +1,56 @@
 #pragma once
 // The generic get, post, update and delete of Client over the records'
 // JSON:API writer and reader, and the resource-call family built on them.
+// These are thin typed forms of the untyped calls in genericops.cpp; they
+// need the record's own header, not the JSON library.
 #include <any>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "jsonapi.h"
-
 #include "client.h"
-#include "clientlogger.h"
+#include "recordops.h"
 
 namespace solvane::client {
 
 namespace detail {
 
-inline nlohmann::json plain(const api::Json& j)
-{
-    return nlohmann::json::parse(j.dump());
-}
-
-inline ClientError decodeFailure(const std::string& label, const std::string& body, const std::string& error)
-{
-    ClientLogger::instance().error("jsonapi unmarshal failure", {{"func", label}, {"err", error}, {"raw", body}});
-    return ClientError(ClientError::Kind::Decode, error);
-}
-
-template <api::JsonApiRecord T>
-api::Status decode(const std::string& body, T& dest)
-{
-    return api::JsonApi::unmarshalText(body, dest);
-}
-
-template <api::JsonApiRecord T>
-api::Status decode(const std::string& body, std::vector<T>& dest)
-{
-    auto list = api::JsonApi::unmarshalListText<T>(body);
-    if (!list)
-        return std::unexpected(list.error());
-    dest = std::move(*list);
-    return {};
-}
+template <class T>
+struct IsRecordList : std::false_type {};
+template <class T>
+struct IsRecordList<std::vector<T>> : std::true_type {};
 
 // The record as the log entries of post and update show it.
-template <api::JsonApiRecord T>
-nlohmann::json logged(const T& record)
-{
-    auto doc = api::JsonApi::marshal(record);
-    return doc ? plain((*doc)["data"]) : nlohmann::json(record.GetID());
-}
+nlohmann::json logged(const api::RecordOps& ops, const void* record);
 
 }  // namespace detail
 
 template <class Dest>
 Status Client::get(const std::string& label, const std::string& path, const Query& query, Dest& destination)
 {
-    Result<std::string> body = getBody(label, path, query);
-    if (!body)
-        return std::unexpected(body.error());
-    if (api::Status ok = detail::decode(*body, destination); !ok)
-        return std::unexpected(detail::decodeFailure(label, *body, ok.error()));
-    return {};
+    if constexpr (detail::IsRecordList<Dest>::value) {
+        // The list is replaced only when the whole reply decodes.
+        Dest out;
+        if (Status ok = getRecords(label, path, query, api::recordOps<typename Dest::value_type>(), &out, true); !ok)
+            return ok;
+        destination = std::move(out);
+        return {};
+    } else {
+        return getRecords(label, path, query, api::recordOps<Dest>(), &destination, false);
+    }
 }
 
 template <class T>
 Status Client::post(const std::string& label, const std::string& path, const T& record, T& destination)
 {
-    auto doc = api::JsonApi::marshal(record);
-    if (!doc) {
-        ClientLogger::instance().error("jsonapi marshal failure", {{"func", label}, {"err", doc.error()}});
-        return fail(ClientError::Kind::Encode, doc.error());
-    }
-    const nlohmann::json shown = detail::plain((*doc)["data"]);
-    Result<std::string> body = postBody(label, path, doc->dump(), record.GetName(), shown);
-    if (!body)
-        return std::unexpected(body.error());
-    if (api::Status ok = detail::decode(*body, destination); !ok)
-        return std::unexpected(detail::decodeFailure(label, *body, ok.error()));
-    return {};
+    return postRecord(label, path, api::recordOps<T>(), &record, &destination);
 }
 
 template <class T>
 Status Client::update(const std::string& label, const std::string& path, const T& record, T& destination)
 {
-    auto doc = api::JsonApi::marshal(record);
-    if (!doc) {
-        ClientLogger::instance().error("jsonapi marshal failure", {{"func", label}, {"err", doc.error()}});
-        return fail(ClientError::Kind::Encode, doc.error());
-    }
-    const nlohmann::json shown = detail::plain((*doc)["data"]);
-    Result<std::optional<std::string>> body = updateBody(label, path, doc->dump(), record.GetName(), shown);
-    if (!body)
-        return std::unexpected(body.error());
-    if (!body->has_value())
-        return {};
-    // The change is accepted; a reply that does not decode is only logged.
-    if (api::Status ok = detail::decode(**body, destination); !ok)
-        (void)detail::decodeFailure(label, **body, ok.error());
-    return {};
+    return updateRecord(label, path, api::recordOps<T>(), &record, &destination);
 }
 
 template <class T>
@@ -158,27 +111,34 @@ Result<T> Client::updateOf(const std::string& label, const std::string& path, co
 
 template <class Dest>
 Status Client::getUnchecked(const std::string& label, const std::string& path, const Query& query,
-                            Dest& destination, nlohmann::json fields)
+                            Dest& destination)
 {
-    std::string relative = path;
-    const std::string encoded = url::encodeQuery(query);
-    if (!encoded.empty())
-        relative += "?" + encoded;
-    fields["func"] = label;
-    Result<Reply> reply = AuthenticatedGet(relative);
-    if (!reply) {
-        fields["err"] = reply.error().message();
-        ClientLogger::instance().error("AuthenticatedGet", fields);
-        return std::unexpected(reply.error());
-    }
-    // The status is not looked at; a reply without primary data fails to decode.
-    if (api::Status ok = detail::decode(reply->body, destination); !ok) {
-        fields["err"] = ok.error();
-        fields["raw"] = reply->body;
-        ClientLogger::instance().error("jsonapiUnmarshal", fields);
-        return fail(ClientError::Kind::Decode, ok.error());
-    }
-    return {};
+    if constexpr (detail::IsRecordList<Dest>::value) {
+        Dest out;
+        if (Status ok = getUncheckedRecords(label, path, query, api::recordOps<typename Dest::value_type>(), &out,
+                                            true, nullptr);
+            !ok)
+            return ok;
+        destination = std::move(out);
+        return {};
+    } else
+        return getUncheckedRecords(label, path, query, api::recordOps<Dest>(), &destination, false, nullptr);
+}
+
+template <class Dest>
+Status Client::getUnchecked(const std::string& label, const std::string& path, const Query& query,
+                            Dest& destination, const nlohmann::json& fields)
+{
+    if constexpr (detail::IsRecordList<Dest>::value) {
+        Dest out;
+        if (Status ok = getUncheckedRecords(label, path, query, api::recordOps<typename Dest::value_type>(), &out,
+                                            true, &fields);
+            !ok)
+            return ok;
+        destination = std::move(out);
+        return {};
+    } else
+        return getUncheckedRecords(label, path, query, api::recordOps<Dest>(), &destination, false, &fields);
 }
 
 template <class T>
@@ -202,11 +162,10 @@ Result<T> Client::onlyOf(const std::string& func, const std::string& label, cons
     if (list->empty())
         return std::unexpected(ClientError::noResults());
     if (list->size() > 1) {
-        nlohmann::json shown = nlohmann::json::array();
+        std::vector<const void*> found;
         for (const T& r : *list)
-            shown.push_back(detail::logged(r));
-        ClientLogger::instance().error(tooMany, {{"func", func}, {"group_id", groupID}, {listField, shown}});
-        return fail(ClientError::Kind::Other, tooMany);
+            found.push_back(&r);
+        return std::unexpected(tooManyFound(tooMany, func, groupID, listField, api::recordOps<T>(), found));
     }
     return std::move(list->front());
 }
@@ -215,54 +174,9 @@ template <class T>
 Result<T> Client::postOwn(const char* func, const char* recordField, const char* errorName, const std::string& path,
                           const T& record)
 {
-    ClientLogger& log = ClientLogger::instance();
-    auto doc = api::JsonApi::marshal(record);
-    if (!doc) {
-        log.error("jsonapi marshal failure", {{"func", func}, {"err", doc.error()}});
-        return fail(ClientError::Kind::Encode, doc.error());
-    }
-    const nlohmann::json shown = detail::plain((*doc)["data"]);
-    const std::string body = doc->dump();
-    Result<Reply> reply = AuthenticatedPost(path, body);
-    if (!reply) {
-        log.error("AuthenticatedPost", {{"func", func}, {recordField, shown}, {"err", reply.error().message()}, {"raw", body}});
-        return std::unexpected(reply.error());
-    }
-    if (reply->status != 201) {
-        log.error(std::string(errorName) + " did not return 201 Created",
-                  {{"func", func}, {recordField, shown}, {"status", reply->status}});
-        return fail(ClientError::Kind::Status, std::string(errorName) + " returned status code "
-                                                   + std::to_string(reply->status) + ": " + reply->body);
-    }
     T out{};
-    if (api::Status ok = detail::decode(reply->body, out); !ok) {
-        log.error("jsonapi unmarshal failure", {{"func", func}, {recordField, shown}, {"err", ok.error()}, {"raw", reply->body}});
-        return fail(ClientError::Kind::Decode, ok.error());
-    }
-    return out;
-}
-
-template <class T, class Fetch>
-Result<std::map<std::string, std::optional<T>>> Client::effectiveMap(const char* func, api::ResourceID models::Group::*id,
-                                                                    Fetch fetch)
-{
-    Result<std::vector<models::Group>> groups = listOf<models::Group>("GetGroups", "groups", {});
-    if (!groups) {
-        ClientLogger::instance().error("GetGroups", {{"func", func}, {"err", groups.error().message()}});
-        return std::unexpected(groups.error());
-    }
-    std::map<std::string, std::optional<T>> out;
-    for (const models::Group& group : *groups) {
-        const api::ResourceID& related = group.*id;
-        if (!related.Valid) {
-            out[group.GetID()] = std::nullopt;
-            continue;
-        }
-        Result<T> record = fetch(related.String());
-        if (!record)
-            return std::unexpected(record.error());
-        out[group.GetID()] = std::move(*record);
-    }
+    if (Status ok = postOwnRecord(func, recordField, errorName, path, api::recordOps<T>(), &record, &out); !ok)
+        return std::unexpected(ok.error());
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "area.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Area>& Area::schema()
@@ -21,3 +23,9 @@ const RecordSchema<Area>& Area::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Area>;
+template struct models::ToOneSetter<models::Area>;
+template struct models::ToManySetter<models::Area>;
+template const api::RecordOps& api::recordOps<models::Area>();

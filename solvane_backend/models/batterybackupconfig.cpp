@@ -1,5 +1,7 @@
 #include "batterybackupconfig.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<BatteryBackupConfig>& BatteryBackupConfig::schema()
@@ -13,3 +15,8 @@ const RecordSchema<BatteryBackupConfig>& BatteryBackupConfig::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::BatteryBackupConfig>;
+template struct models::ToOneSetter<models::BatteryBackupConfig>;
+template const api::RecordOps& api::recordOps<models::BatteryBackupConfig>();

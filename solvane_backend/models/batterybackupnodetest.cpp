@@ -1,5 +1,7 @@
 #include "batterybackupnodetest.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<BatteryBackupNodeTest>& BatteryBackupNodeTest::schema()
@@ -16,3 +18,8 @@ const RecordSchema<BatteryBackupNodeTest>& BatteryBackupNodeTest::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::BatteryBackupNodeTest>;
+template struct models::ToOneSetter<models::BatteryBackupNodeTest>;
+template const api::RecordOps& api::recordOps<models::BatteryBackupNodeTest>();

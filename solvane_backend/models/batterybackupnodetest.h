@@ -5,7 +5,6 @@
 #include <string>
 
 #include "batterybackupnodeteststatus.h"
-#include "optionalcodec.h"
 #include "record.h"
 #include "resourceid.h"
 #include "timestamp.h"

@@ -1,5 +1,7 @@
 #include "batterybackuptest.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<BatteryBackupTest>& BatteryBackupTest::schema()
@@ -15,3 +17,8 @@ const RecordSchema<BatteryBackupTest>& BatteryBackupTest::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::BatteryBackupTest>;
+template struct models::ToOneSetter<models::BatteryBackupTest>;
+template const api::RecordOps& api::recordOps<models::BatteryBackupTest>();

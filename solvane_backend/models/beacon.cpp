@@ -1,5 +1,7 @@
 #include "beacon.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Beacon>& Beacon::schema()
@@ -26,3 +28,10 @@ const RecordSchema<Beacon>& Beacon::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Beacon>;
+template struct models::ToOneSetter<models::Beacon>;
+template struct models::ToManySetter<models::Beacon>;
+template struct models::ToManyEditor<models::Beacon>;
+template const api::RecordOps& api::recordOps<models::Beacon>();

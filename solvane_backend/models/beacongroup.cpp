@@ -1,5 +1,7 @@
 #include "beacongroup.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<BeaconGroup>& BeaconGroup::schema()
@@ -14,3 +16,8 @@ const RecordSchema<BeaconGroup>& BeaconGroup::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::BeaconGroup>;
+template struct models::ToOneSetter<models::BeaconGroup>;
+template const api::RecordOps& api::recordOps<models::BeaconGroup>();

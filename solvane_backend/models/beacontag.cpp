@@ -1,5 +1,7 @@
 #include "beacontag.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<BeaconTag>& BeaconTag::schema()
@@ -18,3 +20,10 @@ const RecordSchema<BeaconTag>& BeaconTag::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::BeaconTag>;
+template struct models::ToOneSetter<models::BeaconTag>;
+template struct models::ToManySetter<models::BeaconTag>;
+template struct models::ToManyEditor<models::BeaconTag>;
+template const api::RecordOps& api::recordOps<models::BeaconTag>();

@@ -1,5 +1,7 @@
 #include "daliballast.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<DaliBallast>& DaliBallast::schema()
@@ -32,3 +34,8 @@ const RecordSchema<DaliBallast>& DaliBallast::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::DaliBallast>;
+template struct models::ToOneSetter<models::DaliBallast>;
+template const api::RecordOps& api::recordOps<models::DaliBallast>();

@@ -1,5 +1,7 @@
 #include "datasource.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<DataSource>& DataSource::schema()
@@ -29,3 +31,10 @@ const RecordSchema<DataSource>& DataSource::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::DataSource>;
+template struct models::ToOneSetter<models::DataSource>;
+template struct models::ToManySetter<models::DataSource>;
+template struct models::ToManyEditor<models::DataSource>;
+template const api::RecordOps& api::recordOps<models::DataSource>();

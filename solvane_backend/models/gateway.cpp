@@ -1,5 +1,7 @@
 #include "gateway.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Gateway>& Gateway::schema()
@@ -17,3 +19,9 @@ const RecordSchema<Gateway>& Gateway::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Gateway>;
+template struct models::ToOneSetter<models::Gateway>;
+template struct models::ToManySetter<models::Gateway>;
+template const api::RecordOps& api::recordOps<models::Gateway>();

@@ -1,5 +1,7 @@
 #include "geofence.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Geofence>& Geofence::schema()
@@ -47,3 +49,9 @@ std::expected<std::vector<api::ResourceData>, std::string> Geofence::GetReferenc
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Geofence>;
+template struct models::ToOneSetter<models::Geofence>;
+template struct models::ToManySetter<models::Geofence>;
+template const api::RecordOps& api::recordOps<models::Geofence>();

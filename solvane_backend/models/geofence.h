@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "geofencenode.h"
-#include "jsonapi.h"
 #include "record.h"
 #include "resourceid.h"
 #include "timestamp.h"
 #include "tomanysetter.h"
 #include "toonesetter.h"
+
+namespace api {
+struct ResourceData;
+}
 
 namespace models {
 

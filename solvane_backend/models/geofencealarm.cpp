@@ -1,5 +1,7 @@
 #include "geofencealarm.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<GeofenceAlarm>& GeofenceAlarm::schema()
@@ -18,3 +20,8 @@ const RecordSchema<GeofenceAlarm>& GeofenceAlarm::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::GeofenceAlarm>;
+template struct models::ToOneSetter<models::GeofenceAlarm>;
+template const api::RecordOps& api::recordOps<models::GeofenceAlarm>();

@@ -1,5 +1,7 @@
 #include "geofencealarmincident.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<GeofenceAlarmIncident>& GeofenceAlarmIncident::schema()
@@ -25,3 +27,9 @@ const RecordSchema<GeofenceAlarmIncident>& GeofenceAlarmIncident::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::GeofenceAlarmIncident>;
+template struct models::ToOneSetter<models::GeofenceAlarmIncident>;
+template struct models::ToManySetter<models::GeofenceAlarmIncident>;
+template const api::RecordOps& api::recordOps<models::GeofenceAlarmIncident>();

@@ -1,5 +1,7 @@
 #include "geofencenode.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<GeofenceNode>& GeofenceNode::schema()
@@ -15,3 +17,8 @@ const RecordSchema<GeofenceNode>& GeofenceNode::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::GeofenceNode>;
+template struct models::ToOneSetter<models::GeofenceNode>;
+template const api::RecordOps& api::recordOps<models::GeofenceNode>();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Group>& Group::schema()
@@ -122,4 +124,18 @@ std::expected<bool, std::string> Group::ContainedIn(const api::ResourceID& group
     return std::find(ancestors->begin(), ancestors->end(), groupID) != ancestors->end();
 }
 
+Group::Group() = default;
+Group::Group(const Group&) = default;
+Group::Group(Group&&) noexcept = default;
+Group& Group::operator=(const Group&) = default;
+Group& Group::operator=(Group&&) noexcept = default;
+Group::~Group() = default;
+bool Group::operator==(const Group&) const = default;
+
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Group>;
+template struct models::ToOneSetter<models::Group>;
+template struct models::ToManySetter<models::Group>;
+template const api::RecordOps& api::recordOps<models::Group>();

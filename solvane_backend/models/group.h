@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "optionalcodec.h"
 #include "record.h"
 #include "resourceid.h"
 #include "timestamp.h"
@@ -44,7 +43,15 @@ struct Group : Record<Group>, ToOneSetter<Group>, ToManySetter<Group>
     std::expected<api::ResourceID, std::string> AuthSiteID() const;
     // Whether the id is this group or one of its ancestors.
     std::expected<bool, std::string> ContainedIn(const api::ResourceID& groupID) const;
-    bool operator==(const Group&) const = default;
+
+    // Out of line, so that users of the type need not see the JSON library.
+    Group();
+    Group(const Group&);
+    Group(Group&&) noexcept;
+    Group& operator=(const Group&);
+    Group& operator=(Group&&) noexcept;
+    ~Group();
+    bool operator==(const Group&) const;
 };
 
 } // namespace models

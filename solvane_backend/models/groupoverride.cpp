@@ -1,5 +1,7 @@
 #include "groupoverride.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<GroupOverride>& GroupOverride::schema()
@@ -14,3 +16,8 @@ const RecordSchema<GroupOverride>& GroupOverride::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::GroupOverride>;
+template struct models::ToOneSetter<models::GroupOverride>;
+template const api::RecordOps& api::recordOps<models::GroupOverride>();

@@ -1,5 +1,7 @@
 #include "grouppermission.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<GroupPermission>& GroupPermission::schema()
@@ -13,3 +15,8 @@ const RecordSchema<GroupPermission>& GroupPermission::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::GroupPermission>;
+template struct models::ToOneSetter<models::GroupPermission>;
+template const api::RecordOps& api::recordOps<models::GroupPermission>();

@@ -1,5 +1,7 @@
 #include "groupscenesetting.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<GroupSceneSetting>& GroupSceneSetting::schema()
@@ -13,3 +15,8 @@ const RecordSchema<GroupSceneSetting>& GroupSceneSetting::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::GroupSceneSetting>;
+template struct models::ToOneSetter<models::GroupSceneSetting>;
+template const api::RecordOps& api::recordOps<models::GroupSceneSetting>();

@@ -1,5 +1,7 @@
 #include "groupsetbacksetting.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<GroupSetbackSetting>& GroupSetbackSetting::schema()
@@ -31,3 +33,8 @@ const RecordSchema<GroupSetbackSetting>& GroupSetbackSetting::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::GroupSetbackSetting>;
+template struct models::ToOneSetter<models::GroupSetbackSetting>;
+template const api::RecordOps& api::recordOps<models::GroupSetbackSetting>();

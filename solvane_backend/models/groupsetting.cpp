@@ -1,5 +1,7 @@
 #include "groupsetting.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<GroupSetting>& GroupSetting::schema()
@@ -16,3 +18,8 @@ const RecordSchema<GroupSetting>& GroupSetting::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::GroupSetting>;
+template struct models::ToOneSetter<models::GroupSetting>;
+template const api::RecordOps& api::recordOps<models::GroupSetting>();

@@ -1,5 +1,7 @@
 #include "image.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Image>& Image::schema()
@@ -20,3 +22,8 @@ const RecordSchema<Image>& Image::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Image>;
+template struct models::ToOneSetter<models::Image>;
+template const api::RecordOps& api::recordOps<models::Image>();

@@ -1,5 +1,7 @@
 #include "intervalfact.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<IntervalFact>& IntervalFact::schema()
@@ -16,3 +18,8 @@ const RecordSchema<IntervalFact>& IntervalFact::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::IntervalFact>;
+template struct models::ToOneSetter<models::IntervalFact>;
+template const api::RecordOps& api::recordOps<models::IntervalFact>();

@@ -1,5 +1,7 @@
 #include "keypad.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Keypad>& Keypad::schema()
@@ -15,3 +17,9 @@ const RecordSchema<Keypad>& Keypad::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Keypad>;
+template struct models::ToOneSetter<models::Keypad>;
+template struct models::ToManySetter<models::Keypad>;
+template const api::RecordOps& api::recordOps<models::Keypad>();

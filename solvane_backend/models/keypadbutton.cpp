@@ -1,5 +1,7 @@
 #include "keypadbutton.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<KeypadButton>& KeypadButton::schema()
@@ -13,3 +15,8 @@ const RecordSchema<KeypadButton>& KeypadButton::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::KeypadButton>;
+template struct models::ToOneSetter<models::KeypadButton>;
+template const api::RecordOps& api::recordOps<models::KeypadButton>();

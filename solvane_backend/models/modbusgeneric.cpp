@@ -1,5 +1,7 @@
 #include "modbusgeneric.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<ModbusGeneric>& ModbusGeneric::schema()
@@ -21,3 +23,8 @@ const RecordSchema<ModbusGeneric>& ModbusGeneric::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::ModbusGeneric>;
+template struct models::ToOneSetter<models::ModbusGeneric>;
+template const api::RecordOps& api::recordOps<models::ModbusGeneric>();

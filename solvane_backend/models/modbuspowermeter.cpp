@@ -1,5 +1,7 @@
 #include "modbuspowermeter.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<ModbusPowerMeter>& ModbusPowerMeter::schema()
@@ -18,3 +20,8 @@ const RecordSchema<ModbusPowerMeter>& ModbusPowerMeter::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::ModbusPowerMeter>;
+template struct models::ToOneSetter<models::ModbusPowerMeter>;
+template const api::RecordOps& api::recordOps<models::ModbusPowerMeter>();

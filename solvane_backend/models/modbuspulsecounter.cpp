@@ -1,5 +1,7 @@
 #include "modbuspulsecounter.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<ModbusPulseCounter>& ModbusPulseCounter::schema()
@@ -18,3 +20,8 @@ const RecordSchema<ModbusPulseCounter>& ModbusPulseCounter::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::ModbusPulseCounter>;
+template struct models::ToOneSetter<models::ModbusPulseCounter>;
+template const api::RecordOps& api::recordOps<models::ModbusPulseCounter>();

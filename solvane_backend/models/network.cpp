@@ -1,5 +1,7 @@
 #include "network.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Network>& Network::schema()
@@ -16,3 +18,9 @@ const RecordSchema<Network>& Network::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Network>;
+template struct models::ToOneSetter<models::Network>;
+template struct models::ToManySetter<models::Network>;
+template const api::RecordOps& api::recordOps<models::Network>();

@@ -1,5 +1,7 @@
 #include "node.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Node>& Node::schema()
@@ -24,3 +26,9 @@ const RecordSchema<Node>& Node::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Node>;
+template struct models::ToOneSetter<models::Node>;
+template struct models::ToManySetter<models::Node>;
+template const api::RecordOps& api::recordOps<models::Node>();

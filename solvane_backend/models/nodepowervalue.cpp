@@ -1,5 +1,7 @@
 #include "nodepowervalue.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<NodePowerValue>& NodePowerValue::schema()
@@ -15,3 +17,8 @@ const RecordSchema<NodePowerValue>& NodePowerValue::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::NodePowerValue>;
+template struct models::ToOneSetter<models::NodePowerValue>;
+template const api::RecordOps& api::recordOps<models::NodePowerValue>();

@@ -2,6 +2,9 @@
 
 #include <tuple>
 
+#include "kxschedulingcodec.h"
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<OccupancyAlarm>& OccupancyAlarm::schema()
@@ -39,3 +42,9 @@ bool OccupancyAlarm::operator==(const OccupancyAlarm& o) const
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::OccupancyAlarm>;
+template struct models::ToOneSetter<models::OccupancyAlarm>;
+template struct models::ToManySetter<models::OccupancyAlarm>;
+template const api::RecordOps& api::recordOps<models::OccupancyAlarm>();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kxschedulingcodec.h"
+#include "kxscheduling.h"
 #include "record.h"
 #include "resourceid.h"
 #include "timestamp.h"

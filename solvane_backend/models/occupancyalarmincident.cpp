@@ -1,5 +1,7 @@
 #include "occupancyalarmincident.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<OccupancyAlarmIncident>& OccupancyAlarmIncident::schema()
@@ -21,3 +23,9 @@ const RecordSchema<OccupancyAlarmIncident>& OccupancyAlarmIncident::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::OccupancyAlarmIncident>;
+template struct models::ToOneSetter<models::OccupancyAlarmIncident>;
+template struct models::ToManySetter<models::OccupancyAlarmIncident>;
+template const api::RecordOps& api::recordOps<models::OccupancyAlarmIncident>();

@@ -1,5 +1,7 @@
 #include "organization.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Organization>& Organization::schema()
@@ -16,3 +18,8 @@ const RecordSchema<Organization>& Organization::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Organization>;
+template struct models::ToManySetter<models::Organization>;
+template const api::RecordOps& api::recordOps<models::Organization>();

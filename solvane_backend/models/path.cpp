@@ -1,5 +1,7 @@
 #include "path.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Path>& Path::schema()
@@ -13,3 +15,8 @@ const RecordSchema<Path>& Path::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Path>;
+template struct models::ToOneSetter<models::Path>;
+template const api::RecordOps& api::recordOps<models::Path>();

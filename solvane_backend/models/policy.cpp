@@ -1,5 +1,7 @@
 #include "policy.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Policy>& Policy::schema()
@@ -13,3 +15,8 @@ const RecordSchema<Policy>& Policy::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Policy>;
+template struct models::ToOneSetter<models::Policy>;
+template const api::RecordOps& api::recordOps<models::Policy>();

@@ -1,5 +1,7 @@
 #include "productpowervalue.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<ProductPowerValue>& ProductPowerValue::schema()
@@ -16,3 +18,7 @@ const RecordSchema<ProductPowerValue>& ProductPowerValue::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::ProductPowerValue>;
+template const api::RecordOps& api::recordOps<models::ProductPowerValue>();

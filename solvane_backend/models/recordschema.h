@@ -1,16 +1,87 @@
 #pragma once
 
 #include <algorithm>
-#include <functional>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "jsonapi.h"
 #include "jsoncodec.h"
+#include "optionalcodec.h"
 #include "resourceid.h"
+#include "record.h"
 #include "settertexts.h"
+#include "timestamp.h"
+#include "tomanyeditor.h"
+#include "tomanysetter.h"
+#include "toonesetter.h"
 
 namespace models {
+
+namespace detail {
+
+// The JSON form of one field of type T, reached through its address: one
+// function pair per value type, shared by every attribute of that type.
+template <class T>
+std::expected<api::Json, std::string> writeField(const void* field)
+{
+    return api::JsonCodec<T>::write(*static_cast<const T*>(field));
+}
+
+template <class T>
+api::Status readField(const api::Json& value, void* field)
+{
+    return api::JsonCodec<T>::read(value, *static_cast<T*>(field));
+}
+
+// Made once, in recordschema.cpp, for the common value types.
+#define FW_RECORD_FIELD_TYPE(T) \
+    extern template std::expected<api::Json, std::string> writeField<T>(const void*); \
+    extern template api::Status readField<T>(const api::Json&, void*);
+FW_RECORD_FIELD_TYPE(std::string)
+FW_RECORD_FIELD_TYPE(bool)
+FW_RECORD_FIELD_TYPE(double)
+FW_RECORD_FIELD_TYPE(std::int32_t)
+FW_RECORD_FIELD_TYPE(std::int64_t)
+FW_RECORD_FIELD_TYPE(api::ResourceID)
+FW_RECORD_FIELD_TYPE(api::TimeStamp)
+FW_RECORD_FIELD_TYPE(std::optional<std::string>)
+FW_RECORD_FIELD_TYPE(std::optional<std::int64_t>)
+FW_RECORD_FIELD_TYPE(std::optional<double>)
+FW_RECORD_FIELD_TYPE(std::optional<bool>)
+#undef FW_RECORD_FIELD_TYPE
+
+// One attribute: its key, where its field lies in the record and the
+// functions of the field's value type.
+struct Attribute
+{
+    std::string key;
+    std::ptrdiff_t offset = 0;
+    std::expected<api::Json, std::string> (*writeField)(const void* field) = nullptr;
+    api::Status (*readField)(const api::Json& value, void* field) = nullptr;
+
+    // The field of a record of the schema's type.
+    template <class R>
+    std::expected<api::Json, std::string> write(const R& record) const
+    {
+        return writeField(reinterpret_cast<const char*>(&record) + offset);
+    }
+    template <class R>
+    api::Status read(const api::Json& value, R& record) const
+    {
+        return readField(value, reinterpret_cast<char*>(&record) + offset);
+    }
+};
+
+// The attribute object of a record, and the reading of one, on any record
+// type (the record is given by its address).
+std::expected<api::Json, std::string> marshalAttributes(const std::vector<Attribute>& attributes,
+                                                        const void* record);
+api::Status unmarshalAttributes(const std::vector<Attribute>& attributes, const api::Json& values, void* record);
+
+} // namespace detail
 
 // Declaration of one record type: collection name, attributes in key order,
 // relationships in descriptor order and the setters' failure texts. The
@@ -49,12 +120,7 @@ template <class R>
 class RecordSchema
 {
 public:
-    struct Attribute
-    {
-        std::string key;
-        std::function<std::expected<api::Json, std::string>(const R&)> write;
-        std::function<api::Status(const api::Json&, R&)> read;
-    };
+    using Attribute = detail::Attribute;
 
     struct Relationship
     {
@@ -70,11 +136,8 @@ public:
     template <api::JsonCodable T>
     RecordSchema& attr(std::string key, T R::*field)
     {
-        m_attributes.push_back(Attribute{
-            std::move(key),
-            [field](const R& r) { return api::JsonCodec<T>::write(r.*field); },
-            [field](const api::Json& j, R& r) { return api::JsonCodec<T>::read(j, r.*field); },
-        });
+        m_attributes.push_back(Attribute{std::move(key), offsetOf(field), &detail::writeField<T>,
+                                         &detail::readField<T>});
         return *this;
     }
 
@@ -83,12 +146,11 @@ public:
         requires std::derived_from<R, B>
     RecordSchema& include(const RecordSchema<B>& part)
     {
+        const R probe{};
+        const std::ptrdiff_t base =
+            reinterpret_cast<const char*>(static_cast<const B*>(&probe)) - reinterpret_cast<const char*>(&probe);
         for (const auto& a : part.attributes())
-            m_attributes.push_back(Attribute{
-                a.key,
-                [w = a.write](const R& r) { return w(static_cast<const B&>(r)); },
-                [rd = a.read](const api::Json& j, R& r) { return rd(j, static_cast<B&>(r)); },
-            });
+            m_attributes.push_back(Attribute{a.key, base + a.offset, a.writeField, a.readField});
         return *this;
     }
 
@@ -96,12 +158,9 @@ public:
     template <class B>
     RecordSchema& include(B R::*member, const RecordSchema<B>& part)
     {
+        const std::ptrdiff_t base = offsetOf(member);
         for (const auto& a : part.attributes())
-            m_attributes.push_back(Attribute{
-                a.key,
-                [w = a.write, member](const R& r) { return w(r.*member); },
-                [rd = a.read, member](const api::Json& j, R& r) { return rd(j, r.*member); },
-            });
+            m_attributes.push_back(Attribute{a.key, base + a.offset, a.writeField, a.readField});
         return *this;
     }
 
@@ -198,6 +257,14 @@ public:
     }
 
 private:
+    // Where a member lies in a record, measured on a default record.
+    template <class T>
+    static std::ptrdiff_t offsetOf(T R::*field)
+    {
+        const R probe{};
+        return reinterpret_cast<const char*>(&(probe.*field)) - reinterpret_cast<const char*>(&probe);
+    }
+
     std::string m_name;
     api::ResourceID R::*m_id = nullptr;
     std::vector<Attribute> m_attributes;
@@ -209,5 +276,147 @@ private:
     bool m_firstSetOnly = false;
     std::vector<std::string> m_editableLists;
 };
+
+
+// Definitions of the operations of Record, ToOneSetter, ToManySetter and
+// ToManyEditor.
+
+template <class Self>
+std::string Record<Self>::GetName() const
+{
+    return Self::schema().name();
+}
+
+template <class Self>
+std::string Record<Self>::GetID() const
+{
+    return (static_cast<const Self&>(*this).*Self::schema().idField()).String();
+}
+
+template <class Self>
+api::Status Record<Self>::SetID(std::string_view text)
+{
+    auto id = api::ResourceIDFromString(text);
+    if (!id)
+        return std::unexpected(id.error());
+    static_cast<Self&>(*this).*Self::schema().idField() = *id;
+    return {};
+}
+
+template <class Self>
+std::vector<api::RelationshipDescriptor> Record<Self>::GetReferences() const
+{
+    std::vector<api::RelationshipDescriptor> out;
+    for (const auto& r : Self::schema().relationships())
+        out.push_back(r.descriptor);
+    return out;
+}
+
+template <class Self>
+std::vector<api::ReferencedID> Record<Self>::GetReferencedIDs() const
+{
+    const Self& self = static_cast<const Self&>(*this);
+    std::vector<api::ReferencedID> out;
+    for (const auto* r : Self::schema().referenced()) {
+        const auto& d = r->descriptor;
+        if (r->one) {
+            const auto& id = self.*(r->one);
+            if (id.Valid) {
+                out.push_back({id.String(), d.target, d.name, d.kind});
+                if (Self::schema().firstSetOnly())
+                    break;
+            }
+        } else {
+            for (const auto& id : self.*(r->many))
+                if (id.Valid)
+                    out.push_back({id.String(), d.target, d.name, d.kind});
+        }
+    }
+    return out;
+}
+
+template <class Self>
+std::expected<api::Json, std::string> Record<Self>::MarshalAttributes() const
+{
+    return detail::marshalAttributes(Self::schema().attributes(), static_cast<const Self*>(this));
+}
+
+template <class Self>
+api::Status Record<Self>::UnmarshalAttributes(const api::Json& attributes)
+{
+    return detail::unmarshalAttributes(Self::schema().attributes(), attributes, static_cast<Self*>(this));
+}
+
+template <class Self>
+api::Status ToOneSetter<Self>::SetToOneReferenceID(std::string_view name, std::string_view idText)
+{
+    const auto& schema = Self::schema();
+    const auto& texts = schema.setterTexts();
+    const auto* r = schema.find(name);
+    auto id = api::ResourceIDFromString(idText);
+    if (!id && schema.parsesIdFirst())
+        return std::unexpected(SetterTexts::format(texts.toOneBadId(name), idText));
+    if (!r || !r->one)
+        return std::unexpected(SetterTexts::format(texts.toOneUnknownName, name));
+    if (!id)
+        return std::unexpected(SetterTexts::format(texts.toOneBadId(name), idText));
+    static_cast<Self&>(*this).*(r->one) = *id;
+    return {};
+}
+
+template <class Self>
+api::Status ToManySetter<Self>::SetToManyReferenceIDs(std::string_view name,
+                                                     const std::vector<std::string>& idTexts)
+{
+    const auto& schema = Self::schema();
+    const auto* r = schema.find(name);
+    if (!r || !r->many)
+        return std::unexpected(SetterTexts::format(schema.setterTexts().toManyUnknownName, name));
+    auto& list = static_cast<Self&>(*this).*(r->many);
+    if (!schema.appendsToMany())
+        list.clear();
+    for (const auto& text : idTexts) {
+        auto id = api::ResourceIDFromString(text);
+        if (!id)
+            return std::unexpected(SetterTexts::format(schema.setterTexts().listBadId(), text));
+        list.push_back(*id);
+    }
+    return {};
+}
+
+template <class Self>
+api::Status ToManyEditor<Self>::AddToManyIDs(std::string_view name, const std::vector<std::string>& idTexts)
+{
+    return edit(name, idTexts, [](std::vector<api::ResourceID>& list, const api::ResourceID& id) {
+        if (std::find(list.begin(), list.end(), id) == list.end())
+            list.push_back(id);
+    });
+}
+
+template <class Self>
+api::Status ToManyEditor<Self>::DeleteToManyIDs(std::string_view name, const std::vector<std::string>& idTexts)
+{
+    return edit(name, idTexts, [](std::vector<api::ResourceID>& list, const api::ResourceID& id) {
+        std::erase(list, id);
+    });
+}
+
+template <class Self>
+template <class Op>
+api::Status ToManyEditor<Self>::edit(std::string_view name, const std::vector<std::string>& idTexts, Op op)
+{
+    const auto& schema = Self::schema();
+    const auto* r = schema.find(name);
+    if (!r || !r->many || !schema.isEditableList(name))
+        return std::unexpected(SetterTexts::format(schema.setterTexts().toManyUnknownName, name));
+    auto& list = static_cast<Self&>(*this).*(r->many);
+    for (const auto& text : idTexts) {
+        auto id = api::ResourceIDFromString(text);
+        if (!id)
+            return std::unexpected(SetterTexts::format(schema.setterTexts().listBadId(), text));
+        op(list, *id);
+    }
+    return {};
+}
 
 } // namespace models

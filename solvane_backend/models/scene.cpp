@@ -1,5 +1,7 @@
 #include "scene.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Scene>& Scene::schema()
@@ -16,3 +18,9 @@ const RecordSchema<Scene>& Scene::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Scene>;
+template struct models::ToOneSetter<models::Scene>;
+template struct models::ToManySetter<models::Scene>;
+template const api::RecordOps& api::recordOps<models::Scene>();

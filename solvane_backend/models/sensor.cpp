@@ -1,5 +1,7 @@
 #include "sensor.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Sensor>& Sensor::schema()
@@ -17,3 +19,10 @@ const RecordSchema<Sensor>& Sensor::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Sensor>;
+template struct models::ToOneSetter<models::Sensor>;
+template struct models::ToManySetter<models::Sensor>;
+template struct models::ToManyEditor<models::Sensor>;
+template const api::RecordOps& api::recordOps<models::Sensor>();

@@ -1,5 +1,7 @@
 #include "sensordata.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<SensorData>& SensorData::schema()
@@ -21,3 +23,9 @@ const RecordSchema<SensorData>& SensorData::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::SensorData>;
+template struct models::ToOneSetter<models::SensorData>;
+template struct models::ToManySetter<models::SensorData>;
+template const api::RecordOps& api::recordOps<models::SensorData>();

@@ -1,5 +1,7 @@
 #include "sensordataalarm.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<SensorDataAlarm>& SensorDataAlarm::schema()
@@ -27,3 +29,9 @@ const RecordSchema<SensorDataAlarm>& SensorDataAlarm::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::SensorDataAlarm>;
+template struct models::ToOneSetter<models::SensorDataAlarm>;
+template struct models::ToManySetter<models::SensorDataAlarm>;
+template const api::RecordOps& api::recordOps<models::SensorDataAlarm>();

@@ -1,5 +1,7 @@
 #include "sensordataalarmannotation.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<SensorDataAlarmAnnotation>& SensorDataAlarmAnnotation::schema()
@@ -23,3 +25,8 @@ const RecordSchema<SensorDataAlarmAnnotation>& SensorDataAlarmAnnotation::schema
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::SensorDataAlarmAnnotation>;
+template struct models::ToOneSetter<models::SensorDataAlarmAnnotation>;
+template const api::RecordOps& api::recordOps<models::SensorDataAlarmAnnotation>();

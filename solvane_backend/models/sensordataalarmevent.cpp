@@ -1,5 +1,7 @@
 #include "sensordataalarmevent.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<SensorDataAlarmEvent>& SensorDataAlarmEvent::schema()
@@ -20,3 +22,8 @@ const RecordSchema<SensorDataAlarmEvent>& SensorDataAlarmEvent::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::SensorDataAlarmEvent>;
+template struct models::ToOneSetter<models::SensorDataAlarmEvent>;
+template const api::RecordOps& api::recordOps<models::SensorDataAlarmEvent>();

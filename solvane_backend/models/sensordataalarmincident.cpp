@@ -1,5 +1,7 @@
 #include "sensordataalarmincident.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<SensorDataAlarmIncident>& SensorDataAlarmIncident::schema()
@@ -21,3 +23,9 @@ const RecordSchema<SensorDataAlarmIncident>& SensorDataAlarmIncident::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::SensorDataAlarmIncident>;
+template struct models::ToOneSetter<models::SensorDataAlarmIncident>;
+template struct models::ToManySetter<models::SensorDataAlarmIncident>;
+template const api::RecordOps& api::recordOps<models::SensorDataAlarmIncident>();

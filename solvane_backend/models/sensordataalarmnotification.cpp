@@ -1,5 +1,7 @@
 #include "sensordataalarmnotification.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<SensorDataAlarmNotification>& SensorDataAlarmNotification::schema()
@@ -17,3 +19,8 @@ const RecordSchema<SensorDataAlarmNotification>& SensorDataAlarmNotification::sc
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::SensorDataAlarmNotification>;
+template struct models::ToOneSetter<models::SensorDataAlarmNotification>;
+template const api::RecordOps& api::recordOps<models::SensorDataAlarmNotification>();

@@ -1,5 +1,7 @@
 #include "sensordataalarmsubscription.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<SensorDataAlarmSubscription>& SensorDataAlarmSubscription::schema()
@@ -19,3 +21,8 @@ const RecordSchema<SensorDataAlarmSubscription>& SensorDataAlarmSubscription::sc
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::SensorDataAlarmSubscription>;
+template struct models::ToOneSetter<models::SensorDataAlarmSubscription>;
+template const api::RecordOps& api::recordOps<models::SensorDataAlarmSubscription>();

@@ -1,5 +1,7 @@
 #include "site.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Site>& Site::schema()
@@ -24,3 +26,9 @@ const RecordSchema<Site>& Site::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Site>;
+template struct models::ToOneSetter<models::Site>;
+template struct models::ToManySetter<models::Site>;
+template const api::RecordOps& api::recordOps<models::Site>();

@@ -1,5 +1,7 @@
 #include "tag.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<Tag>& Tag::schema()
@@ -15,3 +17,10 @@ const RecordSchema<Tag>& Tag::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::Tag>;
+template struct models::ToOneSetter<models::Tag>;
+template struct models::ToManySetter<models::Tag>;
+template struct models::ToManyEditor<models::Tag>;
+template const api::RecordOps& api::recordOps<models::Tag>();

@@ -1,5 +1,7 @@
 #include "user.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<User>& User::schema()
@@ -24,3 +26,8 @@ const RecordSchema<User>& User::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::User>;
+template struct models::ToOneSetter<models::User>;
+template const api::RecordOps& api::recordOps<models::User>();

@@ -1,5 +1,7 @@
 #include "zidusettings.h"
 
+#include "recordschema.h"
+
 namespace models {
 
 const RecordSchema<ZIDUSettings>& ZIDUSettings::schema()
@@ -26,3 +28,8 @@ const RecordSchema<ZIDUSettings>& ZIDUSettings::schema()
 }
 
 } // namespace models
+
+// The record operations and the document table of the type, for files that see only its header.
+template struct models::Record<models::ZIDUSettings>;
+template struct models::ToOneSetter<models::ZIDUSettings>;
+template const api::RecordOps& api::recordOps<models::ZIDUSettings>();

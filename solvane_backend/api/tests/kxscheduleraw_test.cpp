@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "jsoncodec.h"
 #include "kxscheduleraw.h"
 
 using api::KXScheduleRaw;

@@ -10,6 +10,7 @@
 #include "client/client.h"
 #include "client/clientlogger.h"
 #include "client/clock.h"
+#include "client/records.h"
 #include "fakebackend.h"
 #include "client/user.h"
 

@@ -11,6 +11,7 @@
 #include "site.h"
 #include "user.h"
 #include "zidusettings.h"
+#include "recordschema.h"
 
 using namespace models;
 using api::Json;

@@ -41,6 +41,7 @@
 #include "sensordataalarmnotification.h"
 #include "sensordataalarmsubscription.h"
 #include "tag.h"
+#include "recordschema.h"
 
 using namespace models;
 using api::Json;

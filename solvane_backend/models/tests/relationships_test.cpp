@@ -15,6 +15,7 @@
 #include "site.h"
 #include "user.h"
 #include "zidusettings.h"
+#include "recordschema.h"
 
 using namespace models;
 using api::ReferencedID;
