@@ -78,7 +78,7 @@ QAbstractSocket::SocketState Gateway_Ether::socketState() const
 
 bool Gateway_Ether::connectOnce()
 {
-    m_rxBuffer.clear();
+    m_rxLines = LineSplitter();
     m_telnet->connectToHost(m_address, telnetPort());
     return m_telnet->socket()->waitForConnected(s_connectWaitMs);
 }
@@ -321,17 +321,13 @@ KXResult Gateway_Ether::issuePMUCommand(quint64 sn, const QString& command, QStr
 
 void Gateway_Ether::message(const QString& text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
     KXDebug(300, Q_FUNC_INFO) << loggable(text);
-    m_rxBuffer += text;
-    for (;;) {
-        const qsizetype at = m_rxBuffer.indexOf(lineBreak);
-        if (at < 0)
-            return;
-        const QString line = m_rxBuffer.left(at).simplified();
-        m_rxBuffer.remove(0, at + 1);
-        if (!line.isEmpty())
-            processRcvdLine(line);
+    // Bounded: a line without end is dropped up to its end.
+    const QStringList lines = m_rxLines.feed(text);
+    for (const QString& line : lines) {
+        const QString simple = line.simplified();
+        if (!simple.isEmpty())
+            processRcvdLine(simple);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "gateway.h"
+#include "linesplitter.h"
 
 class QtTelnet;
 class QTimer;
@@ -94,7 +95,7 @@ private:
 
     QtTelnet* m_telnet = nullptr;
     bool m_connected = false;
-    QString m_rxBuffer;
+    LineSplitter m_rxLines;
     QStringList m_replyList;
     QMutex m_replyListLock;
     QTimer* m_discoverTimer = nullptr;

@@ -192,6 +192,8 @@ TEST_F(EtherGateway, TextCommandAnswers)
         {{"ERROR", "OK"}, KXResult::Success, "ERROR"},
         {{"ERROR"}, KXResult::Failure, "unchanged"},
         {{"BUSY ERROR"}, KXResult::Failure, "unchanged"},
+        // A line past the longest one a module sends is dropped; the link goes on.
+        {{QString(5000, QLatin1Char('Z')), "OK"}, KXResult::Success, "?"},
     };
     for (const auto& c : cases) {
         module().script().reply(QStringLiteral("AT+PROBE"), c.lines);
