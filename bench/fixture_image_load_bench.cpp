@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -32,8 +34,24 @@ QString pageText(const QByteArray& image, int i)
     return QString::fromLatin1(page.toHex().toUpper());
 }
 
+// Median and 90th percentile of the page times, in milliseconds.
+struct PageTimes
+{
+    double median = 0;
+    double p90 = 0;
+};
+
+PageTimes pageTimes(std::vector<qint64> ns)
+{
+    if (ns.empty())
+        return {};
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1e6; };
+    return {at(0.5), at(0.9)};
+}
+
 // The same page exchanges written and read straight on the terminal.
-double bareClientRate(const QByteArray& image)
+double bareClientRate(const QByteArray& image, PageTimes& times)
 {
     fwpeer::FixtureUnitPty peer;
     peer.setLineRate(s_baud);
@@ -46,9 +64,11 @@ double bareClientRate(const QByteArray& image)
     ::cfsetspeed(&t, B115200);
     ::tcsetattr(fd, TCSANOW, &t);
     const int pages = int(image.size() / 32);
+    std::vector<qint64> pageNs;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < pages; ++i) {
+        const qint64 before = timer.nsecsElapsed();
         const QByteArray line = QStringLiteral("B%1 ").arg(i, 4, 16, QLatin1Char('0')).toUpper().toLatin1()
                                 + pageText(image, i).toLatin1() + '\r';
         if (::write(fd, line.constData(), size_t(line.size())) != line.size())
@@ -58,9 +78,11 @@ double bareClientRate(const QByteArray& image)
             if (std::memchr(buf, '\n', size_t(n)))
                 break;
         }
+        pageNs.push_back(timer.nsecsElapsed() - before);
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     ::close(fd);
+    times = pageTimes(std::move(pageNs));
     return double(image.size()) / seconds;
 }
 
@@ -91,13 +113,16 @@ int main(int argc, char** argv)
     }
 
     const int pages = int(image.size() / 32);
+    std::vector<qint64> pageNs(size_t(pages), 0);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < pages; ++i) {
+        const qint64 before = timer.nsecsElapsed();
         if (!usb.setBootloaderImagePage(quint16(i), pageText(image, i)).isSuccess()) {
             std::fprintf(stderr, "page %d failed\n", i);
             return 1;
         }
+        pageNs[size_t(i)] = timer.nsecsElapsed() - before;
     }
     unsigned long checksum = 0;
     const bool summed = usb.getBootloaderImageChecksum(quint32(image.size()), checksum).isSuccess();
@@ -108,16 +133,25 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Per page the line carries "Bpppp " + 64 digits + CR, then "Bpppp: " + 64 digits + CR LF.
+    // Per page the line carries "Bpppp " + 64 digits + CR, then "Bpppp: " + 64 digits + CR LF, one after
+    // the other; the checksum read adds "Cnnnnnnnn" + CR and "Cnnnnnnnn: " + 8 digits + CR LF.
     const double wireBytes = 71.0 + 73.0;
-    const double lineFigure = 32.0 * (s_baud / 10.0) / wireBytes;
+    const double checksumBytes = 10.0 + 21.0;
+    const double lineSeconds = (pages * wireBytes + checksumBytes) * 10.0 / s_baud;
+    const double lineFigure = double(image.size()) / lineSeconds;
+    const PageTimes times = pageTimes(std::move(pageNs));
     const double rate = double(image.size()) / seconds;
-    const double reference = bareClientRate(image.left(qsizetype(referenceKib) * 1024));
+    PageTimes bareTimes;
+    const double reference = bareClientRate(image.left(qsizetype(referenceKib) * 1024), bareTimes);
 
     std::printf("fixture image load over the USB cable at %d baud, %d KiB (%d pages), checksum included\n", s_baud,
                 kib, pages);
     std::printf("  PMU_USB:                    %8.1f B/s payload (%.1f s)\n", rate, seconds);
-    std::printf("  line payload figure:        %8.1f B/s (32 bytes per %.0f wire bytes)\n", lineFigure, wireBytes);
+    std::printf("  line payload figure:        %8.1f B/s (32 bytes per %.0f wire bytes, and the checksum read)\n",
+                lineFigure, wireBytes);
+    std::printf("  page exchange:              %8.2f ms median, %.2f ms 90th percentile (bare client %.2f, %.2f; "
+                "line %.2f)\n",
+                times.median, times.p90, bareTimes.median, bareTimes.p90, wireBytes * 10.0 * 1000.0 / s_baud);
     std::printf("  bare client, same line:     %8.1f B/s (%d KiB)\n", reference, referenceKib);
     std::printf("  ratio to the line figure:   %8.3f (%s 0.90)\n", rate / lineFigure, rate / lineFigure >= 0.9 ? ">=" : "<");
     std::printf("  ratio to the bare client:   %8.3f\n", reference > 0 ? rate / reference : 0.0);

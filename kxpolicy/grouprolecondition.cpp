@@ -17,17 +17,4 @@ bool GroupRoleCondition::Fulfills(const nlohmann::json& value, const AccessReque
     return false;
 }
 
-bool GroupRoleCondition::readOptions(const nlohmann::json& options)
-{
-    if (!options.is_object())
-        return false;
-    auto it = options.find("role");
-    if (it == options.end() || it->is_null())
-        return true;
-    if (!it->is_string())
-        return false;
-    Role = it->get<std::string>();
-    return true;
-}
-
 }  // namespace kxpolicy

@@ -1,18 +1,14 @@
 #pragma once
-#include "policycondition.h"
+#include "rolecondition.h"
 
 namespace kxpolicy {
 
 // Grants a policy to callers whose subject names the role on the request's groups.
-class GroupRoleCondition : public PolicyCondition
+class GroupRoleCondition : public RoleCondition
 {
 public:
-    std::string Role;
-
     std::string GetName() const override { return "GroupRoleCondition"; }
     bool Fulfills(const nlohmann::json& value, const AccessRequest& request) const override;
-    bool readOptions(const nlohmann::json& options) override;
-    nlohmann::json options() const override { return {{"role", Role}}; }
 };
 
 }  // namespace kxpolicy

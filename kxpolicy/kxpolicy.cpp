@@ -2,39 +2,15 @@
 
 #include <array>
 #include <algorithm>
-#include <cstdio>
 
 #include "conditionregistry.h"
+#include "goquote.h"
 #include "grouprolecondition.h"
 #include "siterolecondition.h"
 
 namespace kxpolicy {
 
 namespace {
-
-// Quoted with escapes, as %q prints a text.
-std::string quoted(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 const bool s_registered = (registerConditions(), true);
 
@@ -77,7 +53,7 @@ std::expected<void, std::string> ValidatePolicy(const PolicyDocument& policy)
 {
     for (const auto& s : policy.subjects)
         if (auto r = ValidateSubject(s); !r)
-            return std::unexpected("Failed validate subject " + quoted(s) + ": " + r.error());
+            return std::unexpected("Failed validate subject " + kxtext::goQuote(s) + ": " + r.error());
     static const std::array<std::string, 5> actions = {"get", "post", "patch", "delete", "control"};
     for (const auto& a : policy.actions)
         if (std::find(actions.begin(), actions.end(), a) == actions.end())

@@ -1,18 +1,14 @@
 #pragma once
-#include "policycondition.h"
+#include "rolecondition.h"
 
 namespace kxpolicy {
 
 // Grants a policy to callers whose subject names the role on the request's site.
-class SiteRoleCondition : public PolicyCondition
+class SiteRoleCondition : public RoleCondition
 {
 public:
-    std::string Role;
-
     std::string GetName() const override { return "SiteRoleCondition"; }
     bool Fulfills(const nlohmann::json& value, const AccessRequest& request) const override;
-    bool readOptions(const nlohmann::json& options) override;
-    nlohmann::json options() const override { return {{"role", Role}}; }
 };
 
 }  // namespace kxpolicy

@@ -1,30 +1,8 @@
 #include "weekdays.h"
 
-#include <cstdio>
+#include "goquote.h"
 
 namespace kxsched {
-
-namespace {
-
-std::string quoted(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
 
 std::expected<void, std::string> Weekdays::Validate() const
 {
@@ -34,8 +12,8 @@ std::expected<void, std::string> Weekdays::Validate() const
             rest.erase(p, 1);
     if (rest.empty())
         return {};
-    return std::unexpected("Found excessive/unsupported characters " + quoted(rest) + " in Weekday string " +
-                           quoted(m_digits));
+    return std::unexpected("Found excessive/unsupported characters " + kxtext::goQuote(rest) + " in Weekday string " +
+                           kxtext::goQuote(m_digits));
 }
 
 bool Weekdays::MatchWeekday(unsigned weekday) const

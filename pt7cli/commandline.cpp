@@ -14,6 +14,7 @@
 #include "client.h"
 #include "devicefinder.h"
 #include "escapingbuf.h"
+#include "flagsyntax.h"
 #include "gatewaycommands.h"
 #include "opensc.h"
 
@@ -62,33 +63,17 @@ const std::vector<FlagSpec> s_GlobalFlags = {
 
 const FlagSpec s_HelpFlag{"help", "h", false, "show help"};
 
-// "--name" for names longer than one letter, "-n" for one letter.
-std::string dashed(const std::string& name)
-{
-    return (name.size() == 1 ? "-" : "--") + name;
-}
-
 std::string flagNames(const FlagSpec& f)
 {
-    std::string s = dashed(f.name);
-    if (!f.shortName.empty()) s += ", " + dashed(f.shortName);
+    std::string s = kxcli::dashed(f.name);
+    if (!f.shortName.empty()) s += ", " + kxcli::dashed(f.shortName);
     if (f.isText) s += " value";
     return s;
 }
 
 std::string optionText(const FlagSpec& f)
 {
-    std::string s = dashed(f.name);
-    if (!f.shortName.empty()) s += "," + dashed(f.shortName);
-    return s;
-}
-
-// The value of a switch written as "name=value", as Go's flag package reads it.
-std::optional<bool> switchValue(const std::string& v)
-{
-    if (v == "1" || v == "t" || v == "T" || v == "true" || v == "TRUE" || v == "True") return true;
-    if (v == "0" || v == "f" || v == "F" || v == "false" || v == "FALSE" || v == "False") return false;
-    return std::nullopt;
+    return kxcli::optionNames(f.name, f.shortName.empty() ? std::vector<std::string>{} : std::vector{f.shortName});
 }
 
 // Flags may be written with one or two dashes; CLI11 wants "-x" and "--name".
@@ -109,9 +94,8 @@ std::vector<std::string> normalized(const std::vector<std::string>& args, const 
             rest = true;
             continue;
         }
-        const std::string body = a.substr(a[1] == '-' ? 2 : 1);
-        const size_t eq = body.find('=');
-        const std::string name = body.substr(0, eq);
+        const kxcli::FlagWord word = *kxcli::readFlagWord(a);
+        const std::string& name = word.name;
         const auto known = std::find_if(flags.begin(), flags.end(), [&](const FlagSpec& f) {
             return f.name == name || (!f.shortName.empty() && f.shortName == name);
         });
@@ -119,16 +103,16 @@ std::vector<std::string> normalized(const std::vector<std::string>& args, const 
             out.push_back(a);
             continue;
         }
-        if (eq == std::string::npos) {
-            out.push_back(dashed(name));
+        if (!word.value) {
+            out.push_back(kxcli::dashed(name));
         } else if (known->isText) {
-            out.push_back(dashed(name));
-            out.push_back(body.substr(eq + 1));
-        } else if (auto on = switchValue(body.substr(eq + 1))) {
-            if (*on) out.push_back(dashed(name));
+            out.push_back(kxcli::dashed(name));
+            out.push_back(*word.value);
+        } else if (auto on = kxcli::boolValue(*word.value)) {
+            if (*on) out.push_back(kxcli::dashed(name));
         } else {
             if (error.empty())
-                error = "invalid boolean value \"" + body.substr(eq + 1) + "\" for -" + name + ": parse error";
+                error = "invalid boolean value \"" + *word.value + "\" for -" + name + ": parse error";
         }
     }
     return out;
@@ -220,12 +204,7 @@ int runCommand(const std::vector<std::string>& argsIn, std::ostream& m_out, std:
     app.add_flag("-i,--interactive", interactive, "run interactive mode");
     app.add_flag("-h,--help", help, "show help");
     app.add_flag("-v,--version", version, "print the version");
-    try {
-        std::vector<std::string> reversed(global.rbegin(), global.rend());
-        app.parse(reversed);
-    } catch (const CLI::ParseError& e) {
-        usageError = e.what();
-    }
+    if (std::string e = kxcli::parseWords(app, global); !e.empty()) usageError = e;
     if (!usageError.empty()) {
         m_out << "Incorrect Usage. " << usageError << "\n\n" << appHelp();
         return 1;
@@ -265,7 +244,7 @@ int runCommand(const std::vector<std::string>& argsIn, std::ostream& m_out, std:
     // Command word.
     const std::string word = rest.front();
     rest.erase(rest.begin());
-    if (word == "help" || word == "h") {
+    if (kxcli::isHelpWord(word)) {
         if (rest.empty()) {
             m_out << appHelp();
             return 0;
@@ -300,13 +279,8 @@ int runCommand(const std::vector<std::string>& argsIn, std::ostream& m_out, std:
     cmd.add_flag("-h,--help", cmdHelp, "show help");
     cmd.add_option("args", positional);
     std::string cmdError;
-    try {
-        std::vector<std::string> cmdArgs = normalized(rest, flags, false, cmdError);
-        std::reverse(cmdArgs.begin(), cmdArgs.end());
-        if (cmdError.empty()) cmd.parse(cmdArgs);
-    } catch (const CLI::ParseError& e) {
-        cmdError = e.what();
-    }
+    const std::vector<std::string> cmdArgs = normalized(rest, flags, false, cmdError);
+    if (cmdError.empty()) cmdError = kxcli::parseWords(cmd, cmdArgs);
     if (!cmdError.empty()) {
         m_out << "Incorrect Usage: " << cmdError << "\n\n" << commandHelp(*spec);
         return 1;

@@ -14,6 +14,7 @@
 #include <openssl/x509v3.h>
 
 #include "messageformat.h"
+#include "x509name.h"
 #include "pinfile.h"
 
 namespace pt7cli {
@@ -61,19 +62,6 @@ std::expected<std::string, std::string> readWholeFile(const std::string& path)
     }
     ::close(fd);
     return text;
-}
-
-std::string subjectCommonName(X509* cert)
-{
-    X509_NAME* name = X509_get_subject_name(cert);
-    std::string cn;
-    for (int i = -1; (i = X509_NAME_get_index_by_NID(name, NID_commonName, i)) >= 0;) {
-        unsigned char* utf8 = nullptr;
-        const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
-        if (n >= 0) cn.assign(reinterpret_cast<char*>(utf8), static_cast<size_t>(n));
-        OPENSSL_free(utf8);
-    }
-    return cn;
 }
 
 struct StoreFree {
@@ -253,7 +241,7 @@ GatewayCommands::Result GatewayCommands::validateCertificate(const std::string& 
 
     auto status = m_client.GetStatus();
     if (!status) return fail("Unable to get Status from Gateway");
-    const std::string cn = subjectCommonName(cert->get());
+    const std::string cn = pt7usb::commonName(X509_get_subject_name(cert->get()));
     const std::string& serial = status->serialnumber();
     // An empty serial number would let any verified certificate pass.
     if (serial.empty() || !cn.starts_with(serial)) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "goquote.h"
 #include "strictxml.h"
 
 namespace rvmap {
@@ -51,25 +52,6 @@ void readChildren(const pugi::xml_node& e, Record& r)
                 break;
             }
     }
-}
-
-// Go-style quoting of a value in a message.
-std::string quoted(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 enum class HexFault { none, syntax, range };
@@ -198,7 +180,7 @@ std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std:
 {
     MapVars v;
     if (HexFault f = parseHex32(snStr, v.sn); f != HexFault::none) {
-        std::string line = "failed integer conversion of serial number " + quoted(snStr);
+        std::string line = "failed integer conversion of serial number " + kxtext::goQuote(snStr);
         std::string msg = line + ": " + hexReason(f);
         out << line << '\n';
         return std::unexpected(msg);
@@ -210,7 +192,7 @@ std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std:
     if (code.starts_with("0x"))
         code.remove_prefix(2);
     if (HexFault f = parseHex32(code, v.prodCode); f != HexFault::none) {
-        std::string line = "failed integer conversion of product code " + quoted(prodCodeStr);
+        std::string line = "failed integer conversion of product code " + kxtext::goQuote(prodCodeStr);
         std::string msg = line + ": " + hexReason(f);
         out << line << '\n';
         return std::unexpected(msg);
@@ -219,7 +201,7 @@ std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std:
     for (auto [text, field, what] : {std::tuple{&xStr, &v.x, "x"}, std::tuple{&yStr, &v.y, "y"}}) {
         std::string reason;
         if (!parseDouble(*text, *field, reason)) {
-            std::string msg = std::string("failed floating-point conversion of ") + what + " " + quoted(*text) + ": " +
+            std::string msg = std::string("failed floating-point conversion of ") + what + " " + kxtext::goQuote(*text) + ": " +
                               reason;
             out << msg << '\n';
             return std::unexpected(msg);
@@ -231,7 +213,7 @@ std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std:
         uint64_t milli = 0;
         if (!text->empty()) {
             if (HexFault f = parseHex32(*text, milli); f != HexFault::none) {
-                std::string line = std::string("failed unsigned conversion of ") + what + " " + quoted(*text);
+                std::string line = std::string("failed unsigned conversion of ") + what + " " + kxtext::goQuote(*text);
                 std::string msg = line + ": " + hexReason(f);
                 out << line << '\n';
                 return std::unexpected(msg);

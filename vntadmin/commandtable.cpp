@@ -1,11 +1,11 @@
 #include "commandtable.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 
 #include <CLI/CLI.hpp>
 
+#include "flagsyntax.h"
 #include "output.h"
 
 namespace vntadmin {
@@ -47,20 +47,6 @@ std::shared_ptr<HelpFormatter> formatter()
     return s_formatter;
 }
 
-std::string optionNames(const std::string& name, const std::vector<std::string>& aliases)
-{
-    std::string out;
-    auto add = [&out](const std::string& n) {
-        if (!out.empty())
-            out += ",";
-        out += (n.size() == 1 ? "-" : "--") + n;
-    };
-    add(name);
-    for (const auto& a : aliases)
-        add(a);
-    return out;
-}
-
 std::string fullName(const CLI::App& command)
 {
     std::string name = command.get_name();
@@ -72,11 +58,6 @@ std::string fullName(const CLI::App& command)
 bool isSwitch(const CLI::Option& opt)
 {
     return opt.get_expected_max() == 0;
-}
-
-bool isHelpWord(const std::string& name)
-{
-    return name == "help" || name == "h";
 }
 
 // Each command with subcommands gets a "help" subcommand, listed last.
@@ -138,22 +119,16 @@ Plan plan(CLI::App& app, const std::vector<std::string>& args)
             p.positionals.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
         }
-        if (w.size() > 1 && w[0] == '-') {
-            std::string body = w.substr(w[1] == '-' ? 2 : 1);
-            if (body.empty() || body[0] == '-' || body[0] == '=') {
+        if (auto flag = kxcli::readFlagWord(w)) {
+            if (!flag->wellFormed()) {
                 stop("bad flag syntax: " + w);
                 break;
             }
-            std::string name = body;
-            std::string value;
-            bool hasValue = false;
-            if (auto eq = body.find('='); eq != std::string::npos) {
-                name = body.substr(0, eq);
-                value = body.substr(eq + 1);
-                hasValue = true;
-            }
+            const std::string& name = flag->name;
+            std::string value = flag->value.value_or("");
+            const bool hasValue = flag->value.has_value();
             CLI::Option* opt = CommandTable::findOption(*p.command, name);
-            if (isHelpWord(name) && (!opt || opt == p.command->get_help_ptr())) {
+            if (kxcli::isHelpWord(name) && (!opt || opt == p.command->get_help_ptr())) {
                 p.help = true;
                 break;
             }
@@ -276,7 +251,7 @@ CLI::Option* CommandTable::addTextFlag(CLI::App& command, const std::string& nam
                                        const std::vector<std::string>& aliases, const std::string& usage,
                                        const std::string& defaultValue)
 {
-    auto* opt = command.add_option(optionNames(name, aliases), usage);
+    auto* opt = command.add_option(kxcli::optionNames(name, aliases), usage);
     opt->type_name("value")->expected(0, 1);
     if (!defaultValue.empty())
         opt->default_str(defaultValue);
@@ -286,14 +261,14 @@ CLI::Option* CommandTable::addTextFlag(CLI::App& command, const std::string& nam
 CLI::Option* CommandTable::addSwitch(CLI::App& command, const std::string& name,
                                      const std::vector<std::string>& aliases, const std::string& usage)
 {
-    return command.add_flag(optionNames(name, aliases), usage);
+    return command.add_flag(kxcli::optionNames(name, aliases), usage);
 }
 
 CLI::Option* CommandTable::addIntFlag(CLI::App& command, const std::string& name,
                                       const std::vector<std::string>& aliases, const std::string& usage,
                                       long long defaultValue)
 {
-    auto* opt = command.add_option(optionNames(name, aliases), usage);
+    auto* opt = command.add_option(kxcli::optionNames(name, aliases), usage);
     opt->type_name("number")->check(CLI::TypeValidator<long long>("INT"));
     opt->default_str(std::to_string(defaultValue));
     return opt;
@@ -303,7 +278,7 @@ CLI::Option* CommandTable::addFloatFlag(CLI::App& command, const std::string& na
                                         const std::vector<std::string>& aliases, const std::string& usage,
                                         double defaultValue)
 {
-    auto* opt = command.add_option(optionNames(name, aliases), usage);
+    auto* opt = command.add_option(kxcli::optionNames(name, aliases), usage);
     opt->type_name("number")->check(CLI::TypeValidator<double>("FLOAT"));
     opt->default_str(strf("%g", defaultValue));
     return opt;
@@ -325,12 +300,7 @@ CLI::Option* CommandTable::findOption(const CLI::App& command, const std::string
 
 std::optional<bool> CommandTable::switchValue(const std::string& text)
 {
-    const std::string v = CLI::detail::to_lower(text);
-    if (v == "1" || v == "t" || v == "true")
-        return true;
-    if (v == "0" || v == "f" || v == "false")
-        return false;
-    return std::nullopt;
+    return kxcli::boolValue(text);
 }
 
 bool CommandTable::switchOn(const CLI::Option* opt)
@@ -374,13 +344,7 @@ int CommandTable::run(CLI::App& app, const std::vector<std::string>& args, const
     std::string parseError;
     if (p.usageError.empty() || p.globalsOk) {
         // Positional arguments were taken out already; CLI11 sees only flags and commands.
-        std::vector<std::string> words = p.words;
-        std::reverse(words.begin(), words.end());
-        try {
-            app.parse(words);
-        } catch (const CLI::ParseError& e) {
-            parseError = e.what();
-        }
+        parseError = kxcli::parseWords(app, p.words);
     }
 
     if (p.globalsOk && hook)

@@ -57,7 +57,7 @@ public:
     // A subcommand by its name or alias, hidden ones included.
     static CLI::App* findSubcommand(const CLI::App& command, const std::string& word);
     static std::string helpText(const CLI::App& command);
-    // The value of a switch given as "name=value": 1, t, true, 0, f, false (any case).
+    // The value of a switch given as "name=value", as Go reads it (1, t, T, TRUE, true, True, ...).
     static std::optional<bool> switchValue(const std::string& text);
     // Whether a switch is on: given, and not turned off by "=false".
     static bool switchOn(const CLI::Option* opt);

@@ -1,8 +1,9 @@
 #include "output.h"
 
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
+
+#include "goquote.h"
 
 namespace vntadmin {
 
@@ -11,36 +12,6 @@ namespace {
 std::string coloured(const char* code, const std::string& text)
 {
     return std::string("\x1b[") + code + "m" + text + "\x1b[39m";
-}
-
-// Length of the UTF-8 sequence starting at s[i] and its code point; 0 when invalid.
-size_t utf8Sequence(const std::string& s, size_t i, uint32_t& cp)
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size())
-        return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const auto d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
 }
 
 }  // namespace
@@ -69,45 +40,7 @@ std::string strf(const char* format, ...)
 
 std::string quote(const std::string& text)
 {
-    std::string out = "\"";
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\v': out += "\\v"; break;
-            default:
-                if (c < 0x20 || c == 0x7F)
-                    out += strf("\\x%02x", c);
-                else
-                    out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        uint32_t cp = 0;
-        const size_t n = utf8Sequence(text, i, cp);
-        if (n == 0) {
-            out += strf("\\x%02x", c);
-            ++i;
-            continue;
-        }
-        // C1 controls and a few invisible marks are escaped, the rest kept.
-        if (cp < 0xA0 || cp == 0xAD || cp == 0xFEFF || (cp >= 0x2028 && cp <= 0x2029))
-            out += cp > 0xFFFF ? strf("\\U%08x", cp) : strf("\\u%04x", cp);
-        else
-            out.append(text, i, n);
-        i += n;
-    }
-    out += '"';
-    return out;
+    return kxtext::goQuote(text);
 }
 
 size_t charCount(const std::string& text)

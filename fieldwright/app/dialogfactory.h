@@ -4,11 +4,31 @@
 
 class BifurcationDialog;
 #include <QList>
+#include <QString>
 #include <QUuid>
 
+class Group;
+class Keypad;
+class LevKeypad;
 class MainWindow;
 class MapEditor;
+class MBGateway;
+class Meter;
+class PMU;
+class QPointF;
 class QWidget;
+class RVModel;
+class RVZone;
+class Sensor;
+
+// What the select-many dialog was left with when accepted.
+struct SelectManyChoice
+{
+    QString text;
+    bool gatherHorizontally = false;
+    bool gatherVertically = false;
+    bool deselect = false;
+};
 
 class DialogFactory
 {
@@ -35,6 +55,30 @@ public:
     // format (0 CSV, 1 XLSX); true when accepted.
     virtual bool runTemplateType(QWidget* parent, int& type, int& format);
 
+    // Canvas dialogs of the edit actions; true when accepted.
+    virtual bool runSelectMany(QWidget* parent, RVModel* model, SelectManyChoice& choice);
+    // Shown with x and y; on accept they hold the typed values (-999 for one that does not read).
+    virtual bool runSpecifyXY(QWidget* parent, double& x, double& y);
+
+    // Edit dialogs of the map's records, modal, true when accepted. Those
+    // that report map changes send them to the window's slotMapChanged.
+    // Until a dialog exists it answers not accepted.
+    virtual bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew);
+    virtual bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, MainWindow* window);
+    virtual bool runNetworkDialog(QWidget* parent, const QString& nwid);
+    virtual bool runGatewayDialog(QWidget* parent, const QString& nwid, MainWindow* window);
+    virtual bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew);
+    virtual bool runVntKeypadDialog(QWidget* parent, LevKeypad* keypad);
+    virtual bool runMBGatewayDialog(QWidget* parent, MBGateway* gateway, bool isNew);
+    virtual bool runMeterDialog(QWidget* parent, Meter* meter, bool isNew);
+    virtual bool runSensorDialog(QWidget* parent, Sensor* sensor);
+    virtual bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew);
+    // Adding wizards: one sensor of the kind, one Vantora keypad (modal, true
+    // when accepted), and the modeless add-fixtures wizard placing at a point.
+    virtual bool runAddSensor(QWidget* parent, int kind, MainWindow* window);
+    virtual bool runAddVntKeypad(QWidget* parent, MainWindow* window);
+    virtual void showAddFixtures(MainWindow* window, const QPointF& at);
+
     // The installed factory; the real dialogs until another is installed.
     static DialogFactory& instance();
     // Installs a factory (not owned); null puts the real one back.
@@ -50,4 +94,6 @@ public:
     bool runRegistration(QWidget* parent, MapEditor& editor) override;
     void runMapInfo(QWidget* parent, MapEditor* editor) override;
     bool runPreferences(QWidget* parent) override;
+    bool runSelectMany(QWidget* parent, RVModel* model, SelectManyChoice& choice) override;
+    bool runSpecifyXY(QWidget* parent, double& x, double& y) override;
 };

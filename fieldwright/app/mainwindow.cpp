@@ -95,17 +95,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     readSettings();
 
     m_model = RVModel::Instance();
-    connect(m_model, &RVModel::signalPMUAdded, this, &MainWindow::slotRecordAdded);
-    connect(m_model, &RVModel::signalGatewayAdded, this, &MainWindow::slotRecordAdded);
-    connect(m_model, &RVModel::signalRVKeypadAdded, this, &MainWindow::slotRecordAdded);
-    connect(m_model, &RVModel::signalLevKeypadAdded, this, &MainWindow::slotRecordAdded);
-    connect(m_model, &RVModel::signalMBGatewayAdded, this, &MainWindow::slotRecordAdded);
-    connect(m_model, &RVModel::signalMeterAdded, this, &MainWindow::slotRecordAdded);
-    connect(m_model, &RVModel::signalSensorAdded, this, &MainWindow::slotRecordAdded);
     connect(m_model, &RVModel::signalLineAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalRectAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalTextAdded, this, &MainWindow::slotItemAdded);
-    connect(m_model, &RVModel::signalPathPointAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalBackgroundImageLoaded, m_scene, &MapGraphicsScene::slotBackgroundImageLoaded);
     connect(m_model, &RVModel::signalBackgroundImageCleared, m_scene, &MapGraphicsScene::slotBackgroundImageCleared);
     connect(this, &MainWindow::sigSpecialKeyPressed, m_scene, &MapGraphicsScene::slotSpecialKeyPressed);
@@ -169,10 +161,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
     setUpUpdates();
 
-    connect(ShortAddressCache::Instance(), &ShortAddressCache::signalShortAddressCacheChanged, this,
-            [this](unsigned long, unsigned short) { setWindowModified(true); });
-
     createDataView();
+    setUpEditWiring();
     connect(this, &MainWindow::sigSpecialKeyPressed, dataView(), &DataView::slotSpecialKeyPressed);
     connect(this, &MainWindow::sigSpecialKeyReleased, dataView(), &DataView::slotSpecialKeyReleased);
     connect(this, &MainWindow::sigAboutToQuit, dataView(), &DataView::slotAboutToQuit);
@@ -695,15 +685,6 @@ void MainWindow::addItemToScene(MapItem* item)
 void MainWindow::slotItemAdded(MapItem* item)
 {
     addItemToScene(item);
-}
-
-void MainWindow::slotRecordAdded()
-{
-    if (m_loading)
-        return;
-    showMapItems();
-    autoSave();
-    updateFixtureCounts();
 }
 
 void MainWindow::showMapItems()

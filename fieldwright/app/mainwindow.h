@@ -14,7 +14,15 @@
 
 class AutoUpdater;
 class DataView;
+class FixtureCharacterization;
 class Gateway;
+class MapItemFixture;
+class MapItemGateway;
+class MapItemKeypad;
+class MapItemPoint;
+class MoveItemCommand;
+class QGraphicsItem;
+class RVZone;
 class KXClock;
 class MapGraphicsScene;
 class MapItem;
@@ -143,6 +151,27 @@ public:
     QUndoStack* undoStack() const { return m_undoStack; }
     QPushButton* lockButton() const { return m_lockButton; }
 
+    // ---- editing by position (mainwindow_edit.cpp) ----
+    void sortItemsGeometrically(QList<QGraphicsItem*>& items, bool xFirst);
+    void gatherSelection(QList<QGraphicsItem*>& items, bool vertically);
+    void renameGeometrically(QString& baseName, bool xFirst);
+    void scaleItem(MapItem* item, double factor, QList<MoveItemCommand*>& commands);
+    void rotateMap(bool counterClockwise);
+    void findMins(double& minX, double& minY);
+    void rotateCoordinates(bool counterClockwise);
+    void runTestCode();
+    // ---- adding (mainwindow_add.cpp) ----
+    bool warnAboutZonesIfNecessary();
+    void addLight(const QPointF& pos);
+    void addSensor(int kind);
+    // Set only while a menu action creates one empty record.
+    bool isOpeningEditor() const { return m_openEditor; }
+    // ---- placing and the path outline (mainwindow_selection.cpp) ----
+    void updatePathPolygon();
+    void deleteEmptyNetworks();
+    // Autosave files written since the window was made.
+    int autoSaveWrites() const { return m_autoSaveWrites; }
+
 public slots:
     void show();
     void resetWindow();
@@ -233,6 +262,93 @@ public slots:
     void on_actionAddPathPoint_triggered();
     void on_actionDeleteLastPathPoint_triggered();
 
+    // ---- editing (mainwindow_edit.cpp) ----
+    void on_actionSelectMany_triggered();
+    void on_actionGatherHorizontally_triggered();
+    void on_actionGatherVertically_triggered();
+    void on_actionRenameHorizontally_triggered();
+    void on_actionRenameVertically_triggered();
+    void on_actionDelete_triggered();
+    void on_actionCreateGroup_triggered();
+    void slotAutoCreateGroupsFromZones();
+    void slotAutoAssignGroups_triggered();
+    void on_actionScaleEntireMap_triggered();
+    void on_actionRotateMapItems_triggered();
+    void on_actionShowPath_triggered();
+    // ---- adding (mainwindow_add.cpp) ----
+    void on_actionAdd_triggered();
+    void on_actionAddZone_triggered();
+    void on_actionAddRuvelaKeypad_triggered();
+    void on_actionAddVantoraKeypad_triggered();
+    void on_actionAddModbusGateway_triggered();
+    void on_actionAddPowerMeter_triggered();
+    void on_actionAddTempRhSensor_triggered();
+    void on_actionAddKXAIO_triggered();
+    void on_actionAddSmartCord_triggered();
+    void on_actionAddVibeSensor_triggered();
+    void on_actionAddCCSPowerMeter_triggered();
+    void on_actionAddBluetoothRetrofit_triggered();
+    void on_actionAddUnderdeskSensor_triggered();
+    // ---- placing, selection between map and tables, edit dialogs (mainwindow_selection.cpp) ----
+    void on_actionMoveTargetHere_triggered();
+    void on_actionSpecifyXY_triggered();
+    void on_actionCenterOnSelection_triggered();
+    void on_actionCenterOnZone_triggered();
+    void slotDataPMUSelectionChanged();
+    void slotDataZoneSelectionChanged();
+    void slotDataNetworkSelectionChanged();
+    void slotDataGatewaySelectionChanged();
+    void slotDataKeypadSelectionChanged();
+    void slotDataLevKeypadSelectionChanged();
+    void slotDataMBGatewaySelectionChanged();
+    void slotDataMeterSelectionChanged();
+    void slotDataSensorSelectionChanged();
+    void slotDataGroupSelectionChanged();
+    void slotEditPMUs(QList<QUuid>& uuids);
+    void slotEditZone(QList<unsigned short>& ids);
+    void slotEditNetwork(const QString& nwid);
+    void slotEditGateway(QUuid uuid);
+    void slotEditKeypad(const quint32 id);
+    void slotEditLevKeypad(const QUuid uuid);
+    void slotEditMBGateway(const QUuid uuid);
+    void slotEditMeter(const QUuid uuid);
+    void slotEditSensor(const QUuid uuid);
+    void slotEditGroups(QList<unsigned short>& ids);
+    void slotMapSelectionChanged();
+    void slotMapPMUDoubleClicked(QGraphicsItem* item);
+    void slotMapGatewayDoubleClicked(QGraphicsItem* item);
+    void slotMapKeypadDoubleClicked(QGraphicsItem* item);
+    void slotMapLevKeypadDoubleClicked(QGraphicsItem* item);
+    void slotMapMBGatewayDoubleClicked(QGraphicsItem* item);
+    void slotMapMeterDoubleClicked(QGraphicsItem* item);
+    void slotMapSensorDoubleClicked(QGraphicsItem* item);
+    void slotMapEmptySpotDoubleClicked(QPointF& pos);
+    void slotEditMenuAboutToShow();
+    // ---- the map model's announcements (mainwindow_signals.cpp) ----
+    void slotPMUAdded(QUuid uuid);
+    void slotPMURemoved(PMU* pmu);
+    void slotRVZoneAdded(QUuid uuid);
+    void slotRVZoneDeleted(RVZone* zone);
+    void slotRVNetworkAdded(QString nwid);
+    void slotRVNetworkUpdated(QString nwid);
+    void slotRVNetworkDeleted(QString nwid);
+    void slotGatewayAdded(QUuid uuid);
+    void slotGatewayDeleted(QString nwid);
+    void slotGroupAdded(const unsigned short id);
+    void slotGroupDeleted(const unsigned short id);
+    void slotRVKeypadAdded(quint32 id);
+    void slotRVKeypadDeleted(quint32 id);
+    void slotLevKeypadAdded(const QUuid uuid);
+    void slotLevKeypadDeleted(const QUuid uuid);
+    void slotMBGatewayAdded(const QUuid uuid);
+    void slotMBGatewayDeleted(const QUuid uuid);
+    void slotMeterAdded(const QUuid uuid);
+    void slotMeterDeleted(QUuid uuid);
+    void slotSensorDeleted(const QUuid uuid);
+    void slotPathPointAdded(MapItem* point);
+    void slotShortAddressCacheChanged(unsigned long sn, unsigned short address);
+    void slotCharacterizationCreated(FixtureCharacterization* characterization);
+
     void slotCheckForUpdates();
     void slotUpdateItemFound(UpdateItem& item);
     void slotUpdateCheckFailed();
@@ -250,6 +366,15 @@ signals:
     void sigAboutToQuit();
     void sigSpecialKeyPressed(int key);
     void sigSpecialKeyReleased(int key);
+    // Towards the scene: the map's selection made from the tables.
+    void signalFixturesSelected(QList<MapItemFixture*>& items);
+    void signalGatewaysSelected(QList<MapItemGateway*>& items);
+    void signalKeypadsSelected(QList<MapItemKeypad*>& items);
+    void signalLevKeypadsSelected(QList<MapItem*>& items);
+    void signalMBGatewaysSelected(QList<MapItem*>& items);
+    void signalMetersSelected(QList<MapItem*>& items);
+    void signalSensorsSelected(QList<MapItem*>& items);
+    void signalFixturesAndSensorsSelected(QList<MapItemFixture*>& fixtures, QList<MapItem*>& sensors);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -259,7 +384,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private slots:
-    void slotRecordAdded();
     void slotItemAdded(MapItem* item);
 
 private:
@@ -276,7 +400,20 @@ private:
     // Groups, status-bar switches, menus and their connections (after the form).
     void setUpFormWiring();
     void showTabOfKind(int kind);
-    void updatePathOutline();
+    // Connections of the selection, edit, adding and model-signal slots.
+    void setUpEditWiring();
+    // Runs a dialog in the modal frame: flag set and held keys forgotten around it.
+    template <typename Run>
+    auto inModalFrame(Run&& run)
+    {
+        setModalDialogActive(true);
+        auto result = run();
+        setModalDialogActive(false);
+        return result;
+    }
+    // A device record's item at its record's place, on the scene.
+    void placeRecordItem(MapItem* item, const QPointF& pos);
+    void resizeTableRows(int tab);
     void setUpUpdates();
     void fieldwrightUpdateReady(UpdateItem& item);
     void dataFileUpdateReady(UpdateItem& item, int channel);
@@ -314,6 +451,8 @@ private:
     QTimer* m_pauseTimer = nullptr;
     double m_bulkDHCalDisableRadius = 2.0;
     bool m_autoSavePending = false;
+    int m_autoSaveWrites = 0;
+    bool m_openEditor = false;
     QList<QUuid> m_newKXAs;
 
     QActionGroup* m_toolGroup = nullptr;

@@ -116,16 +116,6 @@ void MainWindow::setUpFormWiring()
     m_scene->crosshairContextMenu = m_crosshairMenu;
     connect(m_scene, &MapGraphicsScene::signalContextMenuFromMap, this, &MainWindow::slotContextMenuFromMap);
 
-    // Until the selection slots of the tables exist, every table selection
-    // re-runs the rules directly.
-    DataView* dv = dataView();
-    for (auto signal : {&DataView::signalPMUSelectionChanged, &DataView::signalZoneSelectionChanged,
-                        &DataView::signalNetworkSelectionChanged, &DataView::signalGatewaySelectionChanged,
-                        &DataView::signalKeypadSelectionChanged, &DataView::signalLevKeypadSelectionChanged,
-                        &DataView::signalMBGatewaySelectionChanged, &DataView::signalMeterSelectionChanged,
-                        &DataView::signalSensorSelectionChanged, &DataView::signalGroupSelectionChanged})
-        connect(dv, signal, this, &MainWindow::slotUpdateActionsStatus);
-
     // A record moved on the floor plan reaches the window through its table.
     if (auto* m = qobject_cast<PMUContainerModel*>(m_model->m_pmuContainerModel))
         connect(m, &PMUContainerModel::signalPMUDataChanged, this, &QWidget::setWindowModified);
@@ -693,7 +683,7 @@ void MainWindow::on_actionAddPathPoint_triggered()
     }
     QPointF next = at.last();
     m_scene->moveToNextCrosshairPos(next, 1);
-    updatePathOutline();
+    updatePathPolygon();
     autoSave();
 }
 
@@ -722,11 +712,6 @@ void MainWindow::on_actionDeleteLastPathPoint_triggered()
             point->scene()->removeItem(point);
         delete point;
     }
-    updatePathOutline();
+    updatePathPolygon();
     autoSave();
-}
-
-void MainWindow::updatePathOutline()
-{
-    m_scene->update();
 }

@@ -81,6 +81,7 @@ void MainWindow::writeAutoSave()
     if (m_loading || !isWindowModified())
         return;
     const QString name = generateAutoSaveFileName(m_currentMapPath);
+    ++m_autoSaveWrites;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const RVSaveStatus status = m_model->save(name);
     QApplication::restoreOverrideCursor();

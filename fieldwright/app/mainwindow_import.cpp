@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <cmath>
 #include <optional>
 
 #include "fixturecharacterization.h"
@@ -155,6 +156,14 @@ int columnOf(const QStringList& header, const QStringList& keywords)
             return int(i);
     }
     return -1;
+}
+
+// A position cell; "inf" and "nan" read as numbers but are no place on the map.
+double coordinate(const QString& cell, bool& ok)
+{
+    const double v = cell.trimmed().toDouble(&ok);
+    ok = ok && std::isfinite(v);
+    return ok ? v : 0;
 }
 
 // Moves the record and its item; the item's next move starts from there.
@@ -430,12 +439,12 @@ void MainWindow::importFile(const QString& path)
                 if (xCol >= 0 && yCol >= 0 && !cells[xCol].isEmpty() && !cells[yCol].isEmpty()) {
                     bool okX = false;
                     bool okY = false;
-                    const double rx = cells[xCol].trimmed().toDouble(&okX);
+                    const double rx = coordinate(cells[xCol], okX);
                     if (!okX) {
                         KXDebug(50, kImportFn) << QStringLiteral("Bad X %1: %2").arg(n).arg(line);
                     } else {
                         x = rx;
-                        const double ry = cells[yCol].trimmed().toDouble(&okY);
+                        const double ry = coordinate(cells[yCol], okY);
                         if (!okY)
                             KXDebug(50, kImportFn) << QStringLiteral("Bad Y %1: %2").arg(n).arg(line);
                         else

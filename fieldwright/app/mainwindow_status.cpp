@@ -56,6 +56,13 @@ void MainWindow::updateFixtureCounts()
     }
     if (m_loading)
         return;
+    // A selected path point may have been dragged: the outline follows.
+    for (MapItem* point : std::as_const(m_model->m_pathPoints)) {
+        if (point->isSelected()) {
+            updatePathPolygon();
+            break;
+        }
+    }
     qsizetype total = 0;
     qsizetype needSync = 0;
     const RVModel::LookupScope scope(m_model);

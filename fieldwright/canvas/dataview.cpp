@@ -476,20 +476,34 @@ void DataView::setSelected(int tab, const std::function<bool(const QVariant&)>& 
     QAbstractItemModel* m = t->model();
     if (!m)
         return;
+    // Runs of neighbouring rows become one range each: the rows never
+    // overlap, so no range needs merging with another.
     QItemSelection want, unwanted;
     QModelIndex first;
     const int last = m->columnCount() - 1;
-    for (int row = 0; row < m->rowCount(); ++row) {
+    const int rows = m->rowCount();
+    int runStart = 0;
+    bool runWanted = false;
+    const auto closeRun = [&](int end) {
+        if (end <= runStart)
+            return;
+        const QItemSelectionRange range(m->index(runStart, 0), m->index(end - 1, last));
+        (runWanted ? want : unwanted).append(range);
+    };
+    for (int row = 0; row < rows; ++row) {
         const QModelIndex i = m->index(row, 0);
-        const QItemSelection whole(i, m->index(row, last));
-        if (wanted(m->data(i, Qt::UserRole))) {
-            want.merge(whole, QItemSelectionModel::Select);
-            if (!first.isValid())
-                first = i;
-        } else {
-            unwanted.merge(whole, QItemSelectionModel::Select);
+        const bool w = wanted(m->data(i, Qt::UserRole));
+        if (w && !first.isValid())
+            first = i;
+        if (row == 0) {
+            runWanted = w;
+        } else if (w != runWanted) {
+            closeRun(row);
+            runStart = row;
+            runWanted = w;
         }
     }
+    closeRun(rows);
     t->selectionModel()->select(want, QItemSelectionModel::Select);
     t->selectionModel()->select(unwanted, QItemSelectionModel::Deselect);
     if (first.isValid())

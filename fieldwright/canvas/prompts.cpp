@@ -35,6 +35,17 @@ QString Prompts::askText(QWidget* parent, const TextRequest& request, bool* ok)
     return accepted ? text : QString();
 }
 
+double Prompts::askNumber(QWidget* parent, const NumberRequest& request, bool* ok)
+{
+    bool accepted = false;
+    const double value = QInputDialog::getDouble(parent, request.title, request.label, request.value, request.minimum,
+                                                 request.maximum, request.decimals, &accepted, Qt::WindowFlags(),
+                                                 request.step);
+    if (ok)
+        *ok = accepted;
+    return value;
+}
+
 Prompts& Prompts::instance()
 {
     static WidgetPrompts widgets;

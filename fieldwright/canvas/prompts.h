@@ -46,6 +46,18 @@ struct TextRequest
     bool password = false;
 };
 
+// One number asked for, within a range.
+struct NumberRequest
+{
+    QString title;
+    QString label;
+    double value = 0;
+    double minimum = 0;
+    double maximum = 100;
+    int decimals = 2;
+    double step = 1;
+};
+
 class Prompts
 {
 public:
@@ -57,6 +69,8 @@ public:
     virtual QString chooseFile(QWidget* parent, const FileRequest& request) = 0;
     // The text entered; empty when cancelled (then ok, when given, is false).
     virtual QString askText(QWidget* parent, const TextRequest& request, bool* ok = nullptr);
+    // The number entered; ok is false when cancelled.
+    virtual double askNumber(QWidget* parent, const NumberRequest& request, bool* ok);
 
     // The installed layer; the widget boxes and choosers until another is installed.
     static Prompts& instance();

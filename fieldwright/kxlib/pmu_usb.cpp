@@ -103,7 +103,8 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
 
     const QTime start = QTime::currentTime();
     QTime end = start;
-    KXDebug(200, Q_FUNC_INFO) << "start" << timeText(start);
+    if (KXDebug d(200, Q_FUNC_INFO); d.isCollecting())
+        d << "start" << timeText(start);
 
     int elapsed = 0;
     QThread::yieldCurrentThread();
@@ -116,12 +117,13 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
             break;
         // The reader thread wakes this wait when a line ends it or the cable goes.
         std::unique_lock lock(m_wakeLock);
-        m_wake.wait_for(lock, std::chrono::milliseconds(qBound(1, limitMs - elapsed, 5)),
+        m_wake.wait_for(lock, std::chrono::milliseconds(qBound(1, limitMs - elapsed, 50)),
                         [this] { return !m_waitingForReply || m_usbDisconnected; });
     }
 
     if (m_waitingForReply) {
-        KXDebug(200, Q_FUNC_INFO) << "timeout" << timeText(end) << "(" << elapsed << ">" << limitMs << ")";
+        if (KXDebug d(200, Q_FUNC_INFO); d.isCollecting())
+            d << "timeout" << timeText(end) << "(" << elapsed << ">" << limitMs << ")";
         ++m_timeouts;
     } else {
         QString last;
@@ -130,12 +132,13 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
             last = m_lastReply;
         }
         reply = last;
-        const QString shown = SecretMask::maskValue(prefix, last);
-        if (last.startsWith(QLatin1String("ERROR"))) {
-            KXDebug(200, Q_FUNC_INFO) << "error" << shown << timeText(end) << "(" << elapsed << ")";
+        const bool error = last.startsWith(QLatin1String("ERROR"));
+        if (KXDebug d(200, Q_FUNC_INFO); d.isCollecting())
+            d << (error ? "error" : "success") << SecretMask::maskValue(prefix, last) << timeText(end) << "("
+              << elapsed << ")";
+        if (error) {
             ++m_errors;
         } else {
-            KXDebug(200, Q_FUNC_INFO) << "success" << shown << timeText(end) << "(" << elapsed << ")";
             if (SecretMask::isSecretPrefix(prefix)) {
                 // A key must not linger for the next command, whose answer may leave it in place.
                 QMutexLocker locker(&m_replyLock);
@@ -179,9 +182,12 @@ void PMU_USB::slotRcvdLine(const QString& line)
     const WakeWaiter wakeWaiter(this);
     QMutexLocker locker(&m_replyLock);
     const QString prefix = m_expectedReply;
-    const QString shownLine = SecretMask::maskLine(line);
-    const bool secret = shownLine != line || SecretMask::isSecretPrefix(prefix);
-    KXDebug(300, Q_FUNC_INFO) << shownLine << " looking for " << prefix << ":";
+    bool secret = true;  // decided only when the lines are logged
+    if (KXDebug d(300, Q_FUNC_INFO); d.isCollecting()) {
+        const QString shownLine = SecretMask::maskLine(line);
+        secret = shownLine != line || SecretMask::isSecretPrefix(prefix);
+        d << shownLine << " looking for " << prefix << ":";
+    }
 
     if (line == QLatin1String("OK")) {
         if (prefix == s_okOnly)
@@ -198,8 +204,8 @@ void PMU_USB::slotRcvdLine(const QString& line)
         m_lastReply = value;
         if (!radio)
             m_waitingForReply = false;
-        KXDebug(300, Q_FUNC_INFO) << "Got value reply: "
-                                  << (secret ? QString(value.size(), QLatin1Char('*')) : value);
+        if (KXDebug d(300, Q_FUNC_INFO); d.isCollecting())
+            d << "Got value reply: " << (secret ? QString(value.size(), QLatin1Char('*')) : value);
         return;
     }
     if (line.startsWith(QLatin1String("ERROR"))) {

@@ -46,20 +46,20 @@ KXResult PMUCommandSet::run(const Step& step, QString& reply)
     if (!onCable() && !m_gateway)
         return KXResult::Unexpected;
     const bool gatewayWording = !onCable() || step.gatewayWording;
-    const QString shownRequest = SecretMask::maskLine(step.request);
     if (step.requestLine) {
         KXDebug d(step.logLevel, step.function);
         if (!step.logHead.isEmpty())
             d.writeRaw(step.logHead);
-        d << shownRequest
-          << (gatewayWording || step.namesSn ? QStringLiteral(" from sn ") + hex(m_EEsn, 8) : origin());
+        if (d.isCollecting())
+            d << SecretMask::maskLine(step.request)
+              << (gatewayWording || step.namesSn ? QStringLiteral(" from sn ") + hex(m_EEsn, 8) : origin());
     }
     QString value;
     const KXResult result = exchange(step.request, step.prefixLength, value, step.timeoutMs);
     if (step.resultLine) {
         KXDebug d(step.resultLevel, step.function);
         d << (gatewayWording ? "returned " : "pmuCommand returned ") << result.toString();
-        if (result.isSuccess() || step.replyAlways)
+        if (d.isCollecting() && (result.isSuccess() || step.replyAlways))
             d << " with " << SecretMask::maskValue(step.request.left(step.prefixLength), value);
     }
     if (result.isSuccess())

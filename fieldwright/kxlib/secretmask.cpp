@@ -67,3 +67,29 @@ QByteArray SecretMask::feed(const QByteArray& piece)
 {
     return feed(QString::fromLatin1(piece)).toLatin1();
 }
+
+void SecretMask::skip(QStringView piece)
+{
+    const qsizetype end = qMax(piece.lastIndexOf(QLatin1Char('\r')), piece.lastIndexOf(QLatin1Char('\n')));
+    if (end >= 0) {
+        m_head.clear();
+        m_decided = false;
+        m_secret = false;
+        piece = piece.mid(end + 1);
+    }
+    // Only the first characters of a line decide it.
+    if (!m_decided && !piece.isEmpty())
+        feed(piece.left(s_maxHead).toString());
+}
+
+void SecretMask::skip(const QByteArray& piece)
+{
+    const qsizetype end = qMax(piece.lastIndexOf('\r'), piece.lastIndexOf('\n'));
+    if (end >= 0) {
+        m_head.clear();
+        m_decided = false;
+        m_secret = false;
+    }
+    if (!m_decided && end + 1 < piece.size())
+        feed(QString::fromLatin1(piece.mid(end + 1, s_maxHead)));
+}

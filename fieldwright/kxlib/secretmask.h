@@ -20,6 +20,10 @@ public:
     // Masks the next piece of a stream; the earlier pieces of the current line count.
     QString feed(const QString& piece);
     QByteArray feed(const QByteArray& piece);
+    // Takes the next piece as feed does when nothing is logged: the line context
+    // moves on, no masked text is built.
+    void skip(QStringView piece);
+    void skip(const QByteArray& piece);
 
 private:
     QString m_head;         // start of the current line, until the decision is made

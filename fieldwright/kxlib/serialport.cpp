@@ -175,9 +175,14 @@ int SerialPort::writeBytes(const QByteArray& data, int length)
         return 0;
     }
 
-    if (m_logWrites)
-        KXDebug(900, Q_FUNC_INFO) << "Wrote" << written << "of" << length << "byte message:"
-                                  << KXDebug::HexString(m_txMask.feed(data.left(length)));
+    if (m_logWrites) {
+        KXDebug d(900, Q_FUNC_INFO);
+        if (d.isCollecting())
+            d << "Wrote" << written << "of" << length << "byte message:"
+              << KXDebug::HexString(m_txMask.feed(data.left(length)));
+        else
+            m_txMask.skip(data.left(length));
+    }
     return written;
 }
 
@@ -213,7 +218,10 @@ int SerialPort::readBytes(char* buffer, int length)
         return 0;
     }
     buffer[n] = '\0';
-    KXDebug(1000, Q_FUNC_INFO) << "read " << int(n) << " bytes: "
-                               << KXDebug::EscapeString(m_rxMask.feed(QByteArray(buffer, int(n))));
+    KXDebug d(1000, Q_FUNC_INFO);
+    if (d.isCollecting())
+        d << "read " << int(n) << " bytes: " << KXDebug::EscapeString(m_rxMask.feed(QByteArray(buffer, int(n))));
+    else
+        m_rxMask.skip(QByteArray::fromRawData(buffer, qsizetype(n)));
     return int(n);
 }

@@ -33,9 +33,13 @@ SerialThread::~SerialThread()
 
 void SerialThread::sendPacket(const QString& line)
 {
-    KXDebug(200, Q_FUNC_INFO) << KXDebug::EscapeString(SecretMask::maskLine(line));
-    QMutexLocker locker(&m_txMutex);
-    m_txQueue.append(line);
+    if (KXDebug d(200, Q_FUNC_INFO); d.isCollecting())
+        d << KXDebug::EscapeString(SecretMask::maskLine(line));
+    {
+        QMutexLocker locker(&m_txMutex);
+        m_txQueue.append(line);
+    }
+    // Outside the lock, so the woken loop does not wait for it.
     if (m_wake[1] >= 0) {
         const char c = 1;
         [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
@@ -72,8 +76,8 @@ void SerialThread::writeOneQueuedLine()
             return;
         line = m_txQueue.takeFirst();
     }
-    KXDebug(700, Q_FUNC_INFO) << "Dequeued" << KXDebug::EscapeString(SecretMask::maskLine(line)) << "("
-                              << int(line.size()) << ")";
+    if (KXDebug d(700, Q_FUNC_INFO); d.isCollecting())
+        d << "Dequeued" << KXDebug::EscapeString(SecretMask::maskLine(line)) << "(" << int(line.size()) << ")";
     const QByteArray bytes = line.toUtf8();
     const int written = m_port->writeBytes(bytes, int(bytes.size()));
     if (written == 0)
@@ -97,7 +101,10 @@ void SerialThread::readAvailable()
     const QByteArray bytes(chunk, int(qstrnlen(chunk, size_t(n))));
     // The decoder keeps a character split between two chunks for the next one.
     const QString text = m_decoder.decode(bytes);
-    KXDebug(700, Q_FUNC_INFO) << "Read" << n << "bytes:" << KXDebug::EscapeString(m_rxLogMask.feed(text));
+    if (KXDebug d(700, Q_FUNC_INFO); d.isCollecting())
+        d << "Read" << n << "bytes:" << KXDebug::EscapeString(m_rxLogMask.feed(text));
+    else
+        m_rxLogMask.skip(text);
     m_rxBuffer += text;
 }
 

@@ -5,29 +5,13 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include "goquote.h"
+
 namespace kontaktio {
 
 namespace {
 
 using nlohmann::json;
-
-std::string goQuote(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::string lower(std::string s)
 {
@@ -187,7 +171,7 @@ std::pair<std::string, std::string> fixNamespaceAndInstance(const std::string& n
 
 std::expected<std::unique_ptr<KontaktIo>, std::string> KontaktIo::New(const KontaktIoConfig& config)
 {
-    const std::string invalid = "invalid url: " + goQuote(config.KontaktIoUrl);
+    const std::string invalid = "invalid url: " + kxtext::goQuote(config.KontaktIoUrl);
     CURLU* u = curl_url();
     if (!u)
         return std::unexpected(invalid);
@@ -213,7 +197,7 @@ std::expected<std::unique_ptr<KontaktIo>, std::string> KontaktIo::New(const Kont
                                                 ? host.size()
                                                 : host.rfind(':'));
     if (scheme == "http" && !isLoopbackHost(bareHost))
-        return std::unexpected("refusing to send the API key over plain http to " + goQuote(host) +
+        return std::unexpected("refusing to send the API key over plain http to " + kxtext::goQuote(host) +
                                "; use https");
 
     std::unique_ptr<KontaktIo> k(new KontaktIo);
@@ -235,15 +219,15 @@ std::expected<std::string, LookupError> KontaktIo::GetUniqueID(const std::string
         return std::unexpected(LookupError{std::move(msg), std::move(cause)});
     };
     if (rawNs.size() != 20)
-        return fail("invalid namespace " + goQuote(rawNs) + ": not 20 chars");
+        return fail("invalid namespace " + kxtext::goQuote(rawNs) + ": not 20 chars");
     if (rawInstance.size() != 12)
-        return fail("invalid instance " + goQuote(rawInstance) + ": not 12 chars");
+        return fail("invalid instance " + kxtext::goQuote(rawInstance) + ": not 12 chars");
     auto [ns, instance] = fixNamespaceAndInstance(rawNs, rawInstance);
     for (unsigned char c : instance)
         if (!std::isxdigit(c))
-            return fail("invalid instance " + goQuote(instance) + ": not hex");
+            return fail("invalid instance " + kxtext::goQuote(instance) + ": not hex");
     if (std::string h = hexFault(ns); !h.empty())
-        return fail("invalid namespace " + goQuote(ns) + ": not hex, " + h, h);
+        return fail("invalid namespace " + kxtext::goQuote(ns) + ": not hex, " + h, h);
 
     HttpClient::Request req;
     req.method = "GET";
@@ -260,7 +244,7 @@ std::expected<std::string, LookupError> KontaktIo::GetUniqueID(const std::string
     if (m_logger) {
         char buf[200];
         std::snprintf(buf, sizeof buf, "kontaktio GetUniqueID() for instance %s query took %s; response status code %ld",
-                      goQuote(instance).c_str(), durationText(std::chrono::steady_clock::now() - start).c_str(),
+                      kxtext::goQuote(instance).c_str(), durationText(std::chrono::steady_clock::now() - start).c_str(),
                       reply->status);
         m_logger->info(buf, {{"class", "kontaktio"}});
     }
@@ -268,7 +252,7 @@ std::expected<std::string, LookupError> KontaktIo::GetUniqueID(const std::string
     std::lock_guard lock(m);
     if (reply->status != 200) {
         std::string statusText = std::to_string(reply->status) + (reply->reason.empty() ? "" : " " + reply->reason);
-        return fail("status " + std::to_string(reply->status) + ", " + goQuote(statusText));
+        return fail("status " + std::to_string(reply->status) + ", " + kxtext::goQuote(statusText));
     }
     json doc = json::parse(reply->body, nullptr, false);
     if (doc.is_discarded())

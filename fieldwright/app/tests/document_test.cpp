@@ -275,6 +275,8 @@ TEST_F(DocumentTest, StatusLineCountsNodesSelectionAndSync)
     };
     PMU* first = inStep(1);
     QCoreApplication::processEvents();
+    // A fixture added outside a bulk change is selected alone; these counts start from none.
+    w->scene()->clearSelection();
     const qsizetype networks = m->m_networks.size();
     ASSERT_EQ(networks, 2);
     w->updateFixtureCounts();
@@ -284,12 +286,13 @@ TEST_F(DocumentTest, StatusLineCountsNodesSelectionAndSync)
     // A fixture whose last command was not answered needs a sync.
     PMU* unsynced = addFixture(3, zone);
     unsynced->m_lastCommandState = 1;
+    w->scene()->clearSelection();
     first->m_mapItem->setSelected(true);
     w->updateFixtureCounts();
     EXPECT_EQ(w->statusBar()->currentMessage(),
               QStringLiteral("3 nodes (1 selected, 1 needs sync)     1 zone     2 networks"));
     addFixture(4, zone)->m_lastCommandState = 1;
-    first->m_mapItem->setSelected(false);
+    w->scene()->clearSelection();
     w->updateFixtureCounts();
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("4 nodes (2 need sync)     1 zone     2 networks"));
     unsynced->m_mapItem->setSelected(true);

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <memory>
 #include <zlib.h>
 
@@ -66,13 +67,15 @@ int run(const QString& program, const QStringList& args, QByteArray* out = nullp
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-// A catalogue of one product, "KXE" revision 07, sealed with its checksum.
+// A catalogue of "KXE" revision 07 and two adapters, sealed with its checksum.
 bool loadKxeCatalogue(const QString& path)
 {
+    const QByteArray rest = "w=\"Ember\" b=\"1\" m=\"1\" p0=\"1.0\" p1=\"2.0\" p100=\"50.0\" l=\"80\" h=\"90\" d=\"40\" i=\"0\"/>\n";
     const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                             "<fixtures version=\"1\" release=\"1\" checksum=\"0xDEADBEEF\">\n"
-                            "  <f p=\"0x00090107\" t=\"Gen3\" n=\"KXE\" w=\"Ember\" b=\"1\" m=\"1\" p0=\"1.0\" p1=\"2.0\""
-                            " p100=\"50.0\" l=\"80\" h=\"90\" d=\"40\" i=\"0\"/>\n"
+                            "  <f p=\"0x00090107\" t=\"Gen3\" n=\"KXE\" " + rest +
+                            "  <f p=\"0x00070101\" t=\"KXA\" n=\"KXA-FA\" " + rest +
+                            "  <f p=\"0x00070201\" t=\"KXA\" n=\"KXA-V-UNIV\" " + rest +
                             "</fixtures>\n";
     const unsigned long crc =
         crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size()));
@@ -191,6 +194,30 @@ TEST_F(ImportTest, LineEndingsAllReadTheSame)
     EXPECT_TRUE(logged(QStringLiteral("Skipped comment line 7: / comment")));
 }
 
+// The boxes of an import that does not run, none of which changes the map.
+TEST_F(ImportTest, RefusedImports)
+{
+    w->setWindowModified(true);
+    prompts->answers = {QMessageBox::Cancel};
+    w->on_actionImport_triggered();
+    EXPECT_TRUE(prompts->files.isEmpty());
+    ASSERT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(prompts->asked[1].title, QStringLiteral("Canceled"));
+    EXPECT_EQ(prompts->asked[1].text, QStringLiteral("No Import performed."));
+
+    prompts->asked.clear();
+    w->importFile(path(QStringLiteral("absent.csv")));
+    import("name,x,y\r\nOne,1,2\r\n");
+    ASSERT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Failed to open \"%1\"").arg(path(QStringLiteral("absent.csv"))));
+    EXPECT_EQ(prompts->asked[1].title, QStringLiteral("Import Error"));
+    EXPECT_EQ(prompts->asked[1].text,
+              QStringLiteral("The import file must have at least a serial number or zone name column."));
+    EXPECT_TRUE(m->m_pmus.isEmpty());
+    EXPECT_TRUE(m->m_zones.isEmpty());
+}
+
 // Without x and y, 120 fixtures of one zone fill columns of 50, 50 and 20 from
 // the crosshair, 32 apart; the next zone starts a fourth column. The table is
 // reset once and the map is autosaved once, at the end.
@@ -276,6 +303,55 @@ TEST_F(ImportTest, HeaderAndCellForms)
     EXPECT_EQ(m->m_zones[0]->m_name, QStringLiteral("Zone from Import"));
 }
 
+// Adapter rows: expected children read as hexadecimal on adapters only,
+// KXA-V fixtures get the default characterization of their serial range, and
+// network Z01 always means the child-adapter zone.
+TEST_F(ImportTest, AdapterRows)
+{
+    ASSERT_TRUE(loadKxeCatalogue(path(QStringLiteral("fixtures.xml"))));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Fieldwright");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString kxfc = data + QStringLiteral("/kx_fixture_characterizations.kxfc");
+    QByteArray characterizations = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KXFC version=\"1\" release=\"9999\">\n";
+    for (const char* uuid : {"{8e79a27d-e38d-46b7-8070-c5ad95ae3854}", "{359b0390-9669-479f-926e-b9d024914749}"})
+        characterizations += QByteArray("<FixtureCharacterization><uuid>") + uuid +
+                             "</uuid><name>Default</name><curve>0, 6553, 13107, 19660, 26214, 128, 160, 192, 224, "
+                             "66238</curve><mindim>55</mindim></FixtureCharacterization>\n";
+    writeBytes(kxfc, characterizations + "</KXFC>\n");
+
+    const QByteArray text = "sn,zone,network,expected children\r\n"
+                            "0C000001-KXA-FA-01,Lobby,A01,10\r\n"
+                            "0A000002,Lobby,A01,10\r\n"
+                            "0C000010-KXA-V-UNIV-01,Lobby,A01,\r\n"
+                            "0C006000-KXA-V-UNIV-01,Lobby,A01,\r\n"
+                            "0A000020,Kids,Z01,\r\n";
+    import(text);
+    const qsizetype held = m->m_fixtureCharacterizations.size();
+    import(text, QStringLiteral("again.csv"));
+    QFile::remove(kxfc);
+
+    EXPECT_EQ(pmu(0x0C000001)->m_expectedDaliChildCount, 16);
+    EXPECT_EQ(pmu(0x0A000002)->m_expectedDaliChildCount, 0);
+    EXPECT_EQ(pmu(0x0C000010)->m_fixtureCharacterizationUuid,
+              QUuid(QStringLiteral("{8e79a27d-e38d-46b7-8070-c5ad95ae3854}")));
+    EXPECT_EQ(pmu(0x0C006000)->m_fixtureCharacterizationUuid,
+              QUuid(QStringLiteral("{359b0390-9669-479f-926e-b9d024914749}")));
+    EXPECT_TRUE(pmu(0x0C000001)->m_fixtureCharacterizationUuid.isNull());
+    EXPECT_EQ(m->m_fixtureCharacterizations.size(), held);
+    EXPECT_GE(held, 2);
+    ASSERT_GE(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].text,
+              QStringLiteral("Fieldwright assigned a default Fixture Characterization to 2 KXA-based fixture(s)."));
+
+    RVZone* child = m->getRVZonebyName(QStringLiteral("* Child KXA Zone"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->m_flags & 8);
+    EXPECT_EQ(pmu(0x0A000020)->m_zoneId, child->m_zoneId);
+    EXPECT_TRUE(pmu(0x0A000020)->m_flags & 64);
+    EXPECT_EQ(m->getRVZonebyName(QStringLiteral("Kids")), nullptr);
+}
+
 // Cancel at the zone network question keeps the rows before it, adds nothing
 // of its own row, still resets the tables once and autosaves.
 TEST_F(ImportTest, CancelAtZoneNetworkMove)
@@ -346,6 +422,10 @@ TEST_F(ImportTest, ReimportKeepsProductCodeAndNames)
     EXPECT_TRUE(p->m_description.isEmpty());
     EXPECT_TRUE(p->isCoordinationMaster());
     EXPECT_TRUE(logged(QStringLiteral("Bad X 2: 0A1B2C3D,Hall,abc,5,")));
+    import("sn,x,y\r\n0A1B2C3D,1,nan\r\n0A1B2C3D,inf,1\r\n");
+    EXPECT_EQ(p->position(), QPointF(10, 20));
+    EXPECT_TRUE(logged(QStringLiteral("Bad Y 2: 0A1B2C3D,1,nan")));
+    EXPECT_TRUE(logged(QStringLiteral("Bad X 3: 0A1B2C3D,inf,1")));
     import("sn,name\r\n0A1B2C3D,Desk 2\r\n");
     EXPECT_EQ(p->m_mapName, QStringLiteral("Desk 2"));
     EXPECT_EQ(p->m_EEprodCode, 0x00090107u);
@@ -406,6 +486,24 @@ TEST_F(ImportTest, GeometricGrid)
     EXPECT_FALSE(w->isBulkChange());
     w->flushAutoSave();
     EXPECT_EQ(readBytes(MainWindow::generateAutoSaveFileName(QString())).count("<PMU "), 30);
+}
+
+// An empty place leaves a gap and later names keep their column; with AES
+// encryption on, the zone's network is "A01E".
+TEST_F(ImportTest, GeometricGapUnderEncryption)
+{
+    m->m_encryptionEnabled = true;
+    const QPointF origin = crosshair();
+    import("# plan\r\ngeometric\r\n\r\n0E000001,0E000002,,0E000004\r\n,N.A.,0E000005\r\n");
+    m->m_encryptionEnabled = false;
+    ASSERT_EQ(m->m_pmus.size(), 4);
+    EXPECT_EQ(pmu(0x0E000004)->m_mapName, QStringLiteral("KX 4-1"));
+    EXPECT_EQ(pmu(0x0E000004)->position(), origin + QPointF(96, 0));
+    EXPECT_EQ(pmu(0x0E000005)->m_mapName, QStringLiteral("KX 3-2"));
+    EXPECT_EQ(pmu(0x0E000005)->position(), origin + QPointF(64, 16));
+    ASSERT_EQ(m->m_zones.size(), 1);
+    EXPECT_EQ(m->m_zones[0]->m_networkId, QStringLiteral("A01E"));
+    EXPECT_NE(m->getRVNetworkByNwid(QStringLiteral("A01E")), nullptr);
 }
 
 // Zone rows: levels out of range keep the new rule's value, an existing zone

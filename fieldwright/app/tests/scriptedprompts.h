@@ -80,6 +80,15 @@ public:
         return given ? textAnswers.takeFirst() : QString();
     }
 
+    double askNumber(QWidget*, const NumberRequest& request, bool* ok) override
+    {
+        numbers << request;
+        const bool given = !numberAnswers.isEmpty();
+        if (ok)
+            *ok = given;
+        return given ? numberAnswers.takeFirst() : request.value;
+    }
+
     QStringList titles() const
     {
         QStringList t;
@@ -99,6 +108,8 @@ public:
     bool preferencesAccepted = true;
     QList<TextRequest> texts;
     QStringList textAnswers;
+    QList<NumberRequest> numbers;
+    QList<double> numberAnswers;
     int demoChoice = 2;
     int templateType = 0;
     int templateFormat = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "secretmask.h"
 
 TEST(SecretMask, HidesKeyRegisterValuesOnly)
@@ -35,4 +37,27 @@ TEST(SecretMask, RepliesOfKeyCommandsAreMasked)
     EXPECT_FALSE(SecretMask::isSecretPrefix("G0002"));
     EXPECT_EQ(SecretMask::maskValue("G0073", "ABCD"), "****");
     EXPECT_EQ(SecretMask::maskValue("G0002", "ABCD"), "ABCD");
+}
+
+TEST(SecretMask, SkippedPiecesKeepTheLineContext)
+{
+    // Whatever was skipped, the piece fed afterwards is masked as if all had been fed.
+    struct Case { QStringList skipped; QString fed, out; };
+    const QList<Case> cases = {
+        {{"G00", "73: A"}, "BC\r", "**\r"},
+        {{"S0073 AB\r", "G0002: 1"}, "2\r", "2\r"},
+        {{"S0002 CD\nG0", "07"}, "3: 99", "3:***"},
+        {{"B0000 0123456789ABCDEF0123456789"}, "S0073 1", "S0073 1"},
+        {{"G0073: 11\r\n"}, "G0073: 22", "G0073:***"},
+    };
+    for (const Case& c : cases) {
+        SecretMask mask;
+        for (const QString& s : c.skipped)
+            mask.skip(s);
+        EXPECT_EQ(mask.feed(c.fed), c.out) << c.skipped.join('|').toStdString();
+        SecretMask bytes;
+        for (const QString& s : c.skipped)
+            bytes.skip(s.toLatin1());
+        EXPECT_EQ(bytes.feed(c.fed), c.out) << c.skipped.join('|').toStdString();
+    }
 }

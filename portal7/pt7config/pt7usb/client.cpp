@@ -11,6 +11,7 @@
 
 #include "iface.h"
 #include "messageformat.h"
+#include "x509name.h"
 
 namespace pt7usb {
 
@@ -58,19 +59,6 @@ int yearOf(const ASN1_TIME* t)
     tm when{};
     if (!t || ASN1_TIME_to_tm(t, &when) != 1) return 0;
     return when.tm_year + 1900;
-}
-
-std::string issuerCommonName(X509* cert)
-{
-    X509_NAME* name = X509_get_issuer_name(cert);
-    std::string cn;
-    for (int i = -1; (i = X509_NAME_get_index_by_NID(name, NID_commonName, i)) >= 0;) {
-        unsigned char* utf8 = nullptr;
-        const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
-        if (n >= 0) cn.assign(reinterpret_cast<char*>(utf8), static_cast<size_t>(n));
-        OPENSSL_free(utf8);
-    }
-    return cn;
 }
 
 std::string sslError(const char* fallback)
@@ -228,7 +216,7 @@ std::expected<void, std::string> Client::GenerateCertificate(const Signer& signe
         pt7pb::GENCERT* gen = request.mutable_gencert();
         gen->set_magickey(s_CertMagicKey);
         gen->set_certformat(0);
-        gen->set_issuer(issuerCommonName(cardCert));
+        gen->set_issuer(commonName(X509_get_issuer_name(cardCert)));
         gen->set_startyear(static_cast<uint32_t>(yearOf(X509_get0_notBefore(cardCert))));
         gen->set_endyear(static_cast<uint32_t>(yearOf(X509_get0_notAfter(cardCert))));
         auto reply = iface.exchange(request);

@@ -48,8 +48,6 @@ void FixtureUnitPty::onBytes(const QByteArray& bytes)
 
 void FixtureUnitPty::handleLine(const QString& line)
 {
-    if (m_byteNs)
-        std::this_thread::sleep_until(m_rxDone);
     const FixtureUnitScript::Plan plan = m_script.planFor(line);
     QStringList lines;
     if (plan.kind == FixtureUnitScript::Plan::Answer && !plan.replace) {
@@ -58,6 +56,13 @@ void FixtureUnitPty::handleLine(const QString& line)
         m_unit.handle(line);  // counts the request; its answer is replaced or withheld
         lines = plan.lines;
     }
+    QByteArray out;
+    for (const QString& l : lines)
+        out += l.toUtf8() + "\r\n";
+    // The answer is made while the line still carries the request, so a paced
+    // unit adds no time of its own to the line's.
+    if (m_byteNs)
+        std::this_thread::sleep_until(m_rxDone);
     {
         std::lock_guard lock(m_waitLock);
     }
@@ -70,13 +75,11 @@ void FixtureUnitPty::handleLine(const QString& line)
     if (plan.kind == FixtureUnitScript::Plan::Silence)
         return;
 
-    QByteArray out;
-    for (const QString& l : lines)
-        out += l.toUtf8() + "\r\n";
     if (plan.delayMs > 0)
         QThread::msleep(plan.delayMs);
     if (plan.pieceBytes <= 0) {
-        send(out);
+        // On a paced line the answer follows the request's last byte, however late this thread woke.
+        send(out, plan.delayMs > 0 ? std::chrono::steady_clock::now() : m_rxDone);
         return;
     }
     for (qsizetype at = 0; at < out.size(); at += plan.pieceBytes) {
@@ -86,7 +89,7 @@ void FixtureUnitPty::handleLine(const QString& line)
     }
 }
 
-void FixtureUnitPty::send(const QByteArray& bytes)
+void FixtureUnitPty::send(const QByteArray& bytes, std::chrono::steady_clock::time_point from)
 {
     const qint64 ns = m_byteNs;
     if (!ns) {
@@ -95,11 +98,13 @@ void FixtureUnitPty::send(const QByteArray& bytes)
     }
     // Each piece is written once the line would have carried its last byte.
     constexpr qsizetype piece = 8;
-    auto due = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    auto due = std::max(from == std::chrono::steady_clock::time_point {} ? now : from, m_txDone);
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         const QByteArray part = bytes.mid(at, piece);
         due += std::chrono::nanoseconds(ns * part.size());
         std::this_thread::sleep_until(due);
+        m_txDone = due;
         if (!m_pty.write(part))
             return;
     }

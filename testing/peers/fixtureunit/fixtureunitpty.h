@@ -46,13 +46,15 @@ public:
 private:
     void onBytes(const QByteArray& bytes);
     void handleLine(const QString& line);
-    void send(const QByteArray& bytes);
+    // Paced: from when the line is free to carry the bytes (default: now).
+    void send(const QByteArray& bytes, std::chrono::steady_clock::time_point from = {});
 
     FixtureUnit m_unit;
     FixtureUnitScript m_script;
     QByteArray m_partial;
     std::atomic<qint64> m_byteNs {0};
     std::chrono::steady_clock::time_point m_rxDone {};  // when the line has carried the bytes so far
+    std::chrono::steady_clock::time_point m_txDone {};  // when the line has carried the answers so far
     std::mutex m_waitLock;
     std::condition_variable m_requestArrived;
     PtyMaster m_pty;
