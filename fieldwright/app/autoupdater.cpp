@@ -36,8 +36,9 @@ int effectivePort(const QUrl& url)
 
 AutoUpdater::AutoUpdater(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
 {
-    KXDebug(500, "AutoUpdater::AutoUpdater(QObject*)")
-        << "Supports SSL:" << (QSslSocket::supportsSsl() ? "true" : "false");
+    // Asking loads the TLS backend: only when the line is written.
+    if (KXDebug d(500, "AutoUpdater::AutoUpdater(QObject*)"); d.isCollecting())
+        d << "Supports SSL:" << (QSslSocket::supportsSsl() ? "true" : "false");
 }
 
 AutoUpdater::~AutoUpdater() = default;

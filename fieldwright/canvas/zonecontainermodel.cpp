@@ -57,14 +57,10 @@ void ZoneContainerModel::getIconAndToolTipAndStatus(RVZone* zone, QIcon& icon, Q
         matches = matches || state == 1;
         tbv = tbv || verify;
     };
-    for (PMU* p : m_rvModel->m_pmus) {
-        if (p->m_zoneId == zone->m_zoneId)
-            note(p->getCommState(m_rvModel), p->m_tbv);
-    }
-    for (Sensor* s : m_rvModel->m_sensors) {
-        if (s->m_zoneId == zone->m_zoneId)
-            note(s->getCommState(m_rvModel), s->m_tbv);
-    }
+    for (PMU* p : m_rvModel->pmusInZone(zone->m_zoneId))
+        note(p->getCommState(m_rvModel), p->m_tbv);
+    for (Sensor* s : m_rvModel->sensorsInZone(zone->m_zoneId))
+        note(s->getCommState(m_rvModel), s->m_tbv);
     const char* tip;
     if (nodes == 0) {
         status = 0;

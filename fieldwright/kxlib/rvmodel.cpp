@@ -85,6 +85,10 @@ struct RVModel::LookupIndex
     QHash<QUuid, RVRule*> rulesByUuid;
     QHash<quint16, Group*> groupsById;
     QHash<QUuid, FixtureCharacterization*> characterizationsByUuid;
+    // Built apart, on the first question about a zone's members.
+    bool zoneMembersBuilt = false;
+    QHash<quint16, QList<PMU*>> pmusByZone;
+    QHash<quint16, QList<Sensor*>> sensorsByZone;
 };
 
 namespace {
@@ -131,6 +135,20 @@ const RVModel::LookupIndex* RVModel::lookupIndex()
         indexFirst(m_lookupIndex->groupsById, m_groups, [](Group* g) { return g->m_id; });
         indexFirst(m_lookupIndex->characterizationsByUuid, m_fixtureCharacterizations,
                    [](FixtureCharacterization* c) { return c->m_uuid; });
+    }
+    return m_lookupIndex;
+}
+
+const RVModel::LookupIndex* RVModel::zoneMemberIndex()
+{
+    if (!lookupIndex())
+        return nullptr;
+    if (!m_lookupIndex->zoneMembersBuilt) {
+        for (PMU* p : std::as_const(m_pmus))
+            m_lookupIndex->pmusByZone[p->m_zoneId].append(p);
+        for (Sensor* s : std::as_const(m_sensors))
+            m_lookupIndex->sensorsByZone[s->m_zoneId].append(s);
+        m_lookupIndex->zoneMembersBuilt = true;
     }
     return m_lookupIndex;
 }
@@ -634,8 +652,32 @@ Group* RVModel::getGroupByVantoraID(const QString& vantoraId)
 
 // ---- counts ----
 
+QList<PMU*> RVModel::pmusInZone(quint16 zoneId)
+{
+    if (const LookupIndex* index = zoneMemberIndex())
+        return index->pmusByZone.value(zoneId);
+    QList<PMU*> pmus;
+    for (PMU* p : std::as_const(m_pmus))
+        if (p->m_zoneId == zoneId)
+            pmus.append(p);
+    return pmus;
+}
+
+QList<Sensor*> RVModel::sensorsInZone(quint16 zoneId)
+{
+    if (const LookupIndex* index = zoneMemberIndex())
+        return index->sensorsByZone.value(zoneId);
+    QList<Sensor*> sensors;
+    for (Sensor* s : std::as_const(m_sensors))
+        if (s->m_zoneId == zoneId)
+            sensors.append(s);
+    return sensors;
+}
+
 int RVModel::nodeCountByZoneId(quint16 zoneId)
 {
+    if (const LookupIndex* index = zoneMemberIndex())
+        return int(index->pmusByZone.value(zoneId).size() + index->sensorsByZone.value(zoneId).size());
     int n = 0;
     for (PMU* p : QList<PMU*>(m_pmus))
         n += p->m_zoneId == zoneId;

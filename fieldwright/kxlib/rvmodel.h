@@ -77,10 +77,10 @@ public:
     int listSize(RVContainerModel::Kind kind) const;
 
     // While a lookup scope is open, the finders of zones by id, rules,
-    // groups by id and characterizations answer from an index of the lists
-    // built on first use. A scope is opened around work that reads many
-    // records and changes none of those lists or keys (a table's reset, a
-    // sort, the status count); scopes nest.
+    // groups by id and characterizations, and the members of a zone, answer
+    // from an index of the lists built on first use. A scope is opened around
+    // work that reads many records and changes none of those lists or keys (a
+    // table's reset, a sort, the status count); scopes nest.
     class LookupScope
     {
     public:
@@ -132,6 +132,10 @@ public:
 
     // Counts.
     int nodeCountByZoneId(quint16 zoneId);
+    // The fixtures and the sensors of the zone, in list order; while a lookup
+    // scope is open, from an index of the lists built on first use.
+    QList<PMU*> pmusInZone(quint16 zoneId);
+    QList<Sensor*> sensorsInZone(quint16 zoneId);
     int zoneCountByNwId(const QString& nwid);
     int pmuCountByNwId(const QString& nwid);
 
@@ -327,6 +331,7 @@ public:
     struct LookupIndex;
     void dropLookupIndex();
     const LookupIndex* lookupIndex();
+    const LookupIndex* zoneMemberIndex();
     int m_lookupScopes = 0;
     LookupIndex* m_lookupIndex = nullptr;
 

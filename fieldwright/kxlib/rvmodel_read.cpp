@@ -533,14 +533,16 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         auto* rule = new RVRule();
         if (readRecord(rule, false, "Skipping rule")) {
             m_rules.append(rule);
-            KXDebug(300, fn) << QStringLiteral("Adding RVRule: %1 %2").arg(rule->m_name, rule->m_uuid.toString());
+            if (KXDebug d(300, fn); d.isCollecting())
+                d << QStringLiteral("Adding RVRule: %1 %2").arg(rule->m_name, rule->m_uuid.toString());
         }
     } else if (tag == RVRoom::getXmlTag()) {
         auto* room = new RVRoom();
         if (readRecord(room, false, "Skipping room")) {
             m_rooms.append(room);
             emit signalRVRoomAdded(room->m_uuid);
-            KXDebug(300, fn) << QStringLiteral("Adding RVRoom: %1 %2").arg(room->m_name, room->m_uuid.toString());
+            if (KXDebug d(300, fn); d.isCollecting())
+                d << QStringLiteral("Adding RVRoom: %1 %2").arg(room->m_name, room->m_uuid.toString());
         }
     } else if (tag == RVZone::getXmlTag()) {
         auto* zone = new RVZone();
@@ -554,8 +556,9 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             flags.fold(status);
             delete zone;
         } else {
-            KXDebug(300, fn) << QStringLiteral("Adding RVZone: %1 [%2] %3")
-                                    .arg(zone->m_name, hex4(zone->m_zoneId), zone->m_uuid.toString());
+            if (KXDebug d(300, fn); d.isCollecting())
+                d << QStringLiteral("Adding RVZone: %1 [%2] %3")
+                         .arg(zone->m_name, hex4(zone->m_zoneId), zone->m_uuid.toString());
             fixUpRoom(zone);
             m_zones.append(zone);
             emit signalRVZoneAdded(zone->m_uuid);
@@ -587,7 +590,9 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         }
         if (!pmu->m_hasMapPosition)
             m_hasUnpositionedFixtures = true;
-        KXDebug(900, fn) << QStringLiteral("Adding PMU: %1 %2").arg(pmu->m_mapName, pmu->m_uuid.toString());
+        // One line a fixture: formatted only when the log takes it.
+        if (KXDebug d(900, fn); d.isCollecting())
+            d << QStringLiteral("Adding PMU: %1 %2").arg(pmu->m_mapName, pmu->m_uuid.toString());
         m_pmus.append(pmu);
         bulkIndexAdded(pmu);
         m_pmuContainerModel->recordAdded(pmu);

@@ -179,3 +179,38 @@ TEST_F(RVModelFinders, LookupScopeAnswersAsTheLists)
     const RVModel::LookupScope scope(&m);
     EXPECT_EQ(m.getRVZonebyID(4242), twin);
 }
+
+// The members of a zone, in list order, alike with and without a scope; a
+// fixture added inside a scope is among them.
+TEST_F(RVModelFinders, ZoneMembersAnswerAsTheLists)
+{
+    QUuid otherUuid;
+    m.createRVZone(otherUuid);
+    RVZone* other = m.getRVZonebyUUID(otherUuid);
+    for (quint64 sn : {1, 2, 3, 4})
+        m.addPMU(new TestPMU(sn), sn == 2 ? otherUuid : zoneUuid);
+    const QUuid s = QUuid::createUuid();
+    m.createSensor(s, 6);
+    m.getSensorByUUID(s)->m_zoneId = zone->m_zoneId;
+
+    const auto sns = [](const QList<PMU*>& pmus) {
+        QList<quint64> out;
+        for (PMU* p : pmus)
+            out.append(p->m_EEsn);
+        return out;
+    };
+    const QList<quint64> mine{1, 3, 4};
+    EXPECT_EQ(sns(m.pmusInZone(zone->m_zoneId)), mine);
+    EXPECT_EQ(m.sensorsInZone(zone->m_zoneId), QList<Sensor*>{m.getSensorByUUID(s)});
+    EXPECT_TRUE(m.pmusInZone(999).isEmpty());
+    {
+        const RVModel::LookupScope scope(&m);
+        EXPECT_EQ(sns(m.pmusInZone(zone->m_zoneId)), mine);
+        EXPECT_EQ(sns(m.pmusInZone(other->m_zoneId)), QList<quint64>{2});
+        EXPECT_EQ(m.nodeCountByZoneId(zone->m_zoneId), 4);
+        EXPECT_TRUE(m.sensorsInZone(other->m_zoneId).isEmpty());
+        m.addPMU(new TestPMU(5), otherUuid);
+        EXPECT_EQ(sns(m.pmusInZone(other->m_zoneId)), (QList<quint64>{2, 5}));
+    }
+    EXPECT_EQ(m.nodeCountByZoneId(other->m_zoneId), 2);
+}
