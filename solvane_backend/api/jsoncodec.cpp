@@ -4,6 +4,12 @@
 
 namespace api {
 
+std::unexpected<std::string> detail::integerError(const Json& j, std::size_t bits, bool isSigned)
+{
+    return std::unexpected("cannot read JSON " + (j.is_number() ? j.dump() : std::string(j.type_name())) + " as a "
+                           + std::to_string(bits) + "-bit " + (isSigned ? "integer" : "unsigned integer"));
+}
+
 std::expected<Json, std::string> JsonCodec<double>::write(double v)
 {
     if (!std::isfinite(v))

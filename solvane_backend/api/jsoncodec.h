@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <limits>
@@ -31,6 +32,10 @@ inline std::unexpected<std::string> kindError(const Json& value, std::string_vie
 {
     return std::unexpected("cannot read JSON " + std::string(value.type_name()) + " as " + std::string(want));
 }
+
+// The failure of reading a value as an integer of the given width; out of
+// line, so that readers need not make the JSON writer.
+std::unexpected<std::string> integerError(const Json& value, std::size_t bits, bool isSigned);
 
 } // namespace detail
 
@@ -87,9 +92,7 @@ struct JsonCodec<T>
                 return {};
             }
         }
-        return std::unexpected("cannot read JSON " + (j.is_number() ? j.dump() : std::string(j.type_name()))
-                               + " as a " + std::to_string(sizeof(T) * 8) + "-bit "
-                               + (std::is_signed_v<T> ? "integer" : "unsigned integer"));
+        return detail::integerError(j, sizeof(T) * 8, std::is_signed_v<T>);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "kxscheduleraw.h"
 
 #include "jsoncodec.h"
+#include "kxschedulingcodec.h"
 #include "kxscheduling.h"
 
 namespace api {
@@ -37,6 +38,28 @@ std::expected<Json, std::string> JsonCodec<KXScheduleRaw>::write(const KXSchedul
 Status JsonCodec<KXScheduleRaw>::read(const Json& j, KXScheduleRaw& v)
 {
     return v.UnmarshalJSON(j.dump());
+}
+
+std::expected<Json, std::string> JsonCodec<kxsched::KXScheduling>::write(const kxsched::KXScheduling& v)
+{
+    auto text = v.Marshal();
+    if (!text)
+        return std::unexpected(text.error());
+    Json out = Json::parse(*text, nullptr, false);
+    if (out.is_discarded())
+        return std::unexpected(std::string("schedule writer gave invalid JSON"));
+    return out;
+}
+
+Status JsonCodec<kxsched::KXScheduling>::read(const Json& j, kxsched::KXScheduling& v)
+{
+    if (j.is_null())
+        return {};
+    auto schedule = kxsched::KXScheduling::Unmarshal(j.dump());
+    if (!schedule)
+        return std::unexpected(schedule.error());
+    v = std::move(*schedule);
+    return {};
 }
 
 } // namespace api

@@ -6,6 +6,8 @@
 #include <array>
 #include <limits>
 
+#include "jsonapi.h"
+
 namespace api {
 
 namespace {
@@ -69,7 +71,8 @@ Json ResourceID::toJson() const
 
 std::string ResourceID::MarshalJSON() const
 {
-    return toJson().dump();
+    // The id text is plain ASCII, so the writer's UTF-8 repair never applies.
+    return JsonApi::dump(toJson());
 }
 
 Status ResourceID::fromJson(const Json& value)
@@ -90,12 +93,12 @@ Status ResourceID::fromJson(const Json& value)
 
 Status ResourceID::UnmarshalJSON(std::string_view bytes)
 {
-    const Json value = Json::parse(bytes, nullptr, false);
-    if (value.is_discarded()) {
+    const auto value = JsonApi::parse(bytes);
+    if (!value) {
         *this = ResourceID{};
         return std::unexpected(std::string("invalid JSON for ResourceID"));
     }
-    return fromJson(value);
+    return fromJson(*value);
 }
 
 std::expected<ResourceID, std::string> ResourceIDFromString(std::string_view text)

@@ -33,3 +33,9 @@ struct Area : Record<Area>, ToOneSetter<Area>, ToManySetter<Area>
 };
 
 } // namespace models
+
+// Made in area.cpp.
+extern template struct models::Record<models::Area>;
+extern template struct models::ToOneSetter<models::Area>;
+extern template struct models::ToManySetter<models::Area>;
+extern template const api::RecordOps& api::recordOps<models::Area>();

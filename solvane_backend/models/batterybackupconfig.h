@@ -24,3 +24,8 @@ struct BatteryBackupConfig : Record<BatteryBackupConfig>, ToOneSetter<BatteryBac
 };
 
 } // namespace models
+
+// Made in batterybackupconfig.cpp.
+extern template struct models::Record<models::BatteryBackupConfig>;
+extern template struct models::ToOneSetter<models::BatteryBackupConfig>;
+extern template const api::RecordOps& api::recordOps<models::BatteryBackupConfig>();

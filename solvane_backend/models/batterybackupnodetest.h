@@ -29,3 +29,8 @@ struct BatteryBackupNodeTest : Record<BatteryBackupNodeTest>, ToOneSetter<Batter
 };
 
 } // namespace models
+
+// Made in batterybackupnodetest.cpp.
+extern template struct models::Record<models::BatteryBackupNodeTest>;
+extern template struct models::ToOneSetter<models::BatteryBackupNodeTest>;
+extern template const api::RecordOps& api::recordOps<models::BatteryBackupNodeTest>();

@@ -27,3 +27,8 @@ struct BatteryBackupTest : Record<BatteryBackupTest>, ToOneSetter<BatteryBackupT
 };
 
 } // namespace models
+
+// Made in batterybackuptest.cpp.
+extern template struct models::Record<models::BatteryBackupTest>;
+extern template struct models::ToOneSetter<models::BatteryBackupTest>;
+extern template const api::RecordOps& api::recordOps<models::BatteryBackupTest>();

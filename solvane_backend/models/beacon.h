@@ -35,3 +35,10 @@ struct Beacon : Record<Beacon>, ToOneSetter<Beacon>, ToManySetter<Beacon>, ToMan
 };
 
 } // namespace models
+
+// Made in beacon.cpp.
+extern template struct models::Record<models::Beacon>;
+extern template struct models::ToOneSetter<models::Beacon>;
+extern template struct models::ToManySetter<models::Beacon>;
+extern template struct models::ToManyEditor<models::Beacon>;
+extern template const api::RecordOps& api::recordOps<models::Beacon>();

@@ -23,3 +23,8 @@ struct BeaconGroup : Record<BeaconGroup>, ToOneSetter<BeaconGroup>
 };
 
 } // namespace models
+
+// Made in beacongroup.cpp.
+extern template struct models::Record<models::BeaconGroup>;
+extern template struct models::ToOneSetter<models::BeaconGroup>;
+extern template const api::RecordOps& api::recordOps<models::BeaconGroup>();

@@ -27,3 +27,10 @@ struct BeaconTag : Record<BeaconTag>, ToOneSetter<BeaconTag>, ToManySetter<Beaco
 };
 
 } // namespace models
+
+// Made in beacontag.cpp.
+extern template struct models::Record<models::BeaconTag>;
+extern template struct models::ToOneSetter<models::BeaconTag>;
+extern template struct models::ToManySetter<models::BeaconTag>;
+extern template struct models::ToManyEditor<models::BeaconTag>;
+extern template const api::RecordOps& api::recordOps<models::BeaconTag>();

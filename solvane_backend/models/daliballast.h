@@ -42,3 +42,8 @@ struct DaliBallast : Record<DaliBallast>, ToOneSetter<DaliBallast>
 };
 
 } // namespace models
+
+// Made in daliballast.cpp.
+extern template struct models::Record<models::DaliBallast>;
+extern template struct models::ToOneSetter<models::DaliBallast>;
+extern template const api::RecordOps& api::recordOps<models::DaliBallast>();

@@ -44,3 +44,10 @@ struct DataSource : Record<DataSource>, ToOneSetter<DataSource>, ToManySetter<Da
 };
 
 } // namespace models
+
+// Made in datasource.cpp.
+extern template struct models::Record<models::DataSource>;
+extern template struct models::ToOneSetter<models::DataSource>;
+extern template struct models::ToManySetter<models::DataSource>;
+extern template struct models::ToManyEditor<models::DataSource>;
+extern template const api::RecordOps& api::recordOps<models::DataSource>();

@@ -30,3 +30,9 @@ struct Gateway : Record<Gateway>, ToOneSetter<Gateway>, ToManySetter<Gateway>
 };
 
 } // namespace models
+
+// Made in gateway.cpp.
+extern template struct models::Record<models::Gateway>;
+extern template struct models::ToOneSetter<models::Gateway>;
+extern template struct models::ToManySetter<models::Gateway>;
+extern template const api::RecordOps& api::recordOps<models::Gateway>();

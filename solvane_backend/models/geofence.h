@@ -47,3 +47,9 @@ public:
 };
 
 } // namespace models
+
+// Made in geofence.cpp.
+extern template struct models::Record<models::Geofence>;
+extern template struct models::ToOneSetter<models::Geofence>;
+extern template struct models::ToManySetter<models::Geofence>;
+extern template const api::RecordOps& api::recordOps<models::Geofence>();

@@ -30,3 +30,8 @@ struct GeofenceAlarm : Record<GeofenceAlarm>, ToOneSetter<GeofenceAlarm>
 };
 
 } // namespace models
+
+// Made in geofencealarm.cpp.
+extern template struct models::Record<models::GeofenceAlarm>;
+extern template struct models::ToOneSetter<models::GeofenceAlarm>;
+extern template const api::RecordOps& api::recordOps<models::GeofenceAlarm>();

@@ -31,3 +31,9 @@ struct GeofenceAlarmIncident : Record<GeofenceAlarmIncident>, ToOneSetter<Geofen
 };
 
 } // namespace models
+
+// Made in geofencealarmincident.cpp.
+extern template struct models::Record<models::GeofenceAlarmIncident>;
+extern template struct models::ToOneSetter<models::GeofenceAlarmIncident>;
+extern template struct models::ToManySetter<models::GeofenceAlarmIncident>;
+extern template const api::RecordOps& api::recordOps<models::GeofenceAlarmIncident>();

@@ -23,3 +23,8 @@ struct GeofenceNode : Record<GeofenceNode>, ToOneSetter<GeofenceNode>
 };
 
 } // namespace models
+
+// Made in geofencenode.cpp.
+extern template struct models::Record<models::GeofenceNode>;
+extern template struct models::ToOneSetter<models::GeofenceNode>;
+extern template const api::RecordOps& api::recordOps<models::GeofenceNode>();

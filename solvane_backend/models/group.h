@@ -55,3 +55,9 @@ struct Group : Record<Group>, ToOneSetter<Group>, ToManySetter<Group>
 };
 
 } // namespace models
+
+// Made in group.cpp.
+extern template struct models::Record<models::Group>;
+extern template struct models::ToOneSetter<models::Group>;
+extern template struct models::ToManySetter<models::Group>;
+extern template const api::RecordOps& api::recordOps<models::Group>();

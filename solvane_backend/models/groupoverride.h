@@ -28,3 +28,8 @@ struct GroupOverride : Record<GroupOverride>, ToOneSetter<GroupOverride>
 };
 
 } // namespace models
+
+// Made in groupoverride.cpp.
+extern template struct models::Record<models::GroupOverride>;
+extern template struct models::ToOneSetter<models::GroupOverride>;
+extern template const api::RecordOps& api::recordOps<models::GroupOverride>();

@@ -24,3 +24,8 @@ struct GroupPermission : Record<GroupPermission>, ToOneSetter<GroupPermission>
 };
 
 } // namespace models
+
+// Made in grouppermission.cpp.
+extern template struct models::Record<models::GroupPermission>;
+extern template struct models::ToOneSetter<models::GroupPermission>;
+extern template const api::RecordOps& api::recordOps<models::GroupPermission>();

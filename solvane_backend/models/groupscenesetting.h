@@ -27,3 +27,8 @@ struct GroupSceneSetting : Record<GroupSceneSetting>, ToOneSetter<GroupSceneSett
 };
 
 } // namespace models
+
+// Made in groupscenesetting.cpp.
+extern template struct models::Record<models::GroupSceneSetting>;
+extern template struct models::ToOneSetter<models::GroupSceneSetting>;
+extern template const api::RecordOps& api::recordOps<models::GroupSceneSetting>();

@@ -53,3 +53,8 @@ struct GroupSetbackSetting : Record<GroupSetbackSetting>, ToOneSetter<GroupSetba
 };
 
 } // namespace models
+
+// Made in groupsetbacksetting.cpp.
+extern template struct models::Record<models::GroupSetbackSetting>;
+extern template struct models::ToOneSetter<models::GroupSetbackSetting>;
+extern template const api::RecordOps& api::recordOps<models::GroupSetbackSetting>();

@@ -33,3 +33,8 @@ struct GroupSetting : Record<GroupSetting>, ToOneSetter<GroupSetting>
 };
 
 } // namespace models
+
+// Made in groupsetting.cpp.
+extern template struct models::Record<models::GroupSetting>;
+extern template struct models::ToOneSetter<models::GroupSetting>;
+extern template const api::RecordOps& api::recordOps<models::GroupSetting>();

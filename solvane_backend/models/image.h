@@ -32,3 +32,8 @@ struct Image : Record<Image>, ToOneSetter<Image>
 };
 
 } // namespace models
+
+// Made in image.cpp.
+extern template struct models::Record<models::Image>;
+extern template struct models::ToOneSetter<models::Image>;
+extern template const api::RecordOps& api::recordOps<models::Image>();

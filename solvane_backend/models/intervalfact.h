@@ -28,3 +28,8 @@ struct IntervalFact : Record<IntervalFact>, ToOneSetter<IntervalFact>
 };
 
 } // namespace models
+
+// Made in intervalfact.cpp.
+extern template struct models::Record<models::IntervalFact>;
+extern template struct models::ToOneSetter<models::IntervalFact>;
+extern template const api::RecordOps& api::recordOps<models::IntervalFact>();

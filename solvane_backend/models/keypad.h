@@ -29,3 +29,9 @@ struct Keypad : Record<Keypad>, ToOneSetter<Keypad>, ToManySetter<Keypad>
 };
 
 } // namespace models
+
+// Made in keypad.cpp.
+extern template struct models::Record<models::Keypad>;
+extern template struct models::ToOneSetter<models::Keypad>;
+extern template struct models::ToManySetter<models::Keypad>;
+extern template const api::RecordOps& api::recordOps<models::Keypad>();

@@ -25,3 +25,8 @@ struct KeypadButton : Record<KeypadButton>, ToOneSetter<KeypadButton>
 };
 
 } // namespace models
+
+// Made in keypadbutton.cpp.
+extern template struct models::Record<models::KeypadButton>;
+extern template struct models::ToOneSetter<models::KeypadButton>;
+extern template const api::RecordOps& api::recordOps<models::KeypadButton>();

@@ -34,3 +34,8 @@ struct ModbusGeneric : Record<ModbusGeneric>, ToOneSetter<ModbusGeneric>
 };
 
 } // namespace models
+
+// Made in modbusgeneric.cpp.
+extern template struct models::Record<models::ModbusGeneric>;
+extern template struct models::ToOneSetter<models::ModbusGeneric>;
+extern template const api::RecordOps& api::recordOps<models::ModbusGeneric>();

@@ -30,3 +30,8 @@ struct ModbusPowerMeter : Record<ModbusPowerMeter>, ToOneSetter<ModbusPowerMeter
 };
 
 } // namespace models
+
+// Made in modbuspowermeter.cpp.
+extern template struct models::Record<models::ModbusPowerMeter>;
+extern template struct models::ToOneSetter<models::ModbusPowerMeter>;
+extern template const api::RecordOps& api::recordOps<models::ModbusPowerMeter>();

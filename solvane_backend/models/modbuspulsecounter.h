@@ -30,3 +30,8 @@ struct ModbusPulseCounter : Record<ModbusPulseCounter>, ToOneSetter<ModbusPulseC
 };
 
 } // namespace models
+
+// Made in modbuspulsecounter.cpp.
+extern template struct models::Record<models::ModbusPulseCounter>;
+extern template struct models::ToOneSetter<models::ModbusPulseCounter>;
+extern template const api::RecordOps& api::recordOps<models::ModbusPulseCounter>();

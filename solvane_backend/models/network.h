@@ -28,3 +28,9 @@ struct Network : Record<Network>, ToOneSetter<Network>, ToManySetter<Network>
 };
 
 } // namespace models
+
+// Made in network.cpp.
+extern template struct models::Record<models::Network>;
+extern template struct models::ToOneSetter<models::Network>;
+extern template struct models::ToManySetter<models::Network>;
+extern template const api::RecordOps& api::recordOps<models::Network>();

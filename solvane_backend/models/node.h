@@ -37,3 +37,9 @@ struct Node : Record<Node>, ToOneSetter<Node>, ToManySetter<Node>
 };
 
 } // namespace models
+
+// Made in node.cpp.
+extern template struct models::Record<models::Node>;
+extern template struct models::ToOneSetter<models::Node>;
+extern template struct models::ToManySetter<models::Node>;
+extern template const api::RecordOps& api::recordOps<models::Node>();

@@ -26,3 +26,8 @@ struct NodePowerValue : Record<NodePowerValue>, ToOneSetter<NodePowerValue>
 };
 
 } // namespace models
+
+// Made in nodepowervalue.cpp.
+extern template struct models::Record<models::NodePowerValue>;
+extern template struct models::ToOneSetter<models::NodePowerValue>;
+extern template const api::RecordOps& api::recordOps<models::NodePowerValue>();

@@ -35,3 +35,9 @@ struct OccupancyAlarm : Record<OccupancyAlarm>, ToOneSetter<OccupancyAlarm>, ToM
 };
 
 } // namespace models
+
+// Made in occupancyalarm.cpp.
+extern template struct models::Record<models::OccupancyAlarm>;
+extern template struct models::ToOneSetter<models::OccupancyAlarm>;
+extern template struct models::ToManySetter<models::OccupancyAlarm>;
+extern template const api::RecordOps& api::recordOps<models::OccupancyAlarm>();

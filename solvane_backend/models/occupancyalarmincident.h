@@ -26,3 +26,9 @@ struct OccupancyAlarmIncident : Record<OccupancyAlarmIncident>, ToOneSetter<Occu
 };
 
 } // namespace models
+
+// Made in occupancyalarmincident.cpp.
+extern template struct models::Record<models::OccupancyAlarmIncident>;
+extern template struct models::ToOneSetter<models::OccupancyAlarmIncident>;
+extern template struct models::ToManySetter<models::OccupancyAlarmIncident>;
+extern template const api::RecordOps& api::recordOps<models::OccupancyAlarmIncident>();

@@ -28,3 +28,8 @@ struct Organization : Record<Organization>, ToManySetter<Organization>
 };
 
 } // namespace models
+
+// Made in organization.cpp.
+extern template struct models::Record<models::Organization>;
+extern template struct models::ToManySetter<models::Organization>;
+extern template const api::RecordOps& api::recordOps<models::Organization>();

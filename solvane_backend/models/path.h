@@ -25,3 +25,8 @@ struct Path : Record<Path>, ToOneSetter<Path>
 };
 
 } // namespace models
+
+// Made in path.cpp.
+extern template struct models::Record<models::Path>;
+extern template struct models::ToOneSetter<models::Path>;
+extern template const api::RecordOps& api::recordOps<models::Path>();

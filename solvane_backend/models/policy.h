@@ -24,3 +24,8 @@ struct Policy : Record<Policy>, ToOneSetter<Policy>
 };
 
 } // namespace models
+
+// Made in policy.cpp.
+extern template struct models::Record<models::Policy>;
+extern template struct models::ToOneSetter<models::Policy>;
+extern template const api::RecordOps& api::recordOps<models::Policy>();

@@ -27,3 +27,7 @@ struct ProductPowerValue : Record<ProductPowerValue>
 };
 
 } // namespace models
+
+// Made in productpowervalue.cpp.
+extern template struct models::Record<models::ProductPowerValue>;
+extern template const api::RecordOps& api::recordOps<models::ProductPowerValue>();

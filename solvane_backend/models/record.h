@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recordops.h"
 #include "referencedid.h"
 #include "relationshipdescriptor.h"
 #include "status.h"
@@ -16,7 +17,8 @@ class RecordSchema;
 
 // Record operations common to every backend record type, read from the
 // type's declaration (Self::schema()). Defined in recordschema.h; each
-// record type instantiates them in its own source file.
+// record type instantiates them, and its document table, in its own source
+// file, and its header declares them made there.
 template <class Self>
 struct Record
 {

@@ -30,3 +30,9 @@ struct Scene : Record<Scene>, ToOneSetter<Scene>, ToManySetter<Scene>
 };
 
 } // namespace models
+
+// Made in scene.cpp.
+extern template struct models::Record<models::Scene>;
+extern template struct models::ToOneSetter<models::Scene>;
+extern template struct models::ToManySetter<models::Scene>;
+extern template const api::RecordOps& api::recordOps<models::Scene>();

@@ -31,3 +31,10 @@ struct Sensor : Record<Sensor>, ToOneSetter<Sensor>, ToManySetter<Sensor>, ToMan
 };
 
 } // namespace models
+
+// Made in sensor.cpp.
+extern template struct models::Record<models::Sensor>;
+extern template struct models::ToOneSetter<models::Sensor>;
+extern template struct models::ToManySetter<models::Sensor>;
+extern template struct models::ToManyEditor<models::Sensor>;
+extern template const api::RecordOps& api::recordOps<models::Sensor>();

@@ -27,3 +27,9 @@ struct SensorData : Record<SensorData>, ToOneSetter<SensorData>, ToManySetter<Se
 };
 
 } // namespace models
+
+// Made in sensordata.cpp.
+extern template struct models::Record<models::SensorData>;
+extern template struct models::ToOneSetter<models::SensorData>;
+extern template struct models::ToManySetter<models::SensorData>;
+extern template const api::RecordOps& api::recordOps<models::SensorData>();

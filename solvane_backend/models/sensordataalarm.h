@@ -36,3 +36,9 @@ struct SensorDataAlarm : Record<SensorDataAlarm>, ToOneSetter<SensorDataAlarm>, 
 };
 
 } // namespace models
+
+// Made in sensordataalarm.cpp.
+extern template struct models::Record<models::SensorDataAlarm>;
+extern template struct models::ToOneSetter<models::SensorDataAlarm>;
+extern template struct models::ToManySetter<models::SensorDataAlarm>;
+extern template const api::RecordOps& api::recordOps<models::SensorDataAlarm>();

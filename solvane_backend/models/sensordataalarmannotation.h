@@ -27,3 +27,8 @@ struct SensorDataAlarmAnnotation : Record<SensorDataAlarmAnnotation>, ToOneSette
 };
 
 } // namespace models
+
+// Made in sensordataalarmannotation.cpp.
+extern template struct models::Record<models::SensorDataAlarmAnnotation>;
+extern template struct models::ToOneSetter<models::SensorDataAlarmAnnotation>;
+extern template const api::RecordOps& api::recordOps<models::SensorDataAlarmAnnotation>();

@@ -31,3 +31,8 @@ struct SensorDataAlarmEvent : Record<SensorDataAlarmEvent>, ToOneSetter<SensorDa
 };
 
 } // namespace models
+
+// Made in sensordataalarmevent.cpp.
+extern template struct models::Record<models::SensorDataAlarmEvent>;
+extern template struct models::ToOneSetter<models::SensorDataAlarmEvent>;
+extern template const api::RecordOps& api::recordOps<models::SensorDataAlarmEvent>();

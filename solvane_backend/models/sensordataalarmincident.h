@@ -26,3 +26,9 @@ struct SensorDataAlarmIncident : Record<SensorDataAlarmIncident>, ToOneSetter<Se
 };
 
 } // namespace models
+
+// Made in sensordataalarmincident.cpp.
+extern template struct models::Record<models::SensorDataAlarmIncident>;
+extern template struct models::ToOneSetter<models::SensorDataAlarmIncident>;
+extern template struct models::ToManySetter<models::SensorDataAlarmIncident>;
+extern template const api::RecordOps& api::recordOps<models::SensorDataAlarmIncident>();

@@ -29,3 +29,8 @@ struct SensorDataAlarmNotification : Record<SensorDataAlarmNotification>, ToOneS
 };
 
 } // namespace models
+
+// Made in sensordataalarmnotification.cpp.
+extern template struct models::Record<models::SensorDataAlarmNotification>;
+extern template struct models::ToOneSetter<models::SensorDataAlarmNotification>;
+extern template const api::RecordOps& api::recordOps<models::SensorDataAlarmNotification>();

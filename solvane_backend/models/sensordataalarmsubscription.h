@@ -30,3 +30,8 @@ struct SensorDataAlarmSubscription : Record<SensorDataAlarmSubscription>, ToOneS
 };
 
 } // namespace models
+
+// Made in sensordataalarmsubscription.cpp.
+extern template struct models::Record<models::SensorDataAlarmSubscription>;
+extern template struct models::ToOneSetter<models::SensorDataAlarmSubscription>;
+extern template const api::RecordOps& api::recordOps<models::SensorDataAlarmSubscription>();

@@ -37,3 +37,9 @@ struct Site : Record<Site>, ToOneSetter<Site>, ToManySetter<Site>
 };
 
 } // namespace models
+
+// Made in site.cpp.
+extern template struct models::Record<models::Site>;
+extern template struct models::ToOneSetter<models::Site>;
+extern template struct models::ToManySetter<models::Site>;
+extern template const api::RecordOps& api::recordOps<models::Site>();

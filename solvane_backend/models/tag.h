@@ -29,3 +29,10 @@ struct Tag : Record<Tag>, ToOneSetter<Tag>, ToManySetter<Tag>, ToManyEditor<Tag>
 };
 
 } // namespace models
+
+// Made in tag.cpp.
+extern template struct models::Record<models::Tag>;
+extern template struct models::ToOneSetter<models::Tag>;
+extern template struct models::ToManySetter<models::Tag>;
+extern template struct models::ToManyEditor<models::Tag>;
+extern template const api::RecordOps& api::recordOps<models::Tag>();

@@ -41,3 +41,8 @@ struct User : Record<User>, ToOneSetter<User>
 };
 
 } // namespace models
+
+// Made in user.cpp.
+extern template struct models::Record<models::User>;
+extern template struct models::ToOneSetter<models::User>;
+extern template const api::RecordOps& api::recordOps<models::User>();

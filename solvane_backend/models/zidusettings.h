@@ -37,3 +37,8 @@ struct ZIDUSettings : Record<ZIDUSettings>, ToOneSetter<ZIDUSettings>
 };
 
 } // namespace models
+
+// Made in zidusettings.cpp.
+extern template struct models::Record<models::ZIDUSettings>;
+extern template struct models::ToOneSetter<models::ZIDUSettings>;
+extern template const api::RecordOps& api::recordOps<models::ZIDUSettings>();

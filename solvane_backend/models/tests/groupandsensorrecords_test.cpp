@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -31,6 +30,7 @@
 #include "modbuspulsecounter.h"
 #include "occupancyalarm.h"
 #include "occupancyalarmincident.h"
+#include "recordkind.h"
 #include "scene.h"
 #include "sensor.h"
 #include "sensordata.h"
@@ -41,12 +41,15 @@
 #include "sensordataalarmnotification.h"
 #include "sensordataalarmsubscription.h"
 #include "tag.h"
-#include "recordschema.h"
+#include "jsonapi.h"
 
 using namespace models;
 using api::Json;
 using api::JsonApi;
 using api::ResourceID;
+using recordtest::Fresh;
+using recordtest::kindOf;
+using recordtest::RecordKind;
 
 namespace {
 
@@ -61,58 +64,68 @@ const char* kBadId = "0OIl";
 // leaves empty, and the record operations through fresh records.
 struct TypeCase
 {
+    RecordKind kind;
     std::string collection;
     std::vector<std::string> keys;
     std::map<std::string, char> newRelationships;
     std::map<std::string, Json> samples;
     std::vector<std::string> leftEmpty;
-    std::function<std::expected<Json, std::string>()> writeNew;
-    std::function<std::expected<Json, std::string>(const Json&)> readWrite;
-    std::function<api::Status(const Json&)> readFresh;
-    std::function<std::vector<api::RelationshipDescriptor>()> references;
-    std::function<std::optional<api::Status>(std::string_view, std::string_view)> setOne;
-    std::function<std::optional<api::Status>(std::string_view, const std::vector<std::string>&)> setMany;
-};
 
-template <class R>
-TypeCase typeCase(std::vector<std::string> keys, std::map<std::string, char> rels, std::map<std::string, Json> samples = {},
-                  std::vector<std::string> leftEmpty = {})
-{
-    TypeCase c;
-    c.collection = R{}.GetName();
-    c.keys = std::move(keys);
-    c.newRelationships = std::move(rels);
-    c.samples = std::move(samples);
-    c.leftEmpty = std::move(leftEmpty);
-    c.writeNew = [] { return JsonApi::marshal(R{}); };
-    c.readWrite = [](const Json& doc) -> std::expected<Json, std::string> {
-        R r{};
-        if (auto st = JsonApi::unmarshal(doc, r); !st)
+    std::expected<Json, std::string> writeNew() const
+    {
+        Fresh r(kind);
+        return JsonApi::marshal(*kind.ops, r.get());
+    }
+    std::expected<Json, std::string> readWrite(const Json& doc) const
+    {
+        Fresh r(kind);
+        if (auto st = JsonApi::unmarshal(doc, *kind.ops, r.get()); !st)
             return std::unexpected(st.error());
-        auto out = JsonApi::marshal(r);
+        auto out = JsonApi::marshal(*kind.ops, r.get());
         if (!out)
             return out;
-        R again{};
-        if (auto st = JsonApi::unmarshal(*out, again); !st || !(again == r))
+        Fresh again(kind);
+        if (auto st = JsonApi::unmarshal(*out, *kind.ops, again.get()); !st || !kind.equal(again.get(), r.get()))
             return std::unexpected(std::string("second read differs"));
         return out;
-    };
-    c.readFresh = [](const Json& doc) {
-        R r{};
-        return JsonApi::unmarshal(doc, r);
-    };
-    c.references = [] { return R{}.GetReferences(); };
-    c.setOne = [](std::string_view name, std::string_view text) -> std::optional<api::Status> {
-        R r{};
-        return r.SetToOneReferenceID(name, text);
-    };
-    c.setMany = [](std::string_view name, const std::vector<std::string>& ids) -> std::optional<api::Status> {
-        if constexpr (api::HasToManySetter<R>) {
-            R r{};
-            return r.SetToManyReferenceIDs(name, ids);
-        }
-        return std::nullopt;
-    };
+    }
+    api::Status readFresh(const Json& doc) const
+    {
+        Fresh r(kind);
+        return JsonApi::unmarshal(doc, *kind.ops, r.get());
+    }
+    std::vector<api::RelationshipDescriptor> references() const
+    {
+        Fresh r(kind);
+        return kind.references(r.get());
+    }
+    std::optional<api::Status> setOne(std::string_view name, std::string_view text) const
+    {
+        Fresh r(kind);
+        return kind.ops->setToOne(r.get(), name, text);
+    }
+    // None when the type has no to-many setter.
+    std::optional<api::Status> setMany(std::string_view name, const std::vector<std::string>& ids) const
+    {
+        if (!kind.ops->setToMany)
+            return std::nullopt;
+        Fresh r(kind);
+        return kind.ops->setToMany(r.get(), name, ids);
+    }
+};
+
+using Names = std::initializer_list<const char*>;
+
+TypeCase typeCase(const RecordKind& kind, Names keys, std::initializer_list<std::pair<const char*, char>> rels,
+                  std::initializer_list<std::pair<const char*, Json>> samples = {}, Names leftEmpty = {})
+{
+    TypeCase c{kind, {}, {}, {}, {}, {}};
+    Fresh r(kind);
+    c.collection = kind.ops->name(r.get());
+    c.keys.assign(keys.begin(), keys.end());
+    c.newRelationships.insert(rels.begin(), rels.end());
+    c.samples.insert(samples.begin(), samples.end());
+    c.leftEmpty.assign(leftEmpty.begin(), leftEmpty.end());
     return c;
 }
 
@@ -124,26 +137,26 @@ std::vector<TypeCase> allTypes()
     const Json schedule = Json::parse(
         kxsched::KXScheduling::Unmarshal(R"({"schedule_type":2,"on_at_hour":7,"repeat_weekdays":"12345"})")->Marshal().value());
     std::vector<TypeCase> t;
-    t.push_back(typeCase<Group>({"parent_path", "name", "permissions", "updated_at"},
+    t.push_back(typeCase(kindOf<Group>(), {"parent_path", "name", "permissions", "updated_at"},
                                 {{"parent_group", '0'}, {"site", '0'}, {"node", '0'}, {"child_groups", '['},
                                  {"effective_setting", '0'}, {"effective_setback_setting", '0'}, {"effective_override", '0'}},
                                 {{"permissions", Json::parse(R"([{"user_id":"5","permit_control":true}])")}}));
-    t.push_back(typeCase<GroupSetting>(
+    t.push_back(typeCase(kindOf<GroupSetting>(),
         {"active_level", "vacancy_enabled", "inactive_level", "vacancy_delay_sec", "dh_enabled", "updated_at"}, {{"group", '0'}}));
-    t.push_back(typeCase<GroupSetbackSetting>(
+    t.push_back(typeCase(kindOf<GroupSetbackSetting>(),
         {"enabled", "active_level", "vacancy_enabled", "inactive_level", "vacancy_delay_sec", "dh_enabled", "mode", "delay_sec",
          "cancel_count", "repeat_weekdays", "schedule_type", "on_at_sunset", "on_at_offset", "off_at_sunset", "off_at_offset",
          "on_at_hour", "on_at_minute", "on_for_duration_sec", "off_at_hour", "off_at_minute", "updated_at"},
         {{"group", '0'}}));
-    t.push_back(typeCase<Scene>({"name", "vacancy_enabled", "vacancy_timeout_sec", "updated_at"},
+    t.push_back(typeCase(kindOf<Scene>(), {"name", "vacancy_enabled", "vacancy_timeout_sec", "updated_at"},
                                 {{"group", '0'}, {"group_scene_settings", '['}, {"keypad_buttons", '['}}));
-    t.push_back(typeCase<GroupSceneSetting>({"level", "updated_at"}, {{"group", '0'}, {"scene", '0'}}));
-    t.push_back(typeCase<GroupOverride>({"level", "started_at", "timeout_sec", "updated_at"}, {{"group", '0'}}));
-    t.push_back(typeCase<GroupPermission>({"permit_control", "updated_at"}, {{"group", '0'}, {"user", '0'}}));
-    t.push_back(typeCase<Keypad>({"name", "button_count", "updated_at"},
+    t.push_back(typeCase(kindOf<GroupSceneSetting>(), {"level", "updated_at"}, {{"group", '0'}, {"scene", '0'}}));
+    t.push_back(typeCase(kindOf<GroupOverride>(), {"level", "started_at", "timeout_sec", "updated_at"}, {{"group", '0'}}));
+    t.push_back(typeCase(kindOf<GroupPermission>(), {"permit_control", "updated_at"}, {{"group", '0'}, {"user", '0'}}));
+    t.push_back(typeCase(kindOf<Keypad>(), {"name", "button_count", "updated_at"},
                                  {{"node", '0'}, {"group", '0'}, {"keypad_buttons", '['}}));
-    t.push_back(typeCase<KeypadButton>({"button_number", "updated_at"}, {{"keypad", '0'}, {"scene", '0'}}));
-    t.push_back(typeCase<ModbusGeneric>(
+    t.push_back(typeCase(kindOf<KeypadButton>(), {"button_number", "updated_at"}, {{"keypad", '0'}, {"scene", '0'}}));
+    t.push_back(typeCase(kindOf<ModbusGeneric>(),
         {"serial_string", "modbus_address", "num_channels", "channel_enabled", "channel_register", "channel_width_words",
          "channel_data_type", "channel_data_order", "updated_at"},
         {{"node", '0'}, {"sensor", '0'}},
@@ -151,73 +164,73 @@ std::vector<TypeCase> allTypes()
          {"channel_width_words", Json::parse("[2,2]")}, {"channel_data_type", Json::parse("[1,-1]")},
          {"channel_data_order", Json::parse("[0,3]")}},
         {"sensor"}));
-    t.push_back(typeCase<ModbusPowerMeter>(
+    t.push_back(typeCase(kindOf<ModbusPowerMeter>(),
         {"serial_string", "device_type", "modbus_address", "ct_size", "num_phases", "updated_at"}, {{"node", '0'}, {"sensor", '0'}},
         {}, {"sensor"}));
-    t.push_back(typeCase<ModbusPulseCounter>(
+    t.push_back(typeCase(kindOf<ModbusPulseCounter>(),
         {"serial_string", "device_type", "modbus_address", "num_channels", "channel_width_bits", "updated_at"},
         {{"node", '0'}, {"sensor", '0'}}, {}, {"sensor"}));
-    t.push_back(typeCase<DaliBallast>(
+    t.push_back(typeCase(kindOf<DaliBallast>(),
         {"deviceUUID", "driverInputPower", "driverOperationTime", "driverEnergyConsumption", "maximumInputPower",
          "lampOperationTime", "expectedLifetimeBallast", "errorLamp", "errorOverall", "driverTemperature", "zoneTitle",
          "groupTitle", "lightLevel", "deviceAddress", "gtin", "colourTemperature", "cri", "daliSerial", "title", "updatedAt"},
         {{"node", '0'}, {"group", '0'}}));
-    t.push_back(typeCase<BatteryBackupConfig>({"battery_type", "updated_at"}, {{"node", '0'}}));
-    t.push_back(typeCase<BatteryBackupTest>({"test_type", "status", "started_at", "updated_at"}, {{"group", '0'}}));
-    t.push_back(typeCase<BatteryBackupNodeTest>({"status", "test_duration_sec", "expected_duration_sec", "started_at"},
+    t.push_back(typeCase(kindOf<BatteryBackupConfig>(), {"battery_type", "updated_at"}, {{"node", '0'}}));
+    t.push_back(typeCase(kindOf<BatteryBackupTest>(), {"test_type", "status", "started_at", "updated_at"}, {{"group", '0'}}));
+    t.push_back(typeCase(kindOf<BatteryBackupNodeTest>(), {"status", "test_duration_sec", "expected_duration_sec", "started_at"},
                                                 {{"node", '0'}, {"battery_backup_test", '0'}},
                                                 {{"test_duration_sec", 95}, {"started_at", "2024-05-06T07:08:09.123456Z"}}));
-    t.push_back(typeCase<Beacon>({"name", "description", "eddystone_instance_id", "beacon_type", "enabled", "vendor_id", "updated_at"},
+    t.push_back(typeCase(kindOf<Beacon>(), {"name", "description", "eddystone_instance_id", "beacon_type", "enabled", "vendor_id", "updated_at"},
                                  {{"site", '0'}, {"beacon_group", '0'}, {"beacon_tags", '['}}));
-    t.push_back(typeCase<BeaconGroup>({"name", "updated_at"}, {{"site", '0'}}));
-    t.push_back(typeCase<BeaconTag>({"name", "updated_at"}, {{"site", '0'}, {"beacons", '['}}));
-    t.push_back(typeCase<DataSource>({"device_type", "device_channel", "data_type", "convert_gain", "convert_offset", "units", "name",
+    t.push_back(typeCase(kindOf<BeaconGroup>(), {"name", "updated_at"}, {{"site", '0'}}));
+    t.push_back(typeCase(kindOf<BeaconTag>(), {"name", "updated_at"}, {{"site", '0'}, {"beacons", '['}}));
+    t.push_back(typeCase(kindOf<DataSource>(), {"device_type", "device_channel", "data_type", "convert_gain", "convert_offset", "units", "name",
                                       "pos_x", "pos_y", "min_val", "max_val", "active", "updated_at"},
                                      {{"site", '0'}, {"node", '0'}, {"sensor", '0'}, {"sensor_data_alarms", '['}, {"tags", '['}}));
     // The area id is both an attribute and the "area" relationship; both carry the same id.
-    t.push_back(typeCase<Geofence>({"area_id", "name", "all_nodes_bt_capable", "all_nodes_occupancy_capable", "updated_at"},
+    t.push_back(typeCase(kindOf<Geofence>(), {"area_id", "name", "all_nodes_bt_capable", "all_nodes_occupancy_capable", "updated_at"},
                                    {{"area", '0'}, {"geofence_nodes", '['}}, {{"area_id", idText(100)}}, {"geofence_nodes"}));
-    t.push_back(typeCase<GeofenceNode>({"node_id", "geofence_id", "detection_radius", "hysteresis"}, {{"node", '0'}},
+    t.push_back(typeCase(kindOf<GeofenceNode>(), {"node_id", "geofence_id", "detection_radius", "hysteresis"}, {{"node", '0'}},
                                        {{"node_id", idText(100)}, {"geofence_id", idText(77)}}));
-    t.push_back(typeCase<OccupancyAlarm>(
+    t.push_back(typeCase(kindOf<OccupancyAlarm>(),
         {"enabled", "node_active_count", "threshold_count", "schedule", "mode", "delay_sec", "cancel_count", "updated_at"},
         {{"geofence", '0'}, {"occupancy_alarm_incidents", '['}, {"sensor_data_alarm_subscriptions", '['}},
         {{"schedule", schedule}}));
-    t.push_back(typeCase<GeofenceAlarm>({"enabled", "threshold_count", "invert_geofence", "active_schedule", "updated_at"},
+    t.push_back(typeCase(kindOf<GeofenceAlarm>(), {"enabled", "threshold_count", "invert_geofence", "active_schedule", "updated_at"},
                                         {{"geofence", '0'}, {"beacon_group", '0'}, {"beacon_tag", '0'}},
                                         {{"active_schedule", schedule}}));
-    t.push_back(typeCase<GeofenceAlarmIncident>(
+    t.push_back(typeCase(kindOf<GeofenceAlarmIncident>(),
         {"start_event_id", "started_at", "end_event_id", "ended_at", "updated_at"},
         {{"geofence_alarm", '0'}, {"sensor_data_alarm_events", '['}, {"sensor_data_alarm_notifications", '['},
          {"sensor_data_alarm_annotation", '0'}}));
-    t.push_back(typeCase<IntervalFact>({"interval_type", "interval_start", "interval_start_day", "data", "data_count"},
+    t.push_back(typeCase(kindOf<IntervalFact>(), {"interval_type", "interval_start", "interval_start_day", "data", "data_count"},
                                        {{"site", '0'}, {"data_source", '0'}}));
-    t.push_back(typeCase<Sensor>({"name", "device_type", "device_id", "pos_x", "pos_y", "updated_at"},
+    t.push_back(typeCase(kindOf<Sensor>(), {"name", "device_type", "device_id", "pos_x", "pos_y", "updated_at"},
                                  {{"site", '0'}, {"data_sources", '['}}, {{"device_id", idText(4242)}}));
-    t.push_back(typeCase<Tag>({"name", "baseline_lighting_power", "updated_at"},
+    t.push_back(typeCase(kindOf<Tag>(), {"name", "baseline_lighting_power", "updated_at"},
                               {{"site", '0'}, {"nodes", '['}, {"data_sources", '['}}));
-    t.push_back(typeCase<SensorData>({"unixtime", "value"},
+    t.push_back(typeCase(kindOf<SensorData>(), {"unixtime", "value"},
                                      {{"site", '0'}, {"data_source", '0'}, {"sensor_data_alarm_events", '['}}));
-    t.push_back(typeCase<OccupancyAlarmIncident>(
+    t.push_back(typeCase(kindOf<OccupancyAlarmIncident>(),
         {"updated_at"}, {{"occupancy_alarm", '0'}, {"sensor_data_alarm_events", '['}, {"sensor_data_alarm_notifications", '['},
                          {"sensor_data_alarm_annotation", '0'}}));
-    t.push_back(typeCase<SensorDataAlarm>(
+    t.push_back(typeCase(kindOf<SensorDataAlarm>(),
         {"threshold_value", "hysteresis_gap", "comparison", "severity", "enabled", "interval_size", "interval_type", "updated_at"},
         {{"data_source", '0'}, {"sensor_data_alarm_incidents", '['}, {"sensor_data_alarm_subscriptions", '['}}));
-    t.push_back(typeCase<SensorDataAlarmAnnotation>(
+    t.push_back(typeCase(kindOf<SensorDataAlarmAnnotation>(),
         {"annotation", "created_at", "updated_at"},
         {{"sensor_data_alarm_incident", '0'}, {"geofence_alarm_incident", '0'}, {"occupancy_alarm_incident", '0'}, {"user", '0'}}));
-    t.push_back(typeCase<SensorDataAlarmEvent>(
+    t.push_back(typeCase(kindOf<SensorDataAlarmEvent>(),
         {"event_value", "num_active", "alarm_state", "unixtime", "updated_at"},
         {{"sensor_data_alarm_incident", '0'}, {"occupancy_alarm_incident", '0'}, {"geofence_alarm_incident", '0'},
          {"sensor_data", '0'}, {"beacon", '0'}}));
-    t.push_back(typeCase<SensorDataAlarmIncident>(
+    t.push_back(typeCase(kindOf<SensorDataAlarmIncident>(),
         {"updated_at"}, {{"sensor_data_alarm", '0'}, {"sensor_data_alarm_events", '['}, {"sensor_data_alarm_notifications", '['},
                          {"sensor_data_alarm_annotation", '0'}}));
-    t.push_back(typeCase<SensorDataAlarmNotification>(
+    t.push_back(typeCase(kindOf<SensorDataAlarmNotification>(),
         {"notification_action", "unixtime", "updated_at"},
         {{"sensor_data_alarm_incident", '0'}, {"geofence_alarm_incident", '0'}, {"occupancy_alarm_incident", '0'}, {"user", '0'}}));
-    t.push_back(typeCase<SensorDataAlarmSubscription>(
+    t.push_back(typeCase(kindOf<SensorDataAlarmSubscription>(),
         {"notification_type", "notification_repeat_enabled", "notification_repeat_min", "updated_at"},
         {{"sensor_data_alarm", '0'}, {"geofence_alarm", '0'}, {"occupancy_alarm", '0'}, {"user", '0'}}));
     return t;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 
 #include "area.h"
@@ -14,14 +13,18 @@
 #include "path.h"
 #include "policy.h"
 #include "productpowervalue.h"
+#include "recordkind.h"
 #include "site.h"
 #include "user.h"
 #include "zidusettings.h"
-#include "recordschema.h"
+#include "jsonapi.h"
 
 using namespace models;
 using api::JsonApi;
 using api::ResourceID;
+using recordtest::Fresh;
+using recordtest::kindOf;
+using recordtest::RecordKind;
 
 namespace {
 
@@ -33,38 +36,60 @@ api::TimeStamp stamp(const char* text) { return api::TimeStamp::fromRfc3339(text
 // record writes ('0' null data, '[' empty array) and a record with every field set.
 struct TypeCase
 {
+    RecordKind kind;
     std::string collection;
     std::vector<std::string> keys;
     std::map<std::string, char> newRelationships;
-    std::function<std::expected<api::Json, std::string>()> writeNew;
-    std::function<std::expected<api::Json, std::string>()> writeFull;
-    std::function<bool(const api::Json&, std::string&)> readsBackFull;
-    std::function<api::Status(const api::Json&)> readFresh;
-};
+    // The maker of the full record (an R (*)() of the type) and its caller.
+    void (*full)();
+    void* (*makeFull)(void (*full)());
 
-template <class R>
-TypeCase typeCase(std::vector<std::string> keys, std::map<std::string, char> rels, std::function<R()> full)
-{
-    TypeCase c;
-    c.collection = R{}.GetName();
-    c.keys = std::move(keys);
-    c.newRelationships = std::move(rels);
-    c.writeNew = [] { return JsonApi::marshal(R{}); };
-    c.writeFull = [full] { return JsonApi::marshal(full()); };
-    c.readsBackFull = [full](const api::Json& doc, std::string& why) {
-        R back{};
-        auto st = JsonApi::unmarshal(doc, back);
+    std::expected<api::Json, std::string> writeNew() const
+    {
+        Fresh r(kind);
+        return JsonApi::marshal(*kind.ops, r.get());
+    }
+    std::expected<api::Json, std::string> writeFull() const
+    {
+        Fresh r(kind, makeFull(full));
+        return JsonApi::marshal(*kind.ops, r.get());
+    }
+    bool readsBackFull(const api::Json& doc, std::string& why) const
+    {
+        Fresh back(kind);
+        auto st = JsonApi::unmarshal(doc, *kind.ops, back.get());
         if (!st) {
             why = st.error();
             return false;
         }
-        return back == full();
-    };
-    c.readFresh = [](const api::Json& doc) {
-        R r{};
-        return JsonApi::unmarshal(doc, r);
-    };
+        Fresh expected(kind, makeFull(full));
+        return kind.equal(back.get(), expected.get());
+    }
+    api::Status readFresh(const api::Json& doc) const
+    {
+        Fresh r(kind);
+        return JsonApi::unmarshal(doc, *kind.ops, r.get());
+    }
+};
+
+TypeCase typeCase(const RecordKind& kind, std::initializer_list<const char*> keys,
+                  std::initializer_list<std::pair<const char*, char>> rels, void (*full)(),
+                  void* (*makeFull)(void (*)()))
+{
+    TypeCase c{kind, {}, {}, {}, full, makeFull};
+    Fresh r(kind);
+    c.collection = kind.ops->name(r.get());
+    c.keys.assign(keys.begin(), keys.end());
+    c.newRelationships.insert(rels.begin(), rels.end());
     return c;
+}
+
+template <class R>
+TypeCase typeCase(std::initializer_list<const char*> keys, std::initializer_list<std::pair<const char*, char>> rels,
+                  R (*full)())
+{
+    return typeCase(kindOf<R>(), keys, rels, reinterpret_cast<void (*)()>(full),
+                    [](void (*f)()) -> void* { return new R(reinterpret_cast<R (*)()>(f)()); });
 }
 
 std::vector<TypeCase> allTypes()

@@ -15,7 +15,7 @@
 #include "site.h"
 #include "user.h"
 #include "zidusettings.h"
-#include "recordschema.h"
+#include "jsonapi.h"
 
 using namespace models;
 using api::ReferencedID;
