@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "jsonapi.h"
+#include "jsonprint.h"
 #include "resourceid.h"
 
 using namespace api;

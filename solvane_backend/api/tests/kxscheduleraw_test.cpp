@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "jsoncodec.h"
+#include "jsonprint.h"
 #include "kxscheduleraw.h"
 
 using api::KXScheduleRaw;

@@ -3,6 +3,7 @@
 #include <limits>
 #include <random>
 
+#include "jsonprint.h"
 #include "resourceid.h"
 
 using api::ResourceID;

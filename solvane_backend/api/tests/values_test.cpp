@@ -5,6 +5,7 @@
 #include "batterybackuptesttype.h"
 #include "inflection.h"
 #include "jsoncodec.h"
+#include "jsonprint.h"
 #include "nodeattributes.h"
 #include "timestamp.h"
 

@@ -3,6 +3,7 @@
 #include "gateway.h"
 #include "jsonapivalidator.h"
 #include "image.h"
+#include "jsonprint.h"
 #include "node.h"
 #include "nodepowervalue.h"
 #include "organization.h"
@@ -64,7 +65,7 @@ TEST(DocumentReadTest, RelationshipFailures)
     const struct
     {
         const char* what;
-        std::function<api::Status()> read;
+        api::Status (*read)();
         const char* error; // empty: any reader failure
     } cases[] = {
         {"policy bad id", [] { Policy p; return JsonApi::unmarshal(doc("policies", {{"organization", one("organizations", "x0")}}), p); },

@@ -22,6 +22,7 @@
 #include "groupsetting.h"
 #include "intervalfact.h"
 #include "jsonapivalidator.h"
+#include "jsonprint.h"
 #include "kxscheduling.h"
 #include "keypad.h"
 #include "keypadbutton.h"

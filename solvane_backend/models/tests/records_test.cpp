@@ -6,6 +6,7 @@
 #include "gateway.h"
 #include "image.h"
 #include "jsonapivalidator.h"
+#include "jsonprint.h"
 #include "network.h"
 #include "node.h"
 #include "nodepowervalue.h"

@@ -5,6 +5,7 @@
 #include "area.h"
 #include "gateway.h"
 #include "image.h"
+#include "jsonprint.h"
 #include "network.h"
 #include "node.h"
 #include "nodepowervalue.h"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iosfwd>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace nlohmann {
+
+// How failed checks show a JSON value: its compact text, from one function
+// in jsonprint.cpp instead of gtest's element printer made in every test file.
+void PrintTo(const ordered_json& value, std::ostream* out);
+
+} // namespace nlohmann
