@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "clientlogger.h"
 #include "delegate.h"
 #include "shownurl.h"
@@ -10,11 +12,6 @@
 namespace solvane::client {
 
 namespace {
-
-ClientLogger& log()
-{
-    return ClientLogger::instance();
-}
 
 Result<std::string> readString(const nlohmann::json& obj, const char* key)
 {
@@ -184,7 +181,7 @@ ClientError Client::errorFromBody(const std::string& label, const std::string& b
         fields["func"] = label;
         fields["err"] = e.what();
         fields["raw"] = body;
-        log().error("http error decode failure", fields);
+        log().errorObject("http error decode failure", fields);
         return ClientError(ClientError::Kind::Decode, e.what());
     }
     std::vector<ErrorObject> errors;
@@ -211,7 +208,7 @@ ClientError Client::errorFromBody(const std::string& label, const std::string& b
         fields["func"] = label;
         fields["err"] = bad->message();
         fields["raw"] = body;
-        log().error("http error decode failure", fields);
+        log().errorObject("http error decode failure", fields);
         return *bad;
     }
     return ClientError::http(std::move(errors));

@@ -358,7 +358,7 @@ private:
     Result<T> oneOf(const std::string& label, const std::string& path);
     template <class T>
     Result<std::shared_ptr<const T>> cachedOf(const std::string& keyFormat, const std::string& id,
-                                              const std::function<Result<T>()>& fetch);
+                                              Result<T> (Client::*fetch)(const std::string& id));
     template <class T>
     Result<T> createOf(const std::string& label, const std::string& path, const T& record);
     template <class T>
@@ -379,9 +379,10 @@ private:
     // A read that sends its own request and decodes the reply whatever its status.
     template <class Dest>
     Status getUnchecked(const std::string& label, const std::string& path, const Query& query, Dest& destination);
+    // The same with the record's id under the key in its log entries.
     template <class Dest>
     Status getUnchecked(const std::string& label, const std::string& path, const Query& query, Dest& destination,
-                        const nlohmann::json& fields);
+                        const char* idKey, const std::string& id);
 
     // The untyped forms of the generic operations: the record's document
     // table and the record, or a std::vector of records when list is set.
@@ -392,8 +393,8 @@ private:
     Status updateRecord(const std::string& label, const std::string& path, const api::RecordOps& ops,
                         const void* record, void* destination);
     Status getUncheckedRecords(const std::string& label, const std::string& path, const Query& query,
-                               const api::RecordOps& ops, void* destination, bool list,
-                               const nlohmann::json* fields);
+                               const api::RecordOps& ops, void* destination, bool list, const char* idKey,
+                               const std::string* id);
     Status postOwnRecord(const char* func, const char* recordField, const char* errorName, const std::string& path,
                          const api::RecordOps& ops, const void* record, void* destination);
     // Logs the records found where one was expected and gives the error.

@@ -1,22 +1,9 @@
 // Record cache and change events of Client.
 #include "client.h"
 #include "clientlogger.h"
-#include "genericops.h"
-#include "records.h"
+#include "jsonfields.h"
 
 namespace solvane::client {
-
-void to_json(nlohmann::json& j, const CrudEvent& e)
-{
-    j = nlohmann::ordered_json{{"id", e.ID}, {"event", e.Event}, {"model", e.Model}};
-}
-
-void from_json(const nlohmann::json& j, CrudEvent& e)
-{
-    e.ID = j.value("id", std::string());
-    e.Event = j.value("event", int64_t{0});
-    e.Model = j.value("model", std::string());
-}
 
 void Client::Set(const std::string& key, std::any value, ConcurrentCache::Lifetime lifetime)
 {
@@ -137,14 +124,12 @@ Status Client::Run(std::stop_token stop)
         Result<EventMessage> message = (*reader)->Next(stop);
         if (!message)
             return std::unexpected(message.error());
-        CrudEvent event;
-        try {
-            event = nlohmann::json::parse(message->payload).get<CrudEvent>();
-        } catch (const nlohmann::json::exception& e) {
-            log.error("malformed position event", {{"func", "Run"}, {"error", e.what()}});
+        std::expected<CrudEvent, std::string> event = jsonfields::parseCrudEvent(message->payload);
+        if (!event) {
+            log.error("malformed position event", {{"func", "Run"}, {"error", event.error()}});
             continue;
         }
-        handle(event);
+        handle(*event);
         if (m_msgIdStore) {
             if (Status stored = m_msgIdStore->Set(message->id); !stored)
                 log.error("failed to store Pulsar msg id", {{"func", "Run"}, {"error", stored.error().message()}});

@@ -13,11 +13,6 @@ SB_PATH_ID(groupSettingPathID, "group_settings")
 SB_PATH_ID(groupSetbackSettingPathID, "group_setback_settings")
 SB_PATH_ID(groupOverridePathID, "group_overrides")
 SB_PATH_ID(groupSceneSettingPathID, "group_scene_settings")
-
-ClientLogger& log()
-{
-    return ClientLogger::instance();
-}
 }  // namespace
 
 SB_LIST_DEF(models::Group, GetGroups, "groups")
@@ -127,36 +122,32 @@ Result<models::GroupOverride> Client::GetGroupEffectiveOverride(const std::strin
 Status Client::matchSceneSetting(const std::vector<models::GroupSceneSetting>& settings, const std::string& groupID,
                                  std::optional<models::GroupSceneSetting>& found)
 {
-    const nlohmann::json fields{{"func", "GetGroupSceneEffectiveSetting"}, {"group_id", groupID}};
+    const char* const func = "GetGroupSceneEffectiveSetting";
     for (const models::GroupSceneSetting& setting : settings) {
-        log().debug("check for match", fields);
+        log().debug("check for match", {{"func", func}, {"group_id", groupID}});
         if (setting.GroupID.String() == groupID) {
-            log().debug("match gss groupID", fields);
+            log().debug("match gss groupID", {{"func", func}, {"group_id", groupID}});
             found = setting;
             return {};
         }
         Result<std::shared_ptr<const models::Group>> group = GetCachedGroup(groupID);
         if (!group) {
-            nlohmann::json f = fields;
-            f["err"] = group.error().message();
-            log().error("GetCachedGroup", f);
+            log().error("GetCachedGroup", {{"func", func}, {"group_id", groupID}, {"err", group.error().message()}});
             return std::unexpected(group.error());
         }
         if ((*group)->ParentID.Valid && setting.GroupID.Valid && (*group)->ParentID == setting.GroupID) {
-            log().debug("match gss parentID", fields);
+            log().debug("match gss parentID", {{"func", func}, {"group_id", groupID}});
             found = setting;
             return {};
         }
         auto ancestors = (*group)->ParentPathIDs();
         if (!ancestors) {
-            nlohmann::json f = fields;
-            f["err"] = ancestors.error();
-            log().error("ParentPathIDs", f);
+            log().error("ParentPathIDs", {{"func", func}, {"group_id", groupID}, {"err", ancestors.error()}});
             return fail(ClientError::Kind::Other, ancestors.error());
         }
         for (const api::ResourceID& ancestor : *ancestors) {
             if (ancestor == setting.GroupID) {
-                log().debug("match parent path", fields);
+                log().debug("match parent path", {{"func", func}, {"group_id", groupID}});
                 found = setting;
                 return {};
             }
@@ -227,16 +218,14 @@ Result<std::map<std::string, std::optional<models::GroupOverride>>> Client::Buil
 Result<std::map<std::string, std::optional<models::GroupSceneSetting>>> Client::BuildEffectiveGroupSceneSettingMap(
     const std::string& sceneID)
 {
-    const nlohmann::json fields{{"func", "BuildGroupEffectiveSceneSettingMap"}};
     Result<std::vector<models::Group>> groups = listOf<models::Group>("GetGroups", "groups", {});
     if (!groups)
         return std::unexpected(groups.error());
     Result<std::vector<models::GroupSceneSetting>> settings =
         listOf<models::GroupSceneSetting>("GetGroupSceneSettings", "group_scene_settings", {{"scene_id", {sceneID}}});
     if (!settings) {
-        nlohmann::json f = fields;
-        f["err"] = settings.error().message();
-        log().error("GetGroupSceneSettings", f);
+        log().error("GetGroupSceneSettings",
+                    {{"func", "BuildGroupEffectiveSceneSettingMap"}, {"err", settings.error().message()}});
         return std::unexpected(settings.error());
     }
     std::map<std::string, std::optional<models::GroupSceneSetting>> out;

@@ -1,7 +1,5 @@
 // Resource calls of the lighting collections: battery backups, DALI ballasts,
 // keypads, Modbus devices and scenes.
-#include <nlohmann/json.hpp>
-
 #include "client.h"
 #include "genericops.h"
 #include "records.h"
@@ -71,7 +69,7 @@ Result<std::vector<models::Scene>> Client::GetScenes(const Query& query)
 Result<models::Scene> Client::GetScene(const std::string& id)
 {
     models::Scene out;
-    if (Status ok = getUnchecked("GetScene", scenePathID(id), {}, out, {{"scene_id", id}}); !ok)
+    if (Status ok = getUnchecked("GetScene", scenePathID(id), {}, out, "scene_id", id); !ok)
         return std::unexpected(ok.error());
     return out;
 }

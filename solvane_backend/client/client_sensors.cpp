@@ -25,11 +25,6 @@ SB_PATH_ID(sdanPathID, "sensor_data_alarm_notifications")
 SB_PATH_ID(sdasPathID, "sensor_data_alarm_subscriptions")
 SB_PATH_ID(tagPathID, "tags")
 
-ClientLogger& log()
-{
-    return ClientLogger::instance();
-}
-
 template <class T>
 std::map<std::string, T> byID(std::vector<T>& records)
 {
@@ -130,7 +125,8 @@ Result<models::OccupancyAlarm> Client::GetOccupancyAlarm(const std::string& id)
     models::OccupancyAlarm out;
     if (Status ok = get("GetOccupancyAlarm", occupancyAlarmPathID(id), {}, out); !ok) {
         // What was decoded so far goes to the log, never to standard output.
-        log().debug("GetOccupancyAlarm failed", {{"func", "GetOccupancyAlarm"}, {"occupancy_alarm", detail::logged(api::recordOps<models::OccupancyAlarm>(), &out)}});
+        detail::debugRecord("GetOccupancyAlarm failed", "GetOccupancyAlarm", "occupancy_alarm",
+                            api::recordOps<models::OccupancyAlarm>(), &out);
         return std::unexpected(ok.error());
     }
     return out;

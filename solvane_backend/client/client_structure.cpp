@@ -1,6 +1,4 @@
 // Resource calls of the site-structure, lighting and administration collections.
-#include <nlohmann/json.hpp>
-
 #include "client.h"
 #include "genericops.h"
 #include "records.h"
@@ -33,7 +31,7 @@ Result<std::vector<models::Area>> Client::GetAreas(const Query& query)
 Result<models::Area> Client::GetArea(const std::string& id)
 {
     models::Area out;
-    if (Status ok = getUnchecked("GetArea", areaPathID(id), {}, out, {{"area_id", id}}); !ok)
+    if (Status ok = getUnchecked("GetArea", areaPathID(id), {}, out, "area_id", id); !ok)
         return std::unexpected(ok.error());
     return out;
 }

@@ -1,23 +1,17 @@
 // Token validation, permission check and backend log level of Client.
 #include "client.h"
+
+#include <nlohmann/json.hpp>
+
 #include "clientlogger.h"
-#include "genericops.h"
 #include "jsonfields.h"
-#include "records.h"
 
 namespace solvane::client {
-
-namespace {
-ClientLogger& log()
-{
-    return ClientLogger::instance();
-}
-}  // namespace
 
 Result<TokenInfo> Client::validateToken(const char* func, const std::string& token, const std::string& resource)
 {
     ClientLogger::instance().addSecret(token);
-    const std::string body = nlohmann::ordered_json{{"access_token", token}}.dump();
+    const std::string body = jsonfields::stringObject({{"access_token", &token}});
     HttpRequest req;
     req.method = "POST";
     req.url = m_backendURL + "/api/v1/auth/tokeninfo";
@@ -66,7 +60,7 @@ Status Client::VerifyPermissions(const std::string& groupID, const TokenInfo& to
     }
     const auto userIt = tokenInfo.is_object() ? tokenInfo.find("user_id") : tokenInfo.end();
     if (!tokenInfo.is_object() || userIt == tokenInfo.end() || !userIt->is_string()) {
-        log().error("missing user_id in tokenInfo", fields);
+        log().errorObject("missing user_id in tokenInfo", fields);
         return fail(ClientError::Kind::Other, "missing user_id in tokenInfo");
     }
     const std::string userID = userIt->get<std::string>();
@@ -75,11 +69,11 @@ Status Client::VerifyPermissions(const std::string& groupID, const TokenInfo& to
                                            + "?permissions_user_id=" + url::queryEscape(userID));
     if (!reply) {
         fields["err"] = reply.error().message();
-        log().error("AuthenticatedGet", fields);
+        log().errorObject("AuthenticatedGet", fields);
         return std::unexpected(reply.error());
     }
     // The status is not examined: an error document has no primary data and fails here.
-    nlohmann::json doc = nlohmann::json::parse(reply->body, nullptr, false);
+    nlohmann::json doc = jsonfields::parseOrDiscarded(reply->body);
     std::string decodeError;
     if (doc.is_discarded() || !doc.is_object())
         decodeError = "invalid JSON:API document";
@@ -92,12 +86,12 @@ Status Client::VerifyPermissions(const std::string& groupID, const TokenInfo& to
     if (!decodeError.empty()) {
         fields["err"] = decodeError;
         fields["raw"] = reply->body;
-        log().error("jsonapi unmarshal failure", fields);
+        log().errorObject("jsonapi unmarshal failure", fields);
         return fail(ClientError::Kind::Decode, decodeError);
     }
     const nlohmann::json& attributes = doc["data"].contains("attributes") ? doc["data"]["attributes"] : nlohmann::json();
     if (!attributes.is_object() || !attributes.contains("permissions") || attributes["permissions"].is_null()) {
-        log().error("nil group.Permissions", fields);
+        log().errorObject("nil group.Permissions", fields);
         return fail(ClientError::Kind::Other, "nil group.Permissions");
     }
     const nlohmann::json& permissions = attributes["permissions"];
@@ -113,7 +107,7 @@ Status Client::VerifyPermissions(const std::string& groupID, const TokenInfo& to
         }
     }
     fields["permissions"] = permissions;
-    log().error("Not authorized for control", fields);
+    log().errorObject("Not authorized for control", fields);
     return fail(ClientError::Kind::Other, "Not authorized for control");
 }
 
@@ -146,7 +140,7 @@ Result<std::string> Client::GetLogLevel()
 
 Result<std::string> Client::SetLogLevel(const std::string& level)
 {
-    const std::string body = nlohmann::ordered_json{{"level", level}}.dump();
+    const std::string body = jsonfields::stringObject({{"level", &level}});
     Result<Reply> reply = AuthenticatedPut("log_level", body);
     if (!reply) {
         log().error("AuthenticatedPut", {{"func", "SetLogLevel"}, {"err", reply.error().message()}});

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 namespace solvane::client {
 
 namespace {
@@ -71,14 +73,50 @@ void ClientLogger::addSecret(const std::string& secret)
     m_secrets.insert(secret);
 }
 
-void ClientLogger::error(const std::string& msg, nlohmann::json fields)
+void LogField::addTo(nlohmann::json& object) const
 {
-    log(Level::Error, msg, std::move(fields));
+    switch (m_kind) {
+    case Kind::Text: object.emplace(std::string(m_key), std::string(m_text)); break;
+    case Kind::Number: object.emplace(std::string(m_key), m_number); break;
+    case Kind::Json: object.emplace(std::string(m_key), *m_json); break;
+    }
 }
 
-void ClientLogger::debug(const std::string& msg, nlohmann::json fields)
+namespace {
+
+nlohmann::json fieldObject(LogFields fields)
 {
-    log(Level::Debug, msg, std::move(fields));
+    nlohmann::json object = nlohmann::json::object();
+    for (const LogField& field : fields)
+        field.addTo(object);
+    return object;
+}
+
+}  // namespace
+
+void ClientLogger::error(const std::string& msg, LogFields fields)
+{
+    logObject(Level::Error, msg, fieldObject(fields));
+}
+
+void ClientLogger::debug(const std::string& msg, LogFields fields)
+{
+    logObject(Level::Debug, msg, fieldObject(fields));
+}
+
+void ClientLogger::log(Level level, const std::string& msg, LogFields fields)
+{
+    logObject(level, msg, fieldObject(fields));
+}
+
+void ClientLogger::errorObject(const std::string& msg, const nlohmann::json& fields)
+{
+    logObject(Level::Error, msg, fields);
+}
+
+void ClientLogger::debugObject(const std::string& msg, const nlohmann::json& fields)
+{
+    logObject(Level::Debug, msg, fields);
 }
 
 nlohmann::json ClientLogger::scrub(nlohmann::json value)
@@ -97,12 +135,12 @@ nlohmann::json ClientLogger::scrub(nlohmann::json value)
     return value;
 }
 
-void ClientLogger::log(Level level, const std::string& msg, nlohmann::json fields)
+void ClientLogger::logObject(Level level, const std::string& msg, const nlohmann::json& fields)
 {
     std::lock_guard lock(m_mutex);
     if (level < m_level)
         return;
-    nlohmann::json entry = fields.is_object() ? scrub(std::move(fields)) : nlohmann::json::object();
+    nlohmann::json entry = fields.is_object() ? scrub(fields) : nlohmann::json::object();
     entry["level"] = levelName(level);
     entry["msg"] = msg;
     entry["time"] = rfc3339Now();

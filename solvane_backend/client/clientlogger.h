@@ -1,12 +1,40 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace solvane::client {
+
+// One field of a log entry: its key and a text, a number or a JSON value. It
+// refers to what it was made from, so it lives only for the call it is
+// written in.
+class LogField
+{
+public:
+    LogField(std::string_view key, const char* value) : m_key(key), m_text(value), m_kind(Kind::Text) {}
+    LogField(std::string_view key, const std::string& value) : m_key(key), m_text(value), m_kind(Kind::Text) {}
+    LogField(std::string_view key, int value) : m_key(key), m_number(value), m_kind(Kind::Number) {}
+    LogField(std::string_view key, const nlohmann::json& value) : m_key(key), m_json(&value), m_kind(Kind::Json) {}
+
+    // Adds the field to a JSON object unless the key is there already.
+    void addTo(nlohmann::json& object) const;
+
+private:
+    enum class Kind { Text, Number, Json };
+    std::string_view m_key;
+    std::string_view m_text;
+    int64_t m_number = 0;
+    const nlohmann::json* m_json = nullptr;
+    Kind m_kind;
+};
+
+using LogFields = std::initializer_list<LogField>;
 
 // The backend client's leveled logger: one JSON object per line on standard
 // error ("level", "msg", "time" and the entry's fields). Secrets never reach a line.
@@ -24,9 +52,13 @@ public:
     // Every later line has this text replaced by "[redacted]".
     void addSecret(const std::string& secret);
 
-    void error(const std::string& msg, nlohmann::json fields = nlohmann::json::object());
-    void debug(const std::string& msg, nlohmann::json fields = nlohmann::json::object());
-    void log(Level level, const std::string& msg, nlohmann::json fields);
+    void error(const std::string& msg, LogFields fields = {});
+    void debug(const std::string& msg, LogFields fields = {});
+    void log(Level level, const std::string& msg, LogFields fields);
+    // The same with the fields as one JSON object.
+    void errorObject(const std::string& msg, const nlohmann::json& fields);
+    void debugObject(const std::string& msg, const nlohmann::json& fields);
+    void logObject(Level level, const std::string& msg, const nlohmann::json& fields);
 
     // Values under secret-bearing keys ("password", "access_token", "authorization", ...) masked.
     static nlohmann::json scrub(nlohmann::json value);
@@ -39,5 +71,11 @@ private:
     Sink m_sink;
     std::set<std::string> m_secrets;
 };
+
+// The client library's logger.
+inline ClientLogger& log()
+{
+    return ClientLogger::instance();
+}
 
 }  // namespace solvane::client

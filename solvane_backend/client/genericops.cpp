@@ -76,6 +76,12 @@ nlohmann::json detail::logged(const api::RecordOps& ops, const void* record)
     return doc ? plain((*doc)["data"]) : nlohmann::json(ops.id(record));
 }
 
+void detail::debugRecord(const std::string& msg, const char* func, const char* key, const api::RecordOps& ops,
+                         const void* record)
+{
+    ClientLogger::instance().debug(msg, {{"func", func}, {key, logged(ops, record)}});
+}
+
 Status Client::getRecords(const std::string& label, const std::string& path, const Query& query,
                           const api::RecordOps& ops, void* destination, bool list)
 {
@@ -121,10 +127,12 @@ Status Client::updateRecord(const std::string& label, const std::string& path, c
 }
 
 Status Client::getUncheckedRecords(const std::string& label, const std::string& path, const Query& query,
-                                   const api::RecordOps& ops, void* destination, bool list,
-                                   const nlohmann::json* given)
+                                   const api::RecordOps& ops, void* destination, bool list, const char* idKey,
+                                   const std::string* id)
 {
-    nlohmann::json fields = given ? *given : nlohmann::json::object();
+    nlohmann::json fields = nlohmann::json::object();
+    if (idKey)
+        fields[idKey] = *id;
     std::string relative = path;
     const std::string encoded = url::encodeQuery(query);
     if (!encoded.empty())
@@ -133,14 +141,14 @@ Status Client::getUncheckedRecords(const std::string& label, const std::string& 
     Result<Reply> reply = AuthenticatedGet(relative);
     if (!reply) {
         fields["err"] = reply.error().message();
-        ClientLogger::instance().error("AuthenticatedGet", fields);
+        ClientLogger::instance().errorObject("AuthenticatedGet", fields);
         return std::unexpected(reply.error());
     }
     // The status is not looked at; a reply without primary data fails to decode.
     if (api::Status ok = decode(reply->body, ops, destination, list); !ok) {
         fields["err"] = ok.error();
         fields["raw"] = reply->body;
-        ClientLogger::instance().error("jsonapiUnmarshal", fields);
+        ClientLogger::instance().errorObject("jsonapiUnmarshal", fields);
         return fail(ClientError::Kind::Decode, ok.error());
     }
     return {};

@@ -23,6 +23,9 @@ struct IsRecordList<std::vector<T>> : std::true_type {};
 
 // The record as the log entries of post and update show it.
 nlohmann::json logged(const api::RecordOps& ops, const void* record);
+// A debug entry with the function and the record under the key.
+void debugRecord(const std::string& msg, const char* func, const char* key, const api::RecordOps& ops,
+                 const void* record);
 
 }  // namespace detail
 
@@ -73,7 +76,7 @@ Result<T> Client::oneOf(const std::string& label, const std::string& path)
 
 template <class T>
 Result<std::shared_ptr<const T>> Client::cachedOf(const std::string& keyFormat, const std::string& id,
-                                                  const std::function<Result<T>()>& fetch)
+                                                  Result<T> (Client::*fetch)(const std::string& id))
 {
     std::string key = keyFormat;
     key.replace(key.find("%s"), 2, id);
@@ -81,7 +84,7 @@ Result<std::shared_ptr<const T>> Client::cachedOf(const std::string& keyFormat, 
         if (auto* record = std::any_cast<std::shared_ptr<const T>>(&*held))
             return *record;
     }
-    Result<T> fetched = fetch();
+    Result<T> fetched = (this->*fetch)(id);
     if (!fetched)
         return std::unexpected(fetched.error());
     auto shared = std::make_shared<const T>(std::move(*fetched));
@@ -116,29 +119,30 @@ Status Client::getUnchecked(const std::string& label, const std::string& path, c
     if constexpr (detail::IsRecordList<Dest>::value) {
         Dest out;
         if (Status ok = getUncheckedRecords(label, path, query, api::recordOps<typename Dest::value_type>(), &out,
-                                            true, nullptr);
+                                            true, nullptr, nullptr);
             !ok)
             return ok;
         destination = std::move(out);
         return {};
     } else
-        return getUncheckedRecords(label, path, query, api::recordOps<Dest>(), &destination, false, nullptr);
+        return getUncheckedRecords(label, path, query, api::recordOps<Dest>(), &destination, false, nullptr,
+                                   nullptr);
 }
 
 template <class Dest>
 Status Client::getUnchecked(const std::string& label, const std::string& path, const Query& query,
-                            Dest& destination, const nlohmann::json& fields)
+                            Dest& destination, const char* idKey, const std::string& id)
 {
     if constexpr (detail::IsRecordList<Dest>::value) {
         Dest out;
         if (Status ok = getUncheckedRecords(label, path, query, api::recordOps<typename Dest::value_type>(), &out,
-                                            true, &fields);
+                                            true, idKey, &id);
             !ok)
             return ok;
         destination = std::move(out);
         return {};
     } else
-        return getUncheckedRecords(label, path, query, api::recordOps<Dest>(), &destination, false, &fields);
+        return getUncheckedRecords(label, path, query, api::recordOps<Dest>(), &destination, false, idKey, &id);
 }
 
 template <class T>

@@ -16,7 +16,7 @@
 #define SB_CACHED_DEF(T, Noun, keyFormat) \
     Result<std::shared_ptr<const T>> Client::GetCached##Noun(const std::string& id) \
     { \
-        return cachedOf<T>(keyFormat, id, [this, &id] { return Get##Noun(id); }); \
+        return cachedOf<T>(keyFormat, id, &Client::Get##Noun); \
     }
 #define SB_POST_DEF(T, Noun, path) \
     Result<T> Client::Post##Noun(const T& record) { return createOf<T>("Post" #Noun, path, record); }

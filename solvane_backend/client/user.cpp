@@ -1,7 +1,5 @@
 #include "user.h"
 
-#include <nlohmann/json.hpp>
-
 #include "client.h"
 #include "clientlogger.h"
 #include "jsonfields.h"
@@ -17,32 +15,24 @@ User::User(std::string organization, std::string email, std::string password, st
 
 Result<AuthUserReply> User::login(Client& client)
 {
-    const nlohmann::ordered_json request{
-        {"organization", m_organization}, {"email", m_email}, {"password", m_password}};
-    std::string body;
-    try {
-        body = request.dump();
-    } catch (const nlohmann::json::exception& e) {
-        return fail(ClientError::Kind::Encode, e.what());
-    }
-    Result<HttpResponse> response = client.loginRequest("/api/v1/auth/user", body);
+    Result<std::string> body = jsonfields::encodeStringObject(
+        {{"organization", &m_organization}, {"email", &m_email}, {"password", &m_password}});
+    if (!body)
+        return std::unexpected(body.error());
+    Result<HttpResponse> response = client.loginRequest("/api/v1/auth/user", *body);
     if (!response)
         return std::unexpected(response.error());
     if (response->status != 200)
         return fail(ClientError::Kind::Login, "Auth failed with status code: " + std::to_string(response->status));
-    Result<nlohmann::json> doc = jsonfields::parseObject(response->body);
-    if (!doc)
-        return std::unexpected(doc.error());
     AuthUserReply reply;
-    for (auto status : {jsonfields::take(*doc, "access_token", reply.Token),
-                        jsonfields::take(*doc, "token_type", reply.TokenType),
-                        jsonfields::take(*doc, "expires_at", reply.ExpiresAt),
-                        jsonfields::take(*doc, "organization_id", reply.OrganizationID),
-                        jsonfields::take(*doc, "user_id", reply.UserID),
-                        jsonfields::take(*doc, "user_name", reply.UserName)}) {
-        if (!status)
-            return std::unexpected(status.error());
-    }
+    if (Status read = jsonfields::readObject(response->body, {{"access_token", reply.Token},
+                                                              {"token_type", reply.TokenType},
+                                                              {"expires_at", reply.ExpiresAt},
+                                                              {"organization_id", reply.OrganizationID},
+                                                              {"user_id", reply.UserID},
+                                                              {"user_name", reply.UserName}});
+        !read)
+        return std::unexpected(read.error());
     ClientLogger::instance().addSecret(reply.Token);
     return reply;
 }
