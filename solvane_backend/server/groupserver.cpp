@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "group.h"
 #include "grouppermission.h"
 #include "site.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,31 +15,96 @@ namespace db {
 // Outcome of a record's hook: a plain text error abandons the write.
 using HookStatus = std::expected<void, std::string>;
 
+namespace detail {
+
+// A hook slot as the untyped mapper calls it: the typed hook and its caller.
+struct HookRef
+{
+    const void* hook = nullptr;
+    HookStatus (*run)(const void* hook, Executor& ex, void* record) = nullptr;
+};
+
+} // namespace detail
+
+// The untyped part of a table: its name and its columns (the key first),
+// each reached in a record through its member and written and read through
+// the field type's codec.
+class TableBase
+{
+public:
+    struct Column
+    {
+        std::string name;
+        Value (*write)(const void* record, const Column& self);
+        ReadStatus (*read)(Cell cell, void* record, const Column& self);
+        // The record's data member, as the typed accessors above read it back.
+        alignas(std::max_align_t) unsigned char member[sizeof(std::max_align_t)];
+    };
+
+    const std::string& table() const { return m_table; }
+    const std::vector<Column>& columns() const { return m_columns; }
+    // The key field of a record of the table.
+    api::ResourceID& keyOf(void* record) const { return m_keyOf(record, m_key); }
+
+protected:
+    explicit TableBase(std::string table) : m_table(std::move(table)) {}
+    void addColumn(Column c) { m_columns.push_back(std::move(c)); }
+
+    api::ResourceID& (*m_keyOf)(void* record, const Column& self) = nullptr;
+    // The key's member, kept like a column's.
+    Column m_key{};
+
+private:
+    std::string m_table;
+    std::vector<Column> m_columns;
+};
+
+namespace detail {
+
+template <class R, class T>
+T& fieldOf(void* record, const TableBase::Column& c)
+{
+    T R::*field;
+    std::memcpy(&field, c.member, sizeof field);
+    return static_cast<R*>(record)->*field;
+}
+
+template <class R, class T>
+Value writeField(const void* record, const TableBase::Column& c)
+{
+    return PgCodec<T>::write(fieldOf<R, T>(const_cast<void*>(record), c));
+}
+
+template <class R, class T>
+ReadStatus readField(Cell cell, void* record, const TableBase::Column& c)
+{
+    return PgCodec<T>::read(cell, fieldOf<R, T>(record, c));
+}
+
+} // namespace detail
+
 // How one record type is kept in a table: its columns (the key first) and the
 // hooks the mapper runs around its writes with the executor of the write.
 template <class R>
-class TableSchema
+class TableSchema : public TableBase
 {
 public:
     using Hook = std::function<HookStatus(Executor&, R&)>;
 
-    struct Column
+    TableSchema(std::string table, api::ResourceID R::*key) : TableBase(std::move(table)), m_keyField(key)
     {
-        std::string name;
-        std::function<Value(const R&)> write;
-        std::function<ReadStatus(Cell, R&)> read;
-    };
-
-    TableSchema(std::string table, api::ResourceID R::*key) : m_table(std::move(table)), m_key(key) {}
+        static_assert(sizeof key <= sizeof m_key.member);
+        std::memcpy(m_key.member, &key, sizeof key);
+        m_keyOf = &detail::fieldOf<R, api::ResourceID>;
+    }
 
     template <class T>
     TableSchema& col(std::string name, T R::*field)
     {
-        m_columns.push_back(Column{
-            std::move(name),
-            [field](const R& r) { return PgCodec<T>::write(r.*field); },
-            [field](Cell c, R& r) { return PgCodec<T>::read(c, r.*field); },
-        });
+        Column c{std::move(name), &detail::writeField<R, T>, &detail::readField<R, T>, {}};
+        static_assert(sizeof field <= sizeof c.member);
+        std::memcpy(c.member, &field, sizeof field);
+        addColumn(std::move(c));
         return *this;
     }
 
@@ -50,15 +117,22 @@ public:
     // The same hook before inserts, updates and deletes.
     TableSchema& preWrite(const Hook& h) { return preInsert(h).preUpdate(h).preDelete(h); }
 
-    const std::string& table() const { return m_table; }
-    api::ResourceID R::*key() const { return m_key; }
-    const std::vector<Column>& columns() const { return m_columns; }
+    api::ResourceID R::*key() const { return m_keyField; }
     const Hook& preInsertHook() const { return m_preInsert; }
     const Hook& preUpdateHook() const { return m_preUpdate; }
     const Hook& preDeleteHook() const { return m_preDelete; }
     const Hook& postInsertHook() const { return m_postInsert; }
     const Hook& postUpdateHook() const { return m_postUpdate; }
     const Hook& postDeleteHook() const { return m_postDelete; }
+
+    static detail::HookRef ref(const Hook& h)
+    {
+        if (!h)
+            return {};
+        return {&h, [](const void* hook, Executor& ex, void* r) {
+                    return (*static_cast<const Hook*>(hook))(ex, *static_cast<R*>(r));
+                }};
+    }
 
 private:
     TableSchema& set(Hook& slot, Hook h)
@@ -67,9 +141,7 @@ private:
         return *this;
     }
 
-    std::string m_table;
-    api::ResourceID R::*m_key;
-    std::vector<Column> m_columns;
+    api::ResourceID R::*m_keyField;
     Hook m_preInsert, m_preUpdate, m_preDelete, m_postInsert, m_postUpdate, m_postDelete;
 };
 
@@ -79,29 +151,31 @@ const TableSchema<R>& tableOf();
 
 namespace detail {
 
-template <class R>
-Result<R> readRow(const TableSchema<R>& t, const Rows& rows, int row, const std::vector<int>& index)
-{
-    R r{};
-    for (std::size_t i = 0; i < t.columns().size(); ++i) {
-        if (index[i] < 0)
-            continue;
-        if (auto st = t.columns()[i].read(rows.value(row, index[i]), r); !st)
-            return std::unexpected(Error{"sql: Scan error on column \"" + t.columns()[i].name + "\": " + st.error()});
-    }
-    return r;
-}
-
-template <class R>
-std::vector<int> columnIndex(const TableSchema<R>& t, const Rows& rows)
-{
-    std::vector<int> index;
-    for (const auto& c : t.columns())
-        index.push_back(rows.column(c.name));
-    return index;
-}
-
 Status hookFailed(const std::string& message);
+
+// Where selected rows go: a list of records of one type.
+struct RowSink
+{
+    void* list;
+    void (*reserve)(void* list, std::size_t n);
+    void* (*add)(void* list);
+};
+
+template <class R>
+RowSink rowSink(std::vector<R>& out)
+{
+    return {&out, [](void* l, std::size_t n) { static_cast<std::vector<R>*>(l)->reserve(n); },
+            [](void* l) -> void* { return &static_cast<std::vector<R>*>(l)->emplace_back(); }};
+}
+
+// The untyped mapper behind the typed calls below.
+Status selectRows(Executor& ex, std::string_view sql, const Args& args, const TableBase& t, RowSink sink);
+Status selectOneRow(Executor& ex, std::string_view sql, const Args& args, const TableBase& t, void* record);
+// False when no row has the key.
+Result<bool> getRow(Executor& ex, const api::ResourceID& id, const TableBase& t, void* record);
+Status insertRow(Executor& ex, const TableBase& t, void* record, HookRef pre, HookRef post);
+Result<std::int64_t> updateRow(Executor& ex, const TableBase& t, void* record, HookRef pre, HookRef post);
+Result<std::int64_t> removeRow(Executor& ex, const TableBase& t, void* record, HookRef pre, HookRef post);
 
 } // namespace detail
 
@@ -110,19 +184,9 @@ Status hookFailed(const std::string& message);
 template <class R>
 Result<std::vector<R>> select(Executor& ex, std::string_view sql, const Args& args = {})
 {
-    auto rows = ex.query(sql, args);
-    if (!rows)
-        return std::unexpected(rows.error());
-    const auto& t = tableOf<R>();
-    const auto index = detail::columnIndex(t, *rows);
     std::vector<R> out;
-    out.reserve(rows->count());
-    for (int i = 0; i < rows->count(); ++i) {
-        auto r = detail::readRow(t, *rows, i, index);
-        if (!r)
-            return std::unexpected(r.error());
-        out.push_back(std::move(*r));
-    }
+    if (auto st = detail::selectRows(ex, sql, args, tableOf<R>(), detail::rowSink(out)); !st)
+        return std::unexpected(st.error());
     return out;
 }
 
@@ -136,29 +200,23 @@ Result<std::vector<R>> select(Executor& ex, const sql::Statement& st)
 template <class R>
 Result<R> selectOne(Executor& ex, std::string_view sql, const Args& args = {})
 {
-    auto rows = ex.query(sql, args);
-    if (!rows)
-        return std::unexpected(rows.error());
-    if (rows->count() == 0)
-        return std::unexpected(Error::NoRows());
-    if (rows->count() > 1)
-        return std::unexpected(Error{"sql: expected one row, got " + std::to_string(rows->count())});
-    const auto& t = tableOf<R>();
-    return detail::readRow(t, *rows, 0, detail::columnIndex(t, *rows));
+    R r{};
+    if (auto st = detail::selectOneRow(ex, sql, args, tableOf<R>(), &r); !st)
+        return std::unexpected(st.error());
+    return r;
 }
 
 // The record with this key; a missing row gives nullopt and no error.
 template <class R>
 Result<std::optional<R>> get(Executor& ex, const api::ResourceID& id)
 {
-    const auto& t = tableOf<R>();
-    auto r = selectOne<R>(ex, "SELECT * FROM " + t.table() + " WHERE id=$1", {toValue(id)});
-    if (!r) {
-        if (r.error().noRows)
-            return std::optional<R>();
-        return std::unexpected(r.error());
-    }
-    return std::optional<R>(std::move(*r));
+    R r{};
+    auto found = detail::getRow(ex, id, tableOf<R>(), &r);
+    if (!found)
+        return std::unexpected(found.error());
+    if (!*found)
+        return std::optional<R>();
+    return std::optional<R>(std::move(r));
 }
 
 // Ids read from the result columns "Int64" and "Valid".
@@ -175,30 +233,7 @@ template <class R>
 Status insert(Executor& ex, R& r)
 {
     const auto& t = tableOf<R>();
-    if (t.preInsertHook())
-        if (auto st = t.preInsertHook()(ex, r); !st)
-            return detail::hookFailed(st.error());
-    std::string cols, vals;
-    Args args;
-    // A key already set is written as it is; otherwise the table gives one.
-    const bool keySet = (r.*t.key()).Valid;
-    for (const auto& c : t.columns()) {
-        if (c.name == "id" && !keySet)
-            continue;
-        args.push_back(c.write(r));
-        cols += (cols.empty() ? "" : ",") + c.name;
-        vals += (vals.empty() ? "$" : ",$") + std::to_string(args.size());
-    }
-    auto rows = ex.query("INSERT INTO " + t.table() + " (" + cols + ") VALUES (" + vals + ") RETURNING id", args);
-    if (!rows)
-        return std::unexpected(rows.error());
-    if (rows->count() == 1)
-        if (auto st = PgCodec<api::ResourceID>::read(rows->value(0, 0), r.*t.key()); !st)
-            return std::unexpected(Error{st.error()});
-    if (t.postInsertHook())
-        if (auto st = t.postInsertHook()(ex, r); !st)
-            return detail::hookFailed(st.error());
-    return {};
+    return detail::insertRow(ex, t, &r, t.ref(t.preInsertHook()), t.ref(t.postInsertHook()));
 }
 
 // Writes every column of the row with the record's key; gives the rows touched.
@@ -206,41 +241,14 @@ template <class R>
 Result<std::int64_t> update(Executor& ex, R& r)
 {
     const auto& t = tableOf<R>();
-    if (t.preUpdateHook())
-        if (auto st = t.preUpdateHook()(ex, r); !st)
-            return std::unexpected(detail::hookFailed(st.error()).error());
-    std::string sets;
-    Args args;
-    for (const auto& c : t.columns()) {
-        if (c.name == "id")
-            continue;
-        args.push_back(c.write(r));
-        sets += (sets.empty() ? "" : ",") + c.name + "=$" + std::to_string(args.size());
-    }
-    args.push_back(toValue(r.*t.key()));
-    auto rows = ex.query("UPDATE " + t.table() + " SET " + sets + " WHERE id=$" + std::to_string(args.size()), args);
-    if (!rows)
-        return std::unexpected(rows.error());
-    if (t.postUpdateHook())
-        if (auto st = t.postUpdateHook()(ex, r); !st)
-            return std::unexpected(detail::hookFailed(st.error()).error());
-    return rows->affected();
+    return detail::updateRow(ex, t, &r, t.ref(t.preUpdateHook()), t.ref(t.postUpdateHook()));
 }
 
 template <class R>
 Result<std::int64_t> remove(Executor& ex, R& r)
 {
     const auto& t = tableOf<R>();
-    if (t.preDeleteHook())
-        if (auto st = t.preDeleteHook()(ex, r); !st)
-            return std::unexpected(detail::hookFailed(st.error()).error());
-    auto rows = ex.query("DELETE FROM " + t.table() + " WHERE id=$1", {toValue(r.*t.key())});
-    if (!rows)
-        return std::unexpected(rows.error());
-    if (t.postDeleteHook())
-        if (auto st = t.postDeleteHook()(ex, r); !st)
-            return std::unexpected(detail::hookFailed(st.error()).error());
-    return rows->affected();
+    return detail::removeRow(ex, t, &r, t.ref(t.preDeleteHook()), t.ref(t.postDeleteHook()));
 }
 
 } // namespace db

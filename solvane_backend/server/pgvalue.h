@@ -9,7 +9,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "jsoncodec.h"
 #include "pgdb.h"
 #include "resourceid.h"
 #include "timestamp.h"
@@ -21,30 +20,16 @@ using Cell = std::optional<std::string_view>;
 using ReadStatus = std::expected<void, std::string>;
 
 // How a field travels to and from a column in PostgreSQL's text form. Scalars
-// have their own forms; any other type with a JSON form goes as JSON text.
+// have their own forms; any other type with a JSON form goes as JSON text,
+// compiled once for the field types the tables use (pgvalue.cpp).
 template <class T>
 struct PgCodec
 {
-    static Value write(const T& v)
-    {
-        auto j = api::JsonCodec<T>::write(v);
-        if (!j)
-            return std::nullopt;
-        return j->dump();
-    }
+    static Value write(const T& v);
     static ReadStatus read(Cell c, T& v);
 };
 
 ReadStatus readJsonText(Cell c, api::Json& out);
-
-template <class T>
-ReadStatus PgCodec<T>::read(Cell c, T& v)
-{
-    api::Json j;
-    if (auto st = readJsonText(c, j); !st)
-        return st;
-    return api::JsonCodec<T>::read(j, v);
-}
 
 template <>
 struct PgCodec<std::string>

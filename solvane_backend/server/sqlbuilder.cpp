@@ -2,6 +2,73 @@
 
 namespace sql {
 
+Select::Select() = default;
+Select::Select(std::string columns) { m_columns.push_back(std::move(columns)); }
+Select::Select(const Select&) = default;
+Select::Select(Select&&) noexcept = default;
+Select& Select::operator=(const Select&) = default;
+Select& Select::operator=(Select&&) noexcept = default;
+Select::~Select() = default;
+
+Select& Select::Columns(std::string columns)
+{
+    m_columns.push_back(std::move(columns));
+    return *this;
+}
+
+Select& Select::Options(std::string options)
+{
+    m_options = std::move(options);
+    return *this;
+}
+
+Select& Select::From(std::string from)
+{
+    m_from = std::move(from);
+    return *this;
+}
+
+Select& Select::WherePart(Part p)
+{
+    m_where.push_back(std::move(p));
+    return *this;
+}
+
+Select& Select::OrderBy(std::string expr)
+{
+    m_orderBy.push_back(std::move(expr));
+    return *this;
+}
+
+Select& Select::Offset(std::uint64_t n)
+{
+    m_offset = n;
+    return *this;
+}
+
+Select& Select::Limit(std::uint64_t n)
+{
+    m_limit = n;
+    return *this;
+}
+
+Part Select::InArgs(const std::string& column, db::Args values)
+{
+    if (values.empty())
+        return {"(1=0)", {}};
+    Part p{column + " IN (", std::move(values)};
+    for (std::size_t i = 0; i < p.args.size(); ++i)
+        p.text += i ? ",?" : "?";
+    p.text += ")";
+    return p;
+}
+
+Select& Select::addJoin(const char* kind, std::string join, db::Args args)
+{
+    m_joins.push_back({kind + std::move(join), std::move(args)});
+    return *this;
+}
+
 std::expected<std::string, std::string> placeholders(const std::string& text, std::size_t argCount, std::size_t& next)
 {
     std::string out;

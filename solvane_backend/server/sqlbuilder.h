@@ -29,68 +29,44 @@ struct Part
 class Select
 {
 public:
-    Select() = default;
-    explicit Select(std::string columns) { m_columns.push_back(std::move(columns)); }
+    Select();
+    explicit Select(std::string columns);
+    Select(const Select&);
+    Select(Select&&) noexcept;
+    Select& operator=(const Select&);
+    Select& operator=(Select&&) noexcept;
+    ~Select();
 
-    Select& Columns(std::string columns)
-    {
-        m_columns.push_back(std::move(columns));
-        return *this;
-    }
+    Select& Columns(std::string columns);
     // Text between SELECT and the columns, such as "DISTINCT ON (g1.id)".
-    Select& Options(std::string options)
-    {
-        m_options = std::move(options);
-        return *this;
-    }
-    Select& From(std::string from)
-    {
-        m_from = std::move(from);
-        return *this;
-    }
+    Select& Options(std::string options);
+    Select& From(std::string from);
     template <class... A>
     Select& Join(std::string join, const A&... args)
     {
-        return addJoin("JOIN " + std::move(join), {db::toValue(args)...});
+        return addJoin("JOIN ", std::move(join), {db::toValue(args)...});
     }
     template <class... A>
     Select& LeftJoin(std::string join, const A&... args)
     {
-        return addJoin("LEFT JOIN " + std::move(join), {db::toValue(args)...});
+        return addJoin("LEFT JOIN ", std::move(join), {db::toValue(args)...});
     }
     // A condition with "?" placeholders; conditions are joined by AND.
     template <class... A>
     Select& Where(std::string cond, const A&... args)
     {
-        m_where.push_back({std::move(cond), {db::toValue(args)...}});
-        return *this;
+        return WherePart({std::move(cond), {db::toValue(args)...}});
     }
-    Select& WherePart(Part p)
-    {
-        m_where.push_back(std::move(p));
-        return *this;
-    }
+    Select& WherePart(Part p);
     // column IN (?, ?, …); an empty list matches nothing.
     template <class T>
     Select& WhereIn(const std::string& column, const std::vector<T>& values)
     {
         return WherePart(In(column, values));
     }
-    Select& OrderBy(std::string expr)
-    {
-        m_orderBy.push_back(std::move(expr));
-        return *this;
-    }
-    Select& Offset(std::uint64_t n)
-    {
-        m_offset = n;
-        return *this;
-    }
-    Select& Limit(std::uint64_t n)
-    {
-        m_limit = n;
-        return *this;
-    }
+    Select& OrderBy(std::string expr);
+    Select& Offset(std::uint64_t n);
+    Select& Limit(std::uint64_t n);
 
     const std::vector<std::string>& orderBy() const { return m_orderBy; }
     bool hasWhere() const { return !m_where.empty(); }
@@ -102,23 +78,17 @@ public:
     template <class T>
     static Part In(const std::string& column, const std::vector<T>& values)
     {
-        if (values.empty())
-            return {"(1=0)", {}};
-        Part p{column + " IN (", {}};
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            p.text += i ? ",?" : "?";
-            p.args.push_back(db::toValue(values[i]));
-        }
-        p.text += ")";
-        return p;
+        db::Args args;
+        args.reserve(values.size());
+        for (const auto& v : values)
+            args.push_back(db::toValue(v));
+        return InArgs(column, std::move(args));
     }
+    // column IN with the bound values; an empty list is "(1=0)".
+    static Part InArgs(const std::string& column, db::Args values);
 
 private:
-    Select& addJoin(std::string text, db::Args args)
-    {
-        m_joins.push_back({std::move(text), std::move(args)});
-        return *this;
-    }
+    Select& addJoin(const char* kind, std::string join, db::Args args);
 
     std::string m_options;
     std::vector<std::string> m_columns;

@@ -223,13 +223,10 @@ bool checkAuthParams(const AuthParams& auth, api::Errors& errors);
 // texts in order.
 std::string format(const std::string& pattern, std::initializer_list<std::string> args);
 
-// A record in a log text ("%+v"): its id and attributes.
+// A record in a log text ("%+v"): its id and attributes. Compiled once for
+// the record types (srvdescribe.cpp).
 template <class R>
-std::string describe(const R& r)
-{
-    auto attrs = r.MarshalAttributes();
-    return "{id:" + r.GetID() + " " + (attrs ? attrs->dump() : std::string("?")) + "}";
-}
+std::string describe(const R& r);
 
 // Ids in a log text ("%+v" of a list).
 std::string describeList(const std::vector<std::string>& items);

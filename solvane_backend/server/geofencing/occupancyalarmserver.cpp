@@ -1,7 +1,7 @@
 // Occupancy alarms: relational rows that watch a geofence of the geofencing service.
 #include "geofence.h"
 #include "geofencingserver.h"
-#include "kxschedulingcodec.h"
+#include "kxscheduling.h"
 #include "mapper.h"
 #include "occupancyalarm.h"
 #include "occupancyalarmincident.h"

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "group.h"
 #include "groupserver.h"
 #include "mapper.h"
