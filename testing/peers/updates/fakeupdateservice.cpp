@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 namespace fwpeer {
 
@@ -35,22 +34,53 @@ void FakeUpdateService::setListBody(std::string body)
     m_raw = true;
 }
 
+namespace {
+
+// A JSON string as the JSON library writes it.
+std::string jsonText(const std::string& s)
+{
+    std::string out = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[7];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
 std::string FakeUpdateService::listBody() const
 {
     if (m_raw)
         return m_rawList;
-    nlohmann::json data = nlohmann::json::array();
+    // Keys in byte order, as the JSON library writes an object.
+    std::string data;
     for (const Channel& c : m_channels) {
-        data.push_back({{"id", c.id},
-                        {"type", c.type},
-                        {"attributes",
-                         {{"name", c.name},
-                          {"latest-version", c.version},
-                          {"file-url", c.fileUrl.empty() ? fileUrl(c.fileName) : c.fileUrl},
-                          {"md5-hash", c.md5.empty() ? md5Hex(c.body) : c.md5},
-                          {"public", true}}}});
+        if (!data.empty())
+            data += ",";
+        data += "{\"attributes\":{\"file-url\":" + jsonText(c.fileUrl.empty() ? fileUrl(c.fileName) : c.fileUrl) +
+                ",\"latest-version\":" + jsonText(c.version) +
+                ",\"md5-hash\":" + jsonText(c.md5.empty() ? md5Hex(c.body) : c.md5) +
+                ",\"name\":" + jsonText(c.name) + ",\"public\":true},\"id\":" + jsonText(c.id) +
+                ",\"type\":" + jsonText(c.type) + "}";
     }
-    return nlohmann::json{{"data", data}}.dump();
+    return "{\"data\":[" + data + "]}";
 }
 
 std::vector<std::string> FakeUpdateService::log() const
