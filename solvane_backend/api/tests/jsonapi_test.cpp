@@ -74,9 +74,9 @@ TEST(JsonApiTest, RelationshipsAndIncluded)
     for (const auto& [k, v] : rels.items())
         names.push_back(k);
     EXPECT_EQ(names, (std::vector<std::string>{"children", "label_list", "owner", "parent"}));
-    EXPECT_EQ(rels["children"]["data"].dump(), R"([{"type":"folders","id":"3"},{"type":"folders","id":"4"}])");
-    EXPECT_EQ(rels["owner"]["data"].dump(), R"({"type":"users","id":"a"})");
-    EXPECT_EQ(rels["label_list"]["data"].dump(), R"([{"type":"labels","id":"2"}])");
+    EXPECT_EQ(JsonApi::dump(rels["children"]["data"]), R"([{"type":"folders","id":"3"},{"type":"folders","id":"4"}])");
+    EXPECT_EQ(JsonApi::dump(rels["owner"]["data"]), R"({"type":"users","id":"a"})");
+    EXPECT_EQ(JsonApi::dump(rels["label_list"]["data"]), R"([{"type":"labels","id":"2"}])");
     EXPECT_TRUE(rels["parent"]["data"].is_null());
     EXPECT_EQ(doc["data"][1]["relationships"]["children"]["data"], Json::array());
     // Related records once each, over the whole list.

@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include <nlohmann/json.hpp>
+#include "jsonapi.h"
 
 void nlohmann::PrintTo(const ordered_json& value, std::ostream* out)
 {
-    *out << value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    *out << api::JsonApi::dump(value);
 }

@@ -4,6 +4,7 @@
 #include "batterybackupteststatus.h"
 #include "batterybackuptesttype.h"
 #include "inflection.h"
+#include "jsonapi.h"
 #include "jsoncodec.h"
 #include "jsonprint.h"
 #include "nodeattributes.h"
@@ -57,8 +58,8 @@ TEST(TimeStampTest, TextForms)
 
 TEST(JsonCodecTest, NumbersAndNull)
 {
-    EXPECT_EQ(JsonCodec<double>::write(2.0)->dump(), "2");
-    EXPECT_EQ(JsonCodec<double>::write(0.1)->dump(), "0.1");
+    EXPECT_EQ(JsonApi::dump(JsonCodec<double>::write(2.0).value()), "2");
+    EXPECT_EQ(JsonApi::dump(JsonCodec<double>::write(0.1).value()), "0.1");
     EXPECT_FALSE(JsonCodec<double>::write(std::numeric_limits<double>::infinity()));
     double d = 7;
     EXPECT_TRUE(JsonCodec<double>::read(Json(3), d));
@@ -82,14 +83,14 @@ TEST(JsonCodecTest, NumbersAndNull)
     std::optional<std::vector<std::string>> list = std::vector<std::string>{"a"};
     EXPECT_TRUE(JsonCodec<decltype(list)>::read(Json(nullptr), list));
     EXPECT_FALSE(list);
-    EXPECT_EQ(JsonCodec<decltype(list)>::write(list)->dump(), "null");
+    EXPECT_EQ(JsonApi::dump(JsonCodec<decltype(list)>::write(list).value()), "null");
     EXPECT_FALSE(JsonCodec<decltype(list)>::read(Json::array({1}), list));
 }
 
 TEST(NodeAttributesTest, AllFourKeysInOrder)
 {
     NodeAttributes a{true, false, false, true};
-    EXPECT_EQ(a.toJson().dump(), R"({"uses_node_power_table":true,"supports_occupancy":false,)"
+    EXPECT_EQ(JsonApi::dump(a.toJson()), R"({"uses_node_power_table":true,"supports_occupancy":false,)"
                                  R"("supports_daylight_harvesting":false,"is_ble_sniffer":true})");
     NodeAttributes b;
     ASSERT_TRUE(b.fromJson(a.toJson()));
@@ -116,6 +117,6 @@ TEST(BatteryBackupTest, NameTables)
     BatteryBackupNodeTestStatus s{};
     ASSERT_TRUE(JsonCodec<BatteryBackupNodeTestStatus>::read(Json(26), s));
     EXPECT_EQ(String(s), "lost_communication");
-    EXPECT_EQ(JsonCodec<BatteryBackupNodeTestStatus>::write(s)->dump(), "26");
+    EXPECT_EQ(JsonApi::dump(JsonCodec<BatteryBackupNodeTestStatus>::write(s).value()), "26");
     EXPECT_FALSE(JsonCodec<BatteryBackupNodeTestStatus>::read(Json(256), s));
 }

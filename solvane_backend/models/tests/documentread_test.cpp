@@ -142,12 +142,12 @@ TEST(DocumentWriteTest, AttributeForms)
 
     Policy policy;
     policy.Policies = R"({"id":"p","effect":"allow"})";
-    const auto text = JsonApi::marshal(policy).value().dump();
+    const auto text = JsonApi::dump(JsonApi::marshal(policy).value());
     EXPECT_NE(text.find(R"("policies":"{\"id\":\"p\",\"effect\":\"allow\"}")"), std::string::npos) << text;
 
     Node node;
     node.Attributes.SupportsOccupancy = true;
-    EXPECT_EQ(JsonApi::marshal(node).value()["data"]["attributes"]["attributes"].dump(),
+    EXPECT_EQ(JsonApi::dump(JsonApi::marshal(node).value()["data"]["attributes"]["attributes"]),
               R"({"uses_node_power_table":false,"supports_occupancy":true,"supports_daylight_harvesting":false,"is_ble_sniffer":false})");
 
     node.Name = "Halle \xff";
@@ -155,17 +155,17 @@ TEST(DocumentWriteTest, AttributeForms)
 
     Gateway gateway;
     gateway.WampRouterURL = "wss://router.example";
-    EXPECT_EQ(JsonApi::marshal(gateway).value().dump().find("router"), std::string::npos);
+    EXPECT_EQ(JsonApi::dump(JsonApi::marshal(gateway).value()).find("router"), std::string::npos);
 
     Site site;
     site.Lat = 51.5;
     site.Long = 2;
     site.UpdatedAt = api::TimeStamp::fromRfc3339("2020-02-29T12:00:00.120+02:00").value();
     const auto attrs = JsonApi::marshal(site).value()["data"]["attributes"];
-    EXPECT_EQ(attrs["lat"].dump(), "51.5");
-    EXPECT_EQ(attrs["long"].dump(), "2");
+    EXPECT_EQ(JsonApi::dump(attrs["lat"]), "51.5");
+    EXPECT_EQ(JsonApi::dump(attrs["long"]), "2");
     EXPECT_EQ(attrs["updated_at"], "2020-02-29T12:00:00.12+02:00");
-    EXPECT_EQ(attrs["baseline_lighting_power"].dump(), "0");
+    EXPECT_EQ(JsonApi::dump(attrs["baseline_lighting_power"]), "0");
 }
 
 TEST(DocumentWriteTest, ListsReadBackInOrder)
@@ -180,10 +180,10 @@ TEST(DocumentWriteTest, ListsReadBackInOrder)
     EXPECT_FALSE(written.contains("included"));
     EXPECT_EQ(jsonapitest::Validator().check(written), std::vector<std::string>{});
     ASSERT_EQ(written["data"].size(), 3u);
-    auto back = JsonApi::unmarshalListText<Node>(written.dump());
+    auto back = JsonApi::unmarshalListText<Node>(JsonApi::dump(written));
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, nodes);
-    EXPECT_EQ(JsonApi::marshalList(std::vector<Node>{}).value().dump(), R"({"data":[]})");
+    EXPECT_EQ(JsonApi::dump(JsonApi::marshalList(std::vector<Node>{}).value()), R"({"data":[]})");
     EXPECT_FALSE(JsonApi::unmarshalList<Node>(JsonApi::marshal(nodes[0]).value()));
     EXPECT_FALSE(JsonApi::unmarshalList<Gateway>(written));
 }
@@ -229,7 +229,7 @@ TEST(DocumentWriteTest, IncludedPartsTakeTheirPlace)
     t.Label = "a";
     t.Extra.Label = "b";
     auto doc = JsonApi::marshal(t).value();
-    EXPECT_EQ(doc["data"]["attributes"].dump(),
+    EXPECT_EQ(JsonApi::dump(doc["data"]["attributes"]),
               R"({"colour":"red","label":"a","updated_at":"0001-01-01T00:00:00Z","extra_label":"b"})");
     EXPECT_FALSE(doc["data"].contains("relationships"));
     Tagged back;

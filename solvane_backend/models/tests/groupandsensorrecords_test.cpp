@@ -135,13 +135,14 @@ const std::string kStamp = "2024-03-01T10:20:30.5Z";
 std::vector<TypeCase> allTypes()
 {
     // Schedules write every key of their own; the sample is in that form.
-    const Json schedule = Json::parse(
-        kxsched::KXScheduling::Unmarshal(R"({"schedule_type":2,"on_at_hour":7,"repeat_weekdays":"12345"})")->Marshal().value());
+    const Json schedule = JsonApi::parse(
+        kxsched::KXScheduling::Unmarshal(R"({"schedule_type":2,"on_at_hour":7,"repeat_weekdays":"12345"})")->Marshal().value())
+        .value();
     std::vector<TypeCase> t;
     t.push_back(typeCase(kindOf<Group>(), {"parent_path", "name", "permissions", "updated_at"},
                                 {{"parent_group", '0'}, {"site", '0'}, {"node", '0'}, {"child_groups", '['},
                                  {"effective_setting", '0'}, {"effective_setback_setting", '0'}, {"effective_override", '0'}},
-                                {{"permissions", Json::parse(R"([{"user_id":"5","permit_control":true}])")}}));
+                                {{"permissions", JsonApi::parse(R"([{"user_id":"5","permit_control":true}])").value()}}));
     t.push_back(typeCase(kindOf<GroupSetting>(),
         {"active_level", "vacancy_enabled", "inactive_level", "vacancy_delay_sec", "dh_enabled", "updated_at"}, {{"group", '0'}}));
     t.push_back(typeCase(kindOf<GroupSetbackSetting>(),
@@ -161,9 +162,9 @@ std::vector<TypeCase> allTypes()
         {"serial_string", "modbus_address", "num_channels", "channel_enabled", "channel_register", "channel_width_words",
          "channel_data_type", "channel_data_order", "updated_at"},
         {{"node", '0'}, {"sensor", '0'}},
-        {{"channel_enabled", Json::parse("[true,false]")}, {"channel_register", Json::parse("[40001,40003]")},
-         {"channel_width_words", Json::parse("[2,2]")}, {"channel_data_type", Json::parse("[1,-1]")},
-         {"channel_data_order", Json::parse("[0,3]")}},
+        {{"channel_enabled", JsonApi::parse("[true,false]").value()}, {"channel_register", JsonApi::parse("[40001,40003]").value()},
+         {"channel_width_words", JsonApi::parse("[2,2]").value()}, {"channel_data_type", JsonApi::parse("[1,-1]").value()},
+         {"channel_data_order", JsonApi::parse("[0,3]").value()}},
         {"sensor"}));
     t.push_back(typeCase(kindOf<ModbusPowerMeter>(),
         {"serial_string", "device_type", "modbus_address", "ct_size", "num_phases", "updated_at"}, {{"node", '0'}, {"sensor", '0'}},
@@ -317,7 +318,7 @@ TEST(GroupAndSensorRecordsTest, FullDocumentsReadAndWriteBackIdentically)
         ASSERT_EQ(why, "");
         auto back = c.readWrite(doc);
         ASSERT_TRUE(back) << back.error();
-        EXPECT_EQ(back->dump(), doc.dump());
+        EXPECT_EQ(JsonApi::dump(*back), JsonApi::dump(doc));
         EXPECT_TRUE(validator.check(*back).empty());
     }
 }
@@ -698,7 +699,7 @@ TEST(GroupAndSensorRecordsTest, NullableAndFreeFormAttributes)
         {95, 95, true}, {"95", 95, true}, {nullptr, std::nullopt, true}, {"9x", std::nullopt, false}, {true, std::nullopt, false},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.value.dump());
+        SCOPED_TRACE(JsonApi::dump(r.value));
         BatteryBackupNodeTest t;
         auto doc = JsonApi::marshal(t).value();
         EXPECT_TRUE(doc["data"]["attributes"]["test_duration_sec"].is_null());
@@ -725,7 +726,7 @@ TEST(GroupAndSensorRecordsTest, NullableAndFreeFormAttributes)
     GeofenceAlarm a;
     doc = JsonApi::marshal(a).value();
     EXPECT_EQ(doc["data"]["attributes"]["active_schedule"],
-              Json::parse(kxsched::KXScheduling::Unmarshal("{}")->Marshal().value()));
+              JsonApi::parse(kxsched::KXScheduling::Unmarshal("{}")->Marshal().value()).value());
     doc["data"]["attributes"]["active_schedule"] = "daily";
     EXPECT_FALSE(JsonApi::unmarshal(doc, a));
 }

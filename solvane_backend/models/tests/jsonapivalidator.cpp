@@ -1,8 +1,17 @@
 #include "jsonapivalidator.h"
 
 #include <cctype>
+#include <ostream>
 
 #include <nlohmann/json.hpp>
+
+#include "jsonapi.h"
+#include "jsonprint.h"
+
+void nlohmann::PrintTo(const ordered_json& value, std::ostream* out)
+{
+    *out << api::JsonApi::dump(value);
+}
 
 namespace jsonapitest {
 

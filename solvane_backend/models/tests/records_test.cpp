@@ -352,7 +352,7 @@ TEST(RecordDocumentTest, FullRecordsReadBackEqual)
         std::string why;
         EXPECT_TRUE(c.readsBackFull(*doc, why)) << why;
         // Through text as well, as the client sends and receives it.
-        EXPECT_TRUE(c.readsBackFull(api::Json::parse(doc->dump()), why)) << why;
+        EXPECT_TRUE(c.readsBackFull(JsonApi::parse(JsonApi::dump(*doc)).value(), why)) << why;
     }
 }
 
