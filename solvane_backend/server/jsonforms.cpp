@@ -12,6 +12,7 @@
 #include "groupsetbacksetting.h"
 #include "groupsetting.h"
 #include "jsoncodec.h"
+#include "jsonforms.h"
 #include "keypad.h"
 #include "kxschedulingcodec.h"
 #include "modbusgeneric.h"
@@ -68,6 +69,13 @@ template struct PgCodec<kxsched::KXScheduling>;
 } // namespace db
 
 namespace srv {
+
+void appendPermission(models::Group& g, const api::Permission& p)
+{
+    if (!g.Permissions)
+        g.Permissions.emplace();
+    g.Permissions->push_back(api::Json{{"user_id", p.UserID}, {"permit_control", p.PermitControl}});
+}
 
 template <class R>
 std::string describe(const R& r)
