@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "group.h"
 #include "grouppermission.h"
+#include "jsonforms.h"
 #include "site.h"
 #include "tables.h"
 #include "user.h"
@@ -72,13 +71,6 @@ std::string replaceFirst(std::string text, const std::string& from, const std::s
 }
 
 api::Permission entryOf(const api::ResourceID& userID, bool permit) { return {userID.String(), permit}; }
-
-void appendPermission(Group& g, const api::Permission& p)
-{
-    if (!g.Permissions)
-        g.Permissions.emplace();
-    g.Permissions->push_back(api::Json{{"user_id", p.UserID}, {"permit_control", p.PermitControl}});
-}
 
 bool userAdminsGroup(const models::User& u, const Group& g)
 {

@@ -2,23 +2,7 @@
 
 #include <cmath>
 
-#include "jsoncodec.h"
-#include "kxschedulingcodec.h"
-#include "nodeattributes.h"
-
 namespace db {
-
-ReadStatus readJsonText(Cell c, api::Json& out)
-{
-    if (!c) {
-        out = nullptr;
-        return {};
-    }
-    out = api::Json::parse(c->begin(), c->end(), nullptr, false);
-    if (out.is_discarded())
-        return std::unexpected("column holds no JSON: " + std::string(*c));
-    return {};
-}
 
 ReadStatus PgCodec<bool>::read(Cell c, bool& v)
 {
@@ -107,31 +91,5 @@ ReadStatus PgCodec<api::TimeStamp>::read(Cell c, api::TimeStamp& v)
     v = *t;
     return {};
 }
-
-} // namespace db
-
-namespace db {
-
-template <class T>
-Value PgCodec<T>::write(const T& v)
-{
-    auto j = api::JsonCodec<T>::write(v);
-    if (!j)
-        return std::nullopt;
-    return j->dump();
-}
-
-template <class T>
-ReadStatus PgCodec<T>::read(Cell c, T& v)
-{
-    api::Json j;
-    if (auto st = readJsonText(c, j); !st)
-        return st;
-    return api::JsonCodec<T>::read(j, v);
-}
-
-// The JSON-form field types of the tables.
-template struct PgCodec<api::NodeAttributes>;
-template struct PgCodec<kxsched::KXScheduling>;
 
 } // namespace db

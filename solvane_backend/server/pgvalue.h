@@ -21,7 +21,7 @@ using ReadStatus = std::expected<void, std::string>;
 
 // How a field travels to and from a column in PostgreSQL's text form. Scalars
 // have their own forms; any other type with a JSON form goes as JSON text,
-// compiled once for the field types the tables use (pgvalue.cpp).
+// compiled once for the field types the tables use (jsonforms.cpp).
 template <class T>
 struct PgCodec
 {

@@ -224,7 +224,7 @@ bool checkAuthParams(const AuthParams& auth, api::Errors& errors);
 std::string format(const std::string& pattern, std::initializer_list<std::string> args);
 
 // A record in a log text ("%+v"): its id and attributes. Compiled once for
-// the record types (srvdescribe.cpp).
+// the record types (jsonforms.cpp).
 template <class R>
 std::string describe(const R& r);
 

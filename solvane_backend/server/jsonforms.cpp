@@ -1,4 +1,5 @@
-// The log form of records, compiled once with the JSON serializer.
+// The JSON forms of the server side, compiled once with the JSON library:
+// columns of JSON-form field types and records in log texts.
 #include <nlohmann/json.hpp>
 
 #include "beacon.h"
@@ -10,21 +11,71 @@
 #include "groupscenesetting.h"
 #include "groupsetbacksetting.h"
 #include "groupsetting.h"
+#include "jsoncodec.h"
+#include "jsonforms.h"
 #include "keypad.h"
+#include "kxschedulingcodec.h"
 #include "modbusgeneric.h"
 #include "modbuspowermeter.h"
 #include "modbuspulsecounter.h"
+#include "nodeattributes.h"
 #include "occupancyalarm.h"
 #include "occupancyalarmincident.h"
+#include "pgvalue.h"
 #include "scene.h"
 #include "sensor.h"
 #include "sensordata.h"
 #include "sensordataalarm.h"
 #include "sensordataalarmincident.h"
-#include "tag.h"
 #include "srvquery.h"
+#include "tag.h"
+
+namespace db {
+
+ReadStatus readJsonText(Cell c, api::Json& out)
+{
+    if (!c) {
+        out = nullptr;
+        return {};
+    }
+    out = api::Json::parse(c->begin(), c->end(), nullptr, false);
+    if (out.is_discarded())
+        return std::unexpected("column holds no JSON: " + std::string(*c));
+    return {};
+}
+
+template <class T>
+Value PgCodec<T>::write(const T& v)
+{
+    auto j = api::JsonCodec<T>::write(v);
+    if (!j)
+        return std::nullopt;
+    return j->dump();
+}
+
+template <class T>
+ReadStatus PgCodec<T>::read(Cell c, T& v)
+{
+    api::Json j;
+    if (auto st = readJsonText(c, j); !st)
+        return st;
+    return api::JsonCodec<T>::read(j, v);
+}
+
+// The JSON-form field types of the tables.
+template struct PgCodec<api::NodeAttributes>;
+template struct PgCodec<kxsched::KXScheduling>;
+
+} // namespace db
 
 namespace srv {
+
+void appendPermission(models::Group& g, const api::Permission& p)
+{
+    if (!g.Permissions)
+        g.Permissions.emplace();
+    g.Permissions->push_back(api::Json{{"user_id", p.UserID}, {"permit_control", p.PermitControl}});
+}
 
 template <class R>
 std::string describe(const R& r)
