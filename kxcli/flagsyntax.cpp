@@ -56,4 +56,32 @@ std::string parseWords(CLI::App& app, const std::vector<std::string>& words)
     return {};
 }
 
+Parser::Parser(const std::string& description, const std::string& name)
+    : m_app(std::make_unique<CLI::App>(description, name))
+{
+    m_app->set_help_flag();
+}
+
+Parser::~Parser() = default;
+
+void Parser::addSwitch(const std::string& names, bool& on, const std::string& usage)
+{
+    m_app->add_flag(names, on, usage);
+}
+
+void Parser::addText(const std::string& names, std::string& value, const std::string& usage)
+{
+    m_app->add_option(names, value, usage);
+}
+
+void Parser::addWords(const std::string& name, std::vector<std::string>& words)
+{
+    m_app->add_option(name, words);
+}
+
+std::string Parser::parse(const std::vector<std::string>& words)
+{
+    return parseWords(*m_app, words);
+}
+
 }  // namespace kxcli

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,29 @@ bool isHelpWord(std::string_view word);
 // Parses the words (in command-line order) with CLI11; the parser's message,
 // or empty when they parse.
 std::string parseWords(CLI::App& app, const std::vector<std::string>& words);
+
+// A command for tools that need only switches, text values and plain words,
+// so that their sources do without CLI11's headers. It has no help switch of
+// its own: the tool adds one as a switch.
+class Parser
+{
+public:
+    Parser(const std::string& description, const std::string& name);
+    ~Parser();
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // `names` as CLI11 writes them: "-d,--debug".
+    void addSwitch(const std::string& names, bool& on, const std::string& usage);
+    void addText(const std::string& names, std::string& value, const std::string& usage);
+    // The words that are no flags, in order.
+    void addWords(const std::string& name, std::vector<std::string>& words);
+
+    // parseWords over this command.
+    std::string parse(const std::vector<std::string>& words);
+
+private:
+    std::unique_ptr<CLI::App> m_app;
+};
 
 }  // namespace kxcli

@@ -9,8 +9,6 @@
 #include <map>
 #include <optional>
 
-#include <CLI/CLI.hpp>
-
 #include "client.h"
 #include "devicefinder.h"
 #include "escapingbuf.h"
@@ -197,14 +195,13 @@ int runCommand(const std::vector<std::string>& argsIn, std::ostream& m_out, std:
         global.erase(dd, global.end());
     }
 
-    CLI::App app(CommandLine::s_Usage, CommandLine::s_Name);
-    app.set_help_flag();
+    kxcli::Parser app(CommandLine::s_Usage, CommandLine::s_Name);
     bool debug = false, interactive = false, help = false, version = false;
-    app.add_flag("-d,--debug", debug, "print debug information");
-    app.add_flag("-i,--interactive", interactive, "run interactive mode");
-    app.add_flag("-h,--help", help, "show help");
-    app.add_flag("-v,--version", version, "print the version");
-    if (std::string e = kxcli::parseWords(app, global); !e.empty()) usageError = e;
+    app.addSwitch("-d,--debug", debug, "print debug information");
+    app.addSwitch("-i,--interactive", interactive, "run interactive mode");
+    app.addSwitch("-h,--help", help, "show help");
+    app.addSwitch("-v,--version", version, "print the version");
+    if (std::string e = app.parse(global); !e.empty()) usageError = e;
     if (!usageError.empty()) {
         m_out << "Incorrect Usage. " << usageError << "\n\n" << appHelp();
         return 1;
@@ -265,22 +262,21 @@ int runCommand(const std::vector<std::string>& argsIn, std::ostream& m_out, std:
     // The command's own flags and arguments.
     std::vector<FlagSpec> flags = spec->flags;
     flags.push_back(s_HelpFlag);
-    CLI::App cmd(spec->usage, spec->name);
-    cmd.set_help_flag();
+    kxcli::Parser cmd(spec->usage, spec->name);
     bool json = false, cmdHelp = false;
     std::string text;
     std::vector<std::string> positional;
     for (const auto& f : spec->flags) {
         if (f.isText)
-            cmd.add_option(optionText(f), text, f.usage);
+            cmd.addText(optionText(f), text, f.usage);
         else
-            cmd.add_flag(optionText(f), json, f.usage);
+            cmd.addSwitch(optionText(f), json, f.usage);
     }
-    cmd.add_flag("-h,--help", cmdHelp, "show help");
-    cmd.add_option("args", positional);
+    cmd.addSwitch("-h,--help", cmdHelp, "show help");
+    cmd.addWords("args", positional);
     std::string cmdError;
     const std::vector<std::string> cmdArgs = normalized(rest, flags, false, cmdError);
-    if (cmdError.empty()) cmdError = kxcli::parseWords(cmd, cmdArgs);
+    if (cmdError.empty()) cmdError = cmd.parse(cmdArgs);
     if (!cmdError.empty()) {
         m_out << "Incorrect Usage: " << cmdError << "\n\n" << commandHelp(*spec);
         return 1;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
-
 #include "flagsyntax.h"
 
 TEST(FlagSyntax, WordsReadAsGoReadsThem)
@@ -53,13 +51,26 @@ TEST(FlagSyntax, SwitchValuesAndNames)
 
 TEST(FlagSyntax, ParseWordsInCommandLineOrder)
 {
-    CLI::App app("t", "t");
+    kxcli::Parser app("t", "t");
     std::vector<std::string> values;
-    app.add_option("-f", values);
+    app.addWords("-f", values);
     bool on = false;
-    app.add_flag("--on", on);
-    EXPECT_EQ(kxcli::parseWords(app, {"-f", "one", "--on", "-f", "two"}), "");
+    app.addSwitch("--on", on, "");
+    EXPECT_EQ(app.parse({"-f", "one", "--on", "-f", "two"}), "");
     EXPECT_EQ(values, (std::vector<std::string>{"one", "two"}));
     EXPECT_TRUE(on);
-    EXPECT_EQ(kxcli::parseWords(app, {"--bogus"}), "The following argument was not expected: --bogus");
+    EXPECT_EQ(app.parse({"--bogus"}), "The following argument was not expected: --bogus");
+}
+
+TEST(FlagSyntax, ParserTextsAndWords)
+{
+    kxcli::Parser app("t", "t");
+    std::string text;
+    std::vector<std::string> words;
+    app.addText("-t,--text", text, "a text");
+    app.addWords("args", words);
+    EXPECT_EQ(app.parse({"a", "--text", "x", "b"}), "");
+    EXPECT_EQ(text, "x");
+    EXPECT_EQ(words, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(app.parse({"-h"}), "The following argument was not expected: -h");
 }
