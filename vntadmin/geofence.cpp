@@ -3,6 +3,7 @@
 #include "commandtable.h"
 #include "families.h"
 #include "jsonapi.h"
+#include "vntadminjson.h"
 #include "log.h"
 #include "sitestructure.h"
 
@@ -102,7 +103,7 @@ Done patchGeofenceKeepingMembers(const models::Geofence& g)
         return std::unexpected("marshal: " + doc.error());
     if (doc->contains("data") && (*doc)["data"].contains("relationships"))
         (*doc)["data"]["relationships"].erase("geofence_nodes");
-    return patchItem(g, doc->dump());
+    return patchItem(g, dumpJson(*doc));
 }
 
 ActionResult updateGeofenceAction(Context& c)

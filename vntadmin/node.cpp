@@ -11,10 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+
 #include "clients.h"
 #include "commandtable.h"
 #include "families.h"
 #include "fixturecatalogue.h"
+#include "vntadminjson.h"
 #include "log.h"
 #include "mapmodel.h"
 #include "mapreader.h"
@@ -242,7 +244,7 @@ Done firstCreationSteps(const api::ResourceID& siteID, const models::Node& n, co
         auto sensor = createSensor(siteID, meter->ID, n.Name, 7, n.PosX, n.PosY);
         if (!sensor.second.empty())
             return std::unexpected(sensor.second);
-        const auto params = nlohmann::json::parse(item.config, nullptr, false);
+        const auto params = parseJson(item.config);
         if (params.is_discarded() || !params.is_object())
             return std::unexpected(red("Error: could not parse Power_Meter_Params from " + quote(item.config)));
         const std::string phasesText = params.value("phases", std::string());
@@ -1262,7 +1264,7 @@ std::expected<std::int64_t, std::string> int64Hex(const std::string& text)
 }
 
 // A string member of a JSON settings object; absent gives "", another kind fails.
-bool stringMembers(const nlohmann::json& j, std::initializer_list<const char*> keys)
+bool stringMembers(const api::Json& j, std::initializer_list<const char*> keys)
 {
     if (!j.is_object())
         return false;
@@ -1272,7 +1274,7 @@ bool stringMembers(const nlohmann::json& j, std::initializer_list<const char*> k
     return true;
 }
 
-std::string member(const nlohmann::json& j, const char* key)
+std::string member(const api::Json& j, const char* key)
 {
     return j.contains(key) ? j[key].get<std::string>() : std::string();
 }
@@ -1294,14 +1296,14 @@ std::expected<std::vector<models::DataSource>, std::string> getSortedDataSources
 
 Done populateDataSourceForVTNWIO(models::DataSource& d, const rvmap::MapSensor& element)
 {
-    const auto j = nlohmann::json::parse(element.Config, nullptr, false);
+    const auto j = parseJson(element.Config);
     static const std::initializer_list<const char*> kKeys = {
         "ch1name", "ch1gain", "ch1offset", "ch1units", "ch1rangemin", "ch1rangemax",
         "ch2name", "ch2gain", "ch2offset", "ch2units", "ch2rangemin", "ch2rangemax"};
     bool readable = !j.is_discarded() && stringMembers(j, kKeys);
     if (readable && j.contains("modbusChannels")) {
         const auto& mc = j["modbusChannels"];
-        readable = mc.is_null() || (mc.is_array() && std::all_of(mc.begin(), mc.end(), [](const nlohmann::json& c) {
+        readable = mc.is_null() || (mc.is_array() && std::all_of(mc.begin(), mc.end(), [](const api::Json& c) {
                                         return c.is_object() &&
                                                (!c.contains("channel") || c["channel"].is_number_integer()) &&
                                                (!c.contains("name") || c["name"].is_string());
@@ -1578,7 +1580,7 @@ Done createOldSchoolPowerMetersFromMapfile(const rvmap::MapModel& map, const std
             print("Modbus Power Meters:\n");
             header = true;
         }
-        const auto j = nlohmann::json::parse(s.Config, nullptr, false);
+        const auto j = parseJson(s.Config);
         if (j.is_discarded() || !stringMembers(j, {"ct_size", "mb_address", "mb_gateway", "meter_type", "phases"}))
             return std::unexpected(red("Error decoding Power_Meter_Params from config " + quote(s.Config) +
                                        ": json: the meter parameters must be strings in an object"));

@@ -6,6 +6,7 @@
 #include "clients.h"
 #include "commandtable.h"
 #include "families.h"
+#include "vntadminjson.h"
 #include "log.h"
 #include "sitestructure.h"
 
@@ -583,7 +584,7 @@ void createTagForDataSource(const api::ResourceID& siteID, const std::string& na
 std::expected<models::ModbusPowerMeter, std::string> createWattNodePowerMeter(const std::string& config,
                                                                               const models::Node& node)
 {
-    const auto j = nlohmann::json::parse(config, nullptr, false);
+    const auto j = parseJson(config);
     if (j.is_discarded() || !j.is_object() || (j.contains("ct_size") && !j["ct_size"].is_string()) ||
         (j.contains("phases") && !j["phases"].is_string()))
         return std::unexpected(red("Error: could not decode Meter_Params from " + quote(config) +

@@ -4,6 +4,7 @@
 #include "commandtable.h"
 #include "families.h"
 #include "helpers.h"
+#include "vntadminjson.h"
 #include "log.h"
 #include "role.h"
 
@@ -76,7 +77,7 @@ ActionResult roleListAction(Context& c)
         flags["IsOrgAdmin"] = role.IsOrgAdmin;
         flags["IsApproved"] = role.IsApproved;
         flags["BypassSSOLogin"] = role.BypassSSOLogin;
-        const std::string attributes = flags.dump();
+        const std::string attributes = dumpJson(flags);
         int n = width - 43;
         std::string suffix;
         if (static_cast<int>(attributes.size()) > n) {
@@ -313,7 +314,7 @@ ActionResult deleteRoleAction(Context& c)
         return exitError("failed to fetch roles: " + reply.error().message());
     if (reply->status != 200)
         return exitError(statusText(reply->status));
-    auto parsed = api::Json::parse(reply->body, nullptr, false);
+    auto parsed = parseJson(reply->body);
     if (parsed.is_discarded())
         return exitError("unexpected body: the body is not JSON");
     auto role = roleFromJson(parsed);
@@ -377,7 +378,7 @@ std::expected<std::vector<VantoraRole>, CommandError> getVntRoles(const Context&
         return exitError("failed to fetch roles: " + reply.error().message());
     if (reply->status != 200)
         return exitError(statusText(reply->status));
-    auto parsed = api::Json::parse(reply->body, nullptr, false);
+    auto parsed = parseJson(reply->body);
     if (parsed.is_discarded() || !parsed.is_array())
         return exitError(std::string("failed to decode roles: ") +
                          (parsed.is_discarded() ? "the body is not JSON" : "the body is not a JSON array"));
@@ -400,7 +401,7 @@ std::expected<void, std::string> createRole(const std::string& orgShortName, con
     VantoraRole role;
     role.OrganizationID = orgID;
     role.Name = name;
-    auto reply = backendClient->AuthenticatedPost(*path, role.toJson().dump());
+    auto reply = backendClient->AuthenticatedPost(*path, dumpJson(role.toJson()));
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)

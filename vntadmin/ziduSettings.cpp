@@ -19,6 +19,7 @@
 #include "commandtable.h"
 #include "families.h"
 #include "helpers.h"
+#include "vntadminjson.h"
 #include "log.h"
 #include "models/zidusettings.h"
 #include "recordschema.h"
@@ -360,7 +361,7 @@ std::string jsonValue(const api::Json& v)
         return std::to_string(v.get<std::int64_t>());
     if (v.is_number_unsigned())
         return std::to_string(v.get<std::uint64_t>());
-    return v.dump();
+    return dumpJson(v);
 }
 
 }  // namespace
@@ -513,7 +514,7 @@ ActionResult ziduSettingsSetAction(Context& c)
     auto bytes = readFile(fileName);
     if (!bytes)
         return exitError(strf("error reading %s: %s", fileName.c_str(), bytes.error().c_str()));
-    auto parsed = api::Json::parse(*bytes, nullptr, false);
+    auto parsed = parseJson(*bytes);
     if (parsed.is_discarded() || !parsed.is_object())
         return exitError(strf("error unmarshalling %s: %s", fileName.c_str(),
                               parsed.is_discarded() ? "the file is not valid JSON" : "the file holds no JSON object"));
