@@ -5,8 +5,11 @@
 #include <ctime>
 #include <thread>
 
+#include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "fakebackend.h"
 #include "vntadminrun.h"
