@@ -5,17 +5,7 @@ namespace models::detail {
 #define FW_RECORD_FIELD_TYPE(T) \
     template std::expected<api::Json, std::string> writeField<T>(const void*); \
     template api::Status readField<T>(const api::Json&, void*);
-FW_RECORD_FIELD_TYPE(std::string)
-FW_RECORD_FIELD_TYPE(bool)
-FW_RECORD_FIELD_TYPE(double)
-FW_RECORD_FIELD_TYPE(std::int32_t)
-FW_RECORD_FIELD_TYPE(std::int64_t)
-FW_RECORD_FIELD_TYPE(api::ResourceID)
-FW_RECORD_FIELD_TYPE(api::TimeStamp)
-FW_RECORD_FIELD_TYPE(std::optional<std::string>)
-FW_RECORD_FIELD_TYPE(std::optional<std::int64_t>)
-FW_RECORD_FIELD_TYPE(std::optional<double>)
-FW_RECORD_FIELD_TYPE(std::optional<bool>)
+FW_RECORD_FIELD_TYPES(FW_RECORD_FIELD_TYPE)
 #undef FW_RECORD_FIELD_TYPE
 
 std::expected<api::Json, std::string> marshalAttributes(const std::vector<Attribute>& attributes, const void* record)

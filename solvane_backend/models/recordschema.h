@@ -36,21 +36,14 @@ api::Status readField(const api::Json& value, void* field)
     return api::JsonCodec<T>::read(value, *static_cast<T*>(field));
 }
 
-// Made once, in recordschema.cpp, for the common value types.
+// The common value types, made once in recordschema.cpp.
+#define FW_RECORD_FIELD_TYPES(X) \
+    X(std::string) X(bool) X(double) X(std::int32_t) X(std::int64_t) X(api::ResourceID) X(api::TimeStamp) \
+    X(std::optional<std::string>) X(std::optional<std::int64_t>) X(std::optional<double>) X(std::optional<bool>)
 #define FW_RECORD_FIELD_TYPE(T) \
     extern template std::expected<api::Json, std::string> writeField<T>(const void*); \
     extern template api::Status readField<T>(const api::Json&, void*);
-FW_RECORD_FIELD_TYPE(std::string)
-FW_RECORD_FIELD_TYPE(bool)
-FW_RECORD_FIELD_TYPE(double)
-FW_RECORD_FIELD_TYPE(std::int32_t)
-FW_RECORD_FIELD_TYPE(std::int64_t)
-FW_RECORD_FIELD_TYPE(api::ResourceID)
-FW_RECORD_FIELD_TYPE(api::TimeStamp)
-FW_RECORD_FIELD_TYPE(std::optional<std::string>)
-FW_RECORD_FIELD_TYPE(std::optional<std::int64_t>)
-FW_RECORD_FIELD_TYPE(std::optional<double>)
-FW_RECORD_FIELD_TYPE(std::optional<bool>)
+FW_RECORD_FIELD_TYPES(FW_RECORD_FIELD_TYPE)
 #undef FW_RECORD_FIELD_TYPE
 
 // One attribute: its key, where its field lies in the record and the
