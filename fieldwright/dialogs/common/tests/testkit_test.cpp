@@ -15,6 +15,8 @@
 #include <QtTest/QTest>
 
 #include "dialogdriver.h"
+#include "kxworker.h"
+#include "offsetclock.h"
 #include "memorycredentialstore.h"
 #include "recordingdesktop.h"
 #include "recordinghost.h"
@@ -57,6 +59,20 @@ public:
     int clicks = 0;
 };
 
+// Asks its dialog whether to wait, then waits 15 s on its clock.
+class AskingWorker : public KXWorker
+{
+public:
+    void run() override
+    {
+        answerGot = ask([] {}, {1, 2});
+        if (answerGot == 1)
+            waitedOut = waitMs(15000);
+    }
+    std::atomic<int> answerGot {-1};
+    std::atomic<bool> waitedOut {false};
+};
+
 }  // namespace
 
 TEST(DialogDriver, FindsTypesAndClicksAsAPersonCan)
@@ -95,7 +111,7 @@ TEST(DialogDriver, WaitsAreBoundedAndSeeSignalsThatComeLater)
     t.start();
     fwtest::SignalWait never(dialog.ok, &QPushButton::clicked);
     EXPECT_FALSE(never.wait(50));
-    EXPECT_FALSE(fwtest::waitUntil([] { return false; }, 50));
+    EXPECT_FALSE(fwtest::pumpUntil([] { return false; }, 50));
     EXPECT_LT(t.elapsed(), 2000);
 
     fwtest::SignalWait twice(dialog.ok, &QPushButton::clicked);
@@ -164,4 +180,35 @@ TEST(TestKit, StandInsRecordAndStepAsTold)
         ASSERT_EQ(desktop.opened.size(), 1);
         EXPECT_EQ(desktop.opened.first().scheme(), QStringLiteral("mailto"));
     }
+}
+
+// A dialog over a worker, as the workflow tests drive one: the question
+// answered, the worker's wait ended by the test clock or by Cancel.
+TEST(DialogDriver, AnswersAWorkerAndEndsItsWaitByClockOrCancel)
+{
+    fwtest::OffsetClock clock;
+    QDialog dialog;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    cancel->setObjectName(QStringLiteral("cancel_pushButton"));
+    AskingWorker worker;
+    worker.setClock(&clock);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] { worker.cancel(); });
+    dialog.show();
+    fwtest::DialogDriver d(&dialog);
+    QElapsedTimer wall;
+    wall.start();
+
+    worker.start();
+    ASSERT_TRUE(fwtest::answerWorker(worker, 1));
+    EXPECT_TRUE(fwtest::moveClockUntil(clock, [&] { return worker.isFinished(); }, 1000));
+    EXPECT_EQ(worker.answerGot.load(), 1);
+    EXPECT_TRUE(worker.waitedOut.load());
+
+    worker.clearCancel();
+    worker.start();
+    ASSERT_TRUE(fwtest::answerWorker(worker, 1));
+    ASSERT_TRUE(d.click(QStringLiteral("cancel_pushButton")));
+    EXPECT_TRUE(worker.stop(1000));
+    EXPECT_FALSE(worker.waitedOut.load());
+    EXPECT_LT(wall.elapsed(), 5000);
 }
