@@ -8,6 +8,14 @@ namespace rvmap {
 
 namespace {
 
+// The bounds of Fieldwright's own map reader: a real map nests a few levels
+// and carries under a hundred attributes on an element; a background image
+// is one long text.
+constexpr int kMaxDepth = 256;
+constexpr int kMaxAttributes = 512;
+constexpr size_t kMaxAttributeBytes = size_t(16) << 20;
+constexpr size_t kMaxTextBytes = size_t(64) << 20;
+
 bool isXmlChar(uint32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -62,12 +70,15 @@ public:
                     ++m_p;
                     continue;
                 }
+                const size_t from = m_p;
                 if (c == '&') {
                     if (auto e = reference(); !e.empty())
                         return e;
-                    continue;
+                } else {
+                    ++m_p;
                 }
-                ++m_p;
+                if (auto e = countText(m_p - from); !e.empty())
+                    return e;
                 continue;
             }
             std::string_view rest = m_t.substr(m_p);
@@ -79,12 +90,16 @@ public:
             else if (rest.starts_with("<![CDATA[")) {
                 if (!seenRoot)
                     return fault("CDATA section outside the root element");
+                const size_t from = m_p;
                 e = skipPast("]]>", "unterminated CDATA section");
+                if (e.empty())
+                    e = countText(m_p - from);
             } else if (rest.starts_with("<!DOCTYPE")) {
                 if (seenRoot)
                     return fault("document type declaration inside the root element");
                 e = skipDoctype();
             } else if (rest.starts_with("</")) {
+                m_text = 0;
                 e = skipTag(false);
                 --depth;
                 if (e.empty() && depth == 0) {
@@ -95,11 +110,12 @@ public:
                     return fault("unexpected end tag");
             } else {
                 bool empty = false;
+                m_text = 0;
                 e = skipTag(true, &empty);
                 seenRoot = true;
-                if (!empty)
-                    ++depth;
-                else if (depth == 0) {
+                if (e.empty() && !empty && ++depth > kMaxDepth)
+                    return fault("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+                if (empty && depth == 0) {
                     m_end = m_p;
                     return {};
                 }
@@ -116,6 +132,15 @@ public:
 
 private:
     std::string fault(const std::string& what) const { return fault(what, m_p); }
+
+    // Text between two tags, CDATA sections included, is bounded.
+    std::string countText(size_t bytes)
+    {
+        m_text += bytes;
+        if (m_text > kMaxTextBytes)
+            return fault("text longer than " + std::to_string(kMaxTextBytes) + " bytes");
+        return {};
+    }
 
     std::string fault(const std::string& what, size_t at) const
     {
@@ -253,13 +278,19 @@ private:
     {
         size_t begin = m_p;
         m_p += start ? 1 : 2;
+        int attributes = 0;
         while (m_p < m_t.size()) {
             char c = m_t[m_p];
+            if (c == '=' && ++attributes > kMaxAttributes)
+                return fault("more than " + std::to_string(kMaxAttributes) + " attributes on one element");
             if (c == '"' || c == '\'') {
                 if (!start)
                     return fault("unexpected quote in end tag");
                 ++m_p;
+                const size_t valueStart = m_p;
                 while (m_p < m_t.size() && m_t[m_p] != c) {
+                    if (m_p - valueStart > kMaxAttributeBytes)
+                        return fault("attribute longer than " + std::to_string(kMaxAttributeBytes) + " bytes");
                     if (m_t[m_p] == '<')
                         return fault("'<' in attribute value");
                     if (m_t[m_p] == '&') {
@@ -330,6 +361,7 @@ private:
     std::string_view m_t;
     size_t m_p = 0;
     size_t m_end = 0;
+    size_t m_text = 0;
 };
 
 }  // namespace

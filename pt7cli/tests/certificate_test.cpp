@@ -99,7 +99,7 @@ TEST(Pt7CliCertificate, CardAndFileFailures)
         {{"validate-cert", "--cert", (dir / "absent.pem").string()}, "",
          "Couldn't Read Cert File: open " + (dir / "absent.pem").string() + ": No such file or directory\n"},
         {{"validate-cert", "--cert", dir.string()}, "",
-         "Couldn't Read Cert File: read " + dir.string() + ": Is a directory\n"},
+         "Couldn't Read Cert File: read " + dir.string() + ": not a regular file (a folder)\n"},
         {{"gen-cert"}, "nopem", "Not Certificate?\nUnable to retrieve certificate for Smart Card\n"},
         {{"validate-cert"}, "nopem", "Not Certificate?\nUnable to retrieve certificate for Smart Card\n"},
         {{"gen-cert"}, "newline", "Signature is wrong length: 65 != 64\n"},

@@ -76,8 +76,8 @@ TEST(Pt7CliHostileInput, EndlessFilesGiveAClearErrorAtOnce)
     CliGateway gw;
     struct Case { std::vector<std::string> args; std::string error; };
     const Case cases[] = {
-        {{"set-config", "-f", "/dev/zero"}, "read /dev/zero: longer than 1048576 bytes"},
-        {{"validate-cert", "--cert", "/dev/zero"}, "Couldn't Read Cert File: read /dev/zero: longer than 4194304 bytes"},
+        {{"set-config", "-f", "/dev/zero"}, "read /dev/zero: not a regular file (a device)"},
+        {{"validate-cert", "--cert", "/dev/zero"}, "Couldn't Read Cert File: read /dev/zero: not a regular file (a device)"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args);
