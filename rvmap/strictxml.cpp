@@ -75,7 +75,8 @@ public:
                     if (auto e = reference(); !e.empty())
                         return e;
                 } else {
-                    ++m_p;
+                    // Plain text is passed over whole.
+                    m_p = nextOf(m_p, '<', '&');
                 }
                 if (auto e = countText(m_p - from); !e.empty())
                     return e;
@@ -133,6 +134,19 @@ public:
 private:
     std::string fault(const std::string& what) const { return fault(what, m_p); }
 
+    // The first of the characters at or after `from`, or the end.
+    size_t nextOf(size_t from, char a, char b, char c = 0) const
+    {
+        size_t end = m_t.size();
+        for (char x : {a, b, c}) {
+            if (x == 0 || from >= end)
+                continue;
+            if (const void* p = std::memchr(m_t.data() + from, x, end - from))
+                end = static_cast<size_t>(static_cast<const char*>(p) - m_t.data());
+        }
+        return end;
+    }
+
     // Text between two tags, CDATA sections included, is bounded.
     std::string countText(size_t bytes)
     {
@@ -156,6 +170,16 @@ private:
         const auto* s = reinterpret_cast<const unsigned char*>(m_t.data());
         size_t n = m_t.size();
         for (size_t i = 0; i < n;) {
+            // Eight printable ASCII bytes at a time: no byte of 0x80 or more, none below 0x20.
+            if (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, s + i, 8);
+                constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+                if (((w | ((w - 0x20 * ones) & ~w)) & highs) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
             uint32_t c = s[i];
             size_t len = 1;
             if (c >= 0x80) {
@@ -289,16 +313,16 @@ private:
                 ++m_p;
                 const size_t valueStart = m_p;
                 while (m_p < m_t.size() && m_t[m_p] != c) {
+                    // Plain characters are passed over whole.
+                    m_p = nextOf(m_p, c, '<', '&');
                     if (m_p - valueStart > kMaxAttributeBytes)
                         return fault("attribute longer than " + std::to_string(kMaxAttributeBytes) + " bytes");
+                    if (m_p >= m_t.size() || m_t[m_p] == c)
+                        break;
                     if (m_t[m_p] == '<')
                         return fault("'<' in attribute value");
-                    if (m_t[m_p] == '&') {
-                        if (auto e = reference(); !e.empty())
-                            return e;
-                        continue;
-                    }
-                    ++m_p;
+                    if (auto e = reference(); !e.empty())
+                        return e;
                 }
                 if (m_p >= m_t.size())
                     break;
