@@ -123,6 +123,15 @@ TEST(Pt7CliCertificate, PinFileMustBePrivate)
     EXPECT_EQ(r.err.find(s.card.pin), std::string::npos);
     EXPECT_TRUE(s.gw.peer.requests().empty());
 
+    // A named pipe in its place is refused at once, not waited on for a writer.
+    const auto fifo = s.card.pinFile.parent_path() / "pin.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::setenv("PT7CLI_PIN_FILE", fifo.c_str(), 1);
+    const CliRun pipe = runCli({"gen-cert"});
+    ::setenv("PT7CLI_PIN_FILE", s.card.pinFile.c_str(), 1);
+    EXPECT_EQ(pipe.status, 1);
+    EXPECT_NE(pipe.err.find("not a regular file"), std::string::npos) << pipe.err;
+
     ::chmod(s.card.pinFile.c_str(), 0600);
     const CliRun debug = runCli({"-d", "gen-cert"});
     EXPECT_EQ(debug.status, 0) << debug.err;
