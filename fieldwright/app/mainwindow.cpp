@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QUndoStack>
 
+#include "addfixtureshandle.h"
 #include "appversion.h"
 #include "dataview.h"
 #include "dialogfactory.h"
@@ -167,6 +168,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(this, &MainWindow::sigSpecialKeyReleased, dataView(), &DataView::slotSpecialKeyReleased);
     connect(this, &MainWindow::sigAboutToQuit, dataView(), &DataView::slotAboutToQuit);
 
+    // The add-mode wizard lives as long as the window.
+    m_addFixtures = DialogFactory::instance().createAddFixtures(this, m_model, *this);
+    if (m_addFixtures)
+        m_addFixtures->setPMUSelectedReceiver([this](PMU* pmu) { m_scene->slotPMUSelectedExternally(pmu); });
+
     m_scene->setTool(MapGraphicsScene::MoveTool);
     m_undoStack->clear();
     m_undoStack->setActive(true);
@@ -188,6 +194,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
 MainWindow::~MainWindow()
 {
+    // First, while the window is whole: the wizard remembers its road.
+    m_addFixtures.reset();
     if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
         adapter->leaveNetwork();
     // The records own their items: the scene must not delete them with itself.
@@ -578,6 +586,8 @@ void MainWindow::resetWindow()
     m_crosshairStart = QPointF(16, 16);
     m_crosshair = m_crosshairStart;
     dataView()->clearAllFilters();
+    if (m_addFixtures)
+        m_addFixtures->reset();
     setWindowModified(false);
     m_undoStack->clear();
     m_scene->setSceneRect(kSceneRect);

@@ -10,9 +10,12 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <memory>
+
 #include "dialoghost.h"
 #include "updateitem.h"
 
+class AddFixturesHandle;
 class AutoUpdater;
 class DataView;
 class FixtureCharacterization;
@@ -149,6 +152,8 @@ public:
     DataView* dataView() const;
     Ui_MainWindow* form() const { return ui; }
     QUndoStack* undoStack() const { return m_undoStack; }
+    // The add-mode add-fixtures wizard the window keeps; null without one.
+    AddFixturesHandle* addFixtures() const { return m_addFixtures.get(); }
     QPushButton* lockButton() const { return m_lockButton; }
 
     // ---- editing by position (mainwindow_edit.cpp) ----
@@ -418,6 +423,7 @@ private:
     MapGraphicsScene* m_scene = nullptr;
     RVModel* m_model = nullptr;
     QUndoStack* m_undoStack = nullptr;
+    std::unique_ptr<AddFixturesHandle> m_addFixtures;
     QActionGroup* m_styleGroup = nullptr;
     QActionGroup* m_viewGroup = nullptr;
     QPushButton* m_lockButton = nullptr;

@@ -1,5 +1,6 @@
 #include "widgetdialogfactory.h"
 
+#include "addfixturesdialoghandle.h"
 #include "mapeditordialog.h"
 #include "preferencesdialog.h"
 #include "registrationdialog.h"
@@ -75,4 +76,22 @@ bool WidgetDialogFactory::runSpecifyXY(QWidget* parent, double& x, double& y)
         return false;
     dialog.getXY(x, y);
     return true;
+}
+
+std::unique_ptr<AddFixturesHandle> WidgetDialogFactory::createAddFixtures(QWidget* parent, RVModel* model,
+                                                                          DialogHost& host)
+{
+    return std::make_unique<AddFixturesDialogHandle>(parent, model, host);
+}
+
+void WidgetDialogFactory::showAddFixtures(QWidget*, DialogHost& host, const QPointF& at)
+{
+    if (AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host))
+        kept->showAt(at);
+}
+
+bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
+{
+    AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
+    return kept && kept->runReplaceFixture(pmu);
 }
