@@ -29,6 +29,11 @@ AddFixturesDialogHandle::~AddFixturesDialogHandle()
     delete m_dialog.data();
 }
 
+AddFixturesDialog* AddFixturesDialogHandle::dialog() const
+{
+    return m_dialog;
+}
+
 AddFixturesDialogHandle* AddFixturesDialogHandle::keptFor(const DialogHost& host)
 {
     return kept().value(&host, nullptr);

@@ -25,7 +25,7 @@ public:
     void interruptBlink() override;
     void setPMUSelectedReceiver(std::function<void(PMU*)> receiver) override;
 
-    AddFixturesDialog* dialog() const { return m_dialog; }
+    AddFixturesDialog* dialog() const;
     // The wizard kept for host, if a handle holds one.
     static AddFixturesDialogHandle* keptFor(const DialogHost& host);
 

@@ -344,11 +344,15 @@ TEST_F(AddFixturesTest, EncryptionCheck)
 
 TEST_F(AddFixturesTest, SignalIconPaths)
 {
-    const QList<QPair<int, int>> cases = {{-56, 5}, {0, 5}, {3, 5}, {-57, 4}, {-62, 4}, {-63, 3},
-                                         {-68, 3}, {-69, 2}, {-74, 2}, {-75, 1}, {-120, 1}};
-    for (const auto& [rssi, bars] : cases) {
+    const QList<QPair<int, const char*>> cases = {
+        {-56, ":/Icons/signal5.png"}, {0, ":/Icons/signal5.png"},    {3, ":/Icons/signal5.png"},
+        {-57, ":/Icons/signal4.png"}, {-62, ":/Icons/signal4.png"},  {-63, ":/Icons/signal3.png"},
+        {-68, ":/Icons/signal3.png"}, {-69, ":/Icons/signal2.png"},  {-74, ":/Icons/signal2.png"},
+        {-75, ":/Icons/signal1.png"}, {-120, ":/Icons/signal1.png"},
+    };
+    for (const auto& [rssi, expected] : cases) {
         const QString path = AddFixturesDialog::signalStrengthIconPath(rssi);
-        EXPECT_EQ(path, QStringLiteral(":/Icons/signal%1.png").arg(bars)) << rssi;
+        EXPECT_EQ(path, QString::fromLatin1(expected)) << rssi;
         QTableWidgetItem item;
         AddFixturesDialog::setSignalStrengthIconForItem(&item, rssi);
         EXPECT_FALSE(item.icon().isNull()) << rssi;
