@@ -125,6 +125,8 @@ void AddFixturesDialog::setDefaultZone(const QUuid& zone)
 void AddFixturesDialog::reset()
 {
     m_fixtureName.clear();
+    // Else a later Cancel would bring back a name of the map that is gone.
+    m_savedFixtureName.clear();
 }
 
 PMU* AddFixturesDialog::getBlinkerPMU() const

@@ -163,7 +163,8 @@ void AddFixturesDialog::sharedIdentify_page_finish()
     QObject* from = sender();
     if (!validatedForCurrentEncryptionStatus())
         return;
-    if (from == m_ui->sharedIdentify_existing_no_pushButton)
+    // Not this fixture (or one that needs the cable only): unplug it for the next.
+    if (from == m_ui->sharedIdentify_existing_no_pushButton || from == m_ui->sharedIdentify_usbOnly_next_pushButton)
         usbDisconnect_page_start();
     else if (m_replaceMode)
         sharedConfigReplacing_page_start();

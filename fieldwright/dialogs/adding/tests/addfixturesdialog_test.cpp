@@ -426,6 +426,14 @@ TEST_F(AddFixturesTest, ResetMakesTheNextProposalFresh)
     d.reset();
     EXPECT_EQ(d.proposeFixtureName(), model->uniquePMUName(QString()));
     EXPECT_NE(d.m_fixtureName, QStringLiteral("Office 8"));
+
+    // A Cancel after the reset brings back no name of the old map.
+    d.m_savedFixtureName = QStringLiteral("Office 6");
+    d.m_fixtureName = QStringLiteral("Office 7");
+    d.reset();
+    d.show();
+    d.reject();
+    EXPECT_EQ(d.proposeFixtureName(), model->uniquePMUName(QString()));
 }
 
 TEST_F(AddFixturesTest, NameUniquenessIsExact)
@@ -586,4 +594,26 @@ TEST_F(AddFixturesTest, HandleShowsTheKeptWizard)
         EXPECT_FALSE(host.modal);
     }
     EXPECT_EQ(AddFixturesDialogHandle::keptFor(host), nullptr);
+}
+
+// The identify page's steps run the encryption check first; a refused fixture stays.
+TEST_F(AddFixturesTest, IdentifyStepsRunTheEncryptionCheck)
+{
+    AddFixturesDialog& d = make();
+    fwtest::DialogDriver driver(&d);
+    d.show();
+    d.m_pmu = new PMU_Remote(0x100, 0);
+    model->m_encryptionEnabled = true;
+    d.sharedIdentify_page_start();
+    ASSERT_TRUE(driver.click(QStringLiteral("sharedIdentify_new_next_pushButton")));
+    EXPECT_EQ(page(), 4);
+    EXPECT_EQ(prompts.asked.size(), 1);
+
+    model->m_encryptionEnabled = false;
+    ASSERT_TRUE(driver.click(QStringLiteral("sharedIdentify_new_next_pushButton")));
+    EXPECT_EQ(page(), 5);
+    d.sharedIdentify_page_start();
+    d.ui()->sharedIdentify_stackedWidget->setCurrentIndex(1);
+    ASSERT_TRUE(driver.click(QStringLiteral("sharedIdentify_existing_no_pushButton")));
+    EXPECT_EQ(page(), 8);
 }
