@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointF>
 
+#include "addfixtureshandle.h"
 #include "bifurcationdialog.h"
 #include "dialogfactory.h"
 #include "mapeditor.h"
@@ -32,6 +33,8 @@ TEST(DialogFactory, WithoutAnInstalledFactoryEveryDialogAnswersClosed)
     EXPECT_FALSE(f.runAddSensor(nullptr, 3, host));
     EXPECT_FALSE(f.runAddVntKeypad(nullptr, host));
     f.showAddFixtures(nullptr, host, QPointF(4, 4));
+    EXPECT_EQ(f.createAddFixtures(nullptr, nullptr, host), nullptr);
+    EXPECT_FALSE(f.runReplaceFixture(host, nullptr));
     f.runKXAConfiguration(nullptr, {QUuid::createUuid()}, host);
     EXPECT_TRUE(host.calls.isEmpty()) << qPrintable(host.calls.join(QLatin1Char(',')));
 
