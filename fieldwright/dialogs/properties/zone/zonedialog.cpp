@@ -81,11 +81,18 @@ int levelOf(const QString& text)
     return ok && v >= 0 && v <= 100 ? v : -2;
 }
 
+// Group and frequency index of an identifier, encrypted or not.
+bool parseNwid(const QString& nwid, quint32& group, quint32& freq)
+{
+    bool encrypted = false;
+    return RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted);
+}
+
 void groupFreqOf(const QString& nwid, quint32& group, quint32& freq)
 {
     group = 0;
     freq = 0;
-    RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq);
+    parseNwid(nwid, group, freq);
 }
 
 }  // namespace
@@ -276,7 +283,7 @@ void ZoneDialog::loadZones()
     quint32 refGroup = 0;
     quint32 refFreq = 0;
     const bool refParses = ref->m_networkId != RVNetwork::s_FactoryDefaultNwidStr &&
-                           RVNetwork::groupAndFreqFromNwid(ref->m_networkId, &refGroup, &refFreq);
+                           parseNwid(ref->m_networkId, refGroup, refFreq);
     auto selectNetwork = [&] {
         const int g = refParses ? ui->zoneNetworkGroup_comboBox->findData(int(refGroup)) : 0;
         const int f = refParses ? ui->zoneNetworkFreq_comboBox->findData(int(refFreq)) : 0;
@@ -669,7 +676,7 @@ void ZoneDialog::on_buttonBox_accepted()
                 patched.replace(1, std::min<qsizetype>(freqText.size(), std::max<qsizetype>(0, patched.size() - 1)),
                                 freqText);
             quint32 group = 0, freq = 0;
-            if (!RVNetwork::groupAndFreqFromNwid(patched, &group, &freq))
+            if (!parseNwid(patched, group, freq))
                 group = freq = 0;
             nwid = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
         }

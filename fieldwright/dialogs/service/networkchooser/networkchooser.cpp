@@ -97,7 +97,8 @@ void NetworkChooser::setupNetworkCombos(const QString& nwid)
 {
     quint32 group = 0;
     quint32 freq = 0;
-    if (RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq)) {
+    bool encrypted = false;
+    if (RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted)) {
         const bool fdn = group == 0 && freq == 7;
         if (m_w.netDefault_checkBox)
             m_w.netDefault_checkBox->setChecked(fdn);
