@@ -398,3 +398,35 @@ TEST_F(ZoneDialogTest, OldFirmwareLocksTheNetworkLists)
 }
 
 }  // namespace
+
+namespace {
+
+// A zone just added: its own title, no temperature until one is chosen.
+TEST_F(ZoneDialogTest, NewZoneAsksForATemperature)
+{
+    RVZone* z = zone(QStringLiteral("Fresh"), QStringLiteral("D09"));
+    ZoneDialog d(&model, {z}, true, false);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("New Zone Configuration"));
+    EXPECT_EQ(d.ui->zoneTemp_comboBox->currentIndex(), -1);
+    EXPECT_EQ(d.ui->zoneNetworkGroup_comboBox->currentText() + d.ui->zoneNetworkFreq_comboBox->currentText(),
+              QStringLiteral("D09"));
+    EXPECT_FALSE(pressOk(d));
+    EXPECT_EQ(prompts.asked.last().title, QStringLiteral("Temperature Required"));
+    d.ui->zoneTemp_comboBox->setCurrentIndex(0);
+    EXPECT_TRUE(pressOk(d));
+    EXPECT_EQ(z->m_temperature, 1);
+}
+
+// Typing past 256 characters in the description keeps exactly 256.
+TEST_F(ZoneDialogTest, DescriptionKeeps256Characters)
+{
+    RVZone* z = zone(QStringLiteral("Z"));
+    ZoneDialog d(&model, {z}, false, false);
+    QPlainTextEdit* desc = d.ui->zoneDesc_plainTextEdit;
+    desc->setPlainText(QString(256, QLatin1Char('a')));
+    desc->moveCursor(QTextCursor::End);
+    QTest::keyClicks(desc, QStringLiteral("bcd"));
+    EXPECT_EQ(desc->toPlainText(), QString(256, QLatin1Char('a')));
+}
+
+}  // namespace
