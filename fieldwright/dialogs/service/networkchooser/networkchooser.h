@@ -41,7 +41,7 @@ public:
         int freqMaxWidth = 65;
     };
     // Makes the widgets as children of parent with their object names; the
-    // caller places row and status_label in its own layout.
+    // caller places row (which it then owns) and status_label in its own layout.
     static Widgets buildForm(QWidget* parent, const Options& options);
     static Widgets buildForm(QWidget* parent) { return buildForm(parent, Options()); }
 

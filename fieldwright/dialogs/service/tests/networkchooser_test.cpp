@@ -142,6 +142,33 @@ TEST(NetworkChooser, StepsAndPreselects)
     EXPECT_EQ(enc.chooser->targetNwid(), QStringLiteral("C05E"));
 }
 
+// The terminal's form: "FDN" before the letters stands for the factory
+// default network and disables the frequency list.
+TEST(NetworkChooser, FdnGroupEntryNamesTheFactoryDefault)
+{
+    QDialog d;
+    NetworkChooser::Options options;
+    options.defaultCheckBox = false;
+    options.stepButtons = false;
+    options.fdnGroup = true;
+    const NetworkChooser::Widgets w = NetworkChooser::buildForm(&d, options);
+    (new QVBoxLayout(&d))->addLayout(w.row);
+    NetworkChooser c(w, options);
+    c.createNetworkCombos(true);
+    QComboBox* groups = c.widgets().netGroup_comboBox;
+    ASSERT_EQ(groups->count(), 9);
+    EXPECT_EQ(groups->itemText(0), QStringLiteral("FDN"));
+    EXPECT_EQ(c.widgets().netDefault_checkBox, nullptr);
+    EXPECT_EQ(c.targetNwid(), QStringLiteral("A01E"));
+    c.setupNetworkCombos(RVNetwork::s_FactoryDefaultNwidStr);
+    EXPECT_EQ(groups->currentIndex(), 0);
+    EXPECT_FALSE(c.widgets().netFreq_comboBox->isEnabled());
+    EXPECT_EQ(c.targetNwid(), RVNetwork::s_FactoryDefaultNwidStr);
+    c.setupNetworkCombos(QStringLiteral("C05E"));
+    EXPECT_EQ(c.targetNwid(), QStringLiteral("C05E"));
+    EXPECT_TRUE(c.widgets().netFreq_comboBox->isEnabled());
+}
+
 // The shared adapter over simulated coprocessors on pseudo-terminals.
 class AdapterJoinTest : public ::testing::Test
 {
