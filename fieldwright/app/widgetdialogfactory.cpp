@@ -1,14 +1,17 @@
 #include "widgetdialogfactory.h"
 
 #include "addfixturesdialoghandle.h"
+#include "dialoghost.h"
 #include "mapeditordialog.h"
 #include "preferencesdialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
+#include "rvmodel.h"
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
 #include "templatetypedialog.h"
+#include "zonedialog.h"
 
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 {
@@ -94,4 +97,11 @@ bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
 {
     AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
     return kept && kept->runReplaceFixture(pmu);
+bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)
+{
+    if (zones.isEmpty())
+        return false;
+    ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
+    QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -17,4 +17,5 @@ public:
     std::unique_ptr<AddFixturesHandle> createAddFixtures(QWidget* parent, RVModel* model, DialogHost& host) override;
     void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at) override;
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
+    bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
 };
