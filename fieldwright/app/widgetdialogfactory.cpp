@@ -97,6 +97,8 @@ bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
 {
     AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
     return kept && kept->runReplaceFixture(pmu);
+}
+
 bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)
 {
     if (zones.isEmpty())
