@@ -4,7 +4,7 @@
 #include "fixtureorder.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
-#include "tcpembergateway.h"
+#include "fakegateway.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ struct Placed
 {
     Placed()
     {
-        record = new TCPEmberGateway();
+        record = new fwpeer::FakeGateway();
         record->setSN(0x1234);
         record->setX(100);
         record->setY(100);
@@ -55,12 +55,12 @@ TEST(SortByDistance, OrdersByTheSumOfCoordinateDifferencesAndKeepsTies)
     EXPECT_EQ(serials(farthest), (QList<quint64> {1, 3, 2, 4}));
 
     // Same serial number, a gateway object found on the network, no map record: unchanged.
-    TCPEmberGateway found;
+    fwpeer::FakeGateway found;
     found.setSN(0x1234);
     QList<PMU*> byFound = list;
     sortByDistance(&site.model, &found, byFound, true);
     EXPECT_EQ(serials(byFound), (QList<quint64> {2, 4, 3, 1}));
-    TCPEmberGateway unknown;
+    fwpeer::FakeGateway unknown;
     unknown.setSN(0x9999);
     QList<PMU*> unchanged = list;
     sortByDistance(&site.model, &unknown, unchanged, true);

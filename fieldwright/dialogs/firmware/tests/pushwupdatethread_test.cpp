@@ -350,7 +350,7 @@ TEST(PushWUpdateThread, DeclinedCoordinationFailsTheRestAndCancelLeavesThemUntou
         } else {
             EXPECT_EQ(page.failed, list);
             EXPECT_TRUE(page.lines.contains(
-                "USB ERROR: User opted NOT to coordinate network A01 with USB Wireless Adapter"));
+                "71000001/USB ERROR: User opted NOT to coordinate network A01 with USB Wireless Adapter"));
         }
     }
 }
