@@ -51,9 +51,6 @@ public:
     void setSegmentJoiner(SegmentJoiner joiner);
     void setNow(std::function<QDateTime()> now);
 
-    // The page's stop request: the worker stops after the current fixture, every wait at once.
-    bool stopRequested() const { return isCancelled(); }
-
     KXResult changeNetwork(PMU_Remote* pmu, const QString& nwid);
     bool validateSNetBeforeChangingNetworks();
     bool joinNetworkWireless();
