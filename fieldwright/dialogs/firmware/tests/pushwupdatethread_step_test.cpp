@@ -170,6 +170,17 @@ TEST(PushWUpdateStep, PlainSyncWritesTheFirstDifferenceLastAndRefusesAFixtureTha
     EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
     EXPECT_TRUE(page.texts().contains(o.line("Can't find any parameter requiring sync")));
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
+
+    // A rule delay below the fixture's minimum is held as 0: once written it matches.
+    o.rule->m_delay = 90;
+    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});
+    EXPECT_EQ(o.pmu->m_EEdelay, 60);
+    o.rule->m_delay = 10;
+    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});
+    EXPECT_EQ(o.pmu->m_EEdelay, 0);
+    o.gw.clearCommands();
+    EXPECT_EQ(o.run().failed, QList<PMU*> {o.pmu});
+    EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
 }
 
 TEST(PushWUpdateStep, EmptyListEndsWithoutAJoinAndRepeatedRedLinesGoToTheFileOnly)
