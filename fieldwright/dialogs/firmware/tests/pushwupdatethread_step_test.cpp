@@ -314,3 +314,75 @@ TEST(PushWUpdateStep, ZoneOnTheAdapterChildNetworkMovesTheFixtureAndStops)
     EXPECT_TRUE(o.pmu->m_flags & 0x40);
     EXPECT_TRUE(page.texts().contains(o.line("Moved to KXA Child Network and enabled KXA Child Mode")));
 }
+
+TEST(PushWUpdateStep, Kxe2VoltageSenseRepairRebootsOnlyAfterARepair)
+{
+    ASSERT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));  // true is failure
+    for (const bool oneWrong : {false, true}) {
+        SCOPED_TRACE(oneWrong ? "bar 1 wrong" : "all valid");
+        One o;
+        g_forceSync = true;
+        g_correctKXE2PowerRegisters = true;
+        o.unit->setRegister(0x01, "00030107");  // four light bars
+        o.unit->setRegister(0x41, "5DC00001");  // the KXE2 model
+        for (quint8 bar = 0; bar < 4; ++bar)
+            o.unit->setBusDevice(bar, 0x5DC00001, {{3, 1}, {4, 2}, {0x8A, oneWrong && bar == 1 ? 0x1111u : 0x2B32u}});
+        Page& page = o.run();
+        ASSERT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+        EXPECT_EQ(o.unit->reboots(), oneWrong ? 1 : 0);
+        EXPECT_EQ(o.unit->busRegister(1, 0x8A), 0x2B32u);
+        EXPECT_EQ(page.texts().contains("* Repaired Voltage Sense Coefficient for KXE2 light bar 1"), oneWrong);
+        if (oneWrong) {
+            EXPECT_EQ(o.unit->busRegister(1, 0xA2), PMU::s_lightBarStoreCode);
+        }
+    }
+}
+
+TEST(PushWUpdateStep, ChangeNetworksOnlyMovesWithoutWritingSettings)
+{
+    One o;
+    g_onlyChangeNetworks = true;
+    o.pmu->m_networkId = "A02";
+    Page& page = o.run();
+    ASSERT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+    const QStringList sent = o.sent();
+    const QStringList settings = sent.filter(QRegularExpression("^(S000[89B]|S007[12]|S005.|S009.|T ).*"));
+    EXPECT_TRUE(settings.isEmpty()) << settings.join(' ').toStdString();
+    EXPECT_GE(sent.indexOf(QRegularExpression("!N.*")), 0);
+    EXPECT_TRUE(o.pmu->m_tbv);
+    EXPECT_EQ(o.pmu->m_networkId, "A01");
+}
+
+TEST(PushWUpdateStep, BifurcatedNetworkJoinsTheChosenSegment)
+{
+    for (const int answer : {0x400, 0x400000}) {
+        SCOPED_TRACE(answer);
+        One o;
+        o.worker = std::make_unique<PushWUpdateThread>("USB", &o.gw, nullptr, nullptr, &o.model, PushWizardOp::VERIFY,
+                                                       QList<PMU*> {o.pmu});
+        o.worker->setClock(&o.clock);
+        o.worker->setWirelessJoiner([](quint64, quint64, bool) { return KXResult(KXResult::BifurcatedNetwork); });
+        quint16 joined = 0;
+        o.worker->setSegmentJoiner([&](Gateway*, quint64, quint64, quint16 shortPanId) {
+            joined = shortPanId;
+            return KXResult(KXResult::Success);
+        });
+        Page page(*o.worker);
+        o.worker->start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return o.worker->isAsking(); }));
+        o.worker->m_shortPanId = 0x1a2b;
+        o.worker->answer(answer);
+        ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
+        QCoreApplication::processEvents();
+        if (answer == 0x400) {
+            EXPECT_EQ(joined, 0x1a2b);
+            EXPECT_TRUE(page.texts().contains(o.pmu->getEESNStr() + "/USB Wireless Adapter joined bifurcated network A01 (1a2b)"));
+            EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+        } else {
+            EXPECT_EQ(joined, 0);
+            EXPECT_TRUE(page.texts().contains(
+                o.pmu->getEESNStr() + "/USB ERROR: User opted NOT to join USB Wireless Adapter to a bifurcated network."));
+            EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+        }
+    }
+}
