@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QThread>
 
+#include <atomic>
+#include <future>
 #include <memory>
 
 #include "ethermodulepeer.h"
@@ -162,6 +164,39 @@ TEST_F(TcpLink, OpensOverTheModuleAndCarriesADeviceCommand)
 
     ASSERT_EQ(gw->closeConnection(), KXResult::Success);
     EXPECT_EQ(gw->getTransportConnectionStatus(), KXResult::NetworkDisconnected);
+}
+
+// The socket thread runs the gateway's slots: one held up past the stop's bound
+// is reported then, and the gateway goes only once the thread has ended.
+TEST_F(TcpLink, SocketThreadThatIgnoresItsStopIsReportedAtItsBound)
+{
+    ASSERT_EQ(gw->openConnection(), KXResult::Success);
+    peer.closeClient();
+    ASSERT_TRUE(waitUntil([&] { return gw->getTransportConnectionStatus() == KXResult::NetworkDisconnected; }));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy {false};
+    QMetaObject::invokeMethod(
+        gw.get(),
+        [&busy, released] {
+            busy = true;
+            released.wait();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return busy.load(); }));
+
+    const QString report = QStringLiteral("did not end within 10000 ms");
+    auto ending = std::async(std::launch::async, [this] { gw.reset(); });
+    const bool reported = waitUntil([&] {
+        clock.advance(500);
+        return !log.matchingUnquoted(report).isEmpty();
+    });
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(ending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);  // still awaited
+    release.set_value();
+    ASSERT_EQ(ending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(log.matchingUnquoted(report).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Socket thread of 127.0.0.1 ended after")).size(), 1);
 }
 
 TEST_F(TcpLink, FramesAreReassembledAcrossSegments)
