@@ -13,6 +13,7 @@
 #include <functional>
 
 class Gateway;
+class Gateway_USB_Ember;
 class PMU;
 
 struct EthernetInterface
@@ -54,6 +55,8 @@ public:
         unsigned productId = 0;
     };
     using PortLister = std::function<QList<UsbPort>()>;
+    // Called on each radio gateway made for a USB port, before it is probed.
+    using UsbGatewaySetup = std::function<void(Gateway_USB_Ember*)>;
 
     DiscoveryAgent();
     ~DiscoveryAgent() override;
@@ -79,6 +82,7 @@ public:
     // Where the machine's interfaces and serial ports come from; null restores the system's.
     static void setInterfaceLister(InterfaceLister lister);
     static void setPortLister(PortLister lister);
+    static void setUsbGatewaySetup(UsbGatewaySetup setup);
 
     QList<Gateway*> m_gateways;
     QList<PMU*> m_pmus;
