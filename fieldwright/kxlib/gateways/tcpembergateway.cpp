@@ -5,6 +5,7 @@
 
 #include "kxclock.h"
 #include "kxgn.h"
+#include "kxworker.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void TCPEmberGateway::initialize(const QHostAddress& address, int port)
     m_tcpPort = port;
     m_dhcp = address.toIPv4Address() == 0;
     m_socket = nullptr;
-    m_thread = new QThread;
+    m_thread = new KXWorker;
     moveToThread(m_thread);
     connect(m_thread, &QThread::started, this, &TCPEmberGateway::threadStarted);
     connect(this, &TCPEmberGateway::beginConnection, this, &TCPEmberGateway::threadConnect);
@@ -67,6 +68,8 @@ QString TCPEmberGateway::toString() const
 
 void TCPEmberGateway::stopSocketThread()
 {
+    // The stop flag ends the device waits of whatever the thread runs.
+    m_thread->cancel();
     m_thread->exit(0);
     const qint64 start = clock()->steadyMs();
     bool reported = false;
@@ -187,6 +190,8 @@ KXResult TCPEmberGateway::openConnection()
     QMutexLocker locker(&m_mutex);
     if (!wirelessReset())
         KXDebug(100, Q_FUNC_INFO) << "Unable to do a wireless reset, could cause future badness";
+    if (!m_thread->isRunning())
+        m_thread->clearCancel();
     m_thread->start();
     while (!m_socket) {
         if (!m_waitCondition.wait(&m_mutex, s_socketWaitMs)) {

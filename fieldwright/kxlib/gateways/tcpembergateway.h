@@ -11,6 +11,7 @@
 #include "embergateway.h"
 
 class QTcpSocket;
+class KXWorker;
 class QThread;
 
 class TCPEmberGateway : public EmberGateway
@@ -73,7 +74,7 @@ private:
     void stopSocketThread();
 
 
-    QThread* m_thread = nullptr;
+    KXWorker* m_thread = nullptr;  // the socket thread: an event loop with the workers' stop flag
     mutable QMutex m_mutex;
     QWaitCondition m_waitCondition;
     QTcpSocket* m_socket = nullptr;
