@@ -222,6 +222,9 @@ public:
     void fixUpRoom(RVZone* zone);
     RVSaveStatus getModelAsXMLDocument(QString& text, int version);
     RVSaveStatus save(const QString& path);
+    // Why the last save or temporary copy was not written (from the file
+    // system: no space, read-only, permission); empty after one that was.
+    const QString& lastSaveError() const { return m_lastSaveError; }
     QFile* saveModelIntoTempFile();
     static QString getPathToTempFile();
     void pareFixtureCharacterizations();
@@ -377,12 +380,14 @@ signals:
     void signalPathPointAdded(MapItem* point);
 
 private:
+    QString m_lastSaveError;
     struct ReadFlags;
     RVOpenStatus parseMapElements(const MapFrame& frame, bool merge, ElementSource& elements);
     QList<RVContainerModel*> tablesInResetOrder() const;
     bool readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags);
     void readNetwork(const QDomElement& e, int version, ReadFlags& flags);
     void holdElement(const QDomElement& e, int version);
+    void holdPathPoints(const QStringList& coordinates, int version);
     void writeHeldElements(QDomDocument& doc, MapXmlWriter& out, const QString& tag, int version) const;
     RVSaveStatus writeMapFile(MapXmlWriter& out, int version);
     bool writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete);
