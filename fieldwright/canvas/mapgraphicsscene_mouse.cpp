@@ -332,7 +332,10 @@ void MapGraphicsScene::handlePossibleItemMove()
             continue;
         }
         const QPointF oldPos = m->lastPos;
-        const QPointF newPos = snapped(m->pos());
+        // An item the gesture did not move (a plain click) stays where it is,
+        // off the grid or not.
+        const bool unmoved = samePoint(m->pos(), oldPos);
+        const QPointF newPos = unmoved ? m->pos() : snapped(m->pos());
         if (newPos.x() < 0 || newPos.y() < 0 || newPos.x() > right || newPos.y() > bottom)
             outOfBounds = true;
         if (!samePoint(newPos, oldPos))
@@ -552,6 +555,11 @@ void MapGraphicsScene::startDraggingLine(const QPointF& p)
         return;
     currentLine->setLine(QLineF(dragStart, dragStart + QPointF(1, 1)));
     currentLine->setSelected(true);
+}
+
+MapItemLine* MapGraphicsScene::measuringLine() const
+{
+    return currentTool == WorldScaleTool ? currentLine.data() : nullptr;
 }
 
 void MapGraphicsScene::mouseMoveInLineMode(QGraphicsSceneMouseEvent* event)
