@@ -431,6 +431,8 @@ void MainWindow::loadFile(const QString& path, bool merge)
 
     s.setValue(QStringLiteral("crashedLoadingMap"), true);
     s.sync();
+    // The count is of this load's repair; a read that stops is not repaired.
+    m_model->m_deletedPMUCount = 0;
     int status = m_model->open(file, merge);
     s.setValue(QStringLiteral("crashedLoadingMap"), false);
     s.sync();

@@ -308,6 +308,15 @@ void MapGraphicsScene::mouseReleaseInADraggingMode(QGraphicsSceneMouseEvent* eve
     if (selectedItems().size() > 10)
         emit signalMouseReleaseInFixtureMovingMode();
     QGraphicsScene::mouseReleaseEvent(event);
+    // Released where it was pressed: nothing moved, even if a move event
+    // without distance put the items on the grid.
+    if (samePoint(event->scenePos(), pressPos)) {
+        for (QGraphicsItem* i : selectedItems()) {
+            MapItem* m = asMapItem(i);
+            if (m && i->type() != kResizer && !samePoint(m->pos(), m->lastPos))
+                m->moveExactly(m->lastPos);
+        }
+    }
     if (selectedItems().isEmpty() || currentTool == MoveTool)
         updateResizingWidget();
     handlePossibleItemMove();
