@@ -3,6 +3,7 @@
 #include "bifurcationdialog.h"
 #include "mapeditordialog.h"
 #include "preferencesdialog.h"
+#include "prompts.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "selectdemomodedialog.h"
@@ -62,6 +63,7 @@ void DialogFactory::install(DialogFactory* factory)
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 {
     SelectDemoModeDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
     return dialog.m_choice;
 }
@@ -69,6 +71,7 @@ int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 void WidgetDialogFactory::runReleaseNotes(QWidget* parent)
 {
     ReleaseNotesDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }
 
@@ -76,6 +79,7 @@ bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
 {
     RegistrationDialog dialog(parent);
     dialog.setInfo(editor);
+    Prompts::activateWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.getInfo(editor);
