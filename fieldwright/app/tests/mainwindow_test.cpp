@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -451,9 +452,16 @@ TEST(StartupPrompts, ComeOneAfterAnotherEachTakingItsKeys)
     QList<QPointer<QWidget>> seen;
     QTimer typist;
     typist.setInterval(5);
+    QDeadlineTimer deadline(20000);
     QObject::connect(&typist, &QTimer::timeout, [&] {
         // A person types into the prompt that has the focus.
         QWidget* modal = QApplication::activeModalWidget();
+        if (deadline.hasExpired()) {
+            // Nothing to type into: the prompts go, the test ends and says what it saw.
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
         if (!modal || QApplication::activeWindow() != modal || seen.contains(modal) || seen.size() >= typing.size())
             return;
         seen << modal;
@@ -472,13 +480,16 @@ TEST(StartupPrompts, ComeOneAfterAnotherEachTakingItsKeys)
     auto w = std::make_unique<MainWindow>();
     w->show();
     w->checkForMapToLoad();
-    QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired() && (shown.size() < 2 || QApplication::activeModalWidget()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (QApplication::activeModalWidget())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     typist.stop();
 
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("box ERROR"), QStringLiteral("RegistrationDialog")}));
-    EXPECT_EQ(QSettings().value(QStringLiteral("editor_name")).toString(), QStringLiteral("Test Engineer"));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("box ERROR"), QStringLiteral("RegistrationDialog")}))
+        << qPrintable(shown.join(QStringLiteral(", ")));
+    EXPECT_EQ(QSettings().value(QStringLiteral("editor_name")).toString(), QStringLiteral("Test Engineer"))
+        << qPrintable(QSettings().value(QStringLiteral("editor_name")).toString());
     EXPECT_EQ(w->currentFile(), map);
     w.reset();
     RVModel::Instance()->purge();
