@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "dialoghost.h"
 #include "updateitem.h"
 
 class AutoUpdater;
@@ -31,7 +32,6 @@ class PMU;
 class QAction;
 class QActionGroup;
 class QFileInfo;
-class QRegularExpressionValidator;
 class QButtonGroup;
 class QCheckBox;
 class QIcon;
@@ -56,7 +56,7 @@ struct viewPortStatus
     QDateTime timestamp;
 };
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public DialogHost
 {
     Q_OBJECT
 
@@ -80,10 +80,10 @@ public:
     void loadFile(const QString& path, bool merge);
     bool saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard);
     void preserveCurrentMapStatus();
-    void getCrosshairPos(QPointF& pos) const;
+    void getCrosshairPos(QPointF& pos) const override;
     // The crosshair on the scene; the adding dialogs step it after each device.
     void setCrosshairPos(QPointF& pos);
-    void moveToNextCrosshairPos(QPointF& pos, int count);
+    void moveToNextCrosshairPos(QPointF& pos, int count) override;
 
     // ---- the map document (mainwindow_document.cpp) ----
     void setCurrentFile(const QString& path);
@@ -117,11 +117,11 @@ public:
     int viewMode() const { return m_viewMode; }
     void setToolbarVisible(bool visible);
 
-    bool isModalDialogActive() const { return m_modalDialogActive; }
+    bool isModalDialogActive() const override { return m_modalDialogActive; }
     // A network of another group than "A" was added since the last open.
     bool hasOtherGroupNetworks() const { return m_nonANetwork; }
     // Also makes the floor plan forget the keys it holds.
-    void setModalDialogActive(bool on);
+    void setModalDialogActive(bool on) override;
     bool isLoading() const { return m_loading; }
 
     void createToolbarCheckboxes();
@@ -177,7 +177,7 @@ public:
 
 public slots:
     void show();
-    void resetWindow();
+    void resetWindow() override;
     void autoSave();
     void updateFixtureCounts();
     void slotUpdateActionsStatus();
@@ -207,9 +207,9 @@ public slots:
     bool on_actionExportForDatabase_triggered();
     void on_actionSaveMapImage_triggered();
     // ---- status line and small slots ----
-    void slotMapChanged();
+    void slotMapChanged() override;
     void on_splitter_splitterMoved(int pos, int index);
-    void slotKXAsAdded(const QList<QUuid>& uuids);
+    void slotKXAsAdded(const QList<QUuid>& uuids) override;
     void slotOfferToConfigNewlyAddedKXAs();
     void slotSensorAdded(QUuid uuid);
     void slotGatewayIPChanged(const QString& serialNumber, bool isStatic, const QString& address,
@@ -405,15 +405,6 @@ private:
     void showTabOfKind(int kind);
     // Connections of the selection, edit, adding and model-signal slots.
     void setUpEditWiring();
-    // Runs a dialog in the modal frame: flag set and held keys forgotten around it.
-    template <typename Run>
-    auto inModalFrame(Run&& run)
-    {
-        setModalDialogActive(true);
-        auto result = run();
-        setModalDialogActive(false);
-        return result;
-    }
     // The map holds something of its own on the floor plan: a device, an
     // annotation or a background picture.
     bool holdsMapContent() const;
@@ -480,12 +471,3 @@ private:
     // Data files fetched in this run, not offered again before the next start.
     QStringList m_updateSkip;
 };
-
-// Shared input patterns of the dialogs.
-class QRegularExpression;
-class QWidget;
-// Sets the widget's window-text colour (black for normal text, red for warnings).
-void setColor(QWidget* widget, Qt::GlobalColor color);
-extern const QRegularExpression versionStrRE;
-extern const QRegularExpression nameRegex;
-extern QRegularExpressionValidator* const nameValidator;

@@ -11,9 +11,9 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "dialogfactory.h"
 #include "mainwindow.h"
 #include "prompts.h"
+#include "widgetdialogfactory.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ Answers& answers()
 
 }  // namespace
 
-ScreenshotAnswers::ScreenshotAnswers()
+ScreenshotAnswers::ScreenshotAnswers() : m_prompts(&Prompts::instance()), m_dialogs(&DialogFactory::instance())
 {
     Prompts::install(&answers());
     DialogFactory::install(&answers());
@@ -104,8 +104,8 @@ ScreenshotAnswers::ScreenshotAnswers()
 
 ScreenshotAnswers::~ScreenshotAnswers()
 {
-    Prompts::install(nullptr);
-    DialogFactory::install(nullptr);
+    Prompts::install(m_prompts);
+    DialogFactory::install(m_dialogs);
 }
 
 StartupScreenshot::StartupScreenshot(QWidget* window, QWidget* watched, const QString& path, int fallbackMs,

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class DialogFactory;
+class Prompts;
 class QWidget;
 
 class StartupScreenshot : public QObject
@@ -45,4 +47,9 @@ public:
     ~ScreenshotAnswers();
     ScreenshotAnswers(const ScreenshotAnswers&) = delete;
     ScreenshotAnswers& operator=(const ScreenshotAnswers&) = delete;
+
+private:
+    // What answered before, put back at the end.
+    Prompts* m_prompts;
+    DialogFactory* m_dialogs;
 };

@@ -31,6 +31,7 @@
 #include "mapgraphicsscene.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
+#include "widgetdialogfactory.h"
 
 namespace {
 
@@ -434,6 +435,12 @@ TEST_F(MainWindowTest, ToolActionsDriveTheSceneAndFollowIt)
 TEST(StartupPrompts, ComeOneAfterAnotherEachTakingItsKeys)
 {
     KXServicesScope servicesScope{appServices()};
+    WidgetDialogFactory dialogs;
+    DialogFactory::install(&dialogs);
+    struct Uninstall
+    {
+        ~Uninstall() { DialogFactory::install(nullptr); }
+    } uninstall;
     const QString dir = QString::fromStdString(fwtest::freshDir("startup").string());
     const QString map = dir + QStringLiteral("/unknown.map");
     writeText(map, "<KXML version=\"13\"><Foo/></KXML>");

@@ -67,6 +67,22 @@ ProgramRun runProgram(const fwtest::ProgramHome& home, const QStringList& args, 
     return r;
 }
 
+// Pixels of the toolbar strip (the top eighth of a window picture) in the
+// blue that the Save and Sync pictures are drawn in; text and the styles'
+// highlights come nowhere near it.
+int toolbarPictureBluePixels(const QImage& window)
+{
+    const QColor blue(0x1e, 0x88, 0xe5);
+    int n = 0;
+    for (int y = 0; y < window.height() / 8; ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const QColor c = window.pixelColor(x, y);
+            if (std::abs(c.red() - blue.red()) + std::abs(c.green() - blue.green()) + std::abs(c.blue() - blue.blue()) < 12)
+                ++n;
+        }
+    return n;
+}
+
 QStringList logsIn(const QString& dir)
 {
     return QDir(dir).entryList({QStringLiteral("Fieldwright_*")}, QDir::Files, QDir::Name);
@@ -89,6 +105,7 @@ TEST(FieldwrightProgram, StartRotatesTheLogsAndWritesTheNewOne)
     const ProgramRun r = runProgram(home, {QStringLiteral("--screenshot"), home.root + QStringLiteral("/start.png")});
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.out.contains(QStringLiteral("Screenshot written to")));
+    EXPECT_GT(toolbarPictureBluePixels(QImage(home.root + QStringLiteral("/start.png"))), 40);
 
     const QStringList after = logsIn(home.logs());
     EXPECT_EQ(after.size(), 25);

@@ -54,6 +54,10 @@ public:
         unsigned productId = 0;
     };
     using PortLister = std::function<QList<UsbPort>()>;
+    // Makes the gateway of a LAN module that answered the discovery (serial number sn): null
+    // when there is none to make, with sensorAgent set when the module is a sensor agent.
+    // The caller owns the gateway.
+    using GatewayMaker = std::function<Gateway*(const QHostAddress& module, quint32 sn, bool& sensorAgent)>;
 
     DiscoveryAgent();
     ~DiscoveryAgent() override;
@@ -79,6 +83,9 @@ public:
     // Where the machine's interfaces and serial ports come from; null restores the system's.
     static void setInterfaceLister(InterfaceLister lister);
     static void setPortLister(PortLister lister);
+    // How discovered modules become gateways; null restores the maker that asks the module its
+    // protocol and builds that kind (Gateway::createEthernetGatewayForProtocol).
+    static void setGatewayMaker(GatewayMaker maker);
 
     QList<Gateway*> m_gateways;
     QList<PMU*> m_pmus;

@@ -41,6 +41,7 @@ protected:
         agent.reset();
         DiscoveryAgent::setInterfaceLister({});
         DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setGatewayMaker({});
         KXGN::setPortForTests(KXGN::s_port);
     }
     static QByteArray reply(quint16 command, int size, quint32 sn = 0x00C0FFEE)
@@ -92,6 +93,58 @@ TEST_F(Discovery, ModuleOnLoopbackBecomesAWorkingGateway)
     EXPECT_FALSE(process(reply(0x8000, 20, 0x00ABCDEF)));
     EXPECT_EQ(agent->m_gateways.size(), 1);
     EXPECT_EQ(found.count(), 1);
+}
+
+TEST_F(Discovery, SeveralModulesOnLoopbackBecomeGatewaysThroughTheMaker)
+{
+    // Two modules on loopback, each with a fixture behind its radio. Both answer from
+    // 127.0.0.1, so the maker tells them apart by the serial number of their answer.
+    EtherModulePeer second;
+    struct Site
+    {
+        EtherModulePeer* module;
+        quint32 gatewaySn;
+        quint32 fixtureSn;
+        quint16 address;
+    };
+    const Site sites[] = {{&module, 0x00A1A1A1, 0x0A4400C1, 0x4402}, {&second, 0x00B2B2B2, 0x0A4400C2, 0x4403}};
+    for (const Site& s : sites) {
+        s.module->setSerialNumber(s.gatewaySn);
+        s.module->core().addFixture(s.fixtureSn, s.address);
+    }
+    QList<quint32> asked;
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress& at, quint32 sn, bool&) -> Gateway* {
+        asked.append(sn);
+        for (const Site& s : sites)
+            if (s.gatewaySn == sn)
+                return new TCPEmberGateway(at, s.module->tcpPort());
+        return nullptr;
+    });
+
+    QSignalSpy found(agent.get(), &DiscoveryAgent::signalGatewayDiscovered);
+    // Each module answers the discovery on its own port.
+    for (const Site& s : sites) {
+        KXGN::setPortForTests(s.module->udpPort());
+        const qsizetype before = found.count();
+        agent->broadcastEtherDiscover();
+        ASSERT_TRUE(found.count() > before || found.wait(10000));
+    }
+    EXPECT_EQ(asked, (QList<quint32> {0x00A1A1A1, 0x00B2B2B2}));
+    ASSERT_EQ(agent->m_gateways.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Site& s = sites[i];
+        SCOPED_TRACE(i);
+        auto* gw = qobject_cast<TCPEmberGateway*>(agent->m_gateways.at(i));
+        ASSERT_NE(gw, nullptr);
+        EXPECT_EQ(gw->getSN(), s.gatewaySn);
+        EXPECT_EQ(gw->tcpPort(), s.module->tcpPort());
+        ShortAddressCache::Instance()->setSNAddress(s.fixtureSn, s.address, false);
+        QString text;
+        EXPECT_EQ(gw->issuePMUCommand(s.fixtureSn, QStringLiteral("G0002"), text, 5, false, true), KXResult::Success);
+        EXPECT_EQ(text, QStringLiteral("%1").arg(s.fixtureSn, 8, 16, QLatin1Char('0')).toUpper());
+        ShortAddressCache::Instance()->removeAddressForSN(s.fixtureSn);
+    }
+    agent->clearLists();
 }
 
 TEST_F(Discovery, RepliesAreCheckedBeforeAnyModuleIsAsked)
