@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -21,6 +22,17 @@
 #include <QUndoStack>
 #include <memory>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "../../kxlib/tests/logcapture.h"
 #include "appservices.h"
 #include "appversion.h"
 #include "canonicalxml.h"
@@ -58,6 +70,31 @@ int run(const QString& program, const QStringList& args, QByteArray* out = nullp
     if (out)
         *out = p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Peak resident size of the process so far, in KiB.
+long peakKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 2 MB tmpfs at the folder, in a mount namespace of this thread's own, so
+// that nothing outside the test sees it and it goes with the process. Needs
+// the right to mount (root here; CI may not give it): empty, or why not.
+QString mountSmallTmpfs(const QString& folder)
+{
+    const auto failed = [](const char* what) {
+        return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (::unshare(CLONE_NEWNS) != 0)
+        return failed("unshare(CLONE_NEWNS)");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failed("mount --make-rprivate /");
+    if (::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m") != 0)
+        return failed("mount -t tmpfs -o size=2m");
+    return QString();
 }
 
 class DocumentTest : public ::testing::Test
@@ -470,7 +507,9 @@ TEST_F(DocumentTest, LargeBackgroundImageAsksFromElevenMegabytes)
 }
 
 // The database export read back by Python's csv reader: one row per record,
-// sixteen fields (a trailing empty one on gateway rows), formulas defused.
+// sixteen fields (a trailing empty one on gateway rows), formulas defused. A
+// cell is quoted only when it holds a comma, so a quote in an unquoted cell
+// stays doubled for that reader (the map import takes it back as one).
 TEST_F(DocumentTest, DatabaseExportReadsAsCsv)
 {
     QUuid zone;
@@ -494,7 +533,7 @@ TEST_F(DocumentTest, DatabaseExportReadsAsCsv)
     QByteArray out;
     ASSERT_EQ(run(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(reader), db + ".csv"}, &out), 0);
     const QStringList rows = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("16 Description"), QStringLiteral("16 '=HYPERLINK(\"x\")"),
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("16 Description"), QStringLiteral("16 '=HYPERLINK(\"\"x\"\")"),
                                  QStringLiteral("16 a, \"b\""), QStringLiteral("16 -12"),
                                  QStringLiteral("16 '@SUM(A1)"), QStringLiteral("17 ")}))
         << out.constData();
@@ -783,4 +822,96 @@ TEST_F(DocumentTest, StatusLineMeasuresTheWorldScaleLine)
     // Another tool: no measurement any more.
     w->form()->actionMoveTool->trigger();
     EXPECT_EQ(scene->measuringLine(), nullptr);
+}
+
+// Map paths that are no regular file, or far too large, are refused before
+// anything is read: at once, without reading into memory, with the message
+// of a bad map, and the last load is not taken for a crash.
+TEST_F(DocumentTest, PathsThatAreNoMapFileAreRefusedAtOnce)
+{
+    const QString fifo = path(QStringLiteral("pipe.map"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString large = path(QStringLiteral("large.map"));
+    writeText(large, "<!DOCTYPE KXML>\n<KXML version=\"13\">\n");
+    ASSERT_EQ(::truncate(large.toLocal8Bit().constData(), off_t(1) << 30), 0);  // sparse
+    const QString folder = path(QStringLiteral("folder.map"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    for (const QString& map : {QStringLiteral("/dev/zero"), fifo, folder, large}) {
+        SCOPED_TRACE(map.toStdString());
+        // A writer on the pipe: a reader that opened it would get a whole
+        // valid map and read it, instead of refusing it.
+        QProcess writer;
+        if (map == fifo) {
+            writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$0\" > \"$1\""),
+                                                 QStringLiteral("<KXML version=\"13\"></KXML>"), fifo});
+            ASSERT_TRUE(writer.waitForStarted());
+        }
+        prompts->asked.clear();
+        const long before = peakKiB();
+        QElapsedTimer clock;
+        clock.start();
+        w->loadFile(map, false);
+        const qint64 ms = clock.elapsed();
+        const long grown = peakKiB() - before;
+        if (writer.state() != QProcess::NotRunning) {
+            writer.kill();
+            writer.waitForFinished();
+        }
+        RecordProperty("refused_ms", int(ms));
+        std::printf("%s refused in %lld ms, peak memory grown by %ld KiB\n", qPrintable(map), qint64(ms), grown);
+        EXPECT_LT(grown, 64 * 1024);
+        ASSERT_EQ(prompts->asked.size(), 1);
+        EXPECT_EQ(prompts->asked[0].title, QStringLiteral("ERROR"));
+        EXPECT_EQ(prompts->asked[0].text, QStringLiteral("\"%1\" is not a valid Map file").arg(map));
+        EXPECT_FALSE(QSettings().value(QStringLiteral("crashedLoadingMap")).toBool());
+        EXPECT_TRUE(w->currentFile().isEmpty());
+    }
+}
+
+// A save into a full file system says why it failed, in the box and in the
+// log, and leaves the old file as it was.
+TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
+{
+    const QString small = path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QString why = mountSmallTmpfs(small);
+    if (!why.isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
+    struct Unmount
+    {
+        QString at;
+        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{small};
+
+    RVZone* zone = RVModel::Instance()->createNewZone();
+    ASSERT_NE(addFixture(0x0A000001, zone->m_uuid), nullptr);
+    const QString map = small + QStringLiteral("/site.map");
+    ASSERT_TRUE(w->saveFile(map));
+    const QByteArray old = fwtest::readAll(map);
+    ASSERT_FALSE(old.isEmpty());
+    {
+        QFile filler(small + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(64 * 1024, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        // Down to the last bytes the file system has.
+        while (filler.write("f", 1) == 1) {
+        }
+    }
+    ASSERT_NE(addFixture(0x0A000002, zone->m_uuid), nullptr);
+    prompts->asked.clear();
+    fwtest::LogCapture log(1);
+    EXPECT_FALSE(w->saveFile(map));
+    const QString cause = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Application"));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Cannot write file %1").arg(map));
+    EXPECT_EQ(prompts->asked[0].informativeText, cause);
+    EXPECT_EQ(log.matching(QStringLiteral("Cannot write")).filter(cause).size(), 1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fwtest::readAll(map), old);
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("filler"),
+                                                                              QStringLiteral("site.map")}));
 }
