@@ -9,6 +9,9 @@
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
 #include "templatetypedialog.h"
+#include "dialoghost.h"
+#include "rvmodel.h"
+#include "zonedialog.h"
 
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 {
@@ -79,4 +82,13 @@ bool WidgetDialogFactory::runSpecifyXY(QWidget* parent, double& x, double& y)
         return false;
     dialog.getXY(x, y);
     return true;
+}
+
+bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)
+{
+    if (zones.isEmpty())
+        return false;
+    ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
+    QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -14,4 +14,5 @@ public:
     bool runTemplateType(QWidget* parent, int& type, int& format) override;
     bool runSelectMany(QWidget* parent, RVModel* model, SelectManyChoice& choice) override;
     bool runSpecifyXY(QWidget* parent, double& x, double& y) override;
+    bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
 };
