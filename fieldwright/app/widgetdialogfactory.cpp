@@ -2,6 +2,7 @@
 
 #include "mapeditordialog.h"
 #include "preferencesdialog.h"
+#include "prompts.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "selectdemomodedialog.h"
@@ -15,6 +16,7 @@
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 {
     SelectDemoModeDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
     return dialog.m_choice;
 }
@@ -22,6 +24,7 @@ int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 void WidgetDialogFactory::runReleaseNotes(QWidget* parent)
 {
     ReleaseNotesDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }
 
@@ -29,6 +32,7 @@ bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
 {
     RegistrationDialog dialog(parent);
     dialog.setInfo(editor);
+    Prompts::activateWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.getInfo(editor);
