@@ -4,6 +4,7 @@
 #include "dialoghost.h"
 #include "mapeditordialog.h"
 #include "preferencesdialog.h"
+#include "prompts.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "rvmodel.h"
@@ -16,6 +17,7 @@
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 {
     SelectDemoModeDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
     return dialog.m_choice;
 }
@@ -23,6 +25,7 @@ int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 void WidgetDialogFactory::runReleaseNotes(QWidget* parent)
 {
     ReleaseNotesDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }
 
@@ -30,6 +33,7 @@ bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
 {
     RegistrationDialog dialog(parent);
     dialog.setInfo(editor);
+    Prompts::activateWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.getInfo(editor);
