@@ -1,6 +1,8 @@
 #include "widgetdialogfactory.h"
 
+#include "comparemapdialog.h"
 #include "mapeditordialog.h"
+#include "mapgraphicsscene.h"
 #include "preferencesdialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
@@ -75,4 +77,14 @@ bool WidgetDialogFactory::runSpecifyXY(QWidget* parent, double& x, double& y)
         return false;
     dialog.getXY(x, y);
     return true;
+}
+
+void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
+                                        MapGraphicsScene* scene)
+{
+    CompareMapDialog dialog(path, model, host, parent);
+    if (scene)
+        QObject::connect(&dialog, &CompareMapDialog::signalBackgroundImageLoaded, scene,
+                         &MapGraphicsScene::slotBackgroundImageLoaded);
+    dialog.exec();
 }

@@ -14,4 +14,6 @@ public:
     bool runTemplateType(QWidget* parent, int& type, int& format) override;
     bool runSelectMany(QWidget* parent, RVModel* model, SelectManyChoice& choice) override;
     bool runSpecifyXY(QWidget* parent, double& x, double& y) override;
+    void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
+                       MapGraphicsScene* scene) override;
 };

@@ -44,6 +44,7 @@ bool DialogFactory::runGroupDialog(QWidget*, const QList<Group*>&, bool) { retur
 bool DialogFactory::runAddSensor(QWidget*, int, DialogHost&) { return false; }
 bool DialogFactory::runAddVntKeypad(QWidget*, DialogHost&) { return false; }
 void DialogFactory::showAddFixtures(QWidget*, DialogHost&, const QPointF&) {}
+void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 
 DialogFactory& DialogFactory::instance()
 {

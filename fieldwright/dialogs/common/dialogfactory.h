@@ -12,6 +12,7 @@ class DialogHost;
 class Group;
 class Keypad;
 class LevKeypad;
+class MapGraphicsScene;
 class MapEditor;
 class MBGateway;
 class Meter;
@@ -80,6 +81,12 @@ public:
     virtual bool runAddVntKeypad(QWidget* parent, DialogHost& host);
     // parent: the window the modeless wizard belongs to.
     virtual void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at);
+
+    // "Compare Map Files" for the map file at path against the open map,
+    // modally; applied rows reach the host's slotMapChanged, background
+    // images the scene. Nothing until that dialog exists.
+    virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
+                               MapGraphicsScene* scene);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.
