@@ -1,6 +1,7 @@
 #include "widgetdialogfactory.h"
 
 #include "comparemapdialog.h"
+#include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
 #include "preferencesdialog.h"

@@ -406,3 +406,34 @@ TEST_F(CompareMapTest, HandedOverRecordsOutliveReloadsAndTheDialog)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(destroyed, 3);
 }
+
+// Rows that only inform leave apply enabled; it processes nothing and closes.
+TEST_F(CompareMapTest, OnlyAbsentRowsApplyNothing)
+{
+    openMap("base.map");
+    ASSERT_TRUE(open->createRVNetwork(QStringLiteral("B05")));
+    auto d = compare(data("base.map"));
+    fwtest::DialogDriver drive(d.get());
+    ASSERT_EQ(table(*d)->rowCount(), 1);
+    EXPECT_EQ(cell(*d, 0, 2), QStringLiteral("B05"));
+    EXPECT_EQ(cell(*d, 0, 4), QStringLiteral("Exists"));
+    EXPECT_EQ(box(*d, 0), nullptr);
+    EXPECT_TRUE(drive.click(QStringLiteral("applyFd_pushButton")));
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), 0);
+    EXPECT_EQ(open->m_networks.size(), 2);
+}
+
+// Unknown content is reported, and the comparison still fills the table.
+TEST_F(CompareMapTest, UnknownContentIsReportedAndTheTableFilled)
+{
+    openMap("base.map");
+    auto d = compare(data("unknown_content.map"));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("ERROR"));
+    EXPECT_EQ(prompts.asked[0].text,
+              QStringLiteral("There was unknown content in \"%1\"").arg(data("unknown_content.map")));
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(table(*d)->rowCount(), 1);
+    EXPECT_EQ(cell(*d, 0, 3), QStringLiteral("Description=lobby north"));
+}
