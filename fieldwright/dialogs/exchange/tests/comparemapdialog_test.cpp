@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -28,6 +29,15 @@ namespace {
 QString data(const char* name)
 {
     return QStringLiteral(FW_TEST_DIR "/data/") + QLatin1String(name);
+}
+
+// The map as it would be written, without the time of writing.
+QString mapText(RVModel& model)
+{
+    QString text;
+    if (model.getModelAsXMLDocument(text, 13) != RVSaveStatus::Success)
+        return QString();
+    return text.remove(QRegularExpression(QStringLiteral(" timestamp=\"[^\"]*\"")));
 }
 
 QByteArray readAll(const QString& path)
@@ -180,8 +190,8 @@ TEST_F(CompareMapTest, SmtpPasswordsAreMaskedEverywhere)
 TEST_F(CompareMapTest, UnreadableFilesCloseTheDialogAndChangeNothing)
 {
     openMap("base.map");
-    QString before;
-    ASSERT_EQ(open->getModelAsXMLDocument(before, 13), RVSaveStatus::Success);
+    const QString before = mapText(*open);
+    ASSERT_FALSE(before.isEmpty());
     QTemporaryDir dir;
     const QString notXml = dir.filePath(QStringLiteral("notxml.map"));
     {
@@ -208,9 +218,7 @@ TEST_F(CompareMapTest, UnreadableFilesCloseTheDialogAndChangeNothing)
         EXPECT_EQ(d->result(), QDialog::Rejected);
         EXPECT_FALSE(d->isVisible());
     }
-    QString after;
-    ASSERT_EQ(open->getModelAsXMLDocument(after, 13), RVSaveStatus::Success);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(mapText(*open), before);
     EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), 0);
 }
 
