@@ -13,6 +13,7 @@
 #include "canvasservices.h"
 #include "kxdebug.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "tabletext.h"
 #include "testpmu.h"
 

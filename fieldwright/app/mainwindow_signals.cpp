@@ -8,12 +8,21 @@
 
 #include "dataview.h"
 #include "dialogfactory.h"
+#include "gateway.h"
+#include "keypad.h"
 #include "kxdebug.h"
+#include "levkeypad.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "mapgraphicsscene.h"
 #include "mapitem.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvrule.h"
+#include "rvzone.h"
 #include "shortaddresscache.h"
 
 void MainWindow::setUpEditWiring()

@@ -1,16 +1,19 @@
 #include "widgetdialogfactory.h"
 
 #include "comparemapdialog.h"
+#include "dialoghost.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
 #include "preferencesdialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
+#include "rvmodel.h"
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
 #include "templatetypedialog.h"
+#include "zonedialog.h"
 
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 {
@@ -88,4 +91,13 @@ void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RV
         QObject::connect(&dialog, &CompareMapDialog::signalBackgroundImageLoaded, scene,
                          &MapGraphicsScene::slotBackgroundImageLoaded);
     dialog.exec();
+}
+
+bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)
+{
+    if (zones.isEmpty())
+        return false;
+    ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
+    QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -16,4 +16,5 @@ public:
     bool runSpecifyXY(QWidget* parent, double& x, double& y) override;
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
+    bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
 };

@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include "kxdebug.h"
+#include "pmu.h"
 #include "rvmodel.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QUndoStack>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "appversion.h"
 #include "dataview.h"
 #include "gateway_ether.h"
+#include "group.h"
 #include "keypad.h"
 #include "kxservices.h"
 #include "logcapture.h"
@@ -29,9 +31,15 @@
 #include "mapitem.h"
 #include "mapitempathoutline.h"
 #include "mapitempoint.h"
+#include "mbgateway.h"
+#include "meter.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvrule.h"
+#include "rvzone.h"
 #include "scriptedprompts.h"
+#include "sensor.h"
 #include "shortaddresscache.h"
 #include "testhome.h"
 

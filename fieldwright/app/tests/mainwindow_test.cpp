@@ -20,8 +20,10 @@
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
+#include "mapbackgroundimage.h"
 #include "mapfiles.h"
 #include "mapgraphicsscene.h"
+#include "rvzone.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
 

@@ -14,6 +14,7 @@
 #include "logfolder.h"
 #include "mapfiles.h"
 #include "mapitemfixture.h"
+#include "rvzone.h"
 
 namespace {
 

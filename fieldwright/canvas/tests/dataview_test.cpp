@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <memory>
 
@@ -16,6 +17,8 @@
 #include "pmucontainermodel.h"
 #include "rvmodel.h"
 #include "../../kxlib/tests/testpmu.h"
+#include "rvrule.h"
+#include "rvzone.h"
 
 namespace {
 

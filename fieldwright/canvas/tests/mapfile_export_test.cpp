@@ -8,6 +8,7 @@
 #include "canvasservices.h"
 #include "gateway_ether.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "testhome.h"
 
 namespace {

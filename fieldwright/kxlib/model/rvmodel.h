@@ -2,43 +2,47 @@
 // The site map in memory: every record of the open map in one list per kind,
 // the map's header records, and the tables through which the views show them.
 
-#include <QColor>
-#include <QDomDocument>
-#include <QFile>
+// Only what the model holds by value is included; the records it lists by
+// pointer are declared, so that an edit of one record's header rebuilds the
+// sources that use that record, not every source that reaches the model.
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRectF>
-#include <QSize>
-#include <QSortFilterProxyModel>
 #include <QString>
 #include <QUuid>
 
-#include "fixturecharacterization.h"
-#include "gateway.h"
-#include "group.h"
-#include "keypad.h"
-#include "levkeypad.h"
-#include "mapbackgroundimage.h"
 #include "mapcreator.h"
 #include "mapeditor.h"
-#include "mbgateway.h"
-#include "meter.h"
-#include "pmu.h"
 #include "rvcontainermodel.h"
-#include "rvnetwork.h"
-#include "rvroom.h"
-#include "rvrule.h"
 #include "rvstatus.h"
-#include "rvzone.h"
-#include "sensor.h"
-#include "sensorgroup.h"
 #include "siteconfiguration.h"
-#include "unknownitem.h"
 #include "worldscale.h"
 
+class QColor;
+class QDomDocument;
+class QDomElement;
+class QFile;
+class QSortFilterProxyModel;
+
+class FixtureCharacterization;
+class Gateway;
+class Group;
+class Keypad;
+class LevKeypad;
+class MapBackgroundImage;
 class MapItem;
 class MapXmlWriter;
+class MBGateway;
+class Meter;
+class PMU;
+class RVNetwork;
+class RVRoom;
+class RVRule;
+class RVZone;
+class Sensor;
+class SensorGroup;
+class UnknownItem;
 
 Q_DECLARE_OPAQUE_POINTER(MapItem*)
 

@@ -12,11 +12,26 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "fixturecharacterization.h"
 #include "gateway.h"
+#include "group.h"
+#include "keypad.h"
 #include "kxdebug.h"
 #include "kxservices.h"
+#include "levkeypad.h"
+#include "mapbackgroundimage.h"
 #include "mapxmlwriter.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvroom.h"
+#include "rvrule.h"
+#include "rvzone.h"
+#include "sensor.h"
+#include "sensorgroup.h"
+#include "unknownitem.h"
 
 namespace {
 

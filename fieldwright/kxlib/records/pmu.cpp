@@ -9,6 +9,8 @@
 #include "platformmap.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "rvrule.h"
+#include "rvzone.h"
 
 PMU::PMU() : m_uuid(QUuid::createUuid())
 {
