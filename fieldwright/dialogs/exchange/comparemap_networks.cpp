@@ -3,7 +3,9 @@
 
 #include "comparemapdialog.h"
 
+#include "fixturecharacterization.h"
 #include "kxdebug.h"
+#include "rvnetwork.h"
 #include "rvmodel.h"
 #include "siteconflict.h"
 

@@ -15,10 +15,13 @@
 #include "appversion.h"
 #include "comparefilterdialog.h"
 #include "dialoghost.h"
+#include "gateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "pmu.h"
 #include "prompts.h"
 #include "rvmodel.h"
+#include "sensor.h"
 
 namespace {
 

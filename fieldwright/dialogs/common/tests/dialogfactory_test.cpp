@@ -33,6 +33,7 @@ TEST(DialogFactory, WithoutAnInstalledFactoryEveryDialogAnswersClosed)
     EXPECT_FALSE(f.runAddVntKeypad(nullptr, host));
     f.showAddFixtures(nullptr, host, QPointF(4, 4));
     f.runKXAConfiguration(nullptr, {QUuid::createUuid()}, host);
+    f.runCompareMap(nullptr, QStringLiteral("/maps/other.map"), nullptr, host, nullptr);
     EXPECT_TRUE(host.calls.isEmpty()) << qPrintable(host.calls.join(QLatin1Char(',')));
 
     {
