@@ -163,7 +163,16 @@ TEST_F(CompareMapTest, SmtpPasswordsAreMaskedEverywhere)
     QTemporaryDir dir;
     QFile log(dir.filePath(QStringLiteral("fieldwright.log")));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Text));
-    const int level = g_kxlibDebugLevel;
+    // Every line down to the finest detail goes to the file while the test runs.
+    struct LogScope
+    {
+        int level = g_kxlibDebugLevel;
+        ~LogScope()
+        {
+            KXLogHandler::uninstall();
+            g_kxlibDebugLevel = level;
+        }
+    } logScope;
     g_kxlibDebugLevel = 1000;
     ASSERT_TRUE(KXLogHandler::install(&log));
 
@@ -182,7 +191,6 @@ TEST_F(CompareMapTest, SmtpPasswordsAreMaskedEverywhere)
     EXPECT_EQ(now.smtpPassword, QStringLiteral("s3cret-B"));
 
     KXLogHandler::uninstall();
-    g_kxlibDebugLevel = level;
     log.close();
     const QByteArray written = readAll(log.fileName());
     EXPECT_FALSE(written.isEmpty());
