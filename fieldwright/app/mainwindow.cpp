@@ -43,6 +43,7 @@
 #include "prompts.h"
 #include "rvmodel.h"
 #include "shortaddresscache.h"
+#include "startupqueue.h"
 
 MainWindow* MainWindow::s_MainWindow = nullptr;
 bool MainWindow::s_appIsInitialized = false;
@@ -167,6 +168,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     statusBar()->setFont(font);
     statusBar()->showMessage(QString());
 
+    m_startup = new StartupQueue(this);
     setUpUpdates();
 
     createDataView();
@@ -344,7 +346,7 @@ void MainWindow::show()
         m_model->setMapEditor(editor);
     } else {
         m_editorPromptScheduled = true;
-        QTimer::singleShot(0, this, &MainWindow::on_actionRegisterFieldwright_triggered);
+        m_startup->post([this] { on_actionRegisterFieldwright_triggered(); });
     }
 }
 
@@ -437,6 +439,8 @@ void MainWindow::loadFile(const QString& path, bool merge)
 
     s.setValue(QStringLiteral("crashedLoadingMap"), true);
     s.sync();
+    // The count is of this load's repair; a read that stops is not repaired.
+    m_model->m_deletedPMUCount = 0;
     int status = m_model->open(file, merge);
     s.setValue(QStringLiteral("crashedLoadingMap"), false);
     s.sync();
@@ -495,11 +499,16 @@ void MainWindow::loadFile(const QString& path, bool merge)
     showMapItems();
     if (!error.isEmpty())
         Prompts::warning(this, tr("ERROR"), error);
-    if (stop) {
-        if (!merge)
-            setCurrentFile(QString());
+    // A refused open (the read stopped, or the repair took out every fixture
+    // and left nothing on the floor plan) leaves the window as it was before
+    // the load: untitled, empty and not modified.
+    if (!merge && (stop || (removed > 0 && !holdsMapContent()))) {
+        setCurrentFile(QString());
+        resetWindow();
         return;
     }
+    if (stop)
+        return;
     updateCacheWithMapShortAddrs();
 
     if (!merge) {
@@ -536,6 +545,20 @@ void MainWindow::loadFile(const QString& path, bool merge)
     }
     m_lockButton->setVisible(m_model->m_encryptionEnabled);
     updateFixtureCounts();
+}
+
+bool MainWindow::holdsMapContent() const
+{
+    const RVModel* m = m_model;
+    if (!m->m_pmus.isEmpty() || !m->m_sensors.isEmpty() || !m->m_gateways.isEmpty() || !m->m_keypads.isEmpty()
+        || !m->m_levKeypads.isEmpty() || !m->m_mbGateways.isEmpty() || !m->m_meters.isEmpty()
+        || !m->m_lines.isEmpty() || !m->m_rects.isEmpty() || !m->m_texts.isEmpty())
+        return true;
+    for (const MapBackgroundImage* image : m->m_backgroundImages) {
+        if (!image->m_data.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 bool MainWindow::saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard)

@@ -42,6 +42,7 @@ class QTimer;
 class QUndoStack;
 class RVModel;
 class RVZone;
+class StartupQueue;
 class Ui_MainWindow;
 
 // The view state kept per map file.
@@ -117,6 +118,8 @@ public:
     void setToolbarVisible(bool visible);
 
     bool isModalDialogActive() const override { return m_modalDialogActive; }
+    // A network of another group than "A" was added since the last open.
+    bool hasOtherGroupNetworks() const { return m_nonANetwork; }
     // Also makes the floor plan forget the keys it holds.
     void setModalDialogActive(bool on) override;
     bool isLoading() const { return m_loading; }
@@ -403,6 +406,9 @@ private:
     void showTabOfKind(int kind);
     // Connections of the selection, edit, adding and model-signal slots.
     void setUpEditWiring();
+    // The map holds something of its own on the floor plan: a device, an
+    // annotation or a background picture.
+    bool holdsMapContent() const;
     // A device record's item at its record's place, on the scene.
     void placeRecordItem(MapItem* item, const QPointF& pos);
     void resizeTableRows(int tab);
@@ -460,6 +466,7 @@ private:
 
     AutoUpdater* m_updater = nullptr;
     QTimer* m_updateTimer = nullptr;
+    StartupQueue* m_startup = nullptr;
     bool m_updateRequested = false;
     bool m_updateFailureReported = false;
     // Data files fetched in this run, not offered again before the next start.

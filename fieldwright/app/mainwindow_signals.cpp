@@ -220,6 +220,10 @@ void MainWindow::slotRVNetworkAdded(QString nwid)
 {
     if (!m_model->getRVNetworkByNwid(nwid))
         return;
+    quint32 group = 0, freq = 0;
+    bool encrypted = false;
+    if (RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted) && group != 1)
+        m_nonANetwork = true;
     resizeTableRows(DataView::NetworksTab);
     updateFixtureCounts();
 }

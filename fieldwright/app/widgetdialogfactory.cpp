@@ -6,6 +6,7 @@
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
 #include "preferencesdialog.h"
+#include "prompts.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "rvmodel.h"
@@ -18,6 +19,7 @@
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 {
     SelectDemoModeDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
     return dialog.m_choice;
 }
@@ -25,6 +27,7 @@ int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 void WidgetDialogFactory::runReleaseNotes(QWidget* parent)
 {
     ReleaseNotesDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }
 
@@ -32,6 +35,7 @@ bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
 {
     RegistrationDialog dialog(parent);
     dialog.setInfo(editor);
+    Prompts::activateWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.getInfo(editor);

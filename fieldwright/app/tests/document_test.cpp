@@ -8,12 +8,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QMenu>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QSplitter>
+#include <QTest>
+#include <QUndoStack>
 #include <memory>
 
 #include <sched.h>
@@ -36,7 +42,9 @@
 #include "mainwindowform.h"
 #include "mapfiles.h"
 #include "mapgraphicsscene.h"
+#include "mapgraphicsview.h"
 #include "mapitem.h"
+#include "mapitemline.h"
 #include "pmu_remote.h"
 #include "rvzone.h"
 #include "scriptedprompts.h"
@@ -608,6 +616,212 @@ TEST_F(DocumentTest, LabelsToolMarksAndToolbar)
 
     w->slotHideBackgroundChanged(true);  // no background: nothing happens
     EXPECT_EQ(w->scene()->backgroundItem(), nullptr);
+}
+
+// A fixture read at (320.25, 210.5) with snapping on: a plain click, and a
+// press, a move without distance and a release, leave it there, push
+// nothing and leave the map unmodified.
+TEST_F(DocumentTest, ClickOnAFixtureMovesNothing)
+{
+    RVModel* m = RVModel::Instance();
+    QUuid zone;
+    ASSERT_TRUE(m->createRVZone(zone));
+    addFixture(0x51, zone)->setPosition(QPointF(320.25, 210.5));
+    const QString file = path(QStringLiteral("click.map"));
+    ASSERT_TRUE(w->saveFile(file));
+    w->resetWindow();
+    w->loadFile(file, false);
+    ASSERT_EQ(m->m_pmus.size(), 1);
+    w->form()->actionSnapToGrid->setChecked(true);
+    w->on_actionSnapToGrid_triggered();
+    ASSERT_TRUE(w->scene()->snapToGrid());
+    w->resize(1200, 900);
+    w->show();
+    QGraphicsView* view = w->form()->map_graphicsView;
+    MapItem* item = m->m_pmus.first()->m_mapItem;
+    view->centerOn(item);
+    QCoreApplication::processEvents();
+    const QPoint at = view->mapFromScene(item->pos());
+    ASSERT_EQ(view->itemAt(at), item);
+    w->undoStack()->clear();
+    w->setWindowModified(false);
+
+    for (int gesture = 0; gesture < 2; ++gesture) {
+        if (gesture == 0) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QMouseEvent still(QEvent::MouseMove, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &still);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(item->isSelected()) << gesture;
+        EXPECT_EQ(item->pos(), QPointF(320.25, 210.5)) << gesture;
+        EXPECT_EQ(w->undoStack()->count(), 0) << gesture;
+        EXPECT_FALSE(w->isWindowModified()) << gesture;
+    }
+
+    const QString saved = path(QStringLiteral("clicked.map"));
+    ASSERT_TRUE(w->saveFile(saved));
+    RVModel reread;
+    reread.purge();
+    ASSERT_EQ(reread.open(saved, false), RVOpenStatus::Success);
+    ASSERT_EQ(reread.m_pmus.size(), 1);
+    EXPECT_EQ(reread.m_pmus.first()->position(), QPointF(320.25, 210.5));
+    reread.purge();
+}
+
+// After Map Only or Data Only, Top and Bottom and Side by Side show both
+// panes in their orientation, also before any splitter drag was stored.
+TEST_F(DocumentTest, EveryViewModeShowsWhatItNames)
+{
+    w->resize(1200, 900);
+    w->show();
+    QCoreApplication::processEvents();
+    QSplitter* splitter = w->form()->splitter;
+    struct Step
+    {
+        QAction* action;
+        int map;  // 0 shut, 1 open
+        int data;
+        Qt::Orientation orientation;
+    };
+    Ui_MainWindow* ui = w->form();
+    const QList<Step> steps = {
+        {ui->actionViewMapOnly, 1, 0, Qt::Vertical},       {ui->actionViewSideBySide, 1, 1, Qt::Horizontal},
+        {ui->actionViewDataOnly, 0, 1, Qt::Vertical},      {ui->actionViewTopAndBottom, 1, 1, Qt::Vertical},
+        {ui->actionViewMapOnly, 1, 0, Qt::Vertical},       {ui->actionViewTopAndBottom, 1, 1, Qt::Vertical},
+        {ui->actionViewDataOnly, 0, 1, Qt::Vertical},      {ui->actionViewSideBySide, 1, 1, Qt::Horizontal},
+    };
+    for (const Step& step : steps) {
+        step.action->trigger();
+        QCoreApplication::processEvents();
+        const QList<int> sizes = splitter->sizes();
+        ASSERT_EQ(sizes.size(), 2);
+        EXPECT_EQ(sizes[0] > 0, step.map == 1) << qPrintable(step.action->objectName());
+        EXPECT_EQ(sizes[1] > 0, step.data == 1) << qPrintable(step.action->objectName());
+        EXPECT_EQ(splitter->orientation(), step.orientation) << qPrintable(step.action->objectName());
+    }
+}
+
+// A merge that brings a network of group B sets the other-groups flag; Open
+// Recent clears it before it opens, as Open does.
+TEST_F(DocumentTest, OpenRecentClearsTheOtherGroupsFlagAsOpenDoes)
+{
+    const QString a = path(QStringLiteral("a.map"));
+    const QString b = path(QStringLiteral("b.map"));
+    ASSERT_TRUE(fwtest::writeMap(a, 1));
+    ASSERT_TRUE(fwtest::writeMap(b, 1, QStringLiteral("Other")));
+    writeText(b, fwtest::readAll(b).replace("sn=\"0A", "sn=\"0B").replace("\"A01\"", "\"B03\""));
+    for (int road = 0; road < 2; ++road) {
+        w->loadFile(a, false);
+        EXPECT_FALSE(w->hasOtherGroupNetworks());
+        prompts->paths = {b};
+        w->on_actionMerge_triggered();
+        QCoreApplication::processEvents();
+        ASSERT_NE(RVModel::Instance()->getRVNetworkByNwid(QStringLiteral("B03")), nullptr);
+        ASSERT_TRUE(w->hasOtherGroupNetworks());
+        w->setWindowModified(false);
+        QFile::remove(path(QStringLiteral("a~.mapautosave")));
+        if (road == 0) {
+            prompts->paths = {a};
+            w->on_actionOpen_triggered();
+        } else {
+            QAction* recent = nullptr;
+            for (QAction* action : w->form()->menuOpenRecent->actions()) {
+                if (action->data().toString() == a)
+                    recent = action;
+            }
+            ASSERT_NE(recent, nullptr);
+            recent->trigger();
+        }
+        EXPECT_EQ(w->currentFile(), a) << road;
+        EXPECT_FALSE(w->hasOtherGroupNetworks()) << road;
+        w->resetWindow();
+    }
+}
+
+// An open that is refused leaves the window untitled, empty and not
+// modified, so that Quit asks nothing: a read that stops on an error, and a
+// map whose every fixture names a zone it does not have.
+TEST_F(DocumentTest, RefusedOpenLeavesTheWindowAsItWas)
+{
+    const QString good = path(QStringLiteral("good.map"));
+    ASSERT_TRUE(fwtest::writeMap(good, 2));
+    const QByteArray text = fwtest::readAll(good);
+    // The fixtures name a zone the map does not have.
+    QByteArray dangling = text;
+    dangling.replace("map_zone_id=\"0001\"", "map_zone_id=\"0009\"");
+    // Read whole, then refused for its version.
+    QByteArray future = text;
+    future.replace("version=\"13\"", "version=\"99\"");
+    struct Case
+    {
+        const char* name;
+        QByteArray text;
+        QString title;
+    };
+    for (const Case& c : {Case{"dangling.map", dangling, QStringLiteral("Error")},
+                          Case{"future.map", future, QStringLiteral("ERROR")}}) {
+        const QString file = path(QLatin1String(c.name));
+        writeText(file, c.text);
+        prompts->asked.clear();
+        prompts->paths = {file};
+        w->on_actionOpen_triggered();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompts->titles(), QStringList{c.title}) << c.name << qPrintable(prompts->titles().join(u'|'));
+        EXPECT_TRUE(w->currentFile().isEmpty()) << c.name;
+        EXPECT_FALSE(w->isWindowModified()) << c.name;
+        EXPECT_TRUE(RVModel::Instance()->m_pmus.isEmpty()) << c.name;
+        EXPECT_TRUE(RVModel::Instance()->m_zones.isEmpty()) << c.name;
+        EXPECT_FALSE(w->recentMaps().contains(file)) << c.name;
+        EXPECT_TRUE(w->saveIfNecessary(false, false, false, false)) << c.name;
+        EXPECT_EQ(prompts->asked.size(), 1) << c.name << ": Quit would ask to save";
+    }
+
+    // One fixture that reads keeps the map: untitled and modified, to be saved under a new name.
+    QByteArray oneLeft = text;
+    const int first = oneLeft.indexOf("map_zone_id=\"0001\"");
+    ASSERT_GT(first, 0);
+    oneLeft.replace(first, int(qstrlen("map_zone_id=\"0001\"")), "map_zone_id=\"0009\"");
+    const QString partial = path(QStringLiteral("partial.map"));
+    writeText(partial, oneLeft);
+    prompts->asked.clear();
+    prompts->paths = {partial};
+    w->on_actionOpen_triggered();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts->titles(), QStringList{QStringLiteral("Error")});
+    EXPECT_EQ(RVModel::Instance()->m_pmus.size(), 1);
+    EXPECT_TRUE(w->currentFile().isEmpty());
+    EXPECT_TRUE(w->isWindowModified());
+}
+
+// While the world-scale line is drawn the status line gives its ends and length.
+TEST_F(DocumentTest, StatusLineMeasuresTheWorldScaleLine)
+{
+    MapGraphicsScene* scene = w->scene();
+    scene->setSnapToGrid(false);
+    w->form()->actionWorldScaleTool->trigger();
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QGraphicsSceneMouseEvent e(type);
+        e.setScenePos(at);
+        e.setButton(button);
+        e.setButtons(buttons);
+        QCoreApplication::sendEvent(scene, &e);
+    };
+    send(QEvent::GraphicsSceneMousePress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("World Scale Tool - click and drag to measure"));
+    send(QEvent::GraphicsSceneMouseMove, {50, 50}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseMove, {80.5, 90}, Qt::NoButton, Qt::LeftButton);
+    ASSERT_NE(scene->measuringLine(), nullptr);
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              QStringLiteral("World Scale: 50, 50 \u2192 80.5, 90 = \u2206 50.3016 pixels"))
+        << qPrintable(w->statusBar()->currentMessage());
+    // Another tool: no measurement any more.
+    w->form()->actionMoveTool->trigger();
+    EXPECT_EQ(scene->measuringLine(), nullptr);
 }
 
 // Map paths that are no regular file, or far too large, are refused before

@@ -135,10 +135,11 @@ bool KXWorker::waitMs(int ms)
 int KXWorker::ask(const std::function<void()>& emitQuestion, std::initializer_list<int> codes, int timeoutMs)
 {
     m_answer = 0;
-    m_asking = true;
     emit sigAsking();
     if (emitQuestion)
         emitQuestion();
+    // Asking only once the question is out, so whoever sees it can rely on that.
+    m_asking = true;
     const auto accepted = [&] {
         const int a = m_answer.load();
         return a != 0 && (codes.size() == 0 || std::find(codes.begin(), codes.end(), a) != codes.end());

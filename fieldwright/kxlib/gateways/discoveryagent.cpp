@@ -34,6 +34,12 @@ DiscoveryAgent::PortLister& portLister()
     return lister;
 }
 
+DiscoveryAgent::UsbGatewaySetup& usbGatewaySetup()
+{
+    static DiscoveryAgent::UsbGatewaySetup setup;
+    return setup;
+}
+
 DiscoveryAgent::GatewayMaker& gatewayMaker()
 {
     static DiscoveryAgent::GatewayMaker maker;
@@ -88,6 +94,11 @@ void DiscoveryAgent::setInterfaceLister(InterfaceLister lister)
 void DiscoveryAgent::setPortLister(PortLister lister)
 {
     portLister() = std::move(lister);
+}
+
+void DiscoveryAgent::setUsbGatewaySetup(UsbGatewaySetup setup)
+{
+    usbGatewaySetup() = std::move(setup);
 }
 
 void DiscoveryAgent::setGatewayMaker(GatewayMaker maker)
@@ -172,7 +183,10 @@ void DiscoveryAgent::discoverUSBDevices(unsigned kinds, bool all)
                 known = true;
             }
         }
-        if (known)
+        // A port no asked kind applies to is not even opened: opening moves its
+        // modem lines, which some devices take as a reset.
+        const bool wanted = ((kinds & 1) && !port.ezspAdapter) || ((kinds & 2) && port.ezspAdapter);
+        if (known || !wanted)
             continue;
         {
             SerialPort probe(port.port);
@@ -198,6 +212,8 @@ void DiscoveryAgent::discoverUSBDevices(unsigned kinds, bool all)
         }
         if ((kinds & 2) && port.ezspAdapter) {
             auto* gw = new Gateway_USB_Ember(port.port, port.rate, port.hardwareFlow);
+            if (usbGatewaySetup())
+                usbGatewaySetup()(gw);
             if (gw->isRealGateway()) {
                 KXDebug(100, Q_FUNC_INFO) << "Adding Gateway_USB_Ember" << port.port;
                 addGateway(gw);

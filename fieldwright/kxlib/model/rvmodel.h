@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QRectF>
 #include <QString>
 #include <QUuid>
@@ -262,6 +263,11 @@ public:
     bool m_encryptionEnabled = false;
     quint32 m_generatorModeLevel = 100;
     quint32 m_generatorModeTime = 90;
+    // Held by a worker thread while it changes a record of the map, and by the map-file
+    // writers (save, autosave) while they read the records, so that no record is read
+    // half-changed.
+    QRecursiveMutex& recordLock() { return m_recordLock; }
+    QRecursiveMutex m_recordLock;
     bool m_hasUnpositionedFixtures = false;
     QRectF m_mapBounds;
     qint32 m_mapVersion = 0;

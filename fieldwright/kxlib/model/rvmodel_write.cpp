@@ -138,6 +138,7 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
 // whole document is never held.
 RVModel::RVSaveStatus RVModel::writeMapFile(MapXmlWriter& out, int version)
 {
+    QMutexLocker recordsLocked(&m_recordLock);
     RVSaveStatus status = RVSaveStatus::Success;
     m_mapBounds = QRectF(0, 0, 0, 0);
     const int written = qMax(version, int(m_mapVersion));

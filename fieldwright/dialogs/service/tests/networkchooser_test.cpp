@@ -21,6 +21,7 @@
 
 #include "adapterjoin.h"
 #include "dialogdriver.h"
+#include "discoveryagent.h"
 #include "embergateway.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
@@ -179,14 +180,15 @@ protected:
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
         gg->setClock(&clock);
-        gg->setPortLister([this] {
-            QStringList ports;
+        // Each open peer is listed as a wireless adapter (USB ids of the discovery table).
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
             for (const auto& p : peers)
                 if (p->isOpen() && QFile::exists(p->slavePath()))
-                    ports << p->slavePath();
+                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
             return ports;
         });
-        gg->setGatewaySetup([this](Gateway_USB_Ember* g) {
+        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
             g->setClock(&gwClock);
             g->serialThread()->setClock(&gwClock);
         });
@@ -198,8 +200,8 @@ protected:
                 std::printf("log| %s\n", qPrintable(line));
         gg->deleteGateway();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gg->setPortLister({});
-        gg->setGatewaySetup({});
+        DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setUsbGatewaySetup({});
         gg->setClock(nullptr);
     }
     RadioCoprocessorPty& addPeer()

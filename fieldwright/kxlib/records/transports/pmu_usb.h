@@ -80,6 +80,10 @@ public slots:
 
 protected:
     KXResult exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs) override;
+    KXResult issuedExchange(const QString& request, int prefixLength, QString& reply) override
+    {
+        return issueCommand(request, reply, prefixLength);
+    }
     QString origin() const override;
     int replyTimeoutMs() const override { return m_timeoutMs; }
 
