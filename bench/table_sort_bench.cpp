@@ -1,9 +1,10 @@
 // The fixtures table with 10,000 rows: a model reset and a sort of the proxy
 // by a text, a hexadecimal and a number column, each next to a plain
-// std::sort of the same cell texts with the same comparison.
+// std::sort of the same keys, made before the clock starts. Best of five.
 // Usage: table_sort_bench [fixtures]
 
 #include <QApplication>
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QSortFilterProxyModel>
 #include <algorithm>
@@ -23,16 +24,7 @@ double seconds(QElapsedTimer& t)
     return t.nsecsElapsed() / 1e9;
 }
 
-quint64 number(const QString& s, int base)
-{
-    bool ok = false;
-    if (base == 10) {
-        const qint64 v = s.toLongLong(&ok);
-        return ok ? quint64(v) : 0;
-    }
-    const quint64 v = s.toULongLong(&ok, 16);
-    return ok ? v : 0;
-}
+constexpr int kRounds = 5;
 
 }  // namespace
 
@@ -71,32 +63,43 @@ int main(int argc, char** argv)
     std::printf("fixtures %d\n%-24s %9.4f s\n", n, "model reset", reset);
     std::printf("%-24s %9s %12s %7s\n", "sort by", "proxy s", "std::sort s", "ratio");
 
+    // The reference sorts the keys the sort rules define, each made once
+    // before the clock starts: the collation key of the sort-safe name, the
+    // serial number, the number the X text reads as.
+    QCollator collator;
     struct Column
     {
         const char* name;
         int column;
-        int base;  // 0: sort-safe text
     };
-    for (const Column c : {Column{"Name (text)", 1, 0}, Column{"SN (hex)", 2, 16}, Column{"X (number)", 14, 10}}) {
-        proxy->sort(-1);
-        t.start();
-        proxy->sort(c.column, Qt::AscendingOrder);
-        const double sorted = seconds(t);
+    for (const Column c : {Column{"Name (text)", 1}, Column{"SN (hex)", 2}, Column{"X (number)", 14}}) {
+        double sorted = 1e99, plain = 1e99;
+        for (int round = 0; round < kRounds; ++round) {
+            proxy->sort(-1);
+            t.start();
+            proxy->sort(c.column, Qt::AscendingOrder);
+            sorted = std::min(sorted, seconds(t));
 
-        std::vector<QString> keys;
-        keys.reserve(size_t(n));
-        for (int r = 0; r < n; ++r)
-            keys.push_back(table->data(table->index(r, c.column)).toString());
-        t.start();
-        if (c.base == 0)
-            std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-                return QString::localeAwareCompare(makeStringSortSafe(a), makeStringSortSafe(b)) < 0;
-            });
-        else
-            std::sort(keys.begin(), keys.end(),
-                      [&](const QString& a, const QString& b) { return number(a, c.base) < number(b, c.base); });
-        const double plain = seconds(t);
-        std::printf("%-24s %9.4f %12.4f %7.2f  (target <= 5)\n", c.name, sorted, plain, sorted / plain);
+            if (c.column == 1) {
+                std::vector<QCollatorSortKey> keys;
+                keys.reserve(size_t(n));
+                for (const PMU* p : std::as_const(model.m_pmus))
+                    keys.push_back(collator.sortKey(makeStringSortSafe(p->m_mapName)));
+                t.start();
+                std::sort(keys.begin(), keys.end(),
+                          [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
+                plain = std::min(plain, seconds(t));
+            } else {
+                std::vector<quint64> keys;
+                keys.reserve(size_t(n));
+                for (const PMU* p : std::as_const(model.m_pmus))
+                    keys.push_back(c.column == 2 ? p->m_EEsn : quint64(qint64(p->x())));
+                t.start();
+                std::sort(keys.begin(), keys.end());
+                plain = std::min(plain, seconds(t));
+            }
+        }
+        std::printf("%-24s %9.5f %12.5f %7.2f  (target <= 3)\n", c.name, sorted, plain, sorted / plain);
     }
     return 0;
 }

@@ -200,7 +200,7 @@ void MainWindow::slotDataPMUSelectionChanged()
             items.append(item);
     }
     emit signalFixturesSelected(items);
-    updateFixtureCounts();
+    requestFixtureCounts();
     slotUpdateActionsStatus();
 }
 
@@ -221,7 +221,7 @@ void MainWindow::slotDataZoneSelectionChanged()
             sensors.append(s->m_mapItem);
     }
     emit signalFixturesAndSensorsSelected(fixtures, sensors);
-    updateFixtureCounts();
+    requestFixtureCounts();
     slotUpdateActionsStatus();
 }
 
@@ -246,7 +246,7 @@ void MainWindow::slotDataNetworkSelectionChanged()
         }
     }
     emit signalFixturesAndSensorsSelected(fixtures, sensors);
-    updateFixtureCounts();
+    requestFixtureCounts();
     slotUpdateActionsStatus();
 }
 
@@ -378,7 +378,7 @@ void MainWindow::slotDataGroupSelectionChanged()
         }
     }
     emit signalFixturesSelected(items);
-    updateFixtureCounts();
+    requestFixtureCounts();
     slotUpdateActionsStatus();
 }
 
@@ -387,7 +387,7 @@ void MainWindow::slotDataGroupSelectionChanged()
 void MainWindow::slotMapSelectionChanged()
 {
     if (m_scene->mouseDown || m_loading) {
-        updateFixtureCounts();
+        requestFixtureCounts();
         return;
     }
     QList<QUuid> fixtures, gateways, levKeypads, mbGateways, meters, sensors;
@@ -450,7 +450,7 @@ void MainWindow::slotMapSelectionChanged()
     dv->setSelectedPMUList(fixtures);
     dv->blockSignals(wasBlocked);
     slotUpdateActionsStatus();
-    updateFixtureCounts();
+    requestFixtureCounts();
 }
 
 void MainWindow::slotMapPMUDoubleClicked(QGraphicsItem*) { dataView()->on_pmuEdit_pushButton_clicked(); }

@@ -45,8 +45,36 @@ bool isCountedDevice(int type)
 
 }  // namespace
 
+void MainWindow::followSelectedPathPoints()
+{
+    // A selected path point may have been dragged: the outline follows.
+    for (MapItem* point : std::as_const(m_model->m_pathPoints)) {
+        if (point->isSelected()) {
+            updatePathPolygon();
+            break;
+        }
+    }
+}
+
+void MainWindow::requestFixtureCounts()
+{
+    if (m_scene->tool() != MapGraphicsScene::WorldScaleTool && !m_loading)
+        followSelectedPathPoints();
+    if (m_fixtureCountsPending)
+        return;
+    m_fixtureCountsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_fixtureCountsPending)
+                updateFixtureCounts();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::updateFixtureCounts()
 {
+    m_fixtureCountsPending = false;
     // The world-scale tool shows its own line whatever the counts are; the
     // measurement itself needs the scene's measuring line, which the scene
     // does not show to the window yet.
@@ -56,13 +84,7 @@ void MainWindow::updateFixtureCounts()
     }
     if (m_loading)
         return;
-    // A selected path point may have been dragged: the outline follows.
-    for (MapItem* point : std::as_const(m_model->m_pathPoints)) {
-        if (point->isSelected()) {
-            updatePathPolygon();
-            break;
-        }
-    }
+    followSelectedPathPoints();
     qsizetype total = 0;
     qsizetype needSync = 0;
     const RVModel::LookupScope scope(m_model);
@@ -172,7 +194,7 @@ void MainWindow::slotMapChanged()
     autoSave();
     dataView()->update();
     ui->map_graphicsView->viewport()->update();
-    updateFixtureCounts();
+    requestFixtureCounts();
 }
 
 void MainWindow::updateLockIconVisibility()
