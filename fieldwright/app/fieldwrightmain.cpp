@@ -21,6 +21,7 @@
 #include "mapgraphicsview.h"
 #include "prompts.h"
 #include "startupscreenshot.h"
+#include "widgetdialogfactory.h"
 
 namespace {
 
@@ -72,6 +73,12 @@ Arguments parseArguments(const QStringList& args)
 int fieldwrightMain(int argc, char** argv)
 {
     KXApplication app(argc, argv);
+    WidgetDialogFactory dialogs;
+    DialogFactory::install(&dialogs);
+    struct Uninstall
+    {
+        ~Uninstall() { DialogFactory::install(nullptr); }
+    } uninstall;
     QCoreApplication::setOrganizationName(QStringLiteral("Vantora Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Fieldwright"));
     const Arguments args = parseArguments(QCoreApplication::arguments());

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "dialoghost.h"
 #include "updateitem.h"
 
 class AutoUpdater;
@@ -31,7 +32,6 @@ class PMU;
 class QAction;
 class QActionGroup;
 class QFileInfo;
-class QRegularExpressionValidator;
 class QButtonGroup;
 class QCheckBox;
 class QIcon;
@@ -55,7 +55,7 @@ struct viewPortStatus
     QDateTime timestamp;
 };
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public DialogHost
 {
     Q_OBJECT
 
@@ -79,10 +79,10 @@ public:
     void loadFile(const QString& path, bool merge);
     bool saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard);
     void preserveCurrentMapStatus();
-    void getCrosshairPos(QPointF& pos) const;
+    void getCrosshairPos(QPointF& pos) const override;
     // The crosshair on the scene; the adding dialogs step it after each device.
     void setCrosshairPos(QPointF& pos);
-    void moveToNextCrosshairPos(QPointF& pos, int count);
+    void moveToNextCrosshairPos(QPointF& pos, int count) override;
 
     // ---- the map document (mainwindow_document.cpp) ----
     void setCurrentFile(const QString& path);
@@ -116,9 +116,9 @@ public:
     int viewMode() const { return m_viewMode; }
     void setToolbarVisible(bool visible);
 
-    bool isModalDialogActive() const { return m_modalDialogActive; }
+    bool isModalDialogActive() const override { return m_modalDialogActive; }
     // Also makes the floor plan forget the keys it holds.
-    void setModalDialogActive(bool on);
+    void setModalDialogActive(bool on) override;
     bool isLoading() const { return m_loading; }
 
     void createToolbarCheckboxes();
@@ -174,7 +174,7 @@ public:
 
 public slots:
     void show();
-    void resetWindow();
+    void resetWindow() override;
     void autoSave();
     void updateFixtureCounts();
     void slotUpdateActionsStatus();
@@ -204,9 +204,9 @@ public slots:
     bool on_actionExportForDatabase_triggered();
     void on_actionSaveMapImage_triggered();
     // ---- status line and small slots ----
-    void slotMapChanged();
+    void slotMapChanged() override;
     void on_splitter_splitterMoved(int pos, int index);
-    void slotKXAsAdded(const QList<QUuid>& uuids);
+    void slotKXAsAdded(const QList<QUuid>& uuids) override;
     void slotOfferToConfigNewlyAddedKXAs();
     void slotSensorAdded(QUuid uuid);
     void slotGatewayIPChanged(const QString& serialNumber, bool isStatic, const QString& address,
@@ -406,15 +406,6 @@ private:
     void showTabOfKind(int kind);
     // Connections of the selection, edit, adding and model-signal slots.
     void setUpEditWiring();
-    // Runs a dialog in the modal frame: flag set and held keys forgotten around it.
-    template <typename Run>
-    auto inModalFrame(Run&& run)
-    {
-        setModalDialogActive(true);
-        auto result = run();
-        setModalDialogActive(false);
-        return result;
-    }
     // A device record's item at its record's place, on the scene.
     void placeRecordItem(MapItem* item, const QPointF& pos);
     void resizeTableRows(int tab);
@@ -478,12 +469,3 @@ private:
     // Data files fetched in this run, not offered again before the next start.
     QStringList m_updateSkip;
 };
-
-// Shared input patterns of the dialogs.
-class QRegularExpression;
-class QWidget;
-// Sets the widget's window-text colour (black for normal text, red for warnings).
-void setColor(QWidget* widget, Qt::GlobalColor color);
-extern const QRegularExpression versionStrRE;
-extern const QRegularExpression nameRegex;
-extern QRegularExpressionValidator* const nameValidator;

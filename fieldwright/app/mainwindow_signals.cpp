@@ -162,7 +162,7 @@ void MainWindow::slotRVZoneAdded(QUuid uuid)
         const bool wasModified = isWindowModified();
         const QList<RVZone*> zones{zone};
         const bool accepted =
-            inModalFrame([&] { return DialogFactory::instance().runZoneDialog(this, zones, true, this); });
+            inModalFrame([&] { return DialogFactory::instance().runZoneDialog(this, zones, true, *this); });
         if (!accepted) {
             m_model->deleteRVZone(uuid);
             if (!wasModified)

@@ -246,7 +246,7 @@ void MainWindow::slotOfferToConfigNewlyAddedKXAs()
     if (answer != QMessageBox::Yes)
         return;
     m_modalDialogActive = true;
-    DialogFactory::instance().runKXAConfiguration(nullptr, m_newKXAs, this);
+    DialogFactory::instance().runKXAConfiguration(nullptr, m_newKXAs, *this);
     m_modalDialogActive = false;
 }
 

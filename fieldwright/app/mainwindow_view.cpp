@@ -1,5 +1,5 @@
 // The window's view options: background picture, zoom, toolbar, view modes
-// with their status-bar switches, and the input patterns shared by dialogs.
+// with their status-bar switches.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,7 +13,6 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -29,17 +28,6 @@
 #include "mapitem.h"
 #include "prompts.h"
 #include "rvmodel.h"
-
-const QRegularExpression versionStrRE(QStringLiteral("(\\d+)\\.(\\d+)\\.(\\d+)"));
-const QRegularExpression nameRegex(QStringLiteral("[!-~]([ -~]{0,30}[!-~])?"));
-QRegularExpressionValidator* const nameValidator = new QRegularExpressionValidator(nameRegex);
-
-void setColor(QWidget* widget, Qt::GlobalColor color)
-{
-    QPalette palette = widget->palette();
-    palette.setBrush(QPalette::Active, QPalette::WindowText, QBrush(color, Qt::SolidPattern));
-    widget->setPalette(palette);
-}
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -591,22 +590,3 @@ TEST_F(DocumentTest, LabelsToolMarksAndToolbar)
     EXPECT_EQ(w->scene()->backgroundItem(), nullptr);
 }
 
-TEST(SharedPatterns, NameValidatorAndVersionPattern)
-{
-    const QString longest(32, QLatin1Char('n'));
-    const QList<QPair<QString, bool>> names = {
-        {QStringLiteral("A"), true},      {QStringLiteral("Lobby east 2"), true}, {longest, true},
-        {QString(), false},               {QStringLiteral(" lead"), false},       {QStringLiteral("trail "), false},
-        {longest + QLatin1Char('n'), false}, {QStringLiteral("caf\u00e9"), false}, {QStringLiteral("tab\there"), false},
-    };
-    for (const auto& [name, ok] : names) {
-        QString text = name;
-        int pos = 0;
-        EXPECT_EQ(nameValidator->validate(text, pos) == QValidator::Acceptable, ok) << qPrintable(name);
-    }
-    const QRegularExpressionMatch m = versionStrRE.match(QStringLiteral("firmware v2.10.7-beta"));
-    ASSERT_TRUE(m.hasMatch());
-    EXPECT_EQ(m.captured(1), QStringLiteral("2"));
-    EXPECT_EQ(m.captured(2), QStringLiteral("10"));
-    EXPECT_EQ(m.captured(3), QStringLiteral("7"));
-}

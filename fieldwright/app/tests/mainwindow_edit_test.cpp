@@ -59,7 +59,7 @@ public:
         y = typedXY.takeFirst().y();
         return true;
     }
-    bool runZoneDialog(QWidget*, const QList<RVZone*>& zones, bool isNew, MainWindow*) override
+    bool runZoneDialog(QWidget*, const QList<RVZone*>& zones, bool isNew, DialogHost&) override
     {
         dialogs << QStringLiteral("Zone %1 new=%2").arg(zones.size()).arg(isNew);
         if (zoneEdit && !zones.isEmpty())
@@ -87,13 +87,13 @@ public:
         return accept;
     }
     // The wizard reports a change before it ends, as a real one may.
-    bool runAddSensor(QWidget*, int kind, MainWindow* window) override
+    bool runAddSensor(QWidget*, int kind, DialogHost& host) override
     {
         dialogs << QStringLiteral("AddSensor %1").arg(kind);
-        window->slotMapChanged();
+        host.slotMapChanged();
         return accept;
     }
-    void showAddFixtures(MainWindow*, const QPointF& at) override
+    void showAddFixtures(QWidget*, DialogHost&, const QPointF& at) override
     {
         dialogs << QStringLiteral("AddFixtures %1 %2").arg(at.x()).arg(at.y());
     }

@@ -1,0 +1,3 @@
+#pragma once
+#include "dialoghost.h"
+// mainwindow.h is named in this comment only.

@@ -1,0 +1,3 @@
+#pragma once
+#include "../low/clock.h"
+#include "site.h"

@@ -1,0 +1,3 @@
+// A source may reach up (as the default services do).
+#include "clock.h"
+#include "top.h"
