@@ -1,6 +1,8 @@
 #include "kxclock.h"
 
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <chrono>
 
@@ -26,8 +28,25 @@ void KXClock::pause(int ms)
     QThread::msleep(ms);
 }
 
+void KXClock::pauseUntilWoken(QWaitCondition&, QMutex& mutex, int ms)
+{
+    mutex.unlock();
+    pause(ms);
+    mutex.lock();
+}
+
+namespace {
+
+class SystemClock : public KXClock
+{
+public:
+    void pauseUntilWoken(QWaitCondition& wake, QMutex& mutex, int ms) override { wake.wait(&mutex, ms); }
+};
+
+}  // namespace
+
 KXClock* KXClock::system()
 {
-    static KXClock clock;
+    static SystemClock clock;
     return &clock;
 }

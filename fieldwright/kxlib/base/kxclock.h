@@ -6,6 +6,9 @@
 #include <QTime>
 #include <QtGlobal>
 
+class QMutex;
+class QWaitCondition;
+
 class KXClock
 {
 public:
@@ -18,6 +21,10 @@ public:
     virtual qint64 steadyMs() const;
     // One poll pause of a wait: yields the processor, then sleeps.
     virtual void pause(int ms);
+    // One poll pause that the condition ends early; mutex is locked by the
+    // caller and again on return. The system clock waits on the condition;
+    // any other clock pauses as its pause() does.
+    virtual void pauseUntilWoken(QWaitCondition& wake, QMutex& mutex, int ms);
 
     static KXClock* system();
 };
