@@ -9,8 +9,8 @@ namespace fwpeer {
 namespace {
 
 const char* const kPrefix = "/api/v1/";
-// The attribute that list reads look records up by.
-const char* const kSerial = "serial";
+// The serial-number attribute, which list reads look records up by.
+const char* const kSerial = "sn";
 
 // Relationships that the backend derives from the other side: (type, name) ->
 // (type of the records that point here, their relationship).
