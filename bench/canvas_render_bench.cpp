@@ -20,6 +20,8 @@
 #include "kxdebug.h"
 #include "mapitem.h"
 #include "rvmodel.h"
+#include "rvrule.h"
+#include "rvzone.h"
 #include "testpmu.h"
 
 namespace {

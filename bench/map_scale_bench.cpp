@@ -18,8 +18,11 @@
 #include <string>
 
 #include "canvasservices.h"
+#include "group.h"
 #include "kxdebug.h"
 #include "rvmodel.h"
+#include "rvrule.h"
+#include "rvzone.h"
 #include "testpmu.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "canvasservices.h"
 #include "kxdebug.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "tabletext.h"
 #include "testpmu.h"
 

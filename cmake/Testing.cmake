@@ -1,14 +1,14 @@
 # fw_add_tests(<target> [QT] [DIR <folder>] LIBS <libs...>)
 # Builds every tests/*.cpp (or <folder>/*.cpp) beside the calling
-# CMakeLists.txt into one test program and registers each GoogleTest case
-# with CTest.
+# CMakeLists.txt into one test program and registers each of its GoogleTest
+# suites as one CTest entry (cmake/GTestSuites.cmake, read when ctest starts).
 # QT: the program's main makes an offscreen QApplication; otherwise a plain main.
 # Both mains point HOME and the XDG folders at a fresh temporary folder.
 if(FW_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
+set(FW_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/GTestSuites.cmake")
 
 function(fw_add_tests target)
   if(NOT FW_BUILD_TESTS)
@@ -37,9 +37,13 @@ function(fw_add_tests target)
     FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     FW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}"
     FW_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target}
-    TEST_PREFIX "${target}."
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  set(suites_caller "${CMAKE_CURRENT_BINARY_DIR}/${target}_ctest.cmake")
+  file(GENERATE OUTPUT "${suites_caller}" CONTENT
+"set(FW_TEST_TARGET [==[${target}]==])
+set(FW_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(FW_TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(FW_TEST_RESULTS [==[${PROJECT_BINARY_DIR}/Testing/gtest]==])
+include([==[${FW_GTEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_caller}")
 endfunction()

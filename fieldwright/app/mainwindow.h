@@ -10,9 +10,12 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <memory>
+
 #include "dialoghost.h"
 #include "updateitem.h"
 
+class AddFixturesHandle;
 class AutoUpdater;
 class DataView;
 class FixtureCharacterization;
@@ -42,6 +45,7 @@ class QTimer;
 class QUndoStack;
 class RVModel;
 class RVZone;
+class StartupQueue;
 class Ui_MainWindow;
 
 // The view state kept per map file.
@@ -117,6 +121,8 @@ public:
     void setToolbarVisible(bool visible);
 
     bool isModalDialogActive() const override { return m_modalDialogActive; }
+    // A network of another group than "A" was added since the last open.
+    bool hasOtherGroupNetworks() const { return m_nonANetwork; }
     // Also makes the floor plan forget the keys it holds.
     void setModalDialogActive(bool on) override;
     bool isLoading() const { return m_loading; }
@@ -149,6 +155,8 @@ public:
     DataView* dataView() const;
     Ui_MainWindow* form() const { return ui; }
     QUndoStack* undoStack() const { return m_undoStack; }
+    // The add-mode add-fixtures wizard the window keeps; null without one.
+    AddFixturesHandle* addFixtures() const { return m_addFixtures.get(); }
     QPushButton* lockButton() const { return m_lockButton; }
 
     // ---- editing by position (mainwindow_edit.cpp) ----
@@ -406,6 +414,9 @@ private:
     void showTabOfKind(int kind);
     // Connections of the selection, edit, adding and model-signal slots.
     void setUpEditWiring();
+    // The map holds something of its own on the floor plan: a device, an
+    // annotation or a background picture.
+    bool holdsMapContent() const;
     // A device record's item at its record's place, on the scene.
     void placeRecordItem(MapItem* item, const QPointF& pos);
     void resizeTableRows(int tab);
@@ -422,6 +433,7 @@ private:
     MapGraphicsScene* m_scene = nullptr;
     RVModel* m_model = nullptr;
     QUndoStack* m_undoStack = nullptr;
+    std::unique_ptr<AddFixturesHandle> m_addFixtures;
     QActionGroup* m_styleGroup = nullptr;
     QActionGroup* m_viewGroup = nullptr;
     QPushButton* m_lockButton = nullptr;
@@ -464,6 +476,7 @@ private:
 
     AutoUpdater* m_updater = nullptr;
     QTimer* m_updateTimer = nullptr;
+    StartupQueue* m_startup = nullptr;
     bool m_updateRequested = false;
     bool m_updateFailureReported = false;
     // Data files fetched in this run, not offered again before the next start.

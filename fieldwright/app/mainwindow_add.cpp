@@ -10,6 +10,7 @@
 #include "mapgraphicsscene.h"
 #include "prompts.h"
 #include "rvmodel.h"
+#include "sensor.h"
 
 bool MainWindow::warnAboutZonesIfNecessary()
 {

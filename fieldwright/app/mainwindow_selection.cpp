@@ -10,7 +10,9 @@
 #include "dataview.h"
 #include "dialogfactory.h"
 #include "gateway.h"
+#include "keypad.h"
 #include "kxdebug.h"
+#include "levkeypad.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "mapgraphicsscene.h"
@@ -19,9 +21,16 @@
 #include "mapitemgateway.h"
 #include "mapitemkeypad.h"
 #include "mapitempathoutline.h"
+#include "mbgateway.h"
+#include "meter.h"
 #include "moveitemcommand.h"
+#include "pmu.h"
 #include "prompts.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvroom.h"
+#include "rvzone.h"
+#include "sensor.h"
 
 namespace {
 

@@ -8,12 +8,21 @@
 
 #include "dataview.h"
 #include "dialogfactory.h"
+#include "gateway.h"
+#include "keypad.h"
 #include "kxdebug.h"
+#include "levkeypad.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "mapgraphicsscene.h"
 #include "mapitem.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvrule.h"
+#include "rvzone.h"
 #include "shortaddresscache.h"
 
 void MainWindow::setUpEditWiring()
@@ -211,6 +220,10 @@ void MainWindow::slotRVNetworkAdded(QString nwid)
 {
     if (!m_model->getRVNetworkByNwid(nwid))
         return;
+    quint32 group = 0, freq = 0;
+    bool encrypted = false;
+    if (RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted) && group != 1)
+        m_nonANetwork = true;
     resizeTableRows(DataView::NetworksTab);
     requestFixtureCounts();
 }

@@ -76,13 +76,16 @@ void MainWindow::setViewMode(int mode)
         sp->setSizes({0, 20});
         break;
     case 2:
-        sp->restoreState(m_splitterState2);
-        sp->setOrientation(Qt::Vertical);
+    case 3: {
+        const bool restored = sp->restoreState(mode == 2 ? m_splitterState2 : m_splitterState1);
+        sp->setOrientation(mode == 2 ? Qt::Vertical : Qt::Horizontal);
+        // A layout not dragged yet leaves the panes as the last mode had them,
+        // one of them shut: both then share the space evenly.
+        const QList<int> sizes = sp->sizes();
+        if (!restored || sizes.size() < 2 || sizes[0] == 0 || sizes[1] == 0)
+            sp->setSizes({1, 1});
         break;
-    case 3:
-        sp->restoreState(m_splitterState1);
-        sp->setOrientation(Qt::Horizontal);
-        break;
+    }
     default: break;
     }
 }

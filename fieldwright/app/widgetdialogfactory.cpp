@@ -1,17 +1,23 @@
 #include "widgetdialogfactory.h"
 
+#include "addfixturesdialoghandle.h"
+#include "dialoghost.h"
 #include "mapeditordialog.h"
 #include "preferencesdialog.h"
+#include "prompts.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
+#include "rvmodel.h"
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
 #include "templatetypedialog.h"
+#include "zonedialog.h"
 
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 {
     SelectDemoModeDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
     return dialog.m_choice;
 }
@@ -19,6 +25,7 @@ int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
 void WidgetDialogFactory::runReleaseNotes(QWidget* parent)
 {
     ReleaseNotesDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }
 
@@ -26,6 +33,7 @@ bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
 {
     RegistrationDialog dialog(parent);
     dialog.setInfo(editor);
+    Prompts::activateWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.getInfo(editor);
@@ -75,4 +83,31 @@ bool WidgetDialogFactory::runSpecifyXY(QWidget* parent, double& x, double& y)
         return false;
     dialog.getXY(x, y);
     return true;
+}
+
+std::unique_ptr<AddFixturesHandle> WidgetDialogFactory::createAddFixtures(QWidget* parent, RVModel* model,
+                                                                          DialogHost& host)
+{
+    return std::make_unique<AddFixturesDialogHandle>(parent, model, host);
+}
+
+void WidgetDialogFactory::showAddFixtures(QWidget*, DialogHost& host, const QPointF& at)
+{
+    if (AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host))
+        kept->showAt(at);
+}
+
+bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
+{
+    AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
+    return kept && kept->runReplaceFixture(pmu);
+}
+
+bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)
+{
+    if (zones.isEmpty())
+        return false;
+    ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
+    QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -14,4 +14,8 @@ public:
     bool runTemplateType(QWidget* parent, int& type, int& format) override;
     bool runSelectMany(QWidget* parent, RVModel* model, SelectManyChoice& choice) override;
     bool runSpecifyXY(QWidget* parent, double& x, double& y) override;
+    std::unique_ptr<AddFixturesHandle> createAddFixtures(QWidget* parent, RVModel* model, DialogHost& host) override;
+    void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at) override;
+    bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
+    bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
 };

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include "gateway.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
 
 namespace {
 

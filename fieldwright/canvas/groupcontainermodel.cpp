@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include "group.h"
 #include "rvmodel.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include "keypad.h"
 #include "rvmodel.h"
 
 namespace {

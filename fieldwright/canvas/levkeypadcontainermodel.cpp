@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include "levkeypad.h"
 #include "rvmodel.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include "mbgateway.h"
 #include "rvmodel.h"
 
 namespace {

@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include "mbgateway.h"
+#include "meter.h"
 #include "rvmodel.h"
+#include "sensor.h"
+#include "sensorgroup.h"
 
 namespace {
 

@@ -4,7 +4,10 @@
 #include <QFont>
 #include <QIcon>
 
+#include "gateway.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
 
 namespace {
 

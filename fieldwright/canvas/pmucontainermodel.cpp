@@ -3,8 +3,13 @@
 #include <QColor>
 #include <QCoreApplication>
 
+#include "fixturecharacterization.h"
+#include "group.h"
 #include "kxdebug.h"
+#include "pmu.h"
 #include "rvmodel.h"
+#include "rvrule.h"
+#include "rvzone.h"
 #include "tabletext.h"
 
 namespace {

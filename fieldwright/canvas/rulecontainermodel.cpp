@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include "rvmodel.h"
+#include "rvrule.h"
 #include "tabletext.h"
 
 namespace {

@@ -5,6 +5,9 @@
 #include <QIcon>
 
 #include "rvmodel.h"
+#include "rvzone.h"
+#include "sensor.h"
+#include "sensorgroup.h"
 
 namespace {
 

@@ -5,7 +5,12 @@
 #include <QFont>
 #include <QIcon>
 
+#include "pmu.h"
 #include "rvmodel.h"
+#include "rvroom.h"
+#include "rvrule.h"
+#include "rvzone.h"
+#include "sensor.h"
 #include "tabletext.h"
 
 namespace {

@@ -49,18 +49,6 @@ bool SignalWait::wait(int ms, int count)
     return true;
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 void whenModalShows(std::function<void(QWidget*)> act, int ms)
 {
     auto* poll = new QTimer(qApp);

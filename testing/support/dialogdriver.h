@@ -1,13 +1,17 @@
 #pragma once
 // Drives a dialog as a person would, on the offscreen platform: widgets found
 // by object name, clicks on enabled buttons only, typing, bounded waits for
-// signals and modal windows, and a screenshot of what the dialog shows.
+// signals and modal windows, and a screenshot of what the dialog shows. With
+// the workers' kit: answering a worker's question, moving the test clock and
+// bounded waits for a condition (pumpUntil).
 
 #include <QSignalSpy>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+
+#include "workerkit.h"
 
 class QAbstractButton;
 
@@ -38,9 +42,6 @@ public:
 private:
     QSignalSpy m_spy;
 };
-
-// Runs the event loop until done holds, at most ms; true when it held.
-bool waitUntil(const std::function<bool()>& done, int ms);
 
 // Calls act with the next modal widget once it shows, if one shows within ms
 // of this call (from the event loop of whatever runs meanwhile, such as a

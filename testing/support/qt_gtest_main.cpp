@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include "runresult.h"
 #include "testhome.h"
 
 // Tests run with a real event loop on the offscreen platform, in a
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
+        rc = fwtest::runResult(RUN_ALL_TESTS());
     }
     fwtest::removeHome();
     return rc;

@@ -12,6 +12,7 @@
 #include "kxservices.h"
 #include "mainwindow.h"
 #include "mapfiles.h"
+#include "rvzone.h"
 #include "testhome.h"
 
 // Processes killed with SIGKILL at random moments while they autosave a

@@ -6,6 +6,7 @@
 
 #include "pmu_remote.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 
 namespace fwtest {
 

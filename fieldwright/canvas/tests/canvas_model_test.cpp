@@ -7,10 +7,13 @@
 
 #include "../../kxlib/tests/testpmu.h"
 #include "canvasservices.h"
+#include "gateway.h"
 #include "gatewaycontainermodel.h"
 #include "gatewaysortfilterproxymodel.h"
+#include "group.h"
 #include "groupcontainermodel.h"
 #include "groupsortfilterproxymodel.h"
+#include "mapbackgroundimage.h"
 #include "mapgraphicsscene.h"
 #include "mapitemfixture.h"
 #include "mapitemgateway.h"
@@ -22,6 +25,7 @@
 #include "pmucontainermodel.h"
 #include "pmusortfilterproxymodel.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "vibesensor.h"
 
 namespace {

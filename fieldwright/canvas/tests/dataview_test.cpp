@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <limits>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "pmucontainermodel.h"
 #include "rvmodel.h"
 #include "../../kxlib/tests/testpmu.h"
+#include "rvrule.h"
+#include "rvzone.h"
 
 namespace {
 

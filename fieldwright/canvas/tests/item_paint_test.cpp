@@ -25,6 +25,8 @@
 #include "mbgateway.h"
 #include "meter.h"
 #include "rvmodel.h"
+#include "rvrule.h"
+#include "rvzone.h"
 #include "smartcord.h"
 #include "temprhsensor.h"
 #include "underdesksensor.h"

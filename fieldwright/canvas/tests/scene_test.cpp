@@ -13,6 +13,7 @@
 #include "addpmucommand.h"
 #include "additemcommand.h"
 #include "canvasservices.h"
+#include "mapbackgroundimage.h"
 #include "mapgraphicsscene.h"
 #include "mapgraphicsview.h"
 #include "mapitemcrosshair.h"

@@ -7,8 +7,16 @@
 
 #include "canonicalxml.h"
 #include "canvasservices.h"
+#include "gateway.h"
+#include "keypad.h"
+#include "levkeypad.h"
 #include "mapitem.h"
+#include "mapplacement.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu.h"
 #include "rvmodel.h"
+#include "sensor.h"
 #include "testhome.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "adjustbackgroundscaledialog.h"
 #include "adjustbackgroundtransparencydialog.h"
 #include "canvasservices.h"
+#include "mapbackgroundimage.h"
 #include "mapgraphicsscene.h"
 #include "mapgraphicsview.h"
 #include "prompts.h"

@@ -55,6 +55,17 @@ void fixture(QPainter& p, QPointF at, double r)
     p.drawEllipse(at, r, r);
 }
 
+// Five rising bars, the first count of them filled.
+void signalBars(QPainter& p, int count)
+{
+    for (int i = 0; i < 5; ++i) {
+        const double h = 8 + 7 * i;
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(i < count ? kGreen : kPaper);
+        p.drawRect(QRectF(5 + 8 * i, 42 - h, 6, h));
+    }
+}
+
 void dot(QPainter& p, const QColor& fill, bool badge)
 {
     p.setPen(pen(kInk, 2.5));
@@ -299,6 +310,35 @@ const std::map<QString, Draw>& pictures()
         {"red_dot", [](QPainter& p) { dot(p, kRed, false); }},
         {"red_dot_with_badge", [](QPainter& p) { dot(p, kRed, true); }},
         {"pink_dot", [](QPainter& p) { dot(p, QColor(0xf4, 0x8f, 0xb1), false); }},
+        {"signal1", [](QPainter& p) { signalBars(p, 1); }},
+        {"signal2", [](QPainter& p) { signalBars(p, 2); }},
+        {"signal3", [](QPainter& p) { signalBars(p, 3); }},
+        {"signal4", [](QPainter& p) { signalBars(p, 4); }},
+        {"signal5", [](QPainter& p) { signalBars(p, 5); }},
+        {"Program", [](QPainter& p) {
+             p.setPen(pen(kInk, 2.5)); p.setBrush(kPaper);
+             p.drawRoundedRect(QRectF(6, 8, 36, 28), 3, 3);
+             p.setPen(pen(kGreen, 3));
+             p.drawPolyline(QPolygonF {QPointF(12, 16), QPointF(18, 22), QPointF(12, 28)});
+             p.drawLine(QPointF(21, 29), QPointF(31, 29));
+             p.setPen(pen(kInk, 3)); p.drawLine(QPointF(16, 42), QPointF(32, 42));
+         }},
+        {"Serial", [](QPainter& p) {
+             p.setPen(pen(kInk, 2.5)); p.setBrush(kPaper);
+             p.drawRoundedRect(QRectF(4, 12, 40, 24), 3, 3);
+             p.setPen(pen(kInk, 2));
+             for (double x : {9.0, 12.0, 17.0, 20.0, 26.0, 29.0, 35.0, 39.0})
+                 p.drawLine(QPointF(x, 17), QPointF(x, 31));
+         }},
+        {"Wireless", [](QPainter& p) {
+             p.setBrush(Qt::NoBrush);
+             for (int i = 0; i < 3; ++i) {
+                 const double r = 10 + 9 * i;
+                 p.setPen(pen(kBlue, 3.5));
+                 p.drawArc(QRectF(24 - r, 38 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+             }
+             p.setPen(Qt::NoPen); p.setBrush(kInk); p.drawEllipse(QPointF(24, 38), 4, 4);
+         }},
     };
     return all;
 }

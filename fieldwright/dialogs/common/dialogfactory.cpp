@@ -1,5 +1,6 @@
 #include "dialogfactory.h"
 
+#include "addfixtureshandle.h"
 #include "bifurcationdialog.h"
 
 namespace {
@@ -43,7 +44,15 @@ bool DialogFactory::runSensorDialog(QWidget*, Sensor*) { return false; }
 bool DialogFactory::runGroupDialog(QWidget*, const QList<Group*>&, bool) { return false; }
 bool DialogFactory::runAddSensor(QWidget*, int, DialogHost&) { return false; }
 bool DialogFactory::runAddVntKeypad(QWidget*, DialogHost&) { return false; }
+std::unique_ptr<AddFixturesHandle> DialogFactory::createAddFixtures(QWidget*, RVModel*, DialogHost&)
+{
+    return nullptr;
+}
 void DialogFactory::showAddFixtures(QWidget*, DialogHost&, const QPointF&) {}
+bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
+{
+    return false;
+}
 
 DialogFactory& DialogFactory::instance()
 {

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
+class AddFixturesHandle;
 class BifurcationDialog;
 class DialogHost;
 class Group;
@@ -78,8 +81,15 @@ public:
     // when accepted), and the modeless add-fixtures wizard placing at a point.
     virtual bool runAddSensor(QWidget* parent, int kind, DialogHost& host);
     virtual bool runAddVntKeypad(QWidget* parent, DialogHost& host);
+    // The add-mode add-fixtures wizard a window keeps while it lives (parent:
+    // that window; the wizard reports to host); null until the wizard exists.
+    virtual std::unique_ptr<AddFixturesHandle> createAddFixtures(QWidget* parent, RVModel* model, DialogHost& host);
+    // Shows the wizard kept for host at the point; nothing when it keeps none.
     // parent: the window the modeless wizard belongs to.
     virtual void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at);
+    // Replaces pmu through a modal wizard over the map of host's kept wizard;
+    // true when the new fixture took the old one's place.
+    virtual bool runReplaceFixture(DialogHost& host, PMU* pmu);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.

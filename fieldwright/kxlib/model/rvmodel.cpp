@@ -1,15 +1,31 @@
 #include "rvmodel.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSortFilterProxyModel>
 
+#include "fixturecharacterization.h"
 #include "gateway_ether.h"
+#include "group.h"
+#include "keypad.h"
 #include "kxdebug.h"
 #include "kxservices.h"
+#include "levkeypad.h"
+#include "mapbackgroundimage.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu.h"
+#include "rvnetwork.h"
+#include "rvroom.h"
+#include "rvrule.h"
+#include "rvzone.h"
+#include "sensor.h"
+#include "sensorgroup.h"
 #include "temprhsensor.h"
+#include "unknownitem.h"
 #include "vibesensor.h"
 
 quint32 RVModel::s_nextId = 1;
@@ -1724,3 +1740,7 @@ QString RVModel::convertOpenStatusToErrStr(int status)
     default: return tr("Unknown");
     }
 }
+
+// The model's meta-object code is compiled here, where the records its
+// signals carry are complete types.
+#include "moc_rvmodel.cpp"

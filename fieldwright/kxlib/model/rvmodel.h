@@ -2,43 +2,48 @@
 // The site map in memory: every record of the open map in one list per kind,
 // the map's header records, and the tables through which the views show them.
 
-#include <QColor>
-#include <QDomDocument>
-#include <QFile>
+// Only what the model holds by value is included; the records it lists by
+// pointer are declared, so that an edit of one record's header rebuilds the
+// sources that use that record, not every source that reaches the model.
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QRectF>
-#include <QSize>
-#include <QSortFilterProxyModel>
 #include <QString>
 #include <QUuid>
 
-#include "fixturecharacterization.h"
-#include "gateway.h"
-#include "group.h"
-#include "keypad.h"
-#include "levkeypad.h"
-#include "mapbackgroundimage.h"
 #include "mapcreator.h"
 #include "mapeditor.h"
-#include "mbgateway.h"
-#include "meter.h"
-#include "pmu.h"
 #include "rvcontainermodel.h"
-#include "rvnetwork.h"
-#include "rvroom.h"
-#include "rvrule.h"
 #include "rvstatus.h"
-#include "rvzone.h"
-#include "sensor.h"
-#include "sensorgroup.h"
 #include "siteconfiguration.h"
-#include "unknownitem.h"
 #include "worldscale.h"
 
+class QColor;
+class QDomDocument;
+class QDomElement;
+class QFile;
+class QSortFilterProxyModel;
+
+class FixtureCharacterization;
+class Gateway;
+class Group;
+class Keypad;
+class LevKeypad;
+class MapBackgroundImage;
 class MapItem;
 class MapXmlWriter;
+class MBGateway;
+class Meter;
+class PMU;
+class RVNetwork;
+class RVRoom;
+class RVRule;
+class RVZone;
+class Sensor;
+class SensorGroup;
+class UnknownItem;
 
 Q_DECLARE_OPAQUE_POINTER(MapItem*)
 
@@ -222,6 +227,9 @@ public:
     void fixUpRoom(RVZone* zone);
     RVSaveStatus getModelAsXMLDocument(QString& text, int version);
     RVSaveStatus save(const QString& path);
+    // Why the last save or temporary copy was not written (from the file
+    // system: no space, read-only, permission); empty after one that was.
+    const QString& lastSaveError() const { return m_lastSaveError; }
     QFile* saveModelIntoTempFile();
     static QString getPathToTempFile();
     void pareFixtureCharacterizations();
@@ -251,6 +259,11 @@ public:
     bool m_encryptionEnabled = false;
     quint32 m_generatorModeLevel = 100;
     quint32 m_generatorModeTime = 90;
+    // Held by a worker thread while it changes a record of the map, and by the map-file
+    // writers (save, autosave) while they read the records, so that no record is read
+    // half-changed.
+    QRecursiveMutex& recordLock() { return m_recordLock; }
+    QRecursiveMutex m_recordLock;
     bool m_hasUnpositionedFixtures = false;
     QRectF m_mapBounds;
     qint32 m_mapVersion = 0;
@@ -377,12 +390,14 @@ signals:
     void signalPathPointAdded(MapItem* point);
 
 private:
+    QString m_lastSaveError;
     struct ReadFlags;
     RVOpenStatus parseMapElements(const MapFrame& frame, bool merge, ElementSource& elements);
     QList<RVContainerModel*> tablesInResetOrder() const;
     bool readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags);
     void readNetwork(const QDomElement& e, int version, ReadFlags& flags);
     void holdElement(const QDomElement& e, int version);
+    void holdPathPoints(const QStringList& coordinates, int version);
     void writeHeldElements(QDomDocument& doc, MapXmlWriter& out, const QString& tag, int version) const;
     RVSaveStatus writeMapFile(MapXmlWriter& out, int version);
     bool writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete);

@@ -3,6 +3,7 @@
 #include "gateway.h"
 #include "platform.h"
 #include "platformmap.h"
+#include "pmu.h"
 #include "rvmodel.h"
 
 void RVModel::productNameAndRevFromProdCode(quint64 code, QString& number, QString& rev)

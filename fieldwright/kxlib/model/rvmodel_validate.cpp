@@ -1,7 +1,17 @@
 // Model copy, the site configuration read and reference validation of RVModel.
 
+#include "gateway.h"
+#include "group.h"
 #include "kxdebug.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvroom.h"
+#include "rvzone.h"
+#include "sensor.h"
+#include "sensorgroup.h"
 
 void RVModel::loadModelFromModel(RVModel* source)
 {

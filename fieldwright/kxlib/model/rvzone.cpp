@@ -4,6 +4,7 @@
 
 #include "kxdebug.h"
 #include "mapnumber.h"
+#include "pmu.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvrule.h"

@@ -1,6 +1,7 @@
 #include "keypad.h"
 
 #include "elementform.h"
+#include "kxdebug.h"
 #include "kxservices.h"
 #include "rvmodel.h"
 

@@ -9,6 +9,7 @@
 #include "gateway_ether.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "logcapture.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "testhome.h"
 #include "testpmu.h"
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "fixturecharacterization.h"
 #include "logcapture.h"
 #include "rvmodel.h"
+#include "rvrule.h"
+#include "rvzone.h"
 #include "smartcord.h"
 #include "testpmu.h"
 

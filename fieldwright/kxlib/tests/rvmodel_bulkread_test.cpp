@@ -4,6 +4,7 @@
 #include <QDomDocument>
 
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "testpmu.h"
 
 namespace {

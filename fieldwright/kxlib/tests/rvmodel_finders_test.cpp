@@ -2,7 +2,19 @@
 
 #include <QCoreApplication>
 
+#include "fixturecharacterization.h"
+#include "gateway.h"
+#include "group.h"
+#include "levkeypad.h"
+#include "mbgateway.h"
+#include "meter.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvroom.h"
+#include "rvrule.h"
+#include "rvzone.h"
+#include "sensor.h"
+#include "sensorgroup.h"
 #include "testpmu.h"
 
 namespace {

@@ -3,10 +3,16 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
+#include "fixturecharacterization.h"
+#include "group.h"
+#include "mapbackgroundimage.h"
 #include "modelrecorder.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "testpmu.h"
+#include "unknownitem.h"
 
 namespace {
 

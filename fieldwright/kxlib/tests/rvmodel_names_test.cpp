@@ -4,7 +4,10 @@
 #include <QtGlobal>
 
 #include "gateway_ether.h"
+#include "group.h"
 #include "rvmodel.h"
+#include "rvroom.h"
+#include "rvzone.h"
 #include "testpmu.h"
 
 namespace {

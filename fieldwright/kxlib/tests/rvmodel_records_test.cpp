@@ -8,9 +8,21 @@
 #include <functional>
 #include <memory>
 
+#include "fixturecharacterization.h"
 #include "gateway_ether.h"
+#include "group.h"
+#include "keypad.h"
+#include "levkeypad.h"
+#include "mapbackgroundimage.h"
+#include "mbgateway.h"
+#include "meter.h"
 #include "modelrecorder.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvroom.h"
+#include "rvrule.h"
+#include "rvzone.h"
+#include "sensorgroup.h"
 #include "testhome.h"
 #include "testpmu.h"
 #include "vibesensor.h"

@@ -12,6 +12,7 @@
 #include "rvnetwork.h"
 #include "rvroom.h"
 #include "rvrule.h"
+#include "rvzone.h"
 
 using fwtest::parseElement;
 using fwtest::writeRecord;

@@ -4,7 +4,13 @@
 #include <QProcess>
 
 #include "canonicalxml.h"
+#include "keypad.h"
+#include "levkeypad.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu.h"
 #include "rvmodel.h"
+#include "sensor.h"
 #include "tcpembergateway.h"
 #include "testhome.h"
 

@@ -9,10 +9,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "gateway.h"
 #include "kxaiosensor.h"
 #include "meter.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "unknownitem.h"
 
 namespace {

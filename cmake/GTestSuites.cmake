@@ -1,0 +1,87 @@
+# Read by ctest before a run (fw_add_tests puts it in TEST_INCLUDE_FILES):
+# registers one CTest entry per GoogleTest suite of one test program, so a
+# program starts once per suite rather than once per case. Every entry writes
+# its cases' results to Testing/gtest/<entry>.xml; a failing case is named in
+# the entry's output ("[  FAILED  ] Suite.Case").
+#
+# Set by the generated caller: FW_TEST_TARGET, FW_TEST_PROGRAM, FW_TEST_WORKDIR,
+# FW_TEST_RESULTS.
+#
+# Time-out of an entry: FW_TEST_CASE_TIMEOUT seconds for each of its cases, at
+# least FW_TEST_MIN_TIMEOUT: a loaded machine with two cores runs a case many
+# times slower than an idle one.
+set(FW_TEST_CASE_TIMEOUT 60)
+set(FW_TEST_MIN_TIMEOUT 300)
+# Exit code of a test main whose cases were all skipped (no PostgreSQL test
+# cluster, for example): CTest reports the entry as skipped.
+set(FW_TEST_SKIP_CODE 77)
+
+set(_fw_suites_script "${CMAKE_CURRENT_LIST_FILE}")
+
+function(fw_register_suites)
+  set(list_file "${FW_TEST_WORKDIR}/${FW_TEST_TARGET}_suites.cmake")
+  if(NOT EXISTS "${FW_TEST_PROGRAM}")
+    add_test("${FW_TEST_TARGET}.NOT_BUILT" "${FW_TEST_PROGRAM}")
+    return()
+  endif()
+  if(EXISTS "${list_file}" AND NOT "${FW_TEST_PROGRAM}" IS_NEWER_THAN "${list_file}"
+     AND NOT "${_fw_suites_script}" IS_NEWER_THAN "${list_file}")
+    include("${list_file}")
+    return()
+  endif()
+
+  set(ENV{QT_QPA_PLATFORM} offscreen)
+  execute_process(COMMAND "${FW_TEST_PROGRAM}" --gtest_list_tests
+    WORKING_DIRECTORY "${FW_TEST_WORKDIR}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+  if(NOT rc EQUAL 0)
+    # An entry that fails with the program's own words.
+    add_test("${FW_TEST_TARGET}.LIST_FAILED" "${FW_TEST_PROGRAM}" --gtest_list_tests)
+    set_tests_properties("${FW_TEST_TARGET}.LIST_FAILED" PROPERTIES
+      WORKING_DIRECTORY "${FW_TEST_WORKDIR}" ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    return()
+  endif()
+
+  # "Suite." lines, each followed by its "  Case" lines; comments after "#"
+  # give type and value parameters. Semicolons can only be in comments.
+  string(REPLACE ";" "" out "${out}")
+  string(REPLACE "\n" ";" lines "${out}")
+  set(suites)
+  set(suite)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      set(count_${suite} 0)
+      if(NOT suite MATCHES "(^|/)DISABLED_")
+        list(APPEND suites "${suite}")
+      endif()
+    elseif(suite AND line MATCHES "^  ([^ ]+)")
+      if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+        math(EXPR count_${suite} "${count_${suite}} + 1")
+      endif()
+    endif()
+  endforeach()
+
+  set(text "# ${FW_TEST_TARGET}: one entry per suite, from --gtest_list_tests\n")
+  foreach(suite IN LISTS suites)
+    if(count_${suite} EQUAL 0)
+      continue()
+    endif()
+    set(name "${FW_TEST_TARGET}.${suite}")
+    string(REPLACE "/" "_" file_name "${name}")
+    math(EXPR timeout "${count_${suite}} * ${FW_TEST_CASE_TIMEOUT}")
+    if(timeout LESS FW_TEST_MIN_TIMEOUT)
+      set(timeout ${FW_TEST_MIN_TIMEOUT})
+    endif()
+    string(APPEND text
+      "add_test([==[${name}]==] [==[${FW_TEST_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==]"
+      " [==[--gtest_output=xml:${FW_TEST_RESULTS}/${file_name}.xml]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==]"
+      " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
+      " LABELS [==[${FW_TEST_TARGET}]==])\n")
+  endforeach()
+  file(WRITE "${list_file}" "${text}")
+  include("${list_file}")
+endfunction()
+
+fw_register_suites()

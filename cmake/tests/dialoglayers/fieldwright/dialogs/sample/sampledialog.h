@@ -1,3 +1,0 @@
-#pragma once
-#include "dialoghost.h"
-// mainwindow.h is named in this comment only.
