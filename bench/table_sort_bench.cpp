@@ -1,6 +1,7 @@
 // The fixtures table with 10,000 rows: a model reset and a sort of the proxy
 // by a text, a hexadecimal and a number column, each next to a plain
-// std::sort of the same keys, made before the clock starts. Best of five.
+// std::sort of the same keys, made before the clock starts, and to a bare
+// proxy over the same table sorting by those keys. Best of five.
 // Usage: table_sort_bench [fixtures]
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QSortFilterProxyModel>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "canvasservices.h"
@@ -26,6 +28,39 @@ double seconds(QElapsedTimer& t)
 }
 
 constexpr int kRounds = 5;
+
+// The floor that the proxy's own sort sets: a bare proxy over the same table
+// whose comparison reads the same precomputed keys by source row.
+template <typename Key, typename Less>
+class FloorProxy : public QSortFilterProxyModel
+{
+public:
+    FloorProxy(const std::vector<Key>& keys, Less less) : m_keys(keys), m_less(less) {}
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        return m_less(m_keys[size_t(left.row())], m_keys[size_t(right.row())]);
+    }
+
+private:
+    const std::vector<Key>& m_keys;
+    Less m_less;
+};
+
+// Best of the rounds of a sort of the proxy by the column, from source order.
+double bestSort(QSortFilterProxyModel& proxy, int column)
+{
+    double best = 1e99;
+    QElapsedTimer t;
+    for (int round = 0; round < kRounds; ++round) {
+        proxy.sort(-1);
+        t.start();
+        proxy.sort(column, Qt::AscendingOrder);
+        best = std::min(best, seconds(t));
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -62,11 +97,12 @@ int main(int argc, char** argv)
     table->endUpdateRVModel();
     const double reset = seconds(t);
     std::printf("fixtures %d\n%-24s %9.4f s\n", n, "model reset", reset);
-    std::printf("%-24s %9s %12s %7s\n", "sort by", "proxy s", "std::sort s", "ratio");
+    std::printf("%-24s %9s %12s %7s %12s %7s\n", "sort by", "proxy s", "std::sort s", "ratio", "floor s", "/floor");
 
     // The reference sorts the keys the sort rules define, each made once
     // before the clock starts: the collation key of the sort-safe name, the
-    // serial number, the number the X text reads as.
+    // serial number, the number the X text reads as. The floor is the bare
+    // proxy sorting by the same keys.
     QCollator collator;
     struct Column
     {
@@ -74,33 +110,40 @@ int main(int argc, char** argv)
         int column;
     };
     for (const Column c : {Column{"Name (text)", 1}, Column{"SN (hex)", 2}, Column{"X (number)", 14}}) {
-        double sorted = 1e99, plain = 1e99;
-        for (int round = 0; round < kRounds; ++round) {
-            proxy->sort(-1);
-            t.start();
-            proxy->sort(c.column, Qt::AscendingOrder);
-            sorted = std::min(sorted, seconds(t));
-
-            if (c.column == 1) {
-                std::vector<QCollatorSortKey> keys;
-                keys.reserve(size_t(n));
-                for (const PMU* p : std::as_const(model.m_pmus))
-                    keys.push_back(collator.sortKey(makeStringSortSafe(p->m_mapName)));
+        const double sorted = bestSort(*proxy, c.column);
+        double plain = 1e99, floor = 1e99;
+        if (c.column == 1) {
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(size_t(n));
+            for (const PMU* p : std::as_const(model.m_pmus))
+                keys.push_back(collator.sortKey(makeStringSortSafe(p->m_mapName)));
+            const auto less = [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; };
+            FloorProxy bare(keys, less);
+            bare.setSourceModel(table);
+            floor = bestSort(bare, c.column);
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<QCollatorSortKey> copy = keys;
                 t.start();
-                std::sort(keys.begin(), keys.end(),
-                          [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
+                std::sort(copy.begin(), copy.end(), less);
                 plain = std::min(plain, seconds(t));
-            } else {
-                std::vector<quint64> keys;
-                keys.reserve(size_t(n));
-                for (const PMU* p : std::as_const(model.m_pmus))
-                    keys.push_back(c.column == 2 ? p->m_EEsn : quint64(qint64(p->x())));
+            }
+        } else {
+            std::vector<quint64> keys;
+            keys.reserve(size_t(n));
+            for (const PMU* p : std::as_const(model.m_pmus))
+                keys.push_back(c.column == 2 ? p->m_EEsn : quint64(qint64(p->x())));
+            FloorProxy bare(keys, std::less<quint64>());
+            bare.setSourceModel(table);
+            floor = bestSort(bare, c.column);
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<quint64> copy = keys;
                 t.start();
-                std::sort(keys.begin(), keys.end());
+                std::sort(copy.begin(), copy.end());
                 plain = std::min(plain, seconds(t));
             }
         }
-        std::printf("%-24s %9.5f %12.5f %7.2f  (target <= 3)\n", c.name, sorted, plain, sorted / plain);
+        std::printf("%-24s %9.5f %12.5f %7.2f %12.5f %7.2f  (target ratio <= 3)\n", c.name, sorted, plain,
+                    sorted / plain, floor, sorted / floor);
     }
     return 0;
 }
