@@ -59,7 +59,12 @@ void MainWindow::followSelectedPathPoints()
 
 void MainWindow::requestFixtureCounts()
 {
-    if (m_scene->tool() != MapGraphicsScene::WorldScaleTool && !m_loading)
+    // The world-scale tool's line counts nothing and follows the drag at once.
+    if (m_scene->tool() == MapGraphicsScene::WorldScaleTool) {
+        updateFixtureCounts();
+        return;
+    }
+    if (!m_loading)
         followSelectedPathPoints();
     if (m_fixtureCountsPending)
         return;
