@@ -400,6 +400,10 @@ private:
     // form does not hold yet; called once by the constructor.
     void setupDocument();
     void writeAutoSave();
+    // The recount after a map or selection change: the path outline follows
+    // at once, the counts, which read every record, once per event-loop turn.
+    void requestFixtureCounts();
+    void followSelectedPathPoints();
     void setToolbarStyle(Qt::ToolButtonStyle style);
     void checkViewButton(int mode);
     void addItemToScene(MapItem* item);
@@ -455,6 +459,7 @@ private:
     QTimer* m_pauseTimer = nullptr;
     double m_bulkDHCalDisableRadius = 2.0;
     bool m_autoSavePending = false;
+    bool m_fixtureCountsPending = false;
     int m_autoSaveWrites = 0;
     bool m_openEditor = false;
     QList<QUuid> m_newKXAs;
