@@ -157,4 +157,6 @@ private:
     std::function<void(const std::function<void()>&)> m_changer;
     QString m_channelName;
     QByteArray m_uploadBuffer;
+    // A bootload command of this node's update was taken: its image is in.
+    bool m_bootloadAccepted = false;
 };

@@ -34,13 +34,14 @@ bool FirmwareUpdateSteps::updateNode()
     const FreeBufferOnExit freeBuffer {*this};
     const qint64 startedMs = clock()->steadyMs();
     QString error;
-    bool bootloaded = false;
+    m_bootloadAccepted = false;
     const auto fail = [&] {
         emit sigQProgressBarSetValue(9999);
-        if (!error.isEmpty())
+        // A wait the stop flag ended is no error of the node's.
+        if (!error.isEmpty() && !cancelled())
             printToLogRed(error);
         // The image went in: whatever the node says now, the map must check it.
-        if (bootloaded)
+        if (m_bootloadAccepted)
             markForVerify();
         return false;
     };
@@ -79,7 +80,6 @@ bool FirmwareUpdateSteps::updateNode()
         return fail();
     if (!bootloadTarget(error))
         return fail();
-    bootloaded = true;
     if (cancelled())
         return fail();
 
@@ -178,6 +178,7 @@ bool FirmwareUpdateSteps::bootloadTarget(QString& error)
             error = QStringLiteral("Error bootloading PIC. Skipping node.");
             return false;
         }
+        m_bootloadAccepted = true;
         sleepWithProgress(s_picSettleSeconds);
         // The processor restarts; a few probes give it time to answer again.
         for (int attempt = 0; attempt < s_probeAttempts && !cancelled(); ++attempt) {
@@ -194,6 +195,7 @@ bool FirmwareUpdateSteps::bootloadTarget(QString& error)
         const KXResult r = f->bootloadWireless();
         if (!r.isSuccess())
             return radioFailed(r);
+        m_bootloadAccepted = true;
         if (f->m_isGen3) {
             sleepWithProgress(60);
         } else {
@@ -219,6 +221,7 @@ bool FirmwareUpdateSteps::bootloadTarget(QString& error)
                         .arg(r.toString());
             return false;
         }
+        m_bootloadAccepted = true;
         if (f->m_isGen3) {
             sleepWithProgress(3);
         } else {
@@ -244,6 +247,7 @@ bool FirmwareUpdateSteps::bootloadTarget(QString& error)
                 anyFailed = true;
                 continue;
             }
+            m_bootloadAccepted = true;
             const unsigned version = m_newVersion;
             if (i < 16)
                 changeRecord([f, i, version] { f->m_EELightBarFWVer[i] = version; });
@@ -258,9 +262,12 @@ bool FirmwareUpdateSteps::bootloadTarget(QString& error)
         if (!f)
             return unsupported();
         bool anyFailed = false;
-        for (int i = 0; i < m_batteryCount; ++i)
-            if (!f->bootloadBattery(unsigned(i)).isSuccess())
+        for (int i = 0; i < m_batteryCount; ++i) {
+            if (f->bootloadBattery(unsigned(i)).isSuccess())
+                m_bootloadAccepted = true;
+            else
                 anyFailed = true;
+        }
         if (anyFailed) {
             error = QStringLiteral("One or more batteries failed to bootload");
             return false;
@@ -275,6 +282,7 @@ bool FirmwareUpdateSteps::bootloadTarget(QString& error)
                 error = QStringLiteral("PGE Driver %1 failed to bootload").arg(i);
                 return false;
             }
+            m_bootloadAccepted = true;
             printToLog(QStringLiteral("Waiting for PGE Driver %1 bootloading to complete.").arg(i));
             printToLog(QStringLiteral("Please be patient. This could take as long as 10 minutes per child."));
             printToLog(QStringLiteral("If you cancel at this point, THIS %1 will continue bootloading.").arg(nodeWord()));
@@ -298,6 +306,7 @@ bool FirmwareUpdateSteps::bootloadTarget(QString& error)
                 anyFailed = true;
                 continue;
             }
+            m_bootloadAccepted = true;
             printToLog(QStringLiteral("Waiting for Battery %1 bootloading to complete.").arg(i + 1));
             printToLog(QStringLiteral("If you cancel at this point, THIS battery will continue bootloading."));
             if (!waitForDaliBootload()) {
@@ -316,7 +325,10 @@ bool FirmwareUpdateSteps::bootloadTarget(QString& error)
         if (!f)
             return unsupported();
         const KXResult r = f->bootloadWireless();
-        return r.isSuccess() ? true : radioFailed(r);
+        if (!r.isSuccess())
+            return radioFailed(r);
+        m_bootloadAccepted = true;
+        return true;
     }
     default:
         return unsupported();

@@ -80,7 +80,7 @@ TEST(FixtureUnit, FirmwareVersionDecidesWhichRegistersExist)
         {0x010006000000ull, 0x37, false}, {0x010007000000ull, 0x37, true},
         {0x010007000000ull, 0x39, false}, {0x010008000000ull, 0x39, true},
         {0x02011E000000ull, 0x39, false},  // EZSP units keep no EEPROM size
-        {0x01000A000000ull, 0x3F, false}, {0x01000B000000ull, 0x40, true},
+        {0x01000A000000ull, 0x3F, false}, {0x01000B000000ull, 0x40, true}, {0x02011E000000ull, 0x3F, true},
         {0x010103000000ull, 0x48, false}, {0x010104000000ull, 0x48, true},
         {0x010205000000ull, 0x5D, false}, {0x010206000000ull, 0x5D, true},
         {0x020000000000ull, 0x73, false}, {0x020100000000ull, 0x73, true},
