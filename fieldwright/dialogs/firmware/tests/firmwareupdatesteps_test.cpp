@@ -531,3 +531,155 @@ TEST(FirmwareUpdateNode, ASensorIsUpdatedByItsOwnFirmwareCode)
     EXPECT_EQ(b.newFirmware, QList<unsigned long long> {0x020205170C01ull});
     EXPECT_TRUE(b.sentCount("G006D") == 0);  // no battery check
 }
+
+TEST(FirmwareUpdateNode, EachTargetBootloadsItsBoardAndChecksItsVersion)
+{
+    static constexpr quint64 kxa = 0x00070101;
+    struct Case
+    {
+        const char* what;
+        quint64 product;
+        unsigned target;
+        quint32 code;
+        std::function<void(Bench&)> arrange;
+        QStringList bootloads;
+        QStringList lines;  // in this order among the plain and green lines
+        std::function<void(Bench&)> check;
+    };
+    const auto busy = [](Bench& b) { b.unit->setBootloadBusyMs(7000); };
+    const auto batteries = [](Bench& b) {
+        b.unit->setRegister(0x6D, "01");
+        b.unit->setBusDevice(0xC0, 0x3000, {{0x40, 2}, {1, 0x01030000}, {3, 0x0103}, {4, 0}});
+        b.unit->setBootloadBusyMs(7000);
+    };
+    const Case cases[] = {
+        {"radio, waiting for the loader", Bench::s_gen2, Steps::FW_WIRELESS, 0x3000,
+         [&](Bench& b) {
+             busy(b);
+             b.unit->setRegister(0x42, "00003000");
+             b.unit->setPowerRegister(0, 0x2000);
+             b.unit->setPowerRegister(1, 0x01030000);
+         },
+         {"!M"},
+         {"Updating Wireless N.A. to 1.4.2", "Waiting for bootloading to complete.",
+          "Please be patient. If you cancel at this point, this node will continue bootloading.", "bootloading is complete.",
+          "Firmware update complete"},
+         [](Bench& b) { EXPECT_EQ(b.pmu->m_EEwirelessFW, "SerialNet v.1.4.2"); }},
+        {"HYV power board of a Gen3 unit", Bench::s_gen3, Steps::HYV_NXP, 0x2000,
+         [](Bench& b) {
+             b.pmu->m_hasPowerFW = true;
+             b.unit->setPowerRegister(0, 0x2000);
+             b.unit->setPowerRegister(1, 0x01030000);
+         },
+         {"!P"},
+         {"Updating Power 1.3.0 to 1.4.2", "New power firmware version: 1.4.2", "Firmware update complete"},
+         [](Bench& b) { EXPECT_EQ(b.pmu->m_EEpowerFW, 0x01040200u); }},
+        {"light bars", Bench::s_gen3, Steps::FW_LIGHT_BAR, 0x3000,
+         [](Bench& b) { b.unit->setLightBars(2, 0x01030000, 0x3000); },
+         {"!P0", "!P1"},
+         {"Updating Light Bar 1.3.0 to 1.4.2", "New light bar 0 firmware version: 1.4.2",
+          "New light bar 1 firmware version: 1.4.2", "Firmware update complete"},
+         [](Bench& b) {
+             EXPECT_EQ(b.pmu->m_EELightBarFWVer[0], 0x01040200u);
+             EXPECT_EQ(b.pmu->m_EELightBarFWVer[1], 0x01040200u);
+         }},
+        {"battery backup", Bench::s_gen3, Steps::FW_BATTERY_BACKUP, 0x3000, batteries, {"!PC0"},
+         {"Updating Battery Backup 1.3.0 to 1.4.2", "New battery 1 firmware version: 1.4.2", "Firmware update complete"},
+         nullptr},
+        {"second battery backup", Bench::s_gen3, Steps::FW_BB2_PIC, 0x3000, batteries, {"!PC0"},
+         {"Updating Battery Backup 2 1.3.0 to 1.4.2", "Waiting for Battery 1 bootloading to complete.",
+          "If you cancel at this point, THIS battery will continue bootloading.", "Battery 1 bootloading is complete.",
+          "New battery 1 firmware version: 1.4.2", "Firmware update complete"},
+         nullptr},
+        {"BLE beacon", Bench::s_gen3, Steps::NORDIC, 0x3000,
+         [](Bench& b) {
+             b.unit->setRegister(0x9A, "00003000");
+             b.unit->setRegister(0x9B, "00000000");
+         },
+         {"!M"}, {"Updating Nordic BLE Beacon N/A to 1.4.2", "New Nordic firmware version: 1.4.2", "Firmware update complete"},
+         nullptr},
+        {"DALI driver boards", kxa, Steps::FW_PGE_DRIVER, 0x123,
+         [&](Bench& b) {
+             busy(b);
+             fwpeer::DaliChild child;
+             child.banks[3][5] = char(0x01);  // firmware code 0x00000123 at 3
+             child.banks[3][6] = char(0x23);
+             child.banks[0][9] = char(0x01);  // version 1.0.3 at 9
+             child.banks[0][10] = char(0x03);
+             b.unit->addDaliChild(child);
+             b.unit->addDaliChild(child);
+             b.unit->setRegister(0x68, "02");
+         },
+         {"!P00", "!P01"},
+         {"Updating PGE Driver 1.0.3 to 1.2.3", "Waiting for PGE Driver 0 bootloading to complete.",
+          "PGE Driver 0 bootloading is complete.", "Waiting for PGE Driver 1 bootloading to complete.",
+          "PGE Driver 1 bootloading is complete.", "Waiting for DALI driver bootloading to complete.",
+          "DALI driver bootloading is complete.", "New PGE Driver version: 1.2.3", "Firmware update complete"},
+         [](Bench& b) { EXPECT_EQ(b.pmu->m_EELightBarFWVer[1], quint64(0x010203) << 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b(Steps::Road::Gateway, c.product);
+        c.arrange(b);
+        b.choose(c.target, c.code, "live");
+        ASSERT_TRUE(b.steps.updateNode()) << b.all().toStdString();
+        EXPECT_EQ(b.unit->bootloadRequests(), c.bootloads);
+        QStringList shown;
+        for (const Line& l : b.lines)
+            if (l.colour != 'r')
+                shown << l.text;
+        qsizetype at = 0;
+        for (const QString& want : c.lines) {
+            const qsizetype found = shown.indexOf(b.line(want), at);
+            EXPECT_GE(found, at) << want.toStdString() << "\n" << b.all().toStdString();
+            at = found < 0 ? at : found + 1;
+        }
+        EXPECT_EQ(b.texts('r'), QStringList {});
+        if (c.check)
+            c.check(b);
+    }
+}
+
+TEST(FirmwareUpdateNode, AVersionOtherThanTheImagesFailsTheNode)
+{
+    struct Case
+    {
+        unsigned target;
+        quint32 code;
+        quint32 loaded;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Steps::FW_PIC_LIVE, 0x1234, 0x020204, "Node rebooted to version 2.2.4 instead of 2.2.5."},
+        {Steps::FW_LIGHT_BAR, 0x3000, 0x010401, "Light bar 0 rebooted to version 1.4.1 instead of 1.4.2."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Bench b;
+        b.unit->setLightBars(1, 0x01030000, 0x3000);
+        b.choose(c.target, c.code, "live");
+        b.unit->setVersionAfterBootload(c.loaded);
+        EXPECT_FALSE(b.steps.updateNode());
+        EXPECT_EQ(b.texts('r'), QStringList {b.line(c.error)});
+        EXPECT_EQ(b.steps.m_remainingSerials, QList<quint32> {Bench::s_sn});
+    }
+    // The rescue image has no bootload of its own here.
+    Bench rescue;
+    rescue.choose(Steps::FW_PIC_RESCUE, 0x1234, "rescue");
+    EXPECT_FALSE(rescue.steps.updateNode());
+    EXPECT_EQ(rescue.texts('r'), QStringList {rescue.line("Can't bootload - unsupported firmware type 2.")});
+    EXPECT_TRUE(rescue.unit->bootloadRequests().isEmpty());
+}
+
+TEST(FirmwareUpdateNode, OnlyANodesFirstRedLineIsShown)
+{
+    Bench again;
+    again.gw.script().silence("G0000", -1);
+    EXPECT_FALSE(again.steps.updateNode());
+    EXPECT_FALSE(again.steps.updateNode());
+    QList<bool> fileOnly;
+    for (const Line& l : again.lines)
+        if (l.colour == 'r')
+            fileOnly << l.fileOnly;
+    EXPECT_EQ(fileOnly, (QList<bool> {false, true}));
+}
