@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <chrono>
 #include <future>
@@ -39,6 +40,8 @@ struct Bench
     explicit Bench(Steps::Road road = Steps::Road::Gateway, quint64 productCode = s_gen3) : steps(road)
     {
         m_previousPause = DevicePause::setHandler([](int) {});
+        // The update restores the log level from the setting: keep the test run's.
+        QSettings().setValue("logLevel", g_kxlibDebugLevel);
         EXPECT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));
         clock.setFastPause(true);
         clock.setStepPerPause(100);
@@ -682,4 +685,34 @@ TEST(FirmwareUpdateNode, OnlyANodesFirstRedLineIsShown)
         if (l.colour == 'r')
             fileOnly << l.fileOnly;
     EXPECT_EQ(fileOnly, (QList<bool> {false, true}));
+}
+
+TEST(FirmwareUpdateSteps, TheCableSaysFixtureAndReconnectsInTenTries)
+{
+    Bench b(Steps::Road::Cable);
+    b.steps.prepareUploadBuffer(b.steps.m_image);
+    b.gw.script().silence("B0000", -1);
+    EXPECT_FALSE(b.steps.uploadDataToNode());
+    EXPECT_EQ(b.texts('r'), QStringList {"71000001 Error failure trying to send page 0 to fixture.  Canceling upload."});
+
+    b.gw.script().clear();
+    b.gw.script().silence("G000C", -1);
+    b.lines.clear();
+    EXPECT_FALSE(b.steps.attemptReconnect(1000));
+    EXPECT_EQ(b.texts(), QStringList {"71000001 Reconnecting"});
+    EXPECT_EQ(b.sentCount("G000C"), 10);
+}
+
+TEST(FirmwareUpdateSteps, TheLogLevelGoesBackToTheSetting)
+{
+    const int before = g_kxlibDebugLevel;
+    QSettings().setValue("logLevel", 321);
+    g_kxlibDebugLevel = 100;
+    Steps steps;
+    steps.restoreLogLevel();
+    EXPECT_EQ(g_kxlibDebugLevel, 321);
+    QSettings().remove("logLevel");
+    steps.restoreLogLevel();
+    EXPECT_EQ(g_kxlibDebugLevel, 700);
+    g_kxlibDebugLevel = before;
 }
