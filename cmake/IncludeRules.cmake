@@ -71,6 +71,109 @@ function(fw_rule_layers out_var root)
   set(${out_var} "${violations}" PARENT_SCOPE)
 endfunction()
 
+# Forbidden include: fw_rule_forbidden_include(<out_var> <root> <header> <folder>...)
+# No file (*.h, *.cpp) under the folders of <root> includes a file named
+# <header>, by any path. The dialogs and the demonstration reach the
+# commissioning window through DialogHost, never through mainwindow.h.
+function(fw_rule_forbidden_include out_var root header)
+  get_filename_component(root "${root}" ABSOLUTE)
+  set(violations)
+  foreach(folder IN LISTS ARGN)
+    file(GLOB_RECURSE files RELATIVE "${root}" "${root}/${folder}/*.h" "${root}/${folder}/*.cpp")
+    list(SORT files)
+    foreach(f IN LISTS files)
+      fw_included_names("${root}/${f}" includes)
+      foreach(inc IN LISTS includes)
+        get_filename_component(inc_name "${inc}" NAME)
+        if(inc_name STREQUAL header)
+          list(APPEND violations "${f}: includes \"${inc}\", which ${folder} may not see")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(${out_var} "${violations}" PARENT_SCOPE)
+endfunction()
+
+# What targets link (configure time, once every target exists):
+# fw_check_links_avoid(<forbidden> FOLDERS <folder>...) fails the configure
+# when a target made under one of the folders (relative to the top source
+# folder) links <forbidden>, directly or through other libraries.
+function(_fw_targets_below dir out_var)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _fw_targets_below("${sub}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out_var} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# The chain "a -> b -> <forbidden>" from target, empty when it does not reach
+# it; <seen_var> holds the targets walked so far.
+function(_fw_link_chain target forbidden seen_var out_var)
+  set(seen ${${seen_var}} ${target})
+  get_target_property(aliased ${target} ALIASED_TARGET)
+  if(aliased)
+    set(target ${aliased})
+  endif()
+  get_target_property(type ${target} TYPE)
+  set(deps)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct)
+      list(APPEND deps ${direct})
+    endif()
+  endif()
+  get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
+  if(iface)
+    list(APPEND deps ${iface})
+  endif()
+  set(chain "")
+  foreach(dep IN LISTS deps)
+    if(dep MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(dep "${CMAKE_MATCH_1}")
+    endif()
+    if(dep STREQUAL forbidden)
+      set(chain "${target} -> ${dep}")
+      break()
+    endif()
+    if(dep MATCHES "^\\$<" OR NOT TARGET "${dep}" OR dep IN_LIST seen)
+      continue()
+    endif()
+    _fw_link_chain(${dep} ${forbidden} seen below)
+    if(below)
+      set(chain "${target} -> ${below}")
+      break()
+    endif()
+  endforeach()
+  set(${seen_var} ${seen} PARENT_SCOPE)
+  set(${out_var} "${chain}" PARENT_SCOPE)
+endfunction()
+
+function(fw_check_links_avoid forbidden)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  _fw_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  set(violations)
+  foreach(t IN LISTS targets)
+    get_target_property(dir ${t} SOURCE_DIR)
+    foreach(folder IN LISTS ARG_FOLDERS)
+      string(FIND "${dir}/" "${CMAKE_SOURCE_DIR}/${folder}/" at)
+      if(at EQUAL 0)
+        set(seen)
+        _fw_link_chain(${t} ${forbidden} seen chain)
+        if(chain)
+          list(APPEND violations "target ${t} (${folder}) links ${forbidden}: ${chain}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  if(violations)
+    list(LENGTH violations count)
+    list(JOIN violations "\n  " text)
+    message(FATAL_ERROR "link rule: ${count} violation(s):\n  ${text}\n")
+  endif()
+endfunction()
+
 # Runs a rule and stops with every violation it found.
 function(fw_run_include_rule rule)
   if(NOT COMMAND fw_rule_${rule})
@@ -125,4 +228,20 @@ if(FW_BUILD_TESTS AND NOT CMAKE_SCRIPT_MODE_FILE)
       "-DARGS=${_fw_rule_fixtures}/upward$<SEMICOLON>low$<SEMICOLON>mid$<SEMICOLON>high"
       "-DEXPECT=low/clock.h: includes \"top.h\" of layer high, above its own layer low$<SEMICOLON>mid/parts/part.h: includes \"top.h\" of layer high, above its own layer mid"
       -P "${_fw_rule_fixtures}/expect.cmake")
+  add_test(NAME include_rules.forbidden_include_keep
+    COMMAND ${CMAKE_COMMAND} -DRULE=forbidden_include
+      "-DARGS=${_fw_rule_fixtures}/clean$<SEMICOLON>mainwindow.h$<SEMICOLON>dialogs$<SEMICOLON>demo"
+      -P "${_fw_rule_fixtures}/expect.cmake")
+  add_test(NAME include_rules.forbidden_include_broken
+    COMMAND ${CMAKE_COMMAND} -DRULE=forbidden_include
+      "-DARGS=${_fw_rule_fixtures}/upward$<SEMICOLON>mainwindow.h$<SEMICOLON>dialogs$<SEMICOLON>demo"
+      "-DEXPECT=demo/demoview.h: includes \"mainwindow.h\", which demo may not see$<SEMICOLON>dialogs/sample/sampledialog.cpp: includes \"../../app/mainwindow.h\", which dialogs may not see"
+      -P "${_fw_rule_fixtures}/expect.cmake")
+  # The link rule on a small project: it configures when no target under its
+  # dialogs links the application, and fails naming the chain when one does.
+  foreach(case keep broken)
+    add_test(NAME include_rules.links_avoid_${case}
+      COMMAND ${CMAKE_COMMAND} -DCASE=${case} "-DWORK=${PROJECT_BINARY_DIR}/include_rules/links_${case}"
+        -P "${_fw_rule_fixtures}/links/expect.cmake")
+  endforeach()
 endif()

@@ -7,10 +7,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "boundedread.h"
 #include "builtinfiles.h"
 #include "strictxml.h"
 
 namespace fixturesfile {
+
+namespace {
+
+constexpr size_t kMaxCatalogueBytes = size_t(16) << 20;
+
+}  // namespace
 
 std::map<uint32_t, FixtureInfo> FixtureCatalogue::s_catalogue;
 std::string FixtureCatalogue::s_version;
@@ -153,12 +160,11 @@ std::expected<void, std::string> FixtureCatalogue::Initialize(const std::string&
             return std::unexpected(std::string("open fixtures.xml: file does not exist"));
         text = std::string(*builtin);
     } else {
-        std::ifstream in(filepath, std::ios::binary);
-        if (!in)
-            return std::unexpected("open " + filepath + ": " + std::strerror(errno));
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return std::unexpected("read " + filepath + ": " + std::strerror(errno));
+        // A catalogue has some thousand rows; a folder, pipe or device is refused at once.
+        auto content = fw::readBoundedFile(filepath, kMaxCatalogueBytes);
+        if (!content)
+            return std::unexpected(content.error());
+        text = std::move(*content);
     }
 
     auto file = parseDocument(text);

@@ -1,5 +1,6 @@
 // Map file reader: arbitrary bytes read as a map file into a site model,
-// which is then written back and emptied.
+// which is then written back (when the file was read) and emptied. One model
+// serves every input: making a model costs more than reading most inputs.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,28 @@ QCoreApplication* application()
     return app;
 }
 
+// The one model, emptied between inputs, with the header values that
+// emptying keeps put back, so that no input sees the one before it.
+RVModel& model()
+{
+    static RVModel* m = new RVModel();
+    return *m;
+}
+
+void reset(RVModel& m)
+{
+    m.purge();
+    MapEditor unknown;
+    m.setMapEditor(unknown);
+    m.m_siteConfiguration = SiteConfiguration();
+    m.m_siteConfigurationSet = false;
+    m.m_worldScale.clear();
+    m.m_encryptionEnabled = false;
+    m.m_generatorModeLevel = 100;
+    m.m_generatorModeTime = 90;
+    m.m_mapVersion = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    {
-        RVModel model;
-        model.open(path, size > 0 && (data[0] & 1));
+    RVModel& m = model();
+    const RVOpenStatus status = m.open(path, size > 0 && (data[0] & 1));
+    // A file refused whole left nothing to write.
+    if (status != RVOpenStatus::CannotOpen && status != RVOpenStatus::InvalidXml) {
         QString text;
-        model.getModelAsXMLDocument(text, 13);
-        model.purge();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m.getModelAsXMLDocument(text, 13);
     }
+    reset(m);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "flagsyntax.h"
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 
 namespace kxcli {
@@ -69,19 +71,66 @@ void Parser::addSwitch(const std::string& names, bool& on, const std::string& us
     m_app->add_flag(names, on, usage);
 }
 
+namespace {
+
+// "-t,--text" as its names "-t" and "--text".
+std::vector<std::string> namesOf(const std::string& names)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t comma; (comma = names.find(',', start)) != std::string::npos; start = comma + 1)
+        out.push_back(names.substr(start, comma - start));
+    out.push_back(names.substr(start));
+    return out;
+}
+
+}  // namespace
+
 void Parser::addText(const std::string& names, std::string& value, const std::string& usage)
 {
     m_app->add_option(names, value, usage);
+    for (auto& n : namesOf(names))
+        m_valueFlags.push_back(std::move(n));
 }
 
 void Parser::addWords(const std::string& name, std::vector<std::string>& words)
 {
-    m_app->add_option(name, words);
+    if (!name.starts_with("-")) {
+        m_words = &words;
+        return;
+    }
+    m_app->add_option(name, words)->allow_extra_args(false);
+    for (auto& n : namesOf(name))
+        m_valueFlags.push_back(std::move(n));
 }
 
 std::string Parser::parse(const std::vector<std::string>& words)
 {
-    return parseWords(*m_app, words);
+    if (!m_words)
+        return parseWords(*m_app, words);
+    // Only flags and their values reach CLI11; a plain word is taken as it is.
+    std::vector<std::string> flags;
+    std::vector<std::string> plain;
+    bool rest = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (rest || w.size() < 2 || w[0] != '-') {
+            plain.push_back(w);
+            continue;
+        }
+        if (w == "--") {
+            rest = true;
+            continue;
+        }
+        flags.push_back(w);
+        const bool takesValue = std::find(m_valueFlags.begin(), m_valueFlags.end(), w) != m_valueFlags.end();
+        if (takesValue && i + 1 < words.size())
+            flags.push_back(words[++i]);
+    }
+    if (std::string e = parseWords(*m_app, flags); !e.empty())
+        return e;
+    *m_words = std::move(plain);
+    return {};
 }
 
 }  // namespace kxcli

@@ -57,14 +57,19 @@ public:
     // `names` as CLI11 writes them: "-d,--debug".
     void addSwitch(const std::string& names, bool& on, const std::string& usage);
     void addText(const std::string& names, std::string& value, const std::string& usage);
-    // The words that are no flags, in order.
+    // With a name such as "args": the words that are no flags nor flag
+    // values, in order, each kept exactly as written (CLI11 would read
+    // "[a,b]" as a list). With a flag's names ("-f"): a text flag that may
+    // be given more than once.
     void addWords(const std::string& name, std::vector<std::string>& words);
 
-    // parseWords over this command.
+    // parseWords over this command, the plain words taken out first.
     std::string parse(const std::vector<std::string>& words);
 
 private:
     std::unique_ptr<CLI::App> m_app;
+    std::vector<std::string> m_valueFlags;  // the names of flags that take the next word
+    std::vector<std::string>* m_words = nullptr;
 };
 
 }  // namespace kxcli

@@ -42,7 +42,8 @@ std::filesystem::path NetworkKeyTable::defaultPath()
 
 std::expected<NetworkKeyTable::Keys, std::string> NetworkKeyTable::load(const std::filesystem::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking, so that a named pipe is refused by the check below instead of waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return std::unexpected("cannot open network key file " + path.string() + ": " + std::strerror(errno));
     struct stat st {};

@@ -224,21 +224,8 @@ int runCommand(const std::vector<std::string>& argsIn, std::ostream& m_out, std:
         m_out << appHelp();
         return 0;
     }
-    auto timeout = replyTimeoutSetting();
-    if (!timeout) {
-        m_err << timeout.error() << "\n";
-        return 1;
-    }
-    client.ReplyTimeoutMs = *timeout;
-    auto dev = DeviceFinder::find(DeviceFinder::defaultDir());
-    if (!dev) {
-        m_err << dev.error() << "\n";
-        return 1;
-    }
-    client.Dev = *dev;
-    if (debug) m_err << "found USB device: " << client.Dev << "\n";
-
-    // Command word.
+    // Help and usage errors need no gateway: the command word and its flags
+    // are read before the device is looked for.
     const std::string word = rest.front();
     rest.erase(rest.begin());
     if (kxcli::isHelpWord(word)) {
@@ -285,6 +272,20 @@ int runCommand(const std::vector<std::string>& argsIn, std::ostream& m_out, std:
         m_out << commandHelp(*spec);
         return 0;
     }
+
+    auto timeout = replyTimeoutSetting();
+    if (!timeout) {
+        m_err << timeout.error() << "\n";
+        return 1;
+    }
+    client.ReplyTimeoutMs = *timeout;
+    auto dev = DeviceFinder::find(DeviceFinder::defaultDir());
+    if (!dev) {
+        m_err << dev.error() << "\n";
+        return 1;
+    }
+    client.Dev = *dev;
+    if (debug) m_err << "found USB device: " << client.Dev << "\n";
 
     GatewayCommands commands(client, openSC, m_out, m_err);
     const std::map<std::string, std::function<GatewayCommands::Result()>> actions = {

@@ -14,7 +14,9 @@ std::filesystem::path DeviceFinder::defaultDir()
 
 std::expected<std::string, std::string> DeviceFinder::find(const std::filesystem::path& dir)
 {
-    const std::string notFound = "USB device could not be found";
+    // Fieldwright looks for the first sentence; the rest says where to look.
+    const std::string notFound = "USB device could not be found: no tty.usbmodem* or ttyACM* entry in " +
+                                 dir.string() + " (PT7CLI_DEVICE_DIR names another folder)";
     std::vector<std::string> names;
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec);

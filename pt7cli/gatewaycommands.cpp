@@ -43,9 +43,25 @@ std::expected<long long, std::string> fileSize(const std::string& path)
     return static_cast<long long>(st.st_size);
 }
 
-// Longest configuration and certificate files read whole.
+// Longest configuration (file or argument) and certificate files read whole.
 constexpr size_t s_MaxConfigFileBytes = size_t(1) << 20;
 constexpr size_t s_MaxCertFileBytes = size_t(4) << 20;
+// Largest file sent to the gateway: more than an application image and its signature.
+constexpr long long s_MaxUploadBytes = 256LL << 20;
+
+// A file to upload: a regular file of at most s_MaxUploadBytes, checked before
+// any exchange, so that a pipe or device (/dev/zero) never starts an upload
+// that cannot end.
+std::expected<void, std::string> checkUploadSource(const std::string& path)
+{
+    if (std::string fault = fw::regularFileFault(path); !fault.empty()) return fail(fault);
+    auto size = fileSize(path);
+    if (!size) return fail(size.error());
+    if (*size > s_MaxUploadBytes)
+        return fail("read " + path + ": longer than " + std::to_string(s_MaxUploadBytes) +
+                    " bytes, more than the gateway takes");
+    return {};
+}
 
 struct StoreFree {
     void operator()(X509_STORE* s) const { X509_STORE_free(s); }
@@ -103,6 +119,9 @@ GatewayCommands::Result GatewayCommands::setConfigAction(const std::string& file
         if (!content) return fail(content.error());
         text = std::move(*content);
     } else if (args.size() == 1) {
+        // The argument is one JSON text, read like the file's.
+        if (args[0].size() > s_MaxConfigFileBytes)
+            return fail("the JSON config argument is longer than " + std::to_string(s_MaxConfigFileBytes) + " bytes");
         text = args[0];
     } else {
         return fail(s_InvalidUsage);
@@ -132,6 +151,7 @@ GatewayCommands::Result GatewayCommands::getFileAction(const Args& args)
 GatewayCommands::Result GatewayCommands::postFileAction(const Args& args)
 {
     if (args.size() != 2) return fail(s_InvalidUsage);
+    if (auto ok = checkUploadSource(args[0]); !ok) return ok;
     if (auto ok = m_client.PostFile(args[1], args[0]); !ok) return ok;
     auto size = fileSize(args[0]);
     if (!size) return fail(size.error());
@@ -142,6 +162,9 @@ GatewayCommands::Result GatewayCommands::postFileAction(const Args& args)
 GatewayCommands::Result GatewayCommands::updateAppAction(const Args& args)
 {
     if (args.size() != 2) return fail(s_InvalidUsage);
+    // Both files are checked before the first is sent.
+    for (const auto& path : args)
+        if (auto ok = checkUploadSource(path); !ok) return ok;
     if (auto ok = m_client.PostFile(baseName(args[0]), args[0]); !ok) return ok;
     if (auto ok = m_client.PostFile(baseName(args[1]), args[1]); !ok) return ok;
     return m_client.UpdateAppFile(baseName(args[0]));

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "boundedread.h"
 #include "goquote.h"
 #include "strictxml.h"
 
@@ -156,7 +157,13 @@ std::expected<MapModel, std::string> MapReader::ReadMap(std::string_view text)
 
 std::expected<MapModel, std::string> MapReader::ReadMap(std::istream& in)
 {
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        if (static_cast<size_t>(in.gcount()) > kMaxMapBytes - text.size())
+            return std::unexpected("the map is longer than " + std::to_string(kMaxMapBytes) + " bytes");
+        text.append(buf, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad())
         return std::unexpected(std::string("error reading the map"));
     return ReadMap(std::string_view(text));
@@ -164,10 +171,11 @@ std::expected<MapModel, std::string> MapReader::ReadMap(std::istream& in)
 
 std::expected<MapModel, std::string> MapReader::LoadMap(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::unexpected("open " + path.string() + ": " + std::strerror(errno));
-    return ReadMap(in);
+    // A folder, pipe or device is refused before anything is read.
+    auto text = fw::readBoundedFile(path.string(), kMaxMapBytes);
+    if (!text)
+        return std::unexpected(text.error());
+    return ReadMap(std::string_view(*text));
 }
 
 std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std::string& snStr,
@@ -179,11 +187,12 @@ std::expected<MapVars, std::string> MapReader::ConvertMapVarsToGoVars(const std:
                                                                       const std::string& p100Str, std::ostream& out)
 {
     MapVars v;
+    // A bad serial number is reported and read as 0, or as 0xFFFFFFFF when it
+    // needs more than 32 bits; it is never the error. Its line has no line
+    // end: what is printed next continues it.
     if (HexFault f = parseHex32(snStr, v.sn); f != HexFault::none) {
-        std::string line = "failed integer conversion of serial number " + kxtext::goQuote(snStr);
-        std::string msg = line + ": " + hexReason(f);
-        out << line << '\n';
-        return std::unexpected(msg);
+        out << "failed integer conversion of serial number " << kxtext::goQuote(snStr) << " ";
+        v.sn = f == HexFault::range ? 0xFFFFFFFFull : 0;
     }
 
     std::string_view code = prodCodeStr;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -26,13 +27,19 @@ struct MapVars
 class MapReader
 {
 public:
+    // The longest map read; a map's largest part, the background image, is
+    // bounded to 64 MiB of text by the reader.
+    static constexpr size_t kMaxMapBytes = size_t(256) << 20;
+
     static std::expected<MapModel, std::string> LoadMap(const std::filesystem::path& path);
     static std::expected<MapModel, std::string> ReadMap(std::istream& in);
     static std::expected<MapModel, std::string> ReadMap(std::string_view text);
 
     // Serial number and product code are hexadecimal (the product code may
     // carry 0X/0x), positions decimal, power values hexadecimal milliwatts.
-    // Each failed conversion prints one line on `out` and is returned as the error.
+    // Each failed conversion prints one line on `out`; a bad serial number
+    // reads as 0 (0xFFFFFFFF when too large) and its line has no line end,
+    // every other failure ends the conversion and is returned as the error.
     static std::expected<MapVars, std::string> ConvertMapVarsToGoVars(const std::string& snStr,
                                                                      const std::string& prodCodeStr,
                                                                      const std::string& xStr, const std::string& yStr,

@@ -8,6 +8,14 @@ namespace rvmap {
 
 namespace {
 
+// The bounds of Fieldwright's own map reader: a real map nests a few levels
+// and carries under a hundred attributes on an element; a background image
+// is one long text.
+constexpr int kMaxDepth = 256;
+constexpr int kMaxAttributes = 512;
+constexpr size_t kMaxAttributeBytes = size_t(16) << 20;
+constexpr size_t kMaxTextBytes = size_t(64) << 20;
+
 bool isXmlChar(uint32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -62,12 +70,16 @@ public:
                     ++m_p;
                     continue;
                 }
+                const size_t from = m_p;
                 if (c == '&') {
                     if (auto e = reference(); !e.empty())
                         return e;
-                    continue;
+                } else {
+                    // Plain text is passed over whole.
+                    m_p = nextOf(m_p, '<', '&');
                 }
-                ++m_p;
+                if (auto e = countText(m_p - from); !e.empty())
+                    return e;
                 continue;
             }
             std::string_view rest = m_t.substr(m_p);
@@ -79,12 +91,16 @@ public:
             else if (rest.starts_with("<![CDATA[")) {
                 if (!seenRoot)
                     return fault("CDATA section outside the root element");
+                const size_t from = m_p;
                 e = skipPast("]]>", "unterminated CDATA section");
+                if (e.empty())
+                    e = countText(m_p - from);
             } else if (rest.starts_with("<!DOCTYPE")) {
                 if (seenRoot)
                     return fault("document type declaration inside the root element");
                 e = skipDoctype();
             } else if (rest.starts_with("</")) {
+                m_text = 0;
                 e = skipTag(false);
                 --depth;
                 if (e.empty() && depth == 0) {
@@ -95,11 +111,12 @@ public:
                     return fault("unexpected end tag");
             } else {
                 bool empty = false;
+                m_text = 0;
                 e = skipTag(true, &empty);
                 seenRoot = true;
-                if (!empty)
-                    ++depth;
-                else if (depth == 0) {
+                if (e.empty() && !empty && ++depth > kMaxDepth)
+                    return fault("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+                if (empty && depth == 0) {
                     m_end = m_p;
                     return {};
                 }
@@ -117,6 +134,28 @@ public:
 private:
     std::string fault(const std::string& what) const { return fault(what, m_p); }
 
+    // The first of the characters at or after `from`, or the end.
+    size_t nextOf(size_t from, char a, char b, char c = 0) const
+    {
+        size_t end = m_t.size();
+        for (char x : {a, b, c}) {
+            if (x == 0 || from >= end)
+                continue;
+            if (const void* p = std::memchr(m_t.data() + from, x, end - from))
+                end = static_cast<size_t>(static_cast<const char*>(p) - m_t.data());
+        }
+        return end;
+    }
+
+    // Text between two tags, CDATA sections included, is bounded.
+    std::string countText(size_t bytes)
+    {
+        m_text += bytes;
+        if (m_text > kMaxTextBytes)
+            return fault("text longer than " + std::to_string(kMaxTextBytes) + " bytes");
+        return {};
+    }
+
     std::string fault(const std::string& what, size_t at) const
     {
         size_t line = 1;
@@ -131,6 +170,16 @@ private:
         const auto* s = reinterpret_cast<const unsigned char*>(m_t.data());
         size_t n = m_t.size();
         for (size_t i = 0; i < n;) {
+            // Eight printable ASCII bytes at a time: no byte of 0x80 or more, none below 0x20.
+            if (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, s + i, 8);
+                constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+                if (((w | ((w - 0x20 * ones) & ~w)) & highs) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
             uint32_t c = s[i];
             size_t len = 1;
             if (c >= 0x80) {
@@ -253,21 +302,27 @@ private:
     {
         size_t begin = m_p;
         m_p += start ? 1 : 2;
+        int attributes = 0;
         while (m_p < m_t.size()) {
             char c = m_t[m_p];
+            if (c == '=' && ++attributes > kMaxAttributes)
+                return fault("more than " + std::to_string(kMaxAttributes) + " attributes on one element");
             if (c == '"' || c == '\'') {
                 if (!start)
                     return fault("unexpected quote in end tag");
                 ++m_p;
+                const size_t valueStart = m_p;
                 while (m_p < m_t.size() && m_t[m_p] != c) {
+                    // Plain characters are passed over whole.
+                    m_p = nextOf(m_p, c, '<', '&');
+                    if (m_p - valueStart > kMaxAttributeBytes)
+                        return fault("attribute longer than " + std::to_string(kMaxAttributeBytes) + " bytes");
+                    if (m_p >= m_t.size() || m_t[m_p] == c)
+                        break;
                     if (m_t[m_p] == '<')
                         return fault("'<' in attribute value");
-                    if (m_t[m_p] == '&') {
-                        if (auto e = reference(); !e.empty())
-                            return e;
-                        continue;
-                    }
-                    ++m_p;
+                    if (auto e = reference(); !e.empty())
+                        return e;
                 }
                 if (m_p >= m_t.size())
                     break;
@@ -330,6 +385,7 @@ private:
     std::string_view m_t;
     size_t m_p = 0;
     size_t m_end = 0;
+    size_t m_text = 0;
 };
 
 }  // namespace

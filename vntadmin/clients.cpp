@@ -46,11 +46,9 @@ constexpr size_t s_maxConfigBytes = size_t(1) << 20;
 constexpr size_t s_maxCertBytes = size_t(4) << 20;
 constexpr size_t s_maxFileBytes = size_t(256) << 20;
 
+// Regular files only: a folder, pipe or device is refused at once.
 std::expected<std::string, std::string> readLimited(const std::string& path, size_t maxBytes)
 {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return Fail("read " + path + ": is a folder, not a file");
     return fw::readBoundedFile(path, maxBytes);
 }
 

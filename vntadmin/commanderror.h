@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <expected>
 #include <string>
 
@@ -20,6 +21,15 @@ inline std::unexpected<CommandError> exitError(std::string message, int status =
 {
     return std::unexpected(CommandError{CommandError::Kind::Exit, std::move(message), status});
 }
+
+// Thrown by a question when standard input ends before it got an answer: the
+// command layer ends the run with status 1 and this message (in red), however
+// deep the question was asked.
+struct InputEnded : std::exception
+{
+    static constexpr const char* kMessage = "standard input ended before an answer was given";
+    const char* what() const noexcept override { return kMessage; }
+};
 
 inline std::unexpected<CommandError> plainError(std::string message)
 {

@@ -365,7 +365,12 @@ int CommandTable::run(CLI::App& app, const std::vector<std::string>& args, const
         return 0;
     }
     Context context(*p.command, p.positionals);
-    ActionResult result = it->second.action(context);
+    ActionResult result;
+    try {
+        result = it->second.action(context);
+    } catch (const InputEnded& e) {
+        result = exitError(red(std::string("Error: ") + e.what()));
+    }
     if (result || result.error().kind == CommandError::Kind::Plain)
         return 0;
     if (!result.error().message.empty()) {

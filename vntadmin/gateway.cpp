@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "clients.h"
 #include "commandtable.h"
@@ -315,6 +316,28 @@ std::expected<models::Gateway, std::string> getGatewayFromIDorSN(const std::stri
         return *g;
     }
     return std::unexpected("error: Could not translate " + quote(text) + " into a SN or ID");
+}
+
+Done checkMapGateways(const rvmap::MapModel& map)
+{
+    for (const auto& mg : map.GatewayList) {
+        std::string why;
+        if (auto sn = hexNoPrefix(mg.Sn); !sn)
+            why = sn.error();
+        for (const std::string* text : {&mg.X, &mg.Y}) {
+            if (!why.empty())
+                break;
+            auto v = parseFloat(*text);
+            if (!v)
+                why = v.error();
+            else if (!std::isfinite(*v))
+                why = "its position " + quote(*text) + " is not a finite number";
+        }
+        if (!why.empty())
+            return std::unexpected(red(strf("Error in the map, nothing was uploaded: gateway (sn %s): %s",
+                                            quote(mg.Sn).c_str(), why.c_str())));
+    }
+    return {};
 }
 
 Done createGatewaysFromMapFile(const rvmap::MapModel& map, const NetworkTable& networks, const models::Area& area)

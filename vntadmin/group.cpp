@@ -413,6 +413,23 @@ std::expected<std::pair<bool, models::Group>, std::string> getGroupByNameAndSite
     return std::pair<bool, models::Group>{true, groups.front()};
 }
 
+// The numbers the group step reads: every id, and the parent of every group it creates.
+Done checkMapGroups(const rvmap::MapModel& map)
+{
+    auto fault = [](const rvmap::MapGroup& mg, const char* what, const std::string& text) {
+        return std::unexpected(red(strf("Error in the map, nothing was uploaded: group %s: %s %s is not a number",
+                                        quote(mg.Name).c_str(), what, quote(text).c_str())));
+    };
+    for (const auto& mg : map.GroupList) {
+        auto id = mapGroupNumber(mg.ID);
+        if (!id)
+            return fault(mg, "id", mg.ID);
+        if (*id != 0 && !mapGroupNumber(mg.ParentID))
+            return fault(mg, "parent_id", mg.ParentID);
+    }
+    return {};
+}
+
 Done createGroupsFromMapfile(const rvmap::MapModel& map)
 {
     print("Groups:\n");

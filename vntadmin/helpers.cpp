@@ -65,7 +65,7 @@ bool userConfirm(const std::string& prompt)
         print(prompt);
         std::string line;
         if (!readLine(line))
-            return false;
+            throw InputEnded();
         const std::string a = trimLineEnd(line);
         if (a == "y" || a == "Y")
             return true;
@@ -76,7 +76,10 @@ bool userConfirm(const std::string& prompt)
 
 std::expected<std::uint64_t, std::string> userNumber(const std::string& prompt)
 {
-    const std::string a = userInput(prompt);
+    auto answer = userAnswer(prompt);
+    if (!answer)
+        throw InputEnded();
+    const std::string& a = *answer;
     if (a.empty())
         return std::unexpected(parseError(a, "invalid syntax"));
     std::uint64_t v = 0;

@@ -28,8 +28,10 @@ using Done = std::expected<void, std::string>;
 // Prints the prompt as it is and returns the next line of standard input
 // without its trailing carriage returns and line feeds.
 std::string userInput(const std::string& prompt);
-// Asks until the answer is y, Y, n or N; false when the input ends first.
+// Asks until the answer is y, Y, n or N. The end of standard input first
+// throws InputEnded, which ends the run with status 1.
 bool userConfirm(const std::string& prompt);
+// A decimal number; the end of standard input throws InputEnded.
 std::expected<std::uint64_t, std::string> userNumber(const std::string& prompt);
 // Like userInput, but nothing when standard input has ended.
 std::optional<std::string> userAnswer(const std::string& prompt);

@@ -180,30 +180,26 @@ ActionResult createImageAction(Context& c)
         }
         numbers[i] = *v;
     }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return plainError(systemError("open", file));
-    unsigned char head[4] = {0, 0, 0, 0};
-    const ssize_t got = ::read(fd, head, sizeof head);
-    const int readErrno = errno;
-    ::close(fd);
-    if (got < 0)
-        return exitError("read " + file + ": " + std::strerror(readErrno));
-    if (got == 0)
+    // The whole file, read before the login: a folder, pipe or device is refused at once.
+    auto content = readFile(file);
+    if (!content) {
+        if (content.error().starts_with("open "))
+            return plainError(content.error());
+        return exitError(content.error());
+    }
+    const std::string& data = *content;
+    if (data.empty())
         return exitError("EOF");
+    const auto head = [&](size_t i) { return i < data.size() ? static_cast<unsigned char>(data[i]) : 0u; };
     std::string mediaType;
-    if (head[0] == 0xFF && head[1] == 0xD8)
+    if (head(0) == 0xFF && head(1) == 0xD8)
         mediaType = "image/jpeg";
-    else if (head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
+    else if (head(0) == 0x89 && head(1) == 'P' && head(2) == 'N' && head(3) == 'G')
         mediaType = "image/png";
     else
         return exitError(red("Error: File header does not match JPEG or PNG"));
     if (auto ok = connect(); !ok)
         return exitError(ok.error());
-    std::ifstream in(file, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return exitError(systemError("read", file));
     auto size = mediaType == "image/jpeg" ? jpegSize(data) : pngSize(data);
     if (!size)
         return exitError(size.error());
@@ -427,6 +423,55 @@ std::expected<models::Image, std::string> createImage(const std::string& mediaTy
     return img;
 }
 
+namespace {
+
+struct MapImageSize
+{
+    std::int64_t width = 0, height = 0;
+    double scale = 1;
+};
+
+// The background image's "size" ("w,h") and "scale" as the image step reads them.
+std::expected<MapImageSize, std::string> mapImageSize(const rvmap::MapBackgroundImage& bg)
+{
+    MapImageSize out;
+    if (!bg.Size.empty()) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t p; (p = bg.Size.find(',', start)) != std::string::npos; start = p + 1)
+            parts.push_back(bg.Size.substr(start, p - start));
+        parts.push_back(bg.Size.substr(start));
+        if (parts.size() != 2)
+            return std::unexpected(red("Error: Split of Size failed for " + bg.Size));
+        auto w = parseInt32(parts[0]);
+        if (!w)
+            return std::unexpected(red("Error: ParseInt failed to convert `" + parts[0] + "` for image.Width"));
+        auto h = parseInt32(parts[1]);
+        if (!h)
+            return std::unexpected(red("Error: ParseInt failed to convert `" + parts[1] + "` for image.Height"));
+        out.width = *w;
+        out.height = *h;
+    }
+    if (out.width != 0 && out.height != 0 && !bg.Scale.empty()) {
+        auto s = parseFloat(bg.Scale);
+        if (!s)
+            return std::unexpected("parseInt failed to convert `" + bg.Scale + "` for image.XScale/YScale");
+        out.scale = *s;
+    }
+    return out;
+}
+
+}  // namespace
+
+Done checkMapImage(const rvmap::MapModel& map)
+{
+    if (map.BackgroundImage.ImageData.empty())
+        return {};
+    if (auto size = mapImageSize(map.BackgroundImage); !size)
+        return std::unexpected(red("Error in the map, nothing was uploaded: background image: ") + size.error());
+    return {};
+}
+
 Done createImageFromMapImage(const rvmap::MapModel& map, const std::string& areaID, bool existing)
 {
     print("Background Image\n");
@@ -443,37 +488,15 @@ Done createImageFromMapImage(const rvmap::MapModel& map, const std::string& area
     auto area = backendClient->GetArea(areaID);
     if (!area)
         return std::unexpected(red("Error in getArea: " + area.error().message()));
-    std::int64_t width = 0, height = 0;
-    if (!bg.Size.empty()) {
-        std::vector<std::string> parts;
-        size_t start = 0;
-        for (size_t p; (p = bg.Size.find(',', start)) != std::string::npos; start = p + 1)
-            parts.push_back(bg.Size.substr(start, p - start));
-        parts.push_back(bg.Size.substr(start));
-        if (parts.size() != 2)
-            return std::unexpected(red("Error: Split of Size failed for " + bg.Size));
-        auto w = parseInt32(parts[0]);
-        if (!w)
-            return std::unexpected(red("Error: ParseInt failed to convert `" + parts[0] + "` for image.Width"));
-        auto h = parseInt32(parts[1]);
-        if (!h)
-            return std::unexpected(red("Error: ParseInt failed to convert `" + parts[1] + "` for image.Height"));
-        width = *w;
-        height = *h;
-    }
-    if (width == 0 || height == 0) {
+    auto size = mapImageSize(bg);
+    if (!size)
+        return std::unexpected(size.error());
+    if (size->width == 0 || size->height == 0) {
         log.info(red("NOTE: Background image had no dimensions; skipping"));
         return {};
     }
-    double scale = 1;
-    if (!bg.Scale.empty()) {
-        auto s = parseFloat(bg.Scale);
-        if (!s)
-            return std::unexpected("parseInt failed to convert `" + bg.Scale + "` for image.XScale/YScale");
-        scale = *s;
-    }
-    auto img = createImage(bg.Mimetype, area->Name + " background", areaID, bg.ImageData, width, height, scale, scale,
-                           0, 0);
+    auto img = createImage(bg.Mimetype, area->Name + " background", areaID, bg.ImageData, size->width, size->height,
+                           size->scale, size->scale, 0, 0);
     if (!img)
         return std::unexpected(img.error());
     return {};

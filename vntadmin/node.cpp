@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -50,7 +51,11 @@ std::optional<char> askLetter(const std::string& lines, const std::string& lette
     }
 }
 
-const char* const kInputEnded = "standard input ended before an answer was given";
+// What every question says when standard input ends before its answer.
+std::string inputEnded()
+{
+    return red(std::string("Error: ") + InputEnded::kMessage);
+}
 
 // A y/n question; the end of standard input is an error rather than an answer.
 std::expected<bool, std::string> userConfirmOrEnd(const std::string& prompt)
@@ -58,7 +63,7 @@ std::expected<bool, std::string> userConfirmOrEnd(const std::string& prompt)
     for (;;) {
         auto answer = userAnswer(prompt);
         if (!answer)
-            return std::unexpected(red(std::string("Error: ") + kInputEnded));
+            return std::unexpected(inputEnded());
         if (*answer == "y" || *answer == "Y")
             return true;
         if (*answer == "n" || *answer == "N")
@@ -143,7 +148,7 @@ std::expected<bool, std::string> continueAfterPromptAboutZeroProdCode(std::uint3
                            "[A]bort, [I]gnore All, or [S]kip Just This Node? ",
                        "AaIiSs");
     if (!a)
-        return std::unexpected(kInputEnded);
+        return std::unexpected(inputEnded());
     if (*a == 'I')
         ignoreZeroProdCodes = true;
     return *a != 'A';
@@ -155,7 +160,7 @@ std::expected<bool, std::string> continueAfterPromptAboutMissingProdCode(std::ui
                            "[A]bort or [C]ontinue with defaults? ",
                        "AaCc");
     if (!a)
-        return std::unexpected(kInputEnded);
+        return std::unexpected(inputEnded());
     return *a == 'C';
 }
 
@@ -845,7 +850,7 @@ ActionResult specifyVTNWIOparamsAction(Context& c)
                              Ask{"Max", &d.MaxValue}}) {
             auto answer = userAnswer(strf("  Enter the desired %s or press <return> to keep %f: ", a.what, *a.value));
             if (!answer)
-                return exitError(red("Error: standard input ended before an answer was given"));
+                return exitError(inputEnded());
             if (answer->empty())
                 continue;
             size_t used = 0;
@@ -861,7 +866,7 @@ ActionResult specifyVTNWIOparamsAction(Context& c)
         }
         auto units = userAnswer(strf("  Enter the desired Units or press <return> to keep %s: ", quote(d.Units).c_str()));
         if (!units)
-            return exitError(red("Error: standard input ended before an answer was given"));
+            return exitError(inputEnded());
         if (!units->empty())
             d.Units = *units;
     }
@@ -1633,6 +1638,111 @@ Done createOldSchoolPowerMetersFromMapfile(const rvmap::MapModel& map, const std
                                             wio->SerialNumber, wio->ID.String().c_str())));
         if (auto ok = createPowerDataSources(*site, wio->ID, sensor.first.ID, 4, *phases); !ok)
             return ok;
+    }
+    return {};
+}
+
+namespace {
+
+// A map item's numbers as the node steps convert them, without printing:
+// what would stop the import halfway.
+Done checkNodeItem(const ZoneTable& zones, const std::string& zoneID, const MapItemAttrs& item)
+{
+    if (!zones.contains(upper(zoneID)))
+        return std::unexpected(strf("no zone of the map has its map_zone_id %s", quote(zoneID).c_str()));
+    std::ostringstream quiet;
+    auto vars = rvmap::MapReader::ConvertMapVarsToGoVars(item.sn, item.prodCode, item.x, item.y, item.p0, item.p1,
+                                                         item.p100, quiet);
+    if (!vars)
+        return std::unexpected(vars.error());
+    if (!std::isfinite(vars->x) || !std::isfinite(vars->y))
+        return std::unexpected(strf("its position %s, %s is not a finite number", quote(item.x).c_str(),
+                                    quote(item.y).c_str()));
+    return {};
+}
+
+// What the Modbus power-meter step reads of the map for one meter element.
+Done checkMeterItem(const rvmap::MapModel& map, const rvmap::MapSensor& s)
+{
+    const auto j = parseJson(s.Config);
+    if (j.is_discarded() || !stringMembers(j, {"ct_size", "mb_address", "mb_gateway", "meter_type", "phases"}))
+        return std::unexpected("its config " + quote(s.Config) + " is no object of meter parameters in texts");
+    const std::string gateway = member(j, "mb_gateway");
+    const auto wio = std::find_if(map.SensorList.begin(), map.SensorList.end(),
+                                  [&](const rvmap::MapSensor& o) { return o.Uuid == gateway; });
+    if (wio == map.SensorList.end())
+        return std::unexpected("no element of the map has its mb_gateway uuid " + quote(gateway));
+    if (wio->SensorType != "04")
+        return std::unexpected("its mb_gateway " + quote(gateway) + " is not an I/O node (type \"04\")");
+    if (auto sn = uintText(wio->Sn, 16); !sn)
+        return std::unexpected("its I/O node's serial number: " + sn.error());
+    if (auto v = uintText(member(j, "mb_address"), 10); !v)
+        return std::unexpected("MbAddress: " + v.error());
+    if (auto v = realText(member(j, "ct_size")); !v)
+        return std::unexpected("CtSize: " + v.error());
+    if (auto v = uintText(member(j, "phases"), 16); !v)
+        return std::unexpected("Phases: " + v.error());
+    static const std::set<std::string> kMeterTypes = {"WattNode", "Eaton Power Xpert", "E-Mon D-Mon"};
+    if (!kMeterTypes.contains(member(j, "meter_type")))
+        return std::unexpected("unknown MeterType " + quote(member(j, "meter_type")));
+    for (const std::string* text : {&s.X, &s.Y}) {
+        auto v = realText(*text);
+        if (!v)
+            return std::unexpected(v.error());
+        if (!std::isfinite(*v))
+            return std::unexpected("its position " + quote(*text) + " is not a finite number");
+    }
+    return {};
+}
+
+std::string itemFault(const char* kind, const std::string& name, const std::string& sn, const std::string& why)
+{
+    return red(strf("Error in the map, nothing was uploaded: %s %s (sn %s): %s", kind, quote(name).c_str(),
+                    quote(sn).c_str(), why.c_str()));
+}
+
+}  // namespace
+
+Done checkMapNodeItems(const rvmap::MapModel& map)
+{
+    const ZoneTable zones = zoneTableOf(map);
+    for (const auto& p : map.PmuList) {
+        MapItemAttrs item;
+        item.sn = p.Sn;
+        item.x = p.X;
+        item.y = p.Y;
+        item.prodCode = p.Prodcode;
+        item.p0 = p.PowerAt0;
+        item.p1 = p.PowerAt1;
+        item.p100 = p.PowerAt100;
+        if (auto ok = checkNodeItem(zones, p.MapZoneId, item); !ok)
+            return std::unexpected(itemFault("fixture", p.MapName, p.Sn, ok.error()));
+    }
+    for (const auto& s : map.SensorList) {
+        const auto kind = nodeTypeForMapSensorType(s.SensorType);
+        if (!kind)
+            return std::unexpected(unknownTypeError(s.SensorType));
+        if (kind->powerMeter) {
+            if (auto ok = checkMeterItem(map, s); !ok)
+                return std::unexpected(itemFault("power meter", s.MapName, s.Sn, ok.error()));
+            continue;
+        }
+        MapItemAttrs item;
+        item.sn = s.Sn;
+        item.x = s.X;
+        item.y = s.Y;
+        item.prodCode = s.Prodcode;
+        if (auto ok = checkNodeItem(zones, s.MapZoneId, item); !ok)
+            return std::unexpected(itemFault("sensor", s.MapName, s.Sn, ok.error()));
+    }
+    for (const auto& k : map.LevitonKeypadList) {
+        MapItemAttrs item;
+        item.sn = k.Sn;
+        item.x = k.X;
+        item.y = k.Y;
+        item.prodCode = k.Prodcode;
+        if (auto ok = checkNodeItem(zones, k.MapZoneId, item); !ok)
+            return std::unexpected(itemFault("keypad", k.MapName, k.Sn, ok.error()));
     }
     return {};
 }

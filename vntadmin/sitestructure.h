@@ -255,6 +255,13 @@ Done groupNodesFromMapfile(const rvmap::MapModel& map, const std::string& siteID
 std::expected<models::Node, std::string> findWioNodeFromUuid(const rvmap::MapModel& map, const std::string& uuid);
 Done createOldSchoolPowerMetersFromMapfile(const rvmap::MapModel& map, const std::string& siteID);
 
+// Checks of the map items that each upload step reads, run before the upload
+// changes anything: a map that one of them refuses is not uploaded at all.
+Done checkMapImage(const rvmap::MapModel& map);        // image.cpp
+Done checkMapGateways(const rvmap::MapModel& map);     // gateway.cpp
+Done checkMapGroups(const rvmap::MapModel& map);       // group.cpp
+Done checkMapNodeItems(const rvmap::MapModel& map);    // node.cpp: fixtures, sensors, meters, keypads
+
 // upload.cpp
 bool checkForDuplicateNames(const rvmap::MapModel& map);
 Done uploadMap(const rvmap::MapModel& map, const models::Area& area, bool existing, bool autoYes,

@@ -52,12 +52,16 @@ ActionResult createTagAction(Context& c)
     return {};
 }
 
-// Connects and reads the tag named by the first argument.
+// Connects and reads the tag named by the first argument; a text that is no
+// record identifier is refused before the login.
 std::expected<models::Tag, CommandError> connectedTag(Context& c)
 {
+    auto id = idArgument(c.Arg(0), "tag id");
+    if (!id)
+        return exitError(id.error());
     if (auto ok = connect(); !ok)
         return exitError(ok.error());
-    auto t = getTag(c.Arg(0));
+    auto t = getTag(*id);
     if (!t)
         return exitError(t.error());
     return *t;
@@ -260,9 +264,13 @@ std::expected<std::vector<models::Tag>, std::string> getTags(const solvane::clie
     return *list;
 }
 
-std::expected<models::Tag, std::string> getTag(const std::string& id)
+std::expected<models::Tag, std::string> getTag(const std::string& idText)
 {
-    auto reply = backendClient->AuthenticatedGet("tags/" + id);
+    // Only the identifier's own text goes into the path.
+    auto id = idArgument(idText, "tag id");
+    if (!id)
+        return std::unexpected(id.error());
+    auto reply = backendClient->AuthenticatedGet("tags/" + *id);
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
@@ -278,7 +286,10 @@ std::expected<models::Tag, std::string> getTagFromFlag(Context& c)
     const std::string tagID = c.String("tag_id");
     if (tagID.empty())
         return std::unexpected(red("Error: You must specify a tag_id"));
-    return getTag(tagID);
+    auto id = idArgument(tagID, "tag_id");
+    if (!id)
+        return std::unexpected(id.error());
+    return getTag(*id);
 }
 
 std::expected<models::Tag, std::string> createTag(const std::string& name, const std::string& siteID)

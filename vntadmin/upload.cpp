@@ -61,6 +61,19 @@ std::expected<void, CommandError> loadCatalogue(Context& c)
     return {};
 }
 
+// Every item of the map converted and checked as the steps will, before the
+// first request: a bad map changes nothing.
+Done checkMapItems(const rvmap::MapModel& map)
+{
+    for (auto check : {checkMapImage, checkMapGateways, checkMapGroups, checkMapNodeItems})
+        if (auto ok = check(map); !ok)
+            return ok;
+    if (!map.Path.Points.empty())
+        if (auto ok = convertMapPointsToPathPoints(map.Path.Points); !ok)
+            return std::unexpected(ok.error());
+    return {};
+}
+
 std::expected<rvmap::MapModel, CommandError> loadMapChecked()
 {
     auto map = rvmap::MapReader::LoadMap(mapPath);
@@ -68,6 +81,8 @@ std::expected<rvmap::MapModel, CommandError> loadMapChecked()
         return exitError(map.error());
     if (!checkForDuplicateNames(*map))
         return exitError(red("Error: You must eliminate duplicate names uploading"));
+    if (auto ok = checkMapItems(*map); !ok)
+        return exitError(ok.error());
     return std::move(*map);
 }
 
@@ -366,6 +381,9 @@ ActionResult uploadPathAction(Context& c)
     auto map = rvmap::MapReader::LoadMap(mapPath);
     if (!map)
         return exitError(map.error());
+    if (!map->Path.Points.empty())
+        if (auto ok = convertMapPointsToPathPoints(map->Path.Points); !ok)
+            return exitError(ok.error());
     if (auto ok = connect(); !ok)
         return exitError(ok.error());
     auto area = prepareExistingArea(*map, nullptr);

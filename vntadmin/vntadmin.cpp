@@ -76,7 +76,8 @@ std::string localTime()
 std::unique_ptr<CLI::App> buildApp()
 {
     auto app = std::make_unique<CLI::App>(kAppUsage, kAppName);
-    CommandTable::addTextFlag(*app, "server", {"s"}, "server (default=production)");
+    // No server is taken without the flag: the connect step refuses an empty one.
+    CommandTable::addTextFlag(*app, "server", {"s"}, "server (required)");
     CommandTable::addTextFlag(*app, "org", {"o"}, "org name");
     CommandTable::addTextFlag(*app, "user", {"u"}, "user email");
     CommandTable::addSwitch(*app, "insecure", {"i"}, "set InsecureSkipVerify");

@@ -384,8 +384,8 @@ std::expected<std::string, std::string> ziduSettingsFileText(const models::ZIDUS
 
 std::expected<models::ZIDUSettings, std::string> ziduSettingsFromMap(const api::Json& object)
 {
+    using Kind = models::detail::ValueKind;
     models::ZIDUSettings out;
-    const models::ZIDUSettings blank;
     for (const auto& attribute : models::ZIDUSettings::schema().attributes()) {
         if (attribute.key == "updatedAt")
             continue;
@@ -395,19 +395,17 @@ std::expected<models::ZIDUSettings, std::string> ziduSettingsFromMap(const api::
                 value = &v;
         if (!value || value->is_null())
             continue;
-        auto kind = attribute.write(blank);
-        if (!kind)
-            return std::unexpected(kind.error());
+        // The field's declared type decides: JSON writes a whole real (0.0) as an integer.
         api::Json given = *value;
-        if (kind->is_string()) {
+        if (attribute.kind == Kind::Text) {
             if (!given.is_string())
                 return std::unexpected(strf("'%s' expected type 'string', got '%s'", attribute.key.c_str(),
                                             given.type_name()));
-        } else if (kind->is_number()) {
+        } else if (attribute.kind == Kind::Integer || attribute.kind == Kind::Real) {
             if (!given.is_number())
                 return std::unexpected(strf("'%s' expected a number, got '%s'", attribute.key.c_str(),
                                             given.type_name()));
-            if (kind->is_number_integer()) {
+            if (attribute.kind == Kind::Integer) {
                 const double d = std::trunc(given.get<double>());
                 if (!(std::fabs(d) < 9.2e18))
                     return std::unexpected(strf("'%s' overflows an integer", attribute.key.c_str()));

@@ -20,7 +20,8 @@ std::filesystem::path PinFile::defaultPath()
 std::expected<std::string, std::string> PinFile::read(const std::filesystem::path& path)
 {
     const std::string where = "PIN file " + path.string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking, so that a named pipe is refused by the check below instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(where + ": " + std::strerror(errno));
     struct stat st{};
     std::string text;

@@ -21,6 +21,7 @@
 #include "mapgraphicsview.h"
 #include "prompts.h"
 #include "startupscreenshot.h"
+#include "widgetdialogfactory.h"
 
 namespace {
 
@@ -72,9 +73,19 @@ Arguments parseArguments(const QStringList& args)
 int fieldwrightMain(int argc, char** argv)
 {
     KXApplication app(argc, argv);
+    WidgetDialogFactory dialogs;
+    DialogFactory::install(&dialogs);
+    struct Uninstall
+    {
+        ~Uninstall() { DialogFactory::install(nullptr); }
+    } uninstall;
     QCoreApplication::setOrganizationName(QStringLiteral("Vantora Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Fieldwright"));
     const Arguments args = parseArguments(QCoreApplication::arguments());
+    // A screenshot run has no one to answer: nothing it asks may wait.
+    std::unique_ptr<ScreenshotAnswers> answers;
+    if (!args.screenshot.isEmpty())
+        answers = std::make_unique<ScreenshotAnswers>();
 
     QSettings settings;
     logfile().reset(LogFolder::openNewLog(MainWindow::getDocumentsDirPath(), settings));
@@ -92,7 +103,10 @@ int fieldwrightMain(int argc, char** argv)
     localeName(settings);
 
     int mode = settings.value(QStringLiteral("appMode"), -1).toInt();
-    if (static_cast<unsigned>(mode) >= 2u) {
+    if (static_cast<unsigned>(mode) >= 2u && answers) {
+        // The picture is of the commissioning window; the choice stays for a person.
+        mode = 0;
+    } else if (static_cast<unsigned>(mode) >= 2u) {
         const int choice = DialogFactory::instance().runSelectDemoMode(nullptr);
         if (choice == 1)
             mode = 1;
@@ -140,7 +154,8 @@ int fieldwrightMain(int argc, char** argv)
         main->show();
         main->checkForMapToLoad();
     }
-    const int rc = app.exec();
+    // A picture taken while start-up still ran ends the run before the main loop.
+    const int rc = shot && shot->finished() ? shot->exitCode() : app.exec();
     shot.reset();
     delete main;
     delete demo;

@@ -53,24 +53,30 @@ bool KXApplication::notify(QObject* receiver, QEvent* event)
 
 void KXApplication::slotChangeApplicationModes()
 {
+    changeApplicationModes(m_demoWindow, m_mainWindow, m_toldHowToReachDemo, m_toldHowToReachCommissioning);
+}
+
+void KXApplication::changeApplicationModes(DemoWindow* demoWindow, MainWindow* mainWindow, bool& toldHowToReachDemo,
+                                           bool& toldHowToReachCommissioning)
+{
     QSettings settings;
-    if (m_demoWindow && m_demoWindow->isVisible()) {
-        m_demoWindow->hide();
-        m_mainWindow->show();
-        m_mainWindow->checkForMapToLoad();
+    if (demoWindow && demoWindow->isVisible()) {
+        demoWindow->hide();
+        mainWindow->show();
+        mainWindow->checkForMapToLoad();
         settings.setValue(QStringLiteral("appMode"), 0);
-        if (!m_toldHowToReachDemo) {
-            m_toldHowToReachDemo = true;
+        if (!toldHowToReachDemo) {
+            toldHowToReachDemo = true;
             Prompts::warning(nullptr, tr("Reminder"),
                              tr("If you'd like to switch back to Tabletop Demo, select \"Switch to Tabletop Demo\" "
                                 "from the Help menu."));
         }
-    } else if (m_mainWindow && m_mainWindow->isVisible()) {
-        m_mainWindow->hide();
-        m_demoWindow->show();
+    } else if (mainWindow && mainWindow->isVisible()) {
+        mainWindow->hide();
+        demoWindow->show();
         settings.setValue(QStringLiteral("appMode"), 1);
-        if (!m_toldHowToReachCommissioning) {
-            m_toldHowToReachCommissioning = true;
+        if (!toldHowToReachCommissioning) {
+            toldHowToReachCommissioning = true;
             Prompts::warning(nullptr, tr("Reminder"),
                              tr("If you'd like to switch back to Fieldwright, select \"Switch to Fieldwright\" "
                                 "from the Tools menu."));

@@ -24,6 +24,11 @@ public:
     bool m_toldHowToReachCommissioning = false;
     bool m_toldHowToReachDemo = false;
 
+    // The switch itself: hides the window that shows and shows the other,
+    // with the reminder of the way back the first time.
+    static void changeApplicationModes(DemoWindow* demoWindow, MainWindow* mainWindow, bool& toldHowToReachDemo,
+                                       bool& toldHowToReachCommissioning);
+
 public slots:
     void slotChangeApplicationModes();
 

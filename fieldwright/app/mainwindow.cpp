@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QUndoStack>
 
+#include "addfixtureshandle.h"
 #include "appversion.h"
 #include "dataview.h"
 #include "dialogfactory.h"
@@ -43,6 +44,7 @@
 #include "prompts.h"
 #include "rvmodel.h"
 #include "shortaddresscache.h"
+#include "startupqueue.h"
 
 MainWindow* MainWindow::s_MainWindow = nullptr;
 bool MainWindow::s_appIsInitialized = false;
@@ -167,6 +169,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     statusBar()->setFont(font);
     statusBar()->showMessage(QString());
 
+    m_startup = new StartupQueue(this);
     setUpUpdates();
 
     createDataView();
@@ -174,6 +177,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     connect(this, &MainWindow::sigSpecialKeyPressed, dataView(), &DataView::slotSpecialKeyPressed);
     connect(this, &MainWindow::sigSpecialKeyReleased, dataView(), &DataView::slotSpecialKeyReleased);
     connect(this, &MainWindow::sigAboutToQuit, dataView(), &DataView::slotAboutToQuit);
+
+    // The add-mode wizard lives as long as the window.
+    m_addFixtures = DialogFactory::instance().createAddFixtures(this, m_model, *this);
+    if (m_addFixtures)
+        m_addFixtures->setPMUSelectedReceiver([this](PMU* pmu) { m_scene->slotPMUSelectedExternally(pmu); });
 
     m_scene->setTool(MapGraphicsScene::MoveTool);
     m_undoStack->clear();
@@ -196,6 +204,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
 MainWindow::~MainWindow()
 {
+    // First, while the window is whole: the wizard remembers its road.
+    m_addFixtures.reset();
     if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
         adapter->leaveNetwork();
     // The records own their items: the scene must not delete them with itself.
@@ -344,7 +354,7 @@ void MainWindow::show()
         m_model->setMapEditor(editor);
     } else {
         m_editorPromptScheduled = true;
-        QTimer::singleShot(0, this, &MainWindow::on_actionRegisterFieldwright_triggered);
+        m_startup->post([this] { on_actionRegisterFieldwright_triggered(); });
     }
 }
 
@@ -437,6 +447,8 @@ void MainWindow::loadFile(const QString& path, bool merge)
 
     s.setValue(QStringLiteral("crashedLoadingMap"), true);
     s.sync();
+    // The count is of this load's repair; a read that stops is not repaired.
+    m_model->m_deletedPMUCount = 0;
     int status = m_model->open(file, merge);
     s.setValue(QStringLiteral("crashedLoadingMap"), false);
     s.sync();
@@ -495,11 +507,16 @@ void MainWindow::loadFile(const QString& path, bool merge)
     showMapItems();
     if (!error.isEmpty())
         Prompts::warning(this, tr("ERROR"), error);
-    if (stop) {
-        if (!merge)
-            setCurrentFile(QString());
+    // A refused open (the read stopped, or the repair took out every fixture
+    // and left nothing on the floor plan) leaves the window as it was before
+    // the load: untitled, empty and not modified.
+    if (!merge && (stop || (removed > 0 && !holdsMapContent()))) {
+        setCurrentFile(QString());
+        resetWindow();
         return;
     }
+    if (stop)
+        return;
     updateCacheWithMapShortAddrs();
 
     if (!merge) {
@@ -536,6 +553,20 @@ void MainWindow::loadFile(const QString& path, bool merge)
     }
     m_lockButton->setVisible(m_model->m_encryptionEnabled);
     updateFixtureCounts();
+}
+
+bool MainWindow::holdsMapContent() const
+{
+    const RVModel* m = m_model;
+    if (!m->m_pmus.isEmpty() || !m->m_sensors.isEmpty() || !m->m_gateways.isEmpty() || !m->m_keypads.isEmpty()
+        || !m->m_levKeypads.isEmpty() || !m->m_mbGateways.isEmpty() || !m->m_meters.isEmpty()
+        || !m->m_lines.isEmpty() || !m->m_rects.isEmpty() || !m->m_texts.isEmpty())
+        return true;
+    for (const MapBackgroundImage* image : m->m_backgroundImages) {
+        if (!image->m_data.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 bool MainWindow::saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard)
@@ -586,6 +617,8 @@ void MainWindow::resetWindow()
     m_crosshairStart = QPointF(16, 16);
     m_crosshair = m_crosshairStart;
     dataView()->clearAllFilters();
+    if (m_addFixtures)
+        m_addFixtures->reset();
     setWindowModified(false);
     m_undoStack->clear();
     m_scene->setSceneRect(kSceneRect);

@@ -10,8 +10,12 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <memory>
+
+#include "dialoghost.h"
 #include "updateitem.h"
 
+class AddFixturesHandle;
 class AutoUpdater;
 class DataView;
 class FixtureCharacterization;
@@ -31,7 +35,6 @@ class PMU;
 class QAction;
 class QActionGroup;
 class QFileInfo;
-class QRegularExpressionValidator;
 class QButtonGroup;
 class QCheckBox;
 class QIcon;
@@ -42,6 +45,7 @@ class QTimer;
 class QUndoStack;
 class RVModel;
 class RVZone;
+class StartupQueue;
 class Ui_MainWindow;
 
 // The view state kept per map file.
@@ -55,7 +59,7 @@ struct viewPortStatus
     QDateTime timestamp;
 };
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public DialogHost
 {
     Q_OBJECT
 
@@ -79,10 +83,10 @@ public:
     void loadFile(const QString& path, bool merge);
     bool saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard);
     void preserveCurrentMapStatus();
-    void getCrosshairPos(QPointF& pos) const;
+    void getCrosshairPos(QPointF& pos) const override;
     // The crosshair on the scene; the adding dialogs step it after each device.
     void setCrosshairPos(QPointF& pos);
-    void moveToNextCrosshairPos(QPointF& pos, int count);
+    void moveToNextCrosshairPos(QPointF& pos, int count) override;
 
     // ---- the map document (mainwindow_document.cpp) ----
     void setCurrentFile(const QString& path);
@@ -116,9 +120,11 @@ public:
     int viewMode() const { return m_viewMode; }
     void setToolbarVisible(bool visible);
 
-    bool isModalDialogActive() const { return m_modalDialogActive; }
+    bool isModalDialogActive() const override { return m_modalDialogActive; }
+    // A network of another group than "A" was added since the last open.
+    bool hasOtherGroupNetworks() const { return m_nonANetwork; }
     // Also makes the floor plan forget the keys it holds.
-    void setModalDialogActive(bool on);
+    void setModalDialogActive(bool on) override;
     bool isLoading() const { return m_loading; }
 
     void createToolbarCheckboxes();
@@ -149,6 +155,8 @@ public:
     DataView* dataView() const;
     Ui_MainWindow* form() const { return ui; }
     QUndoStack* undoStack() const { return m_undoStack; }
+    // The add-mode add-fixtures wizard the window keeps; null without one.
+    AddFixturesHandle* addFixtures() const { return m_addFixtures.get(); }
     QPushButton* lockButton() const { return m_lockButton; }
 
     // ---- editing by position (mainwindow_edit.cpp) ----
@@ -174,7 +182,7 @@ public:
 
 public slots:
     void show();
-    void resetWindow();
+    void resetWindow() override;
     void autoSave();
     void updateFixtureCounts();
     void slotUpdateActionsStatus();
@@ -204,9 +212,9 @@ public slots:
     bool on_actionExportForDatabase_triggered();
     void on_actionSaveMapImage_triggered();
     // ---- status line and small slots ----
-    void slotMapChanged();
+    void slotMapChanged() override;
     void on_splitter_splitterMoved(int pos, int index);
-    void slotKXAsAdded(const QList<QUuid>& uuids);
+    void slotKXAsAdded(const QList<QUuid>& uuids) override;
     void slotOfferToConfigNewlyAddedKXAs();
     void slotSensorAdded(QUuid uuid);
     void slotGatewayIPChanged(const QString& serialNumber, bool isStatic, const QString& address,
@@ -402,15 +410,9 @@ private:
     void showTabOfKind(int kind);
     // Connections of the selection, edit, adding and model-signal slots.
     void setUpEditWiring();
-    // Runs a dialog in the modal frame: flag set and held keys forgotten around it.
-    template <typename Run>
-    auto inModalFrame(Run&& run)
-    {
-        setModalDialogActive(true);
-        auto result = run();
-        setModalDialogActive(false);
-        return result;
-    }
+    // The map holds something of its own on the floor plan: a device, an
+    // annotation or a background picture.
+    bool holdsMapContent() const;
     // A device record's item at its record's place, on the scene.
     void placeRecordItem(MapItem* item, const QPointF& pos);
     void resizeTableRows(int tab);
@@ -427,6 +429,7 @@ private:
     MapGraphicsScene* m_scene = nullptr;
     RVModel* m_model = nullptr;
     QUndoStack* m_undoStack = nullptr;
+    std::unique_ptr<AddFixturesHandle> m_addFixtures;
     QActionGroup* m_styleGroup = nullptr;
     QActionGroup* m_viewGroup = nullptr;
     QPushButton* m_lockButton = nullptr;
@@ -468,17 +471,9 @@ private:
 
     AutoUpdater* m_updater = nullptr;
     QTimer* m_updateTimer = nullptr;
+    StartupQueue* m_startup = nullptr;
     bool m_updateRequested = false;
     bool m_updateFailureReported = false;
     // Data files fetched in this run, not offered again before the next start.
     QStringList m_updateSkip;
 };
-
-// Shared input patterns of the dialogs.
-class QRegularExpression;
-class QWidget;
-// Sets the widget's window-text colour (black for normal text, red for warnings).
-void setColor(QWidget* widget, Qt::GlobalColor color);
-extern const QRegularExpression versionStrRE;
-extern const QRegularExpression nameRegex;
-extern QRegularExpressionValidator* const nameValidator;

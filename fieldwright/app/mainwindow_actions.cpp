@@ -239,6 +239,7 @@ void MainWindow::slotRecentMapsItemSelected()
     removeTrailingTwiddles(path);
     if (path.isEmpty())
         return;
+    m_nonANetwork = false;
     resetWindow();
     loadFile(path, false);
 }

@@ -40,7 +40,7 @@ void MainWindow::addLight(const QPointF& pos)
     if (!warnAboutZonesIfNecessary())
         return;
     setModalDialogActive(true);
-    DialogFactory::instance().showAddFixtures(this, pos);
+    DialogFactory::instance().showAddFixtures(this, *this, pos);
     setModalDialogActive(false);
 }
 
@@ -77,7 +77,7 @@ void MainWindow::on_actionAddVantoraKeypad_triggered()
         return;
     KXDebug(100, fn) << "========== UI: AddVntKeypadDialog ==========";
     const bool wasModified = isWindowModified();
-    const bool accepted = inModalFrame([&] { return DialogFactory::instance().runAddVntKeypad(this, this); });
+    const bool accepted = inModalFrame([&] { return DialogFactory::instance().runAddVntKeypad(this, *this); });
     if (accepted)
         KXDebug(100, fn) << "========== UI: AddVntKeypadDialog closed ==========";
     else if (!wasModified)
@@ -91,7 +91,7 @@ void MainWindow::addSensor(int kind)
         return;
     KXDebug(100, fn) << "========== UI: Add Sensor ==========";
     const bool wasModified = isWindowModified();
-    const bool accepted = inModalFrame([&] { return DialogFactory::instance().runAddSensor(this, kind, this); });
+    const bool accepted = inModalFrame([&] { return DialogFactory::instance().runAddSensor(this, kind, *this); });
     if (accepted)
         KXDebug(100, fn) << "========== UI: Add Sensor dialog closed ==========";
     else if (!wasModified)

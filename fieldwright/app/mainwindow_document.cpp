@@ -19,6 +19,17 @@ namespace {
 
 const QString kAutosaveEnd = QStringLiteral("~.mapautosave");
 
+// A write that failed: the box's text as it always reads, the file system's
+// cause (no space, read-only, permission) below it.
+void warnNotWritten(QWidget* parent, const QString& title, const QString& text, const QString& cause)
+{
+    PromptRequest r;
+    r.title = title;
+    r.text = text;
+    r.informativeText = cause;
+    Prompts::instance().ask(parent, r);
+}
+
 }  // namespace
 
 void MainWindow::setCurrentFile(const QString& path)
@@ -86,7 +97,8 @@ void MainWindow::writeAutoSave()
     const RVSaveStatus status = m_model->save(name);
     QApplication::restoreOverrideCursor();
     if (status == RVSaveStatus::CannotOpen)
-        Prompts::warning(this, tr("Error"), tr("Cannot write Auto-Save file \"%1\".").arg(name));
+        warnNotWritten(this, tr("Error"), tr("Cannot write Auto-Save file \"%1\".").arg(name),
+                       m_model->lastSaveError());
 }
 
 bool MainWindow::replaceFileQuestion(QWidget* parent, QFileInfo& file)
@@ -210,7 +222,7 @@ bool MainWindow::saveFile(const QString& path)
         setCurrentFile(path);
         return true;
     case RVSaveStatus::CannotOpen:
-        Prompts::warning(this, tr("Application"), tr("Cannot write file %1").arg(path));
+        warnNotWritten(this, tr("Application"), tr("Cannot write file %1").arg(path), m_model->lastSaveError());
         return false;
     case RVSaveStatus::DataDropped:
         Prompts::warning(this, tr("Application"), tr("Export threw away some map data"));

@@ -510,7 +510,7 @@ void MainWindow::slotEditZone(QList<unsigned short>& ids)
         if (RVZone* z = m_model->getRVZonebyID(id))
             zones.append(z);
     }
-    if (!inModalFrame([&] { return DialogFactory::instance().runZoneDialog(this, zones, false, this); }))
+    if (!inModalFrame([&] { return DialogFactory::instance().runZoneDialog(this, zones, false, *this); }))
         return;
     bool roomDeleted = false;
     for (RVRoom* room : QList<RVRoom*>(m_model->m_rooms)) {
@@ -545,7 +545,7 @@ void MainWindow::slotEditGateway(QUuid uuid)
     if (!g)
         return;
     const QString nwid = g->getNetworkID();
-    if (inModalFrame([&] { return DialogFactory::instance().runGatewayDialog(this, nwid, this); }))
+    if (inModalFrame([&] { return DialogFactory::instance().runGatewayDialog(this, nwid, *this); }))
         autoSave();
 }
 

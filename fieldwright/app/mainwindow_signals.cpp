@@ -171,7 +171,7 @@ void MainWindow::slotRVZoneAdded(QUuid uuid)
         const bool wasModified = isWindowModified();
         const QList<RVZone*> zones{zone};
         const bool accepted =
-            inModalFrame([&] { return DialogFactory::instance().runZoneDialog(this, zones, true, this); });
+            inModalFrame([&] { return DialogFactory::instance().runZoneDialog(this, zones, true, *this); });
         if (!accepted) {
             m_model->deleteRVZone(uuid);
             if (!wasModified)
@@ -220,6 +220,10 @@ void MainWindow::slotRVNetworkAdded(QString nwid)
 {
     if (!m_model->getRVNetworkByNwid(nwid))
         return;
+    quint32 group = 0, freq = 0;
+    bool encrypted = false;
+    if (RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted) && group != 1)
+        m_nonANetwork = true;
     resizeTableRows(DataView::NetworksTab);
     updateFixtureCounts();
 }

@@ -20,6 +20,7 @@
 #include "mapgraphicsscene.h"
 #include "mapgraphicsview.h"
 #include "mapitem.h"
+#include "mapitemline.h"
 #include "pmu.h"
 #include "prompts.h"
 #include "rvmodel.h"
@@ -47,11 +48,18 @@ bool isCountedDevice(int type)
 
 void MainWindow::updateFixtureCounts()
 {
-    // The world-scale tool shows its own line whatever the counts are; the
-    // measurement itself needs the scene's measuring line, which the scene
-    // does not show to the window yet.
+    // The world-scale tool shows its own line whatever the counts are: the
+    // measurement while its line is drawn, else how to make one.
     if (m_scene->tool() == MapGraphicsScene::WorldScaleTool) {
-        statusBar()->showMessage(tr("World Scale Tool - click and drag to measure"));
+        const MapItemLine* measuring = m_scene->measuringLine();
+        if (!measuring) {
+            statusBar()->showMessage(tr("World Scale Tool - click and drag to measure"));
+            return;
+        }
+        const QLineF l = measuring->line().translated(measuring->pos());
+        const auto g = [](double v) { return QString::number(v, 'g', 6); };
+        statusBar()->showMessage(tr("World Scale: %1, %2 \u2192 %3, %4 = \u2206 %5 pixels")
+                                     .arg(g(l.x1()), g(l.y1()), g(l.x2()), g(l.y2()), g(l.length())));
         return;
     }
     if (m_loading)
@@ -224,7 +232,7 @@ void MainWindow::slotOfferToConfigNewlyAddedKXAs()
     if (answer != QMessageBox::Yes)
         return;
     m_modalDialogActive = true;
-    DialogFactory::instance().runKXAConfiguration(nullptr, m_newKXAs, this);
+    DialogFactory::instance().runKXAConfiguration(nullptr, m_newKXAs, *this);
     m_modalDialogActive = false;
 }
 

@@ -17,6 +17,7 @@
 #include "mainwindow.h"
 #include "platformmap.h"
 #include "prompts.h"
+#include "startupqueue.h"
 
 KXClock* MainWindow::s_clock = nullptr;
 
@@ -108,7 +109,9 @@ void MainWindow::checkForUpdatesIfNecessary()
         m_updateTimer = new QTimer(this);
         m_updateTimer->setSingleShot(true);
         m_updateTimer->setInterval(500);
-        connect(m_updateTimer, &QTimer::timeout, this, &MainWindow::slotCheckForUpdates);
+        // Its messages come after the other prompts of the start, not over them.
+        connect(m_updateTimer, &QTimer::timeout, this,
+                [this] { m_startup->post([this] { slotCheckForUpdates(); }); });
     }
     m_updateTimer->start();
 }
@@ -274,8 +277,9 @@ void MainWindow::slotUpdateCheckFailed()
     r.text = tr("Unable to connect to update file");
     r.informativeText = tr("Fieldwright was unable to connect to the server that contains the update file.");
     r.buttons = QMessageBox::Ok;
-    Prompts::instance().ask(nullptr, r);
+    // Set first: another failure of the same check may come while the box is open.
     m_updateFailureReported = true;
+    Prompts::instance().ask(nullptr, r);
 }
 
 void MainWindow::slotUpdateCheckBadHash()

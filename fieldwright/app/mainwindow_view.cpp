@@ -1,5 +1,5 @@
 // The window's view options: background picture, zoom, toolbar, view modes
-// with their status-bar switches, and the input patterns shared by dialogs.
+// with their status-bar switches.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,7 +13,6 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -29,17 +28,6 @@
 #include "mapitem.h"
 #include "prompts.h"
 #include "rvmodel.h"
-
-const QRegularExpression versionStrRE(QStringLiteral("(\\d+)\\.(\\d+)\\.(\\d+)"));
-const QRegularExpression nameRegex(QStringLiteral("[!-~]([ -~]{0,30}[!-~])?"));
-QRegularExpressionValidator* const nameValidator = new QRegularExpressionValidator(nameRegex);
-
-void setColor(QWidget* widget, Qt::GlobalColor color)
-{
-    QPalette palette = widget->palette();
-    palette.setBrush(QPalette::Active, QPalette::WindowText, QBrush(color, Qt::SolidPattern));
-    widget->setPalette(palette);
-}
 
 namespace {
 
@@ -88,13 +76,16 @@ void MainWindow::setViewMode(int mode)
         sp->setSizes({0, 20});
         break;
     case 2:
-        sp->restoreState(m_splitterState2);
-        sp->setOrientation(Qt::Vertical);
+    case 3: {
+        const bool restored = sp->restoreState(mode == 2 ? m_splitterState2 : m_splitterState1);
+        sp->setOrientation(mode == 2 ? Qt::Vertical : Qt::Horizontal);
+        // A layout not dragged yet leaves the panes as the last mode had them,
+        // one of them shut: both then share the space evenly.
+        const QList<int> sizes = sp->sizes();
+        if (!restored || sizes.size() < 2 || sizes[0] == 0 || sizes[1] == 0)
+            sp->setSizes({1, 1});
         break;
-    case 3:
-        sp->restoreState(m_splitterState1);
-        sp->setOrientation(Qt::Horizontal);
-        break;
+    }
     default: break;
     }
 }

@@ -12,6 +12,101 @@
 #include <cstdio>
 
 #include "mainwindow.h"
+#include "prompts.h"
+#include "widgetdialogfactory.h"
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QString buttonName(QMessageBox::StandardButton b)
+{
+    switch (b) {
+    case QMessageBox::Ok: return QStringLiteral("Ok");
+    case QMessageBox::Cancel: return QStringLiteral("Cancel");
+    case QMessageBox::Yes: return QStringLiteral("Yes");
+    case QMessageBox::No: return QStringLiteral("No");
+    case QMessageBox::Save: return QStringLiteral("Save");
+    case QMessageBox::Discard: return QStringLiteral("Discard");
+    case QMessageBox::NoButton: return QStringLiteral("no button");
+    default: return QStringLiteral("button 0x%1").arg(uint(b), 0, 16);
+    }
+}
+
+class Answers : public Prompts, public WidgetDialogFactory
+{
+public:
+    QMessageBox::StandardButton ask(QWidget*, const PromptRequest& r) override
+    {
+        QMessageBox::StandardButton answer = r.defaultButton;
+        if (answer == QMessageBox::NoButton || !(r.buttons & answer)) {
+            answer = QMessageBox::NoButton;
+            for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::No}) {
+                if (r.buttons & b) {
+                    answer = b;
+                    break;
+                }
+            }
+        }
+        say(QStringLiteral("Prompt answered for the screenshot: \"%1\" %2").arg(r.text.simplified(), buttonName(answer)));
+        return answer;
+    }
+    QString chooseFile(QWidget*, const FileRequest& r) override
+    {
+        say(QStringLiteral("File chooser cancelled for the screenshot: \"%1\"").arg(r.caption));
+        return QString();
+    }
+    QString askText(QWidget*, const TextRequest& r, bool* ok) override
+    {
+        say(QStringLiteral("Question cancelled for the screenshot: \"%1\"").arg(r.label));
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    double askNumber(QWidget*, const NumberRequest& r, bool* ok) override
+    {
+        say(QStringLiteral("Question cancelled for the screenshot: \"%1\"").arg(r.label));
+        if (ok)
+            *ok = false;
+        return r.value;
+    }
+
+    int runSelectDemoMode(QWidget*) override
+    {
+        say(QStringLiteral("Mode choice skipped for the screenshot: commissioning"));
+        return 2;
+    }
+    void runReleaseNotes(QWidget*) override { say(QStringLiteral("Release notes skipped for the screenshot")); }
+    bool runRegistration(QWidget*, MapEditor&) override
+    {
+        say(QStringLiteral("Editor identity skipped for the screenshot"));
+        return false;
+    }
+};
+
+Answers& answers()
+{
+    static Answers a;
+    return a;
+}
+
+}  // namespace
+
+ScreenshotAnswers::ScreenshotAnswers() : m_prompts(&Prompts::instance()), m_dialogs(&DialogFactory::instance())
+{
+    Prompts::install(&answers());
+    DialogFactory::install(&answers());
+}
+
+ScreenshotAnswers::~ScreenshotAnswers()
+{
+    Prompts::install(m_prompts);
+    DialogFactory::install(m_dialogs);
+}
 
 StartupScreenshot::StartupScreenshot(QWidget* window, QWidget* watched, const QString& path, int fallbackMs,
                                      QObject* parent)
@@ -55,5 +150,9 @@ void StartupScreenshot::capture(bool whole)
     const bool saved = picture.save(m_path, "PNG");
     std::printf("%s %s\n", saved ? "Screenshot written to" : "Could not write screenshot", qPrintable(m_path));
     std::fflush(stdout);
-    QCoreApplication::exit(saved ? (whole ? 2 : 0) : 1);
+    m_finished = true;
+    m_exitCode = saved ? (whole ? 2 : 0) : 1;
+    // Ends every running loop; one taken before the main loop runs is seen
+    // by the start through finished().
+    QCoreApplication::exit(m_exitCode);
 }

@@ -107,6 +107,8 @@ public:
 
     void updateDraggingLine();
     void updateDraggingRect();
+    // The world-scale tool's measuring line while it is drawn; null otherwise.
+    MapItemLine* measuringLine() const;
 
     // The move commit: one "Move" step, or the gesture taken back when an
     // item ended outside the scene.

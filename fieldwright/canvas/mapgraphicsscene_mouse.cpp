@@ -308,6 +308,15 @@ void MapGraphicsScene::mouseReleaseInADraggingMode(QGraphicsSceneMouseEvent* eve
     if (selectedItems().size() > 10)
         emit signalMouseReleaseInFixtureMovingMode();
     QGraphicsScene::mouseReleaseEvent(event);
+    // Released where it was pressed: nothing moved, even if a move event
+    // without distance put the items on the grid.
+    if (samePoint(event->scenePos(), pressPos)) {
+        for (QGraphicsItem* i : selectedItems()) {
+            MapItem* m = asMapItem(i);
+            if (m && i->type() != kResizer && !samePoint(m->pos(), m->lastPos))
+                m->moveExactly(m->lastPos);
+        }
+    }
     if (selectedItems().isEmpty() || currentTool == MoveTool)
         updateResizingWidget();
     handlePossibleItemMove();
@@ -332,7 +341,10 @@ void MapGraphicsScene::handlePossibleItemMove()
             continue;
         }
         const QPointF oldPos = m->lastPos;
-        const QPointF newPos = snapped(m->pos());
+        // An item the gesture did not move (a plain click) stays where it is,
+        // off the grid or not.
+        const bool unmoved = samePoint(m->pos(), oldPos);
+        const QPointF newPos = unmoved ? m->pos() : snapped(m->pos());
         if (newPos.x() < 0 || newPos.y() < 0 || newPos.x() > right || newPos.y() > bottom)
             outOfBounds = true;
         if (!samePoint(newPos, oldPos))
@@ -552,6 +564,11 @@ void MapGraphicsScene::startDraggingLine(const QPointF& p)
         return;
     currentLine->setLine(QLineF(dragStart, dragStart + QPointF(1, 1)));
     currentLine->setSelected(true);
+}
+
+MapItemLine* MapGraphicsScene::measuringLine() const
+{
+    return currentTool == WorldScaleTool ? currentLine.data() : nullptr;
 }
 
 void MapGraphicsScene::mouseMoveInLineMode(QGraphicsSceneMouseEvent* event)

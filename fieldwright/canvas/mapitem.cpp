@@ -41,6 +41,13 @@ void MapItem::setPosExactly(const QPointF& p)
     setFlag(ItemSendsGeometryChanges, sends);
 }
 
+void MapItem::moveExactly(const QPointF& p)
+{
+    m_exactMove = true;
+    setPos(p);
+    m_exactMove = false;
+}
+
 void MapItem::setPen(const QPen& pen)
 {
     m_pen = pen;
@@ -84,6 +91,14 @@ QPointF MapItem::lockedAxes(const QPointF& proposed) const
     return p;
 }
 
+QPointF MapItem::ruledPos(const QPointF& proposed) const
+{
+    if (m_exactMove)
+        return proposed;
+    const QPointF p = lockedAxes(proposed);
+    return s_snapToGrid ? QPointF(getSnappedPoint(p)) : p;
+}
+
 void MapItem::reportMove(const QPointF& p)
 {
     if (m_placement)
@@ -97,11 +112,7 @@ QVariant MapItem::itemChange(GraphicsItemChange change, const QVariant& value)
             setZValue(value.toBool() ? 32768 : 16384);
         return QGraphicsItem::itemChange(change, value);
     }
-    if (change == ItemPositionChange) {
-        QPointF p = lockedAxes(value.toPointF());
-        if (s_snapToGrid)
-            p = getSnappedPoint(p);
-        return p;
-    }
+    if (change == ItemPositionChange)
+        return ruledPos(value.toPointF());
     return QGraphicsItem::itemChange(change, value);
 }

@@ -29,6 +29,9 @@ public:
 
     // Places the item exactly, without the grid and axis rules of a move.
     void setPosExactly(const QPointF& p);
+    // Moves the item exactly to a recorded place (an undo step's): without
+    // the grid and axis rules, but told to its record like any move.
+    void moveExactly(const QPointF& p);
 
     // The record whose place the item shows; its moves are reported there.
     void setPlacement(MapPlacement* placement) { m_placement = placement; }
@@ -54,6 +57,10 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     // The proposed position with the axis lock applied.
     QPointF lockedAxes(const QPointF& proposed) const;
+    // The proposed position under the axis lock and the grid, or as it is
+    // during an exact move.
+    QPointF ruledPos(const QPointF& proposed) const;
+    bool isExactMove() const { return m_exactMove; }
     // Tells the record that its item moves to p.
     void reportMove(const QPointF& p);
 
@@ -63,4 +70,5 @@ protected:
 
 private:
     MapPlacement* m_placement = nullptr;
+    bool m_exactMove = false;
 };

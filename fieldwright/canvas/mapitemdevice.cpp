@@ -83,9 +83,7 @@ QVariant MapItemDevice::itemChange(GraphicsItemChange change, const QVariant& va
 {
     if (change != ItemPositionChange)
         return MapItem::itemChange(change, value);
-    QPointF p = lockedAxes(value.toPointF());
-    if (s_snapToGrid)
-        p = getSnappedPoint(p);
+    const QPointF p = ruledPos(value.toPointF());
     reportMove(p);
     return p;
 }

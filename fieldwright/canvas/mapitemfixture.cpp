@@ -181,9 +181,13 @@ QVariant MapItemFixture::itemChange(GraphicsItemChange change, const QVariant& v
 {
     if (change != ItemPositionChange)
         return MapItem::itemChange(change, value);
-    QPointF p = lockedAxes(value.toPointF());
-    if (s_snapToGrid)
-        p = getSnappedPoint(p);
+    // A fixture's grid takes the whole units of the place.
+    QPointF p = value.toPointF();
+    if (!isExactMove()) {
+        p = lockedAxes(p);
+        if (s_snapToGrid)
+            p = getSnappedPoint(p);
+    }
     reportMove(p);
     return p;
 }

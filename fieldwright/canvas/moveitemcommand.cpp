@@ -11,21 +11,29 @@ MoveItemCommand::MoveItemCommand(QGraphicsItem* i, const QPointF& n, const QPoin
     watch(item);
 }
 
-void MoveItemCommand::place(const QPointF& p)
+void MoveItemCommand::place(QPointF& p, bool exact)
 {
     if (isDead() || !item)
         return;
-    item->setPos(p);
-    if (auto* m = dynamic_cast<MapItem*>(item))
+    auto* m = dynamic_cast<MapItem*>(item);
+    if (m && exact) {
+        m->moveExactly(p);
+    } else {
+        item->setPos(p);
+        // Where the grid put it is what later redos give back.
+        p = item->pos();
+    }
+    if (m)
         m->lastPos = p;
 }
 
 void MoveItemCommand::redo()
 {
-    place(newPos);
+    place(newPos, moved);
+    moved = true;
 }
 
 void MoveItemCommand::undo()
 {
-    place(oldPos);
+    place(oldPos, true);
 }

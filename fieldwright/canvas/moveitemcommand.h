@@ -1,5 +1,7 @@
 #pragma once
 // Moves a map item; both ways the position becomes its last committed one.
+// The first redo is a move like any other (grid and axis lock); from then on
+// undo and redo put the item exactly where it was and where that move put it.
 
 #include <QPointF>
 
@@ -14,9 +16,10 @@ public:
     void redo() override;
 
 private:
-    void place(const QPointF& p);
+    void place(QPointF& p, bool exact);
 
     QGraphicsItem* item;
     QPointF newPos;
     QPointF oldPos;
+    bool moved = false;
 };

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QTimer>
 
 namespace {
 
@@ -57,6 +58,14 @@ void Prompts::install(Prompts* prompts)
     s_installed = prompts;
 }
 
+void Prompts::activateWhenShown(QWidget* prompt)
+{
+    QTimer::singleShot(0, prompt, [prompt] {
+        prompt->raise();
+        prompt->activateWindow();
+    });
+}
+
 QMessageBox::StandardButton Prompts::warning(QWidget* parent, const QString& title, const QString& text,
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton)
@@ -95,6 +104,7 @@ QMessageBox::StandardButton WidgetPrompts::ask(QWidget* parent, const PromptRequ
     }
     if (request.windowModal)
         mb.setWindowModality(Qt::WindowModal);
+    activateWhenShown(&mb);
     const int result = mb.exec();
     return static_cast<QMessageBox::StandardButton>(result);
 }

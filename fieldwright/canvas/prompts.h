@@ -76,6 +76,9 @@ public:
     static Prompts& instance();
     // Installs a layer (not owned); null puts the widget one back.
     static void install(Prompts* prompts);
+    // Call before a prompt's exec(): once shown it comes to the front with the
+    // keyboard focus, also where no window manager hands the focus over.
+    static void activateWhenShown(QWidget* prompt);
 
     // Shorthands over ask().
     static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,

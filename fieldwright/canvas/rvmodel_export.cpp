@@ -13,14 +13,20 @@ namespace {
 
 const char* const s_exportFn = "RVModel::RVSaveStatus RVModel::exportModel(const QString &)";
 
-// A cell holding a quote, a comma or a line break is quoted with inner
-// quotes doubled, so that every CSV reader finds the same fields.
+// Quotes doubled; the cell put in quotes only when it holds a comma; line
+// breaks written as "<cr>", which the map import reads back as line feeds.
+// A carriage return counts as a line break too: left in the file it would
+// split the line for the import.
 QString escapeCell(QString text)
 {
-    if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('\n')) ||
-        text.contains(QLatin1Char('\r'))) {
+    if (text.contains(QLatin1Char('"')))
         text.replace(QLatin1String("\""), QLatin1String("\"\""));
+    if (text.contains(QLatin1Char(',')))
         text = QLatin1Char('"') + text + QLatin1Char('"');
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QLatin1String("\n"), QLatin1String("<cr>"));
     }
     return text;
 }

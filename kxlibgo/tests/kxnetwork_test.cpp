@@ -150,6 +150,12 @@ TEST(NetworkKeyTable, RefusesBadKeyFiles)
     std::string bad = text;
     bad[5] = 'x';
     EXPECT_FALSE(NetworkKeyTable::load(writeKeyFile(bad, 0600)));
+    // A named pipe is refused at once, not waited on for a writer.
+    const auto fifo = fwtest::freshDir("fifokeys") / "network_keys";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto loaded = NetworkKeyTable::load(fifo);
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error().find("is not a regular file"), std::string::npos) << loaded.error();
 }
 
 TEST(DeviceTables, HoldTheRegisterWidths)

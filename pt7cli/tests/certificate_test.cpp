@@ -99,7 +99,7 @@ TEST(Pt7CliCertificate, CardAndFileFailures)
         {{"validate-cert", "--cert", (dir / "absent.pem").string()}, "",
          "Couldn't Read Cert File: open " + (dir / "absent.pem").string() + ": No such file or directory\n"},
         {{"validate-cert", "--cert", dir.string()}, "",
-         "Couldn't Read Cert File: read " + dir.string() + ": Is a directory\n"},
+         "Couldn't Read Cert File: read " + dir.string() + ": not a regular file (a folder)\n"},
         {{"gen-cert"}, "nopem", "Not Certificate?\nUnable to retrieve certificate for Smart Card\n"},
         {{"validate-cert"}, "nopem", "Not Certificate?\nUnable to retrieve certificate for Smart Card\n"},
         {{"gen-cert"}, "newline", "Signature is wrong length: 65 != 64\n"},
@@ -122,6 +122,15 @@ TEST(Pt7CliCertificate, PinFileMustBePrivate)
     EXPECT_NE(r.err.find("chmod 600"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(s.card.pin), std::string::npos);
     EXPECT_TRUE(s.gw.peer.requests().empty());
+
+    // A named pipe in its place is refused at once, not waited on for a writer.
+    const auto fifo = s.card.pinFile.parent_path() / "pin.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::setenv("PT7CLI_PIN_FILE", fifo.c_str(), 1);
+    const CliRun pipe = runCli({"gen-cert"});
+    ::setenv("PT7CLI_PIN_FILE", s.card.pinFile.c_str(), 1);
+    EXPECT_EQ(pipe.status, 1);
+    EXPECT_NE(pipe.err.find("not a regular file"), std::string::npos) << pipe.err;
 
     ::chmod(s.card.pinFile.c_str(), 0600);
     const CliRun debug = runCli({"-d", "gen-cert"});

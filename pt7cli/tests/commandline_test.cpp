@@ -18,9 +18,17 @@ TEST(Pt7CliEntry, HelpVersionAndUsageWithoutGateway)
         {{"--version"}, 0, "pt7cli version 1.2.1\n", ""},
         {{"-v"}, 0, "pt7cli version 1.2.1\n", ""},
         {{"-i", "get-config"}, 0, "running interactive mode\n", ""},
-        {{"help"}, 1, "", "USB device could not be found\n"},
-        {{"get-config", "-h"}, 1, "", "USB device could not be found\n"},
-        {{"get-config", "-j"}, 1, "", "USB device could not be found\n"},
+        // Help and usage errors need no gateway.
+        {{"help"}, 0, "NAME:\n   pt7cli - portal 7 interface", ""},
+        {{"help", "set-config"}, 0, "NAME:\n   pt7cli set-config - set gateway config", ""},
+        {{"get-config", "-h"}, 0, "NAME:\n   pt7cli get-config - get gateway config", ""},
+        {{"get-config", "--bogus"}, 1, "Incorrect Usage: ", ""},
+        {{"bogus"}, 3, "", "No help topic for 'bogus'\n"},
+        {{"help", "bogus"}, 3, "", "No help topic for 'bogus'\n"},
+        // The device is looked for only when a command is to run; its absence says where it was looked for.
+        {{"get-config", "-j"}, 1, "",
+         "USB device could not be found: no tty.usbmodem* or ttyACM* entry in " + empty.string() +
+             " (PT7CLI_DEVICE_DIR names another folder)\n"},
         {{"--bogus", "get-config"}, 1, "Incorrect Usage. ", ""},
     };
     for (const auto& c : cases) {
@@ -37,7 +45,8 @@ TEST(Pt7CliEntry, HelpVersionAndUsageWithoutGateway)
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     const auto missing = empty / "absent";
     ::setenv("PT7CLI_DEVICE_DIR", missing.c_str(), 1);
-    EXPECT_EQ(runCli({"reboot"}).err, "USB device could not be found\n");
+    EXPECT_EQ(runCli({"reboot"}).err, "USB device could not be found: no tty.usbmodem* or ttyACM* entry in " +
+                                          missing.string() + " (PT7CLI_DEVICE_DIR names another folder)\n");
     ::unsetenv("PT7CLI_DEVICE_DIR");
 }
 

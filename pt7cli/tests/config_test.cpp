@@ -69,7 +69,8 @@ TEST(Pt7CliConfig, ProgramAsFieldwrightRunsIt)
     const CliRun none = runShell("PT7CLI_DEVICE_DIR=" + quoted(empty.string()) + " " + tool + " get-config -j");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err, "USB device could not be found\n");
+    EXPECT_EQ(none.err, "USB device could not be found: no tty.usbmodem* or ttyACM* entry in " + empty.string() +
+                            " (PT7CLI_DEVICE_DIR names another folder)\n");
 }
 
 TEST(Pt7CliConfig, SetConfigSources)

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "cli_fixture.h"
@@ -76,8 +77,8 @@ TEST(Pt7CliHostileInput, EndlessFilesGiveAClearErrorAtOnce)
     CliGateway gw;
     struct Case { std::vector<std::string> args; std::string error; };
     const Case cases[] = {
-        {{"set-config", "-f", "/dev/zero"}, "read /dev/zero: longer than 1048576 bytes"},
-        {{"validate-cert", "--cert", "/dev/zero"}, "Couldn't Read Cert File: read /dev/zero: longer than 4194304 bytes"},
+        {{"set-config", "-f", "/dev/zero"}, "read /dev/zero: not a regular file (a device)"},
+        {{"validate-cert", "--cert", "/dev/zero"}, "Couldn't Read Cert File: read /dev/zero: not a regular file (a device)"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args);
@@ -85,4 +86,78 @@ TEST(Pt7CliHostileInput, EndlessFilesGiveAClearErrorAtOnce)
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     }
     EXPECT_TRUE(gw.requests().empty());
+}
+
+// An upload source that is no regular file, or more than the gateway takes,
+// is refused before any frame: the gateway sees nothing and the next
+// command works.
+TEST(Pt7CliHostileInput, UploadSourcesAreCheckedBeforeTheFirstFrame)
+{
+    CliGateway gw;
+    pt7pb::STATUS st;
+    st.set_serialnumber("P7-0042");
+    gw.peer.setStatus(st);
+    const auto work = gw.devDir.parent_path();
+    const std::string fifo = (work / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = (work / "big.bin").string();
+    {
+        std::ofstream(big, std::ios::binary).flush();
+        std::filesystem::resize_file(big, (size_t(256) << 20) + 1);  // sparse: nothing written
+    }
+    const std::string sig = (work / "fw.sig").string();
+    std::ofstream(sig) << "signature";
+    struct Case { std::vector<std::string> args; std::string error; };
+    const Case cases[] = {
+        {{"post-file", "/dev/zero", "x"}, "read /dev/zero: not a regular file (a device)\n"},
+        {{"post-file", fifo, "x"}, "read " + fifo + ": not a regular file (a named pipe)\n"},
+        {{"post-file", work.string(), "x"}, "read " + work.string() + ": not a regular file (a folder)\n"},
+        {{"post-file", big, "x"}, "read " + big + ": longer than 268435456 bytes, more than the gateway takes\n"},
+        {{"update-app", "/dev/zero", sig}, "read /dev/zero: not a regular file (a device)\n"},
+        // The second file too is checked before the first is sent.
+        {{"update-app", sig, "/dev/zero"}, "read /dev/zero: not a regular file (a device)\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(gw.requests().empty());
+    const CliRun next = runCli({"get-status", "-j"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out, "{\"serialNumber\":\"P7-0042\"}\n");
+}
+
+// The JSON argument of set-config is one JSON text read as the file's is:
+// the command line's list syntax ("[a,b]") never reaches it.
+TEST(Pt7CliHostileInput, SetConfigArgumentIsReadLikeTheFile)
+{
+    CliGateway gw;
+    const auto work = gw.devDir.parent_path();
+    const std::string array = R"([{"ethernet":{"iPv4Method":"dhcp"}}])";
+    const std::string file = (work / "array.json").string();
+    std::ofstream(file) << array;
+    const CliRun fromFile = runCli({"set-config", "-f", file});
+    const CliRun fromArgument = runCli({"set-config", array});
+    EXPECT_EQ(fromFile.status, 1);
+    EXPECT_NE(fromFile.err.find("cannot unmarshal array into"), std::string::npos) << fromFile.err;
+    EXPECT_EQ(fromArgument.status, 1);
+    EXPECT_EQ(fromArgument.err, fromFile.err);
+
+    // Deep nesting is refused by the JSON reader as it is from the file, in bounded memory.
+    const std::string deep = std::string(32000, '[') + std::string(32000, ']');
+    const Measured m = runMeasured({"set-config", deep});
+    EXPECT_EQ(m.status, 1) << m.err;
+    EXPECT_NE(m.err.find("cannot unmarshal array into"), std::string::npos) << m.err;
+    EXPECT_LT(m.maxRssKb, 256 * 1024) << "peak resident set in KiB";
+    const std::string tooLong(size_t(1) << 20 | 1, ' ');
+    EXPECT_EQ(runCli({"set-config", tooLong}).err, "the JSON config argument is longer than 1048576 bytes\n");
+    EXPECT_TRUE(gw.requests().empty());
+
+    // The next command works, and a plain object argument is sent.
+    const CliRun next = runCli({"set-config", R"({"ethernet":{"iPv4Method":"dhcp","iPv4Address":"[1,2]"}})"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    ASSERT_TRUE(gw.peer.lastSetConfig());
+    EXPECT_EQ(gw.peer.lastSetConfig()->ethernet().ipv4address(), "[1,2]");
 }

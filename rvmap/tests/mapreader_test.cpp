@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "mapreader.h"
 #include "testhome.h"
 
@@ -241,8 +243,31 @@ TEST(MapReader, ConvertsMapVars)
     EXPECT_EQ(MapReader::ConvertMapVarsToGoVars("1", "0X1F", "0", "0", "", "", "", out)->prodCode, 31u);
     EXPECT_EQ(MapReader::ConvertMapVarsToGoVars("1", "0X0x1A", "0", "0", "", "", "", out)->prodCode, 0x1Au);
     EXPECT_EQ(MapReader::ConvertMapVarsToGoVars("000000001", "1", "+3", "1e2", "", "", "", out)->sn, 1u);
+    EXPECT_EQ(out.str(), "");
 
-    // Bad serial numbers are errors, not 0 or 0xFFFFFFFF.
+    // A bad serial number prints its line, with no line end, and reads as 0
+    // (not hexadecimal) or 0xFFFFFFFF (more than 32 bits); it is never the error.
+    struct Serial
+    {
+        const char* sn;
+        uint64_t want;
+    };
+    for (const Serial& c : {Serial{"", 0}, Serial{"0x12", 0}, Serial{"G1", 0}, Serial{"-1", 0}, Serial{"1 ", 0},
+                            Serial{"123456789", 0xFFFFFFFFu}, Serial{"FFFFFFFFF", 0xFFFFFFFFu}}) {
+        std::ostringstream lines;
+        auto r = MapReader::ConvertMapVarsToGoVars(c.sn, "0x2A", "1.5", "-2", "", "3E8", "30D40", lines);
+        ASSERT_TRUE(r) << c.sn << ": " << r.error();
+        EXPECT_EQ(r->sn, c.want) << c.sn;
+        EXPECT_EQ(r->prodCode, 42u) << c.sn;
+        EXPECT_EQ(r->x, 1.5);
+        EXPECT_EQ(r->y, -2.0);
+        EXPECT_EQ(r->p0, 0.0);
+        EXPECT_EQ(r->p1, 1.0);
+        EXPECT_EQ(r->p100, 200.0);
+        EXPECT_EQ(lines.str(), "failed integer conversion of serial number \"" + std::string(c.sn) + "\" ") << c.sn;
+    }
+
+    // Every other failure ends the conversion with one line that names it.
     struct Bad
     {
         const char* sn;
@@ -252,10 +277,6 @@ TEST(MapReader, ConvertsMapVars)
         const char* names;
     };
     const Bad bad[] = {
-        {"", "1", "0", "", "serial number \"\""},
-        {"0x1234", "1", "0", "", "serial number \"0x1234\""},
-        {"123456789", "1", "0", "", "serial number \"123456789\""},
-        {"-1", "1", "0", "", "serial number \"-1\""},
         {"1", "1F ", "0", "", "product code \"1F \""},
         {"1", "100000000", "0", "", "product code"},
         {"1", "1", "", "", "floating-point conversion of x \"\": "},
@@ -273,5 +294,67 @@ TEST(MapReader, ConvertsMapVars)
         EXPECT_EQ(line.back(), '\n');
         EXPECT_EQ(line.find('\n'), line.size() - 1);
         EXPECT_EQ(r.error().rfind(line.substr(0, line.size() - 1), 0), 0u) << line;
+    }
+    // After a bad serial number the next failure's line continues its line.
+    std::ostringstream both;
+    EXPECT_FALSE(MapReader::ConvertMapVarsToGoVars("", "1", "", "0", "", "", "", both));
+    EXPECT_EQ(both.str().rfind("failed integer conversion of serial number \"\" failed floating-point conversion of x", 0),
+              0u)
+        << both.str();
+}
+
+// The reader stops at Fieldwright's bounds, and refuses what is no regular file at once.
+TEST(MapReader, BoundsAndFilesThatAreNoMaps)
+{
+    auto read = [](const std::string& text) { return MapReader::ReadMap(std::string_view(text)); };
+    std::string deep = "<KXML>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</a>";
+    deep += "</KXML>";
+    std::string attributes = "<KXML><PMU";
+    for (int i = 0; i < 513; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    attributes += "/></KXML>";
+    const std::string longAttribute = "<KXML><PMU sn=\"" + std::string((size_t(16) << 20) + 2, '1') + "\"/></KXML>";
+    const std::string longText = "<KXML><Creator><User>" + std::string((size_t(64) << 20) + 1, 'u') +
+                                 "</User></Creator></KXML>";
+    struct Case
+    {
+        const std::string* text;
+        const char* error;
+    };
+    for (const Case& c : {Case{&deep, "elements nested deeper than 256 levels"},
+                          Case{&attributes, "more than 512 attributes on one element"},
+                          Case{&longAttribute, "attribute longer than 16777216 bytes"},
+                          Case{&longText, "text longer than 67108864 bytes"}}) {
+        auto m = read(*c.text);
+        ASSERT_FALSE(m) << c.error;
+        EXPECT_NE(m.error().find(c.error), std::string::npos) << m.error();
+    }
+    // Just inside the bounds reads.
+    std::string fine = "<KXML>";
+    for (int i = 0; i < 255; ++i)
+        fine += "<a>";
+    fine += "<PMU";
+    for (int i = 0; i < 511; ++i)
+        fine += " a" + std::to_string(i) + "=\"1\"";
+    fine += " sn=\"1\"/>";
+    for (int i = 0; i < 255; ++i)
+        fine += "</a>";
+    fine += "<PMU sn=\"7\"/></KXML>";
+    auto ok = read(fine);
+    ASSERT_TRUE(ok) << ok.error();
+    ASSERT_EQ(ok->PmuList.size(), 1u);
+    EXPECT_EQ(ok->PmuList[0].Sn, "7");
+
+    const auto dir = fwtest::freshDir("notmaps");
+    const std::string fifo = (dir / "pipe.map").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir.string(), fifo, std::string("/dev/zero")}) {
+        auto m = MapReader::LoadMap(path);
+        ASSERT_FALSE(m) << path;
+        EXPECT_EQ(m.error().rfind("read " + path + ": not a regular file (", 0), 0u) << m.error();
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "jsonapi.h"
@@ -46,14 +47,33 @@ api::Status readField(const api::Json& value, void* field)
 FW_RECORD_FIELD_TYPES(FW_RECORD_FIELD_TYPE)
 #undef FW_RECORD_FIELD_TYPE
 
-// One attribute: its key, where its field lies in the record and the
-// functions of the field's value type.
+// What a field holds, from its declared type: a reader of a loosely typed
+// file (a whole number in JSON may mean a real) asks this, not a written value.
+enum class ValueKind { Text, Flag, Integer, Real, Other };
+
+template <class T>
+struct ValueKindOf
+{
+    static constexpr ValueKind value = std::is_same_v<T, bool>                       ? ValueKind::Flag
+                                       : std::is_floating_point_v<T>                 ? ValueKind::Real
+                                       : std::is_integral_v<T> || std::is_enum_v<T> ? ValueKind::Integer
+                                       : std::is_same_v<T, std::string>              ? ValueKind::Text
+                                                                                     : ValueKind::Other;
+};
+template <class T>
+struct ValueKindOf<std::optional<T>> : ValueKindOf<T>
+{
+};
+
+// One attribute: its key, where its field lies in the record, the
+// functions of the field's value type and what kind of value it holds.
 struct Attribute
 {
     std::string key;
     std::ptrdiff_t offset = 0;
     std::expected<api::Json, std::string> (*writeField)(const void* field) = nullptr;
     api::Status (*readField)(const api::Json& value, void* field) = nullptr;
+    ValueKind kind = ValueKind::Other;
 
     // The field of a record of the schema's type.
     template <class R>
@@ -130,7 +150,7 @@ public:
     RecordSchema& attr(std::string key, T R::*field)
     {
         m_attributes.push_back(Attribute{std::move(key), offsetOf(field), &detail::writeField<T>,
-                                         &detail::readField<T>});
+                                         &detail::readField<T>, detail::ValueKindOf<T>::value});
         return *this;
     }
 
@@ -143,7 +163,7 @@ public:
         const std::ptrdiff_t base =
             reinterpret_cast<const char*>(static_cast<const B*>(&probe)) - reinterpret_cast<const char*>(&probe);
         for (const auto& a : part.attributes())
-            m_attributes.push_back(Attribute{a.key, base + a.offset, a.writeField, a.readField});
+            m_attributes.push_back(Attribute{a.key, base + a.offset, a.writeField, a.readField, a.kind});
         return *this;
     }
 
@@ -153,7 +173,7 @@ public:
     {
         const std::ptrdiff_t base = offsetOf(member);
         for (const auto& a : part.attributes())
-            m_attributes.push_back(Attribute{a.key, base + a.offset, a.writeField, a.readField});
+            m_attributes.push_back(Attribute{a.key, base + a.offset, a.writeField, a.readField, a.kind});
         return *this;
     }
 

@@ -81,23 +81,33 @@ TEST(VntadminPrompts, ConfirmAsksUntilAValidLetter)
     {
         std::string input;
         bool answer;
+        bool ends;  // the input ends before a valid letter
         int asked;
     };
     const std::vector<Case> cases = {
-        {"yes\n\nY\n", true, 3}, {"n\ny\n", false, 1}, {"y\r\n", true, 1}, {"y \nN\n", false, 2}, {"maybe\n", false, 1},
-        {"", false, 1},
+        {"yes\n\nY\n", true, false, 3}, {"n\ny\n", false, false, 1}, {"y\r\n", true, false, 1},
+        {"y \nN\n", false, false, 2},    {"maybe\n", false, true, 2},  {"", false, true, 1},
     };
     for (const auto& c : cases) {
         StdinFrom in(c.input);
         testing::internal::CaptureStdout();
-        const bool got = userConfirm("Sure (y/n)? ");
+        bool got = false;
+        bool ended = false;
+        try {
+            got = userConfirm("Sure (y/n)? ");
+        } catch (const InputEnded&) {
+            ended = true;
+        }
         const std::string shown = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(got, c.answer) << c.input;
+        EXPECT_EQ(ended, c.ends) << c.input;
+        if (!c.ends) {
+            EXPECT_EQ(got, c.answer) << c.input;
+        }
         size_t asked = 0;
         for (size_t p = 0; (p = shown.find("Sure (y/n)? ", p)) != std::string::npos; ++p)
             ++asked;
         // At the end of input the loop stops after the prompt it could not answer.
-        EXPECT_EQ(asked, static_cast<size_t>(c.asked) + (c.input == "maybe\n" ? 1 : 0)) << c.input;
+        EXPECT_EQ(asked, static_cast<size_t>(c.asked)) << c.input;
     }
 }
 
@@ -114,6 +124,13 @@ TEST(VntadminPrompts, InputAndNumber)
         testing::internal::CaptureStdout();
         EXPECT_EQ(userInput("> "), "no line end");
         testing::internal::GetCapturedStdout();
+    }
+    {
+        // No line at all: the question cannot be answered.
+        StdinFrom in("");
+        testing::internal::CaptureStdout();
+        EXPECT_THROW((void)userNumber("N? "), InputEnded);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "N? ");
     }
     for (const char* bad : {"-1\n", "+4\n", "x\n", "\n"}) {
         StdinFrom in(bad);

@@ -232,6 +232,49 @@ TEST(VntadminTag, CreateRefusesDuplicatesAndAddsMembers)
     EXPECT_EQ(b.backend.logins(), logins + 1) << "tag list logs in before checking";
 }
 
+// A typed tag id reaches a request path only as a record identifier's own
+// text: a path, "null", text outside base 58 and the id of number 0 (whose
+// text is empty) are refused before the login.
+TEST(VntadminTag, TypedIdsThatAreNoRecordIdsAreRefusedBeforeAnyRequest)
+{
+    SiteBackend b;
+    const std::string tag = b.store->add("tags", {{"name", "Exits"}}, {{"site", b.siteID}});
+    b.backend.clearLog();
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string id;
+    };
+    const Case cases[] = {
+        {{"tag", "members", "../x"}, "../x"},
+        {{"tag", "members", "null"}, "null"},
+        {{"tag", "members", "NULL"}, "NULL"},
+        {{"tag", "members", "0"}, "0"},
+        {{"tag", "members", "1"}, "1"},
+        {{"tag", "members", "2?x=1"}, "2?x=1"},
+        {{"tag", "update", "-n", "N", "../sites"}, "../sites"},
+        {{"tag", "delete", "null"}, "null"},
+        {{"tag", "addnode", "0", "00001001"}, "0"},
+        {{"tag", "adddatasource", "..", "2"}, ".."},
+        {{"tag", "addgroup", "-gid", "2", "%2e%2e"}, "%2e%2e"},
+    };
+    for (const Case& c : cases) {
+        const VntRun r = b.run(c.args);
+        EXPECT_EQ(r.status, 1) << c.id;
+        EXPECT_NE(stripColours(r.err).find("invalid tag id \"" + c.id + "\""), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(b.backend.requests().empty()) << b.calls().size() << " requests, the logins included";
+    // The identifier's text is what goes out.
+    const VntRun r = b.run({"tag", "members", tag});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(b.calls(), std::vector<std::string>{"GET tags/" + tag});
+    // Number 0 and below have the empty text; the commands refuse them rather than send it.
+    EXPECT_EQ(api::ResourceID::of(0).String(), "");
+    EXPECT_EQ(api::ResourceID::of(-7).String(), "");
+    EXPECT_FALSE(vntadmin::idArgument("1", "tag id"));
+    EXPECT_EQ(*vntadmin::idArgument("2J", "tag id"), "2J");
+}
+
 TEST(VntadminImage, CreateFromAPngAndSaveItBack)
 {
     SiteBackend b;

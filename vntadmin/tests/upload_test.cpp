@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
+
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "output.h"
@@ -305,4 +309,145 @@ TEST(VntadminUpload, FixturesFileIsTheCatalogueOfTheNodes)
         EXPECT_EQ(n.attributes["attributes"]["uses_node_power_table"], false);
     }
     EXPECT_TRUE(seen);
+}
+
+namespace {
+
+// A map of the area's one network with the given fixtures (attribute texts after map_zone_id).
+std::string fixturesMap(const std::vector<std::string>& fixtures)
+{
+    std::string text = R"(<KXML version="13"><RVZone zone_id="1" networkid="A01"/>)";
+    for (const auto& f : fixtures)
+        text += R"(<PMU map_zone_id="1" prodcode="00010101" )" + f + "/>";
+    return text + "</KXML>";
+}
+
+}  // namespace
+
+// A map path that is no regular file is refused by the reader at once,
+// before the login; the message names the path.
+TEST(VntadminUpload, MapsThatAreNoRegularFilesAreRefusedAtOnce)
+{
+    UploadSite b;
+    const auto dir = fwtest::freshDir("upload");
+    const std::string fifo = (dir / "pipe.map").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    b.backend.clearLog();
+    for (const std::string& path : {dir.string(), fifo, std::string("/dev/zero")}) {
+        const auto start = std::chrono::steady_clock::now();
+        const VntRun r = b.run({"upload", "existing", "-f", path, "-sid", b.siteID, "-aid", b.areaID});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 1) << path << r.out;
+        EXPECT_NE(r.err.find("read " + path + ": not a regular file"), std::string::npos) << r.err;
+        // The program's start alone takes a good part of this under the sanitizers.
+        EXPECT_LT(seconds, 1.0) << path;
+        std::cout << path << " refused after " << seconds << " s\n";
+    }
+    EXPECT_TRUE(b.backend.requests().empty()) << testing::PrintToString(b.calls());
+}
+
+// Every item is converted before the first request that changes the site:
+// a position that does not convert (or is no finite number) changes nothing.
+TEST(VntadminUpload, AMapItemThatDoesNotConvertChangesNothing)
+{
+    UploadSite b;
+    const auto dir = fwtest::freshDir("upload");
+    struct Case
+    {
+        std::string second, message;
+    };
+    const Case cases[] = {
+        {R"(map_name="B" sn="00000B02" x="zz" y="2")", "failed floating-point conversion of x \"zz\""},
+        {R"(map_name="B" sn="00000B02" x="NaN" y="2")", "is not a finite number"},
+        {R"(map_name="B" sn="00000B02" x="1" y="2" power_at_1="zz")", "unsigned conversion of power at 1% \"zz\""},
+        {R"(map_name="B" sn="00000B02" x="1" y="2" prodcode="0xQ")", "product code"},
+        {R"(map_zone_id="9" map_name="B" sn="00000B02" x="1" y="2")", "no zone of the map"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto map = dir / ("bad" + std::to_string(i) + ".map");
+        std::string text = fixturesMap({R"(map_name="A" sn="00000B01" x="1" y="2")", cases[i].second});
+        // The second fixture's own zone or product code stands before the shared ones.
+        if (cases[i].second.starts_with("map_zone_id"))
+            text.replace(text.rfind(R"(map_zone_id="1" )"), 16, "");
+        if (cases[i].second.find("prodcode") != std::string::npos)
+            text.replace(text.rfind(R"(prodcode="00010101" )"), 20, "");
+        writeFile(map, text);
+        b.backend.clearLog();
+        const VntRun r = b.run({"upload", "existing", "-f", map.string(), "-sid", b.siteID, "-aid", b.areaID});
+        EXPECT_EQ(r.status, 1) << i;
+        const std::string err = stripColours(r.err);
+        EXPECT_NE(err.find("Error in the map, nothing was uploaded: fixture \"B\" (sn \"00000B02\")"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(cases[i].message), std::string::npos) << err;
+        EXPECT_EQ(b.writes(), 0) << i << testing::PrintToString(b.calls());
+    }
+    EXPECT_EQ(b.store->size("networks"), 0u);
+    EXPECT_EQ(b.store->size("nodes"), 0u);
+}
+
+// A serial number that is not hexadecimal reads as 0, one that needs more
+// than 32 bits as 0xFFFFFFFF: each prints its failure line and the import
+// goes on, the node steps taking those numbers like any other.
+TEST(VntadminUpload, BadSerialNumbersImportAsZeroOrAllOnes)
+{
+    UploadSite b;
+    const auto dir = fwtest::freshDir("upload");
+    const auto map = dir / "serials.map";
+    writeFile(map, fixturesMap({R"(map_name="Empty" sn="" x="1" y="1")", R"(map_name="Prefixed" sn="0x12" x="2" y="1")",
+                                R"(map_name="NotHex" sn="G1" x="3" y="1")", R"(map_name="TooLong" sn="123456789" x="4" y="1")",
+                                R"(map_name="After" sn="00000A01" x="5" y="1")"}));
+    // No to grouping the nodes (the grouping step reads serial numbers strictly).
+    const VntRun r = b.run({"upload", "existing", "-f", map.string(), "-sid", b.siteID, "-aid", b.areaID}, "n\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string out = stripColours(r.out);
+    for (const char* sn : {"\"\"", "\"0x12\"", "\"G1\"", "\"123456789\""})
+        EXPECT_NE(out.find(std::string("failed integer conversion of serial number ") + sn + " "), std::string::npos)
+            << sn << "\n" << out;
+    // The line has no end of its own: the node step's line continues it.
+    EXPECT_NE(out.find("failed integer conversion of serial number \"\" Created node "), std::string::npos) << out;
+
+    std::map<std::uint32_t, std::string> names;
+    for (const auto& n : b.store->all("nodes"))
+        names[n.attributes["sn"].get<std::uint32_t>()] = n.attributes["name"];
+    // Serial 0 is created for the first, then found and patched for the next two.
+    const std::map<std::uint32_t, std::string> want = {{0, "NotHex"}, {0xFFFFFFFFu, "TooLong"}, {0xA01, "After"}};
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(countOf(out, "Created node "), 3u) << out;
+    EXPECT_EQ(countOf(out, "Patched node "), 2u) << out;
+    EXPECT_NE(out.find("*** Upload complete"), std::string::npos) << out;
+}
+
+// A question whose standard input has ended ends the run: the message, status
+// 1 and nothing done, however deep in a command the question was asked.
+TEST(VntadminUpload, QuestionsEndAtTheEndOfInputWithStatusOne)
+{
+    UploadSite b;
+    const auto dir = fwtest::freshDir("upload");
+    const std::string good = writeFieldwrightMap(dir, "good.map");
+    const std::string tag = b.store->add("tags", {{"name", "Exits"}}, {{"site", b.siteID}});
+    const std::string kEnded = "Error: standard input ended before an answer was given\n";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string question;
+    };
+    const Case cases[] = {
+        {{"upload", "newsite", "-f", good, "-sn", "Plant", "-an", "F", "-sa", "A", "--lat", "1", "--long", "2", "-c",
+          "EUR", "--auto"},
+         "==> Is \"America/New_York\" the correct Time Zone for this map (y/n)? "},
+        {{"tag", "delete", tag}, "Are you sure you want to delete tag \"Exits\""},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& input : {std::string(), std::string("maybe\n")}) {
+            const VntRun r = b.run(c.args, input);
+            EXPECT_EQ(r.status, 1) << c.args[0] << r.out;
+            EXPECT_EQ(stripColours(r.err), kEnded) << c.args[0];
+            // Asked once for no answer, twice for one it does not know.
+            EXPECT_EQ(countOf(r.out, c.question), input.empty() ? 1u : 2u) << r.out;
+        }
+    }
+    EXPECT_EQ(b.store->size("sites"), 1u);
+    EXPECT_EQ(b.store->size("tags"), 1u);
+    EXPECT_EQ(b.writes(), 0);
 }

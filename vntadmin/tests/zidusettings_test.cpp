@@ -270,3 +270,40 @@ TEST(VntadminZiduSettings, DataUrisAndSniffing)
     for (const auto& [content, type] : sniffed)
         EXPECT_EQ(vntadmin::sniffMediaType(content), type) << type;
 }
+
+// A real field takes a JSON number as it is, whatever a blank record writes
+// for it; the integer field takes a whole real as its integer.
+TEST(VntadminZiduSettings, SetSendsRealFieldsAsGiven)
+{
+    BackendSession s;
+    ASSERT_TRUE(s.started);
+    const auto file = fwtest::freshDir("zidu") / "reals.json";
+    writeFile(file, R"({"co2perKwhInKg":0.5,"costPerKwh":0.1,"energyOfPreviousInstallation":3,"surfaceArea":12.5,)"
+                    R"("lowLifetimeThreshold":0.3,"criticalLifetimeThreshold":0.05,)"
+                    R"("numberOfDevicesPreviousInstallation":7.0})");
+    const std::pair<const char*, double> reals[] = {{"co2perKwhInKg", 0.5},       {"costPerKwh", 0.1},
+                                                    {"surfaceArea", 12.5},        {"lowLifetimeThreshold", 0.3},
+                                                    {"criticalLifetimeThreshold", 0.05}, {"energyOfPreviousInstallation", 3}};
+    auto expectSent = [&](const std::string& body, const char* how) {
+        const auto a = nlohmann::json::parse(body)["data"]["attributes"];
+        for (const auto& [key, value] : reals) {
+            ASSERT_TRUE(a[key].is_number()) << how << " " << key;
+            EXPECT_EQ(a[key].get<double>(), value) << how << " " << key << " in " << body;
+        }
+        EXPECT_TRUE(a["numberOfDevicesPreviousInstallation"].is_number_integer()) << how;
+        EXPECT_EQ(a["numberOfDevicesPreviousInstallation"], 7) << how;
+        EXPECT_NE(body.find("\"costPerKwh\":0.1"), std::string::npos) << how << " " << body;
+    };
+
+    s.backend.on("GET", "/api/v1/zidu_settings", BackendReply{200, R"({"data":[]})"});
+    s.backend.on("POST", "/api/v1/zidu_settings", BackendReply{201, jsonApiOne("zidu_settings", "9", "{}")});
+    VntRun r = s.run({"zidu-settings", "set", "-f", file.string(), "5"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expectSent(s.last("POST", "/api/v1/zidu_settings").body, "POST");
+
+    s.backend.on("GET", "/api/v1/zidu_settings", BackendReply{200, jsonApiList("zidu_settings", {{"9", "{}"}})});
+    s.backend.on("PATCH", "/api/v1/zidu_settings/9", BackendReply{204, ""});
+    r = s.run({"zidu-settings", "set", "-f", file.string(), "5"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expectSent(s.last("PATCH", "/api/v1/zidu_settings/9").body, "PATCH");
+}

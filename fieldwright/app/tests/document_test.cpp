@@ -5,17 +5,34 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QMenu>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QSplitter>
+#include <QTest>
+#include <QUndoStack>
 #include <memory>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "../../kxlib/tests/logcapture.h"
 #include "appservices.h"
 #include "appversion.h"
 #include "canonicalxml.h"
@@ -25,7 +42,9 @@
 #include "mainwindowform.h"
 #include "mapfiles.h"
 #include "mapgraphicsscene.h"
+#include "mapgraphicsview.h"
 #include "mapitem.h"
+#include "mapitemline.h"
 #include "pmu_remote.h"
 #include "rvzone.h"
 #include "scriptedprompts.h"
@@ -51,6 +70,31 @@ int run(const QString& program, const QStringList& args, QByteArray* out = nullp
     if (out)
         *out = p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Peak resident size of the process so far, in KiB.
+long peakKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 2 MB tmpfs at the folder, in a mount namespace of this thread's own, so
+// that nothing outside the test sees it and it goes with the process. Needs
+// the right to mount (root here; CI may not give it): empty, or why not.
+QString mountSmallTmpfs(const QString& folder)
+{
+    const auto failed = [](const char* what) {
+        return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (::unshare(CLONE_NEWNS) != 0)
+        return failed("unshare(CLONE_NEWNS)");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failed("mount --make-rprivate /");
+    if (::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m") != 0)
+        return failed("mount -t tmpfs -o size=2m");
+    return QString();
 }
 
 class DocumentTest : public ::testing::Test
@@ -463,7 +507,9 @@ TEST_F(DocumentTest, LargeBackgroundImageAsksFromElevenMegabytes)
 }
 
 // The database export read back by Python's csv reader: one row per record,
-// sixteen fields (a trailing empty one on gateway rows), formulas defused.
+// sixteen fields (a trailing empty one on gateway rows), formulas defused. A
+// cell is quoted only when it holds a comma, so a quote in an unquoted cell
+// stays doubled for that reader (the map import takes it back as one).
 TEST_F(DocumentTest, DatabaseExportReadsAsCsv)
 {
     QUuid zone;
@@ -487,7 +533,7 @@ TEST_F(DocumentTest, DatabaseExportReadsAsCsv)
     QByteArray out;
     ASSERT_EQ(run(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(reader), db + ".csv"}, &out), 0);
     const QStringList rows = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("16 Description"), QStringLiteral("16 '=HYPERLINK(\"x\")"),
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("16 Description"), QStringLiteral("16 '=HYPERLINK(\"\"x\"\")"),
                                  QStringLiteral("16 a, \"b\""), QStringLiteral("16 -12"),
                                  QStringLiteral("16 '@SUM(A1)"), QStringLiteral("17 ")}))
         << out.constData();
@@ -572,22 +618,300 @@ TEST_F(DocumentTest, LabelsToolMarksAndToolbar)
     EXPECT_EQ(w->scene()->backgroundItem(), nullptr);
 }
 
-TEST(SharedPatterns, NameValidatorAndVersionPattern)
+// A fixture read at (320.25, 210.5) with snapping on: a plain click, and a
+// press, a move without distance and a release, leave it there, push
+// nothing and leave the map unmodified.
+TEST_F(DocumentTest, ClickOnAFixtureMovesNothing)
 {
-    const QString longest(32, QLatin1Char('n'));
-    const QList<QPair<QString, bool>> names = {
-        {QStringLiteral("A"), true},      {QStringLiteral("Lobby east 2"), true}, {longest, true},
-        {QString(), false},               {QStringLiteral(" lead"), false},       {QStringLiteral("trail "), false},
-        {longest + QLatin1Char('n'), false}, {QStringLiteral("caf\u00e9"), false}, {QStringLiteral("tab\there"), false},
-    };
-    for (const auto& [name, ok] : names) {
-        QString text = name;
-        int pos = 0;
-        EXPECT_EQ(nameValidator->validate(text, pos) == QValidator::Acceptable, ok) << qPrintable(name);
+    RVModel* m = RVModel::Instance();
+    QUuid zone;
+    ASSERT_TRUE(m->createRVZone(zone));
+    addFixture(0x51, zone)->setPosition(QPointF(320.25, 210.5));
+    const QString file = path(QStringLiteral("click.map"));
+    ASSERT_TRUE(w->saveFile(file));
+    w->resetWindow();
+    w->loadFile(file, false);
+    ASSERT_EQ(m->m_pmus.size(), 1);
+    w->form()->actionSnapToGrid->setChecked(true);
+    w->on_actionSnapToGrid_triggered();
+    ASSERT_TRUE(w->scene()->snapToGrid());
+    w->resize(1200, 900);
+    w->show();
+    QGraphicsView* view = w->form()->map_graphicsView;
+    MapItem* item = m->m_pmus.first()->m_mapItem;
+    view->centerOn(item);
+    QCoreApplication::processEvents();
+    const QPoint at = view->mapFromScene(item->pos());
+    ASSERT_EQ(view->itemAt(at), item);
+    w->undoStack()->clear();
+    w->setWindowModified(false);
+
+    for (int gesture = 0; gesture < 2; ++gesture) {
+        if (gesture == 0) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QMouseEvent still(QEvent::MouseMove, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &still);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(item->isSelected()) << gesture;
+        EXPECT_EQ(item->pos(), QPointF(320.25, 210.5)) << gesture;
+        EXPECT_EQ(w->undoStack()->count(), 0) << gesture;
+        EXPECT_FALSE(w->isWindowModified()) << gesture;
     }
-    const QRegularExpressionMatch m = versionStrRE.match(QStringLiteral("firmware v2.10.7-beta"));
-    ASSERT_TRUE(m.hasMatch());
-    EXPECT_EQ(m.captured(1), QStringLiteral("2"));
-    EXPECT_EQ(m.captured(2), QStringLiteral("10"));
-    EXPECT_EQ(m.captured(3), QStringLiteral("7"));
+
+    const QString saved = path(QStringLiteral("clicked.map"));
+    ASSERT_TRUE(w->saveFile(saved));
+    RVModel reread;
+    reread.purge();
+    ASSERT_EQ(reread.open(saved, false), RVOpenStatus::Success);
+    ASSERT_EQ(reread.m_pmus.size(), 1);
+    EXPECT_EQ(reread.m_pmus.first()->position(), QPointF(320.25, 210.5));
+    reread.purge();
+}
+
+// After Map Only or Data Only, Top and Bottom and Side by Side show both
+// panes in their orientation, also before any splitter drag was stored.
+TEST_F(DocumentTest, EveryViewModeShowsWhatItNames)
+{
+    w->resize(1200, 900);
+    w->show();
+    QCoreApplication::processEvents();
+    QSplitter* splitter = w->form()->splitter;
+    struct Step
+    {
+        QAction* action;
+        int map;  // 0 shut, 1 open
+        int data;
+        Qt::Orientation orientation;
+    };
+    Ui_MainWindow* ui = w->form();
+    const QList<Step> steps = {
+        {ui->actionViewMapOnly, 1, 0, Qt::Vertical},       {ui->actionViewSideBySide, 1, 1, Qt::Horizontal},
+        {ui->actionViewDataOnly, 0, 1, Qt::Vertical},      {ui->actionViewTopAndBottom, 1, 1, Qt::Vertical},
+        {ui->actionViewMapOnly, 1, 0, Qt::Vertical},       {ui->actionViewTopAndBottom, 1, 1, Qt::Vertical},
+        {ui->actionViewDataOnly, 0, 1, Qt::Vertical},      {ui->actionViewSideBySide, 1, 1, Qt::Horizontal},
+    };
+    for (const Step& step : steps) {
+        step.action->trigger();
+        QCoreApplication::processEvents();
+        const QList<int> sizes = splitter->sizes();
+        ASSERT_EQ(sizes.size(), 2);
+        EXPECT_EQ(sizes[0] > 0, step.map == 1) << qPrintable(step.action->objectName());
+        EXPECT_EQ(sizes[1] > 0, step.data == 1) << qPrintable(step.action->objectName());
+        EXPECT_EQ(splitter->orientation(), step.orientation) << qPrintable(step.action->objectName());
+    }
+}
+
+// A merge that brings a network of group B sets the other-groups flag; Open
+// Recent clears it before it opens, as Open does.
+TEST_F(DocumentTest, OpenRecentClearsTheOtherGroupsFlagAsOpenDoes)
+{
+    const QString a = path(QStringLiteral("a.map"));
+    const QString b = path(QStringLiteral("b.map"));
+    ASSERT_TRUE(fwtest::writeMap(a, 1));
+    ASSERT_TRUE(fwtest::writeMap(b, 1, QStringLiteral("Other")));
+    writeText(b, fwtest::readAll(b).replace("sn=\"0A", "sn=\"0B").replace("\"A01\"", "\"B03\""));
+    for (int road = 0; road < 2; ++road) {
+        w->loadFile(a, false);
+        EXPECT_FALSE(w->hasOtherGroupNetworks());
+        prompts->paths = {b};
+        w->on_actionMerge_triggered();
+        QCoreApplication::processEvents();
+        ASSERT_NE(RVModel::Instance()->getRVNetworkByNwid(QStringLiteral("B03")), nullptr);
+        ASSERT_TRUE(w->hasOtherGroupNetworks());
+        w->setWindowModified(false);
+        QFile::remove(path(QStringLiteral("a~.mapautosave")));
+        if (road == 0) {
+            prompts->paths = {a};
+            w->on_actionOpen_triggered();
+        } else {
+            QAction* recent = nullptr;
+            for (QAction* action : w->form()->menuOpenRecent->actions()) {
+                if (action->data().toString() == a)
+                    recent = action;
+            }
+            ASSERT_NE(recent, nullptr);
+            recent->trigger();
+        }
+        EXPECT_EQ(w->currentFile(), a) << road;
+        EXPECT_FALSE(w->hasOtherGroupNetworks()) << road;
+        w->resetWindow();
+    }
+}
+
+// An open that is refused leaves the window untitled, empty and not
+// modified, so that Quit asks nothing: a read that stops on an error, and a
+// map whose every fixture names a zone it does not have.
+TEST_F(DocumentTest, RefusedOpenLeavesTheWindowAsItWas)
+{
+    const QString good = path(QStringLiteral("good.map"));
+    ASSERT_TRUE(fwtest::writeMap(good, 2));
+    const QByteArray text = fwtest::readAll(good);
+    // The fixtures name a zone the map does not have.
+    QByteArray dangling = text;
+    dangling.replace("map_zone_id=\"0001\"", "map_zone_id=\"0009\"");
+    // Read whole, then refused for its version.
+    QByteArray future = text;
+    future.replace("version=\"13\"", "version=\"99\"");
+    struct Case
+    {
+        const char* name;
+        QByteArray text;
+        QString title;
+    };
+    for (const Case& c : {Case{"dangling.map", dangling, QStringLiteral("Error")},
+                          Case{"future.map", future, QStringLiteral("ERROR")}}) {
+        const QString file = path(QLatin1String(c.name));
+        writeText(file, c.text);
+        prompts->asked.clear();
+        prompts->paths = {file};
+        w->on_actionOpen_triggered();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompts->titles(), QStringList{c.title}) << c.name << qPrintable(prompts->titles().join(u'|'));
+        EXPECT_TRUE(w->currentFile().isEmpty()) << c.name;
+        EXPECT_FALSE(w->isWindowModified()) << c.name;
+        EXPECT_TRUE(RVModel::Instance()->m_pmus.isEmpty()) << c.name;
+        EXPECT_TRUE(RVModel::Instance()->m_zones.isEmpty()) << c.name;
+        EXPECT_FALSE(w->recentMaps().contains(file)) << c.name;
+        EXPECT_TRUE(w->saveIfNecessary(false, false, false, false)) << c.name;
+        EXPECT_EQ(prompts->asked.size(), 1) << c.name << ": Quit would ask to save";
+    }
+
+    // One fixture that reads keeps the map: untitled and modified, to be saved under a new name.
+    QByteArray oneLeft = text;
+    const int first = oneLeft.indexOf("map_zone_id=\"0001\"");
+    ASSERT_GT(first, 0);
+    oneLeft.replace(first, int(qstrlen("map_zone_id=\"0001\"")), "map_zone_id=\"0009\"");
+    const QString partial = path(QStringLiteral("partial.map"));
+    writeText(partial, oneLeft);
+    prompts->asked.clear();
+    prompts->paths = {partial};
+    w->on_actionOpen_triggered();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts->titles(), QStringList{QStringLiteral("Error")});
+    EXPECT_EQ(RVModel::Instance()->m_pmus.size(), 1);
+    EXPECT_TRUE(w->currentFile().isEmpty());
+    EXPECT_TRUE(w->isWindowModified());
+}
+
+// While the world-scale line is drawn the status line gives its ends and length.
+TEST_F(DocumentTest, StatusLineMeasuresTheWorldScaleLine)
+{
+    MapGraphicsScene* scene = w->scene();
+    scene->setSnapToGrid(false);
+    w->form()->actionWorldScaleTool->trigger();
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QGraphicsSceneMouseEvent e(type);
+        e.setScenePos(at);
+        e.setButton(button);
+        e.setButtons(buttons);
+        QCoreApplication::sendEvent(scene, &e);
+    };
+    send(QEvent::GraphicsSceneMousePress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("World Scale Tool - click and drag to measure"));
+    send(QEvent::GraphicsSceneMouseMove, {50, 50}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseMove, {80.5, 90}, Qt::NoButton, Qt::LeftButton);
+    ASSERT_NE(scene->measuringLine(), nullptr);
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              QStringLiteral("World Scale: 50, 50 \u2192 80.5, 90 = \u2206 50.3016 pixels"))
+        << qPrintable(w->statusBar()->currentMessage());
+    // Another tool: no measurement any more.
+    w->form()->actionMoveTool->trigger();
+    EXPECT_EQ(scene->measuringLine(), nullptr);
+}
+
+// Map paths that are no regular file, or far too large, are refused before
+// anything is read: at once, without reading into memory, with the message
+// of a bad map, and the last load is not taken for a crash.
+TEST_F(DocumentTest, PathsThatAreNoMapFileAreRefusedAtOnce)
+{
+    const QString fifo = path(QStringLiteral("pipe.map"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString large = path(QStringLiteral("large.map"));
+    writeText(large, "<!DOCTYPE KXML>\n<KXML version=\"13\">\n");
+    ASSERT_EQ(::truncate(large.toLocal8Bit().constData(), off_t(1) << 30), 0);  // sparse
+    const QString folder = path(QStringLiteral("folder.map"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    for (const QString& map : {QStringLiteral("/dev/zero"), fifo, folder, large}) {
+        SCOPED_TRACE(map.toStdString());
+        // A writer on the pipe: a reader that opened it would get a whole
+        // valid map and read it, instead of refusing it.
+        QProcess writer;
+        if (map == fifo) {
+            writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$0\" > \"$1\""),
+                                                 QStringLiteral("<KXML version=\"13\"></KXML>"), fifo});
+            ASSERT_TRUE(writer.waitForStarted());
+        }
+        prompts->asked.clear();
+        const long before = peakKiB();
+        QElapsedTimer clock;
+        clock.start();
+        w->loadFile(map, false);
+        const qint64 ms = clock.elapsed();
+        const long grown = peakKiB() - before;
+        if (writer.state() != QProcess::NotRunning) {
+            writer.kill();
+            writer.waitForFinished();
+        }
+        RecordProperty("refused_ms", int(ms));
+        std::printf("%s refused in %lld ms, peak memory grown by %ld KiB\n", qPrintable(map), qint64(ms), grown);
+        EXPECT_LT(grown, 64 * 1024);
+        ASSERT_EQ(prompts->asked.size(), 1);
+        EXPECT_EQ(prompts->asked[0].title, QStringLiteral("ERROR"));
+        EXPECT_EQ(prompts->asked[0].text, QStringLiteral("\"%1\" is not a valid Map file").arg(map));
+        EXPECT_FALSE(QSettings().value(QStringLiteral("crashedLoadingMap")).toBool());
+        EXPECT_TRUE(w->currentFile().isEmpty());
+    }
+}
+
+// A save into a full file system says why it failed, in the box and in the
+// log, and leaves the old file as it was.
+TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
+{
+    const QString small = path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QString why = mountSmallTmpfs(small);
+    if (!why.isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
+    struct Unmount
+    {
+        QString at;
+        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{small};
+
+    RVZone* zone = RVModel::Instance()->createNewZone();
+    ASSERT_NE(addFixture(0x0A000001, zone->m_uuid), nullptr);
+    const QString map = small + QStringLiteral("/site.map");
+    ASSERT_TRUE(w->saveFile(map));
+    const QByteArray old = fwtest::readAll(map);
+    ASSERT_FALSE(old.isEmpty());
+    {
+        QFile filler(small + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(64 * 1024, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        // Down to the last bytes the file system has.
+        while (filler.write("f", 1) == 1) {
+        }
+    }
+    ASSERT_NE(addFixture(0x0A000002, zone->m_uuid), nullptr);
+    prompts->asked.clear();
+    fwtest::LogCapture log(1);
+    EXPECT_FALSE(w->saveFile(map));
+    const QString cause = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Application"));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Cannot write file %1").arg(map));
+    EXPECT_EQ(prompts->asked[0].informativeText, cause);
+    EXPECT_EQ(log.matching(QStringLiteral("Cannot write")).filter(cause).size(), 1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fwtest::readAll(map), old);
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("filler"),
+                                                                              QStringLiteral("site.map")}));
 }

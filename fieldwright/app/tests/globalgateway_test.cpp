@@ -20,6 +20,7 @@
 #include "appservices.h"
 #include "appversion.h"
 #include "bifurcationdialog.h"
+#include "discoveryagent.h"
 #include "emberdialog.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
@@ -79,14 +80,18 @@ protected:
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
         gg->setClock(&clock);
-        gg->setPortLister([this] {
-            QStringList ports;
+        // Each open peer is listed as a wireless adapter (USB ids of the discovery table),
+        // the other devices with their own ids.
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
             for (const auto& p : peers)
                 if (p->isOpen() && QFile::exists(p->slavePath()))
-                    ports << p->slavePath();
+                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            for (const auto& [path, ids] : otherDevices)
+                ports.append({path, path, QStringLiteral("other"), true, ids.first, true, ids.second});
             return ports;
         });
-        gg->setGatewaySetup([this](Gateway_USB_Ember* g) {
+        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
             g->setClock(&gwClock);
             g->serialThread()->setClock(&gwClock);
         });
@@ -98,8 +103,8 @@ protected:
                 std::printf("log| %s\n", qPrintable(line));
         gg->deleteGateway();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gg->setPortLister({});
-        gg->setGatewaySetup({});
+        DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setUsbGatewaySetup({});
         gg->setClock(nullptr);
     }
     RadioCoprocessorPty& addPeer()
@@ -111,6 +116,8 @@ protected:
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;
     std::vector<std::unique_ptr<RadioCoprocessorPty>> peers;
+    // Listed before the adapters, as (path, (vendor id, product id)).
+    QList<QPair<QString, QPair<unsigned, unsigned>>> otherDevices;
     AdapterPrompts prompts;
     GlobalGateway* gg = GlobalGateway::Instance();
 };
@@ -156,6 +163,27 @@ TEST_F(SharedAdapter, BAddressRouterJoinsAreRetriedSixTimesAndCoordinationWaitsF
     EXPECT_GT(coordinator, lastRouter);
     EXPECT_EQ(prompts.asked.size(), 2);
     EXPECT_EQ(peer.core().lastJoinNodeType(), -1);  // formed as coordinator
+}
+
+// Polls probe only the ports whose USB ids are in the discovery table: another
+// USB serial device never gets reset frames.
+TEST_F(SharedAdapter, PollProbesOnlyPortsWithAnAdaptersUsbIds)
+{
+    RadioCoprocessorPty other;  // a device of someone else's, on a made-up pair of ids
+    ASSERT_TRUE(other.isOpen());
+    otherDevices = {{other.slavePath(), {0x0403, 0x6001}}, {other.slavePath(), {0x1A86, 0x7524}}};
+    EXPECT_EQ(gg->getGateway(nullptr, false), nullptr);
+    RadioCoprocessorPty& adapter = addPeer();
+    adapter.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    // The poll keeps running while the adapter is away: several passes.
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+        gg->deleteGateway();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GE(adapter.resets(), 3);
+    EXPECT_TRUE(other.received().isEmpty()) << other.received().toHex().toStdString();
+    EXPECT_EQ(other.resets(), 0);
 }
 
 TEST_F(SharedAdapter, SegmentRowsShowNetworkNamesAndMalformedEntriesAreLogged)

@@ -21,6 +21,7 @@
 #include "mapitem.h"
 #include "platformmap.h"
 #include "pmu.h"
+#include "pmu_remote.h"
 #include "rvcontainermodel.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -350,6 +351,31 @@ TEST_F(ImportTest, AdapterRows)
     EXPECT_EQ(pmu(0x0A000020)->m_zoneId, child->m_zoneId);
     EXPECT_TRUE(pmu(0x0A000020)->m_flags & 64);
     EXPECT_EQ(m->getRVZonebyName(QStringLiteral("Kids")), nullptr);
+}
+
+// The database export read back by the import gives the same texts: quotes,
+// commas and line breaks (a Windows line break comes back as a line feed).
+TEST_F(ImportTest, DatabaseExportReadsBackToTheSameTexts)
+{
+    RVZone* zone = m->createNewZone();
+    const QStringList texts = {QStringLiteral("say \"hi\""), QStringLiteral("A, B"), QStringLiteral("both \"x\", y"),
+                               QStringLiteral("first\nsecond"), QStringLiteral("dos\r\nline")};
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* p = new PMU_Remote();
+        p->m_EEsn = 0x0A000001 + i;
+        p->m_mapName = QStringLiteral("F%1").arg(i);
+        p->m_networkId = QStringLiteral("A01");
+        p->m_description = texts[i];
+        ASSERT_TRUE(m->addPMU(p, zone->m_uuid, true));
+    }
+    const QString db = path(QStringLiteral("db.csv"));
+    ASSERT_EQ(m->exportModelForDatabase(db), RVSaveStatus::Success);
+    w->resetWindow();
+    ASSERT_TRUE(m->m_pmus.isEmpty());
+    w->importFile(db);
+    ASSERT_EQ(m->m_pmus.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(pmu(0x0A000001 + i)->m_description, QString(texts[i]).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 // Cancel at the zone network question keeps the rows before it, adds nothing

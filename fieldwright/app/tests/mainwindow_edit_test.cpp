@@ -67,7 +67,7 @@ public:
         y = typedXY.takeFirst().y();
         return true;
     }
-    bool runZoneDialog(QWidget*, const QList<RVZone*>& zones, bool isNew, MainWindow*) override
+    bool runZoneDialog(QWidget*, const QList<RVZone*>& zones, bool isNew, DialogHost&) override
     {
         dialogs << QStringLiteral("Zone %1 new=%2").arg(zones.size()).arg(isNew);
         if (zoneEdit && !zones.isEmpty())
@@ -95,13 +95,13 @@ public:
         return accept;
     }
     // The wizard reports a change before it ends, as a real one may.
-    bool runAddSensor(QWidget*, int kind, MainWindow* window) override
+    bool runAddSensor(QWidget*, int kind, DialogHost& host) override
     {
         dialogs << QStringLiteral("AddSensor %1").arg(kind);
-        window->slotMapChanged();
+        host.slotMapChanged();
         return accept;
     }
-    void showAddFixtures(MainWindow*, const QPointF& at) override
+    void showAddFixtures(QWidget*, DialogHost&, const QPointF& at) override
     {
         dialogs << QStringLiteral("AddFixtures %1 %2").arg(at.x()).arg(at.y());
     }
@@ -980,4 +980,50 @@ TEST_F(EditTest, DeleteFixturesResetsTheirTableOnce)
     EXPECT_TRUE(model->m_pmus.isEmpty());
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model->m_pmuProxyModel->rowCount(), 0);
+}
+
+// With Snap to Grid on, Gather and Scale land their items on the grid; Undo
+// puts every item back exactly where it was, Redo on the grid again.
+TEST_F(EditTest, UndoOfGatherAndScaleRestoresExactPlacesWithSnapping)
+{
+    const QUuid z = zone();
+    PMU* a = fixture(0xF1, {13, 17}, z);
+    PMU* b = fixture(0xF2, {101, 5}, z);
+    PMU* c = fixture(0xF3, {250, 33}, z);
+    QPointF cross(20, 30);
+    scene->setCrosshairPos(cross);
+    w->form()->actionSnapToGrid->setChecked(true);
+    w->on_actionSnapToGrid_triggered();
+    ASSERT_TRUE(scene->snapToGrid());
+    const QList<QPointF> before = {pos(a), pos(b), pos(c)};
+    ASSERT_EQ(before, (QList<QPointF>{{13, 17}, {101, 5}, {250, 33}}));
+    struct Case
+    {
+        const char* action;
+        QList<QPointF> done;  // where the grid puts them
+    };
+    // Gather from (20, 30) in steps of 32; Scale by 2.
+    const QList<Case> cases = {{"Gather", {{16, 32}, {48, 32}, {80, 32}}},
+                               {"Scale Map", {{32, 32}, {208, 16}, {496, 64}}}};
+    for (const Case& k : cases) {
+        select({a->m_mapItem, b->m_mapItem, c->m_mapItem});
+        w->undoStack()->clear();
+        if (QLatin1String(k.action) == QLatin1String("Gather")) {
+            w->on_actionGatherHorizontally_triggered();
+        } else {
+            prompts->numberAnswers = {2.0};
+            w->on_actionScaleEntireMap_triggered();
+        }
+        ASSERT_EQ(w->undoStack()->count(), 1) << k.action;
+        EXPECT_EQ((QList<QPointF>{pos(a), pos(b), pos(c)}), k.done) << k.action;
+        for (int round = 0; round < 2; ++round) {
+            w->undoStack()->undo();
+            EXPECT_EQ((QList<QPointF>{pos(a), pos(b), pos(c)}), before) << k.action;
+            EXPECT_EQ(a->position(), QPointF(13, 17)) << k.action;
+            EXPECT_EQ(c->m_mapItem->lastPos, QPointF(250, 33)) << k.action;
+            w->undoStack()->redo();
+            EXPECT_EQ((QList<QPointF>{pos(a), pos(b), pos(c)}), k.done) << k.action;
+        }
+        w->undoStack()->undo();
+    }
 }

@@ -18,7 +18,7 @@
 #include "appservices.h"
 #include "appversion.h"
 #include "dataview.h"
-#include "desktopservices.h"
+#include "recordingdesktop.h"
 #include "gateway_ether.h"
 #include "kxservices.h"
 #include "logcapture.h"
@@ -57,19 +57,7 @@ QList<ActionRow> actionTable()
     return rows;
 }
 
-class RecordingDesktop : public DesktopServices
-{
-public:
-    RecordingDesktop() { install(this); }
-    ~RecordingDesktop() override { install(nullptr); }
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return answer;
-    }
-    QList<QUrl> opened;
-    bool answer = true;
-};
+using fwtest::RecordingDesktop;
 
 class FormTest : public ::testing::Test
 {

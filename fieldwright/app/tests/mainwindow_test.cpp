@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +33,7 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
+#include "widgetdialogfactory.h"
 
 namespace {
 
@@ -419,4 +427,80 @@ TEST_F(MainWindowTest, ToolActionsDriveTheSceneAndFollowIt)
     window().undoStack()->undo();
     EXPECT_EQ(scene->tool(), MapGraphicsScene::MoveTool);
     EXPECT_TRUE(ui->actionMoveTool->isChecked());
+}
+
+// The second start of a version with the last map raising a warning and no
+// editor identity yet: the warning and then the identity prompt, each shown
+// alone and active, each taking the keys typed while it is shown. The real
+// boxes and dialogs answer; keys go where a keyboard sends them, to the
+// focus widget of the active window.
+TEST(StartupPrompts, ComeOneAfterAnotherEachTakingItsKeys)
+{
+    KXServicesScope servicesScope{appServices()};
+    WidgetDialogFactory dialogs;
+    DialogFactory::install(&dialogs);
+    struct Uninstall
+    {
+        ~Uninstall() { DialogFactory::install(nullptr); }
+    } uninstall;
+    const QString dir = QString::fromStdString(fwtest::freshDir("startup").string());
+    const QString map = dir + QStringLiteral("/unknown.map");
+    writeText(map, "<KXML version=\"13\"><Foo/></KXML>");
+    QSettings s;
+    s.clear();
+    s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
+    s.setValue(QStringLiteral("checkForUpdates"), false);
+    s.setValue(QStringLiteral("openMap"), map);
+    MainWindow::s_appIsInitialized = false;
+    MainWindow::s_macLaunchMapStr.clear();
+    QFile::remove(MainWindow::generateAutoSaveFileName(QString()));
+
+    // What is typed into each prompt, in the order they come.
+    const QList<QByteArray> typing = {"\r", "Test Engineer\r"};
+    QStringList shown;
+    QList<QPointer<QWidget>> seen;
+    QTimer typist;
+    typist.setInterval(5);
+    QDeadlineTimer deadline(20000);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        // A person types into the prompt that has the focus.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (deadline.hasExpired()) {
+            // Nothing to type into: the prompts go, the test ends and says what it saw.
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
+        if (!modal || QApplication::activeWindow() != modal || seen.contains(modal) || seen.size() >= typing.size())
+            return;
+        seen << modal;
+        shown << (qobject_cast<QMessageBox*>(modal) ? QStringLiteral("box ") + modal->windowTitle()
+                                                    : modal->objectName());
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : modal;
+        for (char key : typing[seen.size() - 1]) {
+            if (key == '\r')
+                QTest::keyClick(target, Qt::Key_Return);
+            else
+                QTest::keyClick(target, key);
+        }
+    });
+    typist.start();
+
+    auto w = std::make_unique<MainWindow>();
+    w->show();
+    w->checkForMapToLoad();
+    while (!deadline.hasExpired() && (shown.size() < 2 || QApplication::activeModalWidget()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (QApplication::activeModalWidget())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    typist.stop();
+
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("box ERROR"), QStringLiteral("RegistrationDialog")}))
+        << qPrintable(shown.join(QStringLiteral(", ")));
+    EXPECT_EQ(QSettings().value(QStringLiteral("editor_name")).toString(), QStringLiteral("Test Engineer"))
+        << qPrintable(QSettings().value(QStringLiteral("editor_name")).toString());
+    EXPECT_EQ(w->currentFile(), map);
+    w.reset();
+    RVModel::Instance()->purge();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

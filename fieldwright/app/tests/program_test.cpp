@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <cstdlib>
 
 #include "appservices.h"
@@ -30,9 +32,11 @@ struct ProgramRun
     int exitCode = -100;
     QString out;
     QString err;
+    qint64 ms = 0;
 };
 
-ProgramRun runProgram(const fwtest::ProgramHome& home, const QStringList& args, const QString& display = QString())
+ProgramRun runProgram(const fwtest::ProgramHome& home, const QStringList& args, const QString& display = QString(),
+                      int timeoutMs = 90000)
 {
     QProcess p;
     QProcessEnvironment env = home.environment();
@@ -49,16 +53,35 @@ ProgramRun runProgram(const fwtest::ProgramHome& home, const QStringList& args, 
             env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
     }
     p.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
     p.start(fwtest::fieldwrightProgram(), args);
     ProgramRun r;
-    if (!p.waitForFinished(90000)) {
+    if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
     }
+    r.ms = clock.elapsed();
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+// Pixels of the toolbar strip (the top eighth of a window picture) in the
+// blue that the Save and Sync pictures are drawn in; text and the styles'
+// highlights come nowhere near it.
+int toolbarPictureBluePixels(const QImage& window)
+{
+    const QColor blue(0x1e, 0x88, 0xe5);
+    int n = 0;
+    for (int y = 0; y < window.height() / 8; ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const QColor c = window.pixelColor(x, y);
+            if (std::abs(c.red() - blue.red()) + std::abs(c.green() - blue.green()) + std::abs(c.blue() - blue.blue()) < 12)
+                ++n;
+        }
+    return n;
 }
 
 QStringList logsIn(const QString& dir)
@@ -83,6 +106,7 @@ TEST(FieldwrightProgram, StartRotatesTheLogsAndWritesTheNewOne)
     const ProgramRun r = runProgram(home, {QStringLiteral("--screenshot"), home.root + QStringLiteral("/start.png")});
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.out.contains(QStringLiteral("Screenshot written to")));
+    EXPECT_GT(toolbarPictureBluePixels(QImage(home.root + QStringLiteral("/start.png"))), 40);
 
     const QStringList after = logsIn(home.logs());
     EXPECT_EQ(after.size(), 25);
@@ -153,4 +177,53 @@ TEST(FieldwrightProgram, MapOfTwoHundredFixturesIsOnTheScreen)
             outlined += it.value();
     }
     EXPECT_GT(outlined, 200) << "outline colour " << qPrintable(outline.name());
+}
+
+// Screenshot runs on a real X server answer what the start asks and end by
+// themselves, with status 0 within 30 s: the first start in a fresh home
+// (mode choice, release notes) and a map that warns of unknown content as
+// it opens.
+TEST(FieldwrightProgram, ScreenshotRunsAnswerTheStartAndEnd)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the screenshot runs";
+    fwtest::VirtualDisplay x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    struct Case
+    {
+        const char* name;
+        bool fresh;
+        bool warningMap;
+        const char* answered;
+    };
+    const Case cases[] = {
+        {"first-start", true, false, "Release notes skipped for the screenshot"},
+        {"unknown-content", false, true, "Prompt answered for the screenshot: \"There was unknown content in"},
+    };
+    for (const Case& c : cases) {
+        fwtest::ProgramHome home;
+        if (c.fresh) {
+            ASSERT_TRUE(QFile::remove(home.settingsFile()));
+        }
+        QStringList args = {QStringLiteral("--screenshot"), home.root + QStringLiteral("/s.png")};
+        if (c.warningMap) {
+            const QString map = home.documents() + QStringLiteral("/unknown.map");
+            QFile f(map);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("<KXML version=\"13\"><Foo/></KXML>");
+            f.close();
+            args << map;
+        }
+        const ProgramRun r = runProgram(home, args, x.display(), 60000);
+        EXPECT_EQ(r.exitCode, 0) << c.name << qPrintable(r.out) << qPrintable(r.err.right(2000));
+        EXPECT_LT(r.ms, 30000) << c.name;
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.answered))) << c.name << qPrintable(r.out);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Screenshot written to"))) << c.name;
+        EXPECT_FALSE(QImage(home.root + QStringLiteral("/s.png")).isNull()) << c.name;
+        if (c.fresh) {
+            // The mode choice is left to a person.
+            QSettings stored(home.settingsFile(), QSettings::IniFormat);
+            EXPECT_FALSE(stored.contains(QStringLiteral("appMode"))) << c.name;
+        }
+    }
 }

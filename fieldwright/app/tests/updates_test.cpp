@@ -18,8 +18,8 @@
 #include "appservices.h"
 #include "appversion.h"
 #include "autoupdater.h"
-#include "credentialstore.h"
-#include "desktopservices.h"
+#include "memorycredentialstore.h"
+#include "recordingdesktop.h"
 #include "fakeupdateservice.h"
 #include "kxclock.h"
 #include "kxservices.h"
@@ -41,42 +41,8 @@ namespace {
 
 const QString kToken = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1cGRhdGVzIn0.c2lnbmF0dXJlLW9mLXRlc3Q");
 
-class MemoryStore : public CredentialStore
-{
-public:
-    MemoryStore() { install(this); }
-    ~MemoryStore() override { install(nullptr); }
-    std::optional<QString> read(const QString& key) override
-    {
-        if (!secrets.contains(key))
-            return std::nullopt;
-        return secrets.value(key);
-    }
-    bool write(const QString& key, const QString& secret) override
-    {
-        secrets.insert(key, secret);
-        return true;
-    }
-    bool remove(const QString& key) override
-    {
-        secrets.remove(key);
-        return true;
-    }
-    QHash<QString, QString> secrets;
-};
-
-class RecordingDesktop : public DesktopServices
-{
-public:
-    RecordingDesktop() { install(this); }
-    ~RecordingDesktop() override { install(nullptr); }
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
+using MemoryStore = fwtest::MemoryCredentialStore;
+using fwtest::RecordingDesktop;
 
 class FixedClock : public KXClock
 {

@@ -60,10 +60,14 @@ protected:
     std::filesystem::path dir;
 };
 
-TEST_F(MapExports, CellsWithQuotesCommasAndLineBreaksStayOneField)
+// Cells as the format escapes them: a quote is doubled and a cell is quoted
+// only when it holds a comma; a line break is written as "<cr>" (a carriage
+// return too, alone or before a line feed), so every record stays one line.
+TEST_F(MapExports, CellsQuotedForCommasWithLineBreaksAsCr)
 {
     RVZone* zone = model->createNewZone();
-    const char* descriptions[] = {"plain", "say \"hi\"", "a,b", "both \"x\", y", "two\nlines"};
+    const char* descriptions[] = {"plain", "say \"hi\"", "A, B", "both \"x\", y", "first\nsecond", "dos\r\nline",
+                                  "old\rmac"};
     quint64 sn = 1;
     for (const char* d : descriptions) {
         auto* pmu = new TestPMU(sn, QStringLiteral("F%1").arg(sn));
@@ -79,17 +83,21 @@ TEST_F(MapExports, CellsWithQuotesCommasAndLineBreaksStayOneField)
 
     const QString db = path("db.csv");
     ASSERT_EQ(model->exportModelForDatabase(db), RVSaveStatus::Success);
-    EXPECT_EQ(csvFieldCounts(db), QStringLiteral("16 16 16 16 16 16 17"));
+    EXPECT_EQ(csvFieldCounts(db), QStringLiteral("16 16 16 16 16 16 16 16 17"));
     const QByteArray text = readAll(db);
-    EXPECT_TRUE(text.contains(",\"say \"\"hi\"\"\"\n")) << text.constData();
-    EXPECT_TRUE(text.contains(",\"a,b\"\n"));
-    EXPECT_TRUE(text.contains(",\"two\nlines\"\n"));
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 10) << text.constData();
+    const char* written[] = {"plain", "say \"\"hi\"\"", "\"A, B\"", "\"both \"\"x\"\", y\"", "first<cr>second",
+                             "dos<cr>line", "old<cr>mac"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(lines[i + 1].endsWith(QByteArray(",") + written[i])) << lines[i + 1].constData();
+    EXPECT_FALSE(text.contains('\r'));
     EXPECT_TRUE(text.contains(",2.10.3,"));
     EXPECT_TRUE(text.contains("00000001,0,00,"));
 
     const QString report = path("report.csv");
     ASSERT_EQ(model->exportModel(report), RVSaveStatus::Success);
-    EXPECT_EQ(csvFieldCounts(report), QStringLiteral("1 29 29 29 29 29 29 0 1 10 10"));
+    EXPECT_EQ(csvFieldCounts(report), QStringLiteral("1 29 29 29 29 29 29 29 29 0 1 10 10"));
     EXPECT_TRUE(readAll(report).startsWith("# Fixtures:\nName,SN,Zone,"));
 
     EXPECT_EQ(model->exportModel(path("missing/x.csv")), RVSaveStatus::CannotOpen);

@@ -92,4 +92,38 @@ TEST_F(MapFileItems, LineAloneGivesThePlaceholderItsBounds)
     EXPECT_TRUE(model.m_unknownItems.isEmpty());
 }
 
+// The points of every "Path" element join one path, written as one element;
+// a part that is not a number stops the read and keeps the points before it.
+TEST_F(MapFileItems, PathElementsJoinAndABadPartStopsTheRead)
+{
+    struct Case
+    {
+        const char* paths;
+        RVOpenStatus status;
+        qsizetype points;
+        const char* written;
+    } cases[] = {
+        {" <Path points=\"16,32,48,32\"/>\n <Path points=\"64,80\"/>\n", RVOpenStatus::Success, 3,
+         "16,32,48,32,64,80"},
+        {" <Path points=\"16,32,abc,48\"/>\n <Path points=\"64,80\"/>\n", RVOpenStatus::ContentError, 1, "16,32"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paths);
+        const QString path =
+            writeMap(dir, "paths.map", QByteArray("<KXML version=\"13\">\n") + c.paths + "</KXML>\n");
+        EXPECT_EQ(model.open(path, false), c.status);
+        ASSERT_EQ(model.m_pathPoints.size(), c.points);
+        for (qsizetype n = 0; n < c.points; ++n)
+            EXPECT_EQ(services.itemPointIndex(model.m_pathPoints.at(n)), n + 1);
+        QString text;
+        ASSERT_EQ(model.getModelAsXMLDocument(text, 13), RVSaveStatus::Success);
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(text));
+        const QDomNodeList written = doc.documentElement().elementsByTagName(QStringLiteral("Path"));
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_EQ(written.at(0).toElement().attribute(QStringLiteral("points")), QLatin1String(c.written));
+        EXPECT_TRUE(model.m_unknownItems.isEmpty());
+    }
+}
+
 }  // namespace

@@ -1,8 +1,37 @@
 #include "kxclock.h"
 
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
+
+namespace {
+
+std::atomic<KXClock*> s_current {nullptr};
+
+// The production timer: a QTimer of the calling thread's event loop.
+class QtClockTimer : public KXClockTimer
+{
+public:
+    explicit QtClockTimer(QObject* parent) : KXClockTimer(parent), m_timer(this)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { fire(); });
+    }
+
+protected:
+    void arm() override
+    {
+        m_timer.setSingleShot(isSingleShot());
+        m_timer.start(interval());
+    }
+    void disarm() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
+}  // namespace
 
 QTime KXClock::timeOfDay() const
 {
@@ -26,8 +55,69 @@ void KXClock::pause(int ms)
     QThread::msleep(ms);
 }
 
+KXClockTimer* KXClock::createTimer(QObject* parent)
+{
+    return new QtClockTimer(parent);
+}
+
+void KXClock::singleShot(int ms, QObject* context, std::function<void()> f)
+{
+    KXClockTimer* timer = createTimer(context);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &KXClockTimer::timeout, context, [timer, f = std::move(f)] {
+        const std::function<void()> call = f;  // f may delete context, and with it this closure
+        timer->deleteLater();
+        call();
+    });
+    timer->start(ms);
+}
+
 KXClock* KXClock::system()
 {
     static KXClock clock;
     return &clock;
+}
+
+KXClock* KXClock::current()
+{
+    KXClock* c = s_current.load();
+    return c ? c : system();
+}
+
+KXClock* KXClock::setCurrent(KXClock* clock)
+{
+    return s_current.exchange(clock);
+}
+
+KXClockTimer::KXClockTimer(QObject* parent) : QObject(parent) {}
+
+KXClockTimer::~KXClockTimer() = default;
+
+void KXClockTimer::start()
+{
+    m_active = true;
+    arm();
+}
+
+void KXClockTimer::start(int ms)
+{
+    setInterval(ms);
+    start();
+}
+
+void KXClockTimer::stop()
+{
+    m_active = false;
+    disarm();
+}
+
+void KXClockTimer::fire()
+{
+    if (!m_active)
+        return;
+    if (m_singleShot) {
+        m_active = false;
+        disarm();
+    }
+    emit timeout();
 }

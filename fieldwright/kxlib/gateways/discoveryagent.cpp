@@ -11,6 +11,7 @@
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "pmu_usb.h"
 #include "serialport.h"
 
@@ -31,6 +32,25 @@ DiscoveryAgent::PortLister& portLister()
 {
     static DiscoveryAgent::PortLister lister;
     return lister;
+}
+
+DiscoveryAgent::UsbGatewaySetup& usbGatewaySetup()
+{
+    static DiscoveryAgent::UsbGatewaySetup setup;
+    return setup;
+}
+
+DiscoveryAgent::GatewayMaker& gatewayMaker()
+{
+    static DiscoveryAgent::GatewayMaker maker;
+    return maker;
+}
+
+Gateway* moduleGateway(const QHostAddress& module, quint32, bool& sensorAgent)
+{
+    const int protocol = Gateway::getEtherDeviceProtocol(module);
+    sensorAgent = protocol == KXGN::ProtocolSensorAgent;
+    return sensorAgent ? nullptr : Gateway::createEthernetGatewayForProtocol(module, protocol);
 }
 
 QList<EthernetInterface> systemInterfaces()
@@ -74,6 +94,16 @@ void DiscoveryAgent::setInterfaceLister(InterfaceLister lister)
 void DiscoveryAgent::setPortLister(PortLister lister)
 {
     portLister() = std::move(lister);
+}
+
+void DiscoveryAgent::setUsbGatewaySetup(UsbGatewaySetup setup)
+{
+    usbGatewaySetup() = std::move(setup);
+}
+
+void DiscoveryAgent::setGatewayMaker(GatewayMaker maker)
+{
+    gatewayMaker() = std::move(maker);
 }
 
 DiscoveryAgent::DiscoveryAgent()
@@ -153,7 +183,10 @@ void DiscoveryAgent::discoverUSBDevices(unsigned kinds, bool all)
                 known = true;
             }
         }
-        if (known)
+        // A port no asked kind applies to is not even opened: opening moves its
+        // modem lines, which some devices take as a reset.
+        const bool wanted = ((kinds & 1) && !port.ezspAdapter) || ((kinds & 2) && port.ezspAdapter);
+        if (known || !wanted)
             continue;
         {
             SerialPort probe(port.port);
@@ -179,6 +212,8 @@ void DiscoveryAgent::discoverUSBDevices(unsigned kinds, bool all)
         }
         if ((kinds & 2) && port.ezspAdapter) {
             auto* gw = new Gateway_USB_Ember(port.port, port.rate, port.hardwareFlow);
+            if (usbGatewaySetup())
+                usbGatewaySetup()(gw);
             if (gw->isRealGateway()) {
                 KXDebug(100, Q_FUNC_INFO) << "Adding Gateway_USB_Ember" << port.port;
                 addGateway(gw);
@@ -286,12 +321,13 @@ bool DiscoveryAgent::processBroadcast(const char* data, unsigned size, const QHo
     }
     const quint32 sn = qFromLittleEndian<quint32>(data + 12);
     KXDebug(200, Q_FUNC_INFO) << "Discovered potential Ethernet Gateway" << QStringLiteral("%1 (s/n %2)").arg(from, hex(sn, 8));
-    const int protocol = Gateway::getEtherDeviceProtocol(sender);
-    if (protocol == KXGN::ProtocolSensorAgent) {
+    bool sensorAgent = false;
+    Gateway* gw = gatewayMaker() ? gatewayMaker()(sender, sn, sensorAgent) : moduleGateway(sender, sn, sensorAgent);
+    if (sensorAgent) {
+        delete gw;
         emit signalSensorAgentDiscovered(sender);
         return true;
     }
-    Gateway* gw = Gateway::createEthernetGatewayForProtocol(sender, protocol);
     if (!gw)
         return false;
     gw->setSN(sn);
@@ -325,7 +361,7 @@ PMU* DiscoveryAgent::reconnectPMU_usb(PMU* pmu)
     m_pmus.removeAll(pmu);
     delete pmu;
     KXDebug(200, Q_FUNC_INFO) << "sleep 5000 to allow plenty of time for USB to recover";
-    KXClock::system()->pause(5000);
+    KXWorker::devicePause(KXClock::current(), 5000);
     KXDebug(200, Q_FUNC_INFO) << "creating new PMU_USB to reconnect";
     auto* fresh = new PMU_USB(port);
     if (!fresh->isRealPMUAtPort()) {

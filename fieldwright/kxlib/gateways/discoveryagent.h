@@ -13,6 +13,7 @@
 #include <functional>
 
 class Gateway;
+class Gateway_USB_Ember;
 class PMU;
 
 struct EthernetInterface
@@ -54,6 +55,12 @@ public:
         unsigned productId = 0;
     };
     using PortLister = std::function<QList<UsbPort>()>;
+    // Called on each radio gateway made for a USB port, before it is probed.
+    using UsbGatewaySetup = std::function<void(Gateway_USB_Ember*)>;
+    // Makes the gateway of a LAN module that answered the discovery (serial number sn): null
+    // when there is none to make, with sensorAgent set when the module is a sensor agent.
+    // The caller owns the gateway.
+    using GatewayMaker = std::function<Gateway*(const QHostAddress& module, quint32 sn, bool& sensorAgent)>;
 
     DiscoveryAgent();
     ~DiscoveryAgent() override;
@@ -79,6 +86,10 @@ public:
     // Where the machine's interfaces and serial ports come from; null restores the system's.
     static void setInterfaceLister(InterfaceLister lister);
     static void setPortLister(PortLister lister);
+    static void setUsbGatewaySetup(UsbGatewaySetup setup);
+    // How discovered modules become gateways; null restores the maker that asks the module its
+    // protocol and builds that kind (Gateway::createEthernetGatewayForProtocol).
+    static void setGatewayMaker(GatewayMaker maker);
 
     QList<Gateway*> m_gateways;
     QList<PMU*> m_pmus;

@@ -6,6 +6,7 @@
 
 #include "elapsedmsecs.h"
 #include "kxclock.h"
+#include "kxworker.h"
 #include "rvnetwork.h"
 
 #define EZLOG(level) KXDebug(level, reinterpret_cast<void*>(QThread::currentThreadId()), Q_FUNC_INFO)
@@ -167,6 +168,10 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
 
     for (;;) {
         pollPause();
+        if (KXWorker::currentCancelled()) {
+            EZLOG(100) << "cancelled";
+            return KXResult::Failure;
+        }
         const KXResult link = getTransportConnectionStatus();
         if (link != KXResult::Success)
             return link;
@@ -333,7 +338,7 @@ bool EmberGateway::isRealGateway()
 {
     EZLOG(200) << "Testing at " << toString();
     const QTime start = m_clock->timeOfDay();
-    while (elapsedSince(start) < m_textCommandTimeout) {
+    while (elapsedSince(start) < m_textCommandTimeout && !KXWorker::currentCancelled()) {
         if (isTransportConnected()) {
             EZLOG(200) << "ready";
             const KXResult r = ezspSetup();
@@ -387,6 +392,10 @@ KXResult EmberGateway::ezspWaitForNetworkUp()
     const QTime start = m_clock->timeOfDay();
     pollPause();
     while (isTransportConnected()) {
+        if (KXWorker::currentCancelled()) {
+            EZLOG(100) << "cancelled";
+            return KXResult::Failure;
+        }
         const int elapsed = elapsedSince(start);
         if (elapsed > 10000) {
             logTimeout(elapsed, 10000);

@@ -4,6 +4,7 @@
 #include "embergateway.h"
 #include "embergateway_p.h"
 #include "kxclock.h"
+#include "kxworker.h"
 #include "pmu.h"
 #include "secretmask.h"
 #include "shortaddresscache.h"
@@ -46,6 +47,10 @@ KXResult EmberGateway::waitForFlag(const bool& flag, int timeoutMs, bool& cleare
             }
         }
         pollPause();
+        if (KXWorker::currentCancelled()) {
+            EZLOG(100) << "cancelled";
+            return KXResult::Failure;
+        }
         const KXResult link = getTransportConnectionStatus();
         if (link != KXResult::Success)
             return link;

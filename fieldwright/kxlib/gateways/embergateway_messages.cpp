@@ -8,6 +8,7 @@
 #include "embergateway.h"
 #include "embergateway_p.h"
 #include "kxclock.h"
+#include "kxworker.h"
 #include "pmu_remote.h"
 #include "secretmask.h"
 
@@ -128,6 +129,10 @@ KXResult EmberGateway::waitForMessageSent(bool broadcast)
     const int statusAt = m_ezspProtocolVersion < 8 ? 18 : 20;
     for (;;) {
         pollPause();
+        if (KXWorker::currentCancelled()) {
+            EZLOG(100) << "cancelled";
+            return KXResult::Failure;
+        }
         const KXResult link = getTransportConnectionStatus();
         if (link != KXResult::Success)
             return link;

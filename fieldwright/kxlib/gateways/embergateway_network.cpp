@@ -5,6 +5,7 @@
 #include "embergateway.h"
 #include "embergateway_p.h"
 #include "kxclock.h"
+#include "kxworker.h"
 #include "networkfoundresult.h"
 #include "rvnetwork.h"
 
@@ -75,6 +76,10 @@ KXResult EmberGateway::waitForCallbacks(const char* function, int frameLogLevel,
     const QTime start = clock()->timeOfDay();
     pollPause();
     while (isTransportConnected()) {
+        if (KXWorker::currentCancelled()) {
+            KXDebug(100, const_cast<void*>(thread), function) << "cancelled";
+            return KXResult::Failure;
+        }
         const int elapsed = elapsedSince(start);
         if (elapsed > kCallbackLimitMs) {
             if (timeoutLine) {
@@ -339,11 +344,11 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
     if (permit != KXResult::Success)
         EZLOG(100) << "ezspPermitJoining failed:" << permit.toString();
     if (role != 0)
-        clock()->pause(1000);
+        KXWorker::devicePause(clock(), 1000);
     const KXResult route = ezspSendManyToOneRouteRequest(kHighRamConcentrator, 0);
     if (route != KXResult::Success)
         EZLOG(100) << "ezspSendManyToOneRouteRequest failed:" << route.toString();
-    clock()->pause(1500);
+    KXWorker::devicePause(clock(), 1500);
     EZLOG(800) << "---------- Finished joining ----------";
     return result;
 }

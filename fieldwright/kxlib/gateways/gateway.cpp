@@ -8,6 +8,7 @@
 #include "embergateway.h"
 #include "kxclock.h"
 #include "kxgn.h"
+#include "kxworker.h"
 
 #include "kxservices.h"
 #include "pmu.h"
@@ -109,11 +110,24 @@ KXClock* Gateway::waitClock() const
 
 KXResult Gateway::joinNetworkWired(bool& abort, bool& locked, QString& message, bool& coordinated)
 {
-    const auto aborted = [&abort] { return std::atomic_ref<bool>(abort).load(); };
+    return joinNetworkWired([&abort] { return std::atomic_ref<bool>(abort).load(); }, locked, message, coordinated);
+}
+
+KXResult Gateway::joinNetworkWired(const std::atomic<bool>& abort, bool& locked, QString& message, bool& coordinated)
+{
+    return joinNetworkWired([&abort] { return abort.load(); }, locked, message, coordinated);
+}
+
+KXResult Gateway::joinNetworkWired(const std::function<bool()>& abortFlag, bool& locked, QString& message,
+                                   bool& coordinated)
+{
+    const auto aborted = [&abortFlag] { return abortFlag() || KXWorker::currentCancelled(); };
     coordinated = false;
     const QString nwid = getNetworkID();
     if (!locked) {
         if (!NetworkLocker::Instance()->waitToJoin(nwid)) {
+            if (aborted())
+                return KXResult::Failure;  // stopped while another thread held the lock
             message = QStringLiteral("ERROR: Bogus network ID %1").arg(nwid);
             return KXResult::Failure;
         }
@@ -176,9 +190,8 @@ KXResult Gateway::joinNetworkWired(bool& abort, bool& locked, QString& message, 
     message = QStringLiteral("Gateway %1 coordinated network %2").arg(sn, nwid);
     coordinated = true;
     for (int second = 0; second < 7; ++second) {
-        if (aborted())
+        if (aborted() || !KXWorker::devicePause(waitClock(), 1000))
             return KXResult::Failure;
-        waitClock()->pause(1000);
     }
     return KXResult::Success;
 }

@@ -5,6 +5,9 @@
 #include <QTime>
 #include <QUuid>
 
+#include <atomic>
+#include <functional>
+
 #include "elapsedmsecs.h"
 #include "kxdebug.h"
 #include "kxitem.h"
@@ -69,8 +72,11 @@ public:
     KXResult joinNamedNetwork(const QString& nwid);
     // Puts the gateway's radio on its own network under that network's lock: up to six router
     // joins, then the gateway forms the network as coordinator. The caller releases the lock.
-    // abort is read before each attempt and each wait; locked: the caller holds the lock.
+    // abort is read before each attempt and each wait; locked: the caller holds the lock. The
+    // stop flag of the calling thread (KXWorker) ends the join as abort does, and the wait
+    // for the lock too.
     KXResult joinNetworkWired(bool& abort, bool& locked, QString& message, bool& coordinated);
+    KXResult joinNetworkWired(const std::atomic<bool>& abort, bool& locked, QString& message, bool& coordinated);
     // Clock of the gateway's waits.
     virtual KXClock* waitClock() const;
 
@@ -119,6 +125,9 @@ public:
     qint32 m_discoveryTimeout = 0;
     qint32 m_discoveryWindow = 0;
     qint32 m_type = TypeNone;
+
+private:
+    KXResult joinNetworkWired(const std::function<bool()>& aborted, bool& locked, QString& message, bool& coordinated);
 
 signals:
     void signalPMUDiscovered(PMU* pmu);

@@ -8,6 +8,7 @@
 
 #include "kxclock.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "pmu_remote.h"
 #include "qttelnet.h"
 #include "rvnetwork.h"
@@ -98,7 +99,7 @@ KXResult Gateway_Ether::openConnection()
 
     KXDebug(100, Q_FUNC_INFO) << "Trying a hard reset on " << m_address;
     hardReset();
-    m_clock->pause(10000);
+    KXWorker::devicePause(m_clock, 10000);
     if (!connectOnce()) {
         KXDebug(100, Q_FUNC_INFO) << "Timeout waiting for connection to " << m_address;
         m_connected = false;
@@ -214,6 +215,10 @@ KXResult Gateway_Ether::gatewayTextCommand(const QString& command, QString* repl
     const QStringList echoes {command.simplified()};
     for (;;) {
         pollLink();
+        if (KXWorker::currentCancelled()) {
+            KXDebug(100, Q_FUNC_INFO) << "cancelled";
+            return KXResult::Failure;
+        }
         if (elapsedMsecs(start, now()) > m_textCommandTimeout) {
             KXDebug(100, Q_FUNC_INFO) << "timeout" << timeText(now());
             return KXResult::Timeout;
@@ -258,6 +263,10 @@ KXResult Gateway_Ether::pmuCommand(quint64 sn, const QString& command)
     const QStringList echoes {prefix, command.simplified()};
     for (;;) {
         pollLink();
+        if (KXWorker::currentCancelled()) {
+            KXDebug(100, Q_FUNC_INFO) << "cancelled";
+            return KXResult::Failure;
+        }
         if (elapsedMsecs(start, now()) > limit) {
             KXDebug(100, Q_FUNC_INFO) << "timeout" << timeText(now());
             KXDebug(100, Q_FUNC_INFO) << "failure";
@@ -299,6 +308,10 @@ KXResult Gateway_Ether::issuePMUCommand(quint64 sn, const QString& command, QStr
         pollLink();
         if (elapsedMsecs(start, now()) > limit)
             break;
+        if (KXWorker::currentCancelled() && m_awaitingReply.exchange(false)) {
+            KXDebug(100, Q_FUNC_INFO) << "cancelled";
+            return KXResult::Failure;
+        }
     }
     if (m_awaitingReply.exchange(false)) {
         KXDebug(100, Q_FUNC_INFO) << "timeout" << timeText(now());

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "kxclock.h"
+#include "kxworker.h"
 #include "pmu_remote.h"
 #include "rvnetwork.h"
 #include "secretmask.h"
@@ -119,6 +120,10 @@ KXResult Gateway_USB::gatewayTextCommand(const QString& command, QString* reply)
     for (;;) {
         if (m_usbLost)
             return KXResult::UsbDisconnected;
+        if (KXWorker::currentCancelled()) {
+            KXDebug(100, Q_FUNC_INFO) << "cancelled";
+            return KXResult::Failure;
+        }
         const int elapsed = elapsedMsecs(start, now());
         if (elapsed > m_textCommandTimeout) {
             KXDebug(200, Q_FUNC_INFO) << "timeout" << timeText(now());
@@ -176,6 +181,10 @@ KXResult Gateway_USB::pmuCommand(quint64 sn, const QString& command)
     for (;;) {
         if (m_usbLost)
             return KXResult::UsbDisconnected;
+        if (KXWorker::currentCancelled()) {
+            KXDebug(100, Q_FUNC_INFO) << "cancelled";
+            return KXResult::Failure;
+        }
         const int elapsed = elapsedMsecs(start, now());
         if (elapsed > m_textCommandTimeout) {
             KXDebug(100, Q_FUNC_INFO) << "timeout" << timeText(now()) << "(" << elapsed << ">"
@@ -251,6 +260,10 @@ KXResult Gateway_USB::issuePMUCommand(quint64 sn, const QString& command, QStrin
             if (m_usbLost) {
                 m_awaitingReply = false;
                 return KXResult::UsbDisconnected;
+            }
+            if (KXWorker::currentCancelled() && m_awaitingReply.exchange(false)) {
+                KXDebug(100, Q_FUNC_INFO) << "cancelled";
+                return KXResult::Failure;
             }
             const int elapsed = elapsedMsecs(start, now());
             if (elapsed > limit) {

@@ -1,15 +1,19 @@
 #include "kxgn.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
 
 #include <atomic>
 
+#include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 
 namespace {
 
 constexpr int s_header = 12;
 constexpr int s_waitMs = 2000;
+constexpr int s_waitStepMs = 10;
 constexpr int s_nameBytes = 64;
 constexpr int s_wirelessTries = 10;
 
@@ -50,7 +54,27 @@ void KXGN::setPortForTests(quint16 port)
 KXGN::KXGN(const QHostAddress& address) : m_address(address)
 {
     m_socket.connectToHost(m_address, s_targetPort.load(), QIODevice::ReadWrite);
-    m_connected = m_socket.waitForConnected(s_waitMs);
+    m_connected = waitFor(true);
+}
+
+bool KXGN::waitFor(bool connection)
+{
+    // Up to s_waitMs on the clock, in short steps that also see a worker's stop.
+    KXClock* clock = KXClock::current();
+    const qint64 start = clock->steadyMs();
+    const auto ready = [this, connection] {
+        return connection ? m_socket.state() == QAbstractSocket::ConnectedState : m_socket.hasPendingDatagrams();
+    };
+    while (!ready()) {
+        if (clock->steadyMs() - start >= s_waitMs || KXWorker::currentCancelled())
+            return false;
+        QElapsedTimer step;
+        step.start();
+        const bool woke = connection ? m_socket.waitForConnected(s_waitStepMs) : m_socket.waitForReadyRead(s_waitStepMs);
+        if (!woke && step.elapsed() < s_waitStepMs)
+            clock->pause(s_waitStepMs);  // a socket that cannot wait returns at once
+    }
+    return true;
 }
 
 KXGN::~KXGN() = default;
@@ -86,7 +110,7 @@ bool KXGN::writePacket(const QByteArray& packet)
 bool KXGN::readPacket(QByteArray& buffer, int size, quint16 expected)
 {
     buffer = QByteArray(size, '\0');
-    if (!m_socket.hasPendingDatagrams() && !m_socket.waitForReadyRead(s_waitMs)) {
+    if (!waitFor(false)) {
         KXDebug(100, Q_FUNC_INFO) << who() << "timeout waiting for read";
         return false;
     }

@@ -55,6 +55,8 @@ private:
     bool readPacket(QByteArray& buffer, int size, quint16 expected);
     bool readAck(quint16 command);
     bool checkConnected();
+    // Waits up to 2000 ms on KXClock::current() for the connected state or for a reply.
+    bool waitFor(bool connection);
     QString who() const { return m_address.toString(); }
 
     QHostAddress m_address;

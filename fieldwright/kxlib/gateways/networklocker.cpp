@@ -2,7 +2,10 @@
 
 #include <QThread>
 
+#include <chrono>
+
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "rvnetwork.h"
 
 namespace {
@@ -41,7 +44,19 @@ bool NetworkLocker::waitToJoin(const QString& nwid)
         return false;
     {
         std::unique_lock lock(m_lock);
-        m_released.wait(lock, [&] { return !m_held[group][freq]; });
+        const std::atomic<bool>* stop = KXWorker::currentStopFlag();
+        if (stop) {
+            // A worker's wait looks at its stop flag between short waits.
+            while (m_held[group][freq]) {
+                if (stop->load()) {
+                    KXDebug(900, Q_FUNC_INFO) << QStringLiteral("NetworkLocker wait for %1 cancelled").arg(nwid);
+                    return false;
+                }
+                m_released.wait_for(lock, std::chrono::milliseconds(20));
+            }
+        } else {
+            m_released.wait(lock, [&] { return !m_held[group][freq]; });
+        }
         m_held[group][freq] = true;
     }
     QThread* self = QThread::currentThread();

@@ -16,9 +16,10 @@ class NetworkLocker
 public:
     static NetworkLocker* Instance();
 
-    // Takes the network's lock, waiting as long as it takes. True for the adapter's
-    // child network "Z01", which is never locked; false for an identifier that names
-    // no lock of the table (nothing is taken).
+    // Takes the network's lock, waiting as long as it takes, or until the stop flag of the
+    // calling thread (KXWorker) is set. True for the adapter's child network "Z01", which is
+    // never locked; false for an identifier that names no lock of the table, or when the stop
+    // flag ended the wait (nothing is taken).
     bool waitToJoin(const QString& nwid);
     // Gives the lock back. False for an identifier outside the table, or when another
     // thread took the lock last (the lock is freed all the same).

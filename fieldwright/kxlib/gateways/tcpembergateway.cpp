@@ -5,12 +5,13 @@
 
 #include "kxclock.h"
 #include "kxgn.h"
+#include "kxworker.h"
 
 namespace {
 
 constexpr int s_socketWaitMs = 1000;
 constexpr int s_connectWaitMs = 2000;
-constexpr int s_threadEndMs = 10000;
+constexpr int s_threadPollMs = 20;
 
 }  // namespace
 
@@ -32,7 +33,7 @@ void TCPEmberGateway::initialize(const QHostAddress& address, int port)
     m_tcpPort = port;
     m_dhcp = address.toIPv4Address() == 0;
     m_socket = nullptr;
-    m_thread = new QThread;
+    m_thread = new KXWorker;
     moveToThread(m_thread);
     connect(m_thread, &QThread::started, this, &TCPEmberGateway::threadStarted);
     connect(this, &TCPEmberGateway::beginConnection, this, &TCPEmberGateway::threadConnect);
@@ -45,12 +46,7 @@ TCPEmberGateway::~TCPEmberGateway()
     closeConnection();
     if (m_thread->isRunning()) {
         KXDebug(100, Q_FUNC_INFO) << "Trying to delete thread while it's still running - telling it to exit now";
-        m_thread->quit();
-        if (!m_thread->wait(s_threadEndMs)) {
-            // A thread that does not end is left to the process; its socket with it.
-            KXDebug(1, Q_FUNC_INFO) << "Socket thread did not end";
-            return;
-        }
+        stopSocketThread();
     }
     delete m_socket;
     delete m_thread;
@@ -68,6 +64,25 @@ RVOpenStatus TCPEmberGateway::fromDomElementWorker(RVModel* model, int version, 
 QString TCPEmberGateway::toString() const
 {
     return QStringLiteral("TCPEmberGateway");
+}
+
+void TCPEmberGateway::stopSocketThread()
+{
+    // The stop flag ends the device waits of whatever the thread runs.
+    m_thread->cancel();
+    m_thread->exit(0);
+    const qint64 start = clock()->steadyMs();
+    bool reported = false;
+    while (!m_thread->wait(s_threadPollMs)) {
+        if (!reported && clock()->steadyMs() - start >= s_threadEndMs) {
+            KXDebug(1, Q_FUNC_INFO) << "Socket thread of" << m_hostAddress.toString() << "did not end within"
+                                    << s_threadEndMs << "ms; waiting for it to end";
+            reported = true;
+        }
+    }
+    if (reported)
+        KXDebug(1, Q_FUNC_INFO) << "Socket thread of" << m_hostAddress.toString() << "ended after"
+                                << int(clock()->steadyMs() - start) << "ms";
 }
 
 void TCPEmberGateway::threadStarted()
@@ -175,6 +190,8 @@ KXResult TCPEmberGateway::openConnection()
     QMutexLocker locker(&m_mutex);
     if (!wirelessReset())
         KXDebug(100, Q_FUNC_INFO) << "Unable to do a wireless reset, could cause future badness";
+    if (!m_thread->isRunning())
+        m_thread->clearCancel();
     m_thread->start();
     while (!m_socket) {
         if (!m_waitCondition.wait(&m_mutex, s_socketWaitMs)) {
@@ -214,9 +231,9 @@ KXResult TCPEmberGateway::closeConnection()
             }
         }
     }
-    m_thread->exit(0);
+    // The thread's slots take the lock.
     locker.unlock();
-    m_thread->wait();
+    stopSocketThread();
     locker.relock();
     delete m_socket;
     m_socket = nullptr;

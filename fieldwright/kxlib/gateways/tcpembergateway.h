@@ -11,6 +11,7 @@
 #include "embergateway.h"
 
 class QTcpSocket;
+class KXWorker;
 class QThread;
 
 class TCPEmberGateway : public EmberGateway
@@ -28,6 +29,8 @@ public:
     QString toString() const override;
     KXResult openConnection() override;
     KXResult closeConnection() override;
+    // Bound of the wait for the socket thread to end.
+    static constexpr int s_threadEndMs = 10000;
     bool toPhysicalDevice() override;
     bool fromPhysicalDevice() override;
     KXResult ezspReset() override;
@@ -65,8 +68,13 @@ private slots:
 
 private:
     void initialize(const QHostAddress& address, int port);
+    // Ends the socket thread's event loop and waits for the thread; one that has
+    // not ended within s_threadEndMs on the gateway's clock is reported and still
+    // awaited, since it runs this object's slots.
+    void stopSocketThread();
 
-    QThread* m_thread = nullptr;
+
+    KXWorker* m_thread = nullptr;  // the socket thread: an event loop with the workers' stop flag
     mutable QMutex m_mutex;
     QWaitCondition m_waitCondition;
     QTcpSocket* m_socket = nullptr;

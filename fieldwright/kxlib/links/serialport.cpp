@@ -218,6 +218,8 @@ int SerialPort::readBytes(char* buffer, int length)
         return 0;
     }
     buffer[n] = '\0';
+    if (!m_logReads)
+        return int(n);
     KXDebug d(1000, Q_FUNC_INFO);
     if (d.isCollecting())
         d << "read " << int(n) << " bytes: " << KXDebug::EscapeString(m_rxMask.feed(QByteArray(buffer, int(n))));

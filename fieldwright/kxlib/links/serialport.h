@@ -33,6 +33,7 @@ public:
     bool usbLost() const { return m_usbLost; }
     // Off for links that log their own frames (and mask what they carry).
     void setLogWrites(bool on) { m_logWrites = on; }
+    void setLogReads(bool on) { m_logReads = on; }
 
 signals:
     // Emitted at most once: the device behind the port has gone.
@@ -48,6 +49,7 @@ private:
     std::atomic<bool> m_usbLost{false};
     int m_handle = -1;
     bool m_logWrites = true;
+    bool m_logReads = true;
     SecretMask m_txMask;
     SecretMask m_rxMask;
 };

@@ -1,6 +1,7 @@
 #include "serialthread.h"
 
 #include <fcntl.h>
+#include <climits>
 #include <unistd.h>
 
 #include "kxdebug.h"
@@ -60,8 +61,10 @@ void SerialThread::run()
         }
         readAvailable();
         emitCompleteLines();
-        if (m_stopRequested)
+        if (m_stopRequested) {
+            m_rxLines.finish();
             return;
+        }
     }
 }
 
@@ -88,7 +91,11 @@ void SerialThread::readAvailable()
     const int available = m_port->bytesAvailable();
     if (available < 1)
         return;
-    KXDebug(700, Q_FUNC_INFO) << available << "bytes available.";
+    // The chunks of a line being dropped are left out of the log; the splitter
+    // logs the line once.
+    const bool dropping = m_rxLines.dropping();
+    if (!dropping)
+        KXDebug(700, Q_FUNC_INFO) << available << "bytes available.";
     char chunk[1024];
     const int n = m_port->readBytes(chunk, qMin(available, 1023));
     if (n == 0) {
@@ -99,10 +106,18 @@ void SerialThread::readAvailable()
     const QByteArray bytes(chunk, int(qstrnlen(chunk, size_t(n))));
     // The decoder keeps a character split between two chunks for the next one.
     const QString text = m_decoder.decode(bytes);
-    if (KXDebug d(700, Q_FUNC_INFO); d.isCollecting())
-        d << "Read" << n << "bytes:" << KXDebug::EscapeString(m_rxLogMask.feed(text));
-    else
+    QStringView shown = text;
+    if (dropping) {
+        const qsizetype end = LineSplitter::lineEnd(text);
+        shown = end < 0 ? QStringView() : shown.sliced(end);
+    }
+    KXDebug d(shown.isEmpty() ? INT_MAX : 700, Q_FUNC_INFO);
+    if (d.isCollecting()) {
+        m_rxLogMask.skip(QStringView(text).left(text.size() - shown.size()));
+        d << "Read" << n << "bytes:" << KXDebug::EscapeString(m_rxLogMask.feed(shown.toString()));
+    } else {
         m_rxLogMask.skip(text);
+    }
     m_rxBuffer += text;
 }
 

@@ -29,6 +29,25 @@ QString wireText(const QByteArray& bytes, bool secret)
     return ezsp::maskedHex(bytes, 1, int(bytes.size()) - 2, QStringLiteral(" "));
 }
 
+// Whether a received frame (unstuffed; complete: with its CRC) is a DATA frame
+// that carries keys once its randomisation is undone.
+bool receivedCarriesKeys(const QByteArray& frame, bool complete)
+{
+    if (frame.size() < 2 || (quint8(frame.at(0)) & 0x80))
+        return false;
+    QByteArray data = frame.mid(1, complete ? qMax<qsizetype>(0, frame.size() - 3) : -1);
+    SerialThread_Ember::dataRand(data);
+    return ezsp::frameCarriesKeys(data);
+}
+
+// Lower-case packet text of the packet-building lines; keys show the first byte only.
+QByteArray packetText(const QByteArray& pkt, bool secret)
+{
+    if (!secret || pkt.isEmpty())
+        return pkt.toHex();
+    return pkt.left(1).toHex() + QByteArray("**").repeated(pkt.size() - 1);
+}
+
 }  // namespace
 
 SerialThread_Ember::SerialThread_Ember(const QString& portName, QObject* receiver, unsigned int baudRate,
@@ -39,6 +58,7 @@ SerialThread_Ember::SerialThread_Ember(const QString& portName, QObject* receive
         connect(m_port, SIGNAL(sigUsbDisconnected()), receiver, SLOT(slotUsbDisconnected()), Qt::DirectConnection);
     // Frames are logged here, with key material masked.
     m_port->setLogWrites(false);
+    m_port->setLogReads(false);
     m_port->openPort(baudRate, hardwareFlow);
 }
 
@@ -95,19 +115,19 @@ void SerialThread_Ember::byteStuff(QByteArray& data)
     data = out;
 }
 
-void SerialThread_Ember::buildPacket(QByteArray& out, quint8 control, const QByteArray& data)
+void SerialThread_Ember::buildPacket(QByteArray& out, quint8 control, const QByteArray& data, bool secret)
 {
     out = QByteArray(1, char(control)) + data;
     if (KXDebug d(800, Q_FUNC_INFO); d.isCollecting())
-        d << "pkt (" << int(out.size()) << "): " << out.toHex();
+        d << "pkt (" << int(out.size()) << "): " << packetText(out, secret);
     const quint16 crc = calcCRC(out);
-    KXDebug(800, Q_FUNC_INFO) << "crc: " << hexNoPad(crc);
+    KXDebug(800, Q_FUNC_INFO) << "crc: " << (secret ? QStringLiteral("****") : hexNoPad(crc));
     out.append(char(crc >> 8));
     out.append(char(crc & 0xFF));
     byteStuff(out);
     out.append(char(s_flag));
     if (KXDebug d(800, Q_FUNC_INFO); d.isCollecting())
-        d << "pkt (" << int(out.size()) << "): " << out.toHex();
+        d << "pkt (" << int(out.size()) << "): " << packetText(out, secret);
 }
 
 bool SerialThread_Ember::writeFrame(const QByteArray& bytes, bool secret)
@@ -119,11 +139,26 @@ bool SerialThread_Ember::writeFrame(const QByteArray& bytes, bool secret)
 bool SerialThread_Ember::sendResetFrame()
 {
     QMutexLocker locker(&m_lock);
+    // The loop's first RST and the owner's reset may come together: the
+    // coprocessor is reset once, whoever asks first.
+    if (m_freshReset
+        && (m_connected || (m_resetSent && m_clock->steadyMs() - m_resetAt < s_rstAckMaxMs))) {
+        KXDebug(700, Q_FUNC_INFO) << "RESET frame already sent; not repeated.";
+        return m_resetWritten;
+    }
+    return writeResetFrame();
+}
+
+bool SerialThread_Ember::writeResetFrame()
+{
     QByteArray pkt;
     buildPacket(pkt, 0xC0, QByteArray());
     pkt.prepend(char(s_cancel));
     m_resetSent = true;
-    return writeFrame(pkt, false);
+    m_freshReset = true;
+    m_resetAt = m_clock->steadyMs();
+    m_resetWritten = writeFrame(pkt, false);
+    return m_resetWritten;
 }
 
 void SerialThread_Ember::forgetWindow()
@@ -156,9 +191,11 @@ bool SerialThread_Ember::sendDataFrame(int frmNum, int ackNum, const QByteArray&
     QByteArray randomised = data;
     dataRand(randomised);
     const quint8 control = quint8(((frmNum & 7) << 4) | (retransmit ? 0x08 : 0) | (ackNum & 7));
+    const bool secret = ezsp::frameCarriesKeys(data);
     QByteArray pkt;
-    buildPacket(pkt, control, randomised);
-    return writeFrame(pkt, ezsp::frameCarriesKeys(data));
+    buildPacket(pkt, control, randomised, secret);
+    m_freshReset = false;
+    return writeFrame(pkt, secret);
 }
 
 bool SerialThread_Ember::sendAckFrame(int ackNum)
@@ -181,11 +218,11 @@ void SerialThread_Ember::run()
     while (!m_stopRequested) {
         bool pending = false;
         {
+            // Checked and sent under one lock, so the owner's reset cannot come between.
             QMutexLocker locker(&m_lock);
             if (!m_resetSent && !m_connected) {
                 KXDebug(700, Q_FUNC_INFO) << "Not connected. Sending RESET frame.";
-                locker.unlock();
-                sendResetFrame();
+                writeResetFrame();
                 continue;
             }
             pending = m_resetSent;
@@ -259,20 +296,37 @@ void SerialThread_Ember::handleBytes(const QByteArray& bytes)
         handleByte(quint8(c));
 }
 
+void SerialThread_Ember::logReceivedBytes(bool secret)
+{
+    // Written when the frame ends, once it is known whether it carries keys.
+    for (qsizetype i = 0; i < m_rxWire.size(); ++i) {
+        const bool masked = secret && i > 0 && i + 1 < m_rxWire.size();
+        KXDebug(1000, Q_FUNC_INFO)
+            << "Read byte:"
+            << (masked ? QStringLiteral("**")
+                       : QStringLiteral("%1").arg(quint8(m_rxWire.at(i)), 2, 16, QLatin1Char('0')).toUpper());
+    }
+    m_rxWire.clear();
+}
+
 void SerialThread_Ember::handleByte(quint8 byte)
 {
-    if (KXDebug d(1000, Q_FUNC_INFO); d.isCollecting())
-        d << "Read byte:" << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    if (g_kxlibDebugLevel >= 1000)
+        m_rxWire.append(char(byte));
+    else
+        m_rxWire.clear();
     if (m_escaped) {
         m_rxBuffer.append(char(byte ^ 0x20));
         m_escaped = false;
     } else if (byte == s_cancel) {
+        logReceivedBytes(receivedCarriesKeys(m_rxBuffer, false));
         KXDebug(1000, Q_FUNC_INFO) << "Got Cancel Byte, discarding buffer";
         m_rxBuffer.clear();
     } else if (byte == s_escape) {
         KXDebug(1000, Q_FUNC_INFO) << "Got Escape Byte";
         m_escaped = true;
     } else if (byte == s_flag) {
+        logReceivedBytes(receivedCarriesKeys(m_rxBuffer, true));
         KXDebug(1000, Q_FUNC_INFO) << "Got Flag Byte, processing frame";
         const QByteArray frame = m_rxBuffer;
         m_rxBuffer.clear();
@@ -284,7 +338,12 @@ void SerialThread_Ember::handleByte(quint8 byte)
 
 void SerialThread_Ember::handleFrame(const QByteArray& frame)
 {
-    KXDebug(700, Q_FUNC_INFO) << "ST << [" << KXDebug::HexString(frame) << "]";
+    // Received frames are masked as the sent ones are: the control byte only.
+    if (KXDebug d(700, Q_FUNC_INFO); d.isCollecting())
+        d << "ST << ["
+          << (receivedCarriesKeys(frame, true) ? ezsp::maskedHex(frame, 1, int(frame.size()) - 1, QStringLiteral(" "))
+                                               : KXDebug::HexString(frame))
+          << "]";
     bool crcOk = false;
     quint16 computed = 0;
     quint16 received = 0;
@@ -327,6 +386,7 @@ void SerialThread_Ember::handleFrame(const QByteArray& frame)
             KXDebug(200, Q_FUNC_INFO) << "sendNakFrame() returned" << false;
     } else {
         KXDebug(900, Q_FUNC_INFO) << "DATA";
+        m_freshReset = false;
         handleAck(control & 7);
         const int frmNum = (control >> 4) & 7;
         if (frmNum == m_ackNum) {

@@ -23,7 +23,9 @@ public:
 
     // Queues one EZSP frame; it goes out on the loop's next transmission step.
     void sendData(const QByteArray& frame);
-    // Writes the RST frame; true when every byte was written.
+    // Writes the RST frame; true when every byte was written. A reset whose
+    // RST is still pending (within s_rstAckMaxMs) or whose RSTACK came with no
+    // DATA frame since is the one in force: it is not written again.
     bool sendResetFrame();
     // Both frame numbers back to 0, and nothing old is sent again.
     void reset();
@@ -39,11 +41,14 @@ public:
     static quint16 calcCRC(const QByteArray& data);
     static void dataRand(QByteArray& data);
     static void byteStuff(QByteArray& data);
-    static void buildPacket(QByteArray& out, quint8 control, const QByteArray& data);
+    // secret: the packet lines of the log show the control byte only.
+    static void buildPacket(QByteArray& out, quint8 control, const QByteArray& data, bool secret = false);
 
     std::atomic<bool> m_stopRequested {false};
 
     static constexpr int s_ackTimeoutMs = 1400;
+    // Longest time a coprocessor takes to answer RST with RSTACK (UG101 T_RSTACK_MAX).
+    static constexpr int s_rstAckMaxMs = 3200;
 
 signals:
     void signalRcvdFrame(const QByteArray& frame);
@@ -61,7 +66,9 @@ private:
     bool sendAckFrame(int ackNum);
     bool sendNakFrame(int ackNum);
     bool writeFrame(const QByteArray& bytes, bool secret);
+    bool writeResetFrame();
     void forgetWindow();
+    void logReceivedBytes(bool secret);
 
     SerialPort* m_port = nullptr;
     QString m_portName;
@@ -70,6 +77,10 @@ private:
     QByteArray m_rxBuffer;
     bool m_connected = false;
     bool m_resetSent = false;
+    bool m_freshReset = false;  // no DATA frame either way since the last RST
+    bool m_resetWritten = false;
+    qint64 m_resetAt = 0;
+    QByteArray m_rxWire;  // wire bytes of the frame being received, for the byte log
     int m_frmNum = 0;
     int m_ackNum = 0;
     bool m_escaped = false;

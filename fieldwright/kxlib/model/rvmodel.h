@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QRectF>
 #include <QString>
 #include <QUuid>
@@ -226,6 +227,9 @@ public:
     void fixUpRoom(RVZone* zone);
     RVSaveStatus getModelAsXMLDocument(QString& text, int version);
     RVSaveStatus save(const QString& path);
+    // Why the last save or temporary copy was not written (from the file
+    // system: no space, read-only, permission); empty after one that was.
+    const QString& lastSaveError() const { return m_lastSaveError; }
     QFile* saveModelIntoTempFile();
     static QString getPathToTempFile();
     void pareFixtureCharacterizations();
@@ -255,6 +259,11 @@ public:
     bool m_encryptionEnabled = false;
     quint32 m_generatorModeLevel = 100;
     quint32 m_generatorModeTime = 90;
+    // Held by a worker thread while it changes a record of the map, and by the map-file
+    // writers (save, autosave) while they read the records, so that no record is read
+    // half-changed.
+    QRecursiveMutex& recordLock() { return m_recordLock; }
+    QRecursiveMutex m_recordLock;
     bool m_hasUnpositionedFixtures = false;
     QRectF m_mapBounds;
     qint32 m_mapVersion = 0;
@@ -381,12 +390,14 @@ signals:
     void signalPathPointAdded(MapItem* point);
 
 private:
+    QString m_lastSaveError;
     struct ReadFlags;
     RVOpenStatus parseMapElements(const MapFrame& frame, bool merge, ElementSource& elements);
     QList<RVContainerModel*> tablesInResetOrder() const;
     bool readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags);
     void readNetwork(const QDomElement& e, int version, ReadFlags& flags);
     void holdElement(const QDomElement& e, int version);
+    void holdPathPoints(const QStringList& coordinates, int version);
     void writeHeldElements(QDomDocument& doc, MapXmlWriter& out, const QString& tag, int version) const;
     RVSaveStatus writeMapFile(MapXmlWriter& out, int version);
     bool writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete);

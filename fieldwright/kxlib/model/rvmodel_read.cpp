@@ -1,10 +1,15 @@
 // The map file reader of RVModel: frame, dispatch, merge rules and status.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <cerrno>
 #include <cstring>
 
 #include "bluetoothretrofit.h"
@@ -85,6 +90,76 @@ constexpr int kMaxDepth = 256;
 constexpr int kMaxAttributes = 512;
 constexpr qsizetype kMaxAttributeBytes = 16 << 20;
 constexpr qsizetype kMaxTextBytes = 64 << 20;
+// A whole map: a few such images and the records beside them.
+constexpr qsizetype kMaxFileBytes = qsizetype(256) << 20;
+
+enum class FileRead { Read, CannotOpen, Refused };
+
+// Reads a map file whole, but only a regular file within the size bound:
+// a device, a pipe or a folder is refused before it is opened (opening a
+// serial device or a pipe can block or act on the device), and a file is
+// never read past the bound, also when it grows while being read.
+FileRead readMapFile(const QString& path, QByteArray& bytes, QString& message)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto refuse = [&](const QString& why) {
+        message = why;
+        return FileRead::Refused;
+    };
+    const auto notRegular = [&] { return refuse(QStringLiteral("not a regular file: %1").arg(path)); };
+    const auto tooLarge = [&] {
+        return refuse(QStringLiteral("file larger than %1 bytes: %2").arg(kMaxFileBytes).arg(path));
+    };
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        message = QString::fromLocal8Bit(std::strerror(errno));
+        return FileRead::CannotOpen;
+    }
+    if (!S_ISREG(st.st_mode))
+        return notRegular();
+    if (st.st_size > kMaxFileBytes)
+        return tooLarge();
+    // Non-blocking, in case the path was swapped for a pipe since the check.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        message = QString::fromLocal8Bit(std::strerror(errno));
+        return FileRead::CannotOpen;
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return notRegular();
+    if (st.st_size > kMaxFileBytes)
+        return tooLarge();
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > kMaxFileBytes) {
+                bytes.clear();
+                return tooLarge();
+            }
+            // Grown since the check: read on in steps, one byte past the bound at most.
+            bytes.resize(qMin(used + (qsizetype(1) << 16), kMaxFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            message = QString::fromLocal8Bit(std::strerror(errno));
+            bytes.clear();
+            return FileRead::CannotOpen;
+        }
+        if (n == 0)
+            break;
+        used += n;
+    }
+    bytes.resize(used);
+    return FileRead::Read;
+}
 
 // One pass over the bytes, before any parser sees them: the parsers' own work
 // grows faster than the input with depth and attribute count.
@@ -188,6 +263,61 @@ bool withinBounds(const QByteArray& bytes, QString& message)
     return true;
 }
 
+// Offset of the first byte that does not start or continue a valid UTF-8
+// sequence (overlong forms, surrogates and values above U+10FFFF included),
+// or -1.
+qsizetype firstInvalidUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        uint min = 0;
+        uint value = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, min = 0x80, value = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, min = 0x800, value = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, min = 0x10000, value = c & 0x07;
+        } else {
+            return i;
+        }
+        if (i + length > n)
+            return i;
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return i;
+            value = (value << 6) | (p[i + k] & 0x3F);
+        }
+        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return i;
+        i += length;
+    }
+    return -1;
+}
+
+// Line (from 1) and column of a byte offset, the column counted in
+// characters as the XML reader counts them (from 1 at the line's start).
+void positionOf(const QByteArray& bytes, qsizetype offset, qint64& line, qint64& column)
+{
+    line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (bytes.at(i) == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = 1 + QString::fromUtf8(bytes.constData() + lineStart, offset - lineStart).size();
+}
+
 // Checks the whole document is well-formed and takes its frame.
 bool scanFrame(const QByteArray& bytes, RVModel::MapFrame& frame, QString& message)
 {
@@ -213,10 +343,17 @@ bool scanFrame(const QByteArray& bytes, RVModel::MapFrame& frame, QString& messa
         }
     }
     if (reader.hasError()) {
-        message = QStringLiteral("%1 line: %2 col: %3")
-                      .arg(reader.errorString())
-                      .arg(reader.lineNumber())
-                      .arg(reader.columnNumber());
+        qint64 line = reader.lineNumber();
+        qint64 column = reader.columnNumber();
+        // The reader decodes ahead and reports a bad byte where it began to
+        // decode; the position is that of the byte itself.
+        if (reader.errorString() ==
+            QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.")) {
+            const qsizetype bad = firstInvalidUtf8(bytes);
+            if (bad >= 0)
+                positionOf(bytes, bad, line, column);
+        }
+        message = QStringLiteral("%1 line: %2 col: %3").arg(reader.errorString()).arg(line).arg(column);
         return false;
     }
     return true;
@@ -351,14 +488,17 @@ QList<RVContainerModel*> RVModel::tablesInResetOrder() const
 
 RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        KXDebug(100, Q_FUNC_INFO) << "file.open failed";
-        return RVOpenStatus::CannotOpen;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    QByteArray bytes;
     QString message;
+    switch (readMapFile(path, bytes, message)) {
+    case FileRead::CannotOpen:
+        KXDebug(100, Q_FUNC_INFO) << "file.open failed" << message;
+        return RVOpenStatus::CannotOpen;
+    case FileRead::Refused:
+        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
+        return RVOpenStatus::InvalidXml;
+    case FileRead::Read: break;
+    }
     MapFrame frame;
     if (!withinBounds(bytes, message) || declaresEntities(bytes, message) || !scanFrame(bytes, frame, message)) {
         KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
@@ -526,6 +666,31 @@ void RVModel::holdElement(const QDomElement& e, int version)
     m_heldElements.append(held);
 }
 
+// Without a canvas to make path point items, the points read so far are
+// held as one "Path" element in the writer's form, as the items would write.
+void RVModel::holdPathPoints(const QStringList& coordinates, int version)
+{
+    QDomDocument doc;
+    QString points;
+    for (qsizetype i = 0; i < m_heldElements.size(); ++i) {
+        UnknownItem* held = m_heldElements.at(i);
+        if (held->m_tag != QLatin1String("Path"))
+            continue;
+        QDomElement old = doc.createElement(held->m_tag);
+        held->toDomElement(old, version);
+        points = old.attribute(QStringLiteral("points"));
+        m_heldElements.removeAt(i);
+        delete held;
+        break;
+    }
+    if (!points.isEmpty())
+        points += QLatin1Char(',');
+    points += coordinates.join(QLatin1Char(','));
+    QDomElement path = doc.createElement(QStringLiteral("Path"));
+    path.setAttribute(QStringLiteral("points"), points);
+    holdElement(path, version);
+}
+
 bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFlags& flags)
 {
     const char* fn = "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)";
@@ -581,7 +746,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         PMU* pmu = kxServices().makeFixture();
         if (!pmu) {
             // No fixture transport to make the record with: the fixture is lost, so say so.
-            KXDebug(100, fn) << "Skipping pmu";
+            KXDebug(100, fn) << "Skipping pmu" << "(no fixture record can be made here)";
             flags.contentError = true;
             return true;
         }
@@ -597,7 +762,8 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             flags.encryptionMismatch = true;
         }
         if (!keep) {
-            KXDebug(100, fn) << "Skipping pmu";
+            // The skip line names what made the element bad.
+            KXDebug(100, fn) << "Skipping pmu" << pmu->getEESNStr() << pmu->m_readProblem;
             flags.fold(status);
             delete pmu;
             return true;
@@ -786,30 +952,38 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         m_groupContainerModel->recordAdded(group);
         emit signalGroupAdded(group->m_id);
     } else if (tag == QLatin1String("Path")) {
+        // The points of every "Path" element join the one path, in file
+        // order, up to a part that is not a number.
         const QStringList parts = e.attribute(QStringLiteral("points")).split(QLatin1Char(','));
-        bool held = false;
+        QStringList unmade;
+        bool complete = true;
         // An odd last value has no partner and is dropped.
         for (int i = 0; i < parts.size(); i += 2) {
             bool ok = false;
             const float x = parts.at(i).toFloat(&ok);
-            if (!ok)
-                return false;
+            if (!ok) {
+                complete = false;
+                break;
+            }
             if (i + 1 >= parts.size())
                 break;
             const float y = parts.at(i + 1).toFloat(&ok);
-            if (!ok)
-                return false;
+            if (!ok) {
+                complete = false;
+                break;
+            }
             MapItem* point = kxServices().createItem(KXServices::Point, getNextId(), nullptr);
             if (!point) {
-                if (!held)
-                    holdElement(e, version);
-                held = true;
+                unmade << QString::number(double(x), 'g', 6) << QString::number(double(y), 'g', 6);
                 continue;
             }
             m_pathPoints.append(point);
             kxServices().setItemPoint(point, int(m_pathPoints.size()), QPointF(double(x), double(y)));
             emit signalPathPointAdded(point);
         }
+        if (!unmade.isEmpty())
+            holdPathPoints(unmade, version);
+        return complete;
     } else if (tag == QLatin1String("Creator")) {
         // The model keeps its own creator.
     } else if (tag == QLatin1String("Editor")) {

@@ -138,6 +138,7 @@ RVModel::RVSaveStatus RVModel::getModelAsXMLDocument(QString& text, int version)
 // whole document is never held.
 RVModel::RVSaveStatus RVModel::writeMapFile(MapXmlWriter& out, int version)
 {
+    QMutexLocker recordsLocked(&m_recordLock);
     RVSaveStatus status = RVSaveStatus::Success;
     m_mapBounds = QRectF(0, 0, 0, 0);
     const int written = qMax(version, int(m_mapVersion));
@@ -324,23 +325,32 @@ RVModel::RVSaveStatus RVModel::writeMapFile(MapXmlWriter& out, int version)
 // flush or commit leaves the old file as it was.
 bool RVModel::writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete)
 {
+    m_lastSaveError.clear();
+    // The cause goes to the log and stays for the caller's message.
+    const auto failed = [&](const QString& cause) {
+        m_lastSaveError = cause;
+        KXDebug(1, Q_FUNC_INFO) << "Cannot write" << path << ":" << cause;
+        return false;
+    };
     removeStaleCopies(path);
     QSaveFile file(path);
     // Unbuffered: a short write shows at once, not in a flush at commit
     // that may pass unnoticed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return failed(file.errorString());
     if (ownerOnly)
         restrictToOwner(file);
     MapXmlWriter out(&file);
     status = writeMapFile(out, 13);
-    if (!out.flush() || file.error() != QFileDevice::NoError || (onlyComplete && status != RVSaveStatus::Success)) {
+    const bool written = out.flush() && file.error() == QFileDevice::NoError;
+    if (!written || (onlyComplete && status != RVSaveStatus::Success)) {
+        const QString cause = written ? QStringLiteral("some map data could not be written") : file.errorString();
         file.cancelWriting();
         file.commit();
-        return false;
+        return failed(cause);
     }
     if (!file.commit())
-        return false;
+        return failed(file.errorString());
     syncFolder(path);
     return true;
 }

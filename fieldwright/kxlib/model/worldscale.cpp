@@ -1,5 +1,8 @@
 #include "worldscale.h"
 
+#include <cmath>
+
+#include "kxdebug.h"
 #include "mapnumber.h"
 
 const QString WorldScale::s_tagname = QStringLiteral("WorldScale");
@@ -43,8 +46,15 @@ void WorldScale::fromDomElement(const QDomElement& element)
                         : tag == QLatin1String("XOff") ? &m_xOff
                         : tag == QLatin1String("YOff") ? &m_yOff
                                                        : nullptr;
+        if (!field)
+            continue;
+        // Not a number, or not finite (nan, inf, and values beyond single
+        // precision): the field keeps its value.
         double v = 0;
-        if (field && MapNumber::parseFloat(child.text(), &v))
+        if (MapNumber::parseFloat(child.text(), &v) && std::isfinite(v))
             *field = v;
+        else
+            KXDebug(100, "void WorldScale::fromDomElement(const QDomElement &)")
+                << "Couldn't convert" << tag << "from" << child.text();
     }
 }

@@ -1,6 +1,7 @@
 #include "firmwarepackage.h"
 
 #include <QFile>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,22 @@ static bool isKnownType(const char* type)
     return !strcmp(type, "rescue") || !strcmp(type, "live") || !strcmp(type, "live-bin") || !strcmp(type, "install");
 }
 
+uint64_t packageMaxImageBytes()
+{
+    bool ok = false;
+    const qulonglong value = QSettings().value(QLatin1String(PACKAGE_MAX_IMAGE_BYTES_KEY)).toULongLong(&ok);
+    return ok && value > 0 ? uint64_t(value) : PACKAGE_DEFAULT_MAX_IMAGE_BYTES;
+}
+
+// One printed line for a line that repeats: the first time, and the count at the end.
+static void printComments(uint32_t comments)
+{
+    if (comments == 1)
+        printf("comment detected\n");
+    else if (comments > 1)
+        printf("comment detected (%u lines)\n", comments);
+}
+
 int packZipGetLine(unzFile zip, char* buffer, size_t bufferSize)
 {
     size_t n = 0;
@@ -122,10 +139,22 @@ package_manifest* packageGetImageFiles(unzFile zip)
     if (!manifest)
         return nullptr;
     char line[PACKAGE_MAX_LINE + 1];
-    for (;;) {
+    uint32_t comments = 0;
+    uint64_t bytes = 0;
+    for (uint32_t lines = 0;; ++lines) {
         const int n = packZipGetLine(zip, line, sizeof line);
-        if (n < 0) {
-            printf("Manifest line too long\n");
+        bytes += uint64_t(n < 0 ? PACKAGE_MAX_LINE : n) + 1;
+        const char* refusal = nullptr;
+        if (n < 0)
+            refusal = "Manifest line too long";
+        else if (bytes > PACKAGE_MAX_MANIFEST_SIZE)
+            refusal = "boot-nbe.txt is too large";
+        else if (n > 1 && lines >= PACKAGE_MAX_MANIFEST_LINES)
+            refusal = "boot-nbe.txt has too many lines";
+        if (refusal) {
+            printComments(comments);
+            printf("%s (limits: %u bytes, %u lines, %zu characters a line)\n", refusal, PACKAGE_MAX_MANIFEST_SIZE,
+                   PACKAGE_MAX_MANIFEST_LINES, PACKAGE_MAX_LINE);
             packageFreeManifest(manifest);
             return nullptr;
         }
@@ -133,7 +162,7 @@ package_manifest* packageGetImageFiles(unzFile zip)
         if (n <= 1)
             break;
         if (line[0] == '#') {
-            printf("comment detected\n");
+            ++comments;
             continue;
         }
         uint32_t code = 0;
@@ -142,6 +171,7 @@ package_manifest* packageGetImageFiles(unzFile zip)
         if (!scanManifestLine(line, code, word, length))
             continue;
         if (manifest->count >= PACKAGE_MAX_IMAGES) {
+            printComments(comments);
             printf("Too many images in boot-nbe.txt\n");
             packageFreeManifest(manifest);
             return nullptr;
@@ -164,6 +194,7 @@ package_manifest* packageGetImageFiles(unzFile zip)
         }
         printf("Found: %X, %s, %s, %s\n", code, e.file, e.version, e.type);
     }
+    printComments(comments);
     return manifest;
 }
 
@@ -293,6 +324,59 @@ static bool loadImage(unzFile zip, memory_context* context, const manifest_entry
     return image.block && rc == 0;
 }
 
+// The block an entry's image needs, found without making it; false when the
+// package must fail (the image's own messages are printed by loadImage).
+static bool imageBlockSize(unzFile zip, memory_context* context, const manifest_entry& entry, uint64_t& blockSize)
+{
+    if (!isSafeEntryName(entry.file) || unzLocateFile(zip, entry.file, 2) != UNZ_OK)
+        return true;  // refused with its message when it is loaded
+    if (!strcmp(entry.type, "live-bin")) {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return true;
+        blockSize = info.uncompressed_size;
+        return true;
+    }
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+        return true;
+    uint32_t size = 0;
+    char* bytes = readEntry(zip, entry.file, size);
+    unzCloseCurrentFile(zip);
+    if (!bytes)
+        return false;
+    const int64_t highest = memoryMaxAddressForHex(context, bytes, size);
+    free(bytes);
+    if (highest >= 0)
+        blockSize = uint64_t(highest) + 1;
+    return true;
+}
+
+// Every block of the package together within the bound, before any is made.
+static bool imagesFitTheBound(unzFile zip, memory_context* context, const package_manifest& manifest)
+{
+    const uint64_t bound = packageMaxImageBytes();
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < manifest.count; ++i) {
+        uint64_t blockSize = 0;
+        if (!imageBlockSize(zip, context, manifest.entries[i], blockSize))
+            return false;
+        if (blockSize > MEMORY_MAX_IMAGE_SIZE) {
+            printf("Image %s is too large (%llu bytes, limit %u)\n", manifest.entries[i].file,
+                   (unsigned long long)blockSize, MEMORY_MAX_IMAGE_SIZE);
+            return false;
+        }
+        total += blockSize;
+        if (total > bound) {
+            printf("The images of the package need more than %llu bytes (setting %s; %u of %u images counted, "
+                   "%llu bytes)\n",
+                   (unsigned long long)bound, PACKAGE_MAX_IMAGE_BYTES_KEY, i + 1, manifest.count,
+                   (unsigned long long)total);
+            return false;
+        }
+    }
+    return true;
+}
+
 firmware_package* packageOpenZip(const char* path)
 {
     unzFile zip = unzOpen(path);
@@ -310,6 +394,15 @@ firmware_package* packageOpenZip(const char* path)
         unzClose(zip);
         return nullptr;
     }
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
+        && info.uncompressed_size > PACKAGE_MAX_MANIFEST_SIZE) {
+        printf("boot-nbe.txt is too large (%llu bytes, limit %u)\n", (unsigned long long)info.uncompressed_size,
+               PACKAGE_MAX_MANIFEST_SIZE);
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        return nullptr;
+    }
     package_manifest* manifest = packageGetImageFiles(zip);
     unzCloseCurrentFile(zip);
     if (!manifest) {
@@ -317,11 +410,17 @@ firmware_package* packageOpenZip(const char* path)
         unzClose(zip);
         return nullptr;
     }
+    if (!manifest->count) {
+        printf("boot-nbe.txt lists no firmware image\n");
+        packageFreeManifest(manifest);
+        unzClose(zip);
+        return nullptr;
+    }
 
     firmware_package* package = static_cast<firmware_package*>(calloc(1, sizeof(firmware_package)));
     memory_context* context = memoryAllocContext();
-    bool failed = !package || !context;
-    if (!failed && manifest->count) {
+    bool failed = !package || !context || !imagesFitTheBound(zip, context, *manifest);
+    if (!failed) {
         package->images = static_cast<firmware_image*>(calloc(manifest->count, sizeof(firmware_image)));
         failed = !package->images;
     }

@@ -47,12 +47,24 @@ constexpr size_t PACKAGE_MAX_LINE = 79;
 constexpr uint32_t PACKAGE_MAX_IMAGES = 255;
 // Largest archive entry read (an Intel HEX text is about three times its image).
 constexpr uint64_t PACKAGE_MAX_ENTRY_SIZE = 4ull * MEMORY_MAX_IMAGE_SIZE;
+// Largest manifest: 255 lines of 80 bytes with room for comments.
+constexpr uint32_t PACKAGE_MAX_MANIFEST_SIZE = 64u * 1024u;
+constexpr uint32_t PACKAGE_MAX_MANIFEST_LINES = 1024;
+// Setting that bounds the summed size of a package's image blocks, and its
+// default: every firmware code of the product data in each of the four image
+// types, at the largest image a unit's loader takes (65536 pages of 32 bytes).
+constexpr const char* PACKAGE_MAX_IMAGE_BYTES_KEY = "firmwarePackageMaxImageBytes";
+constexpr uint64_t PACKAGE_DEFAULT_MAX_IMAGE_BYTES = 12ull * 4ull * 65536ull * 32ull;
+// The bound in force (the setting, or the default when it is unset or not a positive number).
+uint64_t packageMaxImageBytes();
 
-// Opens a package; null on failure. The path is in the local file-name encoding.
+// Opens a package; null on failure, also for a manifest that lists no image.
+// The path is in the local file-name encoding.
 firmware_package* packageOpenZip(const char* path);
 firmware_package* packageOpenZip(const QString& path);
 // Reads the manifest from the archive's current entry; null when it is refused
-// (a line over PACKAGE_MAX_LINE characters, more than PACKAGE_MAX_IMAGES entries).
+// (a line over PACKAGE_MAX_LINE characters, more than PACKAGE_MAX_IMAGES entries,
+// more than PACKAGE_MAX_MANIFEST_SIZE bytes or PACKAGE_MAX_MANIFEST_LINES lines).
 package_manifest* packageGetImageFiles(unzFile zip);
 void packageFreeManifest(package_manifest* manifest);
 // Reads one line (no line feed) into buffer, zero-terminated; its length, or -1

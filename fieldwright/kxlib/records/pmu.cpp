@@ -706,6 +706,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
     static const char* const fn = "virtual RVOpenStatus PMU::fromDomElementWorker(RVModel*, int, bool)";
     const auto fail = [&](const QString& name, const QString& text) {
         KXDebug(100, fn) << ("Couldn't convert " + name + " from").toLatin1().constData() << text;
+        m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
         return RVOpenStatus::ContentError;
     };
     const auto take = [&](const char* name, const char* fallback = "") {
@@ -714,11 +715,13 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
     const auto has = [&](const char* name) { return hasAttribute(QString::fromLatin1(name)); };
     quint64 v = 0;
     QString t;
+    m_readProblem.clear();
 
     take("type");
     m_uuid = QUuid(take("uuid").trimmed());
     if (model && model->getPMUbyUUID(m_uuid)) {
         KXDebug(100, fn) << "Item already exists" << m_uuid;
+        m_readProblem = QStringLiteral("uuid %1 already in the map").arg(m_uuid.toString());
         return RVOpenStatus::MergeConflict;
     }
     t = take("sn");
@@ -727,6 +730,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
     m_EEsn = v;
     if (model && m_EEsn != 0 && model->getPMUbySN(m_EEsn)) {
         KXDebug(100, fn) << "Item SN already exists" << hexLower(m_EEsn, 8);
+        m_readProblem = QStringLiteral("sn %1 already in the map").arg(hexLower(m_EEsn, 8));
         return RVOpenStatus::MergeConflict;
     }
     m_EEname = take("name").left(32);
@@ -764,6 +768,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
             zoneNetworkId = zone->m_networkId;
         } else if (renumber) {
             KXDebug(100, fn) << "Failed to find zone" << uint(m_zoneId) << "for item" << getEESNStr();
+            m_readProblem = QStringLiteral("no zone %1 for map_zone_id").arg(uint(m_zoneId));
             return RVOpenStatus::MergeConflict;
         }
     }
@@ -789,8 +794,11 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         } else {
             quint32 group = 0, freq = 0;
             bool encrypted = false;
-            if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted))
+            if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted)) {
+                m_readProblem = QStringLiteral("no network for panid %1 and chmask %2")
+                                    .arg(hexLower(panid, 4), hexLower(chmask, 8));
                 return RVOpenStatus::ContentError;
+            }
             m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
         }
     }
@@ -890,6 +898,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
                 quint64 value = 0;
                 if (!toHex(text, value)) {
                     KXDebug(100, fn) << "Couldn't convert" << names[k] << text;
+                    m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(names[k], text);
                     return false;
                 }
                 if (value > 0xFFFFFFFF)
@@ -954,8 +963,10 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
 
     if (model && model->m_encryptionEnabled && !supportsEncryption())
         return RVOpenStatus::EncryptionNotSupported;
-    if (model && RVNetwork::isEncrypted(zoneNetworkId) != model->m_encryptionEnabled)
+    if (model && RVNetwork::isEncrypted(zoneNetworkId) != model->m_encryptionEnabled) {
+        m_readProblem = QStringLiteral("zone network \"%1\" against the map's encryption").arg(zoneNetworkId);
         return RVOpenStatus::EncryptionMismatch;
+    }
     return RVOpenStatus::Success;
 }
 
@@ -964,6 +975,7 @@ RVOpenStatus PMU::readVersion7Values()
     static const char* const fn = "virtual RVOpenStatus PMU::fromDomElementWorker(RVModel*, int, bool)";
     const auto fail = [&](const QString& name, const QString& text) {
         KXDebug(100, fn) << ("Couldn't convert " + name + " from").toLatin1().constData() << text;
+        m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
         return RVOpenStatus::ContentError;
     };
     const auto take = [&](const char* name) { return getAttribute(QString::fromLatin1(name)); };
@@ -1068,7 +1080,9 @@ RVOpenStatus PMU::readVersion7Values()
         m_EEDaliMinDim = qint32(v & 0xFFFF);
     }
     if (has("ee_dali_dim_curve")) {
-        const QStringList parts = take("ee_dali_dim_curve").split(QLatin1Char(','));
+        const QString curve = take("ee_dali_dim_curve");
+        m_readProblem = QStringLiteral("bad ee_dali_dim_curve \"%1\"").arg(curve);
+        const QStringList parts = curve.split(QLatin1Char(','));
         if (parts.size() != 10) {
             KXDebug(100, fn) << "ee_dali_dim_curve did not contain 10 elements";
             return RVOpenStatus::ContentError;
@@ -1092,6 +1106,7 @@ RVOpenStatus PMU::readVersion7Values()
             KXDebug(1, fn) << "Checksum failed";
             return RVOpenStatus::ContentError;
         }
+        m_readProblem.clear();
     }
     t = take("power_meter_method");
     if (t.isEmpty()) {

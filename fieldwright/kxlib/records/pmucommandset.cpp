@@ -55,14 +55,18 @@ KXResult PMUCommandSet::run(const Step& step, QString& reply)
               << (gatewayWording || step.namesSn ? QStringLiteral(" from sn ") + hex(m_EEsn, 8) : origin());
     }
     QString value;
-    const KXResult result = exchange(step.request, step.prefixLength, value, step.timeoutMs);
+    const KXResult result = step.issued ? issuedExchange(step.request, step.prefixLength, value)
+                                        : exchange(step.request, step.prefixLength, value, step.timeoutMs);
+    // An error reply: the cable's "ERROR" line (failure), a gateway's error code (error from PMU).
+    const bool errorReply = result == KXResult::PmuError
+                            || (result == KXResult::Failure && onCable() && value.startsWith(QLatin1String("ERROR")));
     if (step.resultLine) {
         KXDebug d(step.resultLevel, step.function);
         d << (gatewayWording ? "returned " : "pmuCommand returned ") << result.toString();
         if (d.isCollecting() && (result.isSuccess() || step.replyAlways))
             d << " with " << SecretMask::maskValue(step.request.left(step.prefixLength), value);
     }
-    if (result.isSuccess())
+    if (result.isSuccess() || (step.issued && errorReply))
         reply = value;
     return result;
 }
@@ -497,6 +501,7 @@ KXResult PMUCommandSet::runDali(const char* function, const QString& request, QS
     step.namesSn = true;
     step.gatewayWording = true;
     step.replyAlways = true;
+    step.issued = true;
     return run(step, reply);
 }
 
@@ -562,6 +567,7 @@ KXResult PMUCommandSet::readDaliChildMinDim(unsigned char child, QString& reply)
     step.requestLine = false;
     step.gatewayWording = true;
     step.replyAlways = true;
+    step.issued = true;
     KXResult r = run(step, reply);
     DevicePause::wait(200);
     if (!r.isSuccess())

@@ -71,6 +71,12 @@ protected:
     // Carries one request (without its line end) and hands back the reply's value text.
     // timeoutMs 0 waits the road's own reply time-out.
     virtual KXResult exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs) = 0;
+    // The exchange of the "Y" requests: on the cable the transport's issueCommand,
+    // with its own result line; elsewhere the plain exchange.
+    virtual KXResult issuedExchange(const QString& request, int prefixLength, QString& reply)
+    {
+        return exchange(request, prefixLength, reply, 0);
+    }
     // How the request log line names the unit: " from port ..." or " from sn ...".
     virtual QString origin() const;
 
@@ -87,13 +93,14 @@ protected:
         bool gatewayWording = false;  // a cable request logged as the gateway road logs it
         bool namesSn = false;         // the request line names the serial number on the cable too
         bool replyAlways = false;     // the result line shows the reply whatever the result
+        bool issued = false;          // a "Y" request: issuedExchange, and an error reply's text handed back
         bool requestLine = true;
         bool resultLine = true;
         int logLevel = 200;           // of the request line
         int resultLevel = 200;
     };
     // The common procedure: gateway check, request log, exchange, result log. The reply is
-    // written only on success.
+    // written on success, and for an issued step after an error reply too.
     KXResult run(const Step& step, QString& reply);
     // The same, reading the reply as an unsigned hexadecimal number.
     KXResult runNumber(const Step& step, unsigned long& value);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QMutex>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtEndian>
+
+#include <atomic>
+#include <thread>
 
 #include "discoveryagent.h"
 #include "ethermodulepeer.h"
@@ -9,6 +14,8 @@
 #include "gateway_usb_ember.h"
 #include "kxgn.h"
 #include "logcapture.h"
+#include "offsetclock.h"
+#include "pmu_remote.h"
 #include "pmu_usb.h"
 #include "radiocoprocessorpty.h"
 #include "shortaddresscache.h"
@@ -41,6 +48,7 @@ protected:
         agent.reset();
         DiscoveryAgent::setInterfaceLister({});
         DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setGatewayMaker({});
         KXGN::setPortForTests(KXGN::s_port);
     }
     static QByteArray reply(quint16 command, int size, quint32 sn = 0x00C0FFEE)
@@ -92,6 +100,58 @@ TEST_F(Discovery, ModuleOnLoopbackBecomesAWorkingGateway)
     EXPECT_FALSE(process(reply(0x8000, 20, 0x00ABCDEF)));
     EXPECT_EQ(agent->m_gateways.size(), 1);
     EXPECT_EQ(found.count(), 1);
+}
+
+TEST_F(Discovery, SeveralModulesOnLoopbackBecomeGatewaysThroughTheMaker)
+{
+    // Two modules on loopback, each with a fixture behind its radio. Both answer from
+    // 127.0.0.1, so the maker tells them apart by the serial number of their answer.
+    EtherModulePeer second;
+    struct Site
+    {
+        EtherModulePeer* module;
+        quint32 gatewaySn;
+        quint32 fixtureSn;
+        quint16 address;
+    };
+    const Site sites[] = {{&module, 0x00A1A1A1, 0x0A4400C1, 0x4402}, {&second, 0x00B2B2B2, 0x0A4400C2, 0x4403}};
+    for (const Site& s : sites) {
+        s.module->setSerialNumber(s.gatewaySn);
+        s.module->core().addFixture(s.fixtureSn, s.address);
+    }
+    QList<quint32> asked;
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress& at, quint32 sn, bool&) -> Gateway* {
+        asked.append(sn);
+        for (const Site& s : sites)
+            if (s.gatewaySn == sn)
+                return new TCPEmberGateway(at, s.module->tcpPort());
+        return nullptr;
+    });
+
+    QSignalSpy found(agent.get(), &DiscoveryAgent::signalGatewayDiscovered);
+    // Each module answers the discovery on its own port.
+    for (const Site& s : sites) {
+        KXGN::setPortForTests(s.module->udpPort());
+        const qsizetype before = found.count();
+        agent->broadcastEtherDiscover();
+        ASSERT_TRUE(found.count() > before || found.wait(10000));
+    }
+    EXPECT_EQ(asked, (QList<quint32> {0x00A1A1A1, 0x00B2B2B2}));
+    ASSERT_EQ(agent->m_gateways.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Site& s = sites[i];
+        SCOPED_TRACE(i);
+        auto* gw = qobject_cast<TCPEmberGateway*>(agent->m_gateways.at(i));
+        ASSERT_NE(gw, nullptr);
+        EXPECT_EQ(gw->getSN(), s.gatewaySn);
+        EXPECT_EQ(gw->tcpPort(), s.module->tcpPort());
+        ShortAddressCache::Instance()->setSNAddress(s.fixtureSn, s.address, false);
+        QString text;
+        EXPECT_EQ(gw->issuePMUCommand(s.fixtureSn, QStringLiteral("G0002"), text, 5, false, true), KXResult::Success);
+        EXPECT_EQ(text, QStringLiteral("%1").arg(s.fixtureSn, 8, 16, QLatin1Char('0')).toUpper());
+        ShortAddressCache::Instance()->removeAddressForSN(s.fixtureSn);
+    }
+    agent->clearLists();
 }
 
 TEST_F(Discovery, RepliesAreCheckedBeforeAnyModuleIsAsked)
@@ -182,6 +242,88 @@ TEST_F(Discovery, UsbPortsAreChosenByTheirIdsAndProbed)
     ASSERT_EQ(agent->m_pmus.size(), 2);
     EXPECT_EQ(agent->m_pmus.last()->m_EEsn, 0x0A654321u);
     agent->clearLists();
+}
+
+// A clock whose pauses are noted and pass at once (the clock moves on by them).
+class PauseClock : public fwtest::OffsetClock
+{
+public:
+    void pause(int ms) override
+    {
+        {
+            QMutexLocker locker(&m_lock);
+            m_pauses << ms;
+        }
+        advance(ms);
+        QThread::yieldCurrentThread();
+    }
+    QList<int> pauses() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_pauses;
+    }
+
+private:
+    mutable QMutex m_lock;
+    QList<int> m_pauses;
+};
+
+TEST_F(Discovery, UsbFixtureIsReconnectedAfterFiveSecondsOnTheClock)
+{
+    PauseClock clock;
+    KXClock* previous = KXClock::setCurrent(&clock);
+    fwpeer::FixtureUnitPty fixture(0x0A123456);
+    DiscoveryAgent::setPortLister([&] {
+        return QList<DiscoveryAgent::UsbPort>{
+            {fixture.slavePath(), QStringLiteral("ttyA"), QStringLiteral("cable"), true, 0x0403, true, 0x6001}};
+    });
+    agent->discoverPMU_usbs(false);
+    ASSERT_EQ(agent->m_pmus.size(), 1);
+    // The answer to a probe's second read comes after the first one has ended the
+    // wait; it is taken before the next probe, so that it is not read as that one's.
+    const auto answersTaken = [this](int n) {
+        for (int i = 0; i < 1000 && log.matching(QStringLiteral("Got value reply")).size() < n; ++i)
+            QThread::msleep(2);
+        return log.matching(QStringLiteral("Got value reply")).size() == n;
+    };
+    ASSERT_TRUE(answersTaken(2));
+
+    // Only a cable fixture of the agent's own list is reconnected.
+    PMU_Remote remote(0x0A123456, 0x3456);
+    EXPECT_EQ(agent->reconnectPMU_usb(&remote), nullptr);
+    EXPECT_EQ(agent->reconnectPMU_usb(nullptr), nullptr);
+    EXPECT_EQ(agent->m_pmus.size(), 1);
+
+    QSignalSpy discovered(agent.get(), &DiscoveryAgent::signalPMUDiscovered);
+    const qint64 before = clock.steadyMs();
+    PMU* fresh = agent->reconnectPMU_usb(agent->m_pmus.first());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(clock.pauses().contains(5000));
+    EXPECT_GE(clock.steadyMs() - before, 5000);
+    EXPECT_EQ(agent->m_pmus, QList<PMU*> {fresh});
+    EXPECT_EQ(fresh->m_EEsn, 0x0A123456u);
+    EXPECT_EQ(discovered.count(), 0);
+    for (const char* line : {"deleting PMU_USB prior to reconnect", "sleep 5000 to allow plenty of time for USB to recover",
+                             "creating new PMU_USB to reconnect"})
+        EXPECT_EQ(log.matchingUnquoted(QString::fromLatin1(line)).size(), 1) << line;
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("reconnected to PMU_USB %1").arg(fixture.slavePath())).size(), 1);
+
+    // A unit that no longer answers: the record goes and nothing takes its place.
+    ASSERT_TRUE(answersTaken(4));
+    fixture.script().silence(QStringLiteral("G0002"), -1);
+    std::atomic<bool> ticking {true};
+    std::thread ticker([&] {  // the cable's reply wait runs on the clock too
+        while (ticking) {
+            clock.advance(200);
+            QThread::msleep(1);
+        }
+    });
+    EXPECT_EQ(agent->reconnectPMU_usb(fresh), nullptr);
+    ticking = false;
+    ticker.join();
+    EXPECT_TRUE(agent->m_pmus.isEmpty());
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("failed to reconnect to PMU_USB %1").arg(fixture.slavePath())).size(), 1);
+    KXClock::setCurrent(previous);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,9 @@
 #include <random>
 
 #include "firmwarepackage.h"
+#include "heappeak.h"
 #include "testhome.h"
+#include "zipwriter.h"
 
 namespace {
 
@@ -150,9 +153,13 @@ TEST_F(FirmwarePackageTest, ManifestRules)
     EXPECT_NE(m_out.find("Illegal type! factory"), std::string::npos);
     EXPECT_EQ(m_package->images[1].block->size, 4u);
 
-    ASSERT_TRUE(open(zipOf({{"BOOT-NBE.TXT", "\n10 a.hex 1 live\n"}, {"a.hex", hex}}, "empty.zip")));
-    EXPECT_EQ(m_package->count, 0);
-    EXPECT_FALSE(packageChooseImage(m_package, 0x10, "live", "1"));
+    // A manifest that lists no image is refused with a message.
+    EXPECT_FALSE(open(zipOf({{"BOOT-NBE.TXT", "\n10 a.hex 1 live\n"}, {"a.hex", hex}}, "empty.zip")));
+    EXPECT_NE(m_out.find("boot-nbe.txt lists no firmware image"), std::string::npos) << m_out;
+    EXPECT_FALSE(open(zipOf({{"boot-nbe.txt", "# only\n# comments\n# here\n10 a.hex\n"}, {"a.hex", hex}}, "c.zip")));
+    EXPECT_NE(m_out.find("comment detected (3 lines)\nboot-nbe.txt lists no firmware image"), std::string::npos)
+        << m_out;
+    EXPECT_EQ(m_out.find("comment detected\n"), std::string::npos) << m_out;
 
     // Refused packages.
     const struct
@@ -167,6 +174,8 @@ TEST_F(FirmwarePackageTest, ManifestRules)
         {"10 a.hex " + QByteArray(80, 'v') + " live\n", "Manifest line too long"},
         {"10 bad.hex 1 live\n", "Error -12 in Intel HEX image bad.hex"},
         {"10 short.hex 1 live\n", "Error -13 in Intel HEX image short.hex"},
+        {QByteArray("#c\n").repeated(1100) + "10 a.hex 1 live\n",
+         "comment detected (1024 lines)\nboot-nbe.txt has too many lines (limits: 65536 bytes, 1024 lines"},
     };
     int n = 0;
     for (const auto& c : refused) {
@@ -321,4 +330,68 @@ TEST_F(FirmwarePackageTest, HugeImageRefused)
     const QByteArray high = record(4, 0, QByteArray("\xFF\xFF", 2)) + record(0, 0xFFFF, "xy") + kEof;
     EXPECT_FALSE(open(zipOf({{"boot-nbe.txt", "10 a.hex 1 live\n"}, {"a.hex", high}})));
     EXPECT_NE(m_out.find("Image a.hex is too large (4294967297 bytes"), std::string::npos) << m_out;
+}
+
+// Packages far larger inside than outside are refused before they are read
+// whole or their blocks are made, naming the bound they passed.
+TEST_F(FirmwarePackageTest, CommentBombAndManyImagesAreRefusedAtTheirBounds)
+{
+    QByteArray comments;
+    while (comments.size() + 80 <= 64 * 1024)
+        comments += "#" + QByteArray(78, 'c') + "\n";
+    const QByteArray image(64 * 1024, '\0');
+    QByteArray manyLines;
+    for (int i = 0; i < 255; ++i)
+        manyLines += QByteArray::number(i + 1, 16) + " i" + QByteArray::number(i) + ".bin 1 live-bin\n";
+    QList<fwtest::ZipEntry> many {{"boot-nbe.txt", manyLines, 1}};
+    for (int i = 0; i < 255; ++i)
+        many.append({"i" + QByteArray::number(i) + ".bin", image, 256});  // 16 MiB each
+    struct Case
+    {
+        const char* name;
+        QList<fwtest::ZipEntry> entries;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"comment bomb (1 GiB of comment lines)",
+         {{"boot-nbe.txt", comments, (1u << 30) / quint32(comments.size())}, {"a.hex", kEof, 1}},
+         "boot-nbe.txt is too large (1073"},
+        {"many images (255 of 16 MiB)", many,
+         "The images of the package need more than 100663296 bytes (setting firmwarePackageMaxImageBytes; 7 of 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString zip = m_dir + "/bomb.zip";
+        ASSERT_TRUE(fwtest::writeZip(zip, c.entries));
+        ASSERT_LT(QFile(zip).size(), 8 * 1024 * 1024);
+        firmware_package* opened = nullptr;
+        const long long peak = fwtest::HeapPeak::during([&] { opened = open(zip); });
+        EXPECT_FALSE(opened);
+        EXPECT_NE(m_out.find(c.message), std::string::npos) << m_out.substr(0, 2000);
+        EXPECT_LT(m_out.size(), 64u * 1024u);
+        if (fwtest::HeapPeak::available()) {
+            EXPECT_LT(peak, 64ll * 1024 * 1024);
+        }
+    }
+}
+
+TEST_F(FirmwarePackageTest, ImagesSummedSizeIsASetting)
+{
+    const QByteArray a = randomBytes(3000, 5);
+    const QString zip = zipOf({{"boot-nbe.txt", "10 a.bin 1 live-bin\n11 b.hex 1 live\n"},
+                               {"a.bin", a},
+                               {"b.hex", record(0, 0x0FFF, "z") + kEof}});
+    ASSERT_TRUE(open(zip)) << m_out;  // within the default
+    EXPECT_EQ(m_package->images[1].block->size, 0x1000u);
+    QSettings().setValue(PACKAGE_MAX_IMAGE_BYTES_KEY, 3000 + 0x1000);
+    EXPECT_TRUE(open(zip)) << m_out;
+    QSettings().setValue(PACKAGE_MAX_IMAGE_BYTES_KEY, 3000 + 0x0FFF);
+    EXPECT_FALSE(open(zip));
+    EXPECT_NE(m_out.find("need more than 7095 bytes (setting firmwarePackageMaxImageBytes; 2 of 2 images counted, "
+                         "7096 bytes)"),
+              std::string::npos)
+        << m_out;
+    EXPECT_EQ(m_out.find("Image: "), std::string::npos);  // nothing was loaded
+    QSettings().remove(PACKAGE_MAX_IMAGE_BYTES_KEY);
+    EXPECT_EQ(packageMaxImageBytes(), PACKAGE_DEFAULT_MAX_IMAGE_BYTES);
 }

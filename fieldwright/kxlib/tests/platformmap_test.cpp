@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtGlobal>
 
 #include <zlib.h>
 
+#include "fixturecharacterization.h"
 #include "platformmap.h"
 #include "testhome.h"
 
@@ -135,9 +137,21 @@ TEST_F(PlatformMapTest, ShippedSamplesInstallOnFirstStartAndAnswerLookups)
         ASSERT_TRUE(QFileInfo::exists(installed)) << name;
         EXPECT_EQ(readFile(installed), readFile(platformmap_get_bundled_file_path(name))) << name;
     }
-    EXPECT_EQ(g_platformmap_release, "1082");
+    EXPECT_EQ(g_platformmap_release, "1083");
     EXPECT_EQ(g_firmware_codes_release, "1040");
-    EXPECT_EQ(g_fixture_characterizations_release, "1005");
+    EXPECT_EQ(g_fixture_characterizations_release, "1006");
+    // The catalogue holds the two defaults that adding and importing KXA-V
+    // adapters look for by uuid, the first under the name the lists preselect.
+    QString characterizations = FixtureCharacterization::getPathToKxFixtureCharacterizationsFile();
+    QList<FixtureCharacterization*> read;
+    ASSERT_TRUE(FixtureCharacterization::fromFile(characterizations, read));
+    QMap<QString, QString> names;
+    for (FixtureCharacterization* c : std::as_const(read))
+        names.insert(c->m_uuid.toString(), c->m_name);
+    qDeleteAll(read);
+    EXPECT_EQ(names.value(QStringLiteral("{8e79a27d-e38d-46b7-8070-c5ad95ae3854}")), QStringLiteral("Default KXA-V"));
+    EXPECT_EQ(names.value(QStringLiteral("{359b0390-9669-479f-926e-b9d024914749}")),
+              QStringLiteral("Default KXA-V-00-H-10 +"));
     EXPECT_EQ(g_gtins_release, "1012");
     EXPECT_NE(g_platformmap_checksum, 0u);
 
@@ -149,6 +163,8 @@ TEST_F(PlatformMapTest, ShippedSamplesInstallOnFirstStartAndAnswerLookups)
     EXPECT_EQ(p.iSenseThreshold, 0x6C00u);
     EXPECT_EQ(platformmap_get_prodCodeRegVal("HB3-240", "07"), 0x00030107u);
     EXPECT_EQ(platformmap_get_prodCodeRegVal("HB3-240", "8"), 0x00030108u);
+    // A barcode's "KXE" and revision name a product of the sample.
+    EXPECT_EQ(platformmap_get_prodCodeRegVal("KXE", "07"), 0x00090107u);
     QString code;
     ASSERT_TRUE(platformmap_get_productCodeStr(code, 0x00030107));
     EXPECT_EQ(code, "HB3-240-7");

@@ -3,8 +3,10 @@
 #include "devicepauses.h"
 #include "fakegateway.h"
 #include "fixturecharacterization.h"
+#include "fixtureunitpty.h"
 #include "logcapture.h"
 #include "pmu_remote.h"
+#include "pmu_usb.h"
 #include "rvmodel.h"
 
 namespace {
@@ -262,4 +264,62 @@ TEST(PMUDali, AllChildrenOperations)
     QList<int> same = fc->m_curve;
     a.record.setEEDaliDimCurve(same);
     EXPECT_FALSE(a.record.daliDimCurveNeedsSync(&model));
+}
+
+// The "Y" requests hand back the reply after an error reply as well, on both
+// roads; on the cable issueCommand adds its own result line.
+TEST(PMUDali, YRequestsHandBackTheErrorTextOnBothRoads)
+{
+    fwtest::DevicePauses pauses;
+    fwpeer::FixtureUnitPty pty(s_serial);
+    PMU_USB cable(pty.slavePath());
+    cable.setTimeoutMs(3000);
+    ASSERT_TRUE(cable.isRealPMUAtPort());
+    Adapter remote;
+    struct Case
+    {
+        const char* what;
+        PMU* record;
+        QStringList replyLines;
+        KXResult result;
+        QString reply;
+        QStringList logged;
+    };
+    const Case cases[] = {
+        {"cable, value", &cable, {"YA3c8: 00ff01"}, KXResult::Success, "00ff01",
+         {"pmuCommand returned success with 00ff01", "returned success with 00ff01"}},
+        {"cable, error reply", &cable, {"ERROR: 07"}, KXResult::Failure, "ERROR: 07",
+         {"pmuCommand returned failure", "returned failure with ERROR: 07"}},
+        {"gateway, value", &remote.record, {"YA3c8: 00ff01"}, KXResult::Success, "00ff01",
+         {"returned success with 00ff01"}},
+        {"gateway, error reply", &remote.record, {"ERROR: 07"}, KXResult::PmuError, "07",
+         {"returned error from PMU with 07"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.record == &cable)
+            pty.script().reply("YA3c8", c.replyLines);
+        else
+            remote.gw.script().reply("YA3c8", c.replyLines);
+        fwtest::LogCapture log(200);
+        QString reply = "before";
+        EXPECT_EQ(c.record->setup_set_dtr(200, reply), c.result);
+        EXPECT_EQ(reply, c.reply);
+        // The lines as read, without the quotes and the doubled blanks of their items.
+        const auto count = [&log](const QString& text) {
+            int n = 0;
+            for (const QString& l : log.lines())
+                n += QString(l).remove('"').simplified().endsWith(": " + text);
+            return n;
+        };
+        for (const QString& line : c.logged)
+            EXPECT_EQ(count(line), 1) << line.toStdString();
+        EXPECT_EQ(log.matchingUnquoted("pmuCommand returned").size(), c.record == &cable ? 1 : 0);
+    }
+    // No reply at all: the caller's text stays.
+    cable.setTimeoutMs(200);
+    pty.script().silence("YC301");
+    QString reply = "before";
+    EXPECT_EQ(cable.setup_set_dtr1(1, reply), KXResult::Timeout);
+    EXPECT_EQ(reply, "before");
 }

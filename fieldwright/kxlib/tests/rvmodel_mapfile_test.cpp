@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "canonicalxml.h"
 #include "canvasservices.h"
 #include "gateway_ether.h"
 #include "group.h"
+#include "logcapture.h"
 #include "mapreader.h"
 #include "meter.h"
 #include "rvmodel.h"
@@ -190,6 +194,95 @@ TEST_F(RVModelMapFile, WrongRootOrBrokenXmlLeavesTheOpenMapAlone)
     }
     EXPECT_EQ(model.open(pathIn(dir, "missing.map"), false), RVOpenStatus::CannotOpen);
     EXPECT_EQ(model.m_pmus.size(), fixtures);
+}
+
+// A path that is no regular file, or a file above the size bound, is refused
+// before anything is read, as a bad map; the open map stays as it was.
+TEST_F(RVModelMapFile, NoRegularFileOrAFileTooLargeIsRefusedUnread)
+{
+    fillEveryKind();
+    const qsizetype fixtures = model.m_pmus.size();
+    const QString link = pathIn(dir, "zero.map");
+    ASSERT_EQ(::symlink("/dev/zero", link.toLocal8Bit().constData()), 0);
+    const QString large = pathIn(dir, "large.map");
+    writeFile(large, "<KXML version=\"13\">");
+    // Sparse: one byte above the bound costs no disk.
+    ASSERT_EQ(::truncate(large.toLocal8Bit().constData(), (off_t(256) << 20) + 1), 0);
+    const QString folder = pathIn(dir, "folder.map");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case
+    {
+        QString path;
+        const char* logged;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {link, "not a regular file"},
+        {folder, "not a regular file"},
+        {large, "file larger than 268435456 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        fwtest::LogCapture log(100);
+        EXPECT_EQ(model.open(c.path, false), RVOpenStatus::InvalidXml);
+        EXPECT_EQ(log.matching(QStringLiteral("doc.setContent failed:")).filter(QLatin1String(c.logged)).size(), 1)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(model.m_pmus.size(), fixtures);
+    }
+    fwtest::LogCapture log(100);
+    EXPECT_EQ(model.open(pathIn(dir, "missing.map"), false), RVOpenStatus::CannotOpen);
+    EXPECT_EQ(log.matching(QStringLiteral("file.open failed")).size(), 1);
+}
+
+// The log says what made a read fail: the real position of invalid UTF-8,
+// the attribute that dropped a fixture; a world scale that is not a finite
+// number is refused, as one that is not a number.
+TEST_F(RVModelMapFile, ReadMessagesNameTheCause)
+{
+    const QString path = pathIn(dir, "cause.map");
+    QByteArray text = "<!DOCTYPE KXML>\n<KXML version=\"13\">\n";
+    for (int line = 3; line < 19; ++line)
+        text += " <Foo/>\n";
+    text += " <Foo a=\"\xc3\xa9t\xc3\xa9\xff\"/>\n</KXML>\n";
+    writeFile(path, text);
+    {
+        fwtest::LogCapture log(100);
+        EXPECT_EQ(model.open(path, false), RVOpenStatus::InvalidXml);
+        // The bad byte follows ` <Foo a="été`: the 13th character of line 19.
+        EXPECT_EQ(log.matching(QStringLiteral("line: 19 col: 13")).size(), 1)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+
+    writeFile(path, "<KXML version=\"13\"><PMU uuid=\"{11111111-2222-3333-4444-555555555555}\" sn=\"0a1b2c3d\" "
+                    "map_zone_id=\"zz\"/></KXML>");
+    {
+        fwtest::LogCapture log(100);
+        EXPECT_EQ(model.open(path, false), RVOpenStatus::ContentError);
+        EXPECT_EQ(log.matching(QStringLiteral("Skipping pmu")).filter(QStringLiteral("bad map_zone_id \"zz\"")).size(),
+                  1)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+
+    struct Scale
+    {
+        const char* text;
+        double read;
+    } scales[] = {{"nan", 7}, {"inf", 7}, {"-INF", 7}, {"-1e999", 7}, {"1e40", 7}, {"abc", 7}, {"25.5", 25.5}};
+    for (const Scale& c : scales) {
+        SCOPED_TRACE(c.text);
+        model.m_worldScale.m_xPPM = 7;
+        writeFile(path, QByteArray("<KXML version=\"13\"><WorldScale><XPPM>") + c.text +
+                            "</XPPM><YPPM>2</YPPM></WorldScale></KXML>");
+        fwtest::LogCapture log(100);
+        EXPECT_EQ(model.open(path, false), RVOpenStatus::Success);
+        EXPECT_EQ(model.m_worldScale.m_xPPM, c.read);
+        EXPECT_EQ(model.m_worldScale.m_yPPM, 2);
+        EXPECT_EQ(log.matching(QStringLiteral("Couldn't convert")).filter(QStringLiteral("XPPM")).size(),
+                  c.read == 7 ? 1 : 0);
+        const QString out = pathIn(dir, "scale.map");
+        ASSERT_EQ(model.save(out), RVSaveStatus::Success);
+        EXPECT_FALSE(readAll(out).contains("nan")) << readAll(out).constData();
+        EXPECT_FALSE(readAll(out).contains("inf"));
+    }
 }
 
 TEST_F(RVModelMapFile, FutureVersionReadsEverythingAndIsWrittenBack)

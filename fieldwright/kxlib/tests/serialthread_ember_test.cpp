@@ -162,6 +162,56 @@ TEST_F(AshDecoder, InSequenceRepeatedAndOutOfSequenceDataFrames)
     EXPECT_EQ(log.matching(QStringLiteral("Invalid control code")).size(), 1);
 }
 
+// The forms a key can take in the log: as text, its bytes in hex either way,
+// and the bytes as the wire carries them (randomised at the frame's offset).
+QStringList keyForms(const QByteArray& key, const QByteArray& wireBytes)
+{
+    QStringList forms {QString::fromLatin1(key)};
+    for (const QByteArray& b : {key, wireBytes}) {
+        forms << KXDebug::HexString(b) << QString::fromLatin1(b.toHex()) << QString::fromLatin1(b.toHex()).toUpper();
+        forms << QString::fromLatin1(b.left(8).toHex());
+    }
+    return forms;
+}
+
+// The text of the log, with the byte lines' values joined as well.
+QString logText(const QStringList& lines)
+{
+    QString bytes;
+    for (const QString& l : lines)
+        if (l.contains(QLatin1String("Read byte:")))
+            bytes += l.section(QLatin1Char(' '), -1).remove(QLatin1Char('"'));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + bytes;
+}
+
+TEST(AshKeys, ReceivedAndSentFramesWithKeysShowNoKeyAtAnyLevel)
+{
+    fwtest::LogCapture log {1000};
+    FrameSink sink;
+    SerialThread_Ember link(QStringLiteral("/nonexistent/tty.none"), &sink, 115200, false);
+    // A fixture's reply to the key register read, as the radio hands it over.
+    const QByteArray key("00112233445566778899AABBCCDDEEFF");
+    const QByteArray ezsp = hex("01 90 45") + QByteArray(19, char(0x01)) + "G0073: " + key;
+    const QByteArray randomised = ash::randomise(ezsp);
+    const QByteArray wireKey = randomised.mid(ezsp.indexOf(key), key.size());
+    link.handleBytes(ash::frame(0x00, randomised));
+    ASSERT_EQ(log.matching(QStringLiteral("ST << [")).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("ST << [ 00 ** ")).size(), 1);
+    EXPECT_EQ(log.matching(QStringLiteral("ST ^^ [")).size(), 1);
+    // The same text sent (a key write through the radio).
+    QByteArray pkt;
+    const QByteArray sent = hex("02 00 34") + QByteArray(16, char(0x01)) + "S0073 " + key;
+    SerialThread_Ember::buildPacket(pkt, 0x00, ash::randomise(sent), true);
+    const QString text = logText(log.lines());
+    for (const QString& form : keyForms(key, wireKey) + keyForms(key, ash::randomise(sent).mid(sent.indexOf(key), 16)))
+        EXPECT_FALSE(text.contains(form, Qt::CaseInsensitive)) << form.toStdString();
+    // Frames without keys are logged in full.
+    log.clear();
+    link.handleBytes(ash::frame(0x10, ash::randomise(hex("02 90 27 34 12"))));
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("ST << [ 10 ")).size(), 1);
+    EXPECT_TRUE(log.matchingUnquoted(QStringLiteral("**")).isEmpty());
+}
+
 // A link on the simulated coprocessor's pseudo-terminal.
 class AshLink : public ::testing::Test
 {
@@ -306,6 +356,42 @@ TEST_F(AshLink, ErrorFrameLeadsToANewResetAndNumbersStartAgain)
     EXPECT_EQ(dataOnly().last().control, 0x00);
     peer.sendEzspFrame(hex("07 80 27 00 00"));
     ASSERT_TRUE(sink.waitForFrames(2));
+}
+
+TEST_F(AshLink, OwnersResetRightAfterTheLinksOwnIsNotRepeated)
+{
+    // The link's own RST has its RSTACK and nothing has been sent since.
+    ASSERT_TRUE(link->sendResetFrame());
+    link->reset();
+    link->sendData(hex("01 00 00 04"));
+    ASSERT_TRUE(peer.waitForEzspRequests(1, 3000));
+    EXPECT_EQ(peer.resets(), 1);
+    // After traffic a reset is a new one.
+    ASSERT_TRUE(link->sendResetFrame());
+    link->reset();
+    EXPECT_TRUE(peer.waitForResets(2, 3000));
+}
+
+TEST(AshReset, PendingResetIsSharedUntilItsAckTimeHasPassed)
+{
+    fwtest::OffsetClock clock;
+    RadioCoprocessorPty peer;
+    peer.setIgnoreReset(true);
+    FrameSink sink;
+    SerialThread_Ember link(peer.slavePath(), &sink, 115200, false);
+    link.setClock(&clock);
+    link.start();
+    ASSERT_TRUE(peer.waitForResets(1, 3000));
+    // Owner and loop asking together: one RST on the wire.
+    EXPECT_TRUE(link.sendResetFrame());
+    EXPECT_TRUE(link.isResetPending());
+    // An RST left unanswered past its time is written again when the owner asks.
+    clock.advance(SerialThread_Ember::s_rstAckMaxMs);
+    EXPECT_TRUE(link.sendResetFrame());
+    EXPECT_TRUE(peer.waitForResets(2, 3000));
+    EXPECT_EQ(peer.resets(), 2);
+    link.m_stopRequested = true;
+    link.wait();
 }
 
 }  // namespace

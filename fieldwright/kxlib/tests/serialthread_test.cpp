@@ -5,6 +5,7 @@
 
 #include "fixtureunitpty.h"
 #include "logcapture.h"
+#include "logfile.h"
 #include "testhome.h"
 #include "linesplitter.h"
 #include "serialthread.h"
@@ -199,15 +200,38 @@ TEST(LineSplitter, OverlongLinesAreDroppedUpToTheirEnd)
 TEST(SerialThread, EndlessLineIsDroppedAndTheLinkGoesOn)
 {
     fwpeer::FixtureUnitPty pty;
+    fwtest::LogFile log(700);  // the default level
+    ASSERT_TRUE(log.isOpen());
+    const qint64 before = log.size();
+    {
+        Link link(pty.slavePath());
+        const QByteArray junk(1024 * 1024, 'A');
+        for (int i = 0; i < 50; ++i)  // 50 MiB without a line end
+            ASSERT_TRUE(pty.writeRaw(junk));
+        ASSERT_TRUE(pty.writeRaw("\rOK\r"));
+        ASSERT_TRUE(link.sink.waitForLines(1, 100000));
+        EXPECT_EQ(link.sink.lines(), QStringList {"OK"});
+    }
+    EXPECT_LT(log.size() - before, 64 * 1024);
+    const QString text = QString::fromLatin1(log.contents()).remove(QLatin1Char('"'));
+    EXPECT_EQ(text.count("Line longer than 1024 characters"), 1);
+    EXPECT_EQ(text.count("begins " + QString(LineSplitter::s_logPrefix, QLatin1Char('A')) + " \n"), 1);
+    EXPECT_EQ(text.count("Dropped line ended after 52428800 characters, 52428736 not logged"), 1);
+}
+
+TEST(SerialThread, UnfinishedDroppedLineIsReportedWhenTheLinkStops)
+{
+    fwpeer::FixtureUnitPty pty;
     fwtest::LogCapture log(100);
-    Link link(pty.slavePath());
-    const QByteArray junk(64 * 1024, 'A');
-    for (int i = 0; i < 64; ++i)  // 4 MiB without a line end
-        ASSERT_TRUE(pty.writeRaw(junk));
-    ASSERT_TRUE(pty.writeRaw("\rOK\r"));
-    ASSERT_TRUE(link.sink.waitForLines(1, 60000));
-    EXPECT_EQ(link.sink.lines(), QStringList {"OK"});
-    EXPECT_EQ(log.matching("Line longer than").size(), 1);
+    {
+        Link link(pty.slavePath());
+        ASSERT_TRUE(pty.writeRaw(QByteArray(3000, 'B')));
+        for (int i = 0; i < 400 && log.matching("Line longer than").isEmpty(); ++i)
+            passes(1);
+        ASSERT_TRUE(pty.waitUntilDrained(3000));
+        passes();
+    }
+    EXPECT_EQ(log.matchingUnquoted("Dropped line unfinished after 3000 characters").size(), 1);
 }
 
 #include "serialthread_test.moc"

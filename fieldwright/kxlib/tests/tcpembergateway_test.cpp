@@ -4,10 +4,14 @@
 #include <QHostAddress>
 #include <QThread>
 
+#include <atomic>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "ethermodulepeer.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "shortaddresscache.h"
@@ -113,6 +117,39 @@ TEST_F(Module, ProtocolPortResetsAndTheGatewayMadeForAModule)
     EXPECT_TRUE(TCPEmberGateway(QStringLiteral("0.0.0.0"), 26).isDHCP());
 }
 
+// The configuration client waits 2000 ms on the clock for each reply; the clock
+// is moved on while it waits.
+TEST_F(Module, RepliesAreAwaitedTwoSecondsOnTheClock)
+{
+    fwtest::OffsetClock clock;
+    KXClock* previous = KXClock::setCurrent(&clock);
+    std::atomic<bool> ticking {true};
+    std::thread ticker([&] {
+        while (ticking) {
+            clock.advance(20);
+            QThread::msleep(1);
+        }
+    });
+    peer.setUdpSilent(true);
+    qint64 before = clock.steadyMs();
+    QString name;
+    EXPECT_FALSE(KXGN(loopback()).getName(name));
+    EXPECT_GE(clock.steadyMs() - before, 2000);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("127.0.0.1 timeout waiting for read")).size(), 1);
+
+    // A wireless reset acknowledged on its third try: two reply waits run out first.
+    peer.setUdpSilent(false);
+    peer.ignoreWirelessResets(2);
+    before = clock.steadyMs();
+    EXPECT_TRUE(KXGN(loopback()).wirelessReset());
+    EXPECT_GE(clock.steadyMs() - before, 4000);
+    EXPECT_EQ(peer.wirelessResets(), 3);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("127.0.0.1 timeout waiting for read")).size(), 3);
+    ticking = false;
+    ticker.join();
+    KXClock::setCurrent(previous);
+}
+
 // A TCP EZSP gateway connected to the module peer.
 class TcpLink : public Module
 {
@@ -162,6 +199,63 @@ TEST_F(TcpLink, OpensOverTheModuleAndCarriesADeviceCommand)
 
     ASSERT_EQ(gw->closeConnection(), KXResult::Success);
     EXPECT_EQ(gw->getTransportConnectionStatus(), KXResult::NetworkDisconnected);
+}
+
+// The socket thread runs the gateway's slots: one held up past the stop's bound
+// is reported then, and the gateway goes only once the thread has ended.
+TEST_F(TcpLink, SocketThreadThatIgnoresItsStopIsReportedAtItsBound)
+{
+    ASSERT_EQ(gw->openConnection(), KXResult::Success);
+    peer.closeClient();
+    ASSERT_TRUE(waitUntil([&] { return gw->getTransportConnectionStatus() == KXResult::NetworkDisconnected; }));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy {false};
+    QMetaObject::invokeMethod(
+        gw.get(),
+        [&busy, released] {
+            busy = true;
+            released.wait();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return busy.load(); }));
+
+    const QString report = QStringLiteral("did not end within 10000 ms");
+    auto ending = std::async(std::launch::async, [this] { gw.reset(); });
+    const bool reported = waitUntil([&] {
+        clock.advance(500);
+        return !log.matchingUnquoted(report).isEmpty();
+    });
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(ending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);  // still awaited
+    release.set_value();
+    ASSERT_EQ(ending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(log.matchingUnquoted(report).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Socket thread of 127.0.0.1 ended after")).size(), 1);
+}
+
+TEST_F(TcpLink, DeviceWaitOnTheSocketThreadEndsAtItsStop)
+{
+    ASSERT_EQ(gw->openConnection(), KXResult::Success);
+    peer.closeClient();
+    ASSERT_TRUE(waitUntil([&] { return gw->getTransportConnectionStatus() == KXResult::NetworkDisconnected; }));
+    std::atomic<bool> waiting {false};
+    std::atomic<bool> ended {false};
+    QMetaObject::invokeMethod(
+        gw.get(),
+        [&] {
+            waiting = true;
+            fwtest::OffsetClock still;  // a long device pause that only the stop can end
+            ended = !KXWorker::devicePause(&still, 600000);
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return waiting.load(); }));
+    ASSERT_EQ(gw->closeConnection(), KXResult::Success);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(log.matchingUnquoted(QStringLiteral("did not end within")).isEmpty());
+    // The link opens again after its thread was stopped.
+    ASSERT_EQ(gw->openConnection(), KXResult::Success);
+    EXPECT_EQ(gw->ping(), 1);
 }
 
 TEST_F(TcpLink, FramesAreReassembledAcrossSegments)

@@ -210,6 +210,40 @@ TEST_F(MapFileBytes, SaveRemovesTheStaleCopyOfItsOwnMap)
     EXPECT_TRUE(readAll(path).startsWith("<!DOCTYPE KXML>\n<KXML "));
 }
 
+// Without a canvas the path points have no items, yet the path is read as
+// with them: the points of every "Path" element join one held element, in
+// the writer's number form, up to a part that is not a number.
+TEST_F(MapFileBytes, PathsWithoutACanvasJoinIntoOneElement)
+{
+    struct Case
+    {
+        const char* paths;
+        RVOpenStatus status;
+        const char* written;
+    } cases[] = {
+        {"<Path points=\"16,32,48,32\"/><Path points=\"64,80\"/>", RVOpenStatus::Success, "16,32,48,32,64,80"},
+        {"<Path points=\"16,32,abc,48\"/><Path points=\"64,80\"/>", RVOpenStatus::ContentError, "16,32"},
+        {"<Path points=\"1234567,10.50,7\"/>", RVOpenStatus::Success, "1.23457e+06,10.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paths);
+        const QString path = pathIn(dir, "paths.map");
+        writeFile(path, QByteArray("<KXML version=\"13\">") + c.paths + "</KXML>");
+        RVModel model;
+        EXPECT_EQ(model.open(path, false), c.status);
+        EXPECT_TRUE(model.m_pathPoints.isEmpty());
+        QString text;
+        ASSERT_EQ(model.getModelAsXMLDocument(text, 13), RVSaveStatus::Success);
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(text));
+        const QDomNodeList written = doc.documentElement().elementsByTagName(QStringLiteral("Path"));
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_EQ(written.at(0).toElement().attribute(QStringLiteral("points")), QLatin1String(c.written));
+        model.purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Hostile files give a status, never a crash or an endless parse.
 TEST_F(MapFileBytes, HostileFilesAreRefusedOrRead)
 {

@@ -109,6 +109,11 @@ QStringList FixtureUnit::answerRegister(const QString& head, const QString& valu
             return error(s_badArgument);
         return {head + QStringLiteral(": ") + m_registers.value(reg)};
     }
+    if (reg == 2 && m_serialWritable && hasValue && value.size() == 8 && isHex(value)) {
+        m_serial = value.toUInt(nullptr, 16);
+        m_registers.insert(reg, hex(m_serial, 8));
+        return {head + QStringLiteral(": ") + m_registers.value(reg)};
+    }
     if (!hasValue || reg == 0 || reg == 2)
         return error(s_badArgument);
     m_registers.insert(reg, value);
@@ -338,6 +343,12 @@ QString FixtureUnit::name() const
 {
     QMutexLocker locker(&m_lock);
     return m_name;
+}
+
+void FixtureUnit::setSerialWritable(bool on)
+{
+    QMutexLocker locker(&m_lock);
+    m_serialWritable = on;
 }
 
 quint32 FixtureUnit::serialNumber() const

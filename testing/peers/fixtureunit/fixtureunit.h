@@ -38,6 +38,9 @@ public:
     void setName(const QString& name);
     QString name() const;
     quint32 serialNumber() const;
+    // A unit of the faulty WQL batch takes a corrected serial number written to register 2
+    // (8 digits) and answers under it from then on; other units refuse the write.
+    void setSerialWritable(bool on);
 
     // Firmware version as the fixture record keeps it (major, minor, patch in bits 40-47,
     // 32-39, 24-31, build date below); written to register 0. Registers that firmware lacks
@@ -122,6 +125,7 @@ private:
     quint32 m_serial;
     quint64 m_firmware = s_defaultFirmware;
     bool m_echo = false;
+    bool m_serialWritable = false;
     QMap<quint32, QString> m_registers;
     QString m_name;
     QMap<quint8, quint32> m_power;

@@ -3,9 +3,14 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "kxclock.h"
 #include "rvnetwork.h"
 
 namespace fwpeer {
+
+namespace {
+std::atomic<quint64> s_traceSeq {0};
+}  // namespace
 
 FakeGateway::FakeGateway(int type, const QString& networkId)
 {
@@ -45,7 +50,7 @@ QStringList FakeGateway::commandTexts(quint64 serialNumber) const
     QMutexLocker locker(&m_lock);
     QStringList texts;
     for (const Command& c : m_commands) {
-        if (c.sn == serialNumber)
+        if (c.kind == Command::Device && c.sn == serialNumber)
             texts << c.text;
     }
     return texts;
@@ -69,6 +74,12 @@ KXResult FakeGateway::getProtocolVersionFromPMU(PMU*, QString& version)
     return KXResult::Success;
 }
 
+void FakeGateway::refuseJoin(const QString& networkId)
+{
+    QMutexLocker locker(&m_lock);
+    m_refused << networkId;
+}
+
 KXResult FakeGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint16)
 {
     quint32 group = 0;
@@ -76,13 +87,34 @@ KXResult FakeGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint
     bool encrypted = false;
     if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted))
         return KXResult::Failure;
+    const QString nwid = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
+    KXClock* clock = m_clock.load() ? m_clock.load() : KXClock::current();
+    QMutexLocker locker(&m_lock);
+    Command c;
+    c.kind = m_refused.contains(nwid) ? Command::JoinRefused : Command::Join;
+    c.networkId = nwid;
+    c.thread = QThread::currentThreadId();
+    c.timeMs = clock->steadyMs();
+    c.seq = ++s_traceSeq;
+    m_commands.append(c);
+    if (c.kind == Command::JoinRefused)
+        return KXResult::Failure;
     m_role = role;
-    m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
+    m_networkId = nwid;
     return KXResult::Success;
 }
 
 KXResult FakeGateway::leaveNetwork()
 {
+    KXClock* clock = m_clock.load() ? m_clock.load() : KXClock::current();
+    QMutexLocker locker(&m_lock);
+    Command c;
+    c.kind = Command::Leave;
+    c.networkId = m_networkId;
+    c.thread = QThread::currentThreadId();
+    c.timeMs = clock->steadyMs();
+    c.seq = ++s_traceSeq;
+    m_commands.append(c);
     m_networkId.clear();
     return KXResult::Success;
 }
@@ -104,11 +136,21 @@ KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QStrin
                                       bool isRetry, bool isEmber)
 {
     const int timeoutMs = deviceCommandTimeout();
+    KXClock* clock = m_clock.load() ? m_clock.load() : KXClock::current();
     std::shared_ptr<FixtureUnit> target;
     {
         QMutexLocker locker(&m_lock);
-        m_commands.append(Command {sn, command, prefixLength, isRetry, isEmber, timeoutMs,
-                                   QThread::currentThreadId()});
+        Command c;
+        c.sn = sn;
+        c.text = command;
+        c.prefixLength = prefixLength;
+        c.isRetry = isRetry;
+        c.isEmber = isEmber;
+        c.timeoutMs = timeoutMs;
+        c.thread = QThread::currentThreadId();
+        c.timeMs = clock->steadyMs();
+        c.seq = ++s_traceSeq;
+        m_commands.append(c);
         target = m_units.value(sn);
     }
     if (!target)
@@ -118,6 +160,12 @@ KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QStrin
     if (plan.kind == FixtureUnitScript::Plan::Disconnect)
         return KXResult::NetworkDisconnected;
     QStringList lines = target->handle(command);
+    if (target->serialNumber() != sn) {
+        // The unit took a new serial number: it answers under that one from now on.
+        QMutexLocker locker(&m_lock);
+        m_units.remove(sn);
+        m_units.insert(target->serialNumber(), target);
+    }
     if (plan.replace)
         lines = plan.lines;
     if (plan.kind == FixtureUnitScript::Plan::Silence || plan.delayMs > timeoutMs)

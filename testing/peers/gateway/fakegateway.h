@@ -2,7 +2,9 @@
 // A lighting gateway without a radio: device commands go by serial number to
 // simulated units (fixtures, sensors, keypads), and every command is recorded
 // with the time-out it was sent with. A unit that does not answer costs no
-// waiting: the command fails at once as a timed-out one would.
+// waiting: the command fails at once as a timed-out one would. Joins and
+// leaves go in the same trace, each entry timed on the gateway's clock, and
+// joins to networks the test names are refused.
 
 #include <QList>
 #include <QMap>
@@ -10,11 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 #include "fixtureunit.h"
 #include "fixtureunitscript.h"
 #include "gateway.h"
+
+class KXClock;
 
 namespace fwpeer {
 
@@ -23,6 +28,9 @@ class FakeGateway : public Gateway
 public:
     struct Command
     {
+        // Device commands carry sn and text; joins and leaves the network id in networkId.
+        enum Kind { Device, Join, JoinRefused, Leave };
+        Kind kind = Device;
         quint64 sn = 0;
         QString text;
         int prefixLength = 0;
@@ -30,6 +38,9 @@ public:
         bool isEmber = false;
         int timeoutMs = 0;  // the time-out the command was sent with
         Qt::HANDLE thread = nullptr;
+        QString networkId;
+        qint64 timeMs = 0;  // steady time on the gateway's clock
+        quint64 seq = 0;    // order over every fake gateway of the process
     };
 
     // Type TypeTCPEmber or TypeUSBEmber makes it count as an EZSP gateway.
@@ -42,8 +53,14 @@ public:
     // Misbehaviour for every unit behind this gateway.
     FixtureUnitScript& script() { return m_script; }
 
+    // Clock of the trace times (KXClock::current() when none is set).
+    void setClock(KXClock* clock) { m_clock = clock; }
+    // Joins to this network fail from now on (router and coordinator alike).
+    void refuseJoin(const QString& networkId);
+
+    // Everything sent, joins and leaves included, oldest first.
     QList<Command> commands() const;
-    // Command texts sent to one serial number, oldest first.
+    // Device command texts sent to one serial number, oldest first.
     QStringList commandTexts(quint64 serialNumber) const;
     void clearCommands();
 
@@ -70,6 +87,8 @@ private:
     QList<Command> m_commands;
     QStringList m_broadcasts;
     FixtureUnitScript m_script;
+    QStringList m_refused;
+    std::atomic<KXClock*> m_clock {nullptr};
 };
 
 }  // namespace fwpeer

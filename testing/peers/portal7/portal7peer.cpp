@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <poll.h>
 #include <stdexcept>
 #include <termios.h>
@@ -73,7 +74,15 @@ Portal7Peer::Portal7Peer(const std::filesystem::path& dir, const std::string& na
     m_link = dir / name;
     std::filesystem::create_directories(dir);
     std::filesystem::create_symlink(slave, m_link);
-    m_thread = std::thread([this] { run(); });
+    // The constructor returns once the thread is in its loop, which takes no
+    // lock: a test that forks next does not copy a lock the starting thread holds.
+    std::promise<void> running;
+    auto started = running.get_future();
+    m_thread = std::thread([this, &running] {
+        running.set_value();
+        run();
+    });
+    started.wait();
 }
 
 Portal7Peer::~Portal7Peer()

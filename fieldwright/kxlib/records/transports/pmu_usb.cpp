@@ -8,6 +8,8 @@
 #include <chrono>
 
 #include "elapsedmsecs.h"
+#include "kxclock.h"
+#include "kxworker.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -83,6 +85,11 @@ void PMU_USB::wakeWaiter()
     m_wake.notify_all();
 }
 
+KXClock* PMU_USB::clock() const
+{
+    return m_clock ? m_clock : KXClock::current();
+}
+
 KXResult PMU_USB::pmuCommand(const QString& command, QString& reply)
 {
     return pmuCommand(command, reply, 0);
@@ -101,27 +108,37 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
     ++m_totalCommands;
     m_serialThread->sendPacket(command + QLatin1Char('\r'));
 
-    const QTime start = QTime::currentTime();
+    KXClock* const waitClock = clock();
+    const QTime start = waitClock->timeOfDay();
     QTime end = start;
     if (KXDebug d(200, Q_FUNC_INFO); d.isCollecting())
         d << "start" << timeText(start);
 
     int elapsed = 0;
+    bool cancelled = false;
     QThread::yieldCurrentThread();
     while (m_waitingForReply) {
         if (m_usbDisconnected)
             return KXResult::UsbDisconnected;
-        end = QTime::currentTime();
+        end = waitClock->timeOfDay();
         elapsed = elapsedMsecs(start, end);
         if (elapsed > limitMs)
             break;
-        // The reader thread wakes this wait when a line ends it or the cable goes.
+        // The worker this command runs for was stopped: no reply is awaited any more.
+        if (KXWorker::currentCancelled()) {
+            cancelled = true;
+            break;
+        }
+        // The reader thread wakes this wait when a line ends it or the cable goes; a stop
+        // flag is looked at every 20 ms.
         std::unique_lock lock(m_wakeLock);
-        m_wake.wait_for(lock, std::chrono::milliseconds(qBound(1, limitMs - elapsed, 50)),
+        m_wake.wait_for(lock, std::chrono::milliseconds(qBound(1, limitMs - elapsed, 20)),
                         [this] { return !m_waitingForReply || m_usbDisconnected; });
     }
 
-    if (m_waitingForReply) {
+    if (m_waitingForReply && cancelled) {
+        KXDebug(200, Q_FUNC_INFO) << "cancelled" << timeText(end) << "(" << elapsed << ")";
+    } else if (m_waitingForReply) {
         if (KXDebug d(200, Q_FUNC_INFO); d.isCollecting())
             d << "timeout" << timeText(end) << "(" << elapsed << ">" << limitMs << ")";
         ++m_timeouts;

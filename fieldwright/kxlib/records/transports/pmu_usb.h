@@ -11,6 +11,7 @@
 
 #include "pmucommandset.h"
 
+class KXClock;
 class RVNetwork;
 class SerialThread;
 
@@ -38,6 +39,9 @@ public:
     QString portName() const { return m_portName; }
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Clock of the reply waits (KXClock::current() unless set).
+    void setClock(KXClock* clock) { m_clock = clock; }
+    KXClock* clock() const;
     bool usbDisconnected() const { return m_usbDisconnected; }
 
     bool toDomElementWorker(QDomElement element, int version) override;
@@ -76,6 +80,10 @@ public slots:
 
 protected:
     KXResult exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs) override;
+    KXResult issuedExchange(const QString& request, int prefixLength, QString& reply) override
+    {
+        return issueCommand(request, reply, prefixLength);
+    }
     QString origin() const override;
     int replyTimeoutMs() const override { return m_timeoutMs; }
 
@@ -101,6 +109,7 @@ private:
     QString m_lastReply;
     std::atomic<bool> m_waitingForReply {false};
     int m_timeoutMs = 8000;
+    KXClock* m_clock = nullptr;
     std::atomic<bool> m_usbDisconnected {false};
     std::mutex m_wakeLock;
     std::condition_variable m_wake;

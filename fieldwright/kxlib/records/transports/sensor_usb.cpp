@@ -7,6 +7,8 @@
 #include "devicepause.h"
 #include "elapsedmsecs.h"
 #include "elementform.h"
+#include "kxclock.h"
+#include "kxworker.h"
 #include "secretmask.h"
 #include "sensorprogramming.h"
 #include "serialthread.h"
@@ -58,6 +60,11 @@ Sensor_USB::~Sensor_USB()
                               << m_maxCompletionMs * 100.0 / timeout << "%)";
 }
 
+KXClock* Sensor_USB::clock() const
+{
+    return m_clock ? m_clock : KXClock::current();
+}
+
 KXResult Sensor_USB::sensorCommand(const QString& command, QString& reply)
 {
     return this->command(command, reply, 0);
@@ -77,11 +84,13 @@ KXResult Sensor_USB::command(const QString& command, QString& reply, int timeout
     ++m_totalCommands;
     m_serialThread->sendPacket(command + QLatin1Char('\r'));
 
-    const QTime start = QTime::currentTime();
+    KXClock* const waitClock = clock();
+    const QTime start = waitClock->timeOfDay();
     QTime now = start;
     KXDebug(200, Q_FUNC_INFO) << "start" << timeText(start);
     int elapsed = 0;
     bool answered = false;
+    bool cancelled = false;
     for (;;) {
         if (!m_waitingForReply) {
             answered = true;
@@ -89,16 +98,24 @@ KXResult Sensor_USB::command(const QString& command, QString& reply, int timeout
         }
         if (m_usbDisconnected)
             return KXResult::UsbDisconnected;
-        now = QTime::currentTime();
+        now = waitClock->timeOfDay();
         elapsed = elapsedMsecs(start, now);
         if (elapsed > limitMs) {
             answered = !m_waitingForReply;  // a reply that came meanwhile still counts
             break;
         }
+        // The worker this command runs for was stopped: no reply is awaited any more.
+        if (KXWorker::currentCancelled()) {
+            answered = !m_waitingForReply;
+            cancelled = !answered;
+            break;
+        }
         QThread::yieldCurrentThread();
     }
 
-    if (!answered) {
+    if (cancelled) {
+        KXDebug(200, Q_FUNC_INFO) << "cancelled" << timeText(now) << "(" << elapsed << ")";
+    } else if (!answered) {
         KXDebug(200, Q_FUNC_INFO) << "timeout" << timeText(now) << "(" << elapsed << ">" << limitMs << ")";
         ++m_timeouts;
     } else {

@@ -9,6 +9,7 @@
 
 #include "sensor.h"
 
+class KXClock;
 class SerialThread;
 
 class Sensor_USB : public Sensor
@@ -43,6 +44,9 @@ public:
     QString portName() const { return m_portName; }
     int commandTimeoutMs() const { return m_commandTimeoutMs; }
     void setCommandTimeoutMs(int ms) { m_commandTimeoutMs = ms; }
+    // Clock of the reply waits (KXClock::current() unless set).
+    void setClock(KXClock* clock) { m_clock = clock; }
+    KXClock* clock() const;
 
 signals:
     void sigUsbDisconnected();
@@ -74,6 +78,7 @@ private:
     QString m_reply;
     SerialThread* m_serialThread = nullptr;
     int m_commandTimeoutMs = 8000;
+    KXClock* m_clock = nullptr;
     std::atomic<bool> m_usbDisconnected {false};
     int m_totalCommands = 0;
     int m_successes = 0;

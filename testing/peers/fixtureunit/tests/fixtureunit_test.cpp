@@ -99,6 +99,14 @@ TEST(FixtureUnit, FirmwareVersionDecidesWhichRegistersExist)
     unit.setFirmwareVersion(0x010009140C01ull);
     EXPECT_EQ(unit.handle("G0000"), QStringList {"G0000: 010009140C01"});
     EXPECT_EQ(unit.handle("S0002 00000001"), QStringList {"ERROR: 02"});  // the serial number is the unit's own
+
+    // A unit of the faulty WQL batch takes the corrected number, 8 digits only.
+    FixtureUnit wql(0x0A001234);
+    wql.setSerialWritable(true);
+    EXPECT_EQ(wql.handle("S0002 0B01"), QStringList {"ERROR: 02"});
+    EXPECT_EQ(wql.handle("S0002 0B011234"), QStringList {"S0002: 0B011234"});
+    EXPECT_EQ(wql.serialNumber(), 0x0B011234u);
+    EXPECT_EQ(wql.handle("G0002"), QStringList {"G0002: 0B011234"});
 }
 
 TEST(FixtureUnit, BoardsBusAndLogs)

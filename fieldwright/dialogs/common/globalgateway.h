@@ -17,6 +17,7 @@
 
 class EmberDialog;
 class EmberGateway;
+class Gateway;
 class Gateway_USB_Ember;
 class KXClock;
 class QWidget;
@@ -55,12 +56,9 @@ public:
     void msSleepWithEvents(int ms);
     EmberDialog* prompt() const { return m_prompt; }
 
-    // Seams: the clock of the waits, the listing of the USB serial ports and a
-    // set-up of each adapter opened (production: system clock, the serial
-    // ports of the system, nothing).
+    // Seam: the clock of the waits (production: the system clock). The ports
+    // probed and the adapters made come through DiscoveryAgent and its seams.
     void setClock(KXClock* clock);
-    void setPortLister(std::function<QStringList()> lister);
-    void setGatewaySetup(std::function<void(Gateway_USB_Ember*)> setup);
 
 public slots:
     void slot_cancelDialog();
@@ -72,8 +70,8 @@ private:
     void sleepMs(int ms);
     // Takes the adapter out under the lock; true when this call released it.
     bool releaseGateway(EmberGateway* only = nullptr);
-    // Scans the listed ports; the first radio gateway found, or null.
-    Gateway_USB_Ember* scanForGateway();
+    // One USB discovery of radio gateways; the first one found, or null.
+    Gateway* scanForGateway();
     KXResult joinAs(EmberGateway* gateway, int role, quint64 extendedPanId, quint64 channelMask,
                     unsigned int hopCount);
 
@@ -84,6 +82,4 @@ private:
     EmberDialog* m_prompt = nullptr;
     std::atomic<bool> m_cancelled {false};
     KXClock* m_clock = nullptr;
-    std::function<QStringList()> m_portLister;
-    std::function<void(Gateway_USB_Ember*)> m_gatewaySetup;
 };

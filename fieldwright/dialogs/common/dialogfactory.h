@@ -1,16 +1,20 @@
 #pragma once
 // The one road from the application shell to the dialogs it runs, so that the
 // windows can be tested before a dialog exists and tests can put stand-ins in.
+// The program installs the real dialogs at start.
 
-class BifurcationDialog;
 #include <QList>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
+class AddFixturesHandle;
+class BifurcationDialog;
+class DialogHost;
 class Group;
 class Keypad;
 class LevKeypad;
-class MainWindow;
 class MapEditor;
 class MBGateway;
 class Meter;
@@ -43,8 +47,8 @@ public:
     // The map editor's identity, shown from and read into editor; true when accepted.
     virtual bool runRegistration(QWidget* parent, MapEditor& editor) = 0;
     // The configuration of newly added adapter fixtures, reporting map
-    // changes to the window; nothing until that dialog exists.
-    virtual void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, MainWindow* window);
+    // changes to the host; nothing until that dialog exists.
+    virtual void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host);
     // "Map Info" with the map's last editor; null shows every field as "-".
     virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
     // The preferences; true when accepted (the dialog stored its settings).
@@ -61,12 +65,12 @@ public:
     virtual bool runSpecifyXY(QWidget* parent, double& x, double& y);
 
     // Edit dialogs of the map's records, modal, true when accepted. Those
-    // that report map changes send them to the window's slotMapChanged.
+    // that report map changes send them to the host's slotMapChanged.
     // Until a dialog exists it answers not accepted.
     virtual bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew);
-    virtual bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, MainWindow* window);
+    virtual bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host);
     virtual bool runNetworkDialog(QWidget* parent, const QString& nwid);
-    virtual bool runGatewayDialog(QWidget* parent, const QString& nwid, MainWindow* window);
+    virtual bool runGatewayDialog(QWidget* parent, const QString& nwid, DialogHost& host);
     virtual bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew);
     virtual bool runVntKeypadDialog(QWidget* parent, LevKeypad* keypad);
     virtual bool runMBGatewayDialog(QWidget* parent, MBGateway* gateway, bool isNew);
@@ -75,25 +79,21 @@ public:
     virtual bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew);
     // Adding wizards: one sensor of the kind, one Vantora keypad (modal, true
     // when accepted), and the modeless add-fixtures wizard placing at a point.
-    virtual bool runAddSensor(QWidget* parent, int kind, MainWindow* window);
-    virtual bool runAddVntKeypad(QWidget* parent, MainWindow* window);
-    virtual void showAddFixtures(MainWindow* window, const QPointF& at);
+    virtual bool runAddSensor(QWidget* parent, int kind, DialogHost& host);
+    virtual bool runAddVntKeypad(QWidget* parent, DialogHost& host);
+    // The add-mode add-fixtures wizard a window keeps while it lives (parent:
+    // that window; the wizard reports to host); null until the wizard exists.
+    virtual std::unique_ptr<AddFixturesHandle> createAddFixtures(QWidget* parent, RVModel* model, DialogHost& host);
+    // Shows the wizard kept for host at the point; nothing when it keeps none.
+    // parent: the window the modeless wizard belongs to.
+    virtual void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at);
+    // Replaces pmu through a modal wizard over the map of host's kept wizard;
+    // true when the new fixture took the old one's place.
+    virtual bool runReplaceFixture(DialogHost& host, PMU* pmu);
 
-    // The installed factory; the real dialogs until another is installed.
+    // The installed factory; until one is, every dialog answers closed or
+    // not accepted.
     static DialogFactory& instance();
-    // Installs a factory (not owned); null puts the real one back.
+    // Installs a factory (not owned); null takes it out again.
     static void install(DialogFactory* factory);
-};
-
-// The real dialogs.
-class WidgetDialogFactory : public DialogFactory
-{
-public:
-    int runSelectDemoMode(QWidget* parent) override;
-    void runReleaseNotes(QWidget* parent) override;
-    bool runRegistration(QWidget* parent, MapEditor& editor) override;
-    void runMapInfo(QWidget* parent, MapEditor* editor) override;
-    bool runPreferences(QWidget* parent) override;
-    bool runSelectMany(QWidget* parent, RVModel* model, SelectManyChoice& choice) override;
-    bool runSpecifyXY(QWidget* parent, double& x, double& y) override;
 };

@@ -1,12 +1,12 @@
 #include "globalgateway.h"
 
 #include <QCoreApplication>
-#include <QSerialPortInfo>
 #include <QThread>
 #include <QWidget>
 
 #include "bifurcationdialog.h"
 #include "dialogfactory.h"
+#include "discoveryagent.h"
 #include "emberdialog.h"
 #include "gateway_usb_ember.h"
 #include "kxclock.h"
@@ -26,16 +26,6 @@ void logLine(int level, const char* function, const QString& text)
 QString hex(quint64 value, int width)
 {
     return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0'));
-}
-
-// USB serial ports of the system.
-QStringList systemUsbPorts()
-{
-    QStringList ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        if (info.hasVendorIdentifier())
-            ports << info.systemLocation();
-    return ports;
 }
 
 }  // namespace
@@ -64,16 +54,6 @@ void GlobalGateway::setClock(KXClock* clock)
     m_clock = clock;
 }
 
-void GlobalGateway::setPortLister(std::function<QStringList()> lister)
-{
-    m_portLister = std::move(lister);
-}
-
-void GlobalGateway::setGatewaySetup(std::function<void(Gateway_USB_Ember*)> setup)
-{
-    m_gatewaySetup = std::move(setup);
-}
-
 EmberGateway* GlobalGateway::getGateway(QWidget* parent, bool wait)
 {
     if (parent)
@@ -94,18 +74,14 @@ std::shared_ptr<EmberGateway> GlobalGateway::holdGateway()
     return m_gateway;
 }
 
-Gateway_USB_Ember* GlobalGateway::scanForGateway()
+Gateway* GlobalGateway::scanForGateway()
 {
-    const QStringList ports = m_portLister ? m_portLister() : systemUsbPorts();
-    for (const QString& port : ports) {
-        auto* gateway = new Gateway_USB_Ember(port, 115200, false);
-        if (m_gatewaySetup)
-            m_gatewaySetup(gateway);
-        if (gateway->isRealGateway())
-            return gateway;  // the first one found; the other ports stay closed
-        delete gateway;
-    }
-    return nullptr;
+    // The agent probes only the ports whose USB ids name a wireless adapter, so
+    // the user's other USB serial devices get no reset frames; it stops at the
+    // first one found, and deletes whatever stays in its lists.
+    DiscoveryAgent agent;
+    agent.discoverGateway_usbs(false);
+    return agent.m_gateways.isEmpty() ? nullptr : agent.m_gateways.takeFirst();
 }
 
 void GlobalGateway::pollForEmberGateway(bool wait)
@@ -117,7 +93,12 @@ void GlobalGateway::pollForEmberGateway(bool wait)
         if (m_cancelled)
             return;
         KXDebug(100, Q_FUNC_INFO);
-        Gateway_USB_Ember* found = scanForGateway();
+        Gateway* any = scanForGateway();
+        auto* found = qobject_cast<Gateway_USB_Ember*>(any);
+        if (any && !found) {
+            delete any;
+            continue;
+        }
         if (found) {
             // Released on the instance's thread, and only once.
             if (found->thread() != thread())

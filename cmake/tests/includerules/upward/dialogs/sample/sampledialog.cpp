@@ -1,0 +1,2 @@
+#include "sampledialog.h"
+#include "../../app/mainwindow.h"

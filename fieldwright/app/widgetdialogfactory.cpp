@@ -1,0 +1,113 @@
+#include "widgetdialogfactory.h"
+
+#include "addfixturesdialoghandle.h"
+#include "dialoghost.h"
+#include "mapeditordialog.h"
+#include "preferencesdialog.h"
+#include "prompts.h"
+#include "registrationdialog.h"
+#include "releasenotesdialog.h"
+#include "rvmodel.h"
+#include "selectdemomodedialog.h"
+#include "selectmanydialog.h"
+#include "specifyxydialog.h"
+#include "templatetypedialog.h"
+#include "zonedialog.h"
+
+int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
+{
+    SelectDemoModeDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
+    return dialog.m_choice;
+}
+
+void WidgetDialogFactory::runReleaseNotes(QWidget* parent)
+{
+    ReleaseNotesDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
+}
+
+bool WidgetDialogFactory::runRegistration(QWidget* parent, MapEditor& editor)
+{
+    RegistrationDialog dialog(parent);
+    dialog.setInfo(editor);
+    Prompts::activateWhenShown(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.getInfo(editor);
+    return true;
+}
+
+void WidgetDialogFactory::runMapInfo(QWidget* parent, MapEditor* editor)
+{
+    MapEditorDialog dialog(parent);
+    if (editor)
+        dialog.setMapEditor(*editor);
+    dialog.exec();
+}
+
+bool WidgetDialogFactory::runPreferences(QWidget* parent)
+{
+    PreferencesDialog dialog(parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runTemplateType(QWidget* parent, int& type, int& format)
+{
+    TemplateTypeDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    type = dialog.getTemplateType();
+    format = dialog.getTemplateFormat();
+    return true;
+}
+
+bool WidgetDialogFactory::runSelectMany(QWidget* parent, RVModel* model, SelectManyChoice& choice)
+{
+    SelectManyDialog dialog(model, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choice.text = dialog.getText();
+    choice.gatherHorizontally = dialog.gatherHorizontallyIsChecked();
+    choice.gatherVertically = dialog.gatherVerticallyIsChecked();
+    choice.deselect = dialog.deselectFixturesIsChecked();
+    return true;
+}
+
+bool WidgetDialogFactory::runSpecifyXY(QWidget* parent, double& x, double& y)
+{
+    SpecifyXYDialog dialog(parent, x, y);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.getXY(x, y);
+    return true;
+}
+
+std::unique_ptr<AddFixturesHandle> WidgetDialogFactory::createAddFixtures(QWidget* parent, RVModel* model,
+                                                                          DialogHost& host)
+{
+    return std::make_unique<AddFixturesDialogHandle>(parent, model, host);
+}
+
+void WidgetDialogFactory::showAddFixtures(QWidget*, DialogHost& host, const QPointF& at)
+{
+    if (AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host))
+        kept->showAt(at);
+}
+
+bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
+{
+    AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
+    return kept && kept->runReplaceFixture(pmu);
+}
+
+bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)
+{
+    if (zones.isEmpty())
+        return false;
+    ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
+    QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    return dialog.exec() == QDialog::Accepted;
+}

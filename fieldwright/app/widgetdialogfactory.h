@@ -1,0 +1,21 @@
+#pragma once
+// The real dialogs behind the dialog factory; the program installs one at start.
+
+#include "dialogfactory.h"
+
+class WidgetDialogFactory : public DialogFactory
+{
+public:
+    int runSelectDemoMode(QWidget* parent) override;
+    void runReleaseNotes(QWidget* parent) override;
+    bool runRegistration(QWidget* parent, MapEditor& editor) override;
+    void runMapInfo(QWidget* parent, MapEditor* editor) override;
+    bool runPreferences(QWidget* parent) override;
+    bool runTemplateType(QWidget* parent, int& type, int& format) override;
+    bool runSelectMany(QWidget* parent, RVModel* model, SelectManyChoice& choice) override;
+    bool runSpecifyXY(QWidget* parent, double& x, double& y) override;
+    std::unique_ptr<AddFixturesHandle> createAddFixtures(QWidget* parent, RVModel* model, DialogHost& host) override;
+    void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at) override;
+    bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
+    bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+};

@@ -1,0 +1,176 @@
+#pragma once
+// The wizard through which fixtures enter the map, by USB cable, by typed
+// serial number or by wireless discovery. A page stack under a header; each
+// page has a setup (wired once), a start (entered), a finish (left) and, when
+// timed, a poll. In add mode the window keeps one modeless instance; in
+// replace mode an instance replaces one fixture, modally.
+
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+class DialogHost;
+class FixtureCharacterization;
+class KXClockTimer;
+class PMU;
+class QLabel;
+class QTableWidgetItem;
+class QThread;
+class RVModel;
+class Ui_AddFixturesDialog;
+
+class AddFixturesDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum AddPath { None = 0, Usb = 1, SnEntry = 2, Discover = 3 };
+
+    // parent: the window the wizard belongs to; host: its crosshair and reports.
+    AddFixturesDialog(RVModel* model, bool replaceMode, DialogHost& host, QWidget* parent);
+    ~AddFixturesDialog() override;
+
+    Ui_AddFixturesDialog* ui() const { return m_ui.get(); }
+
+    void setDefaultZone(const QUuid& zone);
+    // Forgets the proposed name, so that the next one is fresh for the map.
+    void reset();
+    // The fixture being blinked; none until the discovery page blinks one.
+    PMU* getBlinkerPMU() const;
+    void interruptBlink();
+
+    // The name for the next fixture: in add mode the last one stepped on
+    // until it is free in the map (kept in m_savedFixtureName first), or the
+    // map's next free name; in replace mode the replaced fixture's.
+    QString proposeFixtureName();
+
+    // The shared helpers of the pages.
+    void reportTextProgress(QLabel* label, const QString& text);
+    static void setSignalStrengthIconForItem(QTableWidgetItem* item, int rssi);
+    static QString signalStrengthIconPath(int rssi);
+    static void setSyncStatusIconForItem(QTableWidgetItem* item, int icon);
+    bool pmuNameIsUnique(const QString& name) const;
+    bool validatedForCurrentEncryptionStatus();
+    void loadFixtureCharacterizations();
+    void loadMapFixtureConfigurations();
+    void loadInternalFixtureConfigurations();
+    void loadUserFixtureConfigurations();
+    // Appends unless an equal one is listed; false (and a read one deleted) when not added.
+    bool addFixtureCharacterizationIfUnique(FixtureCharacterization* characterization);
+
+    // A stretch of page work that lets pending events run: a close asked for
+    // meanwhile (Cancel, Escape, the window's close) waits until the last
+    // pass ends, so that no pass goes on with a deleted fixture.
+    class Pass
+    {
+    public:
+        explicit Pass(AddFixturesDialog& dialog);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        AddFixturesDialog& m_dialog;
+    };
+    bool passRunning() const { return m_passDepth > 0; }
+
+    // Members the pages and the caller share.
+    RVModel* m_model = nullptr;
+    DialogHost& m_mainWindow;
+    const bool m_replaceMode;
+    AddPath m_path = None;
+    PMU* m_pmu = nullptr;
+    bool m_pmuInMap = false;
+    PMU* m_replacedPMU = nullptr;
+    bool m_replaced = false;
+    bool m_closing = false;
+    QPointF m_defaultXY;
+    QString m_fixtureName;
+    QString m_savedFixtureName;
+    quint64 m_prodCode = 0;
+    QDateTime m_usbAccessStart;
+    int m_progressDots = 0;
+    QThread* m_blinker = nullptr;
+    QList<QUuid> m_addedKXAs;
+    QList<FixtureCharacterization*> m_fixtureCharacterizations;
+    KXClockTimer* m_usbConnectTimer = nullptr;
+    KXClockTimer* m_usbConnectProgressTimer = nullptr;
+    KXClockTimer* m_usbAccessTimer = nullptr;
+    KXClockTimer* m_usbDisconnectTimer = nullptr;
+    KXClockTimer* m_discoverWaitTimer = nullptr;
+    int m_discoverSelectedRow = -1;
+    bool m_discovering = false;
+    QString m_discoverJoinedNetwork;
+
+signals:
+    void sigPMUSelected(PMU* pmu);
+    void sigMapChanged();
+    void sigKXAsAdded(QList<QUuid>& uuids);
+
+public slots:
+    // Shows the intro page (also when already shown), with the saved geometry.
+    void show();
+    void reject() override;
+    void closeDownDialog();
+    void slot_discover_clearStatusLabel();
+
+    void sharedIntro_page_start();
+    void sharedIntro_page_finish();
+    void usbConnect_page_start();
+    void usbAccess_page_start();
+    void sharedIdentify_page_start();
+    void sharedIdentify_page_finish();
+    void sharedConfig_page_start();
+    void sharedConfigReplacing_page_start();
+    void sharedConfig_page_updateButtons();
+    void sharedConfig_page_finish();
+    void sharedProgram_page_start();
+    void sharedProgramReplacing_page_start();
+    void sharedProgram_page_finish();
+    void usbDisconnect_page_start();
+    void usbDisconnect_page_poll();
+    void usbDisconnect_page_finish();
+    void snEntry_page_start();
+    void snEntry_page_checkSN();
+    void snEntry_page_finish_program_later();
+    void sharedLater_page_start();
+    void sharedLater_page_finish();
+    void discover_page_start();
+    void discover_page_rebuild_table_list();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Shows the page with its header text and icon.
+    void enterPage(int index, const QString& header, const QString& icon);
+    // The close step of Cancel, Escape, the window's close and Done.
+    void aboutToClose();
+    // Runs the close at once, or after the last pass when one runs.
+    void closeWhenIdle(std::function<void()> close);
+    void endPass();
+    void deleteReadCharacterizations();
+
+    void sharedIntro_page_setup();
+    void usbConnect_page_setup();
+    void sharedIdentify_page_setup();
+    void sharedConfig_page_setup();
+    void sharedProgram_page_setup();
+    void usbDisconnect_page_setup();
+    void snEntry_page_setup();
+    void sharedLater_page_setup();
+    void discover_page_setup();
+
+    std::unique_ptr<Ui_AddFixturesDialog> m_ui;
+    // The characterizations this dialog read from files (the map keeps its own).
+    QList<FixtureCharacterization*> m_readCharacterizations;
+    int m_passDepth = 0;
+    std::function<void()> m_pendingClose;
+};

@@ -1,0 +1,100 @@
+#include "addfixturesdialoghandle.h"
+
+#include <QHash>
+
+#include "addfixturesdialog.h"
+#include "dialoghost.h"
+#include "pmu.h"
+
+namespace {
+
+// One kept wizard per window.
+QHash<const DialogHost*, AddFixturesDialogHandle*>& kept()
+{
+    static QHash<const DialogHost*, AddFixturesDialogHandle*> handles;
+    return handles;
+}
+
+}  // namespace
+
+AddFixturesDialogHandle::AddFixturesDialogHandle(QWidget* parent, RVModel* model, DialogHost& host)
+    : m_dialog(new AddFixturesDialog(model, false, host, parent)), m_parent(parent), m_model(model), m_host(host)
+{
+    kept().insert(&host, this);
+}
+
+AddFixturesDialogHandle::~AddFixturesDialogHandle()
+{
+    kept().remove(&m_host);
+    delete m_dialog.data();
+}
+
+AddFixturesDialog* AddFixturesDialogHandle::dialog() const
+{
+    return m_dialog;
+}
+
+AddFixturesDialogHandle* AddFixturesDialogHandle::keptFor(const DialogHost& host)
+{
+    return kept().value(&host, nullptr);
+}
+
+void AddFixturesDialogHandle::showAt(const QPointF& at)
+{
+    if (!m_dialog)
+        return;
+    m_dialog->m_defaultXY = at;
+    m_dialog->show();
+    m_dialog->raise();
+    m_dialog->activateWindow();
+}
+
+bool AddFixturesDialogHandle::isVisible() const
+{
+    return m_dialog && m_dialog->isVisible();
+}
+
+void AddFixturesDialogHandle::hide()
+{
+    if (m_dialog)
+        m_dialog->hide();
+}
+
+void AddFixturesDialogHandle::reset()
+{
+    if (m_dialog)
+        m_dialog->reset();
+}
+
+PMU* AddFixturesDialogHandle::getBlinkerPMU() const
+{
+    return m_dialog ? m_dialog->getBlinkerPMU() : nullptr;
+}
+
+void AddFixturesDialogHandle::interruptBlink()
+{
+    if (m_dialog)
+        m_dialog->interruptBlink();
+}
+
+void AddFixturesDialogHandle::setPMUSelectedReceiver(std::function<void(PMU*)> receiver)
+{
+    if (!m_dialog)
+        return;
+    QObject::disconnect(m_dialog, &AddFixturesDialog::sigPMUSelected, nullptr, nullptr);
+    if (receiver)
+        QObject::connect(m_dialog, &AddFixturesDialog::sigPMUSelected, m_dialog, std::move(receiver));
+}
+
+bool AddFixturesDialogHandle::runReplaceFixture(QWidget* parent, RVModel* model, DialogHost& host, PMU* pmu)
+{
+    AddFixturesDialog dialog(model, true, host, parent);
+    dialog.m_replacedPMU = pmu;
+    host.inModalFrame([&] { return dialog.exec(); });
+    return dialog.m_replaced;
+}
+
+bool AddFixturesDialogHandle::runReplaceFixture(PMU* pmu)
+{
+    return runReplaceFixture(m_parent, m_model, m_host, pmu);
+}

@@ -1,0 +1,3 @@
+#include "addfixtureshandle.h"
+
+AddFixturesHandle::~AddFixturesHandle() = default;

@@ -1,0 +1,66 @@
+#include "dialogfactory.h"
+
+#include "addfixtureshandle.h"
+#include "bifurcationdialog.h"
+
+namespace {
+
+// Stands in while no factory is installed: every dialog closed unanswered.
+class ClosedDialogs : public DialogFactory
+{
+public:
+    int runSelectDemoMode(QWidget*) override { return 0; }
+    void runReleaseNotes(QWidget*) override {}
+    bool runRegistration(QWidget*, MapEditor&) override { return false; }
+    void runMapInfo(QWidget*, MapEditor*) override {}
+    bool runPreferences(QWidget*) override { return false; }
+    int runBifurcation(BifurcationDialog*) override { return QDialog::Rejected; }
+};
+
+DialogFactory* s_installed = nullptr;
+
+}  // namespace
+
+DialogFactory::~DialogFactory() = default;
+
+int DialogFactory::runBifurcation(BifurcationDialog* dialog)
+{
+    return dialog->exec();
+}
+
+void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, DialogHost&) {}
+bool DialogFactory::runTemplateType(QWidget*, int&, int&) { return false; }
+bool DialogFactory::runSelectMany(QWidget*, RVModel*, SelectManyChoice&) { return false; }
+bool DialogFactory::runSpecifyXY(QWidget*, double&, double&) { return false; }
+bool DialogFactory::runLightDialog(QWidget*, const QList<PMU*>&, bool) { return false; }
+bool DialogFactory::runZoneDialog(QWidget*, const QList<RVZone*>&, bool, DialogHost&) { return false; }
+bool DialogFactory::runNetworkDialog(QWidget*, const QString&) { return false; }
+bool DialogFactory::runGatewayDialog(QWidget*, const QString&, DialogHost&) { return false; }
+bool DialogFactory::runKeypadDialog(QWidget*, Keypad*, bool) { return false; }
+bool DialogFactory::runVntKeypadDialog(QWidget*, LevKeypad*) { return false; }
+bool DialogFactory::runMBGatewayDialog(QWidget*, MBGateway*, bool) { return false; }
+bool DialogFactory::runMeterDialog(QWidget*, Meter*, bool) { return false; }
+bool DialogFactory::runSensorDialog(QWidget*, Sensor*) { return false; }
+bool DialogFactory::runGroupDialog(QWidget*, const QList<Group*>&, bool) { return false; }
+bool DialogFactory::runAddSensor(QWidget*, int, DialogHost&) { return false; }
+bool DialogFactory::runAddVntKeypad(QWidget*, DialogHost&) { return false; }
+std::unique_ptr<AddFixturesHandle> DialogFactory::createAddFixtures(QWidget*, RVModel*, DialogHost&)
+{
+    return nullptr;
+}
+void DialogFactory::showAddFixtures(QWidget*, DialogHost&, const QPointF&) {}
+bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
+{
+    return false;
+}
+
+DialogFactory& DialogFactory::instance()
+{
+    static ClosedDialogs closed;
+    return s_installed ? *s_installed : closed;
+}
+
+void DialogFactory::install(DialogFactory* factory)
+{
+    s_installed = factory;
+}

@@ -1,0 +1,3 @@
+#include "dialoghost.h"
+
+DialogHost::~DialogHost() = default;

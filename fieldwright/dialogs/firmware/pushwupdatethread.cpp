@@ -1,0 +1,448 @@
+#include "pushwupdatethread.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "embergateway.h"
+#include "fixtureorder.h"
+#include "dialoganswer.h"
+#include "gateway.h"
+#include "gateway_ether.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "networklocker.h"
+#include "pmu_remote.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
+#include "tcpembergateway.h"
+
+namespace {
+
+constexpr const char* s_fn = "PushWUpdateThread";
+
+// The page's relay slots by the signal they take, connected when the page has them.
+struct Relay
+{
+    const char* signal;
+    const char* slot;
+};
+const Relay s_relays[] = {
+    {SIGNAL(sigPrintToLogBlack(QString, bool)), SLOT(printToLogBlack(QString, bool))},
+    {SIGNAL(sigPrintToLogGreen(QString, bool)), SLOT(printToLogGreen(QString, bool))},
+    {SIGNAL(sigPrintToLogRed(QString, bool)), SLOT(printToLogRed(QString, bool))},
+    {SIGNAL(sigPrintToLogMagenta(QString, bool)), SLOT(printToLogMagenta(QString, bool))},
+    {SIGNAL(sigQLabelSetText(QLabel*, QString)), SLOT(qLabelSetText(QLabel*, QString))},
+    {SIGNAL(sigQProgressBarSetMaximum(QProgressBar*, int)), SLOT(qProgressBarSetMaximum(QProgressBar*, int))},
+    {SIGNAL(sigQProgressBarSetValue(QProgressBar*, int)), SLOT(qProgressBarSetValue(QProgressBar*, int))},
+    {SIGNAL(sigFixtureSucceeded(PMU*)), SLOT(fixtureSucceeded(PMU*))},
+    {SIGNAL(sigFixtureFailed(PMU*)), SLOT(fixtureFailed(PMU*))},
+    {SIGNAL(sigShowHappyHolidaysDialog(QDateTime)), SLOT(slotShowHappyHolidaysDialog(QDateTime))},
+    {SIGNAL(sigShowNeedCoordinationDialog(QString)), SLOT(slotShowNeedCoordinationDialog(QString))},
+    {SIGNAL(sigShowBifurcatedNetworkDialog()), SLOT(slotShowBifurcatedNetworkDialog())},
+    {SIGNAL(sigFoundBadLightBar(unsigned long)), SLOT(slotFoundBadLightBar(unsigned long))},
+    {SIGNAL(finished()), SLOT(slotUpdateThreadFinished())},
+};
+
+bool hasSlot(const QObject* target, const char* slot)
+{
+    // SLOT() texts carry a leading code digit.
+    return target->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slot + 1).constData()) >= 0;
+}
+
+KXResult defaultWirelessJoin(quint64 panid, quint64 chmask, bool coordinate)
+{
+    // Router only, no question, a bifurcated network handed back; or form the network at once.
+    return coordinate ? GlobalGateway::Instance()->joinNetwork(panid, chmask, false, true, false, 0, true)
+                      : GlobalGateway::Instance()->joinNetwork(panid, chmask, false, false, false, 0, false);
+}
+
+KXResult defaultSegmentJoin(Gateway* radio, quint64 panid, quint64 chmask, quint16 shortPanId)
+{
+    auto* ember = qobject_cast<EmberGateway*>(radio);
+    if (!ember)
+        return KXResult::Failure;
+    return GlobalGateway::tryBifurcatedJoin(ember, panid, chmask, shortPanId, 0);
+}
+
+}  // namespace
+
+PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
+                                     RVModel* model, PUSHWIZARDOP op, const QList<PMU*>& pmuList, QObject* parent)
+    : KXWorker(parent),
+      m_pmuList(pmuList),
+      m_gateway(gateway),
+      m_label(label),
+      m_progressBar(progressBar),
+      m_name(name),
+      m_model(model),
+      m_op(op)
+{
+    setWirelessJoiner(nullptr);
+    setSegmentJoiner(nullptr);
+    setNow(nullptr);
+    if (parent) {
+        for (const Relay& r : s_relays)
+            if (hasSlot(parent, r.slot))
+                connect(this, r.signal, parent, r.slot);
+    }
+}
+
+PushWUpdateThread::~PushWUpdateThread() = default;
+
+void PushWUpdateThread::setWirelessJoiner(WirelessJoiner joiner)
+{
+    m_wirelessJoiner = joiner ? std::move(joiner) : WirelessJoiner(defaultWirelessJoin);
+}
+
+void PushWUpdateThread::setSegmentJoiner(SegmentJoiner joiner)
+{
+    m_segmentJoiner = joiner ? std::move(joiner) : SegmentJoiner(defaultSegmentJoin);
+}
+
+void PushWUpdateThread::setNow(std::function<QDateTime()> now)
+{
+    m_now = now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTime(); });
+}
+
+void PushWUpdateThread::emitLabel()
+{
+    emit sigQLabelSetText(m_label, QStringLiteral("%1 [%2 remaining]").arg(m_name).arg(m_pmuList.size()));
+}
+
+bool PushWUpdateThread::sleepMs(int ms)
+{
+    return KXWorker::devicePause(clock(), ms);
+}
+
+void PushWUpdateThread::changeRecord(const std::function<void()>& change)
+{
+    if (!m_model) {
+        change();
+        return;
+    }
+    QMutexLocker locked(&m_model->recordLock());
+    change();
+}
+
+void PushWUpdateThread::run()
+{
+    const bool usbWorker = m_name == QLatin1String("USB");
+    emitLabel();
+
+    bool mustMove = false;
+    for (PMU* p : std::as_const(m_pmuList)) {
+        RVZone* zone = m_model ? m_model->getRVZonebyID(p->m_zoneId) : nullptr;
+        if (zone && zone->m_networkId != p->m_networkId) {
+            mustMove = true;
+            break;
+        }
+    }
+    if (!usbWorker)
+        sortByDistance(m_model, m_gateway, m_pmuList, !mustMove, m_name);
+
+    bool radioGone = false;
+    bool ended = false;
+    const QList<PMU*> snapshot = m_pmuList;
+    for (PMU* p : snapshot) {
+        m_pmu = p;
+        const QString target = p->m_networkId;
+        if (m_joined && target == m_currentNetwork) {
+            if (m_needRouteDiscovery && m_gateway->isEmberGateway())
+                if (auto* ember = qobject_cast<EmberGateway*>(m_gateway))
+                    ember->setForceRouteDiscovery(true);
+        } else {
+            m_gateway->leaveNetwork();
+            m_joined = false;
+            if (m_networkLocked) {
+                // The network this worker locked; a radio may forget its network id on leaving.
+                if (!NetworkLocker::Instance()->releaseNetworkLock(m_currentNetwork))
+                    printToLogRed(tr("Encountered a problem unlocking a network. Please keep this log for Support [1]."),
+                                  false);
+                m_networkLocked = false;
+            }
+            m_gateway->m_networkId = target;
+            m_coordinated = false;
+            m_currentNetwork = target;
+            m_joined = usbWorker ? joinNetworkWireless() : joinNetworkWired();
+            if (!m_joined) {
+                radioGone = m_radioGone;
+                // A join that fails ends the run of this radio; a cancel leaves the rest untouched.
+                if (!isCancelled())
+                    reportRemainingFailed();
+                ended = true;
+                break;
+            }
+            if (m_coordinated) {
+                printToLogBlack(tr("Waiting for 10 seconds for fixtures to establish connections"));
+                KXDebug(700, s_fn) << "Broadcasting discover to " << m_currentNetwork;
+                m_gateway->discoverPMUs(10, 10, 0);
+                sleepMs(10000);
+            }
+        }
+        emitLabel();
+        if (m_joined && !isCancelled()) {
+            updatePMU();
+            if (qobject_cast<TCPEmberGateway*>(m_gateway) || qobject_cast<Gateway_Ether*>(m_gateway)) {
+                int ping = 0;
+                if (auto* tcp = qobject_cast<TCPEmberGateway*>(m_gateway))
+                    ping = tcp->ping();
+                else if (auto* ether = qobject_cast<Gateway_Ether*>(m_gateway))
+                    ping = ether->ping();
+                if (ping < 0)
+                    m_gatewayUnreachable = true;
+            }
+        }
+        if (isCancelled()) {
+            ended = true;
+            break;
+        }
+    }
+    if (!ended) {
+        m_pmu = nullptr;
+        printToLogBlack(m_op == PushWizardOp::VERIFY ? tr("Verification complete") : tr("Syncing complete"));
+    }
+
+    m_secondsRemaining = 0;
+    if (m_networkLocked) {
+        if (!radioGone)
+            m_gateway->leaveNetwork();
+        if (!NetworkLocker::Instance()->releaseNetworkLock(m_currentNetwork))
+            printToLogRed(tr("Didn't unlock network. Can be due to canceling."), false);
+        m_networkLocked = false;
+        m_joined = false;
+    }
+}
+
+void PushWUpdateThread::reportRemainingFailed()
+{
+    const QList<PMU*> left = m_pmuList;
+    for (PMU* p : left) {
+        m_pmuList.removeAll(p);
+        emit sigFixtureFailed(p);
+    }
+    emitLabel();
+}
+
+bool PushWUpdateThread::joinNetworkWireless()
+{
+    const QString nwid = m_gateway->getNetworkID();
+    if (!m_networkLocked) {
+        if (!NetworkLocker::Instance()->waitToJoin(nwid)) {
+            if (!isCancelled())
+                printToLogRed(tr("ERROR: Bogus network ID %1").arg(nwid), false);
+            return false;
+        }
+        m_networkLocked = true;
+    }
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    KXDebug(100, s_fn) << "Trying joining" << nwid;
+
+    KXResult r = m_wirelessJoiner(panid, chmask, false);
+    if (r == KXResult::Success) {
+        printToLogBlack(tr("Wireless Adapter joined network %1").arg(nwid));
+        return true;
+    }
+    if (r == KXResult::Failure) {
+        const int answer = ask([&] { emit sigShowNeedCoordinationDialog(nwid); },
+                               {DialogAnswer::Yes, DialogAnswer::No});
+        if (answer == DialogAnswer::None)
+            return false;
+        if (answer == DialogAnswer::No) {
+            printToLogRed(tr("ERROR: User opted NOT to coordinate network %1 with USB Wireless Adapter").arg(nwid), false);
+            return false;
+        }
+        r = m_wirelessJoiner(panid, chmask, true);
+        if (r == KXResult::Success) {
+            m_coordinated = true;
+            printToLogBlack(tr("Wireless Adapter coordinated network %1").arg(nwid));
+            return true;
+        }
+    } else if (r == KXResult::BifurcatedNetwork) {
+        const int answer = ask([&] { emit sigShowBifurcatedNetworkDialog(); },
+                               {DialogAnswer::Ok, DialogAnswer::Cancel});
+        if (answer == DialogAnswer::None)
+            return false;
+        if (answer == DialogAnswer::Cancel) {
+            printToLogRed(tr("ERROR: User opted NOT to join USB Wireless Adapter to a bifurcated network."), false);
+            return false;
+        }
+        if (!m_gateway->isEmberGateway()) {
+            printToLogRed(tr("Couldn't join: wrong type of gateway"), false);
+            return false;
+        }
+        r = m_segmentJoiner(m_gateway, panid, chmask, m_shortPanId.load());
+        if (r == KXResult::Success) {
+            printToLogBlack(tr("Wireless Adapter joined bifurcated network %1 (%2)")
+                                .arg(nwid)
+                                .arg(m_shortPanId.load(), 4, 16, QLatin1Char('0')));
+            m_joined = true;
+            return true;
+        }
+        m_radioGone = r == KXResult::UsbDisconnected;
+        return false;
+    }
+    m_radioGone = r == KXResult::UsbDisconnected;
+    printToLogRed(tr("ERROR: Unable to join USB Wireless Adapter to network %1").arg(nwid), false);
+    return false;
+}
+
+bool PushWUpdateThread::joinNetworkWired()
+{
+    const QString nwid = m_gateway->getNetworkID();
+    KXDebug(100, s_fn) << "Trying joining" << nwid;
+    QString message;
+    const KXResult r = m_gateway->joinNetworkWired(stopFlag(), m_networkLocked, message, m_coordinated);
+    if (r == KXResult::Success) {
+        m_joined = true;
+        if (!message.isEmpty())
+            printToLogBlack(message);
+        return true;
+    }
+    if (r == KXResult::BifurcatedNetwork) {
+        const int answer = ask([&] { emit sigShowBifurcatedNetworkDialog(); },
+                               {DialogAnswer::Ok, DialogAnswer::Cancel});
+        if (answer == DialogAnswer::None)
+            return false;
+        if (answer == DialogAnswer::Cancel) {
+            printToLogRed(tr("ERROR: User opted NOT to join a bifurcated network."), false);
+            return false;
+        }
+        if (!m_gateway->isEmberGateway()) {
+            printToLogRed(tr("Couldn't join: wrong type of gateway"), false);
+            return false;
+        }
+        const KXResult s = m_segmentJoiner(m_gateway, RVNetwork::panidFromNwid(nwid), RVNetwork::chmaskFromNwid(nwid),
+                                           m_shortPanId.load());
+        if (s == KXResult::Success) {
+            printToLogBlack(tr("Wireless Adapter joined bifurcated network %1 (%2)")
+                                .arg(nwid)
+                                .arg(m_shortPanId.load(), 4, 16, QLatin1Char('0')));
+            m_joined = true;
+            return true;
+        }
+        return false;
+    }
+    m_joined = false;
+    if (!message.isEmpty())
+        printToLogRed(message, false);
+    return false;
+}
+
+KXResult PushWUpdateThread::changeNetwork(PMU_Remote* pmu, const QString& nwid)
+{
+    KXDebug(100, s_fn) << "Changing fixture network to" << nwid;
+    if (!pmu || !pmu->m_gateway)
+        return KXResult::Unexpected;
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    unsigned int shortAddress = pmu->m_wsrc;
+    if (shortAddress == 0 && !pmu->isEmber()) {
+        shortAddress = unsigned(pmu->m_EEsn & 0xFFFF);
+        changeRecord([&] { pmu->m_wsrc = quint16(shortAddress); });
+        KXDebug(100, s_fn) << QStringLiteral("Changed short addr from 0 to %1").arg(shortAddress, 4, 16, QLatin1Char('0'));
+    } else if (pmu->isEmber()) {
+        shortAddress = 0;
+    }
+    const KXResult r = pmu->changeNetwork(1, panid, chmask, shortAddress, false);
+    if (r != KXResult::Success)
+        KXDebug(3, s_fn) << QStringLiteral("Change fixture network reported an error:\npanid=%1\nchmask=%2\nwsrc=%3")
+                                .arg(panid, 16, 16, QLatin1Char('0'))
+                                .arg(chmask, 8, 16, QLatin1Char('0'))
+                                .arg(shortAddress, 4, 16, QLatin1Char('0'));
+    return r;
+}
+
+bool PushWUpdateThread::validateSNetBeforeChangingNetworks()
+{
+    if (!m_pmu)
+        return false;
+    m_pmu->rebootWireless();
+    const QString sn = m_pmu->getEESNStr();
+    for (int attempt = 1; attempt <= 7; ++attempt) {
+        KXDebug(700, s_fn) << sn << "Waiting 10s to find fixture after !W";
+        // The radio restart is waited out whatever the page asks meanwhile.
+        clock()->pause(10000);
+        QString value;
+        if (m_pmu->getRegister(2, value).isSuccess()) {
+            KXDebug(700, s_fn) << "Found fixture after !W";
+            return true;
+        }
+        if (attempt == 7)
+            KXDebug(700, s_fn) << "Exit: Failed to find fixture after !W";
+        else
+            KXDebug(700, s_fn) << "Failed to find fixture after !W, trying again:" << attempt;
+    }
+    return false;
+}
+
+QString PushWUpdateThread::logPrefix() const
+{
+    QString prefix;
+    if (m_pmu)
+        prefix += m_pmu->getEESNStr();
+    if (m_pmu && m_gateway)
+        prefix += QLatin1Char('/');
+    if (m_gateway)
+        prefix += m_name == QLatin1String("USB") ? QStringLiteral("USB") : m_gateway->getNetworkID();
+    if (!prefix.isEmpty())
+        prefix += QLatin1Char(' ');
+    return prefix;
+}
+
+void PushWUpdateThread::printToLogBlack(const QString& text)
+{
+    emit sigPrintToLogBlack(logPrefix() + text, false);
+}
+
+void PushWUpdateThread::printToLogGreen(const QString& text)
+{
+    emit sigPrintToLogGreen(logPrefix() + text, false);
+}
+
+void PushWUpdateThread::printToLogRed(const QString& text, bool alwaysShow)
+{
+    bool fileOnly = false;
+    if (m_pmu && m_reportedPMUs.contains(m_pmu) && !alwaysShow)
+        fileOnly = true;
+    else if (m_pmu && !m_reportedPMUs.contains(m_pmu))
+        m_reportedPMUs.append(m_pmu);
+    emit sigPrintToLogRed(logPrefix() + text, fileOnly);
+}
+
+void PushWUpdateThread::printToLogMagenta(const QString& text)
+{
+    bool fileOnly = false;
+    if (m_pmu && m_reportedPMUs.contains(m_pmu))
+        fileOnly = true;
+    else if (m_pmu)
+        m_reportedPMUs.append(m_pmu);
+    emit sigPrintToLogMagenta(logPrefix() + text, fileOnly);
+}
+
+KXResult PushWUpdateThread::getPowerUptime(PMU* pmu, quint64& seconds)
+{
+    QString text;
+    const KXResult r = pmu->getRegister(0x0C, text);
+    if (!r.isSuccess())
+        return r;
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok, 16);
+    if (!ok)
+        return KXResult::Unexpected;
+    seconds = value;
+    return KXResult::Success;
+}
+
+void PushWUpdateThread::convertVerToVerStr(quint64 version, QString& text)
+{
+    const auto byte = [version](int shift) { return int((version >> shift) & 0xFF); };
+    text = QStringLiteral("%1.%2.%3 (%4-%5-%6)")
+               .arg(byte(40))
+               .arg(byte(32))
+               .arg(byte(24))
+               .arg(2000 + byte(16))
+               .arg(byte(8), 2, 10, QLatin1Char('0'))
+               .arg(byte(0), 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,146 @@
+#pragma once
+// Worker of the sync and verify wizard: one per radio (a lighting gateway or
+// the shared USB adapter). It walks its fixtures once, brings its radio onto
+// each fixture's network under that network's lock, syncs or verifies the
+// fixture, and reports every line and outcome to its page by queued signals.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+#include "kxdebug.h"
+#include "kxworker.h"
+#include "pushwizardop.h"
+
+Q_MOC_INCLUDE("pmu.h")
+Q_MOC_INCLUDE(<QLabel>)
+Q_MOC_INCLUDE(<QProgressBar>)
+
+class FixtureCharacterization;
+class Gateway;
+class PMU;
+class PMU_Remote;
+class QLabel;
+class QProgressBar;
+class RVModel;
+class RVRule;
+class RVZone;
+
+class PushWUpdateThread : public KXWorker
+{
+    Q_OBJECT
+
+public:
+    using PUSHWIZARDOP = PushWizardOp::PUSHWIZARDOP;
+
+    // Moves the shared adapter onto a network: as a router only, or (coordinate) by forming
+    // it at once. Production: GlobalGateway.
+    using WirelessJoiner = std::function<KXResult(quint64 panid, quint64 chmask, bool coordinate)>;
+    // Joins the radio to one segment of a bifurcated network. Production: GlobalGateway.
+    using SegmentJoiner = std::function<KXResult(Gateway* radio, quint64 panid, quint64 chmask, quint16 shortPanId)>;
+
+    PushWUpdateThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar, RVModel* model,
+                      PUSHWIZARDOP op, const QList<PMU*>& pmuList, QObject* parent = nullptr);
+    ~PushWUpdateThread() override;
+
+    // Seams for tests; null restores the default.
+    void setWirelessJoiner(WirelessJoiner joiner);
+    void setSegmentJoiner(SegmentJoiner joiner);
+    void setNow(std::function<QDateTime()> now);
+
+    KXResult changeNetwork(PMU_Remote* pmu, const QString& nwid);
+    bool validateSNetBeforeChangingNetworks();
+    bool joinNetworkWireless();
+    bool joinNetworkWired();
+    void printToLogBlack(const QString& text);
+    void printToLogGreen(const QString& text);
+    void printToLogRed(const QString& text, bool alwaysShow);
+    void printToLogMagenta(const QString& text);
+    void updatePMU();
+
+    // Two helpers shared with the firmware update worker.
+    static KXResult getPowerUptime(PMU* pmu, quint64& seconds);
+    static void convertVerToVerStr(quint64 version, QString& text);
+
+    // Read by the page; m_shortPanId is written by it before its answer.
+    std::atomic<int> m_secondsRemaining {0};
+    std::atomic<quint16> m_shortPanId {0};
+    // Read by the page after the thread ended.
+    QList<PMU*> m_pmuList;
+    bool m_gatewayUnreachable = false;
+
+    Gateway* m_gateway = nullptr;
+    QLabel* m_label = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QString m_name;
+    RVModel* m_model = nullptr;
+    PUSHWIZARDOP m_op;
+    PMU* m_pmu = nullptr;
+    quint32 m_totalSeconds = 0;
+    quint32 m_successCount = 0;
+    QList<PMU*> m_reportedPMUs;
+    bool m_needRouteDiscovery = false;
+    bool m_joined = false;
+    bool m_coordinated = false;
+    QString m_currentNetwork;
+    bool m_networkLocked = false;
+
+signals:
+    void sigPrintToLogBlack(QString text, bool logFileOnly);
+    void sigPrintToLogGreen(QString text, bool logFileOnly);
+    void sigPrintToLogRed(QString text, bool logFileOnly);
+    void sigPrintToLogMagenta(QString text, bool logFileOnly);
+    void sigQLabelSetText(QLabel* label, QString text);
+    void sigQProgressBarSetMaximum(QProgressBar* bar, int maximum);
+    void sigQProgressBarSetValue(QProgressBar* bar, int value);
+    void sigFixtureSucceeded(PMU* pmu);
+    void sigFixtureFailed(PMU* pmu);
+    void sigShowHappyHolidaysDialog(QDateTime clock);
+    void sigShowNeedCoordinationDialog(QString nwid);
+    void sigShowBifurcatedNetworkDialog();
+    void sigFoundBadLightBar(unsigned long sn);
+
+protected:
+    void run() override;
+
+private:
+    // State of one fixture's step, shared by its sync and verify parts.
+    struct Step
+    {
+        PMU_Remote* pmu = nullptr;
+        RVZone* zone = nullptr;
+        RVRule* rule = nullptr;
+        FixtureCharacterization* characterization = nullptr;
+        QList<int> deviceCurve;
+        quint32 boostedMinDim = 0x773F;
+        int progress = 0;
+        int progressMaximum = 0;
+        bool maximumSent = false;
+        QString error;
+    };
+    enum class Outcome { Done, Failed, Stopped };
+
+    QString logPrefix() const;
+    void emitLabel();
+    // Advances the progress bar; false when the page asked to stop.
+    bool advance(Step& s, int by = 1);
+    bool sleepMs(int ms);
+    // A record change made under the map's record lock.
+    void changeRecord(const std::function<void()>& change);
+    void reportRemainingFailed();
+
+    Outcome runStep(Step& s);
+    Outcome verifyReads(Step& s);
+    Outcome syncFixture(Step& s);
+    void completeStep(Step& s, qint64 startedMs);
+    void failStep(Step& s);
+
+    // The adapter went away during a join: its object must not be called again.
+    bool m_radioGone = false;
+    WirelessJoiner m_wirelessJoiner;
+    SegmentJoiner m_segmentJoiner;
+    std::function<QDateTime()> m_now;
+};

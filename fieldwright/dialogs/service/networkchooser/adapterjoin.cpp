@@ -1,0 +1,120 @@
+#include "adapterjoin.h"
+
+#include <QLabel>
+
+#include "dialogpatterns.h"
+#include "embergateway.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "kxdebug.h"
+#include "rvnetwork.h"
+
+AdapterJoin::AdapterJoin(QWidget* dialog) : QObject(dialog), m_dialog(dialog) {}
+
+AdapterJoin::~AdapterJoin()
+{
+    disconnect(m_unplugged);
+    m_gateway.reset();
+    if (!m_leaveOnClose)
+        return;
+    // Whatever adapter is open now, so that the next dialog starts off any network.
+    if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway())
+        held->leaveNetwork();
+}
+
+void AdapterJoin::setStatusLabel(QLabel* label)
+{
+    QPointer<QLabel> guarded(label);
+    m_report = [guarded](const QString& text, bool failure) {
+        if (!guarded)
+            return;
+        setColor(guarded, failure ? Qt::red : Qt::black);
+        guarded->setText(text);
+    };
+}
+
+void AdapterJoin::setTarget(const QString& nwid)
+{
+    m_target = nwid;
+    m_panid = RVNetwork::panidFromNwid(nwid);
+    m_chmask = RVNetwork::chmaskFromNwid(nwid);
+}
+
+void AdapterJoin::report(const QString& text, bool failure)
+{
+    if (m_report)
+        m_report(text, failure);
+}
+
+void AdapterJoin::forget()
+{
+    disconnect(m_unplugged);
+    m_gateway.reset();
+    m_joined = false;
+    m_joinedNwid.clear();
+}
+
+EmberGateway* AdapterJoin::takeAdapter()
+{
+    GlobalGateway* gg = GlobalGateway::Instance();
+    // Released meanwhile (unplugged without our handler seeing it yet): never use it again.
+    if (m_gateway && gg->holdGateway() != m_gateway)
+        forget();
+    if (m_gateway)
+        return m_gateway.get();
+    if (!gg->getGateway(m_dialog, true))
+        return nullptr;
+    m_gateway = gg->holdGateway();
+    if (!m_gateway)
+        return nullptr;
+    if (auto* usb = qobject_cast<Gateway_USB_Ember*>(m_gateway.get()))
+        m_unplugged = connect(usb, &Gateway_USB_Ember::sigUsbDisconnected, this, &AdapterJoin::slot_gatewayDeleted,
+                              Qt::QueuedConnection);
+    return m_gateway.get();
+}
+
+bool AdapterJoin::join()
+{
+    report(m_texts.joining, false);
+    const KXResult result =
+        GlobalGateway::Instance()->joinNetwork(m_panid, m_chmask, true, true, true, m_hopCount, false);
+    if (result == KXResult::Success) {
+        report(m_texts.joined.arg(m_target), false);
+        m_joined = true;
+        m_joinedNwid = m_target;
+        return true;
+    }
+    if (result == KXResult::UsbDisconnected) {
+        report(m_texts.disconnected, true);
+        forget();  // the holder has dropped it already
+        return false;
+    }
+    report(m_texts.failed.arg(m_target), true);
+    m_joined = false;
+    m_joinedNwid.clear();
+    return false;
+}
+
+bool AdapterJoin::prepare(const QString& nwid)
+{
+    setTarget(nwid);
+    if (!takeAdapter())
+        return false;
+    if (m_joined && m_joinedNwid != m_target) {
+        KXDebug(100, "bool AdapterJoin::prepare(const QString&)")
+            << "Leaving" << m_joinedNwid << "to join" << m_target;
+        m_gateway->leaveNetwork();
+        m_joined = false;
+        m_joinedNwid.clear();
+    }
+    if (!m_joined && !join())
+        return false;
+    report(m_texts.connecting, false);
+    return true;
+}
+
+void AdapterJoin::slot_gatewayDeleted()
+{
+    forget();
+    emit sigGatewayDeleted();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The GUI-thread join of the shared USB wireless adapter for a service
+// dialog: takes the adapter (holding it while used), joins the chosen network
+// with the fixed flags, reuses a join to the same network, leaves before
+// joining another, forgets the adapter when it is unplugged and lets it
+// leave its network when the dialog goes.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class EmberGateway;
+class QLabel;
+class QWidget;
+
+class AdapterJoin : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The status texts; dialogs with their own wording replace them.
+    struct Texts
+    {
+        QString joining = tr("Joining network...");
+        QString joined = tr("Joined network %1");  // %1 the network identifier
+        QString disconnected = tr("USB Wireless Adapter disconnected");
+        QString failed = tr("Failed to join network %1");
+        QString connecting = tr("Connecting to network...");
+    };
+    // A status text; failure: shown in red.
+    using Report = std::function<void(const QString& text, bool failure)>;
+
+    // dialog: the parent of the adapter prompts, and this object's parent.
+    explicit AdapterJoin(QWidget* dialog);
+    ~AdapterJoin() override;
+
+    // Shows the texts in label by setColor (black, red for failures).
+    void setStatusLabel(QLabel* label);
+    void setReport(Report report) { m_report = std::move(report); }
+    void setTexts(const Texts& texts) { m_texts = texts; }
+    // 0: the adapter's ordinary join (the service dialogs); 3 for the sensor and keypad dialogs.
+    void setHopCount(unsigned int hops) { m_hopCount = hops; }
+    // Whether the adapter leaves its network when this goes (default true).
+    void setLeaveOnClose(bool leave) { m_leaveOnClose = leave; }
+
+    // The network an action targets, with its extended PAN id and channel mask.
+    void setTarget(const QString& nwid);
+    QString target() const { return m_target; }
+    quint64 panid() const { return m_panid; }
+    quint64 chmask() const { return m_chmask; }
+
+    // The adapter held for this dialog: taken afresh (with the insert prompt)
+    // when none is held or the one held was released meanwhile; null when
+    // none was found or the prompt was cancelled.
+    EmberGateway* takeAdapter();
+    EmberGateway* adapter() const { return m_gateway.get(); }
+    std::shared_ptr<EmberGateway> heldAdapter() const { return m_gateway; }
+
+    // Joins the adapter to the target network; true on success.
+    bool join();
+    // One press of an action button for nwid: takes the adapter, reuses the
+    // join or leaves and joins; true when the action may follow (the status
+    // then reads "Connecting to network...").
+    bool prepare(const QString& nwid);
+
+    bool isJoined() const { return m_joined; }
+    QString joinedNwid() const { return m_joinedNwid; }
+
+signals:
+    // The adapter was unplugged (after this forgot it).
+    void sigGatewayDeleted();
+
+public slots:
+    void slot_gatewayDeleted();
+
+private:
+    void report(const QString& text, bool failure);
+    void forget();
+
+    QPointer<QWidget> m_dialog;
+    std::shared_ptr<EmberGateway> m_gateway;
+    QMetaObject::Connection m_unplugged;
+    Report m_report;
+    Texts m_texts;
+    QString m_target;
+    quint64 m_panid = 0;
+    quint64 m_chmask = 0;
+    bool m_joined = false;
+    QString m_joinedNwid;
+    unsigned int m_hopCount = 0;
+    bool m_leaveOnClose = true;
+};

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <bit>
+#include <memory>
+#include <vector>
+
+#include "adapterjoin.h"
+#include "dialogdriver.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "logcapture.h"
+#include "networkchooser.h"
+#include "offsetclock.h"
+#include "radiocoprocessorpty.h"
+#include "rvnetwork.h"
+#include "scriptedprompts.h"
+#include "serialthread_ember.h"
+
+using fwpeer::RadioCoprocessorPty;
+
+namespace {
+
+constexpr quint16 kJoinFrame = 0x1F;
+constexpr quint16 kLeaveFrame = 0x20;
+
+// A service dialog reduced to the shared pieces: the chooser's form, an
+// action button that prepares the join, and the keys U and D.
+class ChooserDialog : public QDialog
+{
+public:
+    explicit ChooserDialog(bool encrypted = false)
+    {
+        auto* layout = new QVBoxLayout(this);
+        const NetworkChooser::Widgets w = NetworkChooser::buildForm(this);
+        layout->addLayout(w.row);
+        go = new QPushButton(QStringLiteral("Blink"), this);
+        go->setObjectName(QStringLiteral("go_pushButton"));
+        layout->addWidget(go);
+        layout->addWidget(w.status_label);
+        chooser = new NetworkChooser(w, this);
+        chooser->createNetworkCombos(encrypted);
+        join = new AdapterJoin(this);
+        join->setStatusLabel(w.status_label);
+        connect(go, &QPushButton::pressed, this, [this] { prepared << join->prepare(chooser->targetNwid()); });
+        setWindowTitle(QStringLiteral("Network chooser"));
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        chooser->handleKey(event);
+        QDialog::keyPressEvent(event);
+    }
+    QString choice() const
+    {
+        return chooser->widgets().netGroup_comboBox->currentText() + chooser->widgets().netFreq_comboBox->currentText();
+    }
+
+    NetworkChooser* chooser = nullptr;
+    AdapterJoin* join = nullptr;
+    QPushButton* go = nullptr;
+    QList<bool> prepared;
+};
+
+quint64 panidOf(const QString& nwid)
+{
+    return RVNetwork::panidFromNwid(nwid);
+}
+
+// The peer hears the network on the channel of its mask.
+fwpeer::EzspCoprocessor::AirNetwork airOf(const QString& nwid, quint16 shortPan)
+{
+    return {panidOf(nwid), shortPan, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50};
+}
+
+int framesOf(const RadioCoprocessorPty& peer, quint16 id)
+{
+    return int(peer.core().frameIds().count(id));
+}
+
+TEST(NetworkChooser, StepsAndPreselects)
+{
+    ChooserDialog d;
+    fwtest::DialogDriver drive(&d);
+    NetworkChooser& c = *d.chooser;
+    EXPECT_EQ(drive.text(QStringLiteral("netDefault_checkBox")), QStringLiteral("Default Network"));
+    EXPECT_FALSE(drive.find<QCheckBox>(QStringLiteral("netDefault_checkBox"))->isChecked());
+    EXPECT_EQ(d.choice(), QStringLiteral("A01"));  // opened without a fixture
+    EXPECT_EQ(drive.find<QComboBox>(QStringLiteral("netGroup_comboBox"))->count(), 8);
+    EXPECT_EQ(drive.find<QComboBox>(QStringLiteral("netFreq_comboBox"))->count(), 16);
+
+    const QList<std::tuple<const char*, Qt::Key, const char*>> steps = {
+        {"H16", Qt::Key_U, "A01"}, {"A01", Qt::Key_D, "H16"}, {"B16", Qt::Key_U, "C01"},
+        {"C01", Qt::Key_D, "B16"}, {"C05", Qt::Key_U, "C06"},
+    };
+    for (const auto& [from, key, to] : steps) {
+        c.setupNetworkCombos(QString::fromLatin1(from));
+        QTest::keyClick(&d, key);
+        EXPECT_EQ(d.choice(), QString::fromLatin1(to)) << from;
+    }
+    c.setupNetworkCombos(QStringLiteral("H16"));
+    EXPECT_TRUE(drive.click(QStringLiteral("networkUp_toolButton")));
+    EXPECT_EQ(d.choice(), QStringLiteral("A01"));
+    EXPECT_TRUE(drive.click(QStringLiteral("networkDown_toolButton")));
+    EXPECT_EQ(d.choice(), QStringLiteral("H16"));
+
+    // The factory default network checks the box and disables the rest; the
+    // keys still step the lists while the target stays the default.
+    c.setupNetworkCombos(RVNetwork::s_FactoryDefaultNwidStr);
+    EXPECT_TRUE(drive.find<QCheckBox>(QStringLiteral("netDefault_checkBox"))->isChecked());
+    for (const char* name : {"snEntry_other_label", "netGroup_comboBox", "netFreq_comboBox", "networkUp_toolButton",
+                             "networkDown_toolButton"})
+        EXPECT_FALSE(drive.isEnabled(QString::fromLatin1(name))) << name;
+    QTest::keyClick(&d, Qt::Key_U);
+    EXPECT_EQ(d.choice(), QStringLiteral("A01"));
+    EXPECT_EQ(c.targetNwid(), RVNetwork::s_FactoryDefaultNwidStr);
+
+    c.setupNetworkCombos(QStringLiteral("Z03"));  // group Z is not offered
+    EXPECT_EQ(drive.find<QComboBox>(QStringLiteral("netGroup_comboBox"))->currentIndex(), -1);
+    EXPECT_FALSE(drive.find<QCheckBox>(QStringLiteral("netDefault_checkBox"))->isChecked());
+    EXPECT_TRUE(drive.isEnabled(QStringLiteral("netGroup_comboBox")));
+    c.setupNetworkCombos(QStringLiteral("nonsense"));
+    EXPECT_EQ(drive.find<QComboBox>(QStringLiteral("netFreq_comboBox"))->currentText(), QStringLiteral("03"));
+
+    ChooserDialog enc(true);
+    enc.chooser->setupNetworkCombos(QStringLiteral("C05"));
+    EXPECT_EQ(enc.choice(), QStringLiteral("C05E"));
+    EXPECT_EQ(enc.chooser->targetNwid(), QStringLiteral("C05E"));
+}
+
+// The terminal's form: "FDN" before the letters stands for the factory
+// default network and disables the frequency list.
+TEST(NetworkChooser, FdnGroupEntryNamesTheFactoryDefault)
+{
+    QDialog d;
+    NetworkChooser::Options options;
+    options.defaultCheckBox = false;
+    options.stepButtons = false;
+    options.fdnGroup = true;
+    const NetworkChooser::Widgets w = NetworkChooser::buildForm(&d, options);
+    (new QVBoxLayout(&d))->addLayout(w.row);
+    NetworkChooser c(w, options);
+    c.createNetworkCombos(true);
+    QComboBox* groups = c.widgets().netGroup_comboBox;
+    ASSERT_EQ(groups->count(), 9);
+    EXPECT_EQ(groups->itemText(0), QStringLiteral("FDN"));
+    EXPECT_EQ(c.widgets().netDefault_checkBox, nullptr);
+    EXPECT_EQ(c.targetNwid(), QStringLiteral("A01E"));
+    c.setupNetworkCombos(RVNetwork::s_FactoryDefaultNwidStr);
+    EXPECT_EQ(groups->currentIndex(), 0);
+    EXPECT_FALSE(c.widgets().netFreq_comboBox->isEnabled());
+    EXPECT_EQ(c.targetNwid(), RVNetwork::s_FactoryDefaultNwidStr);
+    c.setupNetworkCombos(QStringLiteral("C05E"));
+    EXPECT_EQ(c.targetNwid(), QStringLiteral("C05E"));
+    EXPECT_TRUE(c.widgets().netFreq_comboBox->isEnabled());
+}
+
+// The shared adapter over simulated coprocessors on pseudo-terminals.
+class AdapterJoinTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clock.setFastPause(true);
+        clock.setStepPerPause(50);
+        gwClock.setFastPause(true);
+        gg->setClock(&clock);
+        // Each open peer is listed as a wireless adapter (USB ids of the discovery table).
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            for (const auto& p : peers)
+                if (p->isOpen() && QFile::exists(p->slavePath()))
+                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            return ports;
+        });
+        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+            g->setClock(&gwClock);
+            g->serialThread()->setClock(&gwClock);
+        });
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                std::printf("log| %s\n", qPrintable(line));
+        gg->deleteGateway();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setUsbGatewaySetup({});
+        gg->setClock(nullptr);
+    }
+    RadioCoprocessorPty& addPeer()
+    {
+        peers.push_back(std::make_unique<RadioCoprocessorPty>());
+        RadioCoprocessorPty& p = *peers.back();
+        for (const char* nwid : {"B07", "C02"})
+            p.core().addNetwork(airOf(QString::fromLatin1(nwid), 0x0100));
+        return p;
+    }
+    // Runs events until the holder has let the unplugged adapter go.
+    bool waitUntilReleased()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (gg->holdGateway() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return !gg->holdGateway();
+    }
+
+    fwtest::LogCapture log {1000};
+    fwtest::OffsetClock clock;
+    fwtest::OffsetClock gwClock;
+    std::vector<std::unique_ptr<RadioCoprocessorPty>> peers;
+    ScriptedPrompts prompts;
+    GlobalGateway* gg = GlobalGateway::Instance();
+};
+
+// Two presses for one network join once; another network leaves first; the
+// dialog going lets the adapter leave and keeps it for the next one.
+TEST_F(AdapterJoinTest, ReusesTheJoinAndLeavesBeforeAnother)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    {
+        ChooserDialog d;
+        fwtest::DialogDriver drive(&d);
+        d.chooser->setupNetworkCombos(QStringLiteral("B07"));
+        d.show();
+        EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        EXPECT_EQ(d.prepared, (QList<bool>{true, true}));
+        EXPECT_EQ(framesOf(peer, kJoinFrame), 1);
+        EXPECT_EQ(framesOf(peer, kLeaveFrame), 0);
+        EXPECT_EQ(d.join->joinedNwid(), QStringLiteral("B07"));
+        EXPECT_EQ(drive.text(QStringLiteral("status_label")), QStringLiteral("Connecting to network..."));
+        EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joining network %1").arg(panidOf(QStringLiteral("B07")), 16, 16,
+                                                                               QLatin1Char('0')))
+                      .size(),
+                  1);
+
+        const int joinsBefore = framesOf(peer, kJoinFrame);
+        QTest::keyClick(&d, Qt::Key_D);  // B07 to B06, not on the air
+        d.chooser->setupNetworkCombos(QStringLiteral("C02"));
+        EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        const QList<quint16> ids = peer.core().frameIds();
+        const int leave = int(ids.lastIndexOf(kLeaveFrame));
+        ASSERT_GE(leave, 0);
+        EXPECT_EQ(int(ids.mid(leave).count(kJoinFrame)), 1);  // leave, then the one join
+        EXPECT_EQ(framesOf(peer, kJoinFrame), joinsBefore + 1);
+        EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Leaving B07 to join C02")).size(), 1);
+        EXPECT_TRUE(peer.core().onNetwork());
+        drive.screenshot(QStringLiteral("networkchooser"));
+    }
+    EXPECT_FALSE(peer.core().onNetwork());
+    EXPECT_NE(gg->holdGateway(), nullptr);
+}
+
+// A join that fails shows red and the action does not follow; the next press tries again.
+TEST_F(AdapterJoinTest, FailedJoinReportsAndRetries)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().setNodeId(0xB012);  // every router join lands on a B address
+    ChooserDialog d;
+    fwtest::DialogDriver drive(&d);
+    d.chooser->setupNetworkCombos(QStringLiteral("B07"));
+    prompts.answers = {QMessageBox::No, QMessageBox::No};  // no coordination
+    d.show();
+    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_EQ(d.prepared, QList<bool>{false});
+    EXPECT_EQ(drive.text(QStringLiteral("status_label")), QStringLiteral("Failed to join network B07"));
+    EXPECT_EQ(drive.find(QStringLiteral("status_label"))->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Allow Wireless Coordination"));
+    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_EQ(prompts.asked.size(), 2);  // tried again
+    EXPECT_FALSE(d.join->isJoined());
+}
+
+// Unplugged: the dialog forgets the adapter; the next press prompts for one
+// and joins the new one afresh.
+TEST_F(AdapterJoinTest, UnplugThenPressPromptsAndJoinsAfresh)
+{
+    RadioCoprocessorPty& first = addPeer();
+    ChooserDialog d;
+    fwtest::DialogDriver drive(&d);
+    d.chooser->setupNetworkCombos(QStringLiteral("B07"));
+    d.show();
+    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    ASSERT_TRUE(d.join->isJoined());
+    QPointer<EmberGateway> old(d.join->adapter());
+
+    first.hangUp();
+    ASSERT_TRUE(waitUntilReleased());
+    EXPECT_EQ(d.join->adapter(), nullptr);
+    EXPECT_FALSE(d.join->isJoined());
+    EXPECT_TRUE(d.join->joinedNwid().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+
+    bool prompted = false;
+    RadioCoprocessorPty* second = nullptr;
+    QTimer::singleShot(0, [&] {
+        prompted = gg->prompt() != nullptr;
+        second = &addPeer();
+    });
+    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_TRUE(prompted);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(d.prepared, (QList<bool>{true, true}));
+    EXPECT_EQ(framesOf(*second, kJoinFrame), 1);
+    EXPECT_EQ(framesOf(*second, kLeaveFrame), 0);
+    EXPECT_EQ(d.join->adapter(), gg->holdGateway().get());
+}
+
+// An adapter released while no unplug handler ran yet is never used again:
+// the dialog holds the old one safely and takes the open one at the press.
+TEST_F(AdapterJoinTest, ReleasedAdapterIsTakenAfreshAtThePress)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    ChooserDialog d;
+    fwtest::DialogDriver drive(&d);
+    d.chooser->setupNetworkCombos(QStringLiteral("B07"));
+    d.show();
+    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    std::shared_ptr<EmberGateway> kept = d.join->heldAdapter();
+    ASSERT_NE(kept, nullptr);
+
+    gg->deleteGateway();  // released without a signal to the dialog
+    EXPECT_EQ(gg->holdGateway(), nullptr);
+    kept.reset();
+    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    ASSERT_NE(gg->holdGateway(), nullptr);
+    EXPECT_EQ(d.join->adapter(), gg->holdGateway().get());
+    EXPECT_EQ(framesOf(peer, kJoinFrame), 2);  // the new one is not on a network yet
+}
+
+}  // namespace

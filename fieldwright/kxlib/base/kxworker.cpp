@@ -1,0 +1,204 @@
+#include "kxworker.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <chrono>
+
+#include "kxclock.h"
+#include "kxdebug.h"
+
+namespace {
+
+thread_local KXWorker* t_worker = nullptr;
+thread_local const std::atomic<bool>* t_scopeFlag = nullptr;
+
+}  // namespace
+
+KXWorker::KXWorker(QObject* parent) : QThread(parent), m_home(thread())
+{
+    // Both run on the worker's thread, before run() and after it.
+    connect(this, &QThread::started, this, &KXWorker::onThreadStarted, Qt::DirectConnection);
+    connect(this, &QThread::finished, this, &KXWorker::onThreadFinished, Qt::DirectConnection);
+}
+
+KXWorker::~KXWorker()
+{
+    if (!isRunning())
+        return;
+    if (!stop(s_stopMs)) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug:" << metaObject()->className() << objectName()
+                                << "still running when deleted; waiting for it to end";
+        wait();
+    }
+}
+
+void KXWorker::onThreadStarted()
+{
+    t_worker = this;
+}
+
+void KXWorker::onThreadFinished()
+{
+    t_worker = nullptr;
+    // A worker that ran its slots in its own thread goes back to the thread that made it,
+    // so that it can be deleted and signalled there.
+    if (thread() == this && m_home)
+        moveToThread(m_home);
+}
+
+KXClock* KXWorker::clock() const
+{
+    return m_clock ? m_clock : KXClock::current();
+}
+
+void KXWorker::wake()
+{
+    {
+        std::lock_guard lock(m_wakeLock);
+        ++m_wakes;
+    }
+    m_wake.notify_all();
+}
+
+void KXWorker::cancel()
+{
+    m_stop = true;
+    wake();
+}
+
+void KXWorker::clearCancel()
+{
+    m_stop = false;
+}
+
+bool KXWorker::stop(int ms)
+{
+    cancel();
+    quit();
+    if (QThread::currentThread() == this) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug:" << metaObject()->className() << objectName() << "asked to stop itself";
+        return false;
+    }
+    if (wait(QDeadlineTimer(std::max(0, ms))))
+        return true;
+    KXDebug(1, Q_FUNC_INFO) << metaObject()->className() << objectName() << "did not stop within" << ms << "ms";
+    return false;
+}
+
+void KXWorker::stopAndDelete(KXWorker* worker, int ms)
+{
+    if (!worker)
+        return;
+    if (worker->stop(ms)) {
+        delete worker;
+        return;
+    }
+    KXDebug(1, Q_FUNC_INFO) << worker->metaObject()->className() << worker->objectName()
+                            << "left to end on its own; deleted when it ends";
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (worker->isFinished())
+        worker->deleteLater();  // it ended before the connection was made
+}
+
+bool KXWorker::waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)
+{
+    KXClock* c = clock();
+    const qint64 deadline = c->steadyMs() + std::max(0, timeoutMs);
+    const qint64 step = std::max(1, pollMs);
+    for (;;) {
+        quint64 seen = 0;
+        {
+            std::lock_guard lock(m_wakeLock);
+            seen = m_wakes;
+        }
+        if (done())
+            return true;
+        if (isCancelled())
+            return false;
+        const qint64 left = deadline - c->steadyMs();
+        if (left <= 0)
+            return done();
+        // A cancel or an answer wakes the wait at once; the clock is looked at every step.
+        std::unique_lock lock(m_wakeLock);
+        m_wake.wait_for(lock, std::chrono::milliseconds(std::min(left, step)),
+                        [&] { return m_wakes != seen || m_stop.load(); });
+    }
+}
+
+bool KXWorker::waitMs(int ms)
+{
+    waitUntil([] { return false; }, ms);
+    return !isCancelled();
+}
+
+int KXWorker::ask(const std::function<void()>& emitQuestion, std::initializer_list<int> codes, int timeoutMs)
+{
+    m_answer = 0;
+    emit sigAsking();
+    if (emitQuestion)
+        emitQuestion();
+    // Asking only once the question is out, so whoever sees it can rely on that.
+    m_asking = true;
+    const auto accepted = [&] {
+        const int a = m_answer.load();
+        return a != 0 && (codes.size() == 0 || std::find(codes.begin(), codes.end(), a) != codes.end());
+    };
+    const bool got = waitUntil(accepted, timeoutMs);
+    m_asking = false;
+    if (!got)
+        KXDebug(300, Q_FUNC_INFO) << (isCancelled() ? "question ended by the stop flag" : "question timed out");
+    return got ? m_answer.load() : 0;
+}
+
+void KXWorker::answer(int code)
+{
+    m_answer = code;
+    wake();
+}
+
+KXWorker* KXWorker::current()
+{
+    return t_worker;
+}
+
+const std::atomic<bool>* KXWorker::currentStopFlag()
+{
+    if (t_scopeFlag)
+        return t_scopeFlag;
+    return t_worker ? &t_worker->m_stop : nullptr;
+}
+
+bool KXWorker::currentCancelled()
+{
+    const std::atomic<bool>* flag = currentStopFlag();
+    return flag && flag->load();
+}
+
+bool KXWorker::devicePause(KXClock* clock, int ms)
+{
+    constexpr qint64 step = 20;
+    const std::atomic<bool>* flag = currentStopFlag();
+    if (!flag) {
+        clock->pause(ms);
+        return true;
+    }
+    const qint64 deadline = clock->steadyMs() + ms;
+    while (!flag->load()) {
+        const qint64 left = deadline - clock->steadyMs();
+        if (left <= 0)
+            return true;
+        clock->pause(int(std::min(left, step)));
+    }
+    return false;
+}
+
+KXWorker::StopFlagScope::StopFlagScope(const std::atomic<bool>& flag) : m_previous(t_scopeFlag)
+{
+    t_scopeFlag = &flag;
+}
+
+KXWorker::StopFlagScope::~StopFlagScope()
+{
+    t_scopeFlag = m_previous;
+}

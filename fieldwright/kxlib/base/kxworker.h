@@ -1,0 +1,115 @@
+#pragma once
+// Base of every workflow worker: a thread of its own that its dialog starts, a
+// stop flag any thread may set, waits that end at their KXClock time-out or at
+// that flag, a question to the dialog, and a stop that waits a bounded time.
+// Device waits below (cable, gateway, network lock) look at the stop flag of
+// the thread they run on, so a cancel ends them too.
+
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+
+class KXClock;
+
+class KXWorker : public QThread
+{
+    Q_OBJECT
+
+public:
+    // How long a dialog's stop waits for its worker to end.
+    static constexpr int s_stopMs = 5000;
+    // Poll step of the waits: a dialog's answer is looked for this often.
+    static constexpr int s_pollMs = 100;
+    // Longest wait for a person's answer to a worker's question.
+    static constexpr int s_answerMs = 30 * 60 * 1000;
+
+    explicit KXWorker(QObject* parent = nullptr);
+    // A worker still running is stopped within s_stopMs; one that does not end then is
+    // logged and awaited without limit (a running thread must not be destroyed).
+    ~KXWorker() override;
+
+    // Clock of the worker's waits (KXClock::current() unless set).
+    void setClock(KXClock* clock) { m_clock = clock; }
+    KXClock* clock() const;
+
+    // Any thread: asks the worker to end. Every wait of the worker returns at once.
+    void cancel();
+    // Clears the stop flag before the worker is started again.
+    void clearCancel();
+    bool isCancelled() const { return m_stop.load(); }
+    const std::atomic<bool>& stopFlag() const { return m_stop; }
+
+    // Sets the stop flag, ends the thread's event loop and waits at most ms for the thread
+    // to end. True when it ended (or never ran); false, logged, when it is still running.
+    bool stop(int ms = s_stopMs);
+    // Stops the worker and deletes it; one that does not end within ms is logged and
+    // deleted once its thread ends.
+    static void stopAndDelete(KXWorker* worker, int ms = s_stopMs);
+
+    // Waits ms on the clock. False when the stop flag ended the wait first.
+    bool waitMs(int ms);
+    // Waits until done() answers true, looking every pollMs; false at the time-out (on the
+    // clock) or when the stop flag is set. done() is asked once more at the time-out.
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = s_pollMs);
+
+    // A question to the dialog: clears the answer, calls emitQuestion (which emits the
+    // question's signal, queued to the dialog), then waits for answer() with one of codes
+    // (any non-zero code when codes is empty). Returns that answer, or 0 when the stop flag
+    // or the time-out ended the wait.
+    int ask(const std::function<void()>& emitQuestion, std::initializer_list<int> codes = {},
+            int timeoutMs = s_answerMs);
+    // Any thread (the dialog): the answer to the question asked; on a value the question
+    // does not accept the worker keeps waiting. Data that goes with the answer is written
+    // before it.
+    void answer(int code);
+    // Whether the worker waits for an answer, and the last answer given.
+    bool isAsking() const { return m_asking.load(); }
+    int lastAnswer() const { return m_answer.load(); }
+
+    // The worker running on the calling thread, or null.
+    static KXWorker* current();
+    // The stop flag the calling thread's device waits look at, or null when none: the flag of
+    // the innermost StopFlagScope, else that of the worker running on this thread.
+    static const std::atomic<bool>* currentStopFlag();
+    // Whether that flag is set (false when there is none).
+    static bool currentCancelled();
+    // A pause of a device conversation: ms on clock, in short steps on a thread with a stop
+    // flag so that the flag ends it (one clock pause elsewhere). False when the flag ended it.
+    static bool devicePause(KXClock* clock, int ms);
+
+    // Gives the calling thread a stop flag for its device waits while the scope lives, for
+    // threads that are not workers. Scopes nest.
+    class StopFlagScope
+    {
+    public:
+        explicit StopFlagScope(const std::atomic<bool>& flag);
+        ~StopFlagScope();
+        StopFlagScope(const StopFlagScope&) = delete;
+        StopFlagScope& operator=(const StopFlagScope&) = delete;
+
+    private:
+        const std::atomic<bool>* m_previous;
+    };
+
+signals:
+    // Emitted from the worker's thread when it starts waiting for an answer.
+    void sigAsking();
+
+private:
+    void wake();
+    void onThreadStarted();
+    void onThreadFinished();
+
+    KXClock* m_clock = nullptr;
+    QThread* m_home = nullptr;
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_asking {false};
+    std::atomic<int> m_answer {0};
+    std::mutex m_wakeLock;  // guards m_wakes
+    std::condition_variable m_wake;
+    quint64 m_wakes = 0;
+};

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <atomic>
+#include <functional>
+
+#include "kxworker.h"
+#include "logcapture.h"
+#include "offsetclock.h"
+#include "workerkit.h"
+
+namespace {
+
+// A worker whose body the test gives.
+class BodyWorker : public KXWorker
+{
+public:
+    explicit BodyWorker(std::function<void(BodyWorker&)> body) : m_body(std::move(body)) {}
+    ~BodyWorker() override { stop(); }
+    std::atomic<bool> result {false};
+    std::atomic<int> got {-1};
+    int loop() { return exec(); }
+
+protected:
+    void run() override { m_body(*this); }
+
+private:
+    std::function<void(BodyWorker&)> m_body;
+};
+
+}  // namespace
+
+TEST(KXWorker, CancelEndsAWaitAtOnceAndStopSaysSo)
+{
+    BodyWorker w([](BodyWorker& self) { self.result = self.waitMs(60000); });
+    w.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return w.isRunning(); }));
+    QElapsedTimer t;
+    t.start();
+    w.cancel();
+    EXPECT_TRUE(w.stop(KXWorker::s_stopMs));
+    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_FALSE(w.result);
+    EXPECT_TRUE(w.isCancelled());
+    // Cleared, the flag lets the worker run again.
+    w.clearCancel();
+    EXPECT_FALSE(w.isCancelled());
+}
+
+TEST(KXWorker, WaitsEndAtTheirTimeOutOnTheClock)
+{
+    fwtest::OffsetClock clock;
+    std::atomic<bool> ready {false};
+    std::atomic<qint64> firstEnded {-1};
+    BodyWorker w([&](BodyWorker& self) {
+        self.result = self.waitUntil([&] { return ready.load(); }, 5000);
+        firstEnded = clock.offset();
+        self.got = self.waitMs(5000) ? 1 : 0;
+    });
+    w.setClock(&clock);
+    QElapsedTimer wall;
+    wall.start();
+    w.start();
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return w.isFinished(); }));
+    EXPECT_FALSE(w.result);
+    EXPECT_EQ(w.got, 1);
+    // Each wait took its 5 s of the clock, less the little real time that passed meanwhile.
+    EXPECT_GE(firstEnded, 4000);
+    EXPECT_GE(clock.offset(), 9000);
+    EXPECT_LT(wall.elapsed(), 1000);
+
+    // A condition met ends the wait before its time-out.
+    ready = true;
+    BodyWorker met([&](BodyWorker& self) { self.result = self.waitUntil([&] { return ready.load(); }, 60000); });
+    met.setClock(&clock);
+    met.start();
+    ASSERT_TRUE(fwtest::waitForWorkerEnd(met));
+    EXPECT_TRUE(met.result);
+}
+
+TEST(KXWorker, StopOfAWorkerThatIgnoresItsFlagIsBoundedAndLogged)
+{
+    std::atomic<bool> release {false};
+    const auto deaf = [&](BodyWorker&) {
+        while (!release)
+            QThread::msleep(1);
+    };
+    {
+        BodyWorker w(deaf);
+        w.setObjectName("deaf");
+        w.start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return w.isRunning(); }));
+        fwtest::LogCapture log(1);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(w.stop(200));
+        EXPECT_GE(t.elapsed(), 190);
+        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_EQ(log.matchingUnquoted("deaf did not stop within 200 ms").size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(w.isRunning());
+        release = true;
+        EXPECT_TRUE(w.stop(KXWorker::s_stopMs));
+    }
+    // Handed over for deletion, it goes once its thread ends.
+    release = false;
+    QPointer<BodyWorker> w = new BodyWorker(deaf);
+    w->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return w->isRunning(); }));
+    {
+        fwtest::LogCapture log(1);
+        KXWorker::stopAndDelete(w, 50);
+        EXPECT_EQ(log.matchingUnquoted("left to end on its own").size(), 1);
+    }
+    ASSERT_FALSE(w.isNull());
+    release = true;
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull(); }));
+}
+
+TEST(KXWorker, QuestionWaitsForAnAcceptedAnswer)
+{
+    constexpr int ok = 0x400;
+    constexpr int cancel = 0x400000;
+    std::atomic<int> asked {0};
+    BodyWorker w([&](BodyWorker& self) { self.got = self.ask([&] { ++asked; }, {ok, cancel}); });
+    QSignalSpy asking(&w, &KXWorker::sigAsking);
+    w.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return w.isAsking(); }));
+    EXPECT_EQ(asked, 1);
+    // A value the question does not take keeps the worker waiting.
+    w.answer(0x4000);
+    EXPECT_FALSE(fwtest::pumpUntil([&] { return !w.isAsking(); }, 50));
+    EXPECT_TRUE(fwtest::answerWorker(w, cancel));
+    ASSERT_TRUE(fwtest::waitForWorkerEnd(w));
+    EXPECT_EQ(w.got, cancel);
+    EXPECT_FALSE(w.isAsking());
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return asking.count() == 1; }));
+}
+
+TEST(KXWorker, QuestionEndsAtTheStopFlagOrItsTimeOut)
+{
+    fwtest::OffsetClock clock;
+    BodyWorker stopped([](BodyWorker& self) { self.got = self.ask({}); });
+    stopped.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return stopped.isAsking(); }));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(stopped.stop());
+    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_EQ(stopped.got, 0);
+
+    BodyWorker unanswered([](BodyWorker& self) { self.got = self.ask({}, {}, 60000); });
+    unanswered.setClock(&clock);
+    unanswered.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return unanswered.isAsking(); }));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return unanswered.isFinished(); }, 1000));
+    EXPECT_GE(clock.offset(), 59000);
+    EXPECT_EQ(unanswered.got, 0);
+    EXPECT_FALSE(unanswered.isAsking());
+}
+
+TEST(KXWorker, DeviceWaitsSeeTheStopFlagOfTheirThread)
+{
+    EXPECT_EQ(KXWorker::current(), nullptr);
+    EXPECT_EQ(KXWorker::currentStopFlag(), nullptr);
+    EXPECT_FALSE(KXWorker::currentCancelled());
+
+    std::atomic<bool> seen {false};
+    BodyWorker w([&](BodyWorker& self) {
+        const bool mine = KXWorker::current() == &self && KXWorker::currentStopFlag() == &self.stopFlag();
+        while (!KXWorker::currentCancelled())
+            QThread::msleep(1);
+        seen = mine;
+        // A scope gives another flag; at its end the worker's own is back.
+        std::atomic<bool> other {false};
+        {
+            KXWorker::StopFlagScope scope(other);
+            self.result = !KXWorker::currentCancelled();
+        }
+        self.got = KXWorker::currentCancelled() ? 1 : 0;
+    });
+    w.start();
+    w.cancel();
+    ASSERT_TRUE(w.stop());
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(w.result);
+    EXPECT_EQ(w.got, 1);
+}
+
+TEST(KXWorker, WorkerMovedIntoItsThreadRunsItsSlotThereAndComesBack)
+{
+    BodyWorker w([](BodyWorker& self) { self.loop(); });
+    w.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return w.isRunning(); }));
+    w.moveToThread(&w);
+    std::atomic<bool> sawFlag {false};
+    QMetaObject::invokeMethod(&w, [&] { sawFlag = KXWorker::current() == &w && QThread::currentThread() == &w; },
+                              Qt::QueuedConnection);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return sawFlag.load(); }));
+    EXPECT_TRUE(w.stop());
+    EXPECT_EQ(w.thread(), QCoreApplication::instance()->thread());
+}

@@ -1,0 +1,136 @@
+#pragma once
+// A clock that runs with the system clock plus an offset the test moves
+// forward, so time-outs fire without waiting for them. Its timers run on the
+// moved time alone: advance() fires those that fall due, in time order.
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "kxclock.h"
+
+namespace fwtest {
+
+class OffsetClock : public KXClock
+{
+public:
+    OffsetClock() = default;
+    ~OffsetClock() override
+    {
+        std::lock_guard lock(m_timersLock);
+        for (Timer* t : m_timers)
+            t->m_clock = nullptr;
+    }
+    OffsetClock(const OffsetClock&) = delete;
+    OffsetClock& operator=(const OffsetClock&) = delete;
+
+    QTime timeOfDay() const override { return KXClock::timeOfDay().addMSecs(int(m_offset.load())); }
+    qint64 steadyMs() const override { return KXClock::steadyMs() + m_offset.load(); }
+    void pause(int ms) override
+    {
+        if (m_fastPause)
+            QThread::yieldCurrentThread();
+        else
+            KXClock::pause(ms);
+        m_offset += m_stepPerPause;
+    }
+    KXClockTimer* createTimer(QObject* parent) override { return new Timer(this, parent); }
+
+    // Moves the clock on by ms. Timers that fall due on the way fire in time order, each
+    // with the clock at its due time: at once when the timer lives in the calling thread,
+    // else queued to its thread.
+    void advance(qint64 ms)
+    {
+        const qint64 target = m_offset.load() + std::max<qint64>(0, ms);
+        for (;;) {
+            QPointer<Timer> due;
+            {
+                std::lock_guard lock(m_timersLock);
+                Timer* next = nullptr;
+                for (Timer* t : m_timers)
+                    if (t->m_armed && t->m_due <= target && (!next || t->m_due < next->m_due))
+                        next = t;
+                if (!next)
+                    break;
+                m_offset = std::max(m_offset.load(), next->m_due);
+                if (next->isSingleShot())
+                    next->m_armed = false;
+                else
+                    next->m_due += std::max(1, next->interval());
+                due = next;
+            }
+            Timer* t = due.data();
+            if (t && t->thread() == QThread::currentThread())
+                t->ring();
+            else if (t)
+                QMetaObject::invokeMethod(t, [due] { if (due) due->ring(); }, Qt::QueuedConnection);
+        }
+        m_offset = target;
+    }
+    qint64 offset() const { return m_offset.load(); }
+    // Timers of this clock that are running.
+    int activeTimers() const
+    {
+        std::lock_guard lock(m_timersLock);
+        return int(std::count_if(m_timers.begin(), m_timers.end(), [](const Timer* t) { return t->m_armed; }));
+    }
+    // Each pause moves the clock on by ms as well.
+    void setStepPerPause(qint64 ms) { m_stepPerPause = ms; }
+    void setFastPause(bool on) { m_fastPause = on; }
+
+private:
+    class Timer : public KXClockTimer
+    {
+    public:
+        Timer(OffsetClock* clock, QObject* parent) : KXClockTimer(parent), m_clock(clock)
+        {
+            std::lock_guard lock(clock->m_timersLock);
+            clock->m_timers.push_back(this);
+        }
+        ~Timer() override
+        {
+            if (OffsetClock* c = clockLocked()) {
+                std::lock_guard lock(c->m_timersLock);
+                std::erase(c->m_timers, this);
+            }
+        }
+        void ring() { fire(); }
+
+    protected:
+        void arm() override
+        {
+            if (OffsetClock* c = clockLocked()) {
+                std::lock_guard lock(c->m_timersLock);
+                m_due = c->m_offset.load() + interval();
+                m_armed = true;
+            }
+        }
+        void disarm() override
+        {
+            if (OffsetClock* c = clockLocked()) {
+                std::lock_guard lock(c->m_timersLock);
+                m_armed = false;
+            }
+        }
+
+    private:
+        friend class OffsetClock;
+        OffsetClock* clockLocked() const { return m_clock.load(); }
+        std::atomic<OffsetClock*> m_clock;
+        qint64 m_due = 0;    // on the moved time (the offset)
+        bool m_armed = false;
+    };
+
+    std::atomic<qint64> m_offset {0};
+    std::atomic<qint64> m_stepPerPause {0};
+    std::atomic<bool> m_fastPause {false};
+    mutable std::mutex m_timersLock;  // guards m_timers and the timers' due times
+    std::vector<Timer*> m_timers;
+};
+
+}  // namespace fwtest

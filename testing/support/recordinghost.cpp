@@ -1,0 +1,49 @@
+#include "recordinghost.h"
+
+namespace fwtest {
+
+void RecordingHost::slotMapChanged()
+{
+    calls << QStringLiteral("slotMapChanged");
+}
+
+void RecordingHost::getCrosshairPos(QPointF& pos) const
+{
+    calls << QStringLiteral("getCrosshairPos");
+    pos = crosshair;
+}
+
+void RecordingHost::moveToNextCrosshairPos(QPointF& pos, int count)
+{
+    calls << QStringLiteral("moveToNextCrosshairPos %1").arg(count);
+    crosshair += step * count;
+    pos = crosshair;
+}
+
+void RecordingHost::resetWindow()
+{
+    calls << QStringLiteral("resetWindow");
+}
+
+void RecordingHost::slotKXAsAdded(const QList<QUuid>& uuids)
+{
+    calls << QStringLiteral("slotKXAsAdded %1").arg(uuids.size());
+    kxasAdded << uuids;
+}
+
+void RecordingHost::setModalDialogActive(bool on)
+{
+    calls << QStringLiteral("setModalDialogActive %1").arg(on ? 1 : 0);
+    modal = on;
+}
+
+int RecordingHost::count(const QString& call) const
+{
+    int n = 0;
+    for (const QString& c : calls)
+        if (c == call || c.startsWith(call + QLatin1Char(' ')))
+            ++n;
+    return n;
+}
+
+}  // namespace fwtest

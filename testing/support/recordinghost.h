@@ -1,0 +1,36 @@
+#pragma once
+// A dialog host that keeps every call the dialogs make to it, with a
+// crosshair that steps by a fixed offset.
+
+#include <QList>
+#include <QPointF>
+#include <QStringList>
+#include <QUuid>
+
+#include "dialoghost.h"
+
+namespace fwtest {
+
+class RecordingHost : public DialogHost
+{
+public:
+    void slotMapChanged() override;
+    void getCrosshairPos(QPointF& pos) const override;
+    void moveToNextCrosshairPos(QPointF& pos, int count) override;
+    void resetWindow() override;
+    void slotKXAsAdded(const QList<QUuid>& uuids) override;
+    bool isModalDialogActive() const override { return modal; }
+    void setModalDialogActive(bool on) override;
+
+    // How often a call named so was made.
+    int count(const QString& call) const;
+
+    // Every call in order, as "name" or "name argument".
+    mutable QStringList calls;
+    QPointF crosshair {16, 16};
+    QPointF step {2, 0};
+    bool modal = false;
+    QList<QList<QUuid>> kxasAdded;
+};
+
+}  // namespace fwtest
