@@ -1,11 +1,16 @@
 // Draws a floor plan of 10,000 fixtures in 200 zones at 4096 x 3072 and hits
-// it with 1,000 random point lookups; prints the times next to the same render
-// of an empty scene measured in the same run, and their ratio.
+// it with 1,000 random point lookups; prints the render time next to that of
+// a scene of as many plain rectangle items, each with a text child, of the
+// fixtures' sizes, places and labels, measured in the same run, and the ratio.
 // Usage: canvas_render_bench [fixtures]
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QPen>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -81,12 +86,29 @@ int main(int argc, char** argv)
     QGraphicsScene scene;
     const QRectF area(0, 0, 4096, 3072);
     scene.setSceneRect(area);
-    const double empty = renderMs(scene, area);
 
     build(*model, fixtures);
     for (PMU* pmu : std::as_const(model->m_pmus))
         scene.addItem(pmu->m_mapItem);
     const double full = renderMs(scene, area);
+
+    // The reference: the same rectangles and labels as plain items.
+    QGraphicsScene plain;
+    plain.setSceneRect(area);
+    QFont font;
+    font.setPixelSize(10);
+    for (PMU* pmu : std::as_const(model->m_pmus)) {
+        QGraphicsItem* item = pmu->m_mapItem;
+        auto* rect = new QGraphicsRectItem(item->boundingRect());
+        rect->setPos(item->pos());
+        rect->setBrush(QColor(255, 255, 160));
+        rect->setPen(QPen(Qt::black, 1));
+        auto* text = new QGraphicsSimpleTextItem(pmu->m_mapName.left(4), rect);
+        text->setFont(font);
+        text->setPos(item->boundingRect().topLeft());
+        plain.addItem(rect);
+    }
+    const double reference = renderMs(plain, area);
 
     QRandomGenerator random(42);
     QElapsedTimer timer;
@@ -101,8 +123,8 @@ int main(int argc, char** argv)
     const double hitMsWarm = timer.nsecsElapsed() / 1e6 / 1000;
 
     std::printf("fixtures %d\n", fixtures);
-    std::printf("render 4096x3072: %.1f ms (empty scene %.1f ms, ratio %.1f; target <= 250 ms)\n", full, empty,
-                full / empty);
+    std::printf("render 4096x3072: %.1f ms (plain rectangles with text %.1f ms, ratio %.2f; target <= 250 ms)\n",
+                full, reference, full / reference);
     std::printf("hit test items(point): %.4f ms first 1000, %.4f ms next 1000 (%lld items hit; target <= 0.5 ms)\n",
                 hitMs, hitMsWarm, static_cast<long long>(hits));
     model->purge();

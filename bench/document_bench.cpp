@@ -1,6 +1,6 @@
 // 100 fixtures added one by one, as the adding dialogs add them (the model's
 // addition, then the dialog's map-changed report), to an open map of 10,000
-// fixtures, autosave included; next to one save of that map.
+// fixtures, autosave included, five rounds; next to one save of that map.
 // Usage: document_bench [fixtures] [added]
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "appservices.h"
@@ -76,28 +77,42 @@ int main(int argc, char** argv)
         return 1;
     const double save = t.nsecsElapsed() / 1e9;
 
+    // Five rounds of adds, each ended by the turn of the event loop that
+    // writes the autosave copy and recounts; the worst round counts.
     const QUuid zone = model->m_zones.first()->m_uuid;
     const QString copy = MainWindow::generateAutoSaveFileName(map);
-    QFile::remove(copy);
-    t.restart();
-    for (int i = 0; i < added; ++i) {
-        auto* p = new PMU_Remote();
-        p->m_EEsn = 0x0B000000u + quint64(i);
-        p->m_mapName = QStringLiteral("Added %1").arg(i + 1);
-        p->m_networkId = QStringLiteral("A01");
-        if (!model->addPMU(p, zone, true))
+    constexpr int kRounds = 5;
+    double worst = 0, worstLoop = 0, worstTurn = 0;
+    std::printf("map of %d fixtures, %d added per round\n", fixtures, added);
+    for (int round = 0; round < kRounds; ++round) {
+        QFile::remove(copy);
+        t.restart();
+        for (int i = 0; i < added; ++i) {
+            auto* p = new PMU_Remote();
+            p->m_EEsn = 0x0B000000u + quint64(round * added + i);
+            p->m_mapName = QStringLiteral("Added %1").arg(round * added + i + 1);
+            p->m_networkId = QStringLiteral("A01");
+            if (!model->addPMU(p, zone, true))
+                return 1;
+            window.slotMapChanged();
+        }
+        const double loop = t.nsecsElapsed() / 1e9;
+        QCoreApplication::processEvents();
+        const double adds = t.nsecsElapsed() / 1e9;
+        if (!QFile::exists(copy)) {
+            std::fprintf(stderr, "no autosave copy was written\n");
             return 1;
-        window.slotMapChanged();
+        }
+        std::printf("round %d: %8.3f s (adds %.3f s, then autosave and recount %.3f s)\n", round + 1, adds, loop,
+                    adds - loop);
+        worst = std::max(worst, adds);
+        worstLoop = std::max(worstLoop, loop);
+        worstTurn = std::max(worstTurn, adds - loop);
     }
-    QCoreApplication::processEvents();
-    const double adds = t.nsecsElapsed() / 1e9;
-    if (!QFile::exists(copy)) {
-        std::fprintf(stderr, "no autosave copy was written\n");
-        return 1;
-    }
-    std::printf("map of %d fixtures, %d added\n", fixtures, added);
     std::printf("%-44s %8.3f s\n", "one save of the map (reference)", save);
-    std::printf("%-44s %8.3f s (target <= 1 s)\n", "adds with autosave", adds);
-    std::printf("%-44s %8.2f x\n", "ratio", adds / save);
+    std::printf("%-44s %8.3f s (target <= 0.3 s)\n", "worst round of adds with autosave", worst);
+    std::printf("%-44s %8.3f s\n", "worst adds alone", worstLoop);
+    std::printf("%-44s %8.3f s\n", "worst autosave and recount", worstTurn);
+    std::printf("%-44s %8.2f x\n", "ratio worst round / one save", worst / save);
     return 0;
 }

@@ -1,13 +1,16 @@
 // The fixtures table with 10,000 rows: a model reset and a sort of the proxy
 // by a text, a hexadecimal and a number column, each next to a plain
-// std::sort of the same cell texts with the same comparison.
+// std::sort of the same keys, made before the clock starts, and to a bare
+// proxy over the same table sorting by those keys. Best of five.
 // Usage: table_sort_bench [fixtures]
 
 #include <QApplication>
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QSortFilterProxyModel>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "canvasservices.h"
@@ -24,15 +27,39 @@ double seconds(QElapsedTimer& t)
     return t.nsecsElapsed() / 1e9;
 }
 
-quint64 number(const QString& s, int base)
+constexpr int kRounds = 5;
+
+// The floor that the proxy's own sort sets: a bare proxy over the same table
+// whose comparison reads the same precomputed keys by source row.
+template <typename Key, typename Less>
+class FloorProxy : public QSortFilterProxyModel
 {
-    bool ok = false;
-    if (base == 10) {
-        const qint64 v = s.toLongLong(&ok);
-        return ok ? quint64(v) : 0;
+public:
+    FloorProxy(const std::vector<Key>& keys, Less less) : m_keys(keys), m_less(less) {}
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        return m_less(m_keys[size_t(left.row())], m_keys[size_t(right.row())]);
     }
-    const quint64 v = s.toULongLong(&ok, 16);
-    return ok ? v : 0;
+
+private:
+    const std::vector<Key>& m_keys;
+    Less m_less;
+};
+
+// Best of the rounds of a sort of the proxy by the column, from source order.
+double bestSort(QSortFilterProxyModel& proxy, int column)
+{
+    double best = 1e99;
+    QElapsedTimer t;
+    for (int round = 0; round < kRounds; ++round) {
+        proxy.sort(-1);
+        t.start();
+        proxy.sort(column, Qt::AscendingOrder);
+        best = std::min(best, seconds(t));
+    }
+    return best;
 }
 
 }  // namespace
@@ -70,34 +97,53 @@ int main(int argc, char** argv)
     table->endUpdateRVModel();
     const double reset = seconds(t);
     std::printf("fixtures %d\n%-24s %9.4f s\n", n, "model reset", reset);
-    std::printf("%-24s %9s %12s %7s\n", "sort by", "proxy s", "std::sort s", "ratio");
+    std::printf("%-24s %9s %12s %7s %12s %7s\n", "sort by", "proxy s", "std::sort s", "ratio", "floor s", "/floor");
 
+    // The reference sorts the keys the sort rules define, each made once
+    // before the clock starts: the collation key of the sort-safe name, the
+    // serial number, the number the X text reads as. The floor is the bare
+    // proxy sorting by the same keys.
+    QCollator collator;
     struct Column
     {
         const char* name;
         int column;
-        int base;  // 0: sort-safe text
     };
-    for (const Column c : {Column{"Name (text)", 1, 0}, Column{"SN (hex)", 2, 16}, Column{"X (number)", 14, 10}}) {
-        proxy->sort(-1);
-        t.start();
-        proxy->sort(c.column, Qt::AscendingOrder);
-        const double sorted = seconds(t);
-
-        std::vector<QString> keys;
-        keys.reserve(size_t(n));
-        for (int r = 0; r < n; ++r)
-            keys.push_back(table->data(table->index(r, c.column)).toString());
-        t.start();
-        if (c.base == 0)
-            std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-                return QString::localeAwareCompare(makeStringSortSafe(a), makeStringSortSafe(b)) < 0;
-            });
-        else
-            std::sort(keys.begin(), keys.end(),
-                      [&](const QString& a, const QString& b) { return number(a, c.base) < number(b, c.base); });
-        const double plain = seconds(t);
-        std::printf("%-24s %9.4f %12.4f %7.2f  (target <= 5)\n", c.name, sorted, plain, sorted / plain);
+    for (const Column c : {Column{"Name (text)", 1}, Column{"SN (hex)", 2}, Column{"X (number)", 14}}) {
+        const double sorted = bestSort(*proxy, c.column);
+        double plain = 1e99, floor = 1e99;
+        if (c.column == 1) {
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(size_t(n));
+            for (const PMU* p : std::as_const(model.m_pmus))
+                keys.push_back(collator.sortKey(makeStringSortSafe(p->m_mapName)));
+            const auto less = [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; };
+            FloorProxy bare(keys, less);
+            bare.setSourceModel(table);
+            floor = bestSort(bare, c.column);
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<QCollatorSortKey> copy = keys;
+                t.start();
+                std::sort(copy.begin(), copy.end(), less);
+                plain = std::min(plain, seconds(t));
+            }
+        } else {
+            std::vector<quint64> keys;
+            keys.reserve(size_t(n));
+            for (const PMU* p : std::as_const(model.m_pmus))
+                keys.push_back(c.column == 2 ? p->m_EEsn : quint64(qint64(p->x())));
+            FloorProxy bare(keys, std::less<quint64>());
+            bare.setSourceModel(table);
+            floor = bestSort(bare, c.column);
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<quint64> copy = keys;
+                t.start();
+                std::sort(copy.begin(), copy.end());
+                plain = std::min(plain, seconds(t));
+            }
+        }
+        std::printf("%-24s %9.5f %12.5f %7.2f %12.5f %7.2f  (target ratio <= 3)\n", c.name, sorted, plain,
+                    sorted / plain, floor, sorted / floor);
     }
     return 0;
 }

@@ -207,6 +207,7 @@ public slots:
 
     // ---- the map document ----
     void on_actionMerge_triggered();
+    void on_actionCompareMap_triggered();
     void slotRVMapDownloaded();
     bool on_actionExport_triggered();
     bool on_actionExportForDatabase_triggered();
@@ -399,6 +400,10 @@ private:
     // form does not hold yet; called once by the constructor.
     void setupDocument();
     void writeAutoSave();
+    // The recount after a map or selection change: the path outline follows
+    // at once, the counts, which read every record, once per event-loop turn.
+    void requestFixtureCounts();
+    void followSelectedPathPoints();
     void setToolbarStyle(Qt::ToolButtonStyle style);
     void checkViewButton(int mode);
     void addItemToScene(MapItem* item);
@@ -454,6 +459,7 @@ private:
     QTimer* m_pauseTimer = nullptr;
     double m_bulkDHCalDisableRadius = 2.0;
     bool m_autoSavePending = false;
+    bool m_fixtureCountsPending = false;
     int m_autoSaveWrites = 0;
     bool m_openEditor = false;
     QList<QUuid> m_newKXAs;

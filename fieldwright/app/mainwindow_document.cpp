@@ -7,6 +7,7 @@
 #include <QUndoStack>
 
 #include "dataview.h"
+#include "dialogfactory.h"
 #include "kxdebug.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
@@ -161,6 +162,25 @@ void MainWindow::on_actionMerge_triggered()
     KXDebug(100, "void MainWindow::on_actionMerge_triggered()") << "========== UI: Merge ==========";
     loadFile(path, true);
     autoSave();
+}
+
+// Compare Map: the comparison dialog over the chosen file; autosave requests
+// while it runs only mark the window modified.
+void MainWindow::on_actionCompareMap_triggered()
+{
+    FileRequest r;
+    r.mode = FileRequest::Open;
+    r.caption = tr("Select Map");
+    r.dir = m_mapDir + QStringLiteral("/dummy.txt");
+    m_modalDialogActive = true;
+    QString path = Prompts::instance().chooseFile(this, r);
+    m_modalDialogActive = false;
+    removeTrailingTwiddles(path);
+    if (path.isEmpty())
+        return;
+    setBulkChange(true);
+    DialogFactory::instance().runCompareMap(this, path, m_model, *this, m_scene);
+    setBulkChange(false);
 }
 
 bool MainWindow::on_actionSave_triggered()

@@ -209,7 +209,7 @@ void MainWindow::slotDataPMUSelectionChanged()
             items.append(item);
     }
     emit signalFixturesSelected(items);
-    updateFixtureCounts();
+    requestFixtureCounts();
     slotUpdateActionsStatus();
 }
 
@@ -230,7 +230,7 @@ void MainWindow::slotDataZoneSelectionChanged()
             sensors.append(s->m_mapItem);
     }
     emit signalFixturesAndSensorsSelected(fixtures, sensors);
-    updateFixtureCounts();
+    requestFixtureCounts();
     slotUpdateActionsStatus();
 }
 
@@ -255,7 +255,7 @@ void MainWindow::slotDataNetworkSelectionChanged()
         }
     }
     emit signalFixturesAndSensorsSelected(fixtures, sensors);
-    updateFixtureCounts();
+    requestFixtureCounts();
     slotUpdateActionsStatus();
 }
 
@@ -387,7 +387,7 @@ void MainWindow::slotDataGroupSelectionChanged()
         }
     }
     emit signalFixturesSelected(items);
-    updateFixtureCounts();
+    requestFixtureCounts();
     slotUpdateActionsStatus();
 }
 
@@ -396,7 +396,7 @@ void MainWindow::slotDataGroupSelectionChanged()
 void MainWindow::slotMapSelectionChanged()
 {
     if (m_scene->mouseDown || m_loading) {
-        updateFixtureCounts();
+        requestFixtureCounts();
         return;
     }
     QList<QUuid> fixtures, gateways, levKeypads, mbGateways, meters, sensors;
@@ -459,7 +459,7 @@ void MainWindow::slotMapSelectionChanged()
     dv->setSelectedPMUList(fixtures);
     dv->blockSignals(wasBlocked);
     slotUpdateActionsStatus();
-    updateFixtureCounts();
+    requestFixtureCounts();
 }
 
 void MainWindow::slotMapPMUDoubleClicked(QGraphicsItem*) { dataView()->on_pmuEdit_pushButton_clicked(); }

@@ -147,7 +147,7 @@ void MainWindow::slotPMUAdded(QUuid uuid)
     }
     if (item)
         m_scene->ensureVisible(item->mapRectToScene(item->rect()));
-    updateFixtureCounts();
+    requestFixtureCounts();
     autoSave();
 }
 
@@ -155,7 +155,7 @@ void MainWindow::slotPMURemoved(PMU* pmu)
 {
     if (pmu && pmu->m_mapItem && pmu->m_mapItem->scene())
         pmu->m_mapItem->scene()->removeItem(pmu->m_mapItem);
-    updateFixtureCounts();
+    requestFixtureCounts();
     autoSave();
 }
 
@@ -186,7 +186,7 @@ void MainWindow::slotRVZoneAdded(QUuid uuid)
     }
     if (!m_model->getRVNetworkByNwid(zone->m_networkId))
         m_model->createRVNetwork(zone->m_networkId);
-    updateFixtureCounts();
+    requestFixtureCounts();
     dataView()->scrollToZone(zone->m_zoneId);
     setWindowModified(true);
 }
@@ -210,7 +210,7 @@ void MainWindow::slotRVZoneDeleted(RVZone* zone)
     }
     if (!roomUsed && m_model->getRVRoombyUUID(room))
         m_model->deleteRVRoom(room);
-    updateFixtureCounts();
+    requestFixtureCounts();
     dataView()->scrollToNetwork(nwid);
     if (!m_openEditor)
         autoSave();
@@ -225,14 +225,14 @@ void MainWindow::slotRVNetworkAdded(QString nwid)
     if (RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted) && group != 1)
         m_nonANetwork = true;
     resizeTableRows(DataView::NetworksTab);
-    updateFixtureCounts();
+    requestFixtureCounts();
 }
 
 void MainWindow::slotRVNetworkUpdated(QString) {}
 
 void MainWindow::slotRVNetworkDeleted(QString)
 {
-    updateFixtureCounts();
+    requestFixtureCounts();
     autoSave();
 }
 

@@ -46,8 +46,41 @@ bool isCountedDevice(int type)
 
 }  // namespace
 
+void MainWindow::followSelectedPathPoints()
+{
+    // A selected path point may have been dragged: the outline follows.
+    for (MapItem* point : std::as_const(m_model->m_pathPoints)) {
+        if (point->isSelected()) {
+            updatePathPolygon();
+            break;
+        }
+    }
+}
+
+void MainWindow::requestFixtureCounts()
+{
+    // The world-scale tool's line counts nothing and follows the drag at once.
+    if (m_scene->tool() == MapGraphicsScene::WorldScaleTool) {
+        updateFixtureCounts();
+        return;
+    }
+    if (!m_loading)
+        followSelectedPathPoints();
+    if (m_fixtureCountsPending)
+        return;
+    m_fixtureCountsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_fixtureCountsPending)
+                updateFixtureCounts();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::updateFixtureCounts()
 {
+    m_fixtureCountsPending = false;
     // The world-scale tool shows its own line whatever the counts are: the
     // measurement while its line is drawn, else how to make one.
     if (m_scene->tool() == MapGraphicsScene::WorldScaleTool) {
@@ -64,13 +97,7 @@ void MainWindow::updateFixtureCounts()
     }
     if (m_loading)
         return;
-    // A selected path point may have been dragged: the outline follows.
-    for (MapItem* point : std::as_const(m_model->m_pathPoints)) {
-        if (point->isSelected()) {
-            updatePathPolygon();
-            break;
-        }
-    }
+    followSelectedPathPoints();
     qsizetype total = 0;
     qsizetype needSync = 0;
     const RVModel::LookupScope scope(m_model);
@@ -180,7 +207,7 @@ void MainWindow::slotMapChanged()
     autoSave();
     dataView()->update();
     ui->map_graphicsView->viewport()->update();
-    updateFixtureCounts();
+    requestFixtureCounts();
 }
 
 void MainWindow::updateLockIconVisibility()

@@ -1,8 +1,11 @@
 #include "widgetdialogfactory.h"
 
 #include "addfixturesdialoghandle.h"
+#include "comparemapdialog.h"
 #include "dialoghost.h"
+#include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
+#include "mapgraphicsscene.h"
 #include "preferencesdialog.h"
 #include "prompts.h"
 #include "registrationdialog.h"
@@ -101,6 +104,16 @@ bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
 {
     AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
     return kept && kept->runReplaceFixture(pmu);
+}
+
+void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
+                                        MapGraphicsScene* scene)
+{
+    CompareMapDialog dialog(path, model, host, parent);
+    if (scene)
+        QObject::connect(&dialog, &CompareMapDialog::signalBackgroundImageLoaded, scene,
+                         &MapGraphicsScene::slotBackgroundImageLoaded);
+    dialog.exec();
 }
 
 bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)

@@ -17,5 +17,7 @@ public:
     std::unique_ptr<AddFixturesHandle> createAddFixtures(QWidget* parent, RVModel* model, DialogHost& host) override;
     void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at) override;
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
+    void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
+                       MapGraphicsScene* scene) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
 };

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include <cmath>
+
 CanvasTableModel::CanvasTableModel(Kind kind, QObject* parent, std::span<const char* const> headers)
     : RVContainerModel(kind, parent), m_headers(headers)
 {
@@ -14,6 +16,55 @@ Qt::ItemFlags CanvasTableModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+bool CanvasTableModel::rowsOfUuids(const QList<QUuid>&, QList<int>&) const
+{
+    return false;
+}
+
+bool CanvasTableModel::UuidSet::contains(const QUuid& uuid) const
+{
+    if (m_uuids.size() <= 8)
+        return m_uuids.contains(uuid);
+    if (m_set.isEmpty())
+        m_set = QSet<QUuid>(m_uuids.cbegin(), m_uuids.cend());
+    return m_set.contains(uuid);
+}
+
+bool CanvasTableModel::sortKey(int, int, SortAs, SortKey&) const
+{
+    return false;
+}
+
+bool CanvasTableModel::decimalOfNum(double v, quint64& number)
+{
+    number = 0;
+    // "inf" and "nan" are no integers; below one half num() shows "0" or a
+    // fraction, from 999999.5 on an exponent: all read as 0.
+    const double a = std::fabs(v);
+    if (!std::isfinite(v) || a < 0.5 || a >= 999999.5)
+        return true;
+    // Six significant digits leave this many decimals, which the text shows
+    // unless they round to zeros.
+    const double whole = std::floor(a);
+    int digits = 0;
+    for (double p = 1; p <= whole; p *= 10)
+        ++digits;
+    const int decimals = 6 - digits;
+    static const double kHalfStep[] = {0.5, 0.05, 0.005, 0.0005, 0.00005, 0.000005, 0.0000005};
+    const double half = kHalfStep[decimals];
+    const double nearest = a - whole < 0.5 ? whole : whole + 1;
+    const double off = std::fabs(a - nearest);
+    // A value on (or within a hair of) a rounding midpoint rounds by rules
+    // this shortcut does not follow.
+    if (std::fabs(off - half) <= half * 1e-9)
+        return false;
+    if (off < half) {
+        const auto n = qint64(nearest);
+        number = quint64(v < 0 ? -n : n);
+    }
+    return true;
 }
 
 QVariant CanvasTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -4,6 +4,9 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QList>
+#include <QSet>
+#include <QUuid>
 #include <functional>
 #include <span>
 
@@ -19,6 +22,31 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The rows, ascending, whose identity (user role of column 0) is one of
+    // the uuids, read from the records themselves; false for a table whose
+    // rows are not known by uuid.
+    virtual bool rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows) const;
+
+    // How the sort proxies compare a column: as text, as a decimal or a
+    // hexadecimal number read from the cell's text, or by the number the
+    // model gives at user role + 1 or + 2.
+    enum class SortAs { Text, Decimal, Hex, Role1, Role2 };
+    struct SortKey
+    {
+        QString text;        // Text: the cell's display text
+        quint64 number = 0;  // Decimal, Hex: what the text reads as, 0 for none
+        qint32 rank = 0;     // Role1, Role2
+    };
+    // The sort key of a cell read from the record's own fields, equal to
+    // what the sort rule derives from the cell; false when the cell itself
+    // is to be read.
+    virtual bool sortKey(int row, int column, SortAs as, SortKey& key) const;
+
+    // What num(v) reads as when read as a signed decimal integer (0 for a
+    // text that is no integer), as an unsigned number, found without making
+    // the text; false for a value too near a rounding boundary to tell.
+    static bool decimalOfNum(double v, quint64& number);
+
 protected:
     // headers: one untranslated text per column, null for a blank header.
     CanvasTableModel(Kind kind, QObject* parent, std::span<const char* const> headers);
@@ -31,6 +59,19 @@ protected:
     static QString hex8(quint64 v);
     // The status icon of index 0 to 6 (white dot to fail); empty for others.
     static QIcon statusIcon(int index);
+
+    // Whether the list holds the uuid: a few are compared in turn, many
+    // through a set made on first use.
+    class UuidSet
+    {
+    public:
+        explicit UuidSet(const QList<QUuid>& uuids) : m_uuids(uuids) {}
+        bool contains(const QUuid& uuid) const;
+
+    private:
+        const QList<QUuid>& m_uuids;
+        mutable QSet<QUuid> m_set;
+    };
 
     // Announces the first row whose identity (user role of column 0) matches.
     void announceRowOf(const std::function<bool(const QVariant&)>& matches);

@@ -16,6 +16,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <type_traits>
+
+#include "canvastablemodel.h"
 #include "customitemdelegate.h"
 #include "kxdebug.h"
 #include "prompts.h"
@@ -476,38 +480,70 @@ void DataView::setSelected(int tab, const std::function<bool(const QVariant&)>& 
     QAbstractItemModel* m = t->model();
     if (!m)
         return;
+    QList<int> rows;
+    const int count = m->rowCount();
+    for (int row = 0; row < count; ++row) {
+        if (wanted(m->data(m->index(row, 0), Qt::UserRole)))
+            rows.append(row);
+    }
+    selectRows(tab, rows);
+}
+
+bool DataView::selectUuids(int tab, const QList<QUuid>& uuids)
+{
+    QAbstractItemModel* m = m_pages[tab].table->model();
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(m);
+    const auto* source = qobject_cast<const CanvasTableModel*>(proxy ? proxy->sourceModel() : m);
+    QList<int> sourceRows;
+    if (!source || !source->rowsOfUuids(uuids, sourceRows))
+        return false;
+    QList<int> rows;
+    rows.reserve(sourceRows.size());
+    for (const int row : std::as_const(sourceRows)) {
+        if (!proxy) {
+            rows.append(row);
+            continue;
+        }
+        // A row the filter hides has no place in the table.
+        const QModelIndex at = proxy->mapFromSource(source->index(row, 0));
+        if (at.isValid())
+            rows.append(at.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    selectRows(tab, rows);
+    return true;
+}
+
+void DataView::selectRows(int tab, const QList<int>& rows)
+{
+    QTableView* t = m_pages[tab].table;
+    QAbstractItemModel* m = t->model();
+    if (!m)
+        return;
     // Runs of neighbouring rows become one range each: the rows never
     // overlap, so no range needs merging with another.
     QItemSelection want, unwanted;
-    QModelIndex first;
     const int last = m->columnCount() - 1;
-    const int rows = m->rowCount();
-    int runStart = 0;
-    bool runWanted = false;
-    const auto closeRun = [&](int end) {
-        if (end <= runStart)
-            return;
-        const QItemSelectionRange range(m->index(runStart, 0), m->index(end - 1, last));
-        (runWanted ? want : unwanted).append(range);
+    const int count = m->rowCount();
+    const auto range = [&](QItemSelection& into, int from, int to) {
+        if (to > from)
+            into.append(QItemSelectionRange(m->index(from, 0), m->index(to - 1, last)));
     };
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex i = m->index(row, 0);
-        const bool w = wanted(m->data(i, Qt::UserRole));
-        if (w && !first.isValid())
-            first = i;
-        if (row == 0) {
-            runWanted = w;
-        } else if (w != runWanted) {
-            closeRun(row);
-            runStart = row;
-            runWanted = w;
-        }
+    int next = 0;  // the first row not yet placed in a range
+    for (qsizetype i = 0; i < rows.size();) {
+        const int start = rows[i];
+        int end = start + 1;
+        for (++i; i < rows.size() && rows[i] <= end; ++i)
+            end = qMax(end, rows[i] + 1);
+        range(unwanted, next, start);
+        range(want, start, end);
+        next = end;
     }
-    closeRun(rows);
+    range(unwanted, next, count);
     t->selectionModel()->select(want, QItemSelectionModel::Select);
     t->selectionModel()->select(unwanted, QItemSelectionModel::Deselect);
-    if (first.isValid())
-        t->scrollTo(first);
+    if (!rows.isEmpty())
+        t->scrollTo(m->index(rows.first(), 0));
 }
 
 void DataView::clearSelected(int tab)
@@ -580,6 +616,10 @@ void DataView::selectList(int tab, const QList<T>& list, Convert convert)
         if (sm)
             sm->clearSelection();
         return;
+    }
+    if constexpr (std::is_same_v<T, QUuid>) {
+        if (selectUuids(tab, list))
+            return;
     }
     setSelected(tab, [&](const QVariant& v) { return list.contains(convert(v)); });
 }

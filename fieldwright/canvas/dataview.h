@@ -182,6 +182,11 @@ private:
     void setModel(int tab, QAbstractItemModel* model);
     QList<QVariant> selectedIdentities(int tab) const;
     void setSelected(int tab, const std::function<bool(const QVariant&)>& wanted);
+    // Selects the rows of the records with these uuids, found through the
+    // table model; false when the model does not know its rows by uuid.
+    bool selectUuids(int tab, const QList<QUuid>& uuids);
+    // Selects exactly the given table rows (ascending), with notice.
+    void selectRows(int tab, const QList<int>& rows);
     void clearSelected(int tab);
     void selectionChanged(int tab);
     void edit(int tab);

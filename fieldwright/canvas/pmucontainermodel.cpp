@@ -465,6 +465,74 @@ QVariant PMUContainerModel::data(const QModelIndex& index, int role) const
     r.comparedDelay = (r.deviceDelay == 31 && r.rule->m_delay == 30) ? 30 : r.deviceDelay;
     return toolTip(r, column);
 }
+bool PMUContainerModel::rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows) const
+{
+    rows.clear();
+    if (!m_rvModel)
+        return true;
+    const UuidSet wanted(uuids);
+    const QList<PMU*>& pmus = m_rvModel->m_pmus;
+    for (qsizetype row = 0; row < pmus.size(); ++row) {
+        PMU* p = pmus.at(row);
+        if (!wanted.contains(p->m_uuid))
+            continue;
+        // A row without its zone or rule shows no identity, as in data().
+        RVZone* zone = m_rvModel->getRVZonebyID(p->m_zoneId);
+        if (zone && m_rvModel->getRVRulebyUUID(zone->m_ruleUuid))
+            rows.append(int(row));
+    }
+    return true;
+}
+
+bool PMUContainerModel::sortKey(int row, int column, SortAs as, SortKey& key) const
+{
+    key = SortKey();
+    if (!m_rvModel || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return false;
+    PMU* p = m_rvModel->m_pmus.at(row);
+    const RVZone* zone = m_rvModel->getRVZonebyID(p->m_zoneId);
+    const RVRule* rule = zone ? m_rvModel->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
+    // A row without its zone or rule has empty cells: the empty key.
+    if (!rule)
+        return true;
+    switch (as) {
+    case SortAs::Role1:
+        key.rank = p->getIcon(m_rvModel);
+        return true;
+    case SortAs::Role2:
+        key.rank = QVariant(rule->m_delay).toInt();
+        return true;
+    case SortAs::Decimal:
+        switch (column) {
+        case 6: key.number = rule->m_activeLevel; return true;
+        case 7: key.number = rule->m_inactiveLevel; return true;
+        case 14: return decimalOfNum(p->x(), key.number);
+        case 15: return decimalOfNum(p->y(), key.number);
+        default: return false;
+        }
+    case SortAs::Hex:
+        if (column != 2)
+            return false;
+        if (p->m_EEsn != 0) {
+            key.number = p->m_EEsn;
+            return true;
+        }
+        // The cell shows "N.A." for no serial number.
+        key.number = s_PmuNotAvailableStr.toULongLong(nullptr, 16);
+        return true;
+    case SortAs::Text:
+        switch (column) {
+        case 1: key.text = p->m_mapName; return true;
+        case 3: key.text = zone->m_name; return true;
+        case 4: key.text = p->m_networkId; return true;
+        case 5: key.text = zone->m_networkId; return true;
+        case 27: key.text = p->m_description; return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
 void PMUContainerModel::addedPMU(PMU* record)
 {
     if (record)

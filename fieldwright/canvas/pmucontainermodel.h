@@ -21,6 +21,8 @@ public:
     // Connects the new record's change signal to this table.
     void addedPMU(PMU* record);
     void recordAdded(QObject* record) override;
+    bool rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows) const override;
+    bool sortKey(int row, int column, SortAs as, SortKey& key) const override;
     bool m_fixtureMoving = false;
     // "N.A." in the language of the program.
     static QString s_PmuNotAvailableStr;

@@ -2,8 +2,15 @@
 
 #include <QCollator>
 
+#include "canvastablemodel.h"
 #include "rvmodel.h"
 #include "tabletext.h"
+
+static_assert(int(CanvasTableModel::SortAs::Text) == ProxyCompare::Text
+              && int(CanvasTableModel::SortAs::Decimal) == ProxyCompare::Decimal
+              && int(CanvasTableModel::SortAs::Hex) == ProxyCompare::Hex
+              && int(CanvasTableModel::SortAs::Role1) == ProxyCompare::ByUserRole1
+              && int(CanvasTableModel::SortAs::Role2) == ProxyCompare::ByUserRole2);
 
 namespace {
 
@@ -90,10 +97,25 @@ void ProxyCompare::readKeys(int column)
     m_keyColumn = column;
     const auto* table = qobject_cast<const RVContainerModel*>(source);
     RVModel::LookupScope scope(table ? table->rvModel() : nullptr);
+    // The canvas tables give most keys from the records' own fields; the
+    // other cells are read as shown.
+    const auto* fields = qobject_cast<const CanvasTableModel*>(source);
+    const auto as = CanvasTableModel::SortAs(m_keyMode);
+    CanvasTableModel::SortKey field;
     const int rows = source->rowCount();
     m_keys.reserve(size_t(rows));
-    for (int row = 0; row < rows; ++row)
-        m_keys.push_back(keyOf(source->index(row, column), m_keyMode));
+    for (int row = 0; row < rows; ++row) {
+        if (!fields || !fields->sortKey(row, column, as, field)) {
+            m_keys.push_back(keyOf(source->index(row, column), m_keyMode));
+            continue;
+        }
+        Key k;
+        k.number = field.number;
+        k.rank = field.rank;
+        if (m_keyMode == Text)
+            k.text = collator().sortKey(makeStringSortSafe(field.text));
+        m_keys.push_back(std::move(k));
+    }
 }
 
 void ProxyCompare::dropKeys()

@@ -15,6 +15,7 @@ class ProxyCompare : public QSortFilterProxyModel
     Q_OBJECT
 
 public:
+    // In the order of CanvasTableModel::SortAs.
     enum Mode { Text, Decimal, Hex, ByUserRole1, ByUserRole2 };
 
     struct Columns

@@ -78,6 +78,20 @@ QString SensorContainerModel::modeToString(unsigned int mode, int type)
     return QStringLiteral("Error");
 }
 
+bool SensorContainerModel::rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows) const
+{
+    rows.clear();
+    if (!m_rvModel)
+        return true;
+    const UuidSet wanted(uuids);
+    const QList<Sensor*>& sensors = m_rvModel->m_sensors;
+    for (qsizetype row = 0; row < sensors.size(); ++row) {
+        if (wanted.contains(sensors.at(row)->m_uuid))
+            rows.append(int(row));
+    }
+    return true;
+}
+
 QVariant SensorContainerModel::data(const QModelIndex& index, int role) const
 {
     if (!m_rvModel || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())

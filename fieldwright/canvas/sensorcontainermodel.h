@@ -20,6 +20,7 @@ public:
     // Connects the new record's change signal to this table.
     void addedSensor(Sensor* record);
     void recordAdded(QObject* record) override;
+    bool rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows) const override;
     // A reporting interval as "1h:2m:5s"; "N.A." for 0.
     static QString frequencyToString(unsigned int seconds);
     // The mode of a vibration sensor (type 6); "N.A." for other types.

@@ -1,6 +1,7 @@
 #include "tabletext.h"
 
-#include <QRegularExpression>
+#include <cstdio>
+#include <limits>
 
 QString convertDelayToStr(unsigned long delay)
 {
@@ -18,18 +19,33 @@ QString convertDelayToStr(unsigned long delay)
 
 QString makeStringSortSafe(const QString& text)
 {
-    static const QRegularExpression digits(QStringLiteral("(\\d+)"));
+    // A sort reads this for every row: the runs of ASCII digits are found by
+    // a plain scan rather than a pattern match.
     QString s = text.simplified();
+    const auto isDigit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
     qsizetype from = 0;
     for (;;) {
-        const QRegularExpressionMatch m = digits.match(s, from);
-        if (!m.hasMatch())
+        qsizetype start = from;
+        while (start < s.size() && !isDigit(s.at(start)))
+            ++start;
+        if (start >= s.size())
             break;
-        const qsizetype start = m.capturedStart(1);
-        bool ok = false;
-        const qulonglong value = m.capturedView(1).toULongLong(&ok, 10);
-        if (ok)
-            s.replace(start, m.capturedLength(1), QString::asprintf("%010llu", value));
+        qsizetype end = start;
+        quint64 value = 0;
+        bool ok = true;
+        for (; end < s.size() && isDigit(s.at(end)); ++end) {
+            const unsigned digit = s.at(end).unicode() - u'0';
+            if (value > (std::numeric_limits<quint64>::max() - digit) / 10)
+                ok = false;
+            else
+                value = value * 10 + digit;
+        }
+        // Too large for 64 bits: left as it is.
+        if (ok) {
+            char digits[24];
+            const int n = std::snprintf(digits, sizeof digits, "%010llu", static_cast<unsigned long long>(value));
+            s.replace(start, end - start, QLatin1StringView(digits, n));
+        }
         from = start + 10;
     }
     return s;

@@ -71,6 +71,12 @@ public:
         format = templateFormat;
         return templateAccepted;
     }
+    void runCompareMap(QWidget*, const QString& path, RVModel*, DialogHost&, MapGraphicsScene*) override
+    {
+        dialogs << QStringLiteral("CompareMap:") + path;
+        if (compareMap)
+            compareMap();
+    }
     QString askText(QWidget*, const TextRequest& request, bool* ok) override
     {
         texts << request;
@@ -106,6 +112,8 @@ public:
     // What the preferences dialog changes before it is accepted or not.
     std::function<void()> preferences;
     bool preferencesAccepted = true;
+    // What runs while the compare-map dialog would be shown.
+    std::function<void()> compareMap;
     QList<TextRequest> texts;
     QStringList textAnswers;
     QList<NumberRequest> numbers;

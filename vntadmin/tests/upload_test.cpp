@@ -339,8 +339,10 @@ TEST(VntadminUpload, MapsThatAreNoRegularFilesAreRefusedAtOnce)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 1) << path << r.out;
         EXPECT_NE(r.err.find("read " + path + ": not a regular file"), std::string::npos) << r.err;
-        // The program's start alone takes a good part of this under the sanitizers.
-        EXPECT_LT(seconds, 1.0) << path;
+        // Refused before any read: a reader of /dev/zero would run on for minutes. The bound
+        // only tells that from a refusal; the program's start under the sanitizers varies
+        // with the machine's load.
+        EXPECT_LT(seconds, 20.0) << path;
         std::cout << path << " refused after " << seconds << " s\n";
     }
     EXPECT_TRUE(b.backend.requests().empty()) << testing::PrintToString(b.calls());

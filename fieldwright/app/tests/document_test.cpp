@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QSplitter>
@@ -566,6 +567,24 @@ TEST_F(DocumentTest, AutosaveWritesOncePerTurn)
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("kept~.mapautosave"))));
     EXPECT_EQ(QFileInfo(untitled).lastModified(), written);
+}
+
+// Adds in one turn of the event loop recount the map once, at its end.
+TEST_F(DocumentTest, FixtureCountsOncePerTurn)
+{
+    QUuid zone;
+    ASSERT_TRUE(RVModel::Instance()->createRVZone(zone));
+    QCoreApplication::processEvents();
+    QSignalSpy shown(w->statusBar(), &QStatusBar::messageChanged);
+    for (quint64 sn = 1; sn <= 3; ++sn) {
+        ASSERT_NE(addFixture(sn, zone), nullptr);
+        w->slotMapChanged();
+    }
+    EXPECT_EQ(shown.count(), 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("3 nodes")))
+        << qPrintable(w->statusBar()->currentMessage());
 }
 
 // View modes from the menu and from a dragged splitter keep the buttons in step.

@@ -5,10 +5,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <limits>
 #include <memory>
 
 #include "canvasservices.h"
@@ -332,4 +334,127 @@ TEST_F(DataViewTest, NeverReadFixtureShowsNotAvailable)
     EXPECT_EQ(t->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("The fixture's serial number"));
     EXPECT_FALSE(t->headerData(23, Qt::Horizontal, Qt::ToolTipRole).isValid());
     EXPECT_FALSE(t->headerData(0, Qt::Horizontal).isValid());
+}
+
+// The sort keys a table reads from its records are those the sort rules
+// derive from the cells, also for positions near a rounding boundary of the
+// position text and for a fixture whose zone is gone.
+TEST_F(DataViewTest, SortKeysFromTheRecordsAreThoseOfTheCells)
+{
+    const QUuid z10 = zone(QStringLiteral("Zone 10"));
+    const QUuid z9 = zone(QStringLiteral("Zone 9"));
+    m->getRVRulebyUUID(m->getRVZonebyUUID(z9)->m_ruleUuid)->m_delay = 3600;
+    const double positions[] = {0.0,       -0.0,      5,         12,        7.5,       -3,        0.4999996,
+                                0.9999996, 9.999996,  9.9999949, 99999.95,  99999.97,  99999.7,   100000.5,
+                                123456.4,  999999.4,  999999.5,  1e6,       -1e7,      1e-5,      -2.5e-7,
+                                65535.999, 4095.0001, 1.0 / 3,   -654321.5, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+    int i = 0;
+    for (const double x : positions) {
+        PMU* p = fixture(i == 0 ? 0 : 0x0A + quint64(i) + 0x100000000ull * (i % 3),QStringLiteral("  F%1 x  %2 ").arg(i).arg(20 - i),
+                         i % 2 ? z9 : z10);
+        p->setX(x);
+        p->setY(-x * 3);
+        p->m_description = QStringLiteral("d%1").arg(i % 4);
+        ++i;
+    }
+    fixture(0x77, QStringLiteral("lost"), z9)->m_zoneId = 0x6FFF;
+
+    const auto* table = qobject_cast<const CanvasTableModel*>(m->m_pmuContainerModel);
+    ASSERT_NE(table, nullptr);
+    const auto numberOf = [](const QString& text, int base) -> quint64 {
+        bool ok = false;
+        if (base == 10) {
+            const qint64 v = text.toLongLong(&ok);
+            return ok ? quint64(v) : 0;
+        }
+        const quint64 v = text.toULongLong(&ok, 16);
+        return ok ? v : 0;
+    };
+    using As = CanvasTableModel::SortAs;
+    const auto asOf = [](int column) {
+        switch (column) {
+        case 0: return As::Role1;
+        case 2: return As::Hex;
+        case 6: case 7: case 14: case 15: return As::Decimal;
+        case 8: return As::Role2;
+        default: return As::Text;
+        }
+    };
+    int fromFields = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            CanvasTableModel::SortKey key;
+            const As as = asOf(column);
+            if (!table->sortKey(row, column, as, key))
+                continue;
+            ++fromFields;
+            const QModelIndex cell = table->index(row, column);
+            const QString text = table->data(cell).toString();
+            switch (as) {
+            case As::Text: EXPECT_EQ(key.text, text) << row << " " << column; break;
+            case As::Decimal: EXPECT_EQ(key.number, numberOf(text, 10)) << row << " " << column << " " << qPrintable(text); break;
+            case As::Hex: EXPECT_EQ(key.number, numberOf(text, 16)) << row << " " << column; break;
+            case As::Role1: EXPECT_EQ(key.rank, table->data(cell, Qt::UserRole + 1).toInt()) << row; break;
+            case As::Role2: EXPECT_EQ(key.rank, table->data(cell, Qt::UserRole + 2).toInt()) << row; break;
+            }
+        }
+    }
+    // Nearly every key of the sorted columns came from the fields.
+    EXPECT_GT(fromFields, 10 * table->rowCount());
+
+    // The sorts order the rows as the cells' texts would.
+    QSortFilterProxyModel* pmus = m->m_pmuProxyModel;
+    pmus->sort(14);
+    quint64 last = 0;
+    for (int r = 0; r < pmus->rowCount(); ++r) {
+        const quint64 x = numberOf(pmus->data(pmus->index(r, 14)).toString(), 10);
+        EXPECT_LE(last, x) << r;
+        last = x;
+    }
+}
+
+// Rows are selected by their records' uuids through the table model, in a
+// sorted and filtered table: hidden rows and rows without an identity stay
+// unselected, and one notice follows.
+TEST_F(DataViewTest, SelectionFindsRowsThroughTheModel)
+{
+    const QUuid z = zone(QStringLiteral("Z"));
+    QList<PMU*> all;
+    for (int i = 0; i < 20; ++i)
+        all << fixture(0x100 + i, QStringLiteral("F%1").arg(i), z);
+    PMU* lost = fixture(0x200, QStringLiteral("F1 lost"), z);
+    lost->m_zoneId = 0x6FFF;
+    DataView& dv = dataView();
+    QSortFilterProxyModel* pmus = m->m_pmuProxyModel;
+    pmus->sort(1, Qt::DescendingOrder);
+    pmus->setFilterKeyColumn(1);
+    pmus->setFilterFixedString(QStringLiteral("F1"));  // F1 and F10 to F19
+    const auto selected = [&] {
+        QList<QUuid> got;
+        dv.getSelectedPMUList(got);
+        return QSet<QUuid>(got.cbegin(), got.cend());
+    };
+    QSignalSpy notices(&dv, &DataView::signalPMUSelectionChanged);
+
+    QList<QUuid> few{all[3]->m_uuid, all[12]->m_uuid, all[15]->m_uuid, lost->m_uuid};
+    dv.setSelectedPMUList(few);
+    EXPECT_EQ(notices.count(), 1);
+    EXPECT_EQ(selected(), (QSet<QUuid>{all[12]->m_uuid, all[15]->m_uuid}));
+
+    QList<QUuid> many;
+    QSet<QUuid> shown;
+    for (int i = 0; i < 20; i += 2) {
+        many << all[i]->m_uuid;
+        if (i >= 10)
+            shown << all[i]->m_uuid;
+    }
+    many << lost->m_uuid;
+    dv.setSelectedPMUList(many);
+    EXPECT_EQ(selected(), shown);
+    QList<QUuid> one{all[19]->m_uuid};
+    dv.setSelectedPMUList(one);
+    EXPECT_EQ(selected(), QSet<QUuid>{all[19]->m_uuid});
+    // Descending names: F19 is the first row, the one scrolled to.
+    EXPECT_EQ(pmus->data(pmus->index(0, 1)).toString(), QStringLiteral("F19"));
 }

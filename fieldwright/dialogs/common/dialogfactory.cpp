@@ -53,6 +53,7 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
 {
     return false;
 }
+void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 
 DialogFactory& DialogFactory::instance()
 {

@@ -15,6 +15,7 @@ class DialogHost;
 class Group;
 class Keypad;
 class LevKeypad;
+class MapGraphicsScene;
 class MapEditor;
 class MBGateway;
 class Meter;
@@ -90,6 +91,12 @@ public:
     // Replaces pmu through a modal wizard over the map of host's kept wizard;
     // true when the new fixture took the old one's place.
     virtual bool runReplaceFixture(DialogHost& host, PMU* pmu);
+
+    // "Compare Map Files" for the map file at path against the open map,
+    // modally; applied rows reach the host's slotMapChanged, background
+    // images the scene. Nothing until that dialog exists.
+    virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
+                               MapGraphicsScene* scene);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.

@@ -1,7 +1,9 @@
 #include "kxclock.h"
 
+#include <QMutex>
 #include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <chrono>
@@ -55,6 +57,23 @@ void KXClock::pause(int ms)
     QThread::msleep(ms);
 }
 
+void KXClock::pauseUntilWoken(QWaitCondition&, QMutex& mutex, int ms)
+{
+    mutex.unlock();
+    pause(ms);
+    mutex.lock();
+}
+
+namespace {
+
+class SystemClock : public KXClock
+{
+public:
+    void pauseUntilWoken(QWaitCondition& wake, QMutex& mutex, int ms) override { wake.wait(&mutex, ms); }
+};
+
+}  // namespace
+
 KXClockTimer* KXClock::createTimer(QObject* parent)
 {
     return new QtClockTimer(parent);
@@ -74,7 +93,7 @@ void KXClock::singleShot(int ms, QObject* context, std::function<void()> f)
 
 KXClock* KXClock::system()
 {
-    static KXClock clock;
+    static SystemClock clock;
     return &clock;
 }
 

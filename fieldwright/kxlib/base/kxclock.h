@@ -11,6 +11,8 @@
 #include <functional>
 
 class KXClockTimer;
+class QMutex;
+class QWaitCondition;
 
 class KXClock
 {
@@ -24,6 +26,11 @@ public:
     virtual qint64 steadyMs() const;
     // One poll pause of a wait: yields the processor, then sleeps.
     virtual void pause(int ms);
+    // One poll pause that the condition ends early; mutex is locked by the
+    // caller and again on return. The system clock waits on the condition;
+    // any other clock pauses as its pause() does.
+    virtual void pauseUntilWoken(QWaitCondition& wake, QMutex& mutex, int ms);
+
     // A stopped timer that this clock runs (a QTimer in production), owned by parent and
     // living in the calling thread.
     virtual KXClockTimer* createTimer(QObject* parent);

@@ -7,6 +7,9 @@
 
 #include "kxdebug.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // Only the element's own text nodes: text inside child elements is theirs,
@@ -21,7 +24,59 @@ QString ownText(const QDomElement& element)
     return text;
 }
 
+thread_local KXItem::DetachedAttributes* t_detached = nullptr;
+
 }  // namespace
+
+void KXItem::setDetachedAttributes(DetachedAttributes* current)
+{
+    t_detached = current;
+}
+
+namespace {
+
+// The same hash for a name as UTF-16 and as Latin-1 text.
+template <class Char>
+size_t nameHash(const Char* p, qsizetype n)
+{
+    size_t h = 1469598103934665603ull;
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ size_t(p[i])) * 1099511628211ull;
+    return h;
+}
+
+size_t nameHash(const QString& s)
+{
+    return nameHash(s.utf16(), s.size());
+}
+
+size_t nameHash(QLatin1StringView s)
+{
+    return nameHash(reinterpret_cast<const uchar*>(s.data()), s.size());
+}
+
+}  // namespace
+
+template <class Name>
+qsizetype KXItem::detached(const Name& name) const
+{
+    if (m_slots.isEmpty())
+        return -1;
+    const size_t mask = size_t(m_slots.size()) - 1;
+    for (size_t at = nameHash(name) & mask;; at = (at + 1) & mask) {
+        const qint32 i = m_slots.at(qsizetype(at));
+        if (i < 0)
+            return -1;
+        if (m_detached.at(i).name == name)
+            return m_taken.at(i) ? -1 : i;
+    }
+}
+
+QString KXItem::takeDetached(qsizetype at)
+{
+    m_taken[at] = true;
+    return std::exchange(m_detached[at].value, QString());
+}
 
 RVOpenStatus KXItem::fromDomElement(const QDomElement& element, RVModel* model, int version, bool merge)
 {
@@ -47,6 +102,13 @@ bool KXItem::toDomElement(QDomElement element, int version)
 
 QString KXItem::getAttribute(const QString& name, const QString& defaultValue)
 {
+    if (m_useDetached) {
+        const qsizetype at = detached(name);
+        if (at < 0)
+            return defaultValue;
+        const QString value = takeDetached(at);
+        return value.isEmpty() ? defaultValue : value;
+    }
     if (!m_attributes.contains(name))
         return defaultValue;
     const QString value = m_attributes.namedItem(name).nodeValue();
@@ -56,7 +118,27 @@ QString KXItem::getAttribute(const QString& name, const QString& defaultValue)
 
 bool KXItem::hasAttribute(const QString& name) const
 {
+    if (m_useDetached)
+        return detached(name) >= 0;
     return m_attributes.contains(name);
+}
+
+QString KXItem::getAttribute(QLatin1StringView name, QLatin1StringView defaultValue)
+{
+    if (!m_useDetached)
+        return getAttribute(QString(name), QString(defaultValue));
+    const qsizetype at = detached(name);
+    if (at < 0)
+        return defaultValue;
+    const QString value = takeDetached(at);
+    return value.isEmpty() ? QString(defaultValue) : value;
+}
+
+bool KXItem::hasAttribute(QLatin1StringView name) const
+{
+    if (!m_useDetached)
+        return hasAttribute(QString(name));
+    return detached(name) >= 0;
 }
 
 QString KXItem::getText() const
@@ -67,18 +149,52 @@ QString KXItem::getText() const
 void KXItem::loadAttributes(const QDomElement& element)
 {
     m_sourceElement = element;
-    m_attributes = m_sourceElement.attributes();
+    m_detached = QList<Attribute>();
+    m_taken = QList<bool>();
+    m_slots = QList<qint32>();
+    m_useDetached = t_detached && !element.isNull() && t_detached->element == element;
+    if (m_useDetached) {
+        m_detached = std::move(t_detached->attributes);
+        t_detached->attributes.clear();
+        m_taken = QList<bool>(m_detached.size(), false);
+        qsizetype size = 16;
+        while (size < 2 * m_detached.size())
+            size *= 2;
+        m_slots = QList<qint32>(size, -1);
+        const size_t mask = size_t(size) - 1;
+        for (qsizetype i = 0; i < m_detached.size(); ++i) {
+            size_t at = nameHash(m_detached.at(i).name) & mask;
+            while (m_slots.at(qsizetype(at)) >= 0)
+                at = (at + 1) & mask;
+            m_slots[qsizetype(at)] = qint32(i);
+        }
+        m_attributes = QDomNamedNodeMap();
+    } else {
+        m_attributes = m_sourceElement.attributes();
+    }
 }
 
 void KXItem::releaseSource()
 {
     m_sourceElement = QDomElement();
     m_attributes = QDomNamedNodeMap();
+    // Their storage goes too: a record kept keeps none of it.
+    m_detached = QList<Attribute>();
+    m_taken = QList<bool>();
+    m_slots = QList<qint32>();
+    m_useDetached = false;
 }
 
 void KXItem::buildUnknownAttributeList()
 {
     m_unknownAttributes.clear();
+    if (m_useDetached) {
+        for (qsizetype i = 0; i < m_detached.size(); ++i) {
+            if (!m_taken.at(i))
+                m_unknownAttributes.append(m_detached.at(i));
+        }
+        return;
+    }
     for (int i = 0; i < m_attributes.count(); ++i) {
         const QDomNode n = m_attributes.item(i);
         m_unknownAttributes.append({n.nodeName(), n.nodeValue()});

@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QDomElement>
 #include <QDomNamedNodeMap>
+#include <QLatin1StringView>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,6 +37,21 @@ public:
     // Takes the attribute out of the source element; the default when absent or empty.
     QString getAttribute(const QString& name, const QString& defaultValue = QString());
     bool hasAttribute(const QString& name) const;
+    // The same for a name given as Latin-1 text, without a copy of the name
+    // when the attributes came from the reader (below).
+    QString getAttribute(QLatin1StringView name, QLatin1StringView defaultValue = {});
+    bool hasAttribute(QLatin1StringView name) const;
+
+    // A reader that builds elements straight from the file may keep an
+    // element's attributes beside it rather than in it: the record read from
+    // that element (on the same thread) takes them from there. The reader
+    // names the element it hands out next, or none.
+    struct DetachedAttributes
+    {
+        QDomElement element;
+        QList<Attribute> attributes;  // names unique
+    };
+    static void setDetachedAttributes(DetachedAttributes* current);
     // All text inside the source element, children included, in document order.
     QString getText() const;
 
@@ -60,8 +76,20 @@ public:
     void releaseSource();
 
 private:
+    // The index of the attribute not taken yet with this name in the
+    // detached attributes, or -1.
+    template <class Name>
+    qsizetype detached(const Name& name) const;
+    QString takeDetached(qsizetype at);
+
     QDomElement m_sourceElement;
     QDomNamedNodeMap m_attributes;
+    // Attributes handed over by the reader in place of m_attributes, which
+    // of them were taken, and their places by name (open addressing, -1 free).
+    QList<Attribute> m_detached;
+    QList<bool> m_taken;
+    QList<qint32> m_slots;
+    bool m_useDetached = false;
     QList<Attribute> m_unknownAttributes;
     QString m_text;
 };

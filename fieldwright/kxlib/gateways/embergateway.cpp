@@ -114,7 +114,11 @@ void EmberGateway::lockQueueSpinning()
 
 void EmberGateway::pollPause(int ms)
 {
-    m_clock->pause(ms);
+    lockQueueSpinning();
+    if (m_rxArrivals == m_rxSeen)
+        m_clock->pauseUntilWoken(m_rxArrived, m_queueLock, ms);
+    m_rxSeen = m_rxArrivals;
+    m_queueLock.unlock();
 }
 
 int EmberGateway::elapsedSince(const QTime& start) const
@@ -136,6 +140,8 @@ void EmberGateway::slotRcvdFrame(const QByteArray& frame)
     if ((getEzspFrameID(frame) & 0xFF) == ezsp::IncomingMessageHandler)
         readDeviceMessage(frame);
     m_rxQueue.append(frame);
+    ++m_rxArrivals;
+    m_rxArrived.wakeAll();
     m_queueLock.unlock();
 }
 

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QRegExp>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -148,6 +149,11 @@ public:
     quint64 m_securedPanId = ~0ull;
     QList<QByteArray> m_rxQueue;
     QMutex m_queueLock;
+    // Frames queued so far, and as many as the last poll pause had seen; a
+    // new frame wakes the pause (all under m_queueLock).
+    QWaitCondition m_rxArrived;
+    quint64 m_rxArrivals = 0;
+    quint64 m_rxSeen = 0;
     QPointer<QTimer> m_discoverTimer;
     QMutex m_discoverTimerLock;  // the pointer, read by the link thread
     QRecursiveMutex m_commandLock;  // one device command or lookup at a time
@@ -169,7 +175,8 @@ public slots:
 protected:
     // Spins on the queue lock, yielding between tries.
     void lockQueueSpinning();
-    // Yields, then sleeps one poll interval.
+    // One poll interval of a wait for frames; a frame that arrives, or came
+    // since the last poll pause, ends it at once.
     void pollPause(int ms = 10);
     // Milliseconds since start on the gateway's clock.
     int elapsedSince(const QTime& start) const;

@@ -1,5 +1,8 @@
 #include "serialthread_ember.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ezsptypes.h"
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -60,12 +63,20 @@ SerialThread_Ember::SerialThread_Ember(const QString& portName, QObject* receive
     m_port->setLogWrites(false);
     m_port->setLogReads(false);
     m_port->openPort(baudRate, hardwareFlow);
+    if (::pipe(m_wake) == 0) {
+        for (int fd : m_wake)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
 }
 
 SerialThread_Ember::~SerialThread_Ember()
 {
     m_port->closePort();
     delete m_port;
+    for (int fd : m_wake) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 bool SerialThread_Ember::isConnected() const
@@ -182,8 +193,14 @@ void SerialThread_Ember::reset()
 
 void SerialThread_Ember::sendData(const QByteArray& frame)
 {
-    QMutexLocker locker(&m_lock);
-    m_txQueue.append(frame);
+    {
+        QMutexLocker locker(&m_lock);
+        m_txQueue.append(frame);
+    }
+    if (m_wake[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
+    }
 }
 
 bool SerialThread_Ember::sendDataFrame(int frmNum, int ackNum, const QByteArray& data, bool retransmit)
@@ -229,7 +246,13 @@ void SerialThread_Ember::run()
         }
         if (!pending)
             transmitPass();
-        QThread::msleep(10);
+        // Up to 10 ms for input; input or a newly queued frame ends the wait at once.
+        m_port->waitForInput(10, m_wake[0]);
+        if (m_wake[0] >= 0) {
+            char drain[64];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+        }
         receiveAvailable();
     }
 }

@@ -21,7 +21,8 @@ public:
     SerialThread_Ember(const QString& portName, QObject* receiver, unsigned int baudRate, bool hardwareFlow);
     ~SerialThread_Ember() override;
 
-    // Queues one EZSP frame; it goes out on the loop's next transmission step.
+    // Queues one EZSP frame; it goes out on the loop's next transmission
+    // step, which the queueing starts at once.
     void sendData(const QByteArray& frame);
     // Writes the RST frame; true when every byte was written. A reset whose
     // RST is still pending (within s_rstAckMaxMs) or whose RSTACK came with no
@@ -91,4 +92,6 @@ private:
     QList<QByteArray> m_retransmitQueue;
     // Guards the queues, numbers and flags, and every write to the port.
     mutable QRecursiveMutex m_lock;
+    // Written by sendData, read by the loop: a queued frame ends its wait for input.
+    int m_wake[2] = {-1, -1};
 };

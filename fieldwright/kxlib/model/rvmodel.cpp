@@ -1197,6 +1197,38 @@ bool RVModel::removePMU(QUuid uuid)
     return true;
 }
 
+bool RVModel::removeSensor(QUuid uuid)
+{
+    Sensor* sensor = getSensorByUUID(uuid);
+    if (!sensor)
+        return false;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_sensorContainerModel);
+        removed = m_sensors.removeAll(sensor);
+    }
+    if (removed == 0)
+        return false;
+    emit signalSensorDeleted(uuid);
+    return true;
+}
+
+bool RVModel::removeGateway(QUuid uuid)
+{
+    Gateway* gateway = getGatewaybyUUID(uuid);
+    if (!gateway)
+        return false;
+    qsizetype removed = 0;
+    {
+        TableReset r(m_gatewayContainerModel);
+        removed = m_gateways.removeAll(gateway);
+    }
+    if (removed == 0)
+        return false;
+    emit signalGatewayDeleted(gateway->getNetworkID());
+    return true;
+}
+
 bool RVModel::deletePMU(QUuid uuid)
 {
     PMU* pmu = getPMUbyUUID(uuid);

@@ -178,6 +178,10 @@ public:
     // Taking records out and deleting them. Keys are taken by value: callers
     // often pass a field of the record that the operation destroys.
     bool removePMU(QUuid uuid);
+    // Take the record out of the list without deleting it (the caller owns it
+    // then), as removePMU does for fixtures; false when it is not here.
+    bool removeSensor(QUuid uuid);
+    bool removeGateway(QUuid uuid);
     bool deletePMU(QUuid uuid);
     void deleteAllPMUsForZone(RVZone* zone);
     bool deleteRVZone(QUuid uuid);

@@ -360,7 +360,10 @@ bool scanFrame(const QByteArray& bytes, RVModel::MapFrame& frame, QString& messa
 }
 
 // Hands out the document element's children one by one, each built as an
-// element of its own as the DOM parser would build it.
+// element of its own as the DOM parser would build it. The bulk records,
+// which the reader reads only through the record, keep their attributes
+// beside the element (KXItem::DetachedAttributes): no attribute node, map
+// entry or name copy is made for each of their many attributes.
 class TopLevelElements : public RVModel::ElementSource
 {
 public:
@@ -369,10 +372,16 @@ public:
         m_reader.setNamespaceProcessing(false);
         while (!m_reader.atEnd() && m_reader.readNext() != QXmlStreamReader::StartElement) {
         }
+        KXItem::setDetachedAttributes(&m_detached);
     }
+    ~TopLevelElements() override { KXItem::setDetachedAttributes(nullptr); }
+    TopLevelElements(const TopLevelElements&) = delete;
+    TopLevelElements& operator=(const TopLevelElements&) = delete;
 
     QDomElement next() override
     {
+        m_detached.element = QDomElement();
+        m_detached.attributes.clear();
         while (!m_reader.atEnd()) {
             const auto token = m_reader.readNext();
             if (token == QXmlStreamReader::StartElement)
@@ -392,10 +401,41 @@ private:
         return e;
     }
 
+    static bool readThroughTheRecord(QStringView tag)
+    {
+        return tag == QLatin1String("PMU") || tag == QLatin1String("RVZone") || tag == QLatin1String("Group")
+               || tag == QLatin1String("RVRule") || tag == QLatin1String("RVRoom");
+    }
+
+    // The top element of a bulk record: its attributes go beside it, their
+    // names shared with the same kind's previous element where they repeat.
+    QDomElement startDetached()
+    {
+        const QStringView tag = m_reader.qualifiedName();
+        if (!m_names || tag != m_lastTag) {
+            m_lastTag = tag.toString();
+            m_names = &m_namesByTag[m_lastTag];
+        }
+        QList<QString>& names = *m_names;
+        const QXmlStreamAttributes attributes = m_reader.attributes();
+        QList<KXItem::Attribute>& out = m_detached.attributes;
+        out.reserve(attributes.size());
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            const QStringView name = attributes.at(i).qualifiedName();
+            if (i >= names.size())
+                names.append(name.toString());
+            else if (names.at(i) != name)
+                names[i] = name.toString();
+            out.append({names.at(i), attributes.at(i).value().toString()});
+        }
+        m_detached.element = m_doc.createElement(m_lastTag);
+        return m_detached.element;
+    }
+
     // The reader stands on a start tag; reads through its end tag.
     QDomElement readElement()
     {
-        QDomElement top = startElement();
+        QDomElement top = readThroughTheRecord(m_reader.qualifiedName()) ? startDetached() : startElement();
         QDomElement at = top;
         int depth = 1;
         while (depth > 0 && !m_reader.atEnd()) {
@@ -433,6 +473,11 @@ private:
 
     QXmlStreamReader m_reader;
     QDomDocument m_doc;
+    KXItem::DetachedAttributes m_detached;
+    // The attribute names of the last element of each bulk kind.
+    QHash<QString, QList<QString>> m_namesByTag;
+    QString m_lastTag;
+    QList<QString>* m_names = nullptr;
 };
 
 // Holds the resets of the eleven table models open over the whole read.

@@ -678,25 +678,62 @@ bool toDec32(const QString& t, quint32& v)
 }
 
 // Names the writer sets; an old copy of one must never override its new value.
-QStringList writtenAttributeNames()
+// Numbered names ("lbfw0", "lbfw1", ...), made once.
+QStringList numberedNames(const char* pattern, int count)
 {
-    QStringList names = {
-        "type", "uuid", "sn", "map_name", "name", "map_zone_id", "zone_id", "group_id", "map_daylight", "wsrc",
-        "networkid", "mindim", "mindelay", "active", "inactive", "delay", "rampUpSpeed", "rampDownSpeed",
-        "description", "tbv", "prodcode", "hwrev", "fwrevdate", "picfwcode", "wirelessfw", "wirelessfwcode",
-        "powerfw", "powerfwcode", "flags", "map_amb_act_lev", "amb_act_lev", "map_amb_inact_lev", "amb_inact_lev",
-        "map_amb_env_gain", "amb_env_gain", "map_amb_off_hyst", "amb_off_hyst", "map_amb_on_hyst", "amb_on_hyst",
-        "dh_meter_units", "dh_amb_0", "dh_amb_1", "dh_amb_100", "dh_meter_1", "dh_meter_100",
-        "map_dh_active_target_level", "dh_active_target_level", "map_dh_inactive_target_level",
-        "dh_inactive_target_level", "fixture_characterization_uuid", "ee_dali_mindim", "ee_dali_dim_curve",
-        "dali_child_ct", "dali_sns", "dali_prod_codes", "expected_dali_child_ct", "power_meter_method",
-        "power_at_0", "power_at_1", "power_at_100", "battery_backup_light_level", "isense_threshold", "lcr",
-        "ee_gen_output", "ee_gen_time", "x", "y"};
-    for (int i = 0; i < 16; ++i)
-        names << QStringLiteral("lbfw%1").arg(i) << QStringLiteral("lbfwcode%1").arg(i);
-    for (int i = 0; i < 2; ++i)
-        names << QStringLiteral("batsn%1").arg(i) << QStringLiteral("batfw%1").arg(i);
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QString::fromLatin1(pattern).arg(i);
     return names;
+}
+
+const QStringList& lightBarFirmwareNames()
+{
+    static const QStringList names = numberedNames("lbfw%1", 16);
+    return names;
+}
+
+const QStringList& lightBarCodeNames()
+{
+    static const QStringList names = numberedNames("lbfwcode%1", 16);
+    return names;
+}
+
+const QStringList& batterySerialNames()
+{
+    static const QStringList names = numberedNames("batsn%1", 2);
+    return names;
+}
+
+const QStringList& batteryFirmwareNames()
+{
+    static const QStringList names = numberedNames("batfw%1", 2);
+    return names;
+}
+
+const QStringList& writtenAttributeNames()
+{
+    // Made once: every fixture read goes through them.
+    static const QStringList all = [] {
+        QStringList names = {
+            "type", "uuid", "sn", "map_name", "name", "map_zone_id", "zone_id", "group_id", "map_daylight", "wsrc",
+            "networkid", "mindim", "mindelay", "active", "inactive", "delay", "rampUpSpeed", "rampDownSpeed",
+            "description", "tbv", "prodcode", "hwrev", "fwrevdate", "picfwcode", "wirelessfw", "wirelessfwcode",
+            "powerfw", "powerfwcode", "flags", "map_amb_act_lev", "amb_act_lev", "map_amb_inact_lev",
+            "amb_inact_lev", "map_amb_env_gain", "amb_env_gain", "map_amb_off_hyst", "amb_off_hyst",
+            "map_amb_on_hyst", "amb_on_hyst", "dh_meter_units", "dh_amb_0", "dh_amb_1", "dh_amb_100", "dh_meter_1",
+            "dh_meter_100", "map_dh_active_target_level", "dh_active_target_level", "map_dh_inactive_target_level",
+            "dh_inactive_target_level", "fixture_characterization_uuid", "ee_dali_mindim", "ee_dali_dim_curve",
+            "dali_child_ct", "dali_sns", "dali_prod_codes", "expected_dali_child_ct", "power_meter_method",
+            "power_at_0", "power_at_1", "power_at_100", "battery_backup_light_level", "isense_threshold", "lcr",
+            "ee_gen_output", "ee_gen_time", "x", "y"};
+        for (int i = 0; i < 16; ++i)
+            names << lightBarFirmwareNames().at(i) << lightBarCodeNames().at(i);
+        for (int i = 0; i < 2; ++i)
+            names << batterySerialNames().at(i) << batteryFirmwareNames().at(i);
+        return names;
+    }();
+    return all;
 }
 
 } // namespace
@@ -710,9 +747,9 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         return RVOpenStatus::ContentError;
     };
     const auto take = [&](const char* name, const char* fallback = "") {
-        return getAttribute(QString::fromLatin1(name), QString::fromLatin1(fallback));
+        return getAttribute(QLatin1StringView(name), QLatin1StringView(fallback));
     };
-    const auto has = [&](const char* name) { return hasAttribute(QString::fromLatin1(name)); };
+    const auto has = [&](const char* name) { return hasAttribute(QLatin1StringView(name)); };
     quint64 v = 0;
     QString t;
     m_readProblem.clear();
@@ -883,12 +920,12 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
     prodCodeWasUpdated();
 
     // Light bars and batteries: numbered pairs up to the first one missing.
-    const auto readPairs = [&](const char* first, const char* second, quint64* a, quint64* b, quint32 max,
-                               quint32& count, const char* what) {
+    const auto readPairs = [&](const QStringList& first, const QStringList& second, quint64* a, quint64* b,
+                               quint32 max, quint32& count, const char* what) {
         count = 0;
         while (count < max) {
-            const QString n1 = QString::fromLatin1(first).arg(count);
-            const QString n2 = QString::fromLatin1(second).arg(count);
+            const QString& n1 = first.at(count);
+            const QString& n2 = second.at(count);
             if (!hasAttribute(n1) || !hasAttribute(n2))
                 break;
             quint64* fields[2] = {&a[count], &b[count]};
@@ -910,9 +947,11 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         KXDebug(900, fn) << "Found elements for" << count << what;
         return true;
     };
-    if (!readPairs("lbfw%1", "lbfwcode%1", m_EELightBarFWVer, m_EELightBarFwCode, 16, m_numLightBars, "lightbars"))
+    if (!readPairs(lightBarFirmwareNames(), lightBarCodeNames(), m_EELightBarFWVer, m_EELightBarFwCode, 16,
+                   m_numLightBars, "lightbars"))
         return RVOpenStatus::ContentError;
-    if (!readPairs("batsn%1", "batfw%1", m_EEBatterySN, m_EEBatteryFWVer, 2, m_numBatteries, "batteries"))
+    if (!readPairs(batterySerialNames(), batteryFirmwareNames(), m_EEBatterySN, m_EEBatteryFWVer, 2, m_numBatteries,
+                   "batteries"))
         return RVOpenStatus::ContentError;
 
     t = take("flags");
@@ -978,8 +1017,8 @@ RVOpenStatus PMU::readVersion7Values()
         m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
         return RVOpenStatus::ContentError;
     };
-    const auto take = [&](const char* name) { return getAttribute(QString::fromLatin1(name)); };
-    const auto has = [&](const char* name) { return hasAttribute(QString::fromLatin1(name)); };
+    const auto take = [&](const char* name) { return getAttribute(QLatin1StringView(name)); };
+    const auto has = [&](const char* name) { return hasAttribute(QLatin1StringView(name)); };
     // Silent hex: 0xFFFFFFFF reads as 0, otherwise the low 32 bits.
     const auto silent = [&](const char* name, quint32& out) {
         quint64 v = 0;

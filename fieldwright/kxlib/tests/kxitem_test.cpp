@@ -119,6 +119,49 @@ TEST(KXItemTest, AttributeIsTakenOnceAndEmptyCountsAsTaken)
     EXPECT_EQ(item.getAttribute("missing"), QString());
 }
 
+// Attributes the reader keeps beside the element behave as the element's
+// own: taken once, an empty one counts as taken, the rest written back;
+// an element of the same thread that was not named reads its own.
+TEST(KXItemTest, DetachedAttributesReadAsTheElementsOwn)
+{
+    QDomDocument in;
+    QDomElement bare = in.createElement("Item");
+    bare.appendChild(in.createTextNode("t"));
+    KXItem::DetachedAttributes detached{bare,
+                                        {{"a", "1"}, {"b", "two"}, {"e", ""}, {"probe", "p"}, {"z", "last"}}};
+    KXItem::setDetachedAttributes(&detached);
+    TestItem item;
+    EXPECT_EQ(item.fromDomElement(bare, nullptr, 13, false), kxopenstatus::Success);
+    EXPECT_EQ(item.m_a, "1");
+    EXPECT_TRUE(item.m_hadProbe);
+    EXPECT_EQ(item.text(), "t");
+    EXPECT_EQ(item.unknownAttributes(),
+              (QList<KXItem::Attribute>{{"b", "two"}, {"e", ""}, {"probe", "p"}, {"z", "last"}}));
+
+    // Reading by Latin-1 names: once, then the default; empty gives the default.
+    KXItem::DetachedAttributes again{bare, {{"b", "v"}, {"e", ""}, {"k", "w"}}};
+    KXItem::setDetachedAttributes(&again);
+    item.loadAttributes(bare);
+    EXPECT_TRUE(item.hasAttribute(QLatin1StringView("b")));
+    EXPECT_EQ(item.getAttribute(QLatin1StringView("b"), QLatin1StringView("d")), "v");
+    EXPECT_FALSE(item.hasAttribute(QLatin1StringView("b")));
+    EXPECT_EQ(item.getAttribute(QLatin1StringView("b"), QLatin1StringView("d")), "d");
+    EXPECT_EQ(item.getAttribute(QLatin1StringView("e"), QLatin1StringView("d")), "d");
+    EXPECT_FALSE(item.hasAttribute(QStringLiteral("e")));
+    EXPECT_EQ(item.getAttribute(QStringLiteral("k")), "w");
+    EXPECT_EQ(item.getAttribute(QLatin1StringView("missing")), QString());
+    item.buildUnknownAttributeList();
+    EXPECT_EQ(item.numUnknownAttributes(), 0);
+
+    // Another element is read from its own attributes.
+    QDomDocument in2;
+    TestItem other;
+    other.fromDomElement(parse(in2, "<Item a=\"own\" q=\"r\"/>"), nullptr, 13, false);
+    EXPECT_EQ(other.m_a, "own");
+    EXPECT_EQ(other.unknownAttributes(), (QList<KXItem::Attribute>{{"q", "r"}}));
+    KXItem::setDetachedAttributes(nullptr);
+}
+
 TEST(KXItemTest, OnlyOwnTextIsWrittenBack)
 {
     QDomDocument in;

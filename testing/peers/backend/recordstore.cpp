@@ -9,6 +9,8 @@ namespace fwpeer {
 namespace {
 
 const char* const kPrefix = "/api/v1/";
+// The serial-number attribute, which list reads look records up by.
+const char* const kSerial = "sn";
 
 // Relationships that the backend derives from the other side: (type, name) ->
 // (type of the records that point here, their relationship).
@@ -97,6 +99,17 @@ std::string targetType(const std::string& name)
     return name.ends_with("s") ? name : name + "s";
 }
 
+// The ids a record points at through a relationship: its to-one target when
+// it has that one, else its to-many list.
+std::vector<std::string> pointed(const RecordStore::Record& r, const std::string& name)
+{
+    if (auto o = r.one.find(name); o != r.one.end())
+        return {o->second};
+    if (auto m = r.many.find(name); m != r.many.end())
+        return m->second;
+    return {};
+}
+
 BackendReply jsonReply(int status, const nlohmann::json& doc)
 {
     return BackendReply{status, doc.dump()};
@@ -146,8 +159,92 @@ std::string RecordStore::addLocked(const std::string& type, Json attributes, Jso
             r.one[name] = value.is_string() ? value.get<std::string>() : std::string();
     }
     afterCreate(r);
-    const std::string out = r.id;
-    m_records[type].push_back(std::move(r));
+    return store(std::move(r)).id;
+}
+
+RecordStore::Record& RecordStore::store(Record r)
+{
+    auto& list = m_records[r.type];
+    list.push_back(std::move(r));
+    const size_t at = list.size() - 1;
+    // The first record with an id keeps it, as a scan of the list would find.
+    m_index[list.back().type].byID.emplace(list.back().id, at);
+    index(list.back().type, at);
+    return list.back();
+}
+
+void RecordStore::index(const std::string& type, size_t at)
+{
+    const Record& r = m_records[type][at];
+    if (auto it = r.attributes.find(kSerial); it != r.attributes.end())
+        m_index[type].bySerial.emplace(valueText(*it), at);
+    for (const auto& inv : kInverses) {
+        if (type != inv.sourceType)
+            continue;
+        Pointers& pointers = m_pointers[{type, inv.sourceName}];
+        for (const auto& id : pointed(r, inv.sourceName))
+            pointers[id].insert(at);
+    }
+}
+
+void RecordStore::unindex(const std::string& type, size_t at)
+{
+    const Record& r = m_records[type][at];
+    if (auto it = r.attributes.find(kSerial); it != r.attributes.end()) {
+        auto& bySerial = m_index[type].bySerial;
+        auto [from, to] = bySerial.equal_range(valueText(*it));
+        for (; from != to; ++from) {
+            if (from->second == at) {
+                bySerial.erase(from);
+                break;
+            }
+        }
+    }
+    for (const auto& inv : kInverses) {
+        if (type != inv.sourceType)
+            continue;
+        Pointers& pointers = m_pointers[{type, inv.sourceName}];
+        for (const auto& id : pointed(r, inv.sourceName))
+            if (auto p = pointers.find(id); p != pointers.end())
+                p->second.erase(at);
+    }
+}
+
+void RecordStore::reindex(const std::string& type)
+{
+    m_index[type] = TypeIndex();
+    for (auto& [key, pointers] : m_pointers)
+        if (key.first == type)
+            pointers.clear();
+    const auto& list = m_records[type];
+    for (size_t at = 0; at < list.size(); ++at) {
+        m_index[type].byID.emplace(list[at].id, at);
+        index(type, at);
+    }
+}
+
+std::vector<size_t> RecordStore::candidates(const std::string& type,
+                                            const std::vector<std::pair<std::string, std::string>>& query) const
+{
+    std::vector<size_t> out;
+    const auto list = m_records.find(type);
+    if (list == m_records.end())
+        return out;
+    for (const auto& [key, value] : query) {
+        if (key != kSerial)
+            continue;
+        // Only records with that serial number can match.
+        if (auto ix = m_index.find(type); ix != m_index.end()) {
+            auto [from, to] = ix->second.bySerial.equal_range(value);
+            for (; from != to; ++from)
+                out.push_back(from->second);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    out.resize(list->second.size());
+    for (size_t at = 0; at < out.size(); ++at)
+        out[at] = at;
     return out;
 }
 
@@ -172,13 +269,18 @@ void RecordStore::afterCreate(Record& r)
 
 const RecordStore::Record* RecordStore::get(const std::string& type, const std::string& id) const
 {
-    auto it = m_records.find(type);
-    if (it == m_records.end())
+    auto ix = m_index.find(type);
+    if (ix == m_index.end())
         return nullptr;
-    for (const auto& r : it->second)
-        if (r.id == id)
-            return &r;
-    return nullptr;
+    auto at = ix->second.byID.find(id);
+    if (at == ix->second.byID.end())
+        return nullptr;
+    return &m_records.at(type)[at->second];
+}
+
+RecordStore::Record* RecordStore::get(const std::string& type, const std::string& id)
+{
+    return const_cast<Record*>(std::as_const(*this).get(type, id));
 }
 
 std::optional<RecordStore::Record> RecordStore::find(const std::string& type, const std::string& id) const
@@ -199,22 +301,32 @@ std::vector<RecordStore::Record> RecordStore::all(const std::string& type) const
 
 size_t RecordStore::size(const std::string& type) const
 {
-    return all(type).size();
+    std::lock_guard lock(m_mutex);
+    auto it = m_records.find(type);
+    return it == m_records.end() ? 0 : it->second.size();
 }
 
 void RecordStore::setAttribute(const std::string& type, const std::string& id, const std::string& key, Json value)
 {
     std::lock_guard lock(m_mutex);
-    if (auto* r = const_cast<Record*>(get(type, id)))
+    if (Record* r = get(type, id)) {
+        const size_t at = m_index[type].byID.at(id);
+        unindex(type, at);
         r->attributes[key] = std::move(value);
+        index(type, at);
+    }
 }
 
 void RecordStore::setOne(const std::string& type, const std::string& id, const std::string& name,
                          const std::string& target)
 {
     std::lock_guard lock(m_mutex);
-    if (auto* r = const_cast<Record*>(get(type, id)))
+    if (Record* r = get(type, id)) {
+        const size_t at = m_index[type].byID.at(id);
+        unindex(type, at);
         r->one[name] = target;
+        index(type, at);
+    }
 }
 
 std::vector<std::string> RecordStore::related(const Record& r, const std::string& name, int depth) const
@@ -281,19 +393,12 @@ nlohmann::json RecordStore::resource(const Record& r) const
         if (r.type != inv.type)
             continue;
         Json list = Json::array();
-        auto it = m_records.find(inv.sourceType);
-        if (it != m_records.end())
-            for (const auto& s : it->second) {
-                const auto ids = [&] {
-                    if (auto o = s.one.find(inv.sourceName); o != s.one.end())
-                        return std::vector<std::string>{o->second};
-                    if (auto m = s.many.find(inv.sourceName); m != s.many.end())
-                        return m->second;
-                    return std::vector<std::string>{};
-                }();
-                if (std::find(ids.begin(), ids.end(), r.id) != ids.end())
-                    list.push_back(identifier(inv.sourceType, s.id));
-            }
+        auto pointers = m_pointers.find({inv.sourceType, inv.sourceName});
+        auto sources = m_records.find(inv.sourceType);
+        if (pointers != m_pointers.end() && sources != m_records.end())
+            if (auto at = pointers->second.find(r.id); at != pointers->second.end())
+                for (const size_t i : at->second)
+                    list.push_back(identifier(inv.sourceType, sources->second[i].id));
         rels[inv.name]["data"] = list;
     }
     return Json{{"type", r.type}, {"id", r.id}, {"attributes", r.attributes}, {"relationships", rels}};
@@ -341,17 +446,13 @@ std::optional<BackendReply> RecordStore::handle(const BackendRequest& request)
 
     std::lock_guard lock(m_mutex);
     auto& list = m_records[type];
-    auto byID = [&]() -> Record* {
-        for (auto& r : list)
-            if (r.id == id)
-                return &r;
-        return nullptr;
-    };
+    auto byID = [&]() -> Record* { return get(type, id); };
 
     if (request.method == "GET" && id.empty()) {
         const auto query = parseQuery(request.query);
         Json data = Json::array();
-        for (const auto& r : list) {
+        for (const size_t at : candidates(type, query)) {
+            const Record& r = list[at];
             bool ok = true;
             for (const auto& [k, v] : query)
                 ok = ok && matches(r, k, v);
@@ -373,8 +474,7 @@ std::optional<BackendReply> RecordStore::handle(const BackendRequest& request)
         r.id = newID();
         readResource(doc["data"], r, false);
         afterCreate(r);
-        m_records[type].push_back(r);
-        return jsonReply(201, Json{{"data", resource(r)}});
+        return jsonReply(201, Json{{"data", resource(store(std::move(r)))}});
     }
     if (request.method == "PATCH" && !id.empty()) {
         Record* r = byID();
@@ -383,7 +483,10 @@ std::optional<BackendReply> RecordStore::handle(const BackendRequest& request)
         Json doc = Json::parse(request.body, nullptr, false);
         if (doc.is_discarded() || !doc.contains("data"))
             return BackendReply{400, FakeBackend::errorDocument(400, "400", "Bad Request", "no document")};
+        const size_t at = m_index[type].byID.at(id);
+        unindex(type, at);
         readResource(doc["data"], *r, true);
+        index(type, at);
         return jsonReply(200, Json{{"data", resource(*r)}});
     }
     if (request.method == "DELETE" && !id.empty()) {
@@ -391,6 +494,7 @@ std::optional<BackendReply> RecordStore::handle(const BackendRequest& request)
         if (it == list.end())
             return notFound(type + "/" + id);
         list.erase(it);
+        reindex(type);
         return BackendReply{204, {}};
     }
     return std::nullopt;

@@ -3,7 +3,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,6 +55,17 @@ public:
     static std::string base58(std::int64_t value);
 
 private:
+    // Where the records of one type stand in their list, by id and by serial
+    // number; kept with every change, so no request scans a whole list.
+    struct TypeIndex
+    {
+        std::unordered_map<std::string, size_t> byID;
+        std::unordered_multimap<std::string, size_t> bySerial;
+    };
+    // The records that point at a target through one relationship, by the
+    // target's id: their places in their own list, in creation order.
+    using Pointers = std::unordered_map<std::string, std::set<size_t>>;
+
     Json resource(const Record& r) const;
     std::vector<std::string> related(const Record& r, const std::string& name, int depth = 0) const;
     bool matches(const Record& r, const std::string& key, const std::string& value) const;
@@ -60,9 +74,19 @@ private:
     void readResource(const Json& data, Record& r, bool patch) const;
     void afterCreate(Record& r);
     const Record* get(const std::string& type, const std::string& id) const;
+    Record* get(const std::string& type, const std::string& id);
+    // Stores a new record at the end of its list and indexes it.
+    Record& store(Record r);
+    void index(const std::string& type, size_t at);
+    void unindex(const std::string& type, size_t at);
+    // After a removal from the list: every place of that type afresh.
+    void reindex(const std::string& type);
+    std::vector<size_t> candidates(const std::string& type, const std::vector<std::pair<std::string, std::string>>& query) const;
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::vector<Record>> m_records;  // by type, in creation order
+    std::map<std::string, TypeIndex> m_index;
+    std::map<std::pair<std::string, std::string>, Pointers> m_pointers;  // (source type, relationship)
     std::int64_t m_next = 0;
 };
 

@@ -2,9 +2,34 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace fwpeer {
+
+namespace {
+
+// Waits until the time: sleeps to shortly before it, with the thread's timer
+// slack made as small as it goes, and yields the rest, so that a paced line
+// is late by no more than the scheduler makes it.
+void sleepUntil(std::chrono::steady_clock::time_point due)
+{
+#ifdef __linux__
+    static thread_local const bool tight = ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)tight;
+#endif
+    constexpr auto kWakeEarly = std::chrono::microseconds(150);
+    std::this_thread::sleep_until(due - kWakeEarly);
+    while (std::chrono::steady_clock::now() < due)
+        std::this_thread::yield();
+}
+
+}  // namespace
 
 RadioCoprocessorPty::RadioCoprocessorPty(std::unique_ptr<EzspCoprocessor> core)
     : m_core(core ? std::move(core) : std::make_unique<EzspCoprocessor>())
@@ -24,7 +49,26 @@ void RadioCoprocessorPty::hangUp()
 
 bool RadioCoprocessorPty::writeRaw(const QByteArray& bytes)
 {
-    return m_pty.write(bytes);
+    return put(bytes);
+}
+
+bool RadioCoprocessorPty::put(const QByteArray& bytes)
+{
+    const qint64 ns = m_byteNs;
+    if (!ns)
+        return m_pty.write(bytes);
+    // Each piece is written once the line would have carried its last byte.
+    constexpr qsizetype piece = 8;
+    auto due = std::max(std::chrono::steady_clock::now(), m_txDone);
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        const QByteArray part = bytes.mid(at, piece);
+        due += std::chrono::nanoseconds(ns * part.size());
+        sleepUntil(due);
+        m_txDone = due;
+        if (!m_pty.write(part))
+            return false;
+    }
+    return true;
 }
 
 void RadioCoprocessorPty::notify()
@@ -113,13 +157,13 @@ void RadioCoprocessorPty::writeDataFrames(QList<QByteArray> frames)
         wire.swapItemsAt(0, 1);
     }
     for (const QByteArray& w : wire)
-        m_pty.write(w);
+        put(w);
 }
 
 void RadioCoprocessorPty::sendError(quint8 code)
 {
     LOCKED;
-    m_pty.write(ash::frame(0xC2, QByteArray(1, char(0x02)) + char(code)));
+    put(ash::frame(0xC2, QByteArray(1, char(0x02)) + char(code)));
 }
 
 void RadioCoprocessorPty::sendRstAck()
@@ -128,7 +172,7 @@ void RadioCoprocessorPty::sendRstAck()
     m_ackNum = 0;
     m_frmNum = 0;
     m_unacked.clear();
-    m_pty.write(ash::frame(0xC1, QByteArray::fromHex("0202")));
+    put(ash::frame(0xC1, QByteArray::fromHex("0202")));
 }
 
 void RadioCoprocessorPty::sendEzspFrame(const QByteArray& frame)
@@ -148,6 +192,11 @@ void RadioCoprocessorPty::flushCallbacks()
 
 void RadioCoprocessorPty::onBytes(const QByteArray& bytes)
 {
+    // On a paced line the bytes are there once the line has carried them.
+    if (const qint64 ns = m_byteNs) {
+        m_rxDone = std::max(std::chrono::steady_clock::now(), m_rxDone) + std::chrono::nanoseconds(ns * bytes.size());
+        sleepUntil(m_rxDone);
+    }
     {
         LOCKED;
         if (m_paused) {
@@ -172,7 +221,7 @@ void RadioCoprocessorPty::process(const QByteArray& bytes)
                     m_ackNum = 0;
                     m_frmNum = 0;
                     m_unacked.clear();
-                    m_pty.write(ash::frame(0xC1, QByteArray::fromHex("0202")));
+                    put(ash::frame(0xC1, QByteArray::fromHex("0202")));
                 }
                 break;
             case ash::Kind::Ack:
@@ -182,11 +231,11 @@ void RadioCoprocessorPty::process(const QByteArray& bytes)
                     m_unacked.removeFirst();
                 if (f.kind == ash::Kind::Nak)
                     for (const auto& [num, ezsp] : m_unacked)
-                        m_pty.write(dataFrame(num, ezsp, true));
+                        put(dataFrame(num, ezsp, true));
                 break;
             }
             case ash::Kind::BadCrc:
-                m_pty.write(ash::frame(quint8(0xA0 | m_ackNum)));
+                put(ash::frame(quint8(0xA0 | m_ackNum)));
                 break;
             default:
                 break;
@@ -212,14 +261,14 @@ void RadioCoprocessorPty::onData(const ash::Frame& f)
         if (f.frmNum != m_ackNum) {
             // A repeat of the frame already taken is acknowledged again; anything else is rejected.
             if (f.retransmit && ((f.frmNum + 1) % 8) == m_ackNum)
-                m_pty.write(ash::frame(quint8(0x80 | m_ackNum)));
+                put(ash::frame(quint8(0x80 | m_ackNum)));
             else
-                m_pty.write(ash::frame(quint8(0xA0 | m_ackNum)));
+                put(ash::frame(quint8(0xA0 | m_ackNum)));
             return;
         }
         m_ackNum = (m_ackNum + 1) % 8;
         if (m_sendAcks)
-            m_pty.write(ash::frame(quint8(0x80 | m_ackNum)));
+            put(ash::frame(quint8(0x80 | m_ackNum)));
         delay = m_delayMs;
     }
     const QList<QByteArray> answers = m_core->handle(f.data);

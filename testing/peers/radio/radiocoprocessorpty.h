@@ -7,6 +7,8 @@
 #include <QList>
 #include <QMutex>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -40,6 +42,10 @@ public:
     void setIgnoreReset(bool on);          // RST frames get no RSTACK
     void setPaused(bool on);               // received bytes wait until resumed
     void setSendAcks(bool on);             // host DATA frames get no separate ACK (answers still carry it)
+    // Paces both directions as a serial line of this rate (10 bits a byte)
+    // would: a frame is taken once the line has carried it, and each write
+    // leaves once the line is free; 0: no pacing.
+    void setLineRate(int baud) { m_byteNs = baud > 0 ? 10'000'000'000ll / baud : 0; }
 
     // Unasked traffic.
     void sendError(quint8 code = 0x51);
@@ -68,6 +74,8 @@ private:
     void writeDataFrames(QList<QByteArray> frames);  // locked
     QByteArray dataFrame(int num, const QByteArray& ezsp, bool retransmit);
     void notify();
+    // Writes to the port, paced when a line rate is set.
+    bool put(const QByteArray& bytes);
 
     std::unique_ptr<EzspCoprocessor> m_core;
     PtyMaster m_pty;
@@ -87,6 +95,9 @@ private:
     bool m_ignoreReset = false;
     bool m_paused = false;
     bool m_sendAcks = true;
+    std::atomic<qint64> m_byteNs {0};
+    std::chrono::steady_clock::time_point m_rxDone {};  // when the line has carried the host's bytes so far
+    std::chrono::steady_clock::time_point m_txDone {};  // when the line has carried the peer's bytes so far
 };
 
 }  // namespace fwpeer

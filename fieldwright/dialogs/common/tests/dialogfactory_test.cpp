@@ -36,6 +36,7 @@ TEST(DialogFactory, WithoutAnInstalledFactoryEveryDialogAnswersClosed)
     EXPECT_EQ(f.createAddFixtures(nullptr, nullptr, host), nullptr);
     EXPECT_FALSE(f.runReplaceFixture(host, nullptr));
     f.runKXAConfiguration(nullptr, {QUuid::createUuid()}, host);
+    f.runCompareMap(nullptr, QStringLiteral("/maps/other.map"), nullptr, host, nullptr);
     EXPECT_TRUE(host.calls.isEmpty()) << qPrintable(host.calls.join(QLatin1Char(',')));
 
     {

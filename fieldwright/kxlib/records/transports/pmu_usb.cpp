@@ -102,8 +102,15 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
     const QString prefix = expectedReply();
     KXDebug(200, Q_FUNC_INFO) << prefix;
 
-    // The very first command through a new object is not awaited.
-    m_waitingForReply = m_totalCommands != 0;
+    // The very first command through a new object is not awaited; it hands back the reply
+    // as it stood before the send, whenever its own answer comes in.
+    const bool awaited = m_totalCommands != 0;
+    m_waitingForReply = awaited;
+    QString unawaitedReply;
+    if (!awaited) {
+        QMutexLocker locker(&m_replyLock);
+        unawaitedReply = m_lastReply;
+    }
 
     ++m_totalCommands;
     m_serialThread->sendPacket(command + QLatin1Char('\r'));
@@ -143,8 +150,8 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
             d << "timeout" << timeText(end) << "(" << elapsed << ">" << limitMs << ")";
         ++m_timeouts;
     } else {
-        QString last;
-        {
+        QString last = unawaitedReply;
+        if (awaited) {
             QMutexLocker locker(&m_replyLock);
             last = m_lastReply;
         }
