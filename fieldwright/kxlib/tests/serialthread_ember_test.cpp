@@ -267,7 +267,9 @@ TEST_F(AshLink, StartsWithResetAndNumbersDataFramesFromZero)
     const QList<ash::Frame> data = dataOnly();
     EXPECT_EQ(data[0].control, 0x00);
     EXPECT_EQ(data[0].data, hex("01 00 27"));
-    EXPECT_EQ(data[1].control, 0x10);
+    // Frame number 1, not resent; the acknowledgement number depends on whether
+    // the coprocessor's reply to the first frame came in before the second was sent.
+    EXPECT_EQ(data[1].control & 0x78, 0x10);
     // The first frame's data on the wire is XORed with the randomisation sequence.
     EXPECT_TRUE(peer.received().contains(QByteArray(1, char(0x00)) + hex("43 21 8F")));
 }
