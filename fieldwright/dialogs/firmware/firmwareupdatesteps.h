@@ -100,6 +100,12 @@ public:
     // Waits ms on the clock; false when the stop flag ended it.
     bool sleepMs(int ms);
 
+    // Log lines, prefixed with the node's serial and the channel. Only a node's first red line
+    // is shown; its later ones go to the log file (m_redReportedNodes).
+    void printToLog(const QString& text);
+    void printToLogGreen(const QString& text);
+    void printToLogRed(const QString& text);
+
     // Set by the worker before the run.
     unsigned m_target = FW_NONE;
     unsigned m_newVersion = 0;  // major << 16 | minor << 8 | patch
@@ -135,9 +141,6 @@ signals:
 private:
     quint32 nodeSerial() const;
     QString logPrefix() const;
-    void printToLog(const QString& text);
-    void printToLogGreen(const QString& text);
-    void printToLogRed(const QString& text);
     void changeRecord(const std::function<void()>& change);
     // The node's map record is to be verified: its image was written.
     void markForVerify();
