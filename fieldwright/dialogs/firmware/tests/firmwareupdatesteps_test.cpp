@@ -716,3 +716,30 @@ TEST(FirmwareUpdateSteps, TheLogLevelGoesBackToTheSetting)
     EXPECT_EQ(g_kxlibDebugLevel, 700);
     g_kxlibDebugLevel = before;
 }
+
+TEST(FirmwareUpdateNode, ThePowerBoardsVersionIsAskedForAMinute)
+{
+    for (const int silentReads : {4, -1}) {
+        SCOPED_TRACE(silentReads);
+        Bench b(Steps::Road::Gateway, Bench::s_gen3);
+        b.pmu->m_hasPowerFW = true;
+        b.unit->setPowerRegister(0, 0x2000);
+        b.unit->setPowerRegister(1, 0x01030000);
+        b.choose(Steps::FW_POWER, 0x2000, "live");
+        b.gw.script().reply("P01", {"P01: 01030000"}, 1);  // the read before the update
+        b.gw.script().silence("P01", silentReads);
+        const bool answers = silentReads > 0;
+        EXPECT_EQ(b.steps.updateNode(), answers) << b.all().toStdString();
+        const int reads = b.sentCount("P01") - 1;
+        if (answers) {
+            EXPECT_EQ(reads, 5);  // after 20 s of five-second waits
+            EXPECT_TRUE(b.texts().contains(b.line("New power firmware version: 1.4.2")));
+        } else {
+            EXPECT_GE(reads, 12);
+            EXPECT_LE(reads, 14);
+            EXPECT_EQ(b.texts('r'), QStringList {b.line("Can't get new power firmware version from node")});
+            EXPECT_TRUE(b.pmu->m_tbv);
+            EXPECT_EQ(b.steps.m_remainingSerials, QList<quint32> {Bench::s_sn});
+        }
+    }
+}
