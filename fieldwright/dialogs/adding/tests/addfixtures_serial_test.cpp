@@ -1,0 +1,414 @@
+// The serial-number road, the fixture record and the identify and configure
+// pages, driven through their widgets over a real site model and checked in
+// the saved map file.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "addfixturesdialog.h"
+#include "addfixturesdialog_form.h"
+#include "canvasservices.h"
+#include "dialogdriver.h"
+#include "fixturecharacterization.h"
+#include "kxclock.h"
+#include "kxservices.h"
+#include "mapitem.h"
+#include "platformmap.h"
+#include "pmu_remote.h"
+#include "recordinghost.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
+#include "scriptedprompts.h"
+#include "testhome.h"
+
+namespace {
+
+CanvasServices& canvas()
+{
+    static CanvasServices services;
+    return services;
+}
+
+// The clock's wall time fixed; its timers and waits those of the system.
+class FixedDateClock : public KXClock
+{
+public:
+    explicit FixedDateClock(const QDateTime& at) : m_at(at) {}
+    QDateTime currentDateTime() const override { return m_at; }
+
+private:
+    QDateTime m_at;
+};
+
+class SerialRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        const QString resources = QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources");
+        ASSERT_FALSE(platformmap_load_fixtures_file(resources + QStringLiteral("/fixtures.xml")));
+        // The shipped characterizations, with the two built-in KXA-V ones.
+        platformmap_set_bundled_folder(resources);
+        QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
+        model = std::make_unique<RVModel>();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        model.reset();
+        QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
+        platformmap_set_bundled_folder(QString());
+        QSettings().clear();
+    }
+
+    AddFixturesDialog& make(bool replace = false, PMU* replaced = nullptr)
+    {
+        dialog = std::make_unique<AddFixturesDialog>(model.get(), replace, host, nullptr);
+        dialog->m_replacedPMU = replaced;
+        driver = std::make_unique<fwtest::DialogDriver>(dialog.get());
+        return *dialog;
+    }
+    // The wizard shown on its serial-number page.
+    AddFixturesDialog& openSerialPage(bool replace = false, PMU* replaced = nullptr)
+    {
+        AddFixturesDialog& d = make(replace, replaced);
+        d.show();
+        const QString prefix = replace ? QStringLiteral("sharedIntroReplacing") : QStringLiteral("sharedIntro");
+        EXPECT_TRUE(driver->setChecked(prefix + QStringLiteral("_sn_radioButton"), true));
+        EXPECT_TRUE(driver->click(prefix + QStringLiteral("_next_pushButton")));
+        EXPECT_EQ(page(), int(Ui_AddFixturesDialog::SnEntry));
+        return d;
+    }
+    int page() const { return dialog->ui()->topLevel_stackedWidget->currentIndex(); }
+
+    // A zone with its rule and (unless told) its room, as a map has them.
+    RVZone* zone(const QString& name, bool withRoom = true)
+    {
+        QUuid uuid;
+        model->createRVZone(uuid);
+        RVZone* z = model->getRVZonebyUUID(uuid);
+        z->m_name = name;
+        if (withRoom) {
+            QUuid room;
+            model->createRVRoom(room);
+            z->m_roomUuid = room;
+        }
+        return z;
+    }
+    PMU* fixture(quint64 sn, const QString& name, RVZone* z)
+    {
+        auto* p = new PMU_Remote(sn, sn & 0xFFFF);
+        p->m_mapName = name;
+        EXPECT_TRUE(model->addPMU(p, z->m_uuid, true));
+        return p;
+    }
+
+    // Types as a person does: every keystroke checks the page.
+    void type(const char* field, const QString& text)
+    {
+        ASSERT_TRUE(driver->type(QString::fromLatin1(field), text));
+    }
+    QLabel* label(const char* name) const { return driver->find<QLabel>(QString::fromLatin1(name)); }
+    bool laterEnabled() const { return dialog->ui()->snEntry_addProgramLater_pushButton->isEnabled(); }
+
+    // The map saved to a file, and an XPath value of it.
+    QString save()
+    {
+        const QString path = QString::fromStdString((fwtest::freshDir("map") / "site.rvm").string());
+        EXPECT_EQ(int(model->save(path)), 0) << qPrintable(model->lastSaveError());
+        return path;
+    }
+    static QString xpath(const QString& path, const QString& query)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), query, path});
+        if (!p.waitForFinished(20000))
+            return QStringLiteral("<xmllint did not finish>");
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    static QString sn8(quint64 sn) { return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper(); }
+
+    KXServicesScope services {canvas()};
+    ScriptedPrompts prompts;
+    fwtest::RecordingHost host;
+    std::unique_ptr<RVModel> model;
+    std::unique_ptr<AddFixturesDialog> dialog;
+    std::unique_ptr<fwtest::DialogDriver> driver;
+};
+
+}  // namespace
+
+// The serial field's text through the record's identity; each call reads its own text.
+TEST_F(SerialRoadTest, SerialTextsGiveTheRecordItsIdentity)
+{
+    zone(QStringLiteral("Hall"));
+    AddFixturesDialog& d = openSerialPage();
+    struct Case
+    {
+        const char* text;
+        quint64 sn;
+        quint16 wsrc;
+        quint64 prodCode;
+    };
+    const Case cases[] = {
+        {"1A2B3C4", 0x01A2B3C4, 0xB3C4, 0},
+        {" 0A1B2C3D-HB3-240-08 ", 0x0A1B2C3D, 0x2C3D, 0x00030108},
+        {"0a1b2c3d/HB3-240/08", 0x0A1B2C3D, 0x2C3D, 0x00030108},
+        {"0A1B2C3D:x-07", 0, 0, 0},
+        {"0A1B2C3D x-07", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        d.ui()->snEntry_fixtureSN_lineEdit->setText(QString::fromLatin1(c.text));
+        d.ui()->snEntry_fixtureName_lineEdit->setText(QStringLiteral("  Row %1 ").arg(c.text));
+        auto* record = new PMU_Remote();
+        ASSERT_TRUE(d.addPMURemote(record, false, true)) << c.text;
+        EXPECT_EQ(record->m_EEsn, c.sn) << c.text;
+        EXPECT_EQ(record->m_wsrc, c.wsrc) << c.text;
+        EXPECT_EQ(record->m_EEprodCode, c.prodCode) << c.text;
+        EXPECT_EQ(record->m_mapName, QStringLiteral("Row %1").arg(c.text).trimmed()) << c.text;
+        EXPECT_EQ(record->m_networkId, RVNetwork::s_FactoryDefaultNwidStr) << c.text;
+        EXPECT_TRUE(record->m_tbv);
+    }
+    EXPECT_TRUE(model->getPMUbySN(0x00030108) == nullptr);
+    EXPECT_TRUE(model->getPMUbySN(0x0A1B2C3D)->m_isGen3);
+
+    // The fixture's current network, when not the factory one.
+    driver->setChecked(QStringLiteral("snEntry_netDefault_checkBox"), false);
+    ASSERT_TRUE(driver->choose(QStringLiteral("snEntry_netGroup_comboBox"), QStringLiteral("C")));
+    ASSERT_TRUE(driver->choose(QStringLiteral("snEntry_netFreq_comboBox"), QStringLiteral("05")));
+    d.ui()->snEntry_fixtureSN_lineEdit->setText(QStringLiteral("0C000001"));
+    auto* record = new PMU_Remote();
+    ASSERT_TRUE(d.addPMURemote(record, false, true));
+    EXPECT_EQ(record->m_networkId, QStringLiteral("C05"));
+}
+
+// The page's check after each keystroke: the status, the two red labels and Program Later.
+TEST_F(SerialRoadTest, PageCheckShowsWhyProgramLaterWaits)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    zone(QStringLiteral("Lobby"));
+    fixture(0x0A000123, QStringLiteral("Taken"), hall);
+    AddFixturesDialog& d = openSerialPage();
+    EXPECT_EQ(d.ui()->snEntry_fixtureZone_comboBox->currentIndex(), 0);  // two zones: none chosen
+    EXPECT_EQ(d.ui()->snEntry_status_label->text(), QStringLiteral("You must select a Zone for this fixture"));
+    ASSERT_TRUE(driver->choose(QStringLiteral("snEntry_fixtureZone_comboBox"), QStringLiteral("Hall [Network A01]")));
+
+    struct Case
+    {
+        const char* sn;
+        const char* name;
+        const char* status;
+        bool snExists;
+        bool nameExists;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"123456789", "Fresh", "Please enter a valid serial number", false, false, false},
+        {"12345G7", "Fresh", "Please enter a valid serial number", false, false, false},
+        {"", "Fresh", "", false, false, true},
+        {"0A000124", "Fresh", "", false, false, true},
+        {"0a000123", "Fresh", "", true, false, false},
+        {"0A000124", "Taken", "", false, true, false},
+        {"0A000124", "", "", false, false, false},
+        {"123456789", "", "", false, false, false},  // without a name the serial is not read
+        {"0A000124-HB3-240-08", "Fresh", "", false, false, true},
+    };
+    for (const Case& c : cases) {
+        type("snEntry_fixtureName_lineEdit", QString::fromLatin1(c.name));
+        type("snEntry_fixtureSN_lineEdit", QString::fromLatin1(c.sn));
+        EXPECT_EQ(label("snEntry_status_label")->text(), QString::fromLatin1(c.status)) << c.sn << "/" << c.name;
+        EXPECT_EQ(label("snEntry_snExists_label")->isVisible(), c.snExists) << c.sn << "/" << c.name;
+        EXPECT_EQ(label("snEntry_nameExists_label")->isVisible(), c.nameExists) << c.sn << "/" << c.name;
+        EXPECT_EQ(laterEnabled(), c.enabled) << c.sn << "/" << c.name;
+    }
+    type("snEntry_fixtureName_lineEdit", QStringLiteral("Fresh"));
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0A000123"));
+    EXPECT_FALSE(driver->screenshot(QStringLiteral("addfixtures_snentry_duplicate")).isEmpty());
+    ASSERT_TRUE(driver->choose(QStringLiteral("snEntry_fixtureZone_comboBox"), QStringLiteral("Select a Zone")));
+    EXPECT_EQ(label("snEntry_status_label")->text(), QStringLiteral("You must select a Zone for this fixture"));
+    EXPECT_FALSE(laterEnabled());
+}
+
+// Replace mode: the replaced fixture's own serial (and name) pass, another fixture's serial does not.
+TEST_F(SerialRoadTest, ReplaceModeAcceptsTheReplacedSerial)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    RVZone* lobby = zone(QStringLiteral("Lobby"));
+    PMU* old = fixture(0x0A000200, QStringLiteral("Old"), lobby);
+    fixture(0x0A000201, QStringLiteral("Other"), hall);
+    AddFixturesDialog& d = openSerialPage(true, old);
+    EXPECT_EQ(d.ui()->header_text_label->text(),
+              QStringLiteral("Replace a fixture in the map by entering the serial number of a new fixture"));
+    EXPECT_EQ(d.ui()->snEntry_fixtureName_lineEdit->text(), QStringLiteral("Old"));
+    EXPECT_EQ(d.ui()->snEntry_fixtureZone_comboBox->currentText(), QStringLiteral("Lobby [Network A01]"));
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0A000200"));
+    EXPECT_TRUE(label("snEntry_snExists_label")->isHidden());
+    EXPECT_TRUE(laterEnabled());
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0A000201"));
+    EXPECT_TRUE(label("snEntry_snExists_label")->isVisible());
+    EXPECT_FALSE(laterEnabled());
+}
+
+// Program Later with a serial the map has keeps both records, the new one to
+// be verified; a replacement takes the old one's place in the chosen zone.
+TEST_F(SerialRoadTest, DuplicateSerialKeptOrReplacedInTheSavedMap)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    RVZone* lobby = zone(QStringLiteral("Lobby"));
+    PMU* old = fixture(0x0A1B2C3D, QStringLiteral("Old"), hall);
+    const QUuid oldUuid = old->m_uuid;
+    AddFixturesDialog& d = openSerialPage();
+    ASSERT_TRUE(driver->choose(QStringLiteral("snEntry_fixtureZone_comboBox"), QStringLiteral("Lobby [Network A01]")));
+    d.ui()->snEntry_fixtureSN_lineEdit->setText(QStringLiteral("0A1B2C3D"));
+    d.ui()->snEntry_fixtureName_lineEdit->setText(QStringLiteral("New"));
+
+    auto* later = new PMU_Remote();
+    ASSERT_TRUE(d.addPMURemote(later, false, true));
+    QString map = save();
+    EXPECT_EQ(xpath(map, QStringLiteral("count(//PMU[@sn='0A1B2C3D'])")), QStringLiteral("2"));
+    EXPECT_EQ(xpath(map, QStringLiteral("string(//PMU[@map_name='New']/@tbv)")), QStringLiteral("1"));
+    EXPECT_EQ(xpath(map, QStringLiteral("string(//PMU[@map_name='Old']/@tbv)")), QStringLiteral("0"));
+    ASSERT_TRUE(model->deletePMU(later->m_uuid));
+
+    // Refused without replacing: the message with the serial, the map as it was.
+    auto* refused = new PMU_Remote();
+    EXPECT_FALSE(d.addPMURemote(refused, false, false));
+    delete refused;
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.last().title, QStringLiteral("ERROR"));
+    EXPECT_EQ(prompts.asked.last().text, QStringLiteral("A fixture with serial number 0a1b2c3d already exists"));
+
+    auto* replacing = new PMU_Remote();
+    ASSERT_TRUE(d.addPMURemote(replacing, true, false));
+    EXPECT_EQ(model->getPMUbyUUID(oldUuid), nullptr);
+    map = save();
+    EXPECT_EQ(xpath(map, QStringLiteral("count(//PMU[@sn='0A1B2C3D'])")), QStringLiteral("1"));
+    EXPECT_EQ(xpath(map, QStringLiteral("string(//PMU[@sn='0A1B2C3D']/@uuid)")),
+              replacing->m_uuid.toString(QUuid::WithBraces));
+    EXPECT_EQ(xpath(map, QStringLiteral("string(//PMU[@sn='0A1B2C3D']/@map_zone_id)")),
+              QStringLiteral("%1").arg(lobby->m_zoneId, 4, 16, QLatin1Char('0')));
+}
+
+// A replacement's taken-out fixture: back unchanged, at its place, when a
+// later step refuses or the caller's pass fails; handed out on success.
+TEST_F(SerialRoadTest, ReplacedFixtureComesBackUnchanged)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    RVZone* gone = zone(QStringLiteral("Gone"));
+    fixture(0x0A000001, QStringLiteral("First"), hall);
+    PMU* old = fixture(0x0A000002, QStringLiteral("Middle"), hall);
+    fixture(0x0A000003, QStringLiteral("Last"), hall);
+    old->m_EErampUpSpeed = 77;  // not the zone's: kept as it is
+    AddFixturesDialog& d = make();
+    d.m_path = AddFixturesDialog::Usb;
+    d.m_pmu = new PMU_Remote(0x0A000002, 0x0002);
+    d.sharedConfig_page_start();
+    ASSERT_TRUE(driver->choose(QStringLiteral("sharedConfig_newZone_comboBox"), QStringLiteral("Gone [Network A01]")));
+    // The zone goes while the page is open.
+    ASSERT_TRUE(model->deleteRVZone(gone));
+    const QString before = save();
+    // Each save numbers the map's empty background image afresh.
+    const auto text = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll()).replace(QRegularExpression(QStringLiteral("MapBackgroundImage id=\"\\d+\"")),
+                                                      QStringLiteral("MapBackgroundImage"));
+    };
+    const QString beforeText = text(before);
+    const auto unchanged = [&] {
+        const QString path = save();
+        const bool same = text(path) == beforeText;
+        if (!same)
+            QProcess::execute(QStringLiteral("diff"), {before, path});
+        return same;
+    };
+
+    // Refused, with the zone's name.
+    auto* record = new PMU_Remote();
+    EXPECT_FALSE(d.addPMURemote(record, true, false));
+    delete record;
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.first().text, QStringLiteral("Zone \"Gone [Network A01]\" no longer exists"));
+    EXPECT_EQ(model->m_pmus.size(), 3);
+    EXPECT_TRUE(unchanged());
+
+    // Handed to the caller, whose pass then fails.
+    ASSERT_TRUE(driver->choose(QStringLiteral("sharedConfig_newZone_comboBox"), QStringLiteral("Hall [Network A01]")));
+    record = new PMU_Remote();
+    PMU* takenOut = nullptr;
+    ASSERT_TRUE(d.addPMURemote(record, true, false, &takenOut));
+    EXPECT_EQ(takenOut, old);
+    EXPECT_FALSE(model->m_pmus.contains(old));
+    ASSERT_TRUE(model->removePMU(record->m_uuid));
+    delete record;
+    ASSERT_TRUE(d.putBackTakenOutPMU(takenOut));
+    EXPECT_EQ(model->m_pmus.indexOf(old), 1);
+    EXPECT_EQ(old->m_EErampUpSpeed, 77u);
+    EXPECT_TRUE(unchanged());
+
+    // Without a taker it is deleted once the map took the new record.
+    record = new PMU_Remote();
+    ASSERT_TRUE(d.addPMURemote(record, true, false));
+    EXPECT_EQ(model->getPMUbySN(0x0A000002), record);
+    EXPECT_EQ(model->m_pmus.size(), 3);
+}
+
+// Zones list by name (case-sensitive), a single zone is preselected, and
+// only a zone with its room and rule can be chosen on the configure page.
+TEST_F(SerialRoadTest, ZoneCombosSortedAndPreselected)
+{
+    RVZone* b = zone(QStringLiteral("b"));
+    zone(QStringLiteral("A"));
+    zone(QStringLiteral("a"), false);
+    b->m_networkId = QStringLiteral("C07");
+    AddFixturesDialog& d = make();
+    d.m_pmu = new PMU_Remote(0x0A000010, 0x10);
+    d.sharedConfig_page_start();
+    QComboBox* combo = d.ui()->sharedConfig_newZone_comboBox;
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    EXPECT_EQ(texts, QStringList({"Select a Zone", "", "A [Network A01]", "a [Network A01]", "b [Network C07]"}));
+    EXPECT_EQ(combo->itemData(4).toUuid(), b->m_uuid);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(d.ui()->sharedConfig_programNow_pushButton->isEnabled());
+    combo->setCurrentIndex(3);  // "a" has no room
+    EXPECT_EQ(d.m_chosenZone, nullptr);
+    EXPECT_FALSE(d.ui()->sharedConfig_programNow_pushButton->isEnabled());
+    combo->setCurrentIndex(4);
+    EXPECT_EQ(d.m_chosenZone, b);
+    EXPECT_TRUE(d.ui()->sharedConfig_programNow_pushButton->isEnabled());
+    d.buildSNEntryZoneComboBox();
+    EXPECT_EQ(d.ui()->snEntry_fixtureZone_comboBox->itemText(2), QStringLiteral("A [Network A01]"));
+
+    // One zone: chosen on both pages.
+    dialog.reset();
+    model = std::make_unique<RVModel>();
+    RVZone* only = zone(QStringLiteral("Only"));
+    AddFixturesDialog& one = make();
+    one.m_pmu = new PMU_Remote(0x0A000010, 0x10);
+    one.sharedConfig_page_start();
+    EXPECT_EQ(one.ui()->sharedConfig_newZone_comboBox->currentIndex(), 2);
+    EXPECT_EQ(one.m_chosenZone, only);
+    EXPECT_TRUE(one.ui()->sharedConfig_programNow_pushButton->isEnabled());
+    openSerialPage();
+    EXPECT_EQ(dialog->ui()->snEntry_fixtureZone_comboBox->currentIndex(), 2);
+}
