@@ -412,3 +412,324 @@ TEST_F(SerialRoadTest, ZoneCombosSortedAndPreselected)
     openSerialPage();
     EXPECT_EQ(dialog->ui()->snEntry_fixtureZone_comboBox->currentIndex(), 2);
 }
+
+// The proposed names: stepped on the serial page until free (bounded, then a
+// fresh name of the map); on the configure page stepped once, or the
+// previous fixture's serial replaced by this one's.
+TEST_F(SerialRoadTest, ProposedNames)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    for (const char* taken : {"KX 7", "--"})
+        fixture(0x0A000100 + quint64(taken[0]), QString::fromLatin1(taken), hall);
+    // A letter field wraps (z steps to a): a full series steps round for ever.
+    for (char c = 'a'; c <= 'z'; ++c)
+        fixture(0x0A000200 + quint64(c), QStringLiteral("Bay %1").arg(QLatin1Char(c)), hall);
+    const QString fresh = model->uniquePMUName(QString());
+
+    struct PageCase
+    {
+        const char* last;
+        QString proposed;
+    };
+    const PageCase onSerialPage[] = {
+        {"KX 7", QStringLiteral("KX 8")},
+        {"Free 3", QStringLiteral("Free 3")},
+        {"--", fresh},
+        {"Bay q", fresh},
+        {"", fresh},
+    };
+    AddFixturesDialog& d = openSerialPage();
+    for (const PageCase& c : onSerialPage) {
+        d.m_fixtureName = QString::fromLatin1(c.last);
+        d.snEntry_page_start();
+        EXPECT_EQ(d.ui()->snEntry_fixtureName_lineEdit->text(), c.proposed) << c.last;
+    }
+
+    struct ConfigCase
+    {
+        const char* last;
+        const char* recordName;
+        quint64 sn;
+        QString proposed;
+    };
+    const ConfigCase onConfigPage[] = {
+        {"KX 7", "", 0x0A1B2C3E, QStringLiteral("KX 8")},
+        {"Office 0A1B2C3D", "", 0x0A1B2C3E, QStringLiteral("Office 0A1B2C3E")},
+        {"", "", 0x0A1B2C3E, QStringLiteral("KX 0A1B2C3E")},
+        {"", "HB3-240", 0x0A1B2C3E, QStringLiteral("KX 0A1B2C3E")},  // its product name
+        {"", "Corridor", 0x0A1B2C3E, QStringLiteral("Corridor")},
+    };
+    for (const ConfigCase& c : onConfigPage) {
+        delete d.m_pmu;
+        d.m_pmu = new PMU_Remote(c.sn, 0);
+        d.m_pmu->m_EEprodCode = 0x00030108;
+        d.m_pmu->prodCodeWasUpdated();
+        d.m_pmu->m_mapName = QString::fromLatin1(c.recordName);
+        d.m_fixtureName = QString::fromLatin1(c.last);
+        d.sharedConfig_page_start();
+        EXPECT_EQ(d.ui()->sharedConfig_newName_lineEdit->text(), c.proposed) << c.last << "/" << c.recordName;
+        EXPECT_EQ(d.m_fixtureName, c.proposed);
+        EXPECT_EQ(d.m_savedFixtureName, c.proposed);
+    }
+}
+
+// Program Now's name check: illegal and duplicate names stay on the page; the
+// fixture's own name and, in replace mode, the replaced fixture's pass.
+TEST_F(SerialRoadTest, ProgramNowChecksTheName)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    fixture(0x0A000301, QStringLiteral("Other"), hall);
+    PMU* mine = fixture(0x0A000302, QStringLiteral("Mine"), hall);
+    struct Case
+    {
+        bool replace;
+        const char* name;
+        const char* title;  // null: on to programming
+    };
+    const Case cases[] = {
+        {false, "ok", "Illegal Name"},   {false, " OK ", "Illegal Name"},   {false, "Error", "Illegal Name"},
+        {false, "Other", "Duplicate Name"}, {false, "Mine", nullptr},       {false, "Fresh", nullptr},
+        {true, "Error", "Illegal Name"}, {true, "Other", "Duplicate Name"}, {true, "Replaced", nullptr},
+    };
+    for (const Case& c : cases) {
+        PMU_Remote replaced(0x0A000303, 0);
+        replaced.m_mapName = QStringLiteral("Replaced");
+        replaced.m_zoneId = hall->m_zoneId;
+        AddFixturesDialog& d = make(c.replace, &replaced);
+        d.show();
+        d.m_pmu = new PMU_Remote(mine->m_EEsn, 0);
+        if (c.replace)
+            d.sharedConfigReplacing_page_start();
+        else
+            d.sharedConfig_page_start();
+        // Set, not typed: the name validator lets no outer space be typed, a pasted name may bring it.
+        (c.replace ? d.ui()->sharedConfigReplacing_newName_lineEdit : d.ui()->sharedConfig_newName_lineEdit)
+            ->setText(QString::fromLatin1(c.name));
+        prompts.asked.clear();
+        ASSERT_TRUE(driver->click(c.replace ? QStringLiteral("sharedConfigReplacing_programNow_pushButton")
+                                            : QStringLiteral("sharedConfig_programNow_pushButton")))
+            << c.name;
+        EXPECT_EQ(d.m_fixtureName, QString::fromLatin1(c.name).trimmed());
+        if (!c.title) {
+            EXPECT_TRUE(prompts.asked.isEmpty()) << c.name;
+            EXPECT_EQ(page(), int(Ui_AddFixturesDialog::SharedProgram)) << c.name;
+            dialog.reset();
+            continue;
+        }
+        ASSERT_EQ(prompts.asked.size(), 1) << c.name;
+        EXPECT_EQ(prompts.asked.first().title, QString::fromLatin1(c.title));
+        const QString name = QString::fromLatin1(c.name).trimmed();
+        EXPECT_EQ(prompts.asked.first().text,
+                  QString::fromLatin1(c.title) == QStringLiteral("Illegal Name")
+                      ? QStringLiteral("The name \"%1\" is not allowed").arg(name)
+                      : QStringLiteral("The name \"%1\" cannot be used because it has already been used.").arg(name));
+        EXPECT_NE(page(), int(Ui_AddFixturesDialog::SharedProgram)) << c.name;
+        dialog.reset();
+    }
+}
+
+// A KXA-V adapter: the configure page preselects "Default KXA-V" and Program
+// Now keeps the choice in the settings; on the serial page the serial picks
+// the built-in characterization, which the saved map's fixture names and holds.
+TEST_F(SerialRoadTest, KxavCharacterization)
+{
+    zone(QStringLiteral("Hall"));
+    AddFixturesDialog& d = make();
+    d.show();
+    d.m_pmu = new PMU_Remote(0x0C005842, 0);
+    d.m_pmu->prodCodeWasUpdated();
+    ASSERT_TRUE(d.m_pmu->m_isKXAV);
+    d.sharedConfig_page_start();
+    QComboBox* combo = d.ui()->sharedConfig_fixtureCharacterization_comboBox;
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_TRUE(d.ui()->sharedConfig_newKxaChildren_comboBox->isVisible());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Default KXA-V"));
+    EXPECT_EQ(combo->currentData().value<FixtureCharacterization*>()->m_uuid,
+              QUuid(QStringLiteral("{8e79a27d-e38d-46b7-8070-c5ad95ae3854}")));
+    EXPECT_FALSE(driver->screenshot(QStringLiteral("addfixtures_configure_kxav")).isEmpty());
+    ASSERT_TRUE(driver->choose(QStringLiteral("sharedConfig_fixtureCharacterization_comboBox"),
+                               QStringLiteral("Default KXA-V-00-H-10 +")));
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    {
+        QSettings settings;
+        settings.sync();
+        QSettings file(settings.fileName(), QSettings::NativeFormat);
+        EXPECT_EQ(file.value(QStringLiteral("fixtureCharacterization")).toString(),
+                  QStringLiteral("Default KXA-V-00-H-10 +"));
+    }
+
+    struct Case
+    {
+        const char* sn;
+        const char* uuid;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"0C005842", "{8e79a27d-e38d-46b7-8070-c5ad95ae3854}", "Default KXA-V"},
+        {"0C005843", "{359b0390-9669-479f-926e-b9d024914749}", "Default KXA-V-00-H-10 +"},
+    };
+    openSerialPage();
+    for (const Case& c : cases) {
+        type("snEntry_fixtureName_lineEdit", QStringLiteral("Adapter %1").arg(c.sn));
+        type("snEntry_fixtureSN_lineEdit", QString::fromLatin1(c.sn));
+        EXPECT_TRUE(label("snEntry_fixtureCharacterizationValue_label")->isVisible());
+        EXPECT_EQ(label("snEntry_fixtureCharacterizationValue_label")->text(), QString::fromLatin1(c.name));
+        EXPECT_TRUE(driver->findOptional<QComboBox>(QStringLiteral("snEntry_kxaChildren_comboBox"))->isVisible());
+        ASSERT_TRUE(driver->choose(QStringLiteral("snEntry_kxaChildren_comboBox"), QStringLiteral("3")));
+        ASSERT_TRUE(driver->click(QStringLiteral("snEntry_addProgramLater_pushButton")));
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedLater_addAnother_pushButton")));
+    }
+    const QString map = save();
+    for (const Case& c : cases) {
+        const QString fixture = QStringLiteral("//PMU[@sn='%1']").arg(QString::fromLatin1(c.sn));
+        EXPECT_EQ(xpath(map, QStringLiteral("string(%1/@fixture_characterization_uuid)").arg(fixture)),
+                  QString::fromLatin1(c.uuid));
+        EXPECT_EQ(xpath(map, QStringLiteral("string(%1/@expected_dali_child_ct)").arg(fixture)), QStringLiteral("03"));
+        EXPECT_EQ(xpath(map, QStringLiteral("string(//FixtureCharacterization[@uuid='%1']/@name)").arg(c.uuid)),
+                  QString::fromLatin1(c.name));
+    }
+}
+
+// Replace mode's Program Later: the new record where the old one is, its
+// description naming the old serial with the date and time, its daylight
+// harvesting off; the later page says the fixture was replaced.
+TEST_F(SerialRoadTest, ReplaceProgramLaterTakesThePlace)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    PMU* old = fixture(0x0A1B2C3D, QStringLiteral("Old"), hall);
+    old->setPosition(QPointF(96, 48));
+    old->m_flags = 0x4 | 0x2 | 0x10;  // harvesting, calibrated, ambient sensor
+    const QDateTime at(QDate(2026, 3, 5), QTime(14, 7));
+    FixedDateClock clock(at);
+    fwtest::CurrentClockScope clockScope(&clock);
+
+    AddFixturesDialog& d = openSerialPage(true, old);
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0A1B2C3E"));
+    ASSERT_TRUE(driver->click(QStringLiteral("snEntry_addProgramLater_pushButton")));
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::SharedLater));
+    EXPECT_EQ(label("sharedLater_title_label")->text(), QStringLiteral("The new fixture has replaced the old one in the map."));
+    EXPECT_TRUE(d.m_replaced);
+    PMU* added = model->getPMUbySN(0x0A1B2C3E);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->position(), QPointF(96, 48));
+    ASSERT_NE(added->mapItem(), nullptr);
+    EXPECT_EQ(added->mapItem()->pos(), QPointF(96, 48));
+    EXPECT_EQ(added->mapItem()->lastPos, QPointF(96, 48));
+    EXPECT_EQ(added->m_flags, 0x10u);
+    EXPECT_EQ(added->m_description,
+              QStringLiteral("Replaced 0A1B2C3D on %1 at %2").arg(QDate(2026, 3, 5).toString(), QStringLiteral("14:07 pm")));
+    EXPECT_EQ(added->m_mapName, QStringLiteral("Old"));
+    EXPECT_NE(model->getPMUbySN(0x0A1B2C3D), nullptr);  // the window removes it after the dialog
+    const QString map = save();
+    const QString fixture = QStringLiteral("//PMU[@sn='0A1B2C3E']");
+    EXPECT_EQ(xpath(map, QStringLiteral("string(%1/@map_daylight)").arg(fixture)), QStringLiteral("0"));
+    EXPECT_EQ(xpath(map, QStringLiteral("string(%1/@map_amb_off_hyst)").arg(fixture)), QStringLiteral("007FFF"));
+    EXPECT_EQ(xpath(map, QStringLiteral("string(%1/@description)").arg(fixture)), added->m_description);
+    EXPECT_EQ(xpath(map, QStringLiteral("string(%1/@tbv)").arg(fixture)), QStringLiteral("1"));
+    EXPECT_TRUE(driver->findOptional<QPushButton>(QStringLiteral("sharedLater_addAnother_pushButton"))->isHidden());
+}
+
+// After the first Program Later, a valid next serial and Return add the next
+// fixture one crosshair step on, with the next name.
+TEST_F(SerialRoadTest, ReturnAddsTheNextFixture)
+{
+    zone(QStringLiteral("Hall"));
+    AddFixturesDialog& d = openSerialPage();
+    type("snEntry_fixtureName_lineEdit", QStringLiteral("Desk 1"));
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0A000401"));
+    ASSERT_TRUE(driver->click(QStringLiteral("snEntry_addProgramLater_pushButton")));
+    EXPECT_EQ(label("sharedLater_title_label")->text(), QStringLiteral("The new fixture has been added to the map."));
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedLater_addAnother_pushButton")));
+    EXPECT_EQ(d.ui()->snEntry_fixtureName_lineEdit->text(), QStringLiteral("Desk 2"));
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0A000402"));
+    QTest::keyClick(d.ui()->snEntry_fixtureSN_lineEdit, Qt::Key_Return);
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::SharedLater));
+
+    PMU* first = model->getPMUbySN(0x0A000401);
+    PMU* second = model->getPMUbySN(0x0A000402);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->position(), QPointF(16, 16));
+    EXPECT_EQ(second->position(), QPointF(18, 16));
+    EXPECT_EQ(second->mapItem()->lastPos, QPointF(18, 16));
+    EXPECT_EQ(second->m_mapName, QStringLiteral("Desk 2"));
+    EXPECT_EQ(host.count(QStringLiteral("moveToNextCrosshairPos 1")), 2);
+    EXPECT_EQ(d.m_defaultXY, QPointF(20, 16));
+
+}
+
+// The identify page: what the fixture says, and whether the map has it.
+TEST_F(SerialRoadTest, IdentifyPageMatchesTheMap)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    PMU* inMap = fixture(0x0A000501, QStringLiteral("Mapped"), hall);
+    inMap->m_mapDaylight = true;
+    inMap->m_mapAmbActLev = 321;
+    for (const bool mapped : {true, false}) {
+        AddFixturesDialog& d = make();
+        d.show();
+        d.m_pmu = new PMU_Remote(mapped ? 0x0A000501 : 0x0A000502, 0);
+        d.m_pmu->m_EEname = QStringLiteral("Device");
+        d.m_pmu->m_zoneId = mapped ? hall->m_zoneId : 0x4242;
+        d.m_pmu->m_networkId = QStringLiteral("B03");
+        d.m_pmu->m_EEAmbActLev = 123;
+        d.m_pmu->setEEDaylightHarvestingEnabled(false);
+        d.sharedIdentify_page_start();
+        EXPECT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify));
+        EXPECT_EQ(label("sharedIdentify_sn_label")->text(), d.m_pmu->getEESNStr());
+        EXPECT_EQ(label("sharedIdentify_name_label")->text(), QStringLiteral("Device"));
+        EXPECT_EQ(label("sharedIdentify_zone_label")->text(), mapped ? QStringLiteral("Hall") : QStringLiteral("[Zone ID 16962]"));
+        EXPECT_EQ(label("sharedIdentify_network_label")->text(), QStringLiteral("B03"));
+        EXPECT_EQ(d.m_pmuInMap, mapped);
+        EXPECT_EQ(d.ui()->sharedIdentify_stackedWidget->currentWidget(),
+                  mapped ? d.ui()->sharedIdentify_existing_page : d.ui()->sharedIdentify_new_page);
+        EXPECT_EQ(d.m_pmu->m_mapName, mapped ? QStringLiteral("Mapped") : QStringLiteral("Device"));
+        EXPECT_EQ(d.m_pmu->m_mapDaylight, mapped);
+        EXPECT_EQ(d.m_pmu->m_mapAmbActLev, mapped ? 321u : 123u);
+    }
+}
+
+// The tree lists the fixtures of existing zones never programmed, and the
+// connected one whatever its state; the connected one is made current.
+TEST_F(SerialRoadTest, ExistingFixturesTree)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    PMU* waiting = fixture(0x0A000601, QStringLiteral("Waiting"), hall);
+    PMU* programmed = fixture(0x0A000602, QStringLiteral("Programmed"), hall);
+    PMU* connected = fixture(0x0A000603, QStringLiteral("Connected"), hall);
+    PMU* orphan = fixture(0x0A000604, QStringLiteral("Orphan"), hall);
+    waiting->m_lastCommandState = 1;
+    orphan->m_lastCommandState = 1;
+    orphan->m_zoneId = 0x4242;
+    ASSERT_NE(programmed->getCommState(model.get()), 0);
+    AddFixturesDialog& d = make();
+    d.show();
+    QList<PMU*> selected;
+    QObject::connect(&d, &AddFixturesDialog::sigPMUSelected, [&](PMU* p) { selected << p; });
+    d.m_pmu = new PMU_Remote(connected->m_EEsn, 0);
+    d.sharedConfig_page_start();
+    QTreeWidget* tree = d.ui()->sharedConfig_existing_treeWidget;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Connected"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Waiting"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(1), QStringLiteral("Hall"));
+    EXPECT_EQ(tree->topLevelItem(1)->toolTip(0), QStringLiteral("Unprogrammed Fixture"));
+    EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("Name"));
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_EQ(selected, QList<PMU*>({connected}));
+    EXPECT_TRUE(d.ui()->sharedConfig_existing_radioButton->isEnabled());
+    driver->setChecked(QStringLiteral("sharedConfig_existing_radioButton"), true);
+    EXPECT_TRUE(d.ui()->sharedConfig_programNow_pushButton->isEnabled());
+    EXPECT_FALSE(d.ui()->sharedConfig_new_widget->isEnabled());
+    tree->setCurrentItem(tree->topLevelItem(1));
+    EXPECT_EQ(selected.last(), waiting);
+
+    // None waiting: the new choice is forced.
+    d.m_pmu->m_EEsn = 0x0A000699;
+    waiting->m_lastCommandState = 2;
+    d.sharedConfig_page_start();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(d.ui()->sharedConfig_existing_radioButton->isEnabled());
+    EXPECT_TRUE(d.ui()->sharedConfig_new_radioButton->isChecked());
+    EXPECT_TRUE(d.ui()->sharedConfig_new_widget->isEnabled());
+}
