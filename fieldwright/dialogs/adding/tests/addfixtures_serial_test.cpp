@@ -241,6 +241,7 @@ TEST_F(SerialRoadTest, PageCheckShowsWhyProgramLaterWaits)
     }
     type("snEntry_fixtureName_lineEdit", QStringLiteral("Fresh"));
     type("snEntry_fixtureSN_lineEdit", QStringLiteral("0A000123"));
+    EXPECT_EQ(label("snEntry_snExists_label")->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
     EXPECT_FALSE(driver->screenshot(QStringLiteral("addfixtures_snentry_duplicate")).isEmpty());
     ASSERT_TRUE(driver->choose(QStringLiteral("snEntry_fixtureZone_comboBox"), QStringLiteral("Select a Zone")));
     EXPECT_EQ(label("snEntry_status_label")->text(), QStringLiteral("You must select a Zone for this fixture"));
@@ -732,4 +733,59 @@ TEST_F(SerialRoadTest, ExistingFixturesTree)
     EXPECT_FALSE(d.ui()->sharedConfig_existing_radioButton->isEnabled());
     EXPECT_TRUE(d.ui()->sharedConfig_new_radioButton->isChecked());
     EXPECT_TRUE(d.ui()->sharedConfig_new_widget->isEnabled());
+}
+
+// The attached-fixtures controls by the typed serial's kind: adapters but
+// the first DALI kind; the characterization only for a KXA-V.
+TEST_F(SerialRoadTest, AdapterControlsByKind)
+{
+    zone(QStringLiteral("Hall"));
+    openSerialPage();
+    struct Case
+    {
+        const char* sn;
+        bool children;
+        bool characterization;
+    };
+    const Case cases[] = {
+        {"0C000001", true, true},   // KXA-V
+        {"06000001", true, false},  // KXA
+        {"16000001", true, false},  // second DALI kind
+        {"15000001", false, false}, // first DALI kind
+        {"0A000001", false, false}, // not an adapter
+    };
+    for (const Case& c : cases) {
+        type("snEntry_fixtureSN_lineEdit", QString::fromLatin1(c.sn));
+        EXPECT_EQ(label("snEntry_kxaChildren_label")->isVisible(), c.children) << c.sn;
+        EXPECT_EQ(driver->find<QComboBox>(QStringLiteral("snEntry_kxaChildren_comboBox"))->isVisible(), c.children) << c.sn;
+        EXPECT_EQ(label("snEntry_fixtureCharacterization_label")->isVisible(), c.characterization) << c.sn;
+    }
+}
+
+// The discovery road looks for a faulty first-family serial under its corrected form.
+TEST_F(SerialRoadTest, DiscoveredFaultySerialIsLookedUpCorrected)
+{
+    RVZone* hall = zone(QStringLiteral("Hall"));
+    const unsigned long corrected = PMU::convertOldWQLSerialToNew(0x0A001234, 0x00520105);
+    ASSERT_NE(corrected, 0x0A001234ul);
+    fixture(corrected, QStringLiteral("Corrected"), hall);
+    AddFixturesDialog& d = make();
+    d.m_path = AddFixturesDialog::Discover;
+    d.m_pmu = new PMU_Remote(0x0A001234, 0x1234);
+    d.m_pmu->m_EEprodCode = 0x00520105;
+    d.sharedConfig_page_start();
+    auto* record = new PMU_Remote();
+    EXPECT_FALSE(d.addPMURemote(record, false, false));
+    EXPECT_EQ(record->m_EEsn, quint64(corrected));
+    delete record;
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.first().text,
+              QStringLiteral("A fixture with serial number %1 already exists").arg(quint64(corrected), 8, 16, QLatin1Char('0')));
+
+    // On the USB cable the record keeps the device's serial: the program page repairs both.
+    d.m_path = AddFixturesDialog::Usb;
+    record = new PMU_Remote();
+    EXPECT_TRUE(d.addPMURemote(record, false, false));
+    EXPECT_EQ(record->m_EEsn, 0x0A001234u);
+    EXPECT_EQ(record->m_networkId, hall->m_networkId);
 }
