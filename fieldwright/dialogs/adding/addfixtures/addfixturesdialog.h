@@ -50,7 +50,8 @@ public:
 
     // The name for the next fixture: in add mode the last one stepped on
     // until it is free in the map (kept in m_savedFixtureName first), or the
-    // map's next free name; in replace mode the replaced fixture's.
+    // map's next free name when there was none or stepping found none free;
+    // in replace mode the replaced fixture's.
     QString proposeFixtureName();
 
     // The shared helpers of the pages.

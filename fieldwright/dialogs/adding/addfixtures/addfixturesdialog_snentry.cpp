@@ -75,6 +75,8 @@ void AddFixturesDialog::buildSNEntryZoneComboBox()
 
 void AddFixturesDialog::snEntry_page_start()
 {
+    // The kept dialog outlives maps: the list may name a replaced map's characterizations.
+    loadFixtureCharacterizations();
     m_ui->snEntry_fixtureName_lineEdit->setText(proposeFixtureName());
     buildSNEntryZoneComboBox();
     enterPage(Ui_AddFixturesDialog::SnEntry,

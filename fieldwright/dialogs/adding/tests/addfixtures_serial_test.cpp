@@ -789,3 +789,26 @@ TEST_F(SerialRoadTest, DiscoveredFaultySerialIsLookedUpCorrected)
     EXPECT_EQ(record->m_EEsn, 0x0A001234u);
     EXPECT_EQ(record->m_networkId, hall->m_networkId);
 }
+
+// The window keeps one wizard over many maps: after the map that lent it a
+// characterization is replaced, the serial page reads only live ones.
+TEST_F(SerialRoadTest, KeptWizardOutlivesTheMapsCharacterizations)
+{
+    auto* mapped = new FixtureCharacterization;
+    ASSERT_TRUE(FixtureCharacterization::createFromStrings(
+        *mapped, QStringLiteral("{11111111-2222-3333-4444-555555555555}"), QStringLiteral("Mapped"),
+        QStringLiteral("0, 6553, 13107, 19660, 26214, 128, 160, 192, 224, 66238"), QStringLiteral("55")));
+    model->m_fixtureCharacterizations.append(mapped);
+    AddFixturesDialog& d = make();
+    ASSERT_TRUE(d.m_fixtureCharacterizations.contains(mapped));
+    model->purge();
+    d.reset();
+    zone(QStringLiteral("Hall"));
+    d.show();
+    driver->setChecked(QStringLiteral("sharedIntro_sn_radioButton"), true);
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedIntro_next_pushButton")));
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0C000001"));
+    EXPECT_EQ(label("snEntry_fixtureCharacterizationValue_label")->text(), QStringLiteral("Default KXA-V"));
+    for (const FixtureCharacterization* fc : std::as_const(d.m_fixtureCharacterizations))
+        EXPECT_NE(fc->m_name, QStringLiteral("Mapped"));
+}
