@@ -63,6 +63,8 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
+        platform first;
+        hadCatalogue = platformmap_get_platform_by_index(first, 0);
         const QString resources = QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources");
         ASSERT_FALSE(platformmap_load_fixtures_file(resources + QStringLiteral("/fixtures.xml")));
         // The shipped characterizations, with the two built-in KXA-V ones.
@@ -76,6 +78,9 @@ protected:
         model.reset();
         QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
         platformmap_set_bundled_folder(QString());
+        // Puts back the empty catalogue that other suites of the program may have had.
+        if (!hadCatalogue)
+            platformmap_load_fixtures_file(QString::fromStdString((fwtest::freshDir("none") / "missing.xml").string()));
         QSettings().clear();
     }
 
@@ -146,6 +151,7 @@ protected:
     }
     static QString sn8(quint64 sn) { return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper(); }
 
+    bool hadCatalogue = false;
     KXServicesScope services {canvas()};
     ScriptedPrompts prompts;
     fwtest::RecordingHost host;
