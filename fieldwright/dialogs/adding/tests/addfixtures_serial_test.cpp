@@ -332,12 +332,13 @@ TEST_F(SerialRoadTest, ReplacedFixtureComesBackUnchanged)
     // The zone goes while the page is open.
     ASSERT_TRUE(model->deleteRVZone(gone));
     const QString before = save();
-    // Each save numbers the map's empty background image afresh.
+    // Each save stamps its time and numbers the map's empty background image afresh.
     const auto text = [](const QString& path) {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll()).replace(QRegularExpression(QStringLiteral("MapBackgroundImage id=\"\\d+\"")),
-                                                      QStringLiteral("MapBackgroundImage"));
+        return QString::fromUtf8(f.readAll())
+            .replace(QRegularExpression(QStringLiteral("MapBackgroundImage id=\"\\d+\"")), QStringLiteral("MapBackgroundImage"))
+            .replace(QRegularExpression(QStringLiteral("<KXML timestamp=\"[^\"]*\"")), QStringLiteral("<KXML"));
     };
     const QString beforeText = text(before);
     const auto unchanged = [&] {
