@@ -89,7 +89,6 @@ void Ui_DemoWindow::setupUi(QMainWindow* window)
     auto* logoRow = new QHBoxLayout();
     m_logoLabel = picture(centralWidget, "m_logoLabel", ":/DemoIcons/KX_Logo.png");
     m_logoLabel->setMaximumSize(200, 75);
-    m_logoLabel->setScaledContents(true);
     logoRow->addWidget(m_logoLabel);
     logoRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     layout->addLayout(logoRow);
@@ -106,6 +105,7 @@ void Ui_DemoWindow::setupUi(QMainWindow* window)
     m_networkStatusLabel->setFrameShape(QFrame::NoFrame);
     grid->addWidget(m_networkStatusLabel, 0, 3);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 4);
+    grid->setColumnStretch(3, 1);  // the longest network names stay whole
     m_selectFixtureButton = new QPushButton(centralWidget);
     m_selectFixtureButton->setObjectName(QStringLiteral("m_selectFixtureButton"));
     m_selectFixtureButton->setEnabled(false);

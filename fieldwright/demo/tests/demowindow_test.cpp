@@ -222,6 +222,8 @@ TEST_F(DemoWindowTest, TheFormStartsAsBuilt)
                                   QStringLiteral("actionDemoHelp=Tabletop Demo Quick Start..."), QStringLiteral("-"),
                                   QStringLiteral("actionSwitchToFieldwright=Switch to Fieldwright")}));
     EXPECT_FALSE(drive->find<QStatusBar>(QStringLiteral("m_statusBar"))->isSizeGripEnabled());
+    for (const char* name : {"m_logoLabel", "label_13", "label_7", "label_8", "label_12", "label_14"})
+        EXPECT_FALSE(drive->find<QLabel>(QLatin1String(name))->pixmap().isNull()) << name;
     // Nothing is opened before the window is shown.
     EXPECT_EQ(discoveringPasses(), 0);
 }
