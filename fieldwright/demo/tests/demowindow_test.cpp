@@ -20,6 +20,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bifurcationdialog.h"
@@ -544,6 +545,32 @@ TEST_F(DemoWindowTest, APulledAdapterIsReportedRescannedAndReleased)
     EXPECT_EQ(window->lostGatewayCount(), 0);
     EXPECT_TRUE(lost.isNull());
     EXPECT_EQ(prompts.asked.size(), 1);
+}
+
+// Pulled out during the attempts: they stop at the first result 4; the join
+// and then the adapter's own signal each tell the user.
+TEST_F(DemoWindowTest, PulledDuringAJoinStopsTheAttemptsAndWarnsTwice)
+{
+    RadioCoprocessorPty& peer = showWithAdapter();
+    std::thread pull;
+    peer.core().setHandler(kStartScanFrame, [&](const QByteArray&) {
+        if (!pull.joinable())
+            pull = std::thread([&peer] { peer.hangUp(); });  // not on the peer's own reader thread
+        fwpeer::EzspCoprocessor::Answer a;
+        a.silent = true;
+        return a;
+    });
+    join({QStringLiteral("A"), QStringLiteral("01"), true});
+    if (pull.joinable())
+        pull.join();
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("joinNetwork returned ")).size(), 1);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("as a coordinator")).size(), 0);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return prompts.asked.size() >= 2; }, 10000));
+    EXPECT_EQ(prompts.titles(), (QStringList {QStringLiteral("Network Error"), QStringLiteral("Network Error")}));
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Strange... we were already disconnected")).size(), 1);
+    EXPECT_EQ(window->state(), DemoWindow::NO_GATEWAY);
+    EXPECT_EQ(label(), QStringLiteral("No Wireless Adapter"));
+    EXPECT_EQ(window->lostGatewayCount(), 1);
 }
 
 // Help: without the document the box names it and the full path looked for;
