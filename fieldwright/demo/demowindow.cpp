@@ -212,7 +212,8 @@ void DemoWindow::slotAboutToQuit()
     if (m_state == JOINED_AS_ROUTER || m_state == JOINED_AS_COORDINATOR) {
         const QString leaving = tr("Leaving network...");
         showStatusMessage(leaving, 0);
-        if (m_gateway->leaveNetwork() != KXResult::Success) {
+        // A loss of the adapter handled while the status was painted leaves nothing to leave.
+        if (m_gateway && m_gateway->leaveNetwork() != KXResult::Success) {
             showStatusMessage(leaving + tr(" failed"), 2000);
             Prompts::warning(this, tr("Network Error"), tr("Error leaving network. Exiting anyway."));
         }

@@ -66,6 +66,9 @@ void DemoWindow::handleJoinNetwork()
     const QString asRouter = tr("Using %1 to join network %2 as a router...").arg(m_gateway->getAddress(), nwid);
     KXDebug(100, Q_FUNC_INFO) << asRouter;
     showStatusMessage(asRouter, 0);
+    // Painting the status runs queued slots: the adapter may be lost by now.
+    if (!m_gateway)
+        return;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         const KXResult result = m_gateway->joinNetwork(kRouter, panid, chmask, 0);
         KXDebug(100, Q_FUNC_INFO) << "joinNetwork returned " << result.toString();
@@ -85,6 +88,8 @@ void DemoWindow::handleJoinNetwork()
     const QString asCoordinator = tr("Using %1 to join network %2 as a coordinator").arg(m_gateway->getAddress(), nwid);
     KXDebug(100, Q_FUNC_INFO) << asCoordinator;
     showStatusMessage(asCoordinator, 0);
+    if (!m_gateway)
+        return;
     const KXResult result = m_gateway->joinNetwork(kCoordinator, panid, chmask, 0);
     KXDebug(100, Q_FUNC_INFO) << "joinNetwork returned " << result.toString();
     if (result == KXResult::Success)
@@ -97,7 +102,8 @@ void DemoWindow::handleJoinNetwork()
 void DemoWindow::joinSegment(const QString& nwid, quint64 panid, quint64 chmask)
 {
     QString choice;
-    if (!askForBifurcatedJoin(choice))
+    // The choice runs a modal loop, in which the adapter may be lost.
+    if (!askForBifurcatedJoin(choice) || !m_gateway)
         return;
     // "<extended PAN id>,<short PAN id>", both hexadecimal.
     const QStringList parts = choice.split(QLatin1Char(','), Qt::KeepEmptyParts);

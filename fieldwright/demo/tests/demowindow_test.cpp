@@ -19,6 +19,7 @@
 
 #include <bit>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -571,6 +572,32 @@ TEST_F(DemoWindowTest, PulledDuringAJoinStopsTheAttemptsAndWarnsTwice)
     EXPECT_EQ(window->state(), DemoWindow::NO_GATEWAY);
     EXPECT_EQ(label(), QStringLiteral("No Wireless Adapter"));
     EXPECT_EQ(window->lostGatewayCount(), 1);
+}
+
+// Quitting while the adapter's loss is still queued: painting "Leaving
+// network..." handles the loss, and the quit goes on without the adapter.
+TEST_F(DemoWindowTest, QuitWithTheLossStillQueuedEndsWithoutTheAdapter)
+{
+    RadioCoprocessorPty& peer = showWithAdapter();
+    peer.core().addNetwork(airOf(QStringLiteral("A01"), 0x0101));
+    join({QStringLiteral("A"), QStringLiteral("01"), true});
+    ASSERT_EQ(window->state(), DemoWindow::JOINED_AS_ROUTER);
+    auto* usb = qobject_cast<Gateway_USB_Ember*>(window->gateway());
+    ASSERT_NE(usb, nullptr);
+    auto lost = std::make_shared<std::promise<void>>();
+    std::future<void> noticed = lost->get_future();
+    QObject::connect(usb, &Gateway_USB_Ember::sigUsbDisconnected, usb, [lost] { lost->set_value(); },
+                     Qt::DirectConnection);
+    peer.hangUp();
+    ASSERT_EQ(noticed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    window->slotAboutToQuit();
+    EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Network Error")});
+    EXPECT_EQ(prompts.asked.value(0).text, QStringLiteral("Lost connection with USB Wireless Adapter."));
+    EXPECT_EQ(window->state(), DemoWindow::NO_GATEWAY);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("demoWindowGeometry")));
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("networkGroupIndex")));
 }
 
 // Help: without the document the box names it and the full path looked for;
