@@ -259,6 +259,15 @@ TEST_F(DemoWindowTest, DiscoveryLoopsUntilAnAdapterIsPluggedIn)
     ASSERT_NE(window->gateway(), nullptr);
     EXPECT_EQ(window->gateway()->getAddress(), first.slavePath());
     EXPECT_EQ(second.resets(), 0);  // the scan stopped at the first
+
+    // Another adapter reported while one is held changes nothing.
+    EmberGateway* held = window->gateway();
+    {
+        Gateway_USB_Ember other(second.slavePath(), 115200, false);
+        window->slotGatewayDiscovered(&other);
+        EXPECT_EQ(window->gateway(), held);
+        EXPECT_EQ(label(), QStringLiteral("Wireless Adapter Connected"));
+    }
     fwtest::moveClock(clock, 10000);
     EXPECT_EQ(discoveringPasses(), 3);
     EXPECT_EQ(clock.activeTimers(), 0);
