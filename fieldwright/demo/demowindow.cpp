@@ -72,6 +72,8 @@ DemoWindow::~DemoWindow()
 void DemoWindow::show()
 {
     QMainWindow::show();
+    if (m_discoveryAgent)
+        return;  // shown already: its agent may hold the adapter in use
     m_discoveryAgent = std::make_unique<DiscoveryAgent>();
     connect(m_discoveryAgent.get(), &DiscoveryAgent::signalGatewayDiscovered, this,
             &DemoWindow::slotGatewayDiscovered);
@@ -117,14 +119,16 @@ void DemoWindow::slotDiscoverGateways()
         KXDebug(100, Q_FUNC_INFO) << "Already connected";
         return;
     }
-    // A rescan still due when the window was hidden: the agent has gone with it.
+    // A rescan still due when the window was hidden, or hidden while the
+    // status was painted: the agent has gone with it.
     if (!m_discoveryAgent)
         return;
     showStatusMessage(tr("Discovering wireless adapters..."), 2000);
+    if (!m_discoveryAgent)
+        return;
     m_discoveryAgent->discoverGateway_usbs(false);
     // Counted from the end of the scan, so that a slow scan never overlaps the next.
-    if (m_discoveryAgent)
-        m_passTimer->start();
+    m_passTimer->start();
 }
 
 void DemoWindow::slotDiscoverGatewayTimeout()

@@ -284,6 +284,7 @@ TEST_F(DemoWindowTest, HidingEndsTheLoopAndShowingStartsAFreshOne)
     window->show();
     window->hide();
     window->show();
+    window->show();  // already shown: the same agent and loop
     EXPECT_EQ(discoveringPasses(), 3);
     fwtest::moveClock(clock, 2000);
     EXPECT_EQ(discoveringPasses(), 4);
@@ -581,6 +582,13 @@ TEST_F(DemoWindowTest, PulledDuringAJoinStopsTheAttemptsAndWarnsTwice)
     EXPECT_EQ(window->state(), DemoWindow::NO_GATEWAY);
     EXPECT_EQ(label(), QStringLiteral("No Wireless Adapter"));
     EXPECT_EQ(window->lostGatewayCount(), 1);
+
+    // Hidden before the rescans are due: they find no agent and scan nothing.
+    const int passes = discoveringPasses();
+    window->hide();
+    EXPECT_EQ(window->lostGatewayCount(), 0);
+    fwtest::moveClock(clock, 1000);
+    EXPECT_EQ(discoveringPasses(), passes);
 }
 
 // Quitting while the adapter's loss is still queued: painting "Leaving
