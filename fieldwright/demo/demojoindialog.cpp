@@ -16,11 +16,12 @@ namespace {
 const QString kGroupKey = QStringLiteral("networkGroupIndex");
 const QString kFreqKey = QStringLiteral("networkFreqIndex");
 
-int storedPosition(const QString& key)
+// A position no list item has reads as unreadable, so the list never shows blank.
+int storedPosition(const QString& key, int count)
 {
     bool ok = false;
     const int position = QSettings().value(key).toInt(&ok);
-    return ok ? position : 0;
+    return ok && position >= 0 && position < count ? position : 0;
 }
 }  // namespace
 
@@ -110,8 +111,8 @@ DemoJoinDialog::DemoJoinDialog(QWidget* parent) : QDialog(parent), ui(new Ui_Dem
     ui->m_networkFreqComboBox->clear();
     for (int index = 1; index <= 16; ++index)
         ui->m_networkFreqComboBox->addItem(tr("%1").arg(index, 2, 10, QLatin1Char('0')), index);
-    ui->m_networkGroupComboBox->setCurrentIndex(storedPosition(kGroupKey));
-    ui->m_networkFreqComboBox->setCurrentIndex(storedPosition(kFreqKey));
+    ui->m_networkGroupComboBox->setCurrentIndex(storedPosition(kGroupKey, ui->m_networkGroupComboBox->count()));
+    ui->m_networkFreqComboBox->setCurrentIndex(storedPosition(kFreqKey, ui->m_networkFreqComboBox->count()));
     ui->m_tabletopCheckBox->setChecked(true);
 }
 

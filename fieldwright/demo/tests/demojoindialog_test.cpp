@@ -110,10 +110,12 @@ TEST_F(DemoJoinDialogTest, TheChoiceIsKeptAsPositionsForTheNextStart)
     EXPECT_EQ(a.group, QStringLiteral("C"));
     EXPECT_EQ(a.freq, QStringLiteral("05"));
 
-    // An unreadable value reads as the first position.
+    // An unreadable value, or one past the list, reads as the first position.
     QSettings().setValue(QStringLiteral("networkGroupIndex"), QStringLiteral("many"));
+    QSettings().setValue(QStringLiteral("networkFreqIndex"), 16);
     DemoJoinDialog unreadable;
     EXPECT_EQ(unreadable.getNetworkGroup(), QStringLiteral("A"));
+    EXPECT_EQ(unreadable.getNetworkFreq(), QStringLiteral("01"));
 }
 
 }  // namespace
