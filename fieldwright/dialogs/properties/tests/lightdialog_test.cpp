@@ -382,6 +382,26 @@ TEST_F(LightDialogTest, ProfileAloneIsReportedOnce)
     QDir(FixtureCharacterization::getPathToUserFixtureConfigurations()).removeRecursively();
 }
 
+// A save while the dialog is open (the daylight buttons report at once)
+// drops the map's unused profiles; the list offers its own copies, and the
+// one chosen goes back into the map.
+TEST_F(LightDialogTest, ProfileSurvivesASaveWhileTheDialogIsOpen)
+{
+    RVZone* z = zone(QStringLiteral("Hall"));
+    PMU* a = kxav(0x0C005843, z);
+    profile(kRev10Profile, QStringLiteral("Revision 10"));
+    auto d = open({a});
+    model.pareFixtureCharacterizations();
+    ASSERT_TRUE(model.m_fixtureCharacterizations.isEmpty());
+    fwtest::DialogDriver(d.get()).choose(QStringLiteral("kxaChildProfile_comboBox"), QStringLiteral("Revision 10"));
+    pressOk(*d);
+    EXPECT_EQ(a->m_fixtureCharacterizationUuid, kRev10Profile);
+    FixtureCharacterization* back = model.getFixtureCharacterizationByUUID(kRev10Profile);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_name, QStringLiteral("Revision 10"));
+    EXPECT_EQ(mapChanges(), 1);
+}
+
 // Fixtures that cannot switch networks are offered only their zone's
 // network, or nothing when their zones differ; firmware 0 counts as capable.
 TEST_F(LightDialogTest, ZoneListFollowsNetworkSwitching)
