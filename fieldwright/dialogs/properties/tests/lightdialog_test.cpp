@@ -441,7 +441,8 @@ TEST_F(LightDialogTest, ZoneListFollowsNetworkSwitching)
     // A zone chosen moves every fixture and gives it the zone's colour.
     {
         auto d = open({same, other});
-        fwtest::DialogDriver(d.get()).choose(QStringLiteral("lightZone_comboBox"), QStringLiteral("Dock [Network C01]"));
+        fwtest::DialogDriver(d.get()).choose(QStringLiteral("lightZone_comboBox"),
+                                             QStringLiteral("Dock [Network C01]"));
         EXPECT_EQ(d->getNewZoneId(), model.getRVZonebyName(QStringLiteral("Dock"))->m_uuid);
         pressOk(*d);
     }
