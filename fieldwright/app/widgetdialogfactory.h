@@ -20,4 +20,6 @@ public:
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                       DialogHost& host) override;
 };

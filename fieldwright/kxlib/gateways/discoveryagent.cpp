@@ -106,6 +106,19 @@ void DiscoveryAgent::setGatewayMaker(GatewayMaker maker)
     gatewayMaker() = std::move(maker);
 }
 
+Gateway* DiscoveryAgent::makeEthernetGateway(const QHostAddress& module, quint32 sn, int protocol)
+{
+    if (!gatewayMaker())
+        return Gateway::createEthernetGatewayForProtocol(module, protocol);
+    bool sensorAgent = false;
+    Gateway* gw = gatewayMaker()(module, sn, sensorAgent);
+    if (sensorAgent) {
+        delete gw;
+        return nullptr;
+    }
+    return gw;
+}
+
 DiscoveryAgent::DiscoveryAgent()
 {
     buildEthernetInterfaceList();
