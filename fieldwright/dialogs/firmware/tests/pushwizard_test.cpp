@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <bit>
 #include <map>
 #include <memory>
 #include <vector>
@@ -199,9 +201,10 @@ protected:
     {
         QList<quint64> out;
         for (fwpeer::FakeGateway* g : made[gatewaySn])
-            for (const auto& c : g->commands())
-                if (c.kind == fwpeer::FakeGateway::Command::Device && !out.contains(c.sn))
-                    out << c.sn;
+            if (g)
+                for (const auto& c : g->commands())
+                    if (c.kind == fwpeer::FakeGateway::Command::Device && !out.contains(c.sn))
+                        out << c.sn;
         return out;
     }
 
@@ -217,7 +220,8 @@ protected:
     // Gateway serial numbers the maker builds, with their network; the gateways it made.
     QMap<quint32, QString> answering;
     std::vector<std::pair<quint32, QString>> units;
-    std::map<quint32, std::vector<fwpeer::FakeGateway*>> made;
+    // (a duplicate answer's gateway is deleted by the agent at once)
+    std::map<quint32, std::vector<QPointer<fwpeer::FakeGateway>>> made;
     int slowFirstCommandMs = 0;
     RVModel model;
     RVRule* rule = nullptr;
@@ -299,4 +303,142 @@ TEST_F(PushWizardTest, AGatewayThatDoesNotAnswerLeavesItsNetworkToTheAdapter)
     ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
     EXPECT_EQ(commandedSerials(0x00A1A1A1), QList<quint64> {0x0A4400C1});
     EXPECT_TRUE(g_pushw_failedPmuList.isEmpty() || g_pushw_failedPmuList == QList<PMU*> {b}) << (void*)a;
+}
+
+// With AES on, the table refuses a fixture without encryption support, and so do the zone and
+// network ways of choosing.
+TEST_F(PushWizardTest, AesRefusesAFixtureWithoutEncryptionInEveryWayOfChoosing)
+{
+    model.m_encryptionEnabled = true;
+    struct Case
+    {
+        PushWizard::PUSHWIZARDOP op;
+        const char* nwid;
+        bool refused;
+    };
+    const Case cases[] = {
+        {PushWizard::SYNC, "A01", true},
+        {PushWizard::VERIFY, "A01", false},  // its network is not encrypted
+        {PushWizard::VERIFY, "A01E", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op == PushWizard::SYNC ? "sync " : "verify ") + c.nwid);
+        qDeleteAll(model.m_pmus);
+        model.m_pmus.clear();
+        prompts.asked.clear();
+        RVZone* z = model.getRVZonebyName(QStringLiteral("Zone ") + c.nwid);
+        if (!z)
+            z = network(c.nwid, 0, false);
+        PMU_Remote* old = fixture(z, 0x0A4400D1);
+        old->m_EEfwRevDate = 0x020000150101ull;  // 2.0.0: no encryption
+        old->m_lastCommandState = 1;  // never read, so that a verify lists it too
+        PMU_Remote* fresh = fixture(z, 0x0A4400D2);
+        fresh->m_EEfwRevDate = 0x020100150101ull;
+        fresh->m_lastCommandState = 1;
+        auto w = open(c.op);
+        fwtest::DialogDriver drive(w.get());
+        auto* table = drive.find<QTableWidget>("light_tableWidget");
+        ASSERT_EQ(table->rowCount(), 2);
+        QTableWidgetItem* oldItem = table->findItems(old->m_mapName, Qt::MatchExactly).value(0);
+        ASSERT_NE(oldItem, nullptr);
+        EXPECT_EQ(bool(oldItem->flags() & Qt::ItemIsSelectable), !c.refused);
+        EXPECT_EQ(bool(oldItem->flags() & Qt::ItemIsEnabled), !c.refused);
+        EXPECT_EQ(oldItem->toolTip() == kAesTip, c.refused);
+        EXPECT_EQ(prompts.asked.size(), c.refused ? 1 : 0);
+        if (c.refused && !prompts.asked.isEmpty()) {
+            EXPECT_TRUE(prompts.asked[0].text.startsWith("There is a fixture in this map that does not support AES"));
+        }
+        table->selectAll();
+        const QList<PMU*> everyone = c.refused ? QList<PMU*> {fresh} : QList<PMU*> {old, fresh};
+        EXPECT_EQ(QSet<PMU*>(g_pushw_pmuList.cbegin(), g_pushw_pmuList.cend()),
+                  QSet<PMU*>(everyone.cbegin(), everyone.cend()));
+        drive.find<QRadioButton>("zone_radioButton")->setChecked(true);
+        EXPECT_EQ(g_pushw_pmuList, everyone);
+        drive.find<QRadioButton>("network_radioButton")->setChecked(true);
+        EXPECT_EQ(g_pushw_pmuList, everyone);
+        if (c.op == PushWizard::SYNC)
+            drive.screenshot(QStringLiteral("pushwizard_choose_aes"));
+    }
+}
+
+// A network that no gateway and no adapter reaches: its fixture is counted failed, Retry is
+// enabled, and Retry runs that fixture alone.
+TEST_F(PushWizardTest, AFixtureNothingReachesFailsAndRetryRunsOnlyTheFailed)
+{
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    PMU_Remote* a = fixture(network("A01", 0x00A1A1A1, false), 0x0A4400C1);
+    PMU_Remote* b = fixture(network("B02", 0x00B2B2B2, false), 0x0A4400C2);
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    EXPECT_TRUE(logText(*w).contains("No USB Wireless Adapter found"));
+    EXPECT_EQ(g_pushw_failedPmuList, QList<PMU*> {b});
+    EXPECT_TRUE(drive.isEnabled("retry_pushButton"));
+    EXPECT_EQ(commandedSerials(0x00A1A1A1), QList<quint64> {0x0A4400C1});
+    EXPECT_TRUE(logText(*w).contains(gatewayIPInstructionStr()));
+    (void)a;
+
+    const size_t gatewaysBefore = made[0x00A1A1A1].size();
+    ASSERT_TRUE(drive.click(QStringLiteral("retry_pushButton")));
+    EXPECT_FALSE(drive.isEnabled("retry_pushButton"));
+    EXPECT_EQ(totalLabel(*w), QStringLiteral("Discovering Gateways"));
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    EXPECT_EQ(g_pushw_failedPmuList, QList<PMU*> {b});
+    EXPECT_TRUE(drive.isEnabled("retry_pushButton"));
+    // No gateway of the retry got a command: the fixture that succeeded was not run again.
+    for (size_t i = gatewaysBefore; i < made[0x00A1A1A1].size(); ++i)
+        if (made[0x00A1A1A1][i]) {
+            EXPECT_TRUE(made[0x00A1A1A1][i]->commands().isEmpty());
+        }
+}
+
+// Cancel while a slow unit holds the worker: the worker ends after that fixture, and the
+// wizard closes only once it has ended.
+TEST_F(PushWizardTest, CancelOnTheRunPageWaitsForTheWorkersToEnd)
+{
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    slowFirstCommandMs = 600;
+    RVZone* z = network("A01", 0x00A1A1A1, true);
+    fixture(z, 0x0A4400C1);
+    fixture(z, 0x0A4400C2);
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !commandedSerials(0x00A1A1A1).isEmpty(); }, 10000))
+        << qPrintable(logText(*w));
+    bool workersLeftAtClose = true;
+    QObject::connect(w.get(), &QDialog::rejected, [&] { workersLeftAtClose = !w->updatePage()->workers().isEmpty(); });
+    ASSERT_TRUE(drive.click(QStringLiteral("cancel_pushButton")));
+    EXPECT_TRUE(w->isVisible());  // the worker is still on its fixture
+    ASSERT_EQ(w->updatePage()->workers().size(), 1);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !w->isVisible(); }, 100, 20000)) << qPrintable(logText(*w));
+    EXPECT_FALSE(workersLeftAtClose);
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    const QList<quint64> heard = commandedSerials(0x00A1A1A1);
+    EXPECT_EQ(heard.size(), 1) << "the second fixture was not begun";
+}
+
+TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
+{
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    const QString nwid = QStringLiteral("B07");
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    adapter.core().addNetwork({panid, 0x0100, quint8(std::countr_zero(chmask)), -50});
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    ASSERT_EQ(gg->joinNetwork(panid, chmask, false, false, false, 0, false), KXResult::Success);
+    ASSERT_TRUE(adapter.core().onNetwork());
+    const int before = int(adapter.core().frameIds().count(kLeaveFrame));
+    {
+        auto w = open(PushWizard::VERIFY);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Verify Fixtures against Map"));
+        EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before);
+    }
+    EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before + 1);
+    EXPECT_FALSE(adapter.core().onNetwork());
 }
