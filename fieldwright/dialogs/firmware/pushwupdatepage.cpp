@@ -113,8 +113,15 @@ PushWUpdatePage::~PushWUpdatePage()
         KXWorker::stopAndDelete(w);
     m_threads.clear();
     m_usbThread = nullptr;
-    for (PMU* p : std::as_const(g_pushw_pmuList))
+    forgetEtherGateways();
+}
+
+void PushWUpdatePage::forgetEtherGateways()
+{
+    // The map's records outlive the modal wizard.
+    for (PMU* p : std::as_const(m_etherAssigned))
         p->setGateway(nullptr);
+    m_etherAssigned.clear();
 }
 
 QList<PushWUpdateThread*> PushWUpdatePage::workers() const
@@ -167,8 +174,7 @@ void PushWUpdatePage::initializePage()
 
     m_discoveryAttempt = 0;
     m_discovery->stop();
-    for (PMU* p : std::as_const(g_pushw_pmuList))
-        p->setGateway(nullptr);
+    forgetEtherGateways();
     m_da->clearLists();
     m_usbGateway = nullptr;
 
@@ -265,6 +271,7 @@ void PushWUpdatePage::update_page_begin_updating_fixtures()
         if (chosen) {
             p->setGateway(chosen);
             assigned.insert(p, chosen);
+            m_etherAssigned.append(p);
         }
     }
 

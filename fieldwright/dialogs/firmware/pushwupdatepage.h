@@ -100,6 +100,9 @@ private:
     QList<quint64> m_gatewaySNs;
     bool m_gatewayProblem = false;
     bool m_sampleRowDeleted = false;
+    // Fixtures given a gateway of m_da: they forget it before m_da deletes it.
+    QList<PMU*> m_etherAssigned;
+    void forgetEtherGateways();
     QColor m_color;
 
     QLabel* update_total_label = nullptr;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "appversion.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "emberdialog.h"
@@ -46,6 +48,12 @@ namespace {
 constexpr quint16 kLeaveFrame = 0x20;
 const QString kAesTip = QStringLiteral(
     "This fixture does not support encryption and cannot be Synced or Verified with AES Encryption enabled.");
+
+// A network on the air, as a radio peer hears it.
+fwpeer::EzspCoprocessor::AirNetwork air(const QString& nwid)
+{
+    return {RVNetwork::panidFromNwid(nwid), 0x0100, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50};
+}
 
 // Discovery requests among the datagrams a module received: the magic and a zero command.
 int discoveryQueries(const fwpeer::EtherModulePeer& module)
@@ -257,6 +265,7 @@ TEST_F(PushWizardTest, StaticGatewaysAreConnectedWithoutDiscovery)
     constexpr quint32 gwSn = 0x00ABCDEF;
     module.setSerialNumber(gwSn);
     RVZone* z = network("A01", gwSn, true);
+    module.core().addNetwork(air("A01"));
     for (quint32 sn : {0x0A4400C1u, 0x0A4400C2u, 0x0A4400C3u}) {
         fixture(z, sn);
         module.core().addFixture(sn, quint16(sn & 0xFFFF)).setRegister(0x1D, "00");
@@ -284,8 +293,7 @@ TEST_F(PushWizardTest, AGatewayThatDoesNotAnswerLeavesItsNetworkToTheAdapter)
     module.setSerialNumber(0x00A1A1A1);
     PMU_Remote* a = fixture(network("A01", 0x00A1A1A1, false), 0x0A4400C1);
     PMU_Remote* b = fixture(network("B02", 0x00B2B2B2, false), 0x0A4400C2);
-    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
-    (void)adapter;
+    addAdapter().core().addNetwork(air("B02"));
     auto w = open(PushWizard::SYNC);
     fwtest::DialogDriver drive(w.get());
     drive.find<QTableWidget>("light_tableWidget")->selectAll();
@@ -429,7 +437,7 @@ TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
     const QString nwid = QStringLiteral("B07");
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
-    adapter.core().addNetwork({panid, 0x0100, quint8(std::countr_zero(chmask)), -50});
+    adapter.core().addNetwork(air(nwid));
     ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
     ASSERT_EQ(gg->joinNetwork(panid, chmask, false, false, false, 0, false), KXResult::Success);
     ASSERT_TRUE(adapter.core().onNetwork());
@@ -441,4 +449,182 @@ TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
     }
     EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before + 1);
     EXPECT_FALSE(adapter.core().onNetwork());
+}
+
+// Next on a verify: the to-be-verified marks decide whether the user is asked, and what is run.
+TEST_F(PushWizardTest, VerifyAsksOnlyWhenSomeChosenFixturesArePendingVerification)
+{
+    struct Case
+    {
+        const char* name;
+        QList<bool> marks;
+        QList<QMessageBox::StandardButton> answers;
+        bool leaves;
+        int asked;
+        QList<int> run;  // indexes of the fixtures left in the run
+    };
+    const Case cases[] = {
+        {"none marked", {false, false}, {}, true, 0, {0, 1}},
+        {"all marked", {true, true}, {}, true, 0, {0, 1}},
+        {"some, Continue", {true, false}, {QMessageBox::Apply}, true, 1, {0}},
+        {"some, Start Over", {true, false}, {QMessageBox::Reset}, true, 1, {0, 1}},
+        {"some, Cancel", {true, false}, {QMessageBox::Cancel}, false, 1, {0, 1}},
+    };
+    RVZone* z = network("A01", 0, false);
+    PMU_Remote* f[2] = {fixture(z, 0x0A4400E1), fixture(z, 0x0A4400E2)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i) {
+            f[i]->m_tbv = c.marks[i];
+            f[i]->m_lastCommandState = 2;
+        }
+        prompts.asked.clear();
+        prompts.answers = c.answers;
+        auto w = open(PushWizard::VERIFY);
+        fwtest::DialogDriver drive(w.get());
+        EXPECT_TRUE(drive.find<QAbstractButton>("autoSelect_pushButton")->isVisible());
+        drive.find<QTableWidget>("light_tableWidget")->selectAll();
+        int changed = 0;
+        QObject::connect(w.get(), &PushWizard::sigMapChanged, [&] { ++changed; });
+        EXPECT_EQ(w->choosePage()->validatePage(), c.leaves);
+        EXPECT_EQ(prompts.asked.size(), c.asked);
+        if (c.asked == 1) {
+            EXPECT_TRUE(prompts.asked[0].text.startsWith("Some of the selected fixtures are part of a pending verify"));
+            EXPECT_EQ(prompts.asked[0].defaultButton, QMessageBox::Apply);
+        }
+        if (!c.leaves)
+            continue;
+        QList<PMU*> run;
+        for (int i : c.run)
+            run << f[i];
+        EXPECT_EQ(g_pushw_pmuList, run);
+        for (PMU* p : run)
+            EXPECT_TRUE(p->m_tbv);
+        EXPECT_EQ(changed, 1);
+    }
+}
+
+// Auto Select takes exactly the fixtures marked to be verified.
+TEST_F(PushWizardTest, AutoSelectTakesTheMarkedFixtures)
+{
+    RVZone* z = network("A01", 0, false);
+    PMU_Remote* marked = fixture(z, 0x0A4400E1);
+    PMU_Remote* plain = fixture(z, 0x0A4400E2);
+    marked->m_tbv = true;
+    marked->m_lastCommandState = plain->m_lastCommandState = 2;
+    auto w = open(PushWizard::VERIFY);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectRow(1);
+    ASSERT_TRUE(drive.click(QStringLiteral("autoSelect_pushButton")));
+    EXPECT_EQ(g_pushw_pmuList, QList<PMU*> {marked});
+    EXPECT_EQ(drive.text("summary_label"), QStringLiteral("1 Fixtures selected"));
+}
+
+// The option boxes by operation and settings, and the run options they become on Next.
+TEST_F(PushWizardTest, OptionBoxesShowBySettingsAndBecomeTheRunOptions)
+{
+    RVZone* z = network("A01", 0, false);
+    fixture(z, 0x0A4400E1);
+    const char* const syncOnly[] = {"resetLights_checkBox", "onlyChangeNetworks_checkBox"};
+    const char* const bySetting[] = {"issueTargetedWirelessReset_checkBox", "correctWQL2PowerRegisters_checkBox",
+                                     "boostWQL2MinDim_checkBox", "sensorTesting_checkBox"};
+    for (bool allowed : {false, true}) {
+        QSettings s;
+        for (const char* key : {"allowWirelessResets", "supportModeEnabled", "sensorTestingModeAllowed"})
+            s.setValue(QString::fromLatin1(key), allowed);
+        for (PushWizard::PUSHWIZARDOP op : {PushWizard::SYNC, PushWizard::VERIFY}) {
+            SCOPED_TRACE(QStringLiteral("allowed %1 op %2").arg(allowed).arg(int(op)).toStdString());
+            auto w = open(op);
+            fwtest::DialogDriver drive(w.get());
+            for (const char* name : syncOnly)
+                EXPECT_EQ(drive.find(name)->isVisible(), op == PushWizard::SYNC) << name;
+            for (const char* name : bySetting)
+                EXPECT_EQ(drive.find(name)->isVisible(), op == PushWizard::SYNC && allowed) << name;
+            EXPECT_EQ(drive.find<QAbstractButton>("autoSelect_pushButton")->isVisible(), op == PushWizard::VERIFY);
+            for (const char* name : {"onlyChangeNetworks_checkBox", "issueTargetedWirelessReset_checkBox",
+                                     "correctWQL2PowerRegisters_checkBox", "boostWQL2MinDim_checkBox",
+                                     "sensorTesting_checkBox"})
+                drive.find<QAbstractButton>(name)->setChecked(true);
+            drive.find<QComboBox>("sensorTesting_comboBox")->setCurrentIndex(1);
+            drive.find<QTableWidget>("light_tableWidget")->selectAll();
+            ASSERT_TRUE(w->choosePage()->validatePage());
+            const bool sync = op == PushWizard::SYNC;
+            EXPECT_EQ(g_onlyChangeNetworks, sync);
+            EXPECT_EQ(g_issueTargetedWirelessReset, sync);
+            EXPECT_EQ(g_correctKXE2PowerRegisters, sync);
+            EXPECT_EQ(g_boostKXE2MinDim, sync);
+            EXPECT_TRUE(g_modifySensorTestingMode);
+            EXPECT_TRUE(g_enableSensorTestingMode);
+            EXPECT_FALSE(g_resetLights);
+            if (sync && allowed)
+                drive.screenshot(QStringLiteral("pushwizard_choose_options"));
+        }
+    }
+    // The reset box asks first; its Cancel keeps the user on the page.
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    drive.find<QAbstractButton>("resetLights_checkBox")->setChecked(true);
+    prompts.asked.clear();
+    prompts.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(w->choosePage()->validatePage());
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Reset Warning"));
+    g_resetLights = g_modifySensorTestingMode = g_enableSensorTestingMode = g_onlyChangeNetworks = false;
+    g_issueTargetedWirelessReset = g_correctKXE2PowerRegisters = g_boostKXE2MinDim = false;
+}
+
+// "Use USB Wireless Adapter only": the setting checks the box, no discovery is made and every
+// fixture goes to the adapter's worker.
+TEST_F(PushWizardTest, AdapterOnlyMakesNoDiscovery)
+{
+    QSettings().setValue(QStringLiteral("useTelegesisOnly"), true);
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    fixture(network("A01", 0x00A1A1A1, false), 0x0A4400C1);
+    addAdapter().core().addNetwork(air("A01"));
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    EXPECT_TRUE(drive.find<QAbstractButton>("telegesisOnly_checkBox")->isChecked());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return logText(*w).contains("USB Wireless Adapter found"); }, 100,
+                                       20000))
+        << qPrintable(logText(*w));
+    QStringList names;
+    for (PushWUpdateThread* t : w->updatePage()->workers())
+        names << t->m_name;
+    EXPECT_EQ(names, QStringList {"USB"});
+    EXPECT_TRUE(module.udpRequests().isEmpty());
+    EXPECT_FALSE(logText(*w).contains("No Ethernet Gateway found"));
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    QSettings().remove(QStringLiteral("useTelegesisOnly"));
+}
+
+// A light-bar interruption counts once per fixture, and the notice names the process.
+TEST_F(PushWizardTest, LightBarNoticeCountsEachFixtureOnce)
+{
+    struct Case
+    {
+        PushWizard::PUSHWIZARDOP op;
+        QList<unsigned long> reports;
+        QString notice;
+    };
+    const QString email = QLatin1String(kSupportEmail);
+    const Case cases[] = {
+        {PushWizard::SYNC, {}, QString()},
+        {PushWizard::SYNC, {7, 7},
+         "A lightbar communications interruption occurred on 1 fixture during the syncing process. If you see any "
+         "light bar issues with this fixture, please contact " + email + "."},
+        {PushWizard::VERIFY, {7, 8, 7},
+         "A lightbar communications interruption occurred on 2 fixtures during the verification process. If you see "
+         "any light bar issues with these fixtures, please contact " + email + "."},
+    };
+    for (const Case& c : cases) {
+        PushWizard w(&model, c.op);
+        for (unsigned long sn : c.reports)
+            w.updatePage()->slotFoundBadLightBar(sn);
+        w.updatePage()->reportLightBarErrors();
+        EXPECT_EQ(logText(w), c.notice);
+    }
 }
