@@ -293,7 +293,9 @@ TEST_F(PushWizardTest, AGatewayThatDoesNotAnswerLeavesItsNetworkToTheAdapter)
     module.setSerialNumber(0x00A1A1A1);
     PMU_Remote* a = fixture(network("A01", 0x00A1A1A1, false), 0x0A4400C1);
     PMU_Remote* b = fixture(network("B02", 0x00B2B2B2, false), 0x0A4400C2);
-    addAdapter().core().addNetwork(air("B02"));
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    adapter.core().addNetwork(air("B02"));
+    adapter.core().addFixture(0x0A4400C2, 0x00C2).setRegister(0x1D, "00");
     auto w = open(PushWizard::SYNC);
     fwtest::DialogDriver drive(w.get());
     drive.find<QTableWidget>("light_tableWidget")->selectAll();
@@ -308,9 +310,13 @@ TEST_F(PushWizardTest, AGatewayThatDoesNotAnswerLeavesItsNetworkToTheAdapter)
     for (PushWUpdateThread* t : w->updatePage()->workers())
         names << t->m_name;
     EXPECT_TRUE(names.contains("USB")) << qPrintable(names.join(','));
+    drive.screenshot(QStringLiteral("pushwizard_run_adapter"));
     ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
-    EXPECT_EQ(commandedSerials(0x00A1A1A1), QList<quint64> {0x0A4400C1});
-    EXPECT_TRUE(g_pushw_failedPmuList.isEmpty() || g_pushw_failedPmuList == QList<PMU*> {b}) << (void*)a;
+    // Each network's fixtures went to their own radio, and both were synced.
+    EXPECT_EQ(commandedSerials(0x00A1A1A1), QList<quint64> {a->m_EEsn});
+    EXPECT_TRUE(g_pushw_failedPmuList.isEmpty()) << qPrintable(logText(*w));
+    EXPECT_TRUE(logText(*w).contains(QStringLiteral("%1/USB").arg(b->getEESNStr()))) << qPrintable(logText(*w));
+    EXPECT_EQ(totalLabel(*w), QStringLiteral("2/2 complete"));
 }
 
 // With AES on, the table refuses a fixture without encryption support, and so do the zone and
@@ -582,7 +588,9 @@ TEST_F(PushWizardTest, AdapterOnlyMakesNoDiscovery)
     answering.insert(0x00A1A1A1, "A01");
     module.setSerialNumber(0x00A1A1A1);
     fixture(network("A01", 0x00A1A1A1, false), 0x0A4400C1);
-    addAdapter().core().addNetwork(air("A01"));
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    adapter.core().addNetwork(air("A01"));
+    adapter.core().addFixture(0x0A4400C1, 0x00C1).setRegister(0x1D, "00");
     auto w = open(PushWizard::SYNC);
     fwtest::DialogDriver drive(w.get());
     EXPECT_TRUE(drive.find<QAbstractButton>("telegesisOnly_checkBox")->isChecked());
@@ -627,4 +635,68 @@ TEST_F(PushWizardTest, LightBarNoticeCountsEachFixtureOnce)
         w.updatePage()->reportLightBarErrors();
         EXPECT_EQ(logText(w), c.notice);
     }
+}
+
+// Which fixtures a sync, a force sync and a verify list, and the preselection of the main
+// window's choice: the first preselected fixture sets the combo boxes even when it cannot be
+// chosen itself.
+TEST_F(PushWizardTest, EligibilityByStateAndPreselection)
+{
+    rule->m_activeLevel = rule->m_inactiveLevel = 0xFFFFFFFF;
+    RVZone* a = network("A01", 0, false);
+    RVZone* b = network("B02", 0, false);
+    PMU_Remote* unread = fixture(a, 0x0A4400F0);
+    unread->m_lastCommandState = 1;
+    PMU_Remote* matching = fixture(a, 0x0A4400F1);
+    matching->m_lastCommandState = 2;
+    matching->m_EEname = matching->m_mapName;
+    matching->m_EEminDim = 0xFFFFFFFF;
+    matching->m_EEdelay = matching->deviceDelayFor(rule->m_delay);
+    PMU_Remote* failed = fixture(a, 0x0A4400F2);
+    failed->m_lastCommandState = 3;
+    PMU_Remote* other = fixture(b, 0x0A4400F3);
+    other->m_lastCommandState = 1;
+    ASSERT_EQ(unread->getCommState(&model), 0);
+    ASSERT_EQ(matching->getCommState(&model), 1);
+    ASSERT_EQ(failed->getCommState(&model), 4);
+
+    struct Case
+    {
+        const char* name;
+        PushWizard::PUSHWIZARDOP op;
+        bool force;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"sync", PushWizard::SYNC, false, {"Fixture a4400f0", "Fixture a4400f2", "Fixture a4400f3"}},
+        {"force sync", PushWizard::SYNC, true,
+         {"Fixture a4400f0", "Fixture a4400f1", "Fixture a4400f2", "Fixture a4400f3"}},
+        {"verify", PushWizard::VERIFY, false,
+         {"Fixture a4400f0", "Fixture a4400f1", "Fixture a4400f2", "Fixture a4400f3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_forceSync = c.force;
+        auto w = open(c.op);
+        auto* table = fwtest::DialogDriver(w.get()).find<QTableWidget>("light_tableWidget");
+        QStringList rows;
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows << table->item(r, 0)->text();
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(table->item(0, 0)->toolTip(), QStringLiteral("Unprogrammed Fixture"));
+    }
+    g_forceSync = false;
+
+    QList<QUuid> chosen {matching->m_uuid, other->m_uuid};
+    PushWizard w(&model, PushWizard::SYNC);
+    w.setSelectedPMUList(chosen);
+    w.show();
+    fwtest::DialogDriver drive(&w);
+    EXPECT_EQ(drive.find<QComboBox>("network_comboBox")->currentText(), QStringLiteral("A01"));
+    EXPECT_EQ(drive.find<QComboBox>("zone_comboBox")->currentText(), QStringLiteral("Zone A01"));
+    EXPECT_EQ(g_pushw_pmuList, QList<PMU*> {other});
+    EXPECT_EQ(drive.text("summary_label"), QStringLiteral("1 Fixtures selected"));
+    const QList<QTableWidgetItem*> selected = drive.find<QTableWidget>("light_tableWidget")->selectedItems();
+    ASSERT_EQ(selected.size(), 3);  // the whole row
+    EXPECT_EQ(selected[0]->text(), other->m_mapName);
 }
