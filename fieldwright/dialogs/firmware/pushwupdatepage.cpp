@@ -217,6 +217,7 @@ PushWUpdateThread* PushWUpdatePage::startWorker(const QString& name, Gateway* ga
     QProgressBar* bar = nullptr;
     addRow(gridRow, label, bar);
     label->setObjectName(QStringLiteral("worker_label_%1").arg(name));
+    label->setText(name);  // until the worker tells its count
     bar->setObjectName(QStringLiteral("worker_progressBar_%1").arg(name));
     sortByNetwork(pmus);
     auto* w = new PushWUpdateThread(name, gateway, label, bar, m_model, m_op, pmus, this);

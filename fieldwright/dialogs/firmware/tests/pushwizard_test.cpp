@@ -310,6 +310,7 @@ TEST_F(PushWizardTest, AGatewayThatDoesNotAnswerLeavesItsNetworkToTheAdapter)
     for (PushWUpdateThread* t : w->updatePage()->workers())
         names << t->m_name;
     EXPECT_TRUE(names.contains("USB")) << qPrintable(names.join(','));
+    EXPECT_EQ(drive.find<QLabel>("worker_label_USB")->text().left(3), QStringLiteral("USB"));
     drive.screenshot(QStringLiteral("pushwizard_run_adapter"));
     ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
     // Each network's fixtures went to their own radio, and both were synced.
@@ -699,4 +700,45 @@ TEST_F(PushWizardTest, EligibilityByStateAndPreselection)
     const QList<QTableWidgetItem*> selected = drive.find<QTableWidget>("light_tableWidget")->selectedItems();
     ASSERT_EQ(selected.size(), 3);  // the whole row
     EXPECT_EQ(selected[0]->text(), other->m_mapName);
+}
+
+// A worker's questions are put to the user on the page, and the answer goes back to the
+// worker that asked; a signal from anything else is not answered.
+TEST_F(PushWizardTest, QuestionsOfAWorkerAreAnsweredIntoThatWorker)
+{
+    PushWizard w(&model, PushWizard::SYNC);
+    fwpeer::FakeGateway radio;
+    auto* worker = new PushWUpdateThread("A01", &radio, nullptr, nullptr, &model, PushWizard::SYNC, {}, w.updatePage());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> ask;
+        QList<QMessageBox::StandardButton> answers;
+        QString title;
+        int answer;
+    };
+    const Case cases[] = {
+        {"December clock", [&] { emit worker->sigShowHappyHolidaysDialog(QDateTime(QDate(2026, 11, 30), QTime(12, 0))); },
+         {QMessageBox::Ok}, "Warning", 0x400},
+        {"coordination, yes", [&] { emit worker->sigShowNeedCoordinationDialog("B02"); }, {QMessageBox::Yes},
+         "Allow Wireless Coordination", 0x4000},
+        {"coordination, no", [&] { emit worker->sigShowNeedCoordinationDialog("B02"); }, {QMessageBox::No},
+         "Allow Wireless Coordination", 0x10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.asked.clear();
+        prompts.answers = c.answers;
+        worker->answer(0);
+        c.ask();
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_EQ(prompts.asked[0].title, c.title);
+        EXPECT_EQ(worker->lastAnswer(), c.answer);
+    }
+    EXPECT_TRUE(prompts.asked[0].text.contains("B02"));
+    // Not from a worker: nobody is asked.
+    prompts.asked.clear();
+    QMetaObject::invokeMethod(w.updatePage(), "slotShowNeedCoordinationDialog", Q_ARG(QString, "B02"));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    delete worker;
 }
