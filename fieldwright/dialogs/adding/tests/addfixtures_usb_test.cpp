@@ -280,8 +280,9 @@ TEST_F(UsbRoadTest, NewFixtureConversationInOrder)
             << qPrintable(xpath(map, QStringLiteral("//PMU")));
         EXPECT_TRUE(dialog->ui()->sharedProgram_addAnother_pushButton->isEnabled());
         EXPECT_EQ(dialog->ui()->sharedProgram_cancel_pushButton->text(), QStringLiteral("Done"));
-        if (c.clockWrite)
+        if (c.clockWrite) {
             EXPECT_FALSE(driver->screenshot(QStringLiteral("addfixtures_usb_program")).isEmpty());
+        }
         ASSERT_TRUE(model->deletePMU(record->m_uuid));
         dialog.reset();
     }
@@ -451,7 +452,7 @@ TEST_F(UsbRoadTest, ReplacementKeepsPlaceAndUndoesFailure)
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
         // The device's serial is in the map already: the identify page asks.
         ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_existing_yes_pushButton")));
-        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfig));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfigReplacing));
         ASSERT_TRUE(driver->type(QStringLiteral("sharedConfigReplacing_newName_lineEdit"), QStringLiteral("New One")));
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfigReplacing_programNow_pushButton")));
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedProgram));
@@ -459,12 +460,11 @@ TEST_F(UsbRoadTest, ReplacementKeepsPlaceAndUndoesFailure)
 
     // toPhysicalFixture refused after the map took the new record.
     plug(0x0A123456);
-    unit->script().reply(QStringLiteral("S0001"), {QStringLiteral("ERR")}, -1);
-    unit->script().reply(QStringLiteral("S0004"), {QStringLiteral("ERR")}, -1);
-    unit->script().reply(QStringLiteral("WAT+WROLE"), {QStringLiteral("ERROR")}, -1);
-    unit->script().reply(QStringLiteral("WAT+WLEAVE"), {QStringLiteral("ERROR")}, -1);
+    // The first of the map's settings that the transfer writes.
+    unit->script().reply(QStringLiteral("S0005"), {QStringLiteral("ERROR: 02")}, -1);
     replace();
     EXPECT_EQ(status(), QStringLiteral("Error programming registers on fixture")) << qPrintable(requestsText());
+    EXPECT_TRUE(unit->unit().requests().contains(QStringLiteral("S0005 FFFF"))) << qPrintable(requestsText());
     EXPECT_TRUE(dialog->ui()->sharedProgram_retry_pushButton->isEnabled());
     EXPECT_FALSE(dialog->m_replaced);
     EXPECT_TRUE(model->m_pmus.contains(carrier));
@@ -508,7 +508,7 @@ TEST_F(UsbRoadTest, ReprogrammedMapFixtureKeptOnFailure)
             item = *it;
     ASSERT_TRUE(item);
     tree->setCurrentItem(item);
-    unit->script().reply(QStringLiteral("G0000"), {QStringLiteral("ERR")}, -1);
+    unit->script().reply(QStringLiteral("G0000"), {QStringLiteral("ERROR: 02")}, -1);
     ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
     EXPECT_EQ(status(), QStringLiteral("Unable to connect to fixture"));
     EXPECT_TRUE(dialog->ui()->sharedProgram_retry_pushButton->isEnabled());
