@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
@@ -377,6 +378,8 @@ TEST_F(UsbRoadTest, CorruptedRadioIdentity)
     connectAndRead();
     EXPECT_TRUE(dialog->ui()->usbAccess_error_label->text().endsWith(
         QStringLiteral("Please email help@site.example about this problem.")));
+    // As the event loop shows it: laid out for the new text.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(driver->screenshot(QStringLiteral("addfixtures_usb_corrupted")).isEmpty());
 }
 
