@@ -72,6 +72,7 @@ public:
         m_doc.appendChild(m_element);
         record->toDomElement(m_element, kSnapshotVersion);
         m_lastCommandState = record->m_lastCommandState;
+        m_device = Device::of(*record);
     }
     void restore()
     {
@@ -79,10 +80,49 @@ public:
         m_record->releaseSource();
         m_record->setPosition(m_position);
         m_record->m_lastCommandState = m_lastCommandState;
+        m_device.to(*m_record);
+        m_record->prodCodeWasUpdated();
     }
 
 private:
+    // What the transfer copies from the device that the map file may not hold.
+    struct Device
+    {
+        quint64 sn, prodCode, fwRevDate, picFwCode, hwRev, buildTime, powerFW, powerFwCode, wirelessFwCode;
+        quint16 active, inactive, delay;
+        quint32 rampUp, rampDown;
+        quint8 eepromSizeLog2;
+        QString name, wirelessFW;
+        static Device of(const PMU& p)
+        {
+            return {p.m_EEsn,     p.m_EEprodCode, p.m_EEfwRevDate, p.m_EEpicFwCode, p.m_EEhwRev,
+                    p.m_EEbuildTime, p.m_EEpowerFW, p.m_EEpowerFwCode, p.m_EEwirelessFwCode, p.m_EEactive,
+                    p.m_EEinactive, p.m_EEdelay,    p.m_EErampUpSpeed, p.m_EErampDownSpeed, p.m_EEeepromSizeLog2,
+                    p.m_EEname,   p.m_EEwirelessFW};
+        }
+        void to(PMU& p) const
+        {
+            p.m_EEsn = sn;
+            p.m_EEprodCode = prodCode;
+            p.m_EEfwRevDate = fwRevDate;
+            p.m_EEpicFwCode = picFwCode;
+            p.m_EEhwRev = hwRev;
+            p.m_EEbuildTime = buildTime;
+            p.m_EEpowerFW = powerFW;
+            p.m_EEpowerFwCode = powerFwCode;
+            p.m_EEwirelessFwCode = wirelessFwCode;
+            p.m_EEactive = active;
+            p.m_EEinactive = inactive;
+            p.m_EEdelay = delay;
+            p.m_EErampUpSpeed = rampUp;
+            p.m_EErampDownSpeed = rampDown;
+            p.m_EEeepromSizeLog2 = eepromSizeLog2;
+            p.m_EEname = name;
+            p.m_EEwirelessFW = wirelessFW;
+        }
+    };
     PMU* m_record;
+    Device m_device {};
     QPointF m_position;
     QDomDocument m_doc;
     QDomElement m_element;

@@ -108,13 +108,14 @@ void AddFixturesDialog::usbConnect_page_poll()
     static const char* const fn = "void AddFixturesDialog::usbConnect_page_poll()";
     if (m_closing || m_ui->topLevel_stackedWidget->currentIndex() != Ui_AddFixturesDialog::UsbConnect)
         return;
+    // A fixture left from an access step that stopped: the next one found replaces it.
+    releaseUsbPMU();
     {
         auto agent = std::make_unique<DiscoveryAgent>();
         agent->discoverPMU_usbs(false);
         if (agent->m_pmus.isEmpty())
             return;
         // The others (if any) go with the agent.
-        releaseUsbPMU();
         m_pmu = agent->m_pmus.takeFirst();
     }
     auto* usb = qobject_cast<PMU_USB*>(m_pmu);

@@ -540,3 +540,89 @@ TEST_F(UsbRoadTest, UnplugReturnsToConnect)
     EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
     EXPECT_FALSE(dialog->m_pmu);
 }
+
+// The connect page: dots while nothing answers, the box for a fixture that
+// cannot be read (polling goes on), and Retry after an access error reads
+// the next fixture plugged in.
+TEST_F(UsbRoadTest, ConnectPollAndRetry)
+{
+    openConnectPage();
+    QLabel* label = dialog->ui()->usbConnect_status_label;
+    QStringList shown;
+    for (int tick = 0; tick < 5; ++tick) {
+        clock.advance(1000);
+        shown << label->text();
+    }
+    const QString searching = QStringLiteral("Searching for a fixture to connect to");
+    EXPECT_EQ(shown, (QStringList {searching, searching + QStringLiteral("."), searching + QStringLiteral(".."),
+                                   searching + QStringLiteral("..."), searching}));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    // Firmware text that is not hexadecimal.
+    fwpeer::FixtureUnit& u = plug(0x0A123456);
+    u.setFirmwareVersion(kFirmware110);
+    unit->script().reply(QStringLiteral("G0000"), {QStringLiteral("G0000: XYZ")}, 1);
+    clock.advance(1000);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.first().title, QStringLiteral("Fixture Communication Problem"));
+    EXPECT_EQ(prompts.asked.first().text, QStringLiteral("Can't communicate with fixture."));
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
+    EXPECT_FALSE(dialog->m_pmu);
+
+    // The next poll reads it; its radio identity is refused.
+    fwpeer::SerialNetModule radio = u.radio();
+    radio.setValue(QStringLiteral("GSN"), QStringLiteral("0000000000000000"));
+    u.setRadio(radio);
+    clock.advance(1000);
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::UsbAccess));
+    ASSERT_TRUE(driver->click(QStringLiteral("usbAccess_retry_pushButton")));
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
+
+    // Unplugged, another one plugged in.
+    plug(0x0A654321);
+    clock.advance(1000);
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+    EXPECT_EQ(dialog->m_pmu->m_EEsn, 0x0A654321u);
+    EXPECT_EQ(dialog->ui()->sharedIdentify_sn_label->text(), sn8(0x0A654321));
+}
+
+// Re-programming one of the map's fixtures with the serial another map
+// fixture carries: that one loses it only when the pass succeeded.
+TEST_F(UsbRoadTest, OtherCarrierLosesSerialOnlyOnSuccess)
+{
+    // A fixture the map placed that no device was programmed for yet.
+    PMU* target = fixture(0, QStringLiteral("Target"), QPointF(5, 6));
+    PMU* carrier = fixture(0x0A123456, QStringLiteral("Carrier"));
+    const QString before = save();
+    const int targetState = target->getCommState(model.get());
+    const auto program = [&] {
+        connectAndRead();
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify));
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_existing_yes_pushButton")));
+        ASSERT_TRUE(driver->setChecked(QStringLiteral("sharedConfig_existing_radioButton"), true));
+        QTreeWidget* tree = dialog->ui()->sharedConfig_existing_treeWidget;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toUuid() == target->m_uuid)
+                tree->setCurrentItem(*it);
+        ASSERT_TRUE(tree->currentItem());
+        ASSERT_EQ(tree->currentItem()->data(0, Qt::UserRole).toUuid(), target->m_uuid);
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    };
+    plug(0x0A123456);
+    unit->script().reply(QStringLiteral("S0005"), {QStringLiteral("ERROR: 02")}, -1);
+    program();
+    EXPECT_EQ(status(), QStringLiteral("Error programming registers on fixture"));
+    EXPECT_EQ(carrier->m_EEsn, 0x0A123456u);
+    EXPECT_EQ(target->m_EEsn, 0u);
+    EXPECT_TRUE(sameMap(before));
+    EXPECT_EQ(target->getCommState(model.get()), targetState);
+    dialog.reset();
+
+    plug(0x0A123456);
+    program();
+    EXPECT_EQ(status(), QStringLiteral("Success"));
+    EXPECT_EQ(carrier->m_EEsn, 0u);
+    EXPECT_EQ(target->m_EEsn, 0x0A123456u);
+    EXPECT_EQ(target->position(), QPointF(5, 6));
+    EXPECT_EQ(model->getPMUbySN(0x0A123456), target);
+}
