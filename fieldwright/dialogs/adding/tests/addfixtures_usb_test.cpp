@@ -626,3 +626,43 @@ TEST_F(UsbRoadTest, OtherCarrierLosesSerialOnlyOnSuccess)
     EXPECT_EQ(target->position(), QPointF(5, 6));
     EXPECT_EQ(model->getPMUbySN(0x0A123456), target);
 }
+
+// Replacing an adapter: its power values go to the new record with the
+// "Power Warning" box when all three are set, else neither.
+TEST_F(UsbRoadTest, ReplacedAdapterPowerValues)
+{
+    const struct
+    {
+        quint32 at1;
+        bool copied;
+    } cases[] = {{0x000123, true}, {0xFFFFFF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copied);
+        PMU* old = fixture(0x0A000777, QStringLiteral("Old Adapter"));
+        old->m_EEprodCode = 0x00070101;
+        old->prodCodeWasUpdated();
+        ASSERT_TRUE(AddFixturesDialog::isAdapterKind(old));
+        old->m_powerAt0 = 0x000011;
+        old->m_powerAt1 = c.at1;
+        old->m_powerAt100 = 0x000999;
+        plug(0x0A123456);
+        connectAndRead(true, old);
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify));
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_new_next_pushButton")));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfigReplacing));
+        prompts.asked.clear();
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedConfigReplacing_programNow_pushButton")));
+        EXPECT_EQ(status(), QStringLiteral("Success"));
+        PMU* record = model->getPMUbySN(0x0A123456);
+        ASSERT_TRUE(record);
+        bool warned = false;
+        for (const auto& asked : prompts.asked)
+            warned = warned || asked.title == QLatin1String("Power Warning");
+        EXPECT_EQ(warned, c.copied);
+        EXPECT_EQ(record->m_powerAt100, c.copied ? 0x000999u : 0xFFFFFFu);
+        EXPECT_EQ(record->m_powerAt1, c.copied ? 0x000123u : 0xFFFFFFu);
+        dialog.reset();
+        ASSERT_TRUE(model->deletePMU(record->m_uuid));
+        ASSERT_TRUE(model->deletePMU(old->m_uuid));
+    }
+}
