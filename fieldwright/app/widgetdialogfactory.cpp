@@ -3,6 +3,7 @@
 #include "addfixturesdialoghandle.h"
 #include "comparemapdialog.h"
 #include "dialoghost.h"
+#include "downloadlogdialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
@@ -113,6 +114,12 @@ void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RV
     if (scene)
         QObject::connect(&dialog, &CompareMapDialog::signalBackgroundImageLoaded, scene,
                          &MapGraphicsScene::slotBackgroundImageLoaded);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu)
+{
+    DownloadLogDialog dialog(model, pmu, parent);
     dialog.exec();
 }
 

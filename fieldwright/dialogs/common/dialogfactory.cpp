@@ -54,6 +54,7 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
     return false;
 }
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
+void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
 
 DialogFactory& DialogFactory::instance()
 {

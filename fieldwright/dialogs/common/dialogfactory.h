@@ -98,6 +98,10 @@ public:
     virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                MapGraphicsScene* scene);
 
+    // "Download Log" for the map's fixture record (null: none or several
+    // selected; only the cable road then), modally. Nothing until it exists.
+    virtual void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu);
+
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.
     static DialogFactory& instance();
