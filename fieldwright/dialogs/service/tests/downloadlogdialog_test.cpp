@@ -17,9 +17,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <memory>
 
 #include "dialogdriver.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "pmu_remote.h"
+#include "radiocoprocessorpty.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
+#include "serialthread_ember.h"
+#include "shortaddresscache.h"
 #include "discoveryagent.h"
 #include "downloadlogdialog.h"
 #include "downloadlogthread.h"
@@ -386,4 +396,122 @@ TEST_F(DownloadLog, UnwritableTargetShowsTheErrorAndLeavesNoFile)
     EXPECT_TRUE(QDir(dir + "/taken.csv").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(dirEntries(), (QStringList {"locked", "taken.csv"}));
     ::chmod(locked.toLocal8Bit().constData(), 0755);
+}
+
+namespace {
+
+// The wireless road: the shared adapter on the simulated coprocessor, with the
+// fixture as a radio node on the zone's network.
+class DownloadLogWireless : public ::testing::Test
+{
+protected:
+    static constexpr quint32 s_sn = 0x0A5B1234;
+
+    void SetUp() override
+    {
+        ggClock.setStepPerPause(50);
+        gwClock.setFastPause(true);
+        gg->setClock(&ggClock);
+        ShortAddressCache::Instance()->removeAddressForSN(s_sn);
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            if (adapter.isOpen())
+                ports.append({adapter.slavePath(), adapter.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true,
+                              0x7523});
+            return ports;
+        });
+        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+            g->setClock(&gwClock);
+            g->serialThread()->setClock(&gwClock);
+        });
+        const QString nwid = QStringLiteral("B07");
+        adapter.core().addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
+                                   quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
+        QUuid uuid;
+        model.createRVZone(uuid);
+        zone = model.getRVZonebyUUID(uuid);
+        zone->m_networkId = nwid;
+        mapPmu.m_zoneId = zone->m_zoneId;
+
+        fwpeer::FixtureUnit& u = adapter.core().addFixture(s_sn, quint16(s_sn & 0xFFFF));
+        u.setName(QStringLiteral("Radio 7"));
+        for (quint32 r = 0x03; r <= 0x15; ++r)
+            u.setRegister(r, QStringLiteral("0000"));
+        u.setRegister(PMU_POWER_UP_TIME_IN_SECONDS, QStringLiteral("00000064"));
+        u.setEmberLog({QStringLiteral("12053C04D2"), QStringLiteral("1101401E")}, 0x0000, 0x0002, 0xFFFF);
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                std::printf("log| %s\n", qPrintable(line));
+        gg->deleteGateway();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setUsbGatewaySetup({});
+        gg->setClock(nullptr);
+        ShortAddressCache::Instance()->removeAddressForSN(s_sn);
+        model.purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    fwtest::LogCapture log {100};
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    fwtest::OffsetClock ggClock;
+    fwtest::OffsetClock gwClock;
+    fwpeer::RadioCoprocessorPty adapter;
+    ScriptedPrompts prompts;
+    GlobalGateway* gg = GlobalGateway::Instance();
+    RVModel model;
+    RVZone* zone = nullptr;
+    PMU_Remote mapPmu {s_sn, s_sn & 0xFFFF};
+};
+
+}  // namespace
+
+TEST_F(DownloadLogWireless, JoinsConnectsReadsAndWrites)
+{
+    const QString dir = QString::fromStdString(fwtest::freshDir("wireless").string());
+    prompts.paths = {dir + "/radio.csv"};
+    QStringList statuses;
+    QList<int> progress;
+    {
+        DownloadLogDialog d(&model, &mapPmu);
+        fwtest::DialogDriver drive(&d);
+        QObject::connect(drive.find<QProgressBar>("progressBar"), &QProgressBar::valueChanged, &d,
+                         [&](int v) { progress << v; });
+        d.show();
+        EXPECT_TRUE(drive.isEnabled("download_pushButtonWireless"));
+        ASSERT_TRUE(drive.click("download_pushButtonWireless"));
+        fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.isVisible(); }, 30000));
+        for (const QString& line : log.lines())
+            if (line.contains("DownloadLogDialog::report"))
+                statuses << line.section(QStringLiteral("report(const QString&)"), 1).trimmed();
+        EXPECT_TRUE(adapter.core().onNetwork());
+    }
+    EXPECT_FALSE(adapter.core().onNetwork());  // the dialog going lets the adapter leave
+
+    QList<int> want {1, 2, 3, 4};
+    for (int v = 5; v <= 24; ++v)
+        want << v;
+    want << 25 << 75 << 120;
+    EXPECT_EQ(progress, want);
+    const QStringList expected {"Connecting...", "Connecting to 0A5B1234...", "Joining network...",
+                                "Joined network B07", "Connecting to fixture...", "Connected to fixture",
+                                "Connected successfully", "Downloading fixture config registers...",
+                                "Downloading 2 log entries..."};
+    for (const QString& s : expected)
+        EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [&](const QString& l) { return l.contains(s); }))
+            << qPrintable(s) << "\n" << qPrintable(statuses.join('\n'));
+
+    QFile f(dir + "/radio.csv");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("\r\nFixture Name:, Radio 7\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nSerial Number:, 0A5B1234\r\n")) << bytes.constData();
+    EXPECT_FALSE(bytes.contains("Fixture Clock:"));  // an Ember radio
+    EXPECT_TRUE(bytes.contains(", 5, 1234, temperature event high threshold dimming\r\n"));
+    EXPECT_TRUE(bytes.contains(", 1, 30, \r\n"));
 }
