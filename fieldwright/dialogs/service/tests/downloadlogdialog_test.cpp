@@ -20,15 +20,13 @@
 #include <bit>
 #include <memory>
 
+#include "adapterseams.h"
 #include "dialogdriver.h"
-#include "gateway_usb_ember.h"
-#include "globalgateway.h"
 #include "pmu_remote.h"
 #include "radiocoprocessorpty.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
-#include "serialthread_ember.h"
 #include "shortaddresscache.h"
 #include "discoveryagent.h"
 #include "downloadlogdialog.h"
@@ -411,19 +409,9 @@ protected:
     {
         ggClock.setStepPerPause(50);
         gwClock.setFastPause(true);
-        gg->setClock(&ggClock);
         ShortAddressCache::Instance()->removeAddressForSN(s_sn);
-        DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (adapter.isOpen())
-                ports.append({adapter.slavePath(), adapter.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true,
-                              0x7523});
-            return ports;
-        });
-        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-            g->setClock(&gwClock);
-            g->serialThread()->setClock(&gwClock);
-        });
+        seams = std::make_unique<fwtest::AdapterSeams>([this] { return QStringList {adapter.slavePath()}; }, &ggClock,
+                                                       &gwClock);
         const QString nwid = QStringLiteral("B07");
         adapter.core().addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
                                    quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
@@ -445,11 +433,7 @@ protected:
         if (HasFailure())
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
-        gg->deleteGateway();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DiscoveryAgent::setPortLister({});
-        DiscoveryAgent::setUsbGatewaySetup({});
-        gg->setClock(nullptr);
+        seams.reset();
         ShortAddressCache::Instance()->removeAddressForSN(s_sn);
         model.purge();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -461,8 +445,8 @@ protected:
     fwtest::OffsetClock ggClock;
     fwtest::OffsetClock gwClock;
     fwpeer::RadioCoprocessorPty adapter;
+    std::unique_ptr<fwtest::AdapterSeams> seams;
     ScriptedPrompts prompts;
-    GlobalGateway* gg = GlobalGateway::Instance();
     RVModel model;
     RVZone* zone = nullptr;
     PMU_Remote mapPmu {s_sn, s_sn & 0xFFFF};
