@@ -33,6 +33,21 @@ bool parseIndex(const QString& text, quint16& index)
 
 FixtureLogReader::FixtureLogReader(PMU* pmu, quint16 limit) : m_pmu(pmu), m_limit(limit) {}
 
+bool FixtureLogReader::beforeRequest(qint64 k, qint64 n)
+{
+    if (m_progress)
+        m_progress(k, n);
+    return cancelled();
+}
+
+bool FixtureLogReader::withAttempts(const std::function<KXResult()>& request)
+{
+    for (int attempt = 0; attempt < s_attempts; ++attempt)
+        if (request().isSuccess())
+            return true;
+    return false;
+}
+
 FixtureLogReader::Outcome FixtureLogReader::fail(const QString& text)
 {
     m_error = text;
@@ -47,15 +62,10 @@ quint32 FixtureLogReader::oldFormStart(quint32 count, quint16 limit)
 FixtureLogReader::Outcome FixtureLogReader::readOldForm(quint32 count)
 {
     for (quint32 i = oldFormStart(count, m_limit); i < count; ++i) {
-        if (m_progress)
-            m_progress(i, count);
-        if (cancelled())
+        if (beforeRequest(i, count))
             return Cancelled;
         logEntry entry;
-        bool read = false;
-        for (int attempt = 0; attempt < s_attempts && !read; ++attempt)
-            read = m_pmu->getLogEntry(int(i), entry).isSuccess();
-        if (!read)
+        if (!withAttempts([&] { return m_pmu->getLogEntry(int(i), entry); }))
             return fail(tr("Get log entry returned an error."));
         m_entries.append(FixtureEvents::fromLogEntry(entry));
     }
@@ -130,15 +140,10 @@ FixtureLogReader::Outcome FixtureLogReader::readEmberForm()
     QStringList texts;
     texts.reserve(qsizetype(count));
     for (quint32 k = 0; k < count; ++k) {
-        if (m_progress)
-            m_progress(k, count);
-        if (cancelled())
+        if (beforeRequest(k, count))
             return Cancelled;
         QString text;
-        bool read = false;
-        for (int attempt = 0; attempt < s_attempts && !read; ++attempt)
-            read = m_pmu->getEmberLogEntry(index, text).isSuccess();
-        if (!read)
+        if (!withAttempts([&] { return m_pmu->getEmberLogEntry(index, text); }))
             return fail(tr("Get log entry returned an error."));
         texts << text;
         index = quint16((index + 1) & 0x7FFF);

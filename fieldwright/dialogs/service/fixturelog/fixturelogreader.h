@@ -11,6 +11,7 @@
 #include "fixtureevents.h"
 
 class KXClock;
+class KXResult;
 class PMU;
 
 class FixtureLogReader
@@ -50,6 +51,10 @@ public:
 
 private:
     Outcome fail(const QString& text);
+    // Progress, then the cancel check; true when cancelled.
+    bool beforeRequest(qint64 k, qint64 n);
+    // One event request, sent again after a failure up to s_attempts in all.
+    static bool withAttempts(const std::function<KXResult()>& request);
     bool cancelled() const { return m_cancelled && m_cancelled(); }
     // Parses the stored ring texts in order; the first that fails ends the list.
     void parseRingTexts(const QStringList& texts);
