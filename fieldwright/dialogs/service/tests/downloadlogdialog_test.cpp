@@ -372,7 +372,10 @@ TEST_F(DownloadLog, UnwritableTargetShowsTheErrorAndLeavesNoFile)
         QString path;
         const char* says;
     };
-    QList<Case> cases {{dir + "/missing/log.csv", "Could not open"}, {dir + "/taken.csv", "Could not open"}};
+    // /proc takes no new file from anyone, root included.
+    QList<Case> cases {{QStringLiteral("/proc/fwtest-downloadlog.csv"), "Could not open"},
+                       {dir + "/missing/log.csv", "Could not open"},
+                       {dir + "/taken.csv", "Could not open"}};
     if (permissionsHold)
         cases.prepend({locked + "/log.csv", "Could not open"});
     for (const Case& c : cases) {
@@ -393,7 +396,33 @@ TEST_F(DownloadLog, UnwritableTargetShowsTheErrorAndLeavesNoFile)
     EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QDir(dir + "/taken.csv").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(dirEntries(), (QStringList {"locked", "taken.csv"}));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/fwtest-downloadlog.csv")));
     ::chmod(locked.toLocal8Bit().constData(), 0755);
+}
+
+// The name read after the download fails: the box, retry mode, and no save dialog.
+TEST_F(DownloadLog, FailedNameReadStaysInRetryMode)
+{
+    auto unit = oldUnit(QStringLiteral("Hall"));
+    unit->script().reply(QStringLiteral("T"), {QStringLiteral("ERROR: 02")});
+    plugged = unit.get();
+    prompts.paths = {dir + "/named.csv"};
+    DownloadLogDialog d(nullptr, nullptr);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    press(drive, "download_pushButtonUSB");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !prompts.asked.isEmpty(); }, 20000));
+    EXPECT_EQ(prompts.asked[0].title, "Error");
+    EXPECT_EQ(prompts.asked[0].text, "Reading the fixture name failed.");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.isRetryMode());
+    EXPECT_TRUE(prompts.files.isEmpty());
+    EXPECT_TRUE(dirEntries().isEmpty());
+
+    // The next press downloads again and writes the file.
+    press(drive, "download_pushButtonUSB");
+    ASSERT_TRUE(closed(d));
+    EXPECT_EQ(dirEntries(), QStringList {"named.csv"});
 }
 
 namespace {
