@@ -528,3 +528,58 @@ TEST_F(DownloadLogWireless, JoinsConnectsReadsAndWrites)
     EXPECT_TRUE(bytes.contains(", 5, 1234, temperature event high threshold dimming\r\n"));
     EXPECT_TRUE(bytes.contains(", 1, 30, \r\n"));
 }
+
+// A fixture whose firmware version does not read as a number: retry mode with the
+// join kept; once it reads, the next press connects without joining again and downloads.
+TEST_F(DownloadLogWireless, ConnectFailureRetriesWithTheJoinKept)
+{
+    const QString dir = QString::fromStdString(fwtest::freshDir("wireless").string());
+    prompts.paths = {dir + "/radio.csv"};
+    std::shared_ptr<fwpeer::FixtureUnit> unit = adapter.core().unitOf(s_sn);
+    const QString version = unit->registerValue(PMU_FIRMWARE_VERSION);
+    unit->setRegister(PMU_FIRMWARE_VERSION, QStringLiteral("v2.1.30"));
+    DownloadLogDialog d(&model, &mapPmu);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    ASSERT_TRUE(drive.click("download_pushButtonWireless"));
+    fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return d.isRetryMode(); }, 30000));
+    EXPECT_EQ(drive.text("status_label"), "Unable to connect to fixture.");
+    EXPECT_TRUE(drive.isEnabled("download_pushButtonWireless"));
+    EXPECT_TRUE(drive.isEnabled("download_pushButtonUSB"));
+    EXPECT_EQ(d.worker(), nullptr);
+    const int joins = int(adapter.core().frameIds().count(0x1F));
+    EXPECT_EQ(joins, 1);
+
+    unit->setRegister(PMU_FIRMWARE_VERSION, version);
+    ASSERT_TRUE(drive.click("download_pushButtonWireless"));
+    fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.isVisible(); }, 30000));
+    EXPECT_EQ(int(adapter.core().frameIds().count(0x1F)), joins);  // joined once
+    EXPECT_TRUE(QFile::exists(dir + "/radio.csv"));
+}
+
+// Cancel while the worker reads on the wireless road: the worker ends at its next
+// checkpoint, then the dialog closes; nothing is written.
+TEST_F(DownloadLogWireless, CancelDuringTheReadClosesWhenTheWorkerEnds)
+{
+    QStringList texts;
+    for (int i = 0; i < 3000; ++i)
+        texts << QStringLiteral("0001");
+    std::shared_ptr<fwpeer::FixtureUnit> unit = adapter.core().unitOf(s_sn);
+    unit->setEmberLog(texts, 0x0000, 0x0BB8, 0xFFFF);
+    prompts.paths = {QString::fromStdString(fwtest::freshDir("wireless").string()) + "/never.csv"};
+    DownloadLogDialog d(&model, &mapPmu);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    ASSERT_TRUE(drive.click("download_pushButtonWireless"));
+    fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return unit->requests().filter(QRegularExpression("^K0...01")).size() >= 3; },
+                                  30000));
+    ASSERT_NE(d.worker(), nullptr);
+    ASSERT_TRUE(drive.click("cancel_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.isVisible(); }, 30000));
+    EXPECT_EQ(d.worker(), nullptr);
+    EXPECT_TRUE(prompts.files.isEmpty());
+    EXPECT_LT(unit->requests().filter(QRegularExpression("^K0...01")).size(), 3000);
+}
