@@ -343,6 +343,7 @@ TEST_F(DownloadLog, WorkerErrorLeavesRetryMode)
     EXPECT_EQ(prompts.asked[0].title, "Error");
     EXPECT_EQ(prompts.asked[0].text, "Get log entry returned an error.");
     EXPECT_EQ(drive.text("status_label"), "Get log entry returned an error.");
+    drive.screenshot("downloadlogdialog_retry");
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(drive.isEnabled("download_pushButtonUSB"));
     EXPECT_FALSE(drive.isEnabled("download_pushButtonWireless"));
