@@ -4,6 +4,7 @@
 #include "comparemapdialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
+#include "lightdialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
@@ -121,6 +122,14 @@ void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* p
 {
     DownloadLogDialog dialog(model, pmu, parent);
     dialog.exec();
+}
+
+bool WidgetDialogFactory::runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host)
+{
+    if (pmus.isEmpty())
+        return false;
+    LightDialog dialog(RVModel::Instance(), &pmus, isNew, host, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)

@@ -20,5 +20,6 @@ public:
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
+    bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
 };
