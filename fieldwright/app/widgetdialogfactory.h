@@ -22,4 +22,6 @@ public:
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                       DialogHost& host) override;
 };
