@@ -245,7 +245,7 @@ void KXAConfigurationThread::slotDoWork()
 
     while (work) {
         m_didDeviceWork = false;
-        const auto walk = [this](const QList<PMU*>& list, void (KXAConfigurationThread::*step)()) {
+        const auto walk = [this](const QList<PMU*> list, void (KXAConfigurationThread::*step)()) {
             for (PMU* pmu : list) {
                 m_pmu = pmu;
                 (this->*step)();

@@ -152,12 +152,15 @@ void KXAConfigurationThread::awaitEnumeration()
         addProgress(1);
         return;
     }
-    if (!joinIfNecessary() || isCancelled())
+    if (isCancelled())
         return;
     const qint64 waited = waitElapsed(p);
     if (waited < 0) {
         KXDebug(1, Q_FUNC_INFO) << "Bug: Failed to find timer for fixture" << p->getEESNStr();
     } else if (waited >= s_enumerationPollMs) {
+        // The USB adapter moves to the fixture's network only for a poll that is due.
+        if (!joinIfNecessary() || isCancelled())
+            return;
         restartWaitTimer(p);
         m_didDeviceWork = true;
         unsigned long n = 0;

@@ -218,12 +218,15 @@ void KXAConfigurationThread::beginPowerAnalysis()
 void KXAConfigurationThread::awaitPowerAnalysis()
 {
     PMU* p = m_pmu;
-    if (!joinIfNecessary() || isCancelled())
+    if (isCancelled())
         return;
     const qint64 waited = waitElapsed(p);
     if (waited < 0) {
         KXDebug(1, Q_FUNC_INFO) << "2 Failed to find timer for fixture" << p->getEESNStr();
     } else if (waited >= s_powerPollMs) {
+        // The USB adapter moves to the fixture's network only for a poll that is due.
+        if (!joinIfNecessary() || isCancelled())
+            return;
         restartWaitTimer(p);
         m_didDeviceWork = true;
         const struct

@@ -5,14 +5,23 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <bit>
 #include <future>
 #include <memory>
 #include <thread>
 
 #include <zlib.h>
 
+#include "discoveryagent.h"
+#include "embergateway.h"
 #include "fakegateway.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "radiocoprocessorpty.h"
+#include "rvnetwork.h"
+#include "serialthread_ember.h"
 #include "fixturecharacterization.h"
 #include "kxaconfigurationthread.h"
 #include "logcapture.h"
@@ -89,7 +98,7 @@ struct Dialog : QObject
         connect(&w, &Worker::sigDoneWithWork, this, [this] { ++done; });
         connect(&w, &Worker::sigShowEnterPowerNumbersDialog, this, [this] {
             ++powerQuestions;
-            if (!holdPowerQuestion)
+            if (!holdPowerQuestion && !heldPowerQuestions.contains(powerQuestions))
                 worker.answerPowerNumbers(powerAnswers.isEmpty() ? QList<float>() : powerAnswers.takeFirst());
         });
         connect(&w, &Worker::sigShowFixtureCharacterizationSelectDialog, this,
@@ -101,6 +110,10 @@ struct Dialog : QObject
             coordinationQuestions << nwid;
             worker.answerQuestion(coordinationAnswer);
         });
+        connect(&w, &Worker::sigShowBifurcatedNetworkDialog, this, [this] {
+            ++bifurcationQuestions;
+            worker.answerQuestion(bifurcationAnswer, bifurcationShortPanId);
+        });
     }
     Worker& worker;
     QStringList lines, green, red, labels, characterizationQuestions, coordinationQuestions;
@@ -110,6 +123,10 @@ struct Dialog : QObject
     int done = 0;
     int powerQuestions = 0;
     bool holdPowerQuestion = false;
+    QSet<int> heldPowerQuestions;  // by number, from 1
+    int bifurcationQuestions = 0;
+    int bifurcationAnswer = Worker::s_answerCancel;
+    quint16 bifurcationShortPanId = 0;
     QList<QList<float>> powerAnswers;
     std::unique_ptr<FixtureCharacterization> characterization;
     int coordinationAnswer = Worker::s_answerNo;
@@ -651,6 +668,193 @@ TEST(KXAConfigurationThread, CharacterizationQuestion)
         }
         EXPECT_EQ(s.dialog->succeeded, QList<PMU*>{p});
     }
+}
+
+// The shared USB adapter over a simulated radio coprocessor; its fixtures are
+// fixed-power adapters, which take the user's numbers and the estimator.
+class KXAUsbWorker : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadProductData();
+        clock.setFastPause(true);
+        clock.setStepPerPause(50);
+        gwClock.setFastPause(true);
+        gg->setClock(&clock);
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            if (peer.isOpen() && QFile::exists(peer.slavePath()))
+                ports.append({peer.slavePath(), peer.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            return ports;
+        });
+        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+            g->setClock(&gwClock);
+            g->serialThread()->setClock(&gwClock);
+        });
+        for (const char* nwid : {"A01", "B02"})
+            onAir(nwid, 0x0100);
+        adapter = gg->getGateway(nullptr, false);
+        ASSERT_NE(adapter, nullptr);
+        // Silent fixtures cost no long waits.
+        adapter->m_deviceCommandTimeout = 500;
+        adapter->m_textCommandTimeout = 500;
+    }
+    void TearDown() override
+    {
+        if (worker)
+            KXWorker::stopAndDelete(worker.release());
+        qDeleteAll(pmus);
+        gg->deleteGateway();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setUsbGatewaySetup({});
+        gg->setClock(nullptr);
+    }
+    void onAir(const char* nwid, quint16 shortPan)
+    {
+        const QString id = QString::fromLatin1(nwid);
+        peer.core().addNetwork({RVNetwork::panidFromNwid(id), shortPan,
+                                quint8(std::countr_zero(RVNetwork::chmaskFromNwid(id))), -50});
+    }
+    PMU_Remote* fixture(quint32 sn, quint16 address, const char* nwid)
+    {
+        fwpeer::FixtureUnit& unit = peer.core().addFixture(sn, address);
+        unit.setPowerAnalysisResult(10, 20, 30);
+        auto* p = new PMU_Remote(sn, address);
+        p->setGateway(adapter);
+        p->m_EEfwRevDate = kFirmware2150;
+        p->m_isDaliKind15 = true;
+        p->m_networkId = QString::fromLatin1(nwid);
+        pmus << p;
+        return p;
+    }
+    void start(const QList<PMU*>& list)
+    {
+        worker = std::make_unique<Worker>(QStringLiteral("USB"), adapter, nullptr, nullptr, &model, list, nullptr);
+        worker->setClock(&clock);
+        dialog = std::make_unique<Dialog>(*worker);
+        dialog->powerAnswers = QList<QList<float>>(list.size(), {1.0f, 2.0f, 10.0f});
+        worker->start();
+        worker->moveToThread(worker.get());
+        QMetaObject::invokeMethod(worker.get(), "slotDoWork", Qt::QueuedConnection);
+    }
+    bool finish() { return fwtest::pumpUntil([this] { return dialog->done > 0; }, 120000); }
+    // The networks the coprocessor was told to join, in order.
+    QStringList joins() const
+    {
+        QStringList out;
+        for (const QByteArray& frame : peer.core().requests()) {
+            if (fwpeer::EzspCoprocessor::frameIdOf(frame) != 0x1F)
+                continue;
+            const QByteArray p = fwpeer::EzspCoprocessor::parametersOf(frame);
+            quint64 xp = 0;
+            for (int i = 0; i < 8 && 1 + i < p.size(); ++i)
+                xp |= quint64(quint8(p[1 + i])) << (8 * i);
+            for (const char* nwid : {"A01", "B02"})
+                if (xp == RVNetwork::panidFromNwid(QString::fromLatin1(nwid)))
+                    out << QString::fromLatin1(nwid);
+        }
+        return out;
+    }
+    // Whether another thread finds the lock taken (it gives up after a short wait).
+    static bool lockIsHeld(const QString& nwid)
+    {
+        std::atomic<bool> giveUp {false};
+        auto taken = std::async(std::launch::async, [&] {
+            const KXWorker::StopFlagScope scope(giveUp);
+            const bool ok = NetworkLocker::Instance()->waitToJoin(nwid);
+            if (ok)
+                NetworkLocker::Instance()->releaseNetworkLock(nwid);
+            return ok;
+        });
+        if (taken.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready)
+            return !taken.get();
+        giveUp = true;
+        return !taken.get();
+    }
+
+    fwtest::OffsetClock clock;
+    fwtest::OffsetClock gwClock;
+    fwpeer::RadioCoprocessorPty peer;
+    GlobalGateway* gg = GlobalGateway::Instance();
+    EmberGateway* adapter = nullptr;
+    RVModel model;
+    QList<PMU*> pmus;
+    std::unique_ptr<Worker> worker;
+    std::unique_ptr<Dialog> dialog;
+};
+
+// Fixtures on A, A, B: A is joined once for the first two; for the third the adapter gives
+// A's lock back and takes B's; a later pass moves it back to A.
+TEST_F(KXAUsbWorker, FollowsTheFixturesNetworksUnderTheirLocks)
+{
+    PMU_Remote* a1 = fixture(0x0C0000B1, 0x1A01, "A01");
+    PMU_Remote* a2 = fixture(0x0C0000B2, 0x1A02, "A01");
+    PMU_Remote* b = fixture(0x0C0000B3, 0x1B01, "B02");
+    start({a1, a2, b});
+    dialog->heldPowerQuestions = {3};
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->powerQuestions == 3; }, 60000));
+    // The third fixture's question is open: the adapter is on B under B's lock, A is free.
+    EXPECT_EQ(joins(), (QStringList{"A01", "B02"}));
+    EXPECT_EQ(adapter->getNetworkID(), "B02");
+    EXPECT_TRUE(lockIsHeld("B02"));
+    EXPECT_FALSE(lockIsHeld("A01"));
+    EXPECT_EQ(peer.core().unitOf(0x0C0000B2)->requests().filter("!A").size(), 1);  // served on A's join
+    worker->answerPowerNumbers({1.0f, 2.0f, 10.0f});
+    ASSERT_TRUE(finish());
+
+    EXPECT_EQ(QSet<PMU*>(dialog->succeeded.begin(), dialog->succeeded.end()), (QSet<PMU*>{a1, a2, b}));
+    const QStringList j = joins();
+    ASSERT_GE(j.size(), 3);
+    EXPECT_EQ(j[2], "A01");
+    for (int i = 1; i < j.size(); ++i)
+        EXPECT_NE(j[i], j[i - 1]) << "joined " << j[i].toStdString() << " twice in a row";
+    EXPECT_EQ(dialog->lines.filter("USB: Wireless Adapter joined network A01").size(), j.count("A01"));
+    EXPECT_FALSE(lockIsHeld("A01"));
+    EXPECT_FALSE(lockIsHeld("B02"));
+    EXPECT_FALSE(peer.core().onNetwork());  // left at the end
+}
+
+// A network nobody answers on: the user refuses its coordination once; the later fixture on
+// it fails without a second question.
+TEST_F(KXAUsbWorker, RefusedCoordinationIsNotAskedAgain)
+{
+    PMU_Remote* a1 = fixture(0x0C0000C1, 0x1C01, "C03");
+    PMU_Remote* a2 = fixture(0x0C0000C2, 0x1C02, "C03");
+    PMU_Remote* b = fixture(0x0C0000C3, 0x1B03, "B02");
+    for (quint32 sn : {0x0C0000C1u, 0x0C0000C2u})
+        peer.core().editNode(sn, [](fwpeer::EzspCoprocessor::RadioNode& n) { n.silent = true; });
+    start({a1, a2, b});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(dialog->coordinationQuestions, QStringList{"C03"});
+    EXPECT_EQ(dialog->red.filter("USB: ERROR: User opted NOT to coordinate network C03 with USB Wireless Adapter").size(), 1);
+    EXPECT_GE(dialog->red.filter("USB: ERROR: Unable to join USB Wireless Adapter to network C03").size(), 1);
+    EXPECT_EQ(dialog->failed, (QList<PMU*>{a1, a2}));
+    EXPECT_EQ(dialog->succeeded, QList<PMU*>{b});
+    EXPECT_FALSE(lockIsHeld("C03"));
+}
+
+// A bifurcated network whose chosen segment cannot be joined fails that fixture with the
+// join's line; the next fixture asks and joins afresh.
+TEST_F(KXAUsbWorker, FailedBifurcatedJoinFailsTheFixture)
+{
+    onAir("A01", 0x0200);  // a second segment of A01
+    PMU_Remote* a1 = fixture(0x0C0000D1, 0x1D01, "A01");
+    PMU_Remote* a2 = fixture(0x0C0000D2, 0x1D02, "A01");
+    start({a1, a2});
+    dialog->bifurcationAnswer = Worker::s_answerOk;
+    dialog->bifurcationShortPanId = 0x0999;  // on no segment
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->bifurcationQuestions == 1; }, 60000));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !dialog->failed.isEmpty(); }, 60000));
+    dialog->bifurcationShortPanId = 0x0200;
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(dialog->failed, QList<PMU*>{a1});
+    EXPECT_EQ(dialog->red.filter("0C0000D1/USB: ERROR: Unable to join USB Wireless Adapter to network A01").size(), 1);
+    EXPECT_EQ(dialog->bifurcationQuestions, 2);
+    EXPECT_EQ(dialog->lines.filter("0C0000D2/USB: Wireless Adapter joined bifurcated network A01 (0200)").size(), 1);
+    EXPECT_EQ(dialog->succeeded, QList<PMU*>{a2});
+    EXPECT_TRUE(peer.core().unitOf(0x0C0000D1)->requests().filter("!A").isEmpty());
 }
 
 }  // namespace
