@@ -670,6 +670,163 @@ TEST(KXAConfigurationThread, CharacterizationQuestion)
     }
 }
 
+// KXA-V firmware below 2.1.44 is measured by the short procedure at full level and ends at
+// once with P0 = 1 and P1 = 2 mW; 2.1.44 build 0 has the fixture analyse as usual.
+TEST(KXAConfigurationThread, OldKXAVFirmwareProcedure)
+{
+    const struct { const char* name; quint64 firmware; bool old; } cases[] = {
+        {"2.1.43", 2ull << 40 | 1ull << 32 | 43ull << 24 | 0xFFFFFF, true},
+        {"2.1.44 build 0", 2ull << 40 | 1ull << 32 | 44ull << 24, false},
+    };
+    for (const auto& c : cases) {
+        Site s;
+        PMU_Remote* p = s.fixture(0x0C0000E0, {}, false);
+        p->m_isKXAV = true;
+        p->m_EEfwRevDate = c.firmware;
+        p->m_EEminDim = 0x4000;
+        s.unit(p).setRegister(0x1F, "1234");
+        s.unit(p).setRegister(0x26, "0100");
+        s.unit(p).setRegister(0x27, "0200");
+        ASSERT_TRUE(s.run({p})) << c.name;
+        EXPECT_EQ(s.dialog->succeeded, QList<PMU*>{p}) << c.name;
+        EXPECT_EQ(p->m_powerMeterMethod, 0) << c.name;
+        const QStringList t = s.texts(p);
+        EXPECT_TRUE(t.filter("YFF").isEmpty()) << c.name;  // no enumeration
+        EXPECT_EQ(t.filter("S0071 ").size(), 2) << c.name;  // off, then back
+        if (c.old) {
+            EXPECT_EQ(t.filter(QRegularExpression("^S002[67] ")),
+                      (QStringList{"S0026 0000", "S0027 0000", "S0026 0100", "S0027 0200"}))
+                << c.name;
+            EXPECT_EQ(count(t, "!A"), 0) << c.name;
+            EXPECT_EQ(p->m_powerAt0, 1u);
+            EXPECT_EQ(p->m_powerAt1, 2u);
+            EXPECT_EQ(p->m_powerAt100, 0x1234u);
+        } else {
+            EXPECT_EQ(count(t, "!A"), 1) << c.name;
+            EXPECT_EQ(p->m_powerAt100, 40000u) << c.name;
+        }
+        EXPECT_EQ(s.dialog->values.last(), 4) << c.name;
+    }
+}
+
+// A fixture still enumerating or analysing after 10 s per fixture + 240 s fails as timed out.
+TEST(KXAConfigurationThread, PhaseTimeOuts)
+{
+    const struct { const char* name; bool enumeration; const char* red; const char* started; } cases[] = {
+        {"enumeration", true, "Enumeration failed: timed out", "!Y"},
+        {"power analysis", false, "Power analysis failed: timed out", "!A"},
+    };
+    for (const auto& c : cases) {
+        Site s;
+        PMU_Remote* p = s.fixture(0x0C0000F0, {kGtinXitanium});
+        if (c.enumeration)
+            s.unit(p).setEnumerationBusyPolls(1000000);
+        else
+            s.unit(p).setPowerAnalysisResult(10, 20, 30, 1000000);
+        ASSERT_TRUE(s.run({p})) << c.name;
+        EXPECT_EQ(s.dialog->failed, QList<PMU*>{p}) << c.name;
+        EXPECT_EQ(s.dialog->red.filter(QString::fromLatin1(c.red)).size(), 1) << c.name;
+        const QString poll = c.enumeration ? "G0068" : "G0077";
+        qint64 started = -1;
+        qint64 lastPoll = -1;
+        for (const Cmd& cmd : s.gw.commands()) {
+            if (cmd.text == QString::fromLatin1(c.started) && started < 0)
+                started = cmd.timeMs;
+            if (cmd.text == poll)
+                lastPoll = cmd.timeMs;
+        }
+        // Polled until the time-out, which fell 250 s after the phase began.
+        const qint64 limit = Worker::s_timeoutBaseMs + Worker::s_timeoutPerFixtureMs;
+        const qint64 pollMs = c.enumeration ? Worker::s_enumerationPollMs : Worker::s_powerPollMs;
+        EXPECT_GE(lastPoll - started, limit - pollMs) << c.name;
+        EXPECT_LT(lastPoll - started, limit) << c.name;
+        EXPECT_GE(s.clock.steadyMs() - started, limit) << c.name;
+        // Failed: its ramps are back.
+        EXPECT_EQ(p->m_EErampUpSpeed, 0x180u) << c.name;
+    }
+}
+
+// A gateway's worker takes the nearest fixture first; the USB worker and a gateway the map
+// lacks keep the order given.
+TEST(KXAConfigurationThread, FixtureOrder)
+{
+    Site s;
+    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("A01"));
+    record->m_sn = 0x77;
+    record->setX(100);
+    record->setY(100);
+    s.model.m_gateways.append(record);
+    PMU_Remote* far = s.fixture(0x0C000101, {});
+    PMU_Remote* near = s.fixture(0x0C000102, {});
+    PMU_Remote* tie = s.fixture(0x0C000103, {});
+    far->setX(400);
+    near->setX(110);
+    tie->setX(110);
+    for (PMU* p : {far, near, tie})
+        p->setY(100);
+    const QList<PMU*> given {far, near, tie};
+    s.gw.m_sn = 0x77;
+    EXPECT_EQ(Worker(QStringLiteral("A01"), &s.gw, nullptr, nullptr, &s.model, given, nullptr).remaining(),
+              (QList<PMU*>{near, tie, far}));
+    EXPECT_EQ(Worker(QStringLiteral("USB"), &s.gw, nullptr, nullptr, &s.model, given, nullptr).remaining(), given);
+    s.gw.m_sn = 0x78;
+    EXPECT_EQ(Worker(QStringLiteral("A01"), &s.gw, nullptr, nullptr, &s.model, given, nullptr).remaining(), given);
+    s.model.m_gateways.removeAll(record);
+    delete record;
+}
+
+// The dialog's side of the contract, by signal and slot names.
+class StandInDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList black;
+    QStringList labels;
+    int maximum = -1;
+    int done = 0;
+    QList<PMU*> succeeded;
+
+signals:
+    void sigDoWork();
+
+public slots:
+    void update_page_threadDoneWithWork() { ++done; }
+    void printToLogBlack(QString text, bool) { black << text; }
+    void printToLogGreen(QString, bool) {}
+    void printToLogRed(QString, bool) {}
+    void qLabelSetText(QLabel*, QString text) { labels << text; }
+    void qProgressBarSetMaximum(QProgressBar*, int m) { maximum = m; }
+    void qProgressBarSetValue(QProgressBar*, int) {}
+    void slotFixtureSucceeded(PMU* p) { succeeded << p; }
+    void slotFixtureFailed(PMU*) {}
+    void slotFixtureWrongChildCount(PMU*) {}
+    void slotShowNeedCoordinationDialog(QString) {}
+    void slotShowBifurcatedNetworkDialog() {}
+    void slotShowFixtureCharacterizationSelectDialog(const QString&, const quint32) {}
+    void slotShowEnterPowerNumbersDialog() {}
+};
+
+TEST(KXAConfigurationThread, ConnectsToTheDialogByName)
+{
+    fwtest::LogCapture log(1);
+    Site s;
+    PMU_Remote* p = s.fixture(0x0C000110, {kGtinXitanium});
+    StandInDialog d;
+    auto* w = new Worker(QStringLiteral("A01"), &s.gw, nullptr, nullptr, &s.model, {p}, &d);
+    w->setClock(&s.clock);
+    EXPECT_TRUE(log.matching("QObject::connect").isEmpty()) << log.lines().join('\n').toStdString();
+    w->start();
+    w->moveToThread(w);
+    emit d.sigDoWork();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return d.done == 1; }, 60000));
+    EXPECT_EQ(d.succeeded, QList<PMU*>{p});
+    EXPECT_EQ(d.labels.first(), "A01: 1 remaining");
+    EXPECT_EQ(d.maximum, 4);
+    EXPECT_TRUE(d.black.contains("0C000110/A01: Begin Enumeration"));
+    KXWorker::stopAndDelete(w);
+}
+
 // The shared USB adapter over a simulated radio coprocessor; its fixtures are
 // fixed-power adapters, which take the user's numbers and the estimator.
 class KXAUsbWorker : public ::testing::Test
@@ -858,3 +1015,5 @@ TEST_F(KXAUsbWorker, FailedBifurcatedJoinFailsTheFixture)
 }
 
 }  // namespace
+
+#include "kxaconfigurationthread_test.moc"
