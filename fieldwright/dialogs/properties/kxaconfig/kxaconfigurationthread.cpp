@@ -8,8 +8,10 @@
 #include <QProgressBar>
 
 #include "fixturecharacterization.h"
+#include "embergateway.h"
 #include "fixtureorder.h"
 #include "gateway.h"
+#include "globalgateway.h"
 #include "kxclock.h"
 #include "pmu.h"
 
@@ -40,6 +42,12 @@ KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gat
         connect(this, SIGNAL(sigShowFixtureCharacterizationSelectDialog(QString, quint32)), dialog,
                 SLOT(slotShowFixtureCharacterizationSelectDialog(QString, quint32)));
         connect(this, SIGNAL(sigShowEnterPowerNumbersDialog()), dialog, SLOT(slotShowEnterPowerNumbersDialog()));
+    }
+    // The shared adapter stays alive for this worker even when it is unplugged meanwhile.
+    if (isUsb()) {
+        if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+            held && static_cast<Gateway*>(held.get()) == gateway)
+            m_heldAdapter = held;
     }
     // The USB adapter follows its fixtures in the order given; a gateway visits the nearest first.
     if (!isUsb())
