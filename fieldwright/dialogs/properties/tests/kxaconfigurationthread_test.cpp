@@ -112,7 +112,8 @@ struct Dialog : QObject
         });
         connect(&w, &Worker::sigShowBifurcatedNetworkDialog, this, [this] {
             ++bifurcationQuestions;
-            worker.answerQuestion(bifurcationAnswer, bifurcationShortPanId);
+            worker.answerQuestion(bifurcationAnswer,
+                                  bifurcationShortPanIds.isEmpty() ? 0 : bifurcationShortPanIds.takeFirst());
         });
     }
     Worker& worker;
@@ -126,7 +127,7 @@ struct Dialog : QObject
     QSet<int> heldPowerQuestions;  // by number, from 1
     int bifurcationQuestions = 0;
     int bifurcationAnswer = Worker::s_answerCancel;
-    quint16 bifurcationShortPanId = 0;
+    QList<quint16> bifurcationShortPanIds;  // one per question
     QList<QList<float>> powerAnswers;
     std::unique_ptr<FixtureCharacterization> characterization;
     int coordinationAnswer = Worker::s_answerNo;
@@ -640,6 +641,31 @@ TEST(KXAConfigurationThread, GatewayJoinRetriesAndRefusals)
     }
 }
 
+// A bifurcated network reported to a gateway's worker: Cancel ends the run without results;
+// Ok on a gateway that is no EZSP host cannot pick a segment and ends it too. The lock is free.
+TEST(KXAConfigurationThread, GatewayOnABifurcatedNetwork)
+{
+    const struct { const char* name; int answer; const char* red; } cases[] = {
+        {"cancel", Worker::s_answerCancel, "A01: ERROR: User opted NOT to join a bifurcated network."},
+        {"ok", Worker::s_answerOk, "A01: Couldn't join: wrong type of gateway"},
+    };
+    for (const auto& c : cases) {
+        Site s;
+        s.gw.bifurcate("A01");
+        PMU_Remote* p = s.fixture(0x0C000120, {kGtinXitanium});
+        s.make({p});
+        s.dialog->bifurcationAnswer = c.answer;
+        s.start();
+        ASSERT_TRUE(s.finish()) << c.name;
+        EXPECT_EQ(s.dialog->bifurcationQuestions, 1) << c.name;
+        EXPECT_EQ(s.dialog->red, QStringList{c.red}) << c.name;
+        EXPECT_TRUE(s.dialog->failed.isEmpty()) << c.name;
+        EXPECT_TRUE(s.dialog->succeeded.isEmpty()) << c.name;
+        EXPECT_TRUE(s.texts(p).isEmpty()) << c.name;
+        EXPECT_TRUE(lockIsFree("A01")) << c.name;
+    }
+}
+
 // Every child a characterizable adapter driver: the user's characterization goes to the
 // drivers; an empty answer writes none.
 TEST(KXAConfigurationThread, CharacterizationQuestion)
@@ -1001,10 +1027,7 @@ TEST_F(KXAUsbWorker, FailedBifurcatedJoinFailsTheFixture)
     PMU_Remote* a2 = fixture(0x0C0000D2, 0x1D02, "A01");
     start({a1, a2});
     dialog->bifurcationAnswer = Worker::s_answerOk;
-    dialog->bifurcationShortPanId = 0x0999;  // on no segment
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->bifurcationQuestions == 1; }, 60000));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return !dialog->failed.isEmpty(); }, 60000));
-    dialog->bifurcationShortPanId = 0x0200;
+    dialog->bifurcationShortPanIds = {0x0999, 0x0200};  // on no segment, then the second one
     ASSERT_TRUE(finish());
     EXPECT_EQ(dialog->failed, QList<PMU*>{a1});
     EXPECT_EQ(dialog->red.filter("0C0000D1/USB: ERROR: Unable to join USB Wireless Adapter to network A01").size(), 1);
