@@ -77,10 +77,11 @@ void KXAConfigurationThread::answerQuestion(int code, quint16 shortPanId)
     answer(code);
 }
 
+// The flags below are polled by the waits (100 ms, 500 ms); the question's answer field is
+// left alone, so that no other question can take a stale answer.
 void KXAConfigurationThread::setCharacterizationBusy(bool busy)
 {
     m_characterizationBusy = busy;
-    answer(lastAnswer());  // wakes a wait without changing the answer
 }
 
 void KXAConfigurationThread::answerCharacterization(const FixtureCharacterization* chosen)
@@ -96,7 +97,6 @@ void KXAConfigurationThread::answerCharacterization(const FixtureCharacterizatio
         }
     }
     m_characterizationAnswered = true;
-    answer(lastAnswer());
 }
 
 void KXAConfigurationThread::answerPowerNumbers(const QList<float>& numbers)
@@ -106,7 +106,6 @@ void KXAConfigurationThread::answerPowerNumbers(const QList<float>& numbers)
         m_powerNumbers = numbers;
     }
     m_powerNumbersAnswered = true;
-    answer(lastAnswer());
 }
 
 // Log lines and progress.
@@ -284,6 +283,10 @@ void KXAConfigurationThread::slotDoWork()
         emit sigQProgressBarSetValue(m_progressBar, m_progress);
         if (isCancelled() || remaining().isEmpty())
             break;
+        if (m_enumerationQueue.isEmpty() && m_enumerating.isEmpty() && m_powerQueue.isEmpty() && m_analysing.isEmpty()) {
+            KXDebug(1, Q_FUNC_INFO) << "Bug:" << m_name << "has fixtures left in no phase:" << remaining().size();
+            break;
+        }
         if (!m_didDeviceWork)
             clock()->pause(s_idlePassMs);
     }
