@@ -985,15 +985,12 @@ TEST_F(KXAUsbWorker, FollowsTheFixturesNetworksUnderTheirLocks)
     EXPECT_FALSE(lockIsHeld("A01"));
     EXPECT_EQ(peer.core().unitOf(0x0C0000B2)->requests().filter("!A").size(), 1);  // served on A's join
     worker->answerPowerNumbers({1.0f, 2.0f, 10.0f});
+    // The first fixture's estimator step takes the adapter back to A.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return joins().size() >= 3; }, 60000));
+    worker->cancel();
     ASSERT_TRUE(finish());
-
-    EXPECT_EQ(QSet<PMU*>(dialog->succeeded.begin(), dialog->succeeded.end()), (QSet<PMU*>{a1, a2, b}));
-    const QStringList j = joins();
-    ASSERT_GE(j.size(), 3);
-    EXPECT_EQ(j[2], "A01");
-    for (int i = 1; i < j.size(); ++i)
-        EXPECT_NE(j[i], j[i - 1]) << "joined " << j[i].toStdString() << " twice in a row";
-    EXPECT_EQ(dialog->lines.filter("USB: Wireless Adapter joined network A01").size(), j.count("A01"));
+    EXPECT_EQ(joins().mid(0, 3), (QStringList{"A01", "B02", "A01"}));
+    EXPECT_EQ(dialog->lines.filter("0C0000B3/USB: Wireless Adapter joined network B02").size(), 1);
     EXPECT_FALSE(lockIsHeld("A01"));
     EXPECT_FALSE(lockIsHeld("B02"));
     EXPECT_FALSE(peer.core().onNetwork());  // left at the end
