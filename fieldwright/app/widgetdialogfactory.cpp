@@ -6,6 +6,7 @@
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
+#include "mapinfodialog.h"
 #include "preferencesdialog.h"
 #include "prompts.h"
 #include "registrationdialog.h"
@@ -114,6 +115,20 @@ void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RV
         QObject::connect(&dialog, &CompareMapDialog::signalBackgroundImageLoaded, scene,
                          &MapGraphicsScene::slotBackgroundImageLoaded);
     dialog.exec();
+}
+
+bool WidgetDialogFactory::runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration,
+                                               bool& configurationChanged, WorldScale& worldScale,
+                                               bool& worldScaleChanged)
+{
+    MapInfoDialog dialog(parent);
+    dialog.setSiteConfiguration(configuration);
+    dialog.setWorldScale(worldScale);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    configurationChanged = dialog.getSiteConfiguration(configuration);
+    worldScaleChanged = dialog.getWorldScale(worldScale);
+    return true;
 }
 
 bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)

@@ -19,5 +19,7 @@ public:
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
+    bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
+                              WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
 };

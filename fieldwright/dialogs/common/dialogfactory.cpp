@@ -54,6 +54,10 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
     return false;
 }
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
+bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, WorldScale&, bool&)
+{
+    return false;
+}
 
 DialogFactory& DialogFactory::instance()
 {

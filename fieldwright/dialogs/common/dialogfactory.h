@@ -25,6 +25,8 @@ class QWidget;
 class RVModel;
 class RVZone;
 class Sensor;
+class SiteConfiguration;
+class WorldScale;
 
 // What the select-many dialog was left with when accepted.
 struct SelectManyChoice
@@ -97,6 +99,12 @@ public:
     // images the scene. Nothing until that dialog exists.
     virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                MapGraphicsScene* scene);
+
+    // "Site Configuration" loaded from the two records, modally. When accepted
+    // (true) both records hold what the form holds and each flag tells whether
+    // its record changed since loading; otherwise nothing is touched.
+    virtual bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
+                                      WorldScale& worldScale, bool& worldScaleChanged);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.
