@@ -3,60 +3,36 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
-#include <QSettings>
 
 #include <functional>
-#include <memory>
 
-#include "appservices.h"
-#include "appversion.h"
 #include "dialogdriver.h"
-#include "kxservices.h"
 #include "logcapture.h"
-#include "mainwindow.h"
 #include "mainwindowform.h"
 #include "rvmodel.h"
-#include "scriptedprompts.h"
 #include "siteconfiguration.h"
-#include "testhome.h"
 #include "widgetdialogfactory.h"
+#include "windowtest.h"
 #include "worldscale.h"
 
 namespace {
 
-class SiteConfigurationAction : public ::testing::Test
+// The real dialogs behind the action.
+class SiteConfigurationAction : public fwtest::WindowTest
 {
 protected:
-    KXServicesScope servicesScope {appServices()};
-
     void SetUp() override
     {
-        QSettings s;
-        s.clear();
-        s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
-        s.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
-        MainWindow::s_appIsInitialized = false;
-        QDir().mkpath(MainWindow::getDocumentsDirPath());
-        QFile::remove(MainWindow::generateAutoSaveFileName(QString()));
-        prompts = std::make_unique<ScriptedPrompts>();
-        w = std::make_unique<MainWindow>();
-        w->resetWindow();
+        WindowTest::SetUp();
         DialogFactory::install(&factory);
     }
     void TearDown() override
     {
         DialogFactory::install(prompts.get());
-        w.reset();
-        RVModel::Instance()->purge();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        prompts.reset();
+        WindowTest::TearDown();
     }
 
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<MainWindow> w;
     WidgetDialogFactory factory;
 };
 
