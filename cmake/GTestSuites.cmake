@@ -7,6 +7,8 @@
 # Set by the generated caller: FW_TEST_TARGET, FW_TEST_PROGRAM, FW_TEST_WORKDIR,
 # FW_TEST_RESULTS.
 #
+# Without the times of an earlier run (a clean tree), ctest starts the
+# entries with the most cases first, so that a long suite does not start last.
 # Time-out of an entry: FW_TEST_CASE_TIMEOUT seconds for each of its cases, at
 # least FW_TEST_MIN_TIMEOUT: a loaded machine with two cores runs a case many
 # times slower than an idle one.
@@ -77,7 +79,7 @@ function(fw_register_suites)
       "add_test([==[${name}]==] [==[${FW_TEST_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==]"
       " [==[--gtest_output=xml:${FW_TEST_RESULTS}/${file_name}.xml]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==]"
-      " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
+      " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout} COST ${count_${suite}} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
       " LABELS [==[${FW_TEST_TARGET}]==])\n")
   endforeach()
   file(WRITE "${list_file}" "${text}")

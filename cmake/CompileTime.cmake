@@ -1,0 +1,63 @@
+# Compile time of the desktop targets: precompiled headers and unity groups.
+#
+# fw_precompile(<target> CORE|WIDGETS|TESTS)
+# The Qt and standard headers that nearly every source of a desktop target
+# includes, parsed once per target into a precompiled header instead of once
+# per source: most of a small source's compile time goes to them. Sources still
+# include what they use; configure with -DFW_PCH=OFF to see a missing include.
+#   CORE     the device library (Qt Core, Gui, Xml)
+#   WIDGETS  libraries with views and dialogs
+#   TESTS    Qt test programs: WIDGETS with GoogleTest and QSignalSpy
+option(FW_PCH "Precompile the common headers of the desktop targets" ON)
+
+set(FW_PCH_CORE
+  <QByteArray> <QCoreApplication> <QDateTime> <QDomDocument> <QDomElement>
+  <QFile> <QHash> <QList> <QMutex> <QObject> <QPointF> <QRectF>
+  <QRegularExpression> <QString> <QStringList> <QThread> <QTimer> <QUuid>
+  <QVariant> <atomic> <functional> <memory>)
+set(FW_PCH_WIDGETS ${FW_PCH_CORE}
+  <QColor> <QDialog> <QFont> <QGraphicsItem> <QGraphicsScene> <QGraphicsView>
+  <QLabel> <QPainter> <QPushButton> <QSettings> <QStyleOptionGraphicsItem>
+  <QVBoxLayout> <QWidget>)
+set(FW_PCH_TESTS ${FW_PCH_WIDGETS} <gtest/gtest.h> <QSignalSpy>)
+
+function(fw_precompile target set)
+  if(NOT FW_PCH)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${FW_PCH_${set}})
+  # ccache caches sources compiled over a precompiled header only when told
+  # that the header's macros and time stamps may be left out of its key.
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(launcher)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${launcher}")
+  endif()
+endfunction()
+
+# fw_unity_groups(<target> <folder> "<group>: <file> <file>..." ...)
+# The sources named in one group (file names without .cpp, in <folder> under
+# the calling CMakeLists.txt) compile as one translation unit: the headers
+# they share and the inline code they instantiate are compiled once per group.
+# Every other source, a new one too, still compiles alone. A group holds files
+# whose file-local names (anonymous namespaces, static functions) differ.
+function(fw_unity_groups target folder)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A test fixture in an anonymous namespace is fine in its own file; GCC
+  # warns about it once the file is included into a group's source.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  foreach(group IN LISTS ARGN)
+    if(NOT group MATCHES "^([A-Za-z0-9_]+):(.*)$")
+      message(FATAL_ERROR "fw_unity_groups(${target}): \"${group}\" is not \"<group>: <file>...\"")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    string(REGEX MATCHALL "[^ ]+" files "${CMAKE_MATCH_2}")
+    foreach(file IN LISTS files)
+      cmake_path(SET path NORMALIZE "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${file}.cpp")
+      if(NOT EXISTS ${path})
+        message(FATAL_ERROR "fw_unity_groups(${target}): group ${name} names ${folder}/${file}.cpp, which does not exist")
+      endif()
+      set_property(SOURCE ${path} PROPERTY UNITY_GROUP ${name})
+    endforeach()
+  endforeach()
+endfunction()
