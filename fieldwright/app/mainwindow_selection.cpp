@@ -495,7 +495,7 @@ void MainWindow::slotEditPMUs(QList<QUuid>& uuids)
             KXDebug(1, "void MainWindow::slotEditPMUs(QList<QUuid>&)")
                 << "Bug: Failed to find pmu from selection! UUID:" << u;
     }
-    inModalFrame([&] { return DialogFactory::instance().runLightDialog(this, pmus, false); });
+    inModalFrame([&] { return DialogFactory::instance().runLightDialog(this, pmus, false, *this); });
 }
 
 void MainWindow::slotEditZone(QList<unsigned short>& ids)

@@ -3,6 +3,7 @@
 #include "addfixturesdialoghandle.h"
 #include "comparemapdialog.h"
 #include "dialoghost.h"
+#include "lightdialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
@@ -129,6 +130,14 @@ bool WidgetDialogFactory::runSiteConfiguration(QWidget* parent, SiteConfiguratio
     configurationChanged = dialog.getSiteConfiguration(configuration);
     worldScaleChanged = dialog.getWorldScale(worldScale);
     return true;
+}
+
+bool WidgetDialogFactory::runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host)
+{
+    if (pmus.isEmpty())
+        return false;
+    LightDialog dialog(RVModel::Instance(), &pmus, isNew, host, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host)

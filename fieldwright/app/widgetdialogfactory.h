@@ -21,5 +21,6 @@ public:
                        MapGraphicsScene* scene) override;
     bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
                               WorldScale& worldScale, bool& worldScaleChanged) override;
+    bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
 };

@@ -1,48 +1,231 @@
 #include "demowindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QIcon>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QVBoxLayout>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
 
-DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent)
+#include "demojoindialog.h"
+#include "demowindowform.h"
+#include "desktopservices.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "gateway_usb_ember.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "pmu.h"
+#include "prompts.h"
+
+DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_DemoWindow)
 {
-    setObjectName(QStringLiteral("DemoWindow"));
-    setWindowTitle(tr("Tabletop Demo"));
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->addWidget(new QLabel(tr("Tabletop Demo"), central));
-    auto* back = new QPushButton(tr("Switch to Fieldwright"), central);
-    back->setObjectName(QStringLiteral("switchToFieldwright_pushButton"));
-    layout->addWidget(back);
-    setCentralWidget(central);
-    QMenu* tools = menuBar()->addMenu(tr("Tools"));
-    QAction* sw = tools->addAction(tr("Switch to Fieldwright"));
-    sw->setObjectName(QStringLiteral("actionSwitchToFieldwright"));
-    connect(sw, &QAction::triggered, this, &DemoWindow::sigChangeApplicationModes);
-    connect(back, &QPushButton::clicked, this, &DemoWindow::sigChangeApplicationModes);
+    m_tabletopMode = false;
+    m_preservedRampUp = 0xFFFFFFFF;
+    m_preservedRampDown = 0xFFFFFFFF;
+    ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":KX.png")));
 
     QSettings settings;
     restoreGeometry(settings.value(QStringLiteral("demoWindowGeometry")).toByteArray());
-    restoreState(settings.value(QStringLiteral("demoWindowState")).toByteArray());
+    restoreState(settings.value(QStringLiteral("demoWindowState")).toByteArray(), 0);
+
+    m_joinDialog = new DemoJoinDialog(this);
+    m_delayIndex = ui->m_delayComboBox->currentIndex();
+
+    const QString style = QStringLiteral("font: 11pt; color: rgb(74, 74, 74)");
+    for (QWidget* w : QList<QWidget*> {ui->m_statusBar, ui->nsLabel, ui->m_networkStatusLabel,
+                                                       ui->fsnLabel, ui->m_fixtureSNLabel})
+        w->setStyleSheet(style);
+
+    m_state = NO_GATEWAY;
+    m_gateway = nullptr;
+    m_pmu = nullptr;
+    m_usbPmuFound = false;
+    m_daylightWasEnabled = false;
+    for (QWidget* w : QList<QWidget*> {ui->m_manualSlider, ui->m_activeSlider, ui->m_inactiveSlider,
+                                                       ui->m_delayComboBox, ui->rampUpComboBox, ui->rampDownComboBox,
+                                                       ui->m_dhEnabledCheckBox, ui->m_daylightButton})
+        w->setEnabled(false);
+
+    m_passTimer = KXClock::current()->createTimer(this);
+    m_passTimer->setSingleShot(true);
+    m_passTimer->setInterval(2000);
+    connect(m_passTimer, &KXClockTimer::timeout, this, &DemoWindow::slotDiscoverGatewayTimeout);
 }
 
-DemoWindow::~DemoWindow() = default;
+DemoWindow::~DemoWindow()
+{
+    endDiscovery();
+    m_pmu = nullptr;
+    releaseLostGateways();
+    delete ui;
+}
 
 void DemoWindow::show()
 {
     QMainWindow::show();
+    if (m_discoveryAgent)
+        return;  // shown already: its agent may hold the adapter in use
+    m_discoveryAgent = std::make_unique<DiscoveryAgent>();
+    connect(m_discoveryAgent.get(), &DiscoveryAgent::signalGatewayDiscovered, this,
+            &DemoWindow::slotGatewayDiscovered);
+    slotDiscoverGateways();
 }
 
 void DemoWindow::hide()
 {
     QMainWindow::hide();
+    endDiscovery();
+    m_state = NO_GATEWAY;
+    m_gateway = nullptr;
+    m_pmu = nullptr;
+    releaseLostGateways();
+}
+
+void DemoWindow::endDiscovery()
+{
+    m_passTimer->stop();
+    if (!m_discoveryAgent)
+        return;
+    disconnect(m_discoveryAgent.get(), &DiscoveryAgent::signalGatewayDiscovered, this,
+               &DemoWindow::slotGatewayDiscovered);
+    // Takes the adapter with it: it leaves its network, stops its link thread
+    // and closes the port for the commissioning side.
+    m_discoveryAgent.reset();
+}
+
+void DemoWindow::releaseLostGateways()
+{
+    for (qsizetype i = m_lostGateways.size() - 1; i >= 0; --i) {
+        Gateway* lost = m_lostGateways.at(i);
+        if (m_pmu && m_pmu->m_gateway == lost)
+            continue;
+        m_lostGateways.removeAt(i);
+        delete lost;
+    }
+}
+
+void DemoWindow::slotDiscoverGateways()
+{
+    if (m_state != NO_GATEWAY) {
+        KXDebug(100, Q_FUNC_INFO) << "Already connected";
+        return;
+    }
+    // A rescan still due when the window was hidden, or hidden while the
+    // status was painted: the agent has gone with it.
+    if (!m_discoveryAgent)
+        return;
+    showStatusMessage(tr("Discovering wireless adapters..."), 2000);
+    if (!m_discoveryAgent)
+        return;
+    m_discoveryAgent->discoverGateway_usbs(false);
+    // Counted from the end of the scan, so that a slow scan never overlaps the next.
+    m_passTimer->start();
+}
+
+void DemoWindow::slotDiscoverGatewayTimeout()
+{
+    if (!isVisible() || m_state != NO_GATEWAY)
+        return;
+    KXDebug(100, Q_FUNC_INFO) << "No gateways discovered. Kicking off another scan.";
+    slotDiscoverGateways();
+}
+
+void DemoWindow::slotGatewayDiscovered(Gateway* gateway)
+{
+    KXDebug(100, Q_FUNC_INFO) << "Gateway Discovered";
+    auto* ember = qobject_cast<EmberGateway*>(gateway);
+    if (m_state != NO_GATEWAY || !ember)
+        return;  // stays with the agent, which owns it
+    KXDebug(100, Q_FUNC_INFO) << "Found a Gateway_USB_Ember. GATEWAY_CONNECTED";
+    m_gateway = ember;
+    m_state = GATEWAY_CONNECTED;
+    ui->m_networkStatusLabel->setText(tr("Wireless Adapter Connected"));
+    if (auto* usb = qobject_cast<Gateway_USB_Ember*>(gateway))
+        connect(usb, &Gateway_USB_Ember::sigUsbDisconnected, this, &DemoWindow::slotGatewayDisconnected);
+}
+
+void DemoWindow::slotGatewayDisconnected()
+{
+    KXDebug(100, Q_FUNC_INFO);
+    if (m_state == NO_GATEWAY)
+        KXDebug(100, Q_FUNC_INFO) << "Strange... we were already disconnected";
+    handleGatewayDisconnect();
+}
+
+void DemoWindow::handleGatewayDisconnect()
+{
+    KXDebug(100, Q_FUNC_INFO);
+    Prompts::warning(this, tr("Network Error"), tr("Lost connection with USB Wireless Adapter."));
+    m_gateway = nullptr;
+    m_state = NO_GATEWAY;
+    ui->m_networkStatusLabel->setText(tr("No Wireless Adapter"));
+    ui->m_joinButton->setText(tr("Join..."));
+    ui->m_fixtureSNLabel->setText(tr("--------"));
+    ui->m_selectFixtureButton->setEnabled(false);
+    ui->m_modeTabWidget->setEnabled(false);
+    // The next scan tests the adapter's port again instead of skipping it as
+    // known. The agent no longer owns what it listed: the window keeps it, as
+    // the selected fixture may still send through it.
+    if (m_discoveryAgent) {
+        m_lostGateways.append(m_discoveryAgent->m_gateways);
+        m_discoveryAgent->m_gateways.clear();
+    }
+    KXClock::current()->singleShot(1000, this, [this] { slotDiscoverGateways(); });
+}
+
+void DemoWindow::showStatusMessage(const QString& text, int ms)
+{
+    ui->m_statusBar->showMessage(text, ms);
+    KXDebug(100, Q_FUNC_INFO) << text;
+    QCoreApplication::processEvents();
+}
+
+void DemoWindow::openHelpFile(const QString& fileName)
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/") + fileName;
+    if (QFile::exists(path) && DesktopServices::instance().openUrl(QUrl::fromLocalFile(path)))
+        return;
+    Prompts::critical(QApplication::activeWindow(), tr("Error opening %1").arg(fileName),
+                      tr("Failed to find \"%1\" at %2.\n\nYour system must have a default PDF viewer application "
+                         "installed.\n\nThe \"%3\" document must be in the folder shown above.")
+                          .arg(fileName, path, fileName));
+}
+
+void DemoWindow::on_actionDemoHelp_triggered()
+{
+    openHelpFile(tr("Fieldwright Admin Guide.pdf"));
+}
+
+void DemoWindow::on_actionSwitchToFieldwright_triggered()
+{
+    handleLeaveNetwork();
+    emit sigChangeApplicationModes();
 }
 
 void DemoWindow::slotAboutToQuit()
 {
+    if (m_state == JOINED_AS_ROUTER || m_state == JOINED_AS_COORDINATOR) {
+        const QString leaving = tr("Leaving network...");
+        showStatusMessage(leaving, 0);
+        // A loss of the adapter handled while the status was painted leaves nothing to leave.
+        if (m_gateway && m_gateway->leaveNetwork() != KXResult::Success) {
+            showStatusMessage(leaving + tr(" failed"), 2000);
+            Prompts::warning(this, tr("Network Error"), tr("Error leaving network. Exiting anyway."));
+        }
+        ui->m_statusBar->clearMessage();
+    }
     QSettings settings;
     settings.setValue(QStringLiteral("demoWindowGeometry"), saveGeometry());
-    settings.setValue(QStringLiteral("demoWindowState"), saveState());
+    settings.setValue(QStringLiteral("demoWindowState"), saveState(0));
+    m_joinDialog->aboutToQuit();
+    close();
 }

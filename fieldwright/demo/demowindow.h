@@ -1,25 +1,92 @@
 #pragma once
 // The tabletop demonstration window: the second top-level window, shown
-// instead of the commissioning window in demonstration mode. So far it holds
-// only its switch back to the commissioning window.
+// instead of the commissioning window in demonstration mode. It finds the USB
+// wireless adapter by itself with a discovery agent of its own, joins or forms
+// the network the presenter chooses, and lets the adapter go when hidden so
+// that the commissioning side can open it.
 
+#include <QList>
 #include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class DemoJoinDialog;
+class DiscoveryAgent;
+class EmberGateway;
+class Gateway;
+class KXClockTimer;
+class PMU;
+class Ui_DemoWindow;
 
 class DemoWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    enum State { NO_GATEWAY = -1, GATEWAY_CONNECTED = 0, JOINED_AS_ROUTER = 1, JOINED_AS_COORDINATOR = 2 };
+
     explicit DemoWindow(QWidget* parent = nullptr);
     ~DemoWindow() override;
 
+    // Shows the text in the status line for ms (0: until replaced), logs it,
+    // and paints it before the caller blocks in a device conversation.
+    void showStatusMessage(const QString& text, int ms);
+    // The adapter is gone: tell the user, forget it, scan again 1000 ms later.
+    void handleGatewayDisconnect();
+    // Opens a document of the application's resources folder with the desktop.
+    static void openHelpFile(const QString& fileName);
+
+    void handleJoinNetwork();
+    // The segment of a split network the user chose; false when none.
+    bool askForBifurcatedJoin(QString& choice);
+    void handleLeaveNetwork();
+
+    int state() const { return m_state; }
+    bool tabletopMode() const { return m_tabletopMode; }
+    EmberGateway* gateway() const { return m_gateway; }
+    // Adapters lost while held, kept until no fixture record can reach them.
+    int lostGatewayCount() const { return int(m_lostGateways.size()); }
+
 public slots:
-    // Shows the window; hide() leaves it.
+    // They replace the widget's own; the application object and the entry call them.
     void show();
     void hide();
-    // The commissioning window closes: keep this window's geometry and state.
+    // The commissioning window closes: leave the network, keep the settings, close.
     void slotAboutToQuit();
+    void slotDiscoverGateways();
+    void slotDiscoverGatewayTimeout();
+    void slotGatewayDiscovered(Gateway* gateway);
+    void slotGatewayDisconnected();
+    void on_m_joinButton_clicked();
+    void on_actionDemoHelp_triggered();
+    void on_actionSwitchToFieldwright_triggered();
 
 signals:
     void sigChangeApplicationModes();
+
+private:
+    void routerJoined(const QString& nwid);
+    void coordinatorJoined(const QString& nwid);
+    void joinSegment(const QString& nwid, quint64 panid, quint64 chmask);
+    // Deletes the lost adapters that the selected fixture does not go through.
+    void releaseLostGateways();
+    void endDiscovery();
+
+    Ui_DemoWindow* ui;
+    std::unique_ptr<DiscoveryAgent> m_discoveryAgent;
+    EmberGateway* m_gateway = nullptr;
+    int m_state = NO_GATEWAY;
+    PMU* m_pmu = nullptr;
+    bool m_tabletopMode = false;
+    int m_delayIndex = 0;
+    quint64 m_preservedRampUp = 0xFFFFFFFF;
+    quint64 m_preservedRampDown = 0xFFFFFFFF;
+    bool m_usbPmuFound = false;
+    DemoJoinDialog* m_joinDialog = nullptr;
+    bool m_daylightWasEnabled = false;
+    // Owned: taken from the agent's list when they were lost.
+    QList<Gateway*> m_lostGateways;
+    // The pause between two discovery passes; one timer, so one loop.
+    KXClockTimer* m_passTimer = nullptr;
 };

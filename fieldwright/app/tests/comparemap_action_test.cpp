@@ -1,15 +1,53 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTableWidget>
+#include <memory>
 
+#include "appservices.h"
+#include "appversion.h"
 #include "dialogdriver.h"
+#include "kxservices.h"
+#include "mainwindow.h"
+#include "rvmodel.h"
+#include "scriptedprompts.h"
+#include "testhome.h"
 #include "widgetdialogfactory.h"
-#include "windowtest.h"
 
 namespace {
 
-using CompareMapAction = fwtest::WindowTest;
+class CompareMapAction : public ::testing::Test
+{
+protected:
+    KXServicesScope servicesScope {appServices()};
+
+    void SetUp() override
+    {
+        QSettings s;
+        s.clear();
+        s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
+        s.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
+        MainWindow::s_appIsInitialized = false;
+        QDir().mkpath(MainWindow::getDocumentsDirPath());
+        QFile::remove(MainWindow::generateAutoSaveFileName(QString()));
+        prompts = std::make_unique<ScriptedPrompts>();
+        w = std::make_unique<MainWindow>();
+        w->resetWindow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        RVModel::Instance()->purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        prompts.reset();
+    }
+
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<MainWindow> w;
+};
 
 const QString kComparisonMap = QStringLiteral(FW_SOURCE_DIR "/fieldwright/dialogs/exchange/tests/data/base.map");
 

@@ -92,7 +92,9 @@ TEST_F(ModesTest, SwitchToTheDemonstrationAndBack)
     EXPECT_FALSE(fwtest::saveScreenshot(demo.get(), QStringLiteral("tabletop-demo")).isEmpty());
 
     fwtest::DialogDriver driver(demo.get());
-    ASSERT_TRUE(driver.click(QStringLiteral("switchToFieldwright_pushButton")));
+    QAction* toFieldwright = driver.find<QAction>(QStringLiteral("actionSwitchToFieldwright"));
+    ASSERT_NE(toFieldwright, nullptr);
+    toFieldwright->trigger();
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(demo->isVisible());
     EXPECT_EQ(QSettings().value(QStringLiteral("appMode")).toInt(), 0);

@@ -8,33 +8,30 @@
 #include <functional>
 
 #include "dialogdriver.h"
+#include "editwindowtest.h"
 #include "logcapture.h"
 #include "mainwindowform.h"
 #include "rvmodel.h"
+#include "scriptedprompts.h"
 #include "siteconfiguration.h"
 #include "widgetdialogfactory.h"
-#include "windowtest.h"
 #include "worldscale.h"
 
 namespace {
 
-// The real dialogs behind the action.
-class SiteConfigurationAction : public fwtest::WindowTest
+// The real Site Configuration dialog behind the window's action; everything else scripted.
+class RealSiteConfigurationDialog : public ScriptedPrompts
 {
-protected:
-    void SetUp() override
+public:
+    bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
+                              WorldScale& worldScale, bool& worldScaleChanged) override
     {
-        WindowTest::SetUp();
-        DialogFactory::install(&factory);
+        return WidgetDialogFactory().runSiteConfiguration(parent, configuration, configurationChanged, worldScale,
+                                                          worldScaleChanged);
     }
-    void TearDown() override
-    {
-        DialogFactory::install(prompts.get());
-        WindowTest::TearDown();
-    }
-
-    WidgetDialogFactory factory;
 };
+
+using SiteConfigurationAction = EditWindowTest<RealSiteConfigurationDialog>;
 
 }  // namespace
 
@@ -72,7 +69,6 @@ TEST_F(SiteConfigurationAction, StoresLogsAndAutosavesWhatChanged)
         {"nothing", [](fwtest::DialogDriver&) {}, true, {configSame, scaleSame}, "Hall", 12.5, 0},
         {"cancelled after edits", typed("pixelsPerMeterX_lineEdit", "20"), false, {}, "Hall", 12.5, 0},
     };
-    RVModel* model = RVModel::Instance();
     for (const Case& k : cases) {
         for (const bool modifiedBefore : {false, true}) {
             SiteConfiguration c;

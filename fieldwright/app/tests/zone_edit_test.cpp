@@ -3,20 +3,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 
 #include <functional>
-#include <memory>
 
-#include "appservices.h"
-#include "appversion.h"
 #include "dialogdriver.h"
-#include "kxservices.h"
-#include "mainwindow.h"
+#include "editwindowtest.h"
 #include "rvmodel.h"
 #include "rvroom.h"
 #include "rvzone.h"
@@ -36,34 +29,9 @@ public:
     }
 };
 
-class ZoneEditTest : public ::testing::Test
+class ZoneEditTest : public EditWindowTest<RealZoneDialog>
 {
 protected:
-    KXServicesScope servicesScope {appServices()};
-
-    void SetUp() override
-    {
-        QSettings s;
-        s.clear();
-        s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
-        s.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
-        s.setValue(QStringLiteral("checkForUpdates"), false);
-        MainWindow::s_appIsInitialized = false;
-        QDir().mkpath(MainWindow::getDocumentsDirPath());
-        QFile::remove(autoSavePath());
-        prompts = std::make_unique<RealZoneDialog>();
-        w = std::make_unique<MainWindow>();
-        w->resetWindow();
-        model = RVModel::Instance();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        RVModel::Instance()->purge();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        prompts.reset();
-    }
-    static QString autoSavePath() { return MainWindow::generateAutoSaveFileName(QString()); }
     // Opens the window's zone edit for z, lets edit change the form, presses OK.
     bool editZone(RVZone* z, std::function<void(ZoneDialog*)> edit)
     {
@@ -83,15 +51,6 @@ protected:
         w->flushAutoSave();
         return shown;
     }
-    QByteArray autoSaved() const
-    {
-        QFile f(autoSavePath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    std::unique_ptr<RealZoneDialog> prompts;
-    std::unique_ptr<MainWindow> w;
-    RVModel* model = nullptr;
 };
 
 // A name or a room alone is a change of the map: modified mark and autosave.

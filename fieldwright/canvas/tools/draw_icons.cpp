@@ -1,6 +1,7 @@
 // Draws the program's own toolbar and table pictures (fieldwright/resources/Icons)
 // as plain shapes, so that they ship without anyone else's licence.
-// Usage: draw_icons OUT_DIR   (writes every picture below, 48 x 48 pixels)
+// Usage: draw_icons OUT_DIR [DEMO_OUT_DIR]   (writes every picture below, 48 x 48
+// pixels; the tabletop demonstration's into DEMO_OUT_DIR, fieldwright/resources/DemoIcons)
 
 #include <QDir>
 #include <QGuiApplication>
@@ -64,6 +65,20 @@ void signalBars(QPainter& p, int count)
         p.setBrush(i < count ? kGreen : kPaper);
         p.drawRect(QRectF(5 + 8 * i, 42 - h, 6, h));
     }
+}
+
+// The maker's mark: "KX" on a blue tile.
+void kxMark(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawRoundedRect(QRectF(2, 2, 44, 44), 9, 9);
+    QFont f;
+    f.setBold(true);
+    f.setPixelSize(24);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 44, 44), Qt::AlignCenter, QStringLiteral("KX"));
 }
 
 void dot(QPainter& p, const QColor& fill, bool badge)
@@ -201,12 +216,7 @@ const std::map<QString, Draw>& pictures()
              p.drawArc(QRectF(27, 7, 14, 14), 30 * 16, 120 * 16);
              p.drawArc(QRectF(22, 2, 24, 24), 35 * 16, 110 * 16);
          }},
-        {"KX", [](QPainter& p) {
-             p.setPen(Qt::NoPen); p.setBrush(kBlue);
-             p.drawRoundedRect(QRectF(2, 2, 44, 44), 9, 9);
-             QFont f; f.setBold(true); f.setPixelSize(24); p.setFont(f);
-             p.setPen(Qt::white); p.drawText(QRectF(2, 2, 44, 44), Qt::AlignCenter, QStringLiteral("KX"));
-         }},
+        {"KX", kxMark},
         {"Legend", [](QPainter& p) {
              const QColor c[] = {kBlue, kRed, kAmber};
              for (int i = 0; i < 3; ++i) {
@@ -343,20 +353,55 @@ const std::map<QString, Draw>& pictures()
     return all;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// A bulb: lit (amber, with rays) or off (grey).
+void bulb(QPainter& p, bool lit)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw_icons OUT_DIR\n");
-        return 2;
+    if (lit) {
+        p.setPen(pen(kAmber, 2.5));
+        for (int i = 0; i < 5; ++i) {
+            const double a = (-160 + 35 * i) * M_PI / 180.0;
+            p.drawLine(QPointF(24 + 16 * std::cos(a), 19 + 16 * std::sin(a)),
+                       QPointF(24 + 21 * std::cos(a), 19 + 21 * std::sin(a)));
+        }
     }
-    const QString dir = QString::fromLocal8Bit(argv[1]);
+    p.setPen(pen(kInk, 2));
+    p.setBrush(lit ? kAmber : kPaper);
+    p.drawEllipse(QPointF(24, 19), 11, 11);
+    p.setBrush(kGrey);
+    p.drawRoundedRect(QRectF(18, 31, 12, 10), 2, 2);
+    p.drawLine(QPointF(18, 36), QPointF(30, 36));
+}
+
+const std::map<QString, std::function<void(QPainter&)>>& demoPictures()
+{
+    static const std::map<QString, std::function<void(QPainter&)>> all = {
+        {"KX_Logo", kxMark},
+        {"icon_lightbulb", [](QPainter& p) { bulb(p, true); }},
+        {"icon_lightbulb_off", [](QPainter& p) { bulb(p, false); }},
+        {"icon_time", [](QPainter& p) {
+             p.setPen(pen(kInk, 2.5)); p.setBrush(kPaper);
+             p.drawEllipse(QPointF(24, 24), 18, 18);
+             p.drawLine(QPointF(24, 24), QPointF(24, 12));
+             p.drawLine(QPointF(24, 24), QPointF(33, 29));
+         }},
+        {"icon_sun", [](QPainter& p) {
+             p.setPen(pen(kAmber, 3));
+             for (int i = 0; i < 8; ++i) {
+                 const double a = i * M_PI / 4;
+                 p.drawLine(QPointF(24 + 14 * std::cos(a), 24 + 14 * std::sin(a)),
+                            QPointF(24 + 21 * std::cos(a), 24 + 21 * std::sin(a)));
+             }
+             p.setPen(pen(kInk, 2)); p.setBrush(kAmber);
+             p.drawEllipse(QPointF(24, 24), 10, 10);
+         }},
+    };
+    return all;
+}
+
+bool drawAll(const std::map<QString, std::function<void(QPainter&)>>& set, const QString& dir)
+{
     QDir().mkpath(dir);
-    for (const auto& [name, draw] : pictures()) {
+    for (const auto& [name, draw] : set) {
         QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
@@ -366,8 +411,26 @@ int main(int argc, char** argv)
         const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
         if (!image.save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+            return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: draw_icons OUT_DIR [DEMO_OUT_DIR]\n");
+        return 2;
+    }
+    if (!drawAll(pictures(), QString::fromLocal8Bit(argv[1])))
+        return 1;
+    if (argc == 3 && !drawAll(demoPictures(), QString::fromLocal8Bit(argv[2])))
+        return 1;
     return 0;
 }

@@ -32,7 +32,7 @@ void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, DialogHos
 bool DialogFactory::runTemplateType(QWidget*, int&, int&) { return false; }
 bool DialogFactory::runSelectMany(QWidget*, RVModel*, SelectManyChoice&) { return false; }
 bool DialogFactory::runSpecifyXY(QWidget*, double&, double&) { return false; }
-bool DialogFactory::runLightDialog(QWidget*, const QList<PMU*>&, bool) { return false; }
+bool DialogFactory::runLightDialog(QWidget*, const QList<PMU*>&, bool, DialogHost&) { return false; }
 bool DialogFactory::runZoneDialog(QWidget*, const QList<RVZone*>&, bool, DialogHost&) { return false; }
 bool DialogFactory::runNetworkDialog(QWidget*, const QString&) { return false; }
 bool DialogFactory::runGatewayDialog(QWidget*, const QString&, DialogHost&) { return false; }

@@ -70,7 +70,7 @@ public:
     // Edit dialogs of the map's records, modal, true when accepted. Those
     // that report map changes send them to the host's slotMapChanged.
     // Until a dialog exists it answers not accepted.
-    virtual bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew);
+    virtual bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host);
     virtual bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host);
     virtual bool runNetworkDialog(QWidget* parent, const QString& nwid);
     virtual bool runGatewayDialog(QWidget* parent, const QString& nwid, DialogHost& host);

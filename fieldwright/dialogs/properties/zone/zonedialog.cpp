@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "dialogpatterns.h"
 #include "kxdebug.h"
 #include "pmu.h"
 #include "roomnamedialog.h"
@@ -513,19 +513,7 @@ void ZoneDialog::on_zoneRoom_comboBox_currentIndexChanged(int index)
 
 void ZoneDialog::on_zoneDesc_plainTextEdit_textChanged()
 {
-    QPlainTextEdit* edit = ui->zoneDesc_plainTextEdit;
-    const int surplus = int(edit->toPlainText().size()) - kMaxDescLength;
-    if (surplus <= 0)
-        return;
-    QTextCursor cursor = edit->textCursor();
-    if (cursor.position() >= surplus) {
-        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, surplus);
-    } else {
-        cursor.setPosition(0);
-        cursor.setPosition(surplus, QTextCursor::KeepAnchor);
-    }
-    cursor.removeSelectedText();
-    edit->setTextCursor(cursor);
+    limitPlainText(ui->zoneDesc_plainTextEdit, kMaxDescLength);
 }
 
 void ZoneDialog::leaveTriState(QCheckBox* box)

@@ -1,14 +1,16 @@
 #pragma once
-// A fresh commissioning window over the process-wide map, with scripted
-// prompts and dialog factory, no first-start question and no autosave copy
-// left from an earlier test.
+// A commissioning window over the one map, with its edit dialogs answered by
+// RealDialogs (the scripted prompts with the real dialog under test), and
+// the window's autosave file read back.
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+
 #include <memory>
 
 #include "appservices.h"
@@ -16,11 +18,9 @@
 #include "kxservices.h"
 #include "mainwindow.h"
 #include "rvmodel.h"
-#include "scriptedprompts.h"
 
-namespace fwtest {
-
-class WindowTest : public ::testing::Test
+template <class RealDialogs>
+class EditWindowTest : public ::testing::Test
 {
 protected:
     KXServicesScope servicesScope {appServices()};
@@ -31,12 +31,14 @@ protected:
         s.clear();
         s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
         s.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
+        s.setValue(QStringLiteral("checkForUpdates"), false);
         MainWindow::s_appIsInitialized = false;
         QDir().mkpath(MainWindow::getDocumentsDirPath());
-        QFile::remove(MainWindow::generateAutoSaveFileName(QString()));
-        prompts = std::make_unique<ScriptedPrompts>();
+        QFile::remove(autoSavePath());
+        prompts = std::make_unique<RealDialogs>();
         w = std::make_unique<MainWindow>();
         w->resetWindow();
+        model = RVModel::Instance();
     }
     void TearDown() override
     {
@@ -45,9 +47,14 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         prompts.reset();
     }
+    static QString autoSavePath() { return MainWindow::generateAutoSaveFileName(QString()); }
+    QByteArray autoSaved() const
+    {
+        QFile f(autoSavePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
-    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<RealDialogs> prompts;
     std::unique_ptr<MainWindow> w;
+    RVModel* model = nullptr;
 };
-
-}  // namespace fwtest
