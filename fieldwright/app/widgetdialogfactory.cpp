@@ -9,6 +9,7 @@
 #include "mapgraphicsscene.h"
 #include "mapinfodialog.h"
 #include "preferencesdialog.h"
+#include "pushwizard.h"
 #include "prompts.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
@@ -147,4 +148,15 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
     QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     return dialog.exec() == QDialog::Accepted;
+}
+
+void WidgetDialogFactory::runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                                        DialogHost& host)
+{
+    PushWizard wizard(model, PushWizard::PUSHWIZARDOP(op), parent);
+    QObject::connect(&wizard, &PushWizard::sigMapChanged, &wizard, [&host] { host.slotMapChanged(); });
+    QList<QUuid> uuids = selected;
+    wizard.setSelectedPMUList(uuids);
+    Prompts::activateWhenShown(&wizard);
+    wizard.exec();
 }

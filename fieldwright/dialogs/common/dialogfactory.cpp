@@ -59,6 +59,8 @@ bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, Wo
     return false;
 }
 
+void DialogFactory::runPushWizard(QWidget*, RVModel*, int, const QList<QUuid>&, DialogHost&) {}
+
 DialogFactory& DialogFactory::instance()
 {
     static ClosedDialogs closed;

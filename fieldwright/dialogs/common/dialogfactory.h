@@ -106,6 +106,12 @@ public:
     virtual bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
                                       WorldScale& worldScale, bool& worldScaleChanged);
 
+    // "Sync Fixtures with Map" (op 0, sync and force sync) or "Verify Fixtures against Map"
+    // (op 1) on the fixtures of the selected uuids preselected, modally; map changes reach the
+    // host's slotMapChanged. Nothing until the wizard exists.
+    virtual void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                               DialogHost& host);
+
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.
     static DialogFactory& instance();
