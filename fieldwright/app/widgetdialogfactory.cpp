@@ -8,6 +8,7 @@
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
+#include "mapinfodialog.h"
 #include "preferencesdialog.h"
 #include "pushwizard.h"
 #include "prompts.h"
@@ -123,6 +124,20 @@ void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* p
 {
     DownloadLogDialog dialog(model, pmu, parent);
     dialog.exec();
+}
+
+bool WidgetDialogFactory::runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration,
+                                               bool& configurationChanged, WorldScale& worldScale,
+                                               bool& worldScaleChanged)
+{
+    MapInfoDialog dialog(parent);
+    dialog.setSiteConfiguration(configuration);
+    dialog.setWorldScale(worldScale);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    configurationChanged = dialog.getSiteConfiguration(configuration);
+    worldScaleChanged = dialog.getWorldScale(worldScale);
+    return true;
 }
 
 bool WidgetDialogFactory::runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host)
