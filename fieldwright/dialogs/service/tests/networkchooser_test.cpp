@@ -32,6 +32,7 @@
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "serviceadapter.h"
 
 using fwpeer::RadioCoprocessorPty;
 
@@ -82,11 +83,7 @@ quint64 panidOf(const QString& nwid)
     return RVNetwork::panidFromNwid(nwid);
 }
 
-// The peer hears the network on the channel of its mask.
-fwpeer::EzspCoprocessor::AirNetwork airOf(const QString& nwid, quint16 shortPan)
-{
-    return {panidOf(nwid), shortPan, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50};
-}
+using fwtest::airOf;
 
 int framesOf(const RadioCoprocessorPty& peer, quint16 id)
 {
@@ -170,65 +167,17 @@ TEST(NetworkChooser, FdnGroupEntryNamesTheFactoryDefault)
     EXPECT_TRUE(c.widgets().netFreq_comboBox->isEnabled());
 }
 
-// The shared adapter over simulated coprocessors on pseudo-terminals.
-class AdapterJoinTest : public ::testing::Test
+// The shared adapter with the networks B07 and C02 on the air.
+class AdapterJoinTest : public fwtest::ServiceAdapterTest
 {
 protected:
-    void SetUp() override
-    {
-        clock.setFastPause(true);
-        clock.setStepPerPause(50);
-        gwClock.setFastPause(true);
-        gg->setClock(&clock);
-        // Each open peer is listed as a wireless adapter (USB ids of the discovery table).
-        DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            for (const auto& p : peers)
-                if (p->isOpen() && QFile::exists(p->slavePath()))
-                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
-            return ports;
-        });
-        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-            g->setClock(&gwClock);
-            g->serialThread()->setClock(&gwClock);
-        });
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            for (const QString& line : log.lines())
-                std::printf("log| %s\n", qPrintable(line));
-        gg->deleteGateway();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DiscoveryAgent::setPortLister({});
-        DiscoveryAgent::setUsbGatewaySetup({});
-        gg->setClock(nullptr);
-    }
     RadioCoprocessorPty& addPeer()
     {
-        peers.push_back(std::make_unique<RadioCoprocessorPty>());
-        RadioCoprocessorPty& p = *peers.back();
+        RadioCoprocessorPty& p = addBarePeer();
         for (const char* nwid : {"B07", "C02"})
             p.core().addNetwork(airOf(QString::fromLatin1(nwid), 0x0100));
         return p;
     }
-    // Runs events until the holder has let the unplugged adapter go.
-    bool waitUntilReleased()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (gg->holdGateway() && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::processEvents();
-        return !gg->holdGateway();
-    }
-
-    fwtest::LogCapture log {1000};
-    fwtest::OffsetClock clock;
-    fwtest::OffsetClock gwClock;
-    std::vector<std::unique_ptr<RadioCoprocessorPty>> peers;
-    ScriptedPrompts prompts;
-    GlobalGateway* gg = GlobalGateway::Instance();
 };
 
 // Two presses for one network join once; another network leaves first; the
