@@ -25,6 +25,7 @@ class QWidget;
 class RVModel;
 class RVZone;
 class Sensor;
+class Sensor_Remote;
 
 // What the select-many dialog was left with when accepted.
 struct SelectManyChoice
@@ -97,6 +98,11 @@ public:
     // images the scene. Nothing until that dialog exists.
     virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                MapGraphicsScene* scene);
+
+    // "Ping" for the selected fixtures and sensors, modally; nothing until that dialog exists.
+    virtual void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors);
+    // "Scan for Active Networks", modally.
+    virtual void runScanActiveNetworks(QWidget* parent);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.
