@@ -182,6 +182,30 @@ TEST_F(PingTest, UnplugDuringAReadEndsTheRun)
     EXPECT_EQ(readsOf(0x2107), 0);
 }
 
+// Entries that reach the worker while its run is ending are not stranded:
+// the end of the run starts it again for them.
+TEST_F(PingTest, EntriesLeftAtTheEndOfARunAreRun)
+{
+    fixture(0x00B70008, 0x2108, "B07");
+    PingDialog d(pmus, {});
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+    ASSERT_TRUE(finished(d, drive));
+    ASSERT_TRUE(d.worker()->wait(5000));
+
+    GWCommandListEntry late;
+    late.command = GWCommandListEntry::Read;
+    late.pmu = pmus.first();
+    late.reg = 0x0002;
+    d.worker()->append(&late);
+    d.slotGWCommandThreadFinished();  // as if the run had ended just after the append
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return readsOf(0x2108) == 2 && d.worker()->isFinished(); }, 20000));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return int(lines(drive).count(QStringLiteral("Done"))) == 2; }));
+    EXPECT_FALSE(late.result.isEmpty());
+    EXPECT_FALSE(d.worker()->hasCommands());
+}
+
 // Opened on the factory default network for a sensor: "Joined" with its
 // name, the sensor's line and "Done".
 TEST_F(PingTest, SensorOnTheDefaultNetwork)
