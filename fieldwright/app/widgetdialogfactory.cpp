@@ -9,6 +9,7 @@
 #include "mapgraphicsscene.h"
 #include "pingdialog.h"
 #include "preferencesdialog.h"
+#include "pushwizard.h"
 #include "prompts.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
@@ -148,4 +149,15 @@ void WidgetDialogFactory::runScanActiveNetworks(QWidget* parent)
     ScanActiveNetworksDialog dialog(parent);
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
+}
+
+void WidgetDialogFactory::runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                                        DialogHost& host)
+{
+    PushWizard wizard(model, PushWizard::PUSHWIZARDOP(op), parent);
+    QObject::connect(&wizard, &PushWizard::sigMapChanged, &wizard, [&host] { host.slotMapChanged(); });
+    QList<QUuid> uuids = selected;
+    wizard.setSelectedPMUList(uuids);
+    Prompts::activateWhenShown(&wizard);
+    wizard.exec();
 }

@@ -57,6 +57,8 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
 }
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 
+void DialogFactory::runPushWizard(QWidget*, RVModel*, int, const QList<QUuid>&, DialogHost&) {}
+
 DialogFactory& DialogFactory::instance()
 {
     static ClosedDialogs closed;

@@ -103,6 +103,11 @@ public:
     virtual void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors);
     // "Scan for Active Networks", modally.
     virtual void runScanActiveNetworks(QWidget* parent);
+    // "Sync Fixtures with Map" (op 0, sync and force sync) or "Verify Fixtures against Map"
+    // (op 1) on the fixtures of the selected uuids preselected, modally; map changes reach the
+    // host's slotMapChanged. Nothing until the wizard exists.
+    virtual void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                               DialogHost& host);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.

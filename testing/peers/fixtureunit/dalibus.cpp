@@ -116,7 +116,7 @@ bool DaliBus::handle(const QString& hexBytes, QString& value)
         const int child = b[1];
         const int bank = b[2];
         const int offset = b[3];
-        if (child >= m_children.size() || bank > 2 || !m_children[child].answers) {
+        if (child >= m_children.size() || bank > 3 || !m_children[child].answers) {
             value = QStringLiteral("00");
             return true;
         }

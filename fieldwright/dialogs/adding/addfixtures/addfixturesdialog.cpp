@@ -144,12 +144,14 @@ QString AddFixturesDialog::proposeFixtureName()
         m_fixtureName = m_replacedPMU->m_mapName;
     } else if (!m_fixtureName.isEmpty()) {
         m_savedFixtureName = m_fixtureName;
+        // A letter field wraps (z steps to a), so a full series would step for
+        // ever: bounded, and a fresh name of the map when no free one came.
+        constexpr int kMaxSteps = 10000;
         KXName name(m_fixtureName);
-        while (!pmuNameIsUnique(name)) {
-            if (!name.updateField(true))
-                break;
-        }
-        m_fixtureName = name;
+        bool free = pmuNameIsUnique(name);
+        for (int step = 0; !free && step < kMaxSteps && name.updateField(true); ++step)
+            free = pmuNameIsUnique(name);
+        m_fixtureName = free ? QString(name) : m_model->uniquePMUName(QString());
     } else {
         m_fixtureName = m_model->uniquePMUName(QString());
     }

@@ -19,10 +19,13 @@ class DialogHost;
 class FixtureCharacterization;
 class KXClockTimer;
 class PMU;
+class QComboBox;
 class QLabel;
 class QTableWidgetItem;
 class QThread;
+class QTreeWidgetItem;
 class RVModel;
+class RVZone;
 class Ui_AddFixturesDialog;
 
 class AddFixturesDialog : public QDialog
@@ -47,7 +50,8 @@ public:
 
     // The name for the next fixture: in add mode the last one stepped on
     // until it is free in the map (kept in m_savedFixtureName first), or the
-    // map's next free name; in replace mode the replaced fixture's.
+    // map's next free name when there was none or stepping found none free;
+    // in replace mode the replaced fixture's.
     QString proposeFixtureName();
 
     // The shared helpers of the pages.
@@ -63,6 +67,41 @@ public:
     void loadUserFixtureConfigurations();
     // Appends unless an equal one is listed; false (and a read one deleted) when not added.
     bool addFixtureCharacterizationIfUnique(FixtureCharacterization* characterization);
+
+    // Gives the fresh record its name, identity, zone and network and hands it
+    // to the map; true when the map took it. With replaceExisting the map's
+    // fixture of the same serial is taken out, never deleted here: with
+    // takenOut it is handed to the caller (who puts it back with
+    // putBackTakenOutPMU when its pass fails, or deletes it after success);
+    // without, it is deleted once the map took the record. On a refusal it is
+    // back in the map unchanged.
+    bool addPMURemote(PMU* pmu, bool replaceExisting, bool programLater, PMU** takenOut = nullptr);
+    // The taken-out fixture back in its zone and at its place in the list
+    // (by default where it was when handed out), unchanged.
+    bool putBackTakenOutPMU(PMU* pmu, int index = -1);
+    static void disableDaylight(PMU* pmu);
+    // A serial text of the serial-number page: a bare serial (7 or 8
+    // hexadecimal digits) or a fixture label's text (serial, product, revision).
+    struct SerialText
+    {
+        enum Form { NoForm, Bare, Label };
+        Form form = NoForm;
+        bool parsed = false;  // the serial's hexadecimal reading succeeded
+        quint64 sn = 0;
+        QString product;
+        QString revision;
+    };
+    static SerialText parseSerialText(const QString& text);
+    // An adapter kind: the records whose attached fixtures or curve are set up here.
+    static bool isAdapterKind(const PMU* pmu);
+
+    // The serial-number and configure pages' builders.
+    void buildSNEntryZoneComboBox();
+    void chooseFixtureCharForKXA();
+    void buildSharedConfigZoneComboBox(QComboBox* combo);
+    void buildFixtureCharacterizationComboBox(QComboBox* combo);
+    QTreeWidgetItem* buildLightList();
+    void handleSharedConfigNewZoneComboBoxCurrentIndexChanged(QComboBox* combo, int index);
 
     // A stretch of page work that lets pending events run: a close asked for
     // meanwhile (Cancel, Escape, the window's close) waits until the last
@@ -104,6 +143,11 @@ public:
     KXClockTimer* m_usbAccessTimer = nullptr;
     KXClockTimer* m_usbDisconnectTimer = nullptr;
     KXClockTimer* m_discoverWaitTimer = nullptr;
+    RVZone* m_chosenZone = nullptr;
+    // The fixture the last replacement handed out, and its place in the map's list.
+    PMU* m_takenOutPMU = nullptr;
+    int m_takenOutIndex = -1;
+    bool m_programLaterUsed = false;
     int m_discoverSelectedRow = -1;
     bool m_discovering = false;
     QString m_discoverJoinedNetwork;
@@ -143,6 +187,12 @@ public slots:
     void sharedLater_page_finish();
     void discover_page_start();
     void discover_page_rebuild_table_list();
+
+    void on_snEntry_fixtureZone_comboBox_currentIndexChanged(int index);
+    void on_sharedConfig_new_radioButton_toggled(bool checked);
+    void on_sharedConfig_newZone_comboBox_currentIndexChanged(int index);
+    void on_sharedConfigReplacing_newZone_comboBox_currentIndexChanged(int index);
+    void on_sharedConfig_existing_treeWidget_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -19,7 +19,6 @@
 namespace {
 
 const QString kProgramIcon = QStringLiteral(":/Icons/Program.png");
-const QString kSerialIcon = QStringLiteral(":/Icons/Serial.png");
 const QString kWirelessIcon = QStringLiteral(":/Icons/Wireless.png");
 
 }  // namespace
@@ -153,11 +152,6 @@ void AddFixturesDialog::usbDisconnect_page_finish()
 
 // ---- identify, configure and program
 
-void AddFixturesDialog::sharedIdentify_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedIdentify);
-}
-
 void AddFixturesDialog::sharedIdentify_page_finish()
 {
     QObject* from = sender();
@@ -170,26 +164,6 @@ void AddFixturesDialog::sharedIdentify_page_finish()
         sharedConfigReplacing_page_start();
     else
         sharedConfig_page_start();
-}
-
-void AddFixturesDialog::sharedConfig_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedConfig);
-}
-
-void AddFixturesDialog::sharedConfigReplacing_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedConfigReplacing);
-}
-
-void AddFixturesDialog::sharedConfig_page_updateButtons() {}
-
-void AddFixturesDialog::sharedConfig_page_finish()
-{
-    if (m_replaceMode)
-        sharedProgramReplacing_page_start();
-    else
-        sharedProgram_page_start();
 }
 
 void AddFixturesDialog::sharedProgram_page_start()
@@ -216,26 +190,6 @@ void AddFixturesDialog::sharedProgram_page_finish()
 }
 
 // ---- serial-number road
-
-void AddFixturesDialog::snEntry_page_start()
-{
-    enterPage(Ui_AddFixturesDialog::SnEntry,
-              m_replaceMode ? tr("Replace a fixture in the map by entering the serial number of a new fixture")
-                            : tr("Add fixtures to the map by entering their serial numbers"),
-              kSerialIcon);
-}
-
-void AddFixturesDialog::snEntry_page_checkSN() {}
-
-void AddFixturesDialog::snEntry_page_finish_program_later()
-{
-    sharedLater_page_start();
-}
-
-void AddFixturesDialog::sharedLater_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedLater);
-}
 
 void AddFixturesDialog::sharedLater_page_finish()
 {

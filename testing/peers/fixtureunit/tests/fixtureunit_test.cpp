@@ -80,7 +80,7 @@ TEST(FixtureUnit, FirmwareVersionDecidesWhichRegistersExist)
         {0x010006000000ull, 0x37, false}, {0x010007000000ull, 0x37, true},
         {0x010007000000ull, 0x39, false}, {0x010008000000ull, 0x39, true},
         {0x02011E000000ull, 0x39, false},  // EZSP units keep no EEPROM size
-        {0x01000A000000ull, 0x3F, false}, {0x01000B000000ull, 0x40, true},
+        {0x01000A000000ull, 0x3F, false}, {0x01000B000000ull, 0x40, true}, {0x02011E000000ull, 0x3F, true},
         {0x010103000000ull, 0x48, false}, {0x010104000000ull, 0x48, true},
         {0x010205000000ull, 0x5D, false}, {0x010206000000ull, 0x5D, true},
         {0x020000000000ull, 0x73, false}, {0x020100000000ull, 0x73, true},
@@ -219,4 +219,66 @@ TEST(FixtureUnit, SerialNetRadioBehindTheWRequestsAndNetworkChanges)
     EXPECT_EQ(ember.lastNetworkChange().request, "!N1");
     EXPECT_EQ(ember.lastNetworkChange().panid, "0050C2BDAF008101");
     EXPECT_EQ(ember.lastNetworkChange().key, key);
+}
+
+TEST(FixtureUnit, UptimeAndLoaderBusyCountOnTheTestClock)
+{
+    qint64 now = 50000;
+    FixtureUnit unit;
+    EXPECT_EQ(unit.handle("G007C"), QStringList {"G007C: 00"});  // no clock: never busy
+    unit.setClock([&now] { return now; }, 0x100);
+    unit.setBootloadBusyMs(12000);
+    EXPECT_EQ(unit.handle("G000C"), QStringList {"G000C: 00000100"});
+    now += 2500;
+    EXPECT_EQ(unit.handle("G000C"), QStringList {"G000C: 00000102"});
+    unit.handle("!P00");
+    now += 11999;
+    EXPECT_EQ(unit.handle("G007C"), QStringList {"G007C: 01"});
+    now += 1;
+    EXPECT_EQ(unit.handle("G007C"), QStringList {"G007C: 00"});
+    // A processor bootload starts the uptime again; it does not make the loader busy.
+    unit.handle("!B");
+    EXPECT_EQ(unit.handle("G000C"), QStringList {"G000C: 00000000"});
+    EXPECT_EQ(unit.handle("G007C"), QStringList {"G007C: 00"});
+    now += 61000;
+    EXPECT_EQ(unit.handle("G000C"), QStringList {"G000C: 0000003D"});
+}
+
+TEST(FixtureUnit, ABootloadLeavesTheLoadedVersionWhereItsRequestSendsIt)
+{
+    struct Case
+    {
+        const char* request;
+        QStringList reads;
+        QStringList before;  // before the bootload, or without a version to load
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"!B", {"G0000"}, {"G0000: 02011E170C01"}, {"G0000: 020205170C01"}},
+        {"!M", {"G009B"}, {"ERROR: 02"}, {"G009B: 02020500"}},
+        {"!P00", {"P01"}, {"P01: 01030000"}, {"P01: 02020500"}},
+        {"!P1", {"R0103", "R0104"}, {"R0103: 0103", "R0104: 0000"}, {"R0103: 0202", "R0104: 0500"}},
+        {"!PC0", {"RC001", "RC003", "RC004"}, {"ERROR: 02", "ERROR: 02", "ERROR: 02"},
+         {"RC001: 2020500", "RC003: 0202", "RC004: 0500"}},
+        {"!P01", {"YFF01000902"}, {"YFF01000902: 000001"}, {"YFF01000902: 022501"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        for (const quint32 loaded : {0u, 0x020205u}) {
+            FixtureUnit unit;
+            unit.setPowerRegister(1, 0x01030000);
+            unit.setLightBars(2, 0x01030000, 0x3000);
+            unit.setBusDevice(0xC0, 0x7000);
+            if (QString(c.request) == "!P01") {
+                unit.addDaliChild();
+                unit.addDaliChild();
+            }
+            unit.setVersionAfterBootload(loaded);
+            unit.handle(c.request);
+            QStringList read;
+            for (const QString& r : c.reads)
+                read << unit.handle(r);
+            EXPECT_EQ(read, loaded ? c.after : c.before);
+        }
+    }
 }
