@@ -116,7 +116,10 @@ GWCommandThread::Step GWCommandThread::runEntry(GWCommandListEntry* entry)
         emit sigError(tr("No PMU or Sensor"));
         return Step::EndRun;
     }
-    // Commands go through the adapter taken at the last join; without one they fail.
+    // Commands go through the adapter taken at the last join (or, before any, the open
+    // one); without one they fail.
+    if (!m_held)
+        m_held = GlobalGateway::Instance()->holdGateway();
     Gateway* adapter = m_held.get();
     KXResult result = KXResult::Failure;
     if (adapter) {

@@ -194,14 +194,20 @@ TEST_F(PingTest, EntriesLeftAtTheEndOfARunAreRun)
     ASSERT_TRUE(finished(d, drive));
     ASSERT_TRUE(d.worker()->wait(5000));
 
+    GWCommandListEntry lateJoin;
+    lateJoin.command = GWCommandListEntry::Join;
+    lateJoin.value = QStringLiteral("B07");
     GWCommandListEntry late;
     late.command = GWCommandListEntry::Read;
     late.pmu = pmus.first();
     late.reg = 0x0002;
+    d.worker()->append(&lateJoin);
     d.worker()->append(&late);
     d.slotGWCommandThreadFinished();  // as if the run had ended just after the append
     ASSERT_TRUE(fwtest::pumpUntil([&] { return readsOf(0x2108) == 2 && d.worker()->isFinished(); }, 20000));
     ASSERT_TRUE(fwtest::pumpUntil([&] { return int(lines(drive).count(QStringLiteral("Done"))) == 2; }));
+    EXPECT_EQ(lines(drive).mid(3), (QStringList{QStringLiteral("Joined B07"), QStringLiteral("Fixture 00B70008 succeeded"),
+                                                QStringLiteral("Done")}));
     EXPECT_FALSE(late.result.isEmpty());
     EXPECT_FALSE(d.worker()->hasCommands());
 }
