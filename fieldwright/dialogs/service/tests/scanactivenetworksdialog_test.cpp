@@ -100,6 +100,10 @@ TEST_F(ScanTest, SortsByNameOrSignalAndKeepsTheChoice)
         drive.screenshot(QStringLiteral("scanactivenetworks"));
     }
     QSettings().sync();
+    // The test's own home, never the user's settings.
+    EXPECT_TRUE(QSettings().fileName().startsWith(qEnvironmentVariable("HOME") + QLatin1Char('/')))
+        << QSettings().fileName().toStdString();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("sortByRssi")).toBool());
     ScanActiveNetworksDialog again;
     fwtest::DialogDriver drive(&again);
     EXPECT_TRUE(drive.find<QCheckBox>(QStringLiteral("sortByRssi_checkBox"))->isChecked());
