@@ -254,6 +254,28 @@ TEST_F(CommandListTest, BifurcatedJoinCountsOnlyWhenTheSegmentJoins)
     }
 }
 
+// Entries the worker cannot run end the run where they stand; the ones behind stay.
+TEST_F(CommandListTest, IllegalEntriesEndTheRun)
+{
+    auto* bogus = join("nonsense");
+    auto* orphan = read(nullptr);
+    auto* unknown = read(f1.get());
+    unknown->command = 7;
+    const QList<std::pair<GWCommandListEntry*, QStringList>> cases = {
+        {bogus, {QStringLiteral("error:Illegal network id"), QStringLiteral("finished")}},
+        {orphan, {QStringLiteral("error:No PMU or Sensor"), QStringLiteral("finished")}},
+        {unknown, {QStringLiteral("finished")}},
+        {nullptr, {QStringLiteral("finished")}},
+    };
+    for (const auto& [entry, events] : cases) {
+        worker->clear();
+        GWCommandListEntry* behind = read(f2.get());
+        EXPECT_EQ(runList({entry, behind}), events) << host.entries.indexOf(entry);
+        EXPECT_EQ(worker->commands(), QList<GWCommandListEntry*>{behind});
+    }
+    EXPECT_EQ(unicastReads(*peer), 0);
+}
+
 // Cancelled while it waits for an answer: the join fails silently and the lock goes back.
 TEST_F(CommandListTest, CancelDuringTheQuestionFailsTheJoinSilently)
 {

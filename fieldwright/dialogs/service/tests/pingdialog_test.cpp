@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTest>
 #include <QTextEdit>
 
 #include <memory>
@@ -210,6 +211,37 @@ TEST_F(PingTest, EntriesLeftAtTheEndOfARunAreRun)
                                                 QStringLiteral("Done")}));
     EXPECT_FALSE(late.result.isEmpty());
     EXPECT_FALSE(d.worker()->hasCommands());
+}
+
+// Opened without a device: the warning, then the chooser on A01, stepped by
+// the buttons and the keys.
+TEST(PingDialog, WithoutADeviceWarnsAndOpensOnA01)
+{
+    ScriptedPrompts prompts;
+    PingDialog d({}, {});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("ERROR"));
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("No PMU or Sensor selected"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Ping"));
+    EXPECT_EQ(drive.text(QStringLiteral("lightSNtitle_label")), QStringLiteral("Serial Number:"));
+    EXPECT_FALSE(drive.find<QCheckBox>(QStringLiteral("netDefault_checkBox"))->isChecked());
+    EXPECT_FALSE(drive.find<QCheckBox>(QStringLiteral("anyNetwork_checkBox"))->isChecked());
+    EXPECT_EQ(drive.text(QStringLiteral("pingFixture_pushButton")), QStringLiteral("Ping"));
+    d.show();
+    auto choice = [&] {
+        return drive.find<QComboBox>(QStringLiteral("netGroup_comboBox"))->currentText()
+               + drive.find<QComboBox>(QStringLiteral("netFreq_comboBox"))->currentText();
+    };
+    EXPECT_EQ(choice(), QStringLiteral("A01"));
+    EXPECT_TRUE(drive.click(QStringLiteral("networkDown_toolButton")));
+    EXPECT_EQ(choice(), QStringLiteral("H16"));
+    QTest::keyClick(&d, Qt::Key_U);
+    EXPECT_EQ(choice(), QStringLiteral("A01"));
+    EXPECT_TRUE(drive.setChecked(QStringLiteral("netDefault_checkBox"), true));
+    for (const char* name : {"snEntry_other_label", "netGroup_comboBox", "netFreq_comboBox", "networkUp_toolButton",
+                             "networkDown_toolButton"})
+        EXPECT_FALSE(drive.isEnabled(QString::fromLatin1(name))) << name;
 }
 
 // Opened on the factory default network for a sensor: "Joined" with its
