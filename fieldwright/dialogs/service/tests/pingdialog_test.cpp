@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTextBlock>
@@ -211,6 +212,27 @@ TEST_F(PingTest, EntriesLeftAtTheEndOfARunAreRun)
                                                 QStringLiteral("Done")}));
     EXPECT_FALSE(late.result.isEmpty());
     EXPECT_FALSE(d.worker()->hasCommands());
+}
+
+// Done during a read ends the worker at once; the dialog going frees the
+// entries after it and lets the adapter leave the network.
+TEST_F(PingTest, DoneDuringAReadEndsTheWorker)
+{
+    fixture(0x00B70009, 0x2109, "B07", true);
+    auto d = std::make_unique<PingDialog>(pmus, QList<Sensor_Remote*>{});
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return readsOf(0x2109) > 0; }, 20000));
+    EXPECT_TRUE(peer->core().onNetwork());
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(drive.click(QStringLiteral("done_pushButton")));
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_TRUE(d->worker()->isCancelled());
+    d.reset();
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_FALSE(peer->core().onNetwork());
 }
 
 // Opened without a device: the warning, then the chooser on A01, stepped by
