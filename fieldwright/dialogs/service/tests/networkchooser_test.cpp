@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "adapterjoin.h"
+#include "adapterseams.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
