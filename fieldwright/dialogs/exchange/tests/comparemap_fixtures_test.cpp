@@ -406,3 +406,26 @@ TEST_F(CompareFixturesTest, CreatedFixtureOutlivesReloadsPatchesAndTheDialog)
     EXPECT_EQ(destroyed, 1);
     EXPECT_TRUE(open->m_pmus.isEmpty());
 }
+
+// Zone rows match by name, fixture creation by uuid.
+TEST_F(CompareFixturesTest, CreatedFixtureWhoseZoneUuidIsNewGetsASecondZoneOfThatName)
+{
+    RVZone* mine = firstZone(*open);
+    RVZone* theirs = firstZone(cmp);
+    theirs->m_description = QStringLiteral("theirs");
+    const QUuid uuid = theirs->m_uuid;
+    ASSERT_NE(uuid, mine->m_uuid);
+    fixture(cmp, 0x95, QStringLiteral("Desk"), theirs);
+    auto d = compareModel();
+    keepOnly(*d, {kFixture});
+    apply(*d);
+
+    ASSERT_EQ(open->m_zones.size(), 2);
+    RVZone* second = open->getRVZonebyUUID(uuid);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_name, QStringLiteral("Zone 0001"));
+    EXPECT_EQ(second->m_description, QStringLiteral("theirs"));
+    ASSERT_NE(open->getPMUbySN(0x95), nullptr);
+    EXPECT_EQ(open->getPMUbySN(0x95)->m_zoneId, second->m_zoneId);
+    EXPECT_NE(second->m_zoneId, mine->m_zoneId);
+}
