@@ -424,9 +424,9 @@ void EmberGateway::startDiscoverTimeout(int ms)
                       .arg(clock()->timeOfDay().addMSecs(ms).toString(QStringLiteral("hh:mm:ss.zzz AP")));
     QMutexLocker locker(&m_discoverTimerLock);
     delete m_discoverTimer.data();
-    auto* timer = new QTimer;
+    KXClockTimer* timer = clock()->createTimer(nullptr);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &EmberGateway::slotDiscoverTimeout, Qt::DirectConnection);
+    connect(timer, &KXClockTimer::timeout, this, &EmberGateway::slotDiscoverTimeout, Qt::DirectConnection);
     m_discoverTimer = timer;
     timer->start(ms);
 }
@@ -434,12 +434,12 @@ void EmberGateway::startDiscoverTimeout(int ms)
 void EmberGateway::resetDiscoverTimeout(int ms)
 {
     QMutexLocker locker(&m_discoverTimerLock);
-    QTimer* timer = m_discoverTimer.data();
+    KXClockTimer* timer = m_discoverTimer.data();
     if (!timer) {
         EZLOG(200) << "NULL timer!";
         return;
     }
-    QMetaObject::invokeMethod(timer, &QTimer::stop, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(timer, [timer] { timer->stop(); }, Qt::QueuedConnection);
     EZLOG(200) << QStringLiteral("Resetting discover timeout at %1")
                       .arg(clock()->timeOfDay().addMSecs(ms).toString(QStringLiteral("hh:mm:ss.zzz AP")));
     QMetaObject::invokeMethod(timer, [timer, ms] { timer->start(ms); }, Qt::QueuedConnection);
