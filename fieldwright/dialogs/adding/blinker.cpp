@@ -105,6 +105,9 @@ void Blinker::run()
             m_fixture->setRegister(kBlinkModeRegister, QStringLiteral("020004"));
             sleepMs(kBlinkModeMs);
         } while (!isCancelled());
+        // The end of the blink mode goes out although the stop is set.
+        static const std::atomic<bool> s_neverStopped {false};
+        KXWorker::StopFlagScope scope(s_neverStopped);
         m_fixture->setRegister(kBlinkModeRegister, QStringLiteral("000000"));
         return;
     }

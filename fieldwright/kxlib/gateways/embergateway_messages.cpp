@@ -1,5 +1,6 @@
 // EmberGateway: APS send primitives, device messages received, device discovery.
 
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <cmath>
@@ -306,11 +307,15 @@ void EmberGateway::readDiscoveryAnswer(const QString& text, quint16 sender, int 
         if (!ok) {
             EZLOG(1) << "ERROR: Invalid sn" << group;
         } else {
-            auto* pmu = new PMU_Remote(static_cast<unsigned long>(sn), sender);
-            pmu->setGateway(this);
-            // Made on the link thread, which runs no event loop; the gateway's thread keeps it.
-            pmu->moveToThread(thread());
-            emit signalPMUDiscovered(pmu);
+            // The receiver owns the record; with none (the page stopped listening
+            // while the round runs out) nobody would delete it.
+            if (isSignalConnected(QMetaMethod::fromSignal(&Gateway::signalPMUDiscovered))) {
+                auto* pmu = new PMU_Remote(static_cast<unsigned long>(sn), sender);
+                pmu->setGateway(this);
+                // Made on the link thread, which runs no event loop; the gateway's thread keeps it.
+                pmu->moveToThread(thread());
+                emit signalPMUDiscovered(pmu);
+            }
         }
     } else {
         bool ok = false;

@@ -93,8 +93,7 @@ AddFixturesDialog::~AddFixturesDialog()
         QSettings().setValue(kPathKey, path);
 
     // The blinker goes before the fixture it blinks.
-    delete m_blinker;
-    m_blinker = nullptr;
+    interruptBlink();
     deleteDiscoverPMU();
     deleteReadCharacterizations();
 }

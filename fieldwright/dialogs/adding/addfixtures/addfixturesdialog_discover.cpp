@@ -282,7 +282,7 @@ void AddFixturesDialog::discoverOnNetwork(bool join)
         QComboBox* masks = m_ui->discover_chMask_comboBox;
         if (masks->currentIndex() >= 1) {
             m_chMask = quint64(masks->currentData().toInt());
-            KXDebug(700, Q_FUNC_INFO) << QStringLiteral("Custom channel mask: %1").arg(m_chMask, 8, 16, QLatin1Char('0'));
+            KXDebug(700, Q_FUNC_INFO) << qPrintable(QStringLiteral("Custom channel mask: %1").arg(m_chMask, 8, 16, QLatin1Char('0')));
         } else {
             m_chMask = RVNetwork::chmaskFromNwid(nwid);
         }
@@ -329,10 +329,10 @@ bool AddFixturesDialog::joinNetwork()
     const bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
     const QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
     if (valid && nwid == m_joinedNetwork) {
-        KXDebug(100, Q_FUNC_INFO) << "Already joined to" << QStringLiteral("\"%1\"").arg(nwid);
+        KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
         return true;
     }
-    KXDebug(100, Q_FUNC_INFO) << "Joining" << QStringLiteral("\"%1\"").arg(nwid);
+    KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
     const KXResult r = GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true,
                                                               unsigned(m_discoverRadius), false);
     if (!r.isSuccess())
@@ -356,7 +356,7 @@ void AddFixturesDialog::slot_pmuDiscovered(PMU* pmu)
     record->setGateway(nullptr);
     const QString sn = pmu->getEESNStr();
     const quint16 address = quint16(pmu->m_wsrc);
-    KXDebug(100, Q_FUNC_INFO) << QStringLiteral("Discovered %1 %2").arg(sn).arg(address, 4, 16, QLatin1Char('0'));
+    KXDebug(100, Q_FUNC_INFO) << qPrintable(QStringLiteral("Discovered %1 %2").arg(sn).arg(address, 4, 16, QLatin1Char('0')));
     ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(pmu->m_EEsn), address, true);
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter)
@@ -489,7 +489,8 @@ void AddFixturesDialog::discover_start_blinker()
 
 void AddFixturesDialog::slot_discover_blinkerStatus(bool ok, QString text, bool error)
 {
-    KXDebug(200, Q_FUNC_INFO) << "from" << sender() << (sender() ? sender()->thread() : nullptr);
+    KXDebug(200, Q_FUNC_INFO) << "from" << static_cast<const void*>(sender())
+                              << static_cast<const void*>(sender() ? sender()->thread() : nullptr);
     // A report of a blinker already ended says nothing of the page now.
     if (sender() && sender() != m_blinker)
         return;
