@@ -38,6 +38,7 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "shortaddresscache.h"
 #include "signalstrengthitem.h"
 #include "workerkit.h"
 
@@ -50,6 +51,7 @@ constexpr quint64 kBlinkModeFirmware = 0x010104170C01ull;  // 1.1.4
 constexpr quint64 kHandBlinkFirmware = 0x010103170C01ull;  // 1.1.3
 constexpr quint32 kFirst = 0x0A000011;
 constexpr quint32 kSecond = 0x0A000022;
+constexpr quint32 kThird = 0x0A000033;
 
 QString snText(quint32 sn)
 {
@@ -110,6 +112,9 @@ protected:
         peer->core().addNetwork({RVNetwork::panidFromNwid(fdn), shortPan,
                                  quint8(std::countr_zero(RVNetwork::chmaskFromNwid(fdn))), -50});
         model = std::make_unique<RVModel>();
+        // Addresses found by an earlier test are not this one's.
+        for (quint32 sn : {kFirst, kSecond, kThird})
+            ShortAddressCache::Instance()->removeAddressForSN(sn);
     }
     void TearDown() override
     {
@@ -286,8 +291,8 @@ TEST_F(DiscoverRoadTest, AnswersFillTheTableStrongestFirst)
     fwtest::moveClock(uiClock, 100);
     EXPECT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("discover_network_comboBox")));
-    peer->core().addFixture(0x0A000033, 0x3333, -40);
-    ASSERT_TRUE(peer->core().queueDiscoveryAnswer(0x0A000033, -40));
+    peer->core().addFixture(kThird, 0x3333, -40);
+    ASSERT_TRUE(peer->core().queueDiscoveryAnswer(kThird, -40));
     peer->flushCallbacks();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return !log.matching(QStringLiteral("DISCOVER REPLY sn: 0A000033")).isEmpty(); },
                                   5000));
@@ -493,9 +498,10 @@ TEST_F(BlinkerTest, HandBlinkBelowFirmware114)
         QString dark;
     };
     for (const Case& c : {Case {kFirst, true, QStringLiteral("4001")}, Case {kSecond, false, QStringLiteral("8001")}}) {
-        FixtureUnit& unit = peer->core().addFixture(c.sn, quint16(c.sn));
+        const quint16 address = c.sn == kFirst ? 0x1111 : 0x2222;
+        FixtureUnit& unit = peer->core().addFixture(c.sn, address);
         unit.setFirmwareVersion(kHandBlinkFirmware);
-        PMU_Remote fixture(c.sn, quint16(c.sn));
+        PMU_Remote fixture(c.sn, address);
         {
             Blinker b(adapter(), &fixture, c.useMinimum, 1000);
             b.start();
