@@ -489,10 +489,13 @@ void AddFixturesDialog::discover_start_blinker()
 
 void AddFixturesDialog::slot_discover_blinkerStatus(bool ok, QString text, bool error)
 {
-    KXDebug(200, Q_FUNC_INFO) << "from" << static_cast<const void*>(sender())
-                              << static_cast<const void*>(sender() ? sender()->thread() : nullptr);
-    // A report of a blinker already ended says nothing of the page now.
-    if (sender() && sender() != m_blinker)
+    // A report still queued from a blinker already ended says nothing of the
+    // page now (and that blinker is gone: only its address is compared).
+    QObject* from = sender();
+    const bool current = from && from == m_blinker;
+    // The blinker is its own thread: the sender names both.
+    KXDebug(200, Q_FUNC_INFO) << "from blinker thread" << static_cast<const void*>(from);
+    if (from && !current)
         return;
     if (ok) {
         m_ui->discover_next_pushButton->setEnabled(true);

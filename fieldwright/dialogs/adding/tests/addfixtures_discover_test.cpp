@@ -420,6 +420,62 @@ TEST_F(DiscoverRoadTest, SelectionDuringARoundActsAtItsEnd)
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("discover_network_comboBox")));
 }
 
+// Scanning adds each network of the air once, never one with another short
+// PAN id, and keeps the chosen entry.
+TEST_F(DiscoverRoadTest, ScanAddsEachStandardNetworkOnce)
+{
+    const auto air = [](const char* id, bool standard) {
+        const QString nwid = QString::fromLatin1(id);
+        quint32 group = 0, freq = 0;
+        bool encrypted = false;
+        quint16 shortPan = 0;
+        RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted);
+        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
+        return fwpeer::EzspCoprocessor::AirNetwork {RVNetwork::panidFromNwid(nwid), quint16(standard ? shortPan : shortPan ^ 0x0F0F),
+                                                    quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -55};
+    };
+    peer->core().addNetwork(air("B07", true));
+    peer->core().addNetwork(air("B07", true));  // heard twice
+    peer->core().addNetwork(air("C02", false));
+    openPage();
+    QComboBox* combo = dialog->ui()->discover_network_comboBox;
+    for (const char* expected : {"Scanning found and added 1 KX network", "Scanning found no additional KX networks"}) {
+        ASSERT_TRUE(drive->click(QStringLiteral("discover_scanNetworks_pushButton")));
+        EXPECT_FALSE(drive->isEnabled(QStringLiteral("discover_scanNetworks_pushButton")));
+        fwtest::moveClock(uiClock, 100);
+        EXPECT_EQ(status(), QString::fromLatin1(expected));
+        EXPECT_TRUE(drive->isEnabled(QStringLiteral("discover_scanNetworks_pushButton")));
+        EXPECT_EQ(combo->currentIndex(), 0);
+        EXPECT_EQ(combo->currentText(), RVNetwork::s_FactoryDefaultNwidStr);
+    }
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("B07"));
+    fwtest::moveClock(uiClock, 2000);
+    EXPECT_TRUE(status().isEmpty());
+}
+
+// With the map's encryption on, a double click takes nothing; without, it
+// takes the row's fixture to the configure page.
+TEST_F(DiscoverRoadTest, DoubleClickTakesTheRowUnlessEncrypted)
+{
+    peer->core().addFixture(kFirst, 0x1111, -60);
+    AddFixturesDialog& d = openPage();
+    pressDiscover();
+    ASSERT_TRUE(waitForRows(1));
+    endRound();
+    model->m_encryptionEnabled = true;
+    d.on_discover_tableWidget_itemDoubleClicked(table()->item(0, 1));
+    EXPECT_EQ(d.ui()->topLevel_stackedWidget->currentWidget(), d.ui()->discover_page);
+    EXPECT_EQ(d.m_pmu, nullptr);
+    model->m_encryptionEnabled = false;
+    d.on_discover_tableWidget_itemDoubleClicked(table()->item(0, 1));
+    EXPECT_EQ(d.ui()->topLevel_stackedWidget->currentWidget(), d.ui()->sharedConfig_page);
+    ASSERT_NE(d.m_pmu, nullptr);
+    EXPECT_EQ(d.m_pmu->m_EEsn, kFirst);
+    EXPECT_EQ(d.m_pmu->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
+    EXPECT_EQ(rows(), 0);
+}
+
 // The adapter released under a running blinker: the blinker keeps its hold,
 // ends when destroyed, and the adapter goes after it.
 TEST_F(DiscoverRoadTest, ReleasedAdapterUnderARunningBlinker)
