@@ -20,13 +20,12 @@
 #include <vector>
 
 #include "addfixturesdialog.h"
+#include "adapterseams.h"
 #include "addfixturesdialog_form.h"
 #include "blinker.h"
 #include "dialogdriver.h"
-#include "discoveryagent.h"
 #include "embergateway.h"
 #include "ezsptypes.h"
-#include "gateway_usb_ember.h"
 #include "globalgateway.h"
 #include "logcapture.h"
 #include "offsetclock.h"
@@ -37,7 +36,6 @@
 #include "rvnetwork.h"
 #include "rvzone.h"
 #include "scriptedprompts.h"
-#include "serialthread_ember.h"
 #include "shortaddresscache.h"
 #include "signalstrengthitem.h"
 #include "workerkit.h"
@@ -91,17 +89,12 @@ protected:
         gwClock.setFastPause(true);
         uiClock.setFastPause(true);
         uiClock.setStepPerPause(50);
-        gg->setClock(&clock);
-        DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (peer && peer->isOpen() && QFile::exists(peer->slavePath()))
-                ports.append({peer->slavePath(), peer->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
-            return ports;
-        });
-        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-            g->setClock(&gwClock);
-            g->serialThread()->setClock(&gwClock);
-        });
+        seams = std::make_unique<fwtest::AdapterSeams>(
+            [this] {
+                return peer && peer->isOpen() && QFile::exists(peer->slavePath()) ? QStringList {peer->slavePath()}
+                                                                                 : QStringList {};
+            },
+            &clock, &gwClock);
         peer = std::make_unique<RadioCoprocessorPty>();
         const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
         quint32 group = 0, freq = 0;
@@ -122,11 +115,7 @@ protected:
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
         dialog.reset();
-        gg->deleteGateway();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DiscoveryAgent::setPortLister({});
-        DiscoveryAgent::setUsbGatewaySetup({});
-        gg->setClock(nullptr);
+        seams.reset();
         model.reset();
         peer.reset();
         QSettings().clear();
@@ -193,6 +182,7 @@ protected:
     fwtest::OffsetClock uiClock;
     fwtest::CurrentClockScope uiClockScope {&uiClock};
     std::unique_ptr<RadioCoprocessorPty> peer;
+    std::unique_ptr<fwtest::AdapterSeams> seams;
     ScriptedPrompts prompts;
     fwtest::RecordingHost host;
     std::unique_ptr<RVModel> model;
