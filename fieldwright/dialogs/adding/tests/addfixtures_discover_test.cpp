@@ -410,6 +410,26 @@ TEST_F(DiscoverRoadTest, SelectionDuringARoundActsAtItsEnd)
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("discover_network_comboBox")));
 }
 
+// Clear empties the table and leaves the page idle; the round still running
+// fills it again.
+TEST_F(DiscoverRoadTest, ClearEmptiesTheTableWhileTheRoundGoesOn)
+{
+    peer->core().addFixture(kFirst, 0x1111, -60);
+    openPage();
+    pressDiscover();
+    ASSERT_TRUE(waitForRows(1));
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_clear_pushButton")));
+    EXPECT_EQ(rows(), 0);
+    for (const char* name : {"discover_clear_pushButton", "discover_next_pushButton"})
+        EXPECT_FALSE(drive->isEnabled(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_TRUE(drive->isEnabled(QStringLiteral("discover_network_comboBox")));
+    ASSERT_TRUE(peer->core().queueDiscoveryAnswer(kFirst, -58));
+    peer->flushCallbacks();
+    ASSERT_TRUE(waitForRows(1));
+    EXPECT_EQ(table()->item(0, 1)->data(Qt::UserRole).toInt(), -58);
+}
+
 // Scanning adds each network of the air once, never one with another short
 // PAN id, and keeps the chosen entry.
 TEST_F(DiscoverRoadTest, ScanAddsEachStandardNetworkOnce)
