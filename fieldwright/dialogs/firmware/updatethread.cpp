@@ -347,8 +347,10 @@ void UpdateThread::leaveHeldNetwork()
 {
     if (!m_holdsNetworkLock)
         return;
+    // Leaving may clear the gateway's network id: the lock is that of the network it was on.
+    const QString nwid = m_gateway->getNetworkID();
     m_gateway->leaveNetwork();
-    NetworkLocker::Instance()->releaseNetworkLock(m_gateway->getNetworkID());
+    NetworkLocker::Instance()->releaseNetworkLock(nwid);
     m_holdsNetworkLock = false;
     m_adapterJoined = false;
 }
