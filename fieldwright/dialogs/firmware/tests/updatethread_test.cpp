@@ -21,6 +21,7 @@
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvzone.h"
+#include "sensor_remote.h"
 #include "updatethread.h"
 #include "workerkit.h"
 
@@ -269,11 +270,21 @@ TEST(UpdateThread, TheAdapterLeavesAndJoinsAtEveryChangeOfNetwork)
     fwpeer::FakeGateway adapter(Gateway::TypeUSBEmber, QString());
     adapter.setClock(&site.clock);
     QList<PMU_Remote*> nodes;
-    nodes << site.fixture(adapter, 0x71000031, "A01") << site.fixture(adapter, 0x71000032, "B01")
-          << site.fixture(adapter, 0x71000033, "A01");
+    nodes << site.fixture(adapter, 0x71000031, "A01") << site.fixture(adapter, 0x71000033, "A01");
+    // The node on B01 is a sensor: the worker reaches it through a transport of its own.
+    fwpeer::FixtureUnit& sensorUnit = adapter.addUnit(0x71000032);
+    sensorUnit.setClock([&site] { return site.clock.steadyMs(); });
+    sensorUnit.setRegister(0x41, "00001234");
+    sensorUnit.setVersionAfterBootload(site.newVersion);
+    auto* sensor = new Sensor_Remote(0x71000032, 0x0032);
+    sensor->m_zoneId = site.zone("B01")->m_zoneId;
+    site.model.m_sensors.append(sensor);
     auto w = site.worker("USB", adapter, {0x71000031, 0x71000032, 0x71000033});
     Site::joinByFake(*w, adapter);
     Page page(*w);
+    QList<unsigned long> newFirmware;
+    QObject::connect(w.get(), &UpdateThread::sigNewFirmware, &page,
+                     [&](unsigned long sn, unsigned long long) { newFirmware << sn; });
     ASSERT_TRUE(runToEnd(*w)) << page.all().toStdString();
 
     EXPECT_EQ(Site::joinsAndLeaves(adapter),
@@ -289,6 +300,9 @@ TEST(UpdateThread, TheAdapterLeavesAndJoinsAtEveryChangeOfNetwork)
     }
     EXPECT_EQ(page.succeeded, (QList<unsigned> {0x71000031, 0x71000032, 0x71000033}));
     EXPECT_TRUE(page.lines.contains("b 71000031/USB USB Wireless Adapter joined network A01")) << page.all().toStdString();
+    EXPECT_TRUE(newFirmware.contains(0x71000032));
+    EXPECT_TRUE(sensor->m_tbv);
+    EXPECT_EQ(sensor->m_gateway, nullptr);
     for (PMU_Remote* p : nodes)
         EXPECT_EQ(p->m_gateway, nullptr);
 }
