@@ -3,10 +3,12 @@
 #include "addfixturesdialoghandle.h"
 #include "comparemapdialog.h"
 #include "dialoghost.h"
+#include "downloadlogdialog.h"
 #include "lightdialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
+#include "mapinfodialog.h"
 #include "preferencesdialog.h"
 #include "pushwizard.h"
 #include "prompts.h"
@@ -116,6 +118,26 @@ void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RV
         QObject::connect(&dialog, &CompareMapDialog::signalBackgroundImageLoaded, scene,
                          &MapGraphicsScene::slotBackgroundImageLoaded);
     dialog.exec();
+}
+
+void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu)
+{
+    DownloadLogDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+bool WidgetDialogFactory::runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration,
+                                               bool& configurationChanged, WorldScale& worldScale,
+                                               bool& worldScaleChanged)
+{
+    MapInfoDialog dialog(parent);
+    dialog.setSiteConfiguration(configuration);
+    dialog.setWorldScale(worldScale);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    configurationChanged = dialog.getSiteConfiguration(configuration);
+    worldScaleChanged = dialog.getWorldScale(worldScale);
+    return true;
 }
 
 bool WidgetDialogFactory::runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host)

@@ -25,6 +25,8 @@ class QWidget;
 class RVModel;
 class RVZone;
 class Sensor;
+class SiteConfiguration;
+class WorldScale;
 
 // What the select-many dialog was left with when accepted.
 struct SelectManyChoice
@@ -97,6 +99,16 @@ public:
     // images the scene. Nothing until that dialog exists.
     virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                MapGraphicsScene* scene);
+
+    // "Download Log" for the map's fixture record (null: none or several
+    // selected; only the cable road then), modally. Nothing until it exists.
+    virtual void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu);
+
+    // "Site Configuration" loaded from the two records, modally. When accepted
+    // (true) both records hold what the form holds and each flag tells whether
+    // its record changed since loading; otherwise nothing is touched.
+    virtual bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
+                                      WorldScale& worldScale, bool& worldScaleChanged);
 
     // "Sync Fixtures with Map" (op 0, sync and force sync) or "Verify Fixtures against Map"
     // (op 1) on the fixtures of the selected uuids preselected, modally; map changes reach the

@@ -80,6 +80,17 @@ QString DaliBus::query(const QList<int>& gears, quint8 opcode)
             return hex2(c.dtr1) + QStringLiteral("01");
         case 0x9D:  // QUERY CONTENT DTR2
             return hex2(c.dtr2) + QStringLiteral("01");
+        case 0x99:  // QUERY DEVICE TYPE
+            if (c.deviceTypes.isEmpty())
+                continue;
+            c.nextDeviceType = 0;
+            return hex2(c.deviceTypes.size() == 1 ? c.deviceTypes.first() : 0xFF) + QStringLiteral("01");
+        case 0xA7:  // QUERY NEXT DEVICE TYPE
+            if (c.deviceTypes.size() < 2)
+                continue;
+            if (c.nextDeviceType >= c.deviceTypes.size())
+                return QStringLiteral("FE01");
+            return hex2(c.deviceTypes.at(c.nextDeviceType++)) + QStringLiteral("01");
         case 0xA0:  // QUERY ACTUAL LEVEL
             return hex2(c.level) + QStringLiteral("01");
         case 0xA2:  // QUERY MIN LEVEL

@@ -22,6 +22,10 @@ struct DaliChild
     quint8 dtr0 = 0;
     quint8 dtr1 = 0;
     quint8 dtr2 = 0;
+    // Device types QUERY DEVICE TYPE reports: none (the gear does not answer), one, or
+    // several (0xFF, then each by QUERY NEXT DEVICE TYPE, then 0xFE).
+    QList<quint8> deviceTypes;
+    int nextDeviceType = 0;
 
     // The nine curve values kept in bank 2.
     QList<int> curve() const;

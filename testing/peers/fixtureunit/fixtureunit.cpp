@@ -107,6 +107,17 @@ QStringList FixtureUnit::answerRegister(const QString& head, const QString& valu
     const quint32 reg = head.mid(1).toUInt(nullptr, 16);
     if (!firmwareHasLocked(reg))
         return error(s_badArgument);
+    if (head[0] == QLatin1Char('G') && !hasValue) {
+        // Enumeration and power analysis still running.
+        if (reg == 0x68 && m_enumerationBusyLeft > 0) {
+            --m_enumerationBusyLeft;
+            return {head + QStringLiteral(": FF")};
+        }
+        if (reg >= 0x77 && reg <= 0x79 && m_powerBusyLeft[reg - 0x77] > 0) {
+            --m_powerBusyLeft[reg - 0x77];
+            return {head + QStringLiteral(": FFFFFFFF")};
+        }
+    }
     if (head[0] == QLatin1Char('G') && !hasValue && m_now && reg == 0x0C)
         return {head + QStringLiteral(": ") + hex(m_uptimeStart + quint64(std::max<qint64>(0, nowMs() - m_bootMs) / 1000), 8)};
     if (head[0] == QLatin1Char('G') && !hasValue && reg == 0x7C)
@@ -195,10 +206,15 @@ QStringList FixtureUnit::answerBang(const QString& request)
     }
     if (request == QLatin1String("!Y")) {
         m_registers.insert(0x68, hex(quint64(m_dali.childCount()), 2));
+        m_enumerationBusyLeft = m_enumerationBusyPolls;
         return ok();
     }
     if (request == QLatin1String("!A")) {
         ++m_powerAnalyses;
+        for (int i = 0; i < 3; ++i) {
+            m_registers.insert(0x77 + i, m_hasPowerResult ? hex(m_powerResult[i], 8) : QStringLiteral("FFFFFFFF"));
+            m_powerBusyLeft[i] = m_powerBusyPolls;
+        }
         return ok();
     }
     return error(s_unknownCommand);
@@ -637,6 +653,22 @@ QStringList FixtureUnit::bootloadRequests() const
 {
     QMutexLocker locker(&m_lock);
     return m_bootloads;
+}
+
+void FixtureUnit::setEnumerationBusyPolls(int polls)
+{
+    QMutexLocker locker(&m_lock);
+    m_enumerationBusyPolls = polls;
+}
+
+void FixtureUnit::setPowerAnalysisResult(quint32 p0, quint32 p1, quint32 p100, int busyPolls)
+{
+    QMutexLocker locker(&m_lock);
+    m_hasPowerResult = true;
+    m_powerResult[0] = p0;
+    m_powerResult[1] = p1;
+    m_powerResult[2] = p100;
+    m_powerBusyPolls = busyPolls;
 }
 
 int FixtureUnit::powerAnalyses() const

@@ -72,6 +72,12 @@ public:
     int addDaliChild(const DaliChild& child = DaliChild());
     DaliChild daliChild(int index) const;
 
+    // "!Y" leaves 0x68 at 255 (still enumerating) for the next polls reads of it.
+    void setEnumerationBusyPolls(int polls);
+    // What "!A" measures (mW), and for how many reads of each of 0x77 to 0x79 it leaves
+    // "FFFFFFFF" (not ready). Without this call "!A" leaves them not ready for good.
+    void setPowerAnalysisResult(quint32 p0, quint32 p1, quint32 p100, int busyPolls = 0);
+
     SerialNetModule radio() const;
     void setRadio(const SerialNetModule& module);
 
@@ -167,6 +173,12 @@ private:
     QStringList m_bootloads;
     int m_reboots = 0;
     int m_powerAnalyses = 0;
+    int m_enumerationBusyPolls = 0;
+    int m_enumerationBusyLeft = 0;
+    bool m_hasPowerResult = false;
+    quint32 m_powerResult[3] = {};
+    int m_powerBusyPolls = 0;
+    int m_powerBusyLeft[3] = {};
     std::function<qint64()> m_now;
     qint64 m_bootMs = 0;
     quint32 m_uptimeStart = 0;

@@ -48,13 +48,13 @@ AddFixturesDialog::AddFixturesDialog(RVModel* model, bool replaceMode, DialogHos
     m_usbConnectProgressTimer = clock->createTimer(this);
     m_usbConnectProgressTimer->setInterval(1000);
     m_usbAccessTimer = clock->createTimer(this);
-    m_usbAccessTimer->setSingleShot(true);
     m_usbDisconnectTimer = clock->createTimer(this);
     m_discoverWaitTimer = clock->createTimer(this);
     m_discoverWaitTimer->setSingleShot(true);
 
     sharedIntro_page_setup();
     usbConnect_page_setup();
+    usbAccess_page_setup();
     sharedIdentify_page_setup();
     sharedConfig_page_setup();
     sharedProgram_page_setup();

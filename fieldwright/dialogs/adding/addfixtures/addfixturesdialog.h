@@ -134,6 +134,7 @@ public:
     QString m_savedFixtureName;
     quint64 m_prodCode = 0;
     QDateTime m_usbAccessStart;
+    qint64 m_usbAccessStartMs = 0;  // on the clock's steady time: the settling is measured there
     int m_progressDots = 0;
     QThread* m_blinker = nullptr;
     QList<QUuid> m_addedKXAs;
@@ -151,6 +152,11 @@ public:
     int m_discoverSelectedRow = -1;
     bool m_discovering = false;
     QString m_discoverJoinedNetwork;
+    // Where the dialog's network join reports.
+    QLabel* m_joinStatusLabel = nullptr;
+
+    // The address the fixture messages send the user to (setting "supportEmail").
+    static QString supportEmail();
 
 signals:
     void sigPMUSelected(PMU* pmu);
@@ -167,7 +173,10 @@ public slots:
     void sharedIntro_page_start();
     void sharedIntro_page_finish();
     void usbConnect_page_start();
+    void usbConnect_page_poll();
+    void slot_updateUsbConnectProgress();
     void usbAccess_page_start();
+    void usbAccess_page_update();
     void sharedIdentify_page_start();
     void sharedIdentify_page_finish();
     void sharedConfig_page_start();
@@ -208,8 +217,20 @@ private:
     void endPass();
     void deleteReadCharacterizations();
 
+    // The USB road's and the program page's steps.
+    static QString safeModeText(unsigned long state);
+    void releaseUsbPMU();
+    void showProgramPage();
+    bool usbFixtureGone();
+    void setRedStatus(const QString& text);
+    bool checkSafeMode();
+    bool repairBadSerial(PMU* record, const char* fn);
+    void setAdapterSettings(PMU* record, QComboBox* children, QComboBox* characterizations);
+    void noteAddedKXA(PMU* record, const RVZone* zone);
+
     void sharedIntro_page_setup();
     void usbConnect_page_setup();
+    void usbAccess_page_setup();
     void sharedIdentify_page_setup();
     void sharedConfig_page_setup();
     void sharedProgram_page_setup();

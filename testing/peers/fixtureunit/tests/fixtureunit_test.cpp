@@ -189,6 +189,45 @@ TEST(FixtureUnit, DaliBusAnswersFramesAndMemoryBanks)
     EXPECT_EQ(unit.handle("YZZ"), QStringList {"ERROR: 02"});
 }
 
+// Device types by QUERY DEVICE TYPE and QUERY NEXT DEVICE TYPE; enumeration and power
+// analysis that report "still running" for a number of reads.
+TEST(FixtureUnit, DeviceTypesAndRunningAnalyses)
+{
+    FixtureUnit unit;
+    fwpeer::DaliChild several;
+    several.deviceTypes = {0x06, 0x33};
+    fwpeer::DaliChild one;
+    one.deviceTypes = {0x06};
+    unit.addDaliChild(several);
+    unit.addDaliChild(one);
+    unit.addDaliChild();
+    struct Step { QString request; QString value; };
+    const Step steps[] = {
+        {"Y019900", "FF01"}, {"Y01a700", "0601"}, {"Y01a700", "3301"}, {"Y01a700", "FE01"},
+        {"Y019900", "FF01"}, {"Y01a700", "0601"},  // asked again, the walk starts over
+        {"Y039900", "0601"}, {"Y03a700", "0000"},  // one type: no next type
+        {"Y059900", "0000"},                       // a gear without device types does not answer
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(unit.handle(s.request), QStringList {s.request + ": " + s.value}) << s.request.toStdString();
+
+    unit.setEnumerationBusyPolls(2);
+    EXPECT_EQ(unit.handle("G0068"), QStringList {"G0068: 00"});  // before "!Y": as it stands
+    unit.handle("!Y");
+    for (const char* value : {"FF", "FF", "03", "03"})
+        EXPECT_EQ(unit.handle("G0068"), QStringList {QString("G0068: ") + value});
+
+    EXPECT_EQ(unit.handle("!A"), QStringList {"!A: OK"});
+    EXPECT_EQ(unit.handle("G0077"), QStringList {"G0077: FFFFFFFF"});  // no result set: never ready
+    unit.setPowerAnalysisResult(10, 20, 0x1234, 1);
+    unit.handle("!A");
+    for (const char* value : {"FFFFFFFF", "0000000A", "0000000A"})
+        EXPECT_EQ(unit.handle("G0077"), QStringList {QString("G0077: ") + value});
+    EXPECT_EQ(unit.handle("G0079"), QStringList {"G0079: FFFFFFFF"});
+    EXPECT_EQ(unit.handle("G0079"), QStringList {"G0079: 00001234"});
+    EXPECT_EQ(unit.powerAnalyses(), 2);
+}
+
 TEST(FixtureUnit, SerialNetRadioBehindTheWRequestsAndNetworkChanges)
 {
     FixtureUnit old(0x03000010);
