@@ -23,27 +23,11 @@
 using comparekit::box;
 using comparekit::cell;
 using comparekit::command;
+using comparekit::rowOf;
+using comparekit::rowsOf;
 using comparekit::table;
 
 namespace {
-
-// Which rows of the table are of one kind, as "item|comparison|open|command".
-QStringList rowsOf(CompareMapDialog& d, const QString& kind)
-{
-    QStringList rows;
-    for (int r = 0; r < table(d)->rowCount(); ++r)
-        if (cell(d, r, 1) == kind)
-            rows << QStringList {cell(d, r, 2), cell(d, r, 3), cell(d, r, 4), command(d, r)}.join(QLatin1Char('|'));
-    return rows;
-}
-
-int rowOf(CompareMapDialog& d, const QString& kind, const QString& item)
-{
-    for (int r = 0; r < table(d)->rowCount(); ++r)
-        if (cell(d, r, 1) == kind && cell(d, r, 2) == item)
-            return r;
-    return -1;
-}
 
 Gateway* gateway(RVModel& model, quint64 sn, const QString& nwid, const QString& address = QString(), bool dhcp = true)
 {
@@ -88,35 +72,7 @@ Meter* meter(RVModel& model, const QUuid& uuid)
     return m;
 }
 
-class CompareDevicesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { open = std::make_unique<RVModel>(); }
-
-    // The dialog over the comparison model as written to a file, after its first run.
-    std::unique_ptr<CompareMapDialog> compare()
-    {
-        const QString path = dir.filePath(QStringLiteral("comparison.map"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(comparekit::mapText(cmp).toUtf8());
-        file.close();
-        auto dialog = std::make_unique<CompareMapDialog>(path, open.get(), host);
-        dialog->show();
-        clock.advance(10);
-        return dialog;
-    }
-
-    void apply(CompareMapDialog& d) { fwtest::DialogDriver(&d).click(QStringLiteral("applyFd_pushButton")); }
-
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    fwtest::RecordingHost host;
-    fwtest::OffsetClock clock;
-    fwtest::CurrentClockScope clockScope {&clock};
-    RVModel cmp;
-    std::unique_ptr<RVModel> open;
-};
+using CompareDevicesTest = comparekit::CompareFixture;
 
 }  // namespace
 
