@@ -4,6 +4,7 @@
 // image. Sensor creation hands the comparison record over with handOverSensor.
 
 #include "comparemapdialog.h"
+#include "comparemaptext.h"
 
 #include <QMessageBox>
 #include <QRectF>
@@ -20,6 +21,10 @@
 #include "sensor.h"
 #include "sensorgroup.h"
 
+using comparetext::quoted;
+using comparetext::real;
+using comparetext::serialFromKey;
+
 namespace {
 
 const QString kGroup = QStringLiteral("Group");
@@ -28,16 +33,6 @@ const QString kImage = QStringLiteral("Background Image");
 const QString kSensor = QStringLiteral("Sensor");
 const QString kUnknownMime = QStringLiteral("unknown");
 
-QString real(double v)
-{
-    return QString::number(v, 'g', 6);
-}
-
-QString quoted(const QString& s)
-{
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 // Group and sensor group keys: an unsigned decimal number; anything else,
 // or a number beyond 32 bits, reads as 0.
 quint32 decimalKey(const QString& key)
@@ -45,16 +40,6 @@ quint32 decimalKey(const QString& key)
     bool ok = false;
     const quint32 v = key.toUInt(&ok, 10);
     return ok ? v : 0;
-}
-
-// Sensor keys: the serial number in hexadecimal; logs and fails otherwise.
-bool sensorSerial(const QString& key, quint64& sn, const char* handler)
-{
-    bool ok = false;
-    sn = key.toULongLong(&ok, 16);
-    if (!ok)
-        KXDebug(1, handler) << "BUG!" << key << "did not translate to a SN";
-    return ok;
 }
 
 QString sensorGroupKind(qint32 type)
@@ -390,7 +375,7 @@ void CompareMapDialog::fdCreateSensor(QString& key)
 {
     static const char* fn = "void CompareMapDialog::fdCreateSensor(QString&)";
     quint64 sn = 0;
-    if (!sensorSerial(key, sn, fn))
+    if (!serialFromKey(key, sn, fn))
         return;
     RVModel* cmp = comparisonModel();
     Sensor* source = cmp->getSensorBySN(sn);
@@ -422,7 +407,7 @@ void CompareMapDialog::fdPatchSensor(QString& key)
 {
     static const char* fn = "void CompareMapDialog::fdPatchSensor(QString&)";
     quint64 sn = 0;
-    if (!sensorSerial(key, sn, fn))
+    if (!serialFromKey(key, sn, fn))
         return;
     RVModel* cmp = comparisonModel();
     Sensor* source = cmp->getSensorBySN(sn);

@@ -72,7 +72,35 @@ Meter* meter(RVModel& model, const QUuid& uuid)
     return m;
 }
 
-using CompareDevicesTest = comparekit::CompareFixture;
+class CompareDevicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { open = std::make_unique<RVModel>(); }
+
+    // The dialog over the comparison model as written to a file, after its first run.
+    std::unique_ptr<CompareMapDialog> compare()
+    {
+        const QString path = dir.filePath(QStringLiteral("comparison.map"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(comparekit::mapText(cmp).toUtf8());
+        file.close();
+        auto dialog = std::make_unique<CompareMapDialog>(path, open.get(), host);
+        dialog->show();
+        clock.advance(10);
+        return dialog;
+    }
+
+    void apply(CompareMapDialog& d) { fwtest::DialogDriver(&d).click(QStringLiteral("applyFd_pushButton")); }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    fwtest::RecordingHost host;
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    RVModel cmp;
+    std::unique_ptr<RVModel> open;
+};
 
 }  // namespace
 

@@ -13,12 +13,6 @@
 #include "sensorgroup.h"
 #include "vibesensor.h"
 
-// Readable texts in failure messages.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 using comparekit::box;
 using comparekit::cell;
 using comparekit::rowOf;
@@ -27,7 +21,17 @@ using comparekit::table;
 
 namespace {
 
-using CompareGroupsTest = comparekit::CompareFixture;
+// Both maps hold the root group, as every map read or purged does.
+class CompareGroupsTest : public comparekit::CompareTest
+{
+protected:
+    void SetUp() override
+    {
+        CompareTest::SetUp();
+        open->createRootGroup();
+        cmp.createRootGroup();
+    }
+};
 
 Group* group(RVModel& model, const QString& name, const QString& parent = QString())
 {
@@ -114,7 +118,7 @@ TEST_F(CompareGroupsTest, GroupsMatchByNameAndCompareTheirParentsByName)
     group(*open, QStringLiteral("East"), QStringLiteral("Floor 1"));
     group(*open, QStringLiteral("West wing"));
 
-    auto d = compare();
+    auto d = compareModel();
     const QString east = QString::number(cmp.getGroupByName(QStringLiteral("East"))->m_id);
     const QString north = QString::number(cmp.getGroupByName(QStringLiteral("North wing"))->m_id);
     EXPECT_EQ(rowsOf(*d, QStringLiteral("Group")),
@@ -133,7 +137,7 @@ TEST_F(CompareGroupsTest, GroupsMatchByNameAndCompareTheirParentsByName)
 
     EXPECT_TRUE(prompts.asked.isEmpty());
     RVModel saved;
-    ASSERT_TRUE(comparekit::readBack(*open, dir, saved));
+    ASSERT_TRUE(comparekit::reread(*open, dir.filePath(QStringLiteral("saved.map")), saved));
     const auto parentOf = [&saved](const char* name) {
         Group* g = saved.getGroupByName(QLatin1String(name));
         return g ? saved.getGroupByID(g->m_parentId)->m_name : QStringLiteral("(missing)");
@@ -156,7 +160,7 @@ TEST_F(CompareGroupsTest, PatchThatWouldMakeAGroupItsOwnAncestorIsRefused)
     group(*open, QStringLiteral("Room"), QStringLiteral("Floor"));
     const QStringList before = groupTree(*open);
 
-    auto d = compare();
+    auto d = compareModel();
     const int buildingRow = rowOf(*d, QStringLiteral("Group"), QStringLiteral("Building"));
     const int floor = rowOf(*d, QStringLiteral("Group"), QStringLiteral("Floor"));
     ASSERT_GE(buildingRow, 0);
@@ -172,8 +176,30 @@ TEST_F(CompareGroupsTest, PatchThatWouldMakeAGroupItsOwnAncestorIsRefused)
                                                     "because \"Floor\" is already a child of \"Building\"."));
     EXPECT_EQ(prompts.asked[0].buttons, QMessageBox::Ok);
     RVModel saved;
-    ASSERT_TRUE(comparekit::readBack(*open, dir, saved));
+    ASSERT_TRUE(comparekit::reread(*open, dir.filePath(QStringLiteral("saved.map")), saved));
     EXPECT_EQ(groupTree(saved), before);
+}
+
+// A parent whose own chain is broken is refused for a created group, which
+// stays under the root.
+TEST_F(CompareGroupsTest, CreatedGroupUnderABrokenChainStaysUnderTheRoot)
+{
+    group(cmp, QStringLiteral("Floor"));
+    group(cmp, QStringLiteral("Room"), QStringLiteral("Floor"));
+    group(*open, QStringLiteral("Floor"))->m_parentId = 99;  // names no group
+    auto d = compareModel();
+    ASSERT_EQ(rowsOf(*d, QStringLiteral("Group")),
+              (QStringList {QStringLiteral("Floor|Parent=Root Group|Parent=|PatchGroup 1"),
+                            QStringLiteral("Room|Exists|Does not exist|FdCreateGroup 2")}));
+    // The patch would mend the chain; only the creation is applied.
+    box(*d, rowOf(*d, QStringLiteral("Group"), QStringLiteral("Floor")))->setChecked(false);
+    apply(*d);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(title(prompts, 0), QStringLiteral("Group setParentID failed"));
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Group setParentID failed. This should never happen. Contact support."));
+    Group* room = open->getGroupByName(QStringLiteral("Room"));
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->m_parentId, 0);
 }
 
 // ---- sensor groups ----
@@ -195,7 +221,7 @@ TEST_F(CompareGroupsTest, SensorGroupRowsFollowTheTypeAndCreationCopiesNameTypeA
     for (quint32 id = 0x10; id <= 0x13; ++id)
         sensor(cmp, 0x300 + id, z)->m_groupId = id;
 
-    auto d = compare();
+    auto d = compareModel();
     QStringList rows;
     for (int r = 0; r < table(*d)->rowCount(); ++r)
         if (cell(*d, r, 1).endsWith(QStringLiteral("Group")) && cell(*d, r, 1) != QStringLiteral("Group"))
@@ -260,7 +286,7 @@ TEST_F(CompareGroupsTest, TwoImagesInEitherMapSkipTheImageComparisonWithOneWarni
             image(*open, 40 + i)->m_opacity = 0.25;
         for (int i = 0; i < c.theirs; ++i)
             image(cmp, 50 + i);
-        auto d = compare();
+        auto d = compareModel();
         ASSERT_EQ(prompts.asked.size(), 1);
         EXPECT_EQ(title(prompts, 0), QStringLiteral("Error"));
         EXPECT_EQ(prompts.asked[0].text, c.text);
@@ -292,7 +318,7 @@ TEST_F(CompareGroupsTest, ImageTypesDecideBetweenCreateAbsentAndCompare)
     };
     // A written map always holds an image (one of unknown type when it has
     // none), so the cases are set on the loaded models and the step runs again.
-    auto d = compare();
+    auto d = compareModel();
     RVModel* loaded = d->comparisonModel();
     for (const Case& c : cases) {
         SCOPED_TRACE((c.theirs + QStringLiteral(" against ") + c.mine).toStdString());
@@ -326,7 +352,7 @@ TEST_F(CompareGroupsTest, ImageDifferingOnlyInOpacityPatchesTheOpacityAndAnnounc
     image(cmp, 3)->m_opacity = 0.5;  // the map file keeps single precision
     MapBackgroundImage* mine = image(*open, 9);
     mine->m_name = QStringLiteral("plan.png");  // the name is copied, never compared
-    auto d = compare();
+    auto d = compareModel();
     EXPECT_EQ(rowsOf(*d, QStringLiteral("Background Image")),
               QStringList {QStringLiteral("1|Opacity=0.5|Opacity=1|PatchImage 3")});
     qRegisterMetaType<MapBackgroundImage*>();
@@ -353,7 +379,7 @@ TEST_F(CompareGroupsTest, CreatedImageIsANewRecordOfTheOpenMap)
 {
     MapBackgroundImage* theirs = image(cmp, 12);
     theirs->m_opacity = 0.5;
-    auto d = compare();
+    auto d = compareModel();
     qRegisterMetaType<MapBackgroundImage*>();
     QSignalSpy loaded(d.get(), &CompareMapDialog::signalBackgroundImageLoaded);
     apply(*d);
@@ -388,7 +414,7 @@ TEST_F(CompareGroupsTest, RectanglesCompareWithTheFuzzyTest)
     };
     image(cmp, 1);
     MapBackgroundImage* mine = image(*open, 1);
-    auto d = compare();
+    auto d = compareModel();
     ASSERT_TRUE(rowsOf(*d, QStringLiteral("Background Image")).isEmpty());
     MapBackgroundImage* theirs = d->comparisonModel()->m_backgroundImages.value(0);
     ASSERT_NE(theirs, nullptr);
@@ -444,7 +470,7 @@ TEST_F(CompareGroupsTest, SensorDifferencesListedInOrderAndPatched)
     Sensor* mine2 = sensor(*open, 0x1000, hall);
     sensor(*open, 0x2000, hall);
 
-    auto d = compare();
+    auto d = compareModel();
     EXPECT_EQ(rowsOf(*d, QStringLiteral("Sensor")),
               (QStringList {
                   QStringLiteral("000000FF|Name=\"Desk 4\"\nX=12.25\nNetwork=A09\nZone Network=A02\nFrequency=2\n"
@@ -457,6 +483,7 @@ TEST_F(CompareGroupsTest, SensorDifferencesListedInOrderAndPatched)
               }));
     EXPECT_EQ(box(*d, rowOf(*d, QStringLiteral("Sensor"), QStringLiteral("00002000"))), nullptr);
     EXPECT_FALSE(fwtest::saveScreenshot(d.get(), QStringLiteral("comparemap_sensors")).isEmpty());
+    keepOnly(*d, {QStringLiteral("Sensor")});  // zone rows would change the zones the sensors use
     apply(*d);
 
     // The zone follows the name, ignoring case, whatever its network.
@@ -494,14 +521,15 @@ TEST_F(CompareGroupsTest, SensorDifferingOnlyInItsEuiKeepsItsRowAfterApplyAndThe
     target->m_EEeui64 = 1;
     const QString row = QStringLiteral("00000077|Eui64=4822678189205111|Eui64=1|PatchSensor 00000077");
 
-    auto d = compare();
+    auto d = compareModel();
     ASSERT_EQ(rowsOf(*d, QStringLiteral("Sensor")), QStringList {row});
+    keepOnly(*d, {QStringLiteral("Sensor")});  // zone rows would change the zones the sensors use
     apply(*d);
     EXPECT_EQ(target->m_EEeui64, 1u);
     EXPECT_EQ(open->getSensorBySN(0x77), target);
     d->slot_compareToFieldwright();
     EXPECT_EQ(rowsOf(*d, QStringLiteral("Sensor")), QStringList {row});
-    auto again = compare();
+    auto again = compareModel();
     EXPECT_EQ(rowsOf(*again, QStringLiteral("Sensor")), QStringList {row});
 }
 
@@ -516,13 +544,14 @@ TEST_F(CompareGroupsTest, CreatedSensorGoesToTheFirstZoneOfItsNetworkOrToANewZon
     zone(*open, QStringLiteral("Lobby"), QStringLiteral("A01"));
     ASSERT_EQ(open->m_zones.size(), 2);
 
-    auto d = compare();
+    auto d = compareModel();
     EXPECT_EQ(rowsOf(*d, QStringLiteral("Sensor")),
               (QStringList {QStringLiteral("00000501|Exists|Does not exist|FdCreateSensor 00000501"),
                             QStringLiteral("00000502|Exists|Does not exist|FdCreateSensor 00000502")}));
     Sensor* source = d->comparisonModel()->getSensorBySN(0x501);
     ASSERT_NE(source, nullptr);
     const QUuid oldUuid = source->m_uuid;
+    keepOnly(*d, {QStringLiteral("Sensor")});  // zone rows would change the zones the sensors use
     apply(*d);
 
     ASSERT_EQ(open->m_zones.size(), 3);
@@ -538,7 +567,7 @@ TEST_F(CompareGroupsTest, CreatedSensorGoesToTheFirstZoneOfItsNetworkOrToANewZon
     EXPECT_EQ(d->comparisonModel()->getSensorBySN(0x501), nullptr);
     EXPECT_EQ(d->comparisonModel()->getSensorBySN(0x502), nullptr);
     RVModel saved;
-    ASSERT_TRUE(comparekit::readBack(*open, dir, saved));
+    ASSERT_TRUE(comparekit::reread(*open, dir.filePath(QStringLiteral("saved.map")), saved));
     ASSERT_NE(saved.getSensorBySN(0x501), nullptr);
     ASSERT_NE(saved.getRVZonebyID(saved.getSensorBySN(0x501)->m_zoneId), nullptr);
     EXPECT_EQ(saved.getRVZonebyID(saved.getSensorBySN(0x501)->m_zoneId)->m_name, QStringLiteral("Zone 0004"));
@@ -550,7 +579,7 @@ TEST_F(CompareGroupsTest, MalformedSensorKeysChangeNothing)
     sensor(*open, 0x10, z);
     Sensor* mine = sensor(*open, 0x20, z);
     sensor(cmp, 0x20, zone(cmp, QStringLiteral("Annex"), QStringLiteral("B07")))->m_mapName = QStringLiteral("Other");
-    auto d = compare();
+    auto d = compareModel();
     for (QString key : {QStringLiteral("zz"), QString(), QStringLiteral("10"), QStringLiteral("0x")}) {
         SCOPED_TRACE(key.toStdString());
         d->fdCreateSensor(key);
@@ -567,7 +596,8 @@ TEST_F(CompareGroupsTest, CreatedSensorBelongsToTheOpenMapThroughReloadsTheDialo
     RVZone* z = zone(cmp, QStringLiteral("Annex"), QStringLiteral("B07"));
     sensor(cmp, 0x601, z);
     group(*open, QStringLiteral("Only here"));  // a row that stays, so Filter stays enabled
-    auto d = compare();
+    auto d = compareModel();
+    keepOnly(*d, {QStringLiteral("Sensor")});  // zone rows would change the zones the sensors use
     apply(*d);
     Sensor* s = open->getSensorBySN(0x601);
     ASSERT_NE(s, nullptr);

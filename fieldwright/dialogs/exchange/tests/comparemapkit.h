@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -25,6 +26,14 @@
 #include "scriptedprompts.h"
 #include "workerkit.h"
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace comparekit {
 
 inline QString data(const char* name)
@@ -39,6 +48,12 @@ inline QString mapText(RVModel& model)
     if (model.getModelAsXMLDocument(text, 13) != RVSaveStatus::Success)
         return QString();
     return text.remove(QRegularExpression(QStringLiteral(" timestamp=\"[^\"]*\"")));
+}
+
+// The map text without what differs from one writing to the next (the image's id).
+inline QString stableMapText(RVModel& model)
+{
+    return mapText(model).remove(QRegularExpression(QStringLiteral("<MapBackgroundImage id=\"\\d+\"")));
 }
 
 inline QTableWidget* table(CompareMapDialog& d)
@@ -64,6 +79,19 @@ inline QString command(CompareMapDialog& d, int row)
     return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
+// The filter dialog, answered when it shows.
+inline void answerFilter(bool accept, std::function<void(CompareFilterDialog*)> before = {})
+{
+    fwtest::whenModalShows([accept, before](QWidget* w) {
+        auto* filter = qobject_cast<CompareFilterDialog*>(w);
+        ASSERT_NE(filter, nullptr);
+        if (before)
+            before(filter);
+        auto* buttons = filter->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+}
+
 // Which rows of the table are of one kind, as "item|comparison|open|command".
 inline QStringList rowsOf(CompareMapDialog& d, const QString& kind)
 {
@@ -82,48 +110,53 @@ inline int rowOf(CompareMapDialog& d, const QString& kind, const QString& item)
     return -1;
 }
 
-// Writes a model to a file of the folder and reads it into another model, as saving and opening do.
-inline ::testing::AssertionResult readBack(RVModel& model, const QTemporaryDir& dir, RVModel& into)
+// Writes the model as a map file and reads it back into a fresh model.
+inline bool reread(RVModel& model, const QString& path, RVModel& into)
 {
-    const QString path = dir.filePath(QStringLiteral("saved.map"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
+        return false;
     file.write(mapText(model).toUtf8());
     file.close();
-    const int status = int(into.open(path, false));
-    if (status != 0)
-        return ::testing::AssertionFailure() << "reading back gave status " << status;
-    return ::testing::AssertionSuccess();
+    return into.open(path, false) == RVOpenStatus::Success;
 }
 
-// The comparison model built in code and written to a file, the open map
-// (holding the root group, as every open map does), and the dialog over both.
-class CompareFixture : public ::testing::Test
+// The dialog over an open map and a comparison file (or model), run once.
+class CompareTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        open = std::make_unique<RVModel>();
-        open->createRootGroup();
-        cmp.createRootGroup();
-    }
+    void SetUp() override { open = std::make_unique<RVModel>(); }
 
-    // The dialog over the comparison model as written to a file, after its first run.
-    std::unique_ptr<CompareMapDialog> compare()
+    void openMap(const char* name) { ASSERT_EQ(int(open->open(data(name), false)), 0) << name; }
+
+    std::unique_ptr<CompareMapDialog> compare(const QString& path)
     {
-        const QString path = dir.filePath(QStringLiteral("comparison.map"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(mapText(cmp).toUtf8());
-        file.close();
         auto dialog = std::make_unique<CompareMapDialog>(path, open.get(), host);
         dialog->show();
         clock.advance(10);
         return dialog;
     }
 
+    // The comparison model `cmp` as written to a file.
+    std::unique_ptr<CompareMapDialog> compareModel()
+    {
+        const QString path = dir.filePath(QStringLiteral("comparison.map"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(mapText(cmp).toUtf8());
+        file.close();
+        return compare(path);
+    }
+
     void apply(CompareMapDialog& d) { fwtest::DialogDriver(&d).click(QStringLiteral("applyFd_pushButton")); }
+
+    // Leaves checked only the rows of the given kinds.
+    static void keepOnly(CompareMapDialog& d, const QStringList& kinds)
+    {
+        for (int r = 0; r < table(d)->rowCount(); ++r)
+            if (QCheckBox* b = box(d, r))
+                b->setChecked(kinds.contains(cell(d, r, 1)));
+    }
 
     QTemporaryDir dir;
     ScriptedPrompts prompts;
@@ -133,18 +166,5 @@ protected:
     RVModel cmp;
     std::unique_ptr<RVModel> open;
 };
-
-// The filter dialog, answered when it shows.
-inline void answerFilter(bool accept, std::function<void(CompareFilterDialog*)> before = {})
-{
-    fwtest::whenModalShows([accept, before](QWidget* w) {
-        auto* filter = qobject_cast<CompareFilterDialog*>(w);
-        ASSERT_NE(filter, nullptr);
-        if (before)
-            before(filter);
-        auto* buttons = filter->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
-    });
-}
 
 }  // namespace comparekit
