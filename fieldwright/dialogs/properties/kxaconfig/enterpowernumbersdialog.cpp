@@ -78,8 +78,7 @@ EnterPowerNumbersDialog::~EnterPowerNumbersDialog() = default;
 void EnterPowerNumbersDialog::getPowerNumbers(QList<float>& numbers) const
 {
     numbers.clear();
-    // The default locale is the system's unless the program sets another.
-    const QLocale locale;
+    const QLocale locale = QLocale::system();
     QList<float> read;
     for (const QLineEdit* e : {ui.powerAt0_lineEdit, ui.powerAt1_lineEdit, ui.powerAt100_lineEdit}) {
         bool ok = false;
@@ -99,7 +98,7 @@ bool EnterPowerNumbersDialog::getApplyToAll() const
 void EnterPowerNumbersDialog::evaluateStrValue(const QString& text)
 {
     bool ok = false;
-    const float v = QLocale().toFloat(text, &ok);
+    const float v = QLocale::system().toFloat(text, &ok);
     ui.buttonBox->setEnabled(!text.isEmpty() && ok);
     ui.error_label->setVisible(ok && v == 0.0f);
 }

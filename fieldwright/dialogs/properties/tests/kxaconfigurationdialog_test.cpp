@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QProcess>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -17,7 +19,14 @@
 #include <memory>
 #include <vector>
 
+#include "childrun.h"
+#include "bifurcationdialog.h"
+#include "dalibus.h"
 #include "dialogdriver.h"
+#include "ezspcoprocessor.h"
+#include "fixturecharacterization.h"
+#include "fixtureunit.h"
+#include "kxatestcatalogue.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
 #include "enterpowernumbersdialog.h"
@@ -39,6 +48,32 @@
 namespace {
 
 constexpr quint64 kFirmware2150 = 2ull << 40 | 1ull << 32 | 50ull << 24;
+constexpr quint64 kGtinKxCa = 0x4B5886000101ull;  // the maker's characterizable driver
+
+// The prompts, and stand-ins of the segment and characterization choosers.
+struct TestPrompts : ScriptedPrompts
+{
+    int runBifurcation(BifurcationDialog* dialog) override
+    {
+        bifurcations << dialog->getNetworkStr();
+        dialog->setNetworkList({segment});
+        dialog->ui->listWidget->setCurrentRow(0);
+        return QDialog::Accepted;
+    }
+    bool runChooseFixtureCharacterization(QWidget*, const QString& text, quint32, const QList<FixtureCharacterization*>& choices,
+                                          int& chosen, bool& applyToAll) override
+    {
+        characterizationTexts << text;
+        offered = int(choices.size());
+        chosen = choices.isEmpty() ? -1 : 0;
+        applyToAll = false;
+        return confirmCharacterization;
+    }
+    QString segment = QStringLiteral("0123456789abcdef,1a2b");
+    QStringList bifurcations, characterizationTexts;
+    int offered = 0;
+    bool confirmCharacterization = true;
+};
 
 // A map of networks, zones and fixtures; the shared USB adapter over a simulated radio
 // coprocessor serves every network without a gateway.
@@ -47,6 +82,7 @@ class KXAConfigurationDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        loadKxaTestCatalogue();
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
@@ -102,6 +138,35 @@ protected:
         model.m_pmus.append(p);
         return p;
     }
+    // A plain adapter with two of the maker's characterizable drivers behind it.
+    PMU_Remote* characterizable(RVZone* z, quint32 sn, quint8 expectedChildren)
+    {
+        PMU_Remote* p = fixture(z, sn, QStringLiteral("KXA %1").arg(sn, 0, 16));
+        p->m_isDaliKind15 = false;
+        p->m_isKXA = true;
+        p->m_expectedDaliChildCount = expectedChildren;
+        fwpeer::DaliBus bus;
+        for (int i = 0; i < 2; ++i) {
+            fwpeer::DaliChild c;
+            c.setIdentity(kGtinKxCa, 0x0102, 0x50000000u + quint32(i));
+            bus.addChild(c);
+        }
+        peer.core().unitOf(sn)->setDali(bus);
+        return p;
+    }
+    // The short PAN ids the coprocessor was told to join, in order.
+    QList<quint16> joinedPans() const
+    {
+        QList<quint16> out;
+        for (const QByteArray& frame : peer.core().requests()) {
+            if (fwpeer::EzspCoprocessor::frameIdOf(frame) != 0x1F)
+                continue;
+            const QByteArray p = fwpeer::EzspCoprocessor::parametersOf(frame);
+            if (p.size() > 10)
+                out << quint16(quint8(p[9]) | quint8(p[10]) << 8);
+        }
+        return out;
+    }
     KXAConfigurationDialog& open(const QList<QUuid>& uuids = {})
     {
         dialog = std::make_unique<KXAConfigurationDialog>(&model, uuids);
@@ -130,7 +195,7 @@ protected:
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;
     fwtest::CurrentClockScope clockScope {&clock};
-    ScriptedPrompts prompts;
+    TestPrompts prompts;
     fwpeer::RadioCoprocessorPty peer;
     GlobalGateway* gg = GlobalGateway::Instance();
     bool usbPlugged = true;
@@ -297,6 +362,68 @@ TEST_F(KXAConfigurationDialogTest, NoAdapterFailsItsFixtures)
     EXPECT_TRUE(drive.isEnabled("update_retry_pushButton"));
 }
 
+// The characterization chooser confirmed gives the worker the map's characterization; closed
+// without confirming, none. The unexpected child count is then put to the user: Yes writes the
+// found count into the saved map, No leaves the expected one.
+TEST_F(KXAConfigurationDialogTest, CharacterizationAndUnexpectedChildren)
+{
+    const struct { bool confirm; QMessageBox::StandardButton answer; const char* saved; } cases[] = {
+        {true, QMessageBox::Yes, "02"}, {false, QMessageBox::No, "01"}};
+    quint32 sn = 0x0C0000E1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        auto* warm = new FixtureCharacterization(QUuid::createUuid(), QStringLiteral("Warm %1").arg(sn),
+                                                 QList<int> {1, 2, 3, 4, 5, 6, 7, 8, 9}, 12);
+        model.m_fixtureCharacterizations.prepend(warm);
+        PMU_Remote* p = characterizable(zone(QStringLiteral("A01"), QStringLiteral("Zone %1").arg(sn)), sn, 1);
+        prompts.confirmCharacterization = c.confirm;
+        prompts.answers = {c.answer};
+        prompts.asked.clear();
+        prompts.characterizationTexts.clear();
+        KXAConfigurationDialog& d = open({p->m_uuid});
+        fwtest::DialogDriver drive(&d);
+        ASSERT_EQ(d.targets(), QList<PMU*>{p});
+        ASSERT_TRUE(drive.click("choose_next_pushButton"));
+        ASSERT_TRUE(runToEnd()) << log().toStdString();
+        EXPECT_EQ(prompts.characterizationTexts.size(), 1);
+        EXPECT_EQ(p->m_fixtureCharacterizationUuid, c.confirm ? warm->m_uuid : QUuid());
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_EQ(prompts.asked.first().title, "Unexpected Children");
+        EXPECT_TRUE(log().contains("1 fixture had an unexpected number of children.")) << log().toStdString();
+        EXPECT_EQ(log().contains("1 fixture had its child count updated."), c.answer == QMessageBox::Yes);
+
+        const QString path = QString::fromStdString(fwtest::freshDir("map").string()) + "/site.kxm";
+        model.save(path);
+        QProcess xmllint;
+        xmllint.start(QStringLiteral("xmllint"),
+                      {QStringLiteral("--xpath"),
+                       QStringLiteral("string(//PMU[@sn='%1']/@expected_dali_child_ct)").arg(p->getEESNStr()),
+                       path});
+        ASSERT_TRUE(xmllint.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(xmllint.readAllStandardOutput()).trimmed(), c.saved);
+        dialog.reset();
+        ++sn;
+    }
+}
+
+// The segment chosen is "<extended PAN id>,<short PAN id>": the worker joins the second field.
+TEST_F(KXAConfigurationDialogTest, BifurcatedNetworkJoinsTheChosenShortPan)
+{
+    RVZone* z = zone("A01", "Zone");
+    peer.core().addNetwork({RVNetwork::panidFromNwid("A01"), 0x1A2B,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid("A01"))), -50});
+    PMU* p = characterizable(z, 0x0C0000F1, 2);
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(prompts.bifurcations.size(), 1);
+    ASSERT_FALSE(joinedPans().isEmpty());
+    EXPECT_EQ(joinedPans().last(), 0x1A2B);
+    EXPECT_TRUE(log().contains("Wireless Adapter joined bifurcated network A01 (1a2b)")) << log().toStdString();
+    EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
+}
+
 TEST(EnterPowerNumbersDialog, ZeroErrorAndTheLocalesSeparator)
 {
     EnterPowerNumbersDialog d;
@@ -313,19 +440,33 @@ TEST(EnterPowerNumbersDialog, ZeroErrorAndTheLocalesSeparator)
     }
     EXPECT_EQ(drive.text("error_label"), "Error: 0 is not a valid entry.");
 
-    // Under a decimal comma "1,5" is 1.5; a point is then no number.
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const struct { const char* a; const char* b; const char* c; QList<float> numbers; } locales[] = {
+}
+
+// The system locale's separator: under a decimal comma "1,5" is 1.5 and a point is no number.
+TEST(EnterPowerNumbersDialog, ReadsTheSystemLocalesDecimalComma)
+{
+    if (!fwtest::inRerun()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        const fwtest::ChildRun r = fwtest::rerunCurrentTest(env);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains("[  PASSED  ] 1 test")) << r.output.toStdString();
+        return;
+    }
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    EnterPowerNumbersDialog d;
+    fwtest::DialogDriver drive(&d);
+    const struct { const char* a; const char* b; const char* c; QList<float> numbers; } cases[] = {
         {"0,5", "1,5", "12,25", {0.5f, 1.5f, 12.25f}}, {"0,5", "1.5x", "12", {}}};
-    for (const auto& c : locales) {
+    for (const auto& c : cases) {
         drive.type("powerAt0_lineEdit", QString::fromLatin1(c.a));
         drive.type("powerAt1_lineEdit", QString::fromLatin1(c.b));
         drive.type("powerAt100_lineEdit", QString::fromLatin1(c.c));
+        QList<float> numbers;
         d.getPowerNumbers(numbers);
         EXPECT_EQ(std::vector<float>(numbers.begin(), numbers.end()),
                   std::vector<float>(c.numbers.begin(), c.numbers.end()))
             << c.b;
     }
-    QLocale::setDefault(saved);
 }
