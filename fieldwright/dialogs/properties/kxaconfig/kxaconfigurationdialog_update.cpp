@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -113,7 +114,11 @@ void KXAConfigurationDialog::update_discover_gateways()
         return;
     }
     KXDebug(100, s_fn) << "All gateways are static, so skip discovery";
-    m_discovery->connectStatic(m_model, m_expectedGatewaySNs);
+    {
+        // The agent reports what is added to it as discovered; these are counted here.
+        const QSignalBlocker quiet(m_da.get());
+        m_discovery->connectStatic(m_model, m_expectedGatewaySNs);
+    }
     // The connections are the dialog's, not the agent's: it releases only what it discovered.
     const QList<Gateway*> opened = m_da->m_gateways;
     m_da->m_gateways.clear();
@@ -123,7 +128,10 @@ void KXAConfigurationDialog::update_discover_gateways()
                         false);
         m_foundGateways << gw;
     }
-    ui->update_total_label->setText(tr("Phase 1/4: Discovered Static Gateways: %1").arg(m_foundGateways.size()));
+    const QString phase = tr("Phase 1/4: Discovered Static Gateways: %1").arg(m_foundGateways.size());
+    ui->update_total_label->setText(phase);
+    // The work replaces the label at once; the log keeps the count in view.
+    printToLogBlack(phase, false);
     update_page_begin_updating_fixtures();
 }
 
@@ -173,6 +181,9 @@ void KXAConfigurationDialog::addWorker(const QString& name, Gateway* gateway, co
 
 void KXAConfigurationDialog::update_page_begin_updating_fixtures()
 {
+    // One run begins its work once, whichever of discovery's ends comes first.
+    if (m_workBegun)
+        return;
     m_workBegun = true;
     m_failedPmus.clear();
     m_wrongChildPmus.clear();

@@ -23,10 +23,13 @@
 #include "bifurcationdialog.h"
 #include "dalibus.h"
 #include "dialogdriver.h"
+#include "ethermodulepeer.h"
 #include "ezspcoprocessor.h"
+#include "fakegateway.h"
 #include "fixturecharacterization.h"
 #include "fixtureunit.h"
 #include "kxatestcatalogue.h"
+#include "kxgn.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
 #include "enterpowernumbersdialog.h"
@@ -421,6 +424,80 @@ TEST_F(KXAConfigurationDialogTest, BifurcatedNetworkJoinsTheChosenShortPan)
     ASSERT_FALSE(joinedPans().isEmpty());
     EXPECT_EQ(joinedPans().last(), 0x1A2B);
     EXPECT_TRUE(log().contains("Wireless Adapter joined bifurcated network A01 (1a2b)")) << log().toStdString();
+    EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
+}
+
+// Gateway modules on 127.0.0.1: the map's gateways of the networks, made as fake gateways
+// carrying their fixtures' units when the dialog connects them.
+class KXAConfigurationGatewayTest : public KXAConfigurationDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        KXAConfigurationDialogTest::SetUp();
+        KXGN::setPortForTests(module.udpPort());
+        DiscoveryAgent::setInterfaceLister([] {
+            return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"),
+                                              QStringLiteral("00:11:22:33:44:55"), QHostAddress(QStringLiteral("127.0.0.2")),
+                                              QHostAddress(QStringLiteral("127.0.0.1"))}};
+        });
+        DiscoveryAgent::setGatewayMaker([this](const QHostAddress&, quint32 sn, bool&) -> Gateway* {
+            if (!answering.contains(sn))
+                return nullptr;
+            auto* gw = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, answering.value(sn));
+            gw->setClock(&clock);
+            for (PMU* p : std::as_const(model.m_pmus)) {
+                if (p->m_networkId != answering.value(sn))
+                    continue;
+                fwpeer::FixtureUnit& unit = gw->addUnit(quint32(p->m_EEsn));
+                unit.setDali(peer.core().unitOf(quint32(p->m_EEsn))->dali());
+                unit.setPowerAnalysisResult(1000, 2000, 40000);
+            }
+            ++made;
+            return gw;
+        });
+    }
+    void TearDown() override
+    {
+        KXAConfigurationDialogTest::TearDown();
+        DiscoveryAgent::setInterfaceLister({});
+        DiscoveryAgent::setGatewayMaker({});
+        KXGN::setPortForTests(KXGN::s_port);
+    }
+    // A network served by a map gateway (fixed address or DHCP) at the module's address.
+    RVZone* gatewayZone(const QString& nwid, quint32 sn, bool fixedAddress)
+    {
+        RVZone* z = zone(nwid, QStringLiteral("Zone ") + nwid);
+        auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, nwid);
+        record->m_sn = sn;
+        record->m_address = fwpeer::EtherModulePeer::address();
+        record->m_dhcp = !fixedAddress;
+        model.m_gateways.append(record);
+        model.getRVNetworkByNwid(nwid)->m_gatewayUuid = record->m_uuid;
+        answering.insert(sn, nwid);
+        return z;
+    }
+
+    fwpeer::EtherModulePeer module;
+    QMap<quint32, QString> answering;
+    int made = 0;
+};
+
+// Every target's gateway has a fixed address: it is connected without a discovery datagram.
+TEST_F(KXAConfigurationGatewayTest, StaticGatewaysAreConnectedWithoutDiscovery)
+{
+    RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
+    PMU* p = characterizable(z, 0x0C000A01, 2);
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.workers().isEmpty(); }, 10000)) << log().toStdString();
+    EXPECT_EQ(d.workers().first()->name(), "A01");
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_TRUE(log().contains("Ethernet Gateway 00abcdef at 127.0.0.1 on A01")) << log().toStdString();
+    EXPECT_TRUE(log().contains("Phase 1/4: Discovered Static Gateways: 1")) << log().toStdString();
+    EXPECT_TRUE(module.udpRequests().isEmpty());
+    EXPECT_EQ(made, 1);
     EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
 }
 
