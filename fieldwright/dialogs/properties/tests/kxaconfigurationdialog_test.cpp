@@ -501,6 +501,49 @@ TEST_F(KXAConfigurationGatewayTest, StaticGatewaysAreConnectedWithoutDiscovery)
     EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
 }
 
+// A DHCP gateway is found by discovery and gets its network's fixtures; a network without a
+// map gateway goes to the USB worker, which is the last. With "Use USB Wireless Adaptor Only"
+// nothing is discovered and the one "USB" worker takes every target.
+TEST_F(KXAConfigurationGatewayTest, DiscoveredGatewayAndTheUsbWorker)
+{
+    module.setSerialNumber(0x00A1A1A1);
+    PMU* a = characterizable(gatewayZone("A01", 0x00A1A1A1, false), 0x0C000B01, 2);
+    PMU* b = characterizable(zone("B02", "Zone B02"), 0x0C000B02, 2);
+    for (bool usbOnly : {true, false}) {
+        SCOPED_TRACE(usbOnly);
+        KXAConfigurationDialog& d = open();
+        fwtest::DialogDriver drive(&d);
+        ASSERT_TRUE(drive.setChecked("choose_network_radioButton", true));
+        ASSERT_TRUE(drive.setChecked("telegesisOnly_checkBox", usbOnly));
+        d.ui->choose_light_tableWidget->selectAll();
+        ASSERT_TRUE(drive.setChecked("choose_light_radioButton", true));
+        ASSERT_EQ(d.targets().size(), 2);
+        ASSERT_TRUE(drive.click("choose_next_pushButton"));
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !d.workers().isEmpty(); }, 100, 30000))
+            << log().toStdString();
+        QStringList names;
+        QList<QList<PMU*>> lists;
+        for (KXAConfigurationThread* w : d.workers()) {
+            names << w->name();
+            lists << w->remaining();
+        }
+        if (usbOnly) {
+            EXPECT_EQ(names, QStringList{"USB"});
+            EXPECT_EQ(lists.value(0).size(), 2);
+            EXPECT_TRUE(module.udpRequests().isEmpty());
+        } else {
+            EXPECT_EQ(names, (QStringList{"A01", "USB"}));
+            EXPECT_EQ(lists.value(0), QList<PMU*>{a});
+            EXPECT_EQ(lists.value(1), QList<PMU*>{b});
+            EXPECT_FALSE(module.udpRequests().isEmpty());
+            EXPECT_TRUE(log().contains("Ethernet Gateway 00a1a1a1 at 127.0.0.1 on A01")) << log().toStdString();
+        }
+        ASSERT_TRUE(runToEnd()) << log().toStdString();
+        EXPECT_EQ(drive.text("update_total_label"), "2/2 complete (0 failed)") << log().toStdString();
+        dialog.reset();
+    }
+}
+
 TEST(EnterPowerNumbersDialog, ZeroErrorAndTheLocalesSeparator)
 {
     EnterPowerNumbersDialog d;
