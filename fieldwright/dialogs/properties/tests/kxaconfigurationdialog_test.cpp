@@ -544,6 +544,24 @@ TEST_F(KXAConfigurationGatewayTest, DiscoveredGatewayAndTheUsbWorker)
     }
 }
 
+// Cancel while the gateways are being discovered closes the dialog; no worker was made.
+TEST_F(KXAConfigurationGatewayTest, CancelWhileDiscoveringCloses)
+{
+    module.setSerialNumber(0x00B0B0B0);  // answers, but is not the gateway the map expects
+    PMU* p = characterizable(gatewayZone("A01", 0x00A1A1A1, false), 0x0C000C01, 2);
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    fwtest::moveClock(clock, 2500);
+    EXPECT_EQ(drive.text("update_total_label"), "Discovering Gateways [1 remaining]");
+    EXPECT_GE(module.udpRequests().size(), 2);
+    ASSERT_TRUE(drive.click("update_cancel_pushButton"));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_TRUE(d.workers().isEmpty());
+    EXPECT_EQ(made, 0);
+}
+
 TEST(EnterPowerNumbersDialog, ZeroErrorAndTheLocalesSeparator)
 {
     EnterPowerNumbersDialog d;
