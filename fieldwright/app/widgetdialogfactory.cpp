@@ -4,6 +4,7 @@
 #include "comparemapdialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
+#include "kxaconfigurationdialog.h"
 #include "lightdialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
@@ -182,4 +183,12 @@ void WidgetDialogFactory::runPushWizard(QWidget* parent, RVModel* model, int op,
     wizard.setSelectedPMUList(uuids);
     Prompts::activateWhenShown(&wizard);
     wizard.exec();
+}
+
+void WidgetDialogFactory::runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host)
+{
+    KXAConfigurationDialog dialog(RVModel::Instance(), uuids, parent);
+    QObject::connect(&dialog, &KXAConfigurationDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
 }

@@ -26,6 +26,7 @@ public:
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
                        DialogHost& host) override;
 };

@@ -29,6 +29,15 @@ int DialogFactory::runBifurcation(BifurcationDialog* dialog)
 }
 
 void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, DialogHost&) {}
+
+bool DialogFactory::runChooseFixtureCharacterization(QWidget*, const QString&, quint32,
+                                                     const QList<FixtureCharacterization*>&, int& chosen,
+                                                     bool& applyToAll)
+{
+    chosen = -1;
+    applyToAll = false;
+    return false;
+}
 bool DialogFactory::runTemplateType(QWidget*, int&, int&) { return false; }
 bool DialogFactory::runSelectMany(QWidget*, RVModel*, SelectManyChoice&) { return false; }
 bool DialogFactory::runSpecifyXY(QWidget*, double&, double&) { return false; }

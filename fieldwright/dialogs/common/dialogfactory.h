@@ -12,6 +12,7 @@
 class AddFixturesHandle;
 class BifurcationDialog;
 class DialogHost;
+class FixtureCharacterization;
 class Group;
 class Keypad;
 class LevKeypad;
@@ -53,6 +54,13 @@ public:
     // The configuration of newly added adapter fixtures, reporting map
     // changes to the host; nothing until that dialog exists.
     virtual void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host);
+    // The 0-10 V characterization chooser for one fixture (its label text and product code,
+    // which picks the entry preselected) over the choices, modally. chosen: the index chosen
+    // (-1 when none was), applyToAll: its "Apply to all"; true when confirmed. Until the
+    // chooser exists it chooses nothing.
+    virtual bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
+                                                  const QList<FixtureCharacterization*>& choices, int& chosen,
+                                                  bool& applyToAll);
     // "Map Info" with the map's last editor; null shows every field as "-".
     virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
     // The preferences; true when accepted (the dialog stored its settings).
