@@ -958,7 +958,8 @@ TEST_F(KXAUsbWorker, FollowsTheFixturesNetworksUnderTheirLocks)
     EXPECT_EQ(dialog->lines.filter("0C0000B3/USB: Wireless Adapter joined network B02").size(), 1);
     EXPECT_FALSE(lockIsHeld("A01"));
     EXPECT_FALSE(lockIsHeld("B02"));
-    EXPECT_FALSE(peer.core().onNetwork());  // left at the end
+    // Left at the end; the coprocessor on its own thread may take the leave a moment after the report.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer.core().onNetwork(); }, 5000));
 }
 
 // A network nobody answers on: the user refuses its coordination once; the later fixture on
