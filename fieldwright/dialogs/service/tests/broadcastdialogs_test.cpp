@@ -125,3 +125,26 @@ TEST_F(Broadcast, EncryptedSiteResetsItsOwnNetwork)
 }
 
 }  // namespace
+
+namespace {
+
+// Unplugged while blinking: the cycle ends, the button keeps "Stop".
+TEST_F(Broadcast, UnplugEndsTheBlinkCycle)
+{
+    fixture.m_networkId = QStringLiteral("B07");
+    BroadcastBlinkDialog d(&model, &fixture);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
+    fwtest::moveClock(clock, 100);
+    ASSERT_EQ(blinks(), 1);
+    peer->hangUp();
+    ASSERT_TRUE(waitUntilReleased());
+    EXPECT_FALSE(d.isBlinking());
+    EXPECT_EQ(d.adapterJoin()->adapter(), nullptr);
+    EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Stop"));
+    fwtest::moveClock(clock, 9000);
+    EXPECT_EQ(blinks(), 1);
+}
+
+}  // namespace

@@ -140,3 +140,26 @@ TEST_F(ReadInfo, FailedTemperatureStopsTheChain)
 }
 
 }  // namespace
+
+namespace {
+
+// A connection that fails offers "Retry"; the retry connects without joining again.
+TEST_F(ReadInfo, FailedConnectionOffersRetry)
+{
+    scriptFor(s_sn)->reply(QStringLiteral("G0002"), {QStringLiteral("ERROR: 02")}, 1);
+    RegisterDialog d(&pmus);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    read(drive);
+    EXPECT_EQ(drive.text("status_label"), QStringLiteral("Unable to connect to fixture."));
+    EXPECT_EQ(drive.text("readRegisters_pushButton"), QStringLiteral("Retry"));
+    EXPECT_EQ(drive.text("lightSerial_label"), QStringLiteral("-"));
+    EXPECT_TRUE(d.isJoined());
+    read(drive);
+    EXPECT_TRUE(d.isConnected());
+    EXPECT_EQ(drive.text("lightSerial_label"), QStringLiteral("0A5B1234"));
+    EXPECT_EQ(drive.text("readRegisters_pushButton"), QStringLiteral("Read"));
+    EXPECT_EQ(frames(s_joinFrame), 1);
+}
+
+}  // namespace
