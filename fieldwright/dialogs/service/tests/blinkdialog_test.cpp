@@ -181,3 +181,29 @@ TEST_F(Blink, UnpluggedAdapterEndsTheRun)
 }
 
 }  // namespace
+
+namespace {
+
+// Stop during a repeating run: "Ready" at once, the run winds down, "Blink" again.
+TEST_F(Blink, StopEndsARepeatingRun)
+{
+    addFixture(0x0A5B1234, s_fw114);
+    fixture(0x0A5B1234, 0, 0);
+    BlinkDialog d(pmus);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (writes(0x0A5B1234).size() >= 2 && drive.text("action_pushButton") == QStringLiteral("Stop"))
+            drive.click("action_pushButton");
+    });
+    watch.start(0);
+    ASSERT_TRUE(drive.click("action_pushButton"));
+    watch.stop();
+    EXPECT_EQ(writes(0x0A5B1234).size(), 2);  // the second pass was stopped in its waits
+    EXPECT_EQ(drive.text("status_label"), QStringLiteral("Ready"));
+    EXPECT_EQ(drive.text("action_pushButton"), QStringLiteral("Blink"));
+    EXPECT_TRUE(d.isStopped());
+}
+
+}  // namespace

@@ -147,6 +147,29 @@ TEST_F(ManualControl, UnpluggedAdapterOffersConnectAgain)
     EXPECT_GE(changed.count(), 1);  // the restores could not be written
 }
 
+// Without dim ramps, or with both speeds 0, the ramp registers are never written.
+TEST_F(ManualControl, RampsUntouchedWithoutRampsToZero)
+{
+    const QList<std::tuple<const char*, quint64, quint32, quint32>> cases = {
+        {"no dim-ramp support", 0x020000170C01ull, 0x0100, 0x0080},
+        {"both speeds 0", s_fw, 0, 0},
+    };
+    for (const auto& [what, fw, up, down] : cases) {
+        map.m_EEfwRevDate = fw;
+        map.m_EErampUpSpeed = up;
+        map.m_EErampDownSpeed = down;
+        map.setEEDaylightHarvestingEnabled(false);
+        sent();
+        {
+            auto d = openConnected();
+            EXPECT_TRUE(d->isConnected()) << what;
+            EXPECT_FALSE(d->rampFlag()) << what;
+        }
+        const QStringList all = sent();
+        EXPECT_TRUE(all.filter(QRegularExpression("^S007[12]|^S0048")).isEmpty()) << what << all.join(", ").toStdString();
+    }
+}
+
 TEST(ServiceGeometry, BlinkAndManualControlGeometryPersist)
 {
     for (const char* key : {"blinkDlgGeometry", "manualControlDlgGeometry"})
