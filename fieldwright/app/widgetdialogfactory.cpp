@@ -13,6 +13,7 @@
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
+#include "pingdialog.h"
 #include "mapinfodialog.h"
 #include "preferencesdialog.h"
 #include "pushwizard.h"
@@ -21,6 +22,7 @@
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "rvmodel.h"
+#include "scanactivenetworksdialog.h"
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
@@ -195,6 +197,20 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
     QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     return dialog.exec() == QDialog::Accepted;
+}
+
+void WidgetDialogFactory::runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors)
+{
+    PingDialog dialog(pmus, sensors, parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runScanActiveNetworks(QWidget* parent)
+{
+    ScanActiveNetworksDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
 }
 
 void WidgetDialogFactory::runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,

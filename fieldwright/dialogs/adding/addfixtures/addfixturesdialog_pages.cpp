@@ -18,15 +18,8 @@
 
 namespace {
 
-const QString kProgramIcon = QStringLiteral(":/Icons/Program.png");
-const QString kWirelessIcon = QStringLiteral(":/Icons/Wireless.png");
 
 }  // namespace
-
-void AddFixturesDialog::usbConnect_page_setup()
-{
-    connect(m_ui->usbConnect_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
-}
 
 void AddFixturesDialog::sharedIdentify_page_setup()
 {
@@ -67,12 +60,6 @@ void AddFixturesDialog::sharedProgram_page_setup()
     m_ui->sharedProgram_addAnother_pushButton->setHidden(m_replaceMode);
 }
 
-void AddFixturesDialog::usbDisconnect_page_setup()
-{
-    connect(m_usbDisconnectTimer, &KXClockTimer::timeout, this, &AddFixturesDialog::usbDisconnect_page_poll);
-    connect(m_ui->usbDisconnect_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
-}
-
 void AddFixturesDialog::snEntry_page_setup()
 {
     connect(m_ui->snEntry_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
@@ -102,54 +89,6 @@ void AddFixturesDialog::sharedLater_page_setup()
     m_ui->sharedLater_addAnother_pushButton->setHidden(m_replaceMode);
 }
 
-void AddFixturesDialog::discover_page_setup()
-{
-    connect(m_ui->discover_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
-    m_ui->discover_status_label->clear();
-    m_ui->discover_secret_widget->hide();
-}
-
-// ---- USB road
-
-void AddFixturesDialog::usbConnect_page_start()
-{
-    enterPage(Ui_AddFixturesDialog::UsbConnect,
-              m_replaceMode ? tr("Replace a fixture in the map by connecting a new fixture using a USB cable")
-                            : tr("Add fixtures to the map by connecting to them using a USB cable"),
-              kProgramIcon);
-}
-
-void AddFixturesDialog::usbAccess_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::UsbAccess);
-}
-
-void AddFixturesDialog::usbDisconnect_page_start()
-{
-    enterPage(Ui_AddFixturesDialog::UsbDisconnect, tr("Disconnect the USB cable from the programmed fixture."),
-              kProgramIcon);
-    m_usbDisconnectTimer->start(1000);
-}
-
-void AddFixturesDialog::usbDisconnect_page_poll()
-{
-    // Without a fixture on the cable there is nothing to wait for.
-    if (!m_pmu) {
-        m_usbDisconnectTimer->stop();
-        usbConnect_page_start();
-    }
-}
-
-void AddFixturesDialog::usbDisconnect_page_finish()
-{
-    if (m_pmu) {
-        m_pmu->setGateway(nullptr);
-        delete m_pmu;
-        m_pmu = nullptr;
-    }
-    usbConnect_page_start();
-}
-
 // ---- identify, configure and program
 
 void AddFixturesDialog::sharedIdentify_page_finish()
@@ -164,16 +103,6 @@ void AddFixturesDialog::sharedIdentify_page_finish()
         sharedConfigReplacing_page_start();
     else
         sharedConfig_page_start();
-}
-
-void AddFixturesDialog::sharedProgram_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedProgram);
-}
-
-void AddFixturesDialog::sharedProgramReplacing_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedProgram);
 }
 
 void AddFixturesDialog::sharedProgram_page_finish()
@@ -195,19 +124,3 @@ void AddFixturesDialog::sharedLater_page_finish()
 {
     snEntry_page_start();
 }
-
-// ---- discovery road
-
-void AddFixturesDialog::discover_page_start()
-{
-    slot_discover_clearStatusLabel();
-    m_ui->discover_pushButton->setText(tr("Discover"));
-    m_ui->discover_network_comboBox->setEnabled(true);
-    enterPage(Ui_AddFixturesDialog::Discover,
-              m_replaceMode ? tr("Replace a fixture in the map by discovering the new fixture using a USB Wireless Adapter")
-                            : tr("Add fixtures to the map by discovering them using a USB Wireless Adapter"),
-              kWirelessIcon);
-    m_discovering = false;
-}
-
-void AddFixturesDialog::discover_page_rebuild_table_list() {}

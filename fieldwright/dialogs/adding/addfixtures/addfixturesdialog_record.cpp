@@ -114,7 +114,10 @@ bool AddFixturesDialog::addPMURemote(PMU* pmu, bool replaceExisting, bool progra
     const bool snRoad = m_path == SnEntry;
 
     // 1. Name.
-    pmu->m_mapName = (snRoad ? m_ui->snEntry_fixtureName_lineEdit : m_ui->sharedConfig_newName_lineEdit)->text().trimmed();
+    QLineEdit* nameField = snRoad          ? m_ui->snEntry_fixtureName_lineEdit
+                           : m_replaceMode ? m_ui->sharedConfigReplacing_newName_lineEdit
+                                           : m_ui->sharedConfig_newName_lineEdit;
+    pmu->m_mapName = nameField->text().trimmed();
 
     // 2-3. Identity.
     if (!snRoad) {
@@ -196,7 +199,7 @@ bool AddFixturesDialog::addPMURemote(PMU* pmu, bool replaceExisting, bool progra
                                ? RVNetwork::s_FactoryDefaultNwidStr
                                : m_ui->snEntry_netGroup_comboBox->currentText() + m_ui->snEntry_netFreq_comboBox->currentText();
     } else {
-        QComboBox* combo = m_ui->sharedConfig_newZone_comboBox;
+        QComboBox* combo = m_replaceMode ? m_ui->sharedConfigReplacing_newZone_comboBox : m_ui->sharedConfig_newZone_comboBox;
         zoneUuid = combo->currentData(Qt::UserRole).toUuid();
         RVZone* zone = m_model->getRVZonebyUUID(zoneUuid);
         if (!zone) {

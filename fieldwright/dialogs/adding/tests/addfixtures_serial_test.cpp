@@ -505,6 +505,8 @@ TEST_F(SerialRoadTest, ProgramNowChecksTheName)
         replaced.m_zoneId = hall->m_zoneId;
         AddFixturesDialog& d = make(c.replace, &replaced);
         d.show();
+        // The cable's road: programming needs no adapter.
+        d.m_path = AddFixturesDialog::Usb;
         d.m_pmu = new PMU_Remote(mine->m_EEsn, 0);
         if (c.replace)
             d.sharedConfigReplacing_page_start();
