@@ -98,11 +98,11 @@ TEST_F(Blink, IdentificationModeOnce)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Blink Fixtures"));
     EXPECT_EQ(drive.text("status_label"), QStringLiteral("Ready"));
     drive.screenshot(QStringLiteral("blinkdialog"));
-    const qint64 start = clock.steadyMs();
+    const qint64 start = dlgClock.steadyMs();
     blinkOnce(d, drive);
     EXPECT_EQ(writes(0x0A5B1234), QStringList {"S0049 020004"});
     EXPECT_EQ(drive.text("status_label"), QStringLiteral("Ready"));
-    EXPECT_GE(clock.steadyMs() - start, 3000);  // the three 1-second waits
+    EXPECT_GE(dlgClock.steadyMs() - start, 3000);  // the three 1-second waits
     EXPECT_FALSE(p->m_mapItem->isSelected());
     EXPECT_EQ(log.matching(QStringLiteral("Joined network B07")).size(), 1);
 }
@@ -118,12 +118,12 @@ TEST_F(Blink, OlderFirmwareBlinksByOverrides)
         const int before = int(writes(0x0A5B1234).size());
         BlinkDialog d(pmus);
         fwtest::DialogDriver drive(&d);
-        const qint64 start = clock.steadyMs();
+        const qint64 start = dlgClock.steadyMs();
         blinkOnce(d, drive);
         const QString c = QString::fromLatin1(contrast);
         const QStringList cycle = {"S0029 00000001", "S0026 " + c, "S0027 " + c};
         EXPECT_EQ(writes(0x0A5B1234).mid(before), cycle + cycle + cycle + QStringList {"S0029 00000001"}) << level;
-        EXPECT_GE(clock.steadyMs() - start, 6000) << level;
+        EXPECT_GE(dlgClock.steadyMs() - start, 6000) << level;
         EXPECT_EQ(drive.text("status_label"), QStringLiteral("Ready"));
     }
 }

@@ -58,7 +58,7 @@ TEST_F(Broadcast, BlinkRepeatsEveryFourSecondsAsOneChain)
     d.show();
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
     EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Stop"));
-    fwtest::moveClock(clock, 9000);
+    fwtest::moveClock(dlgClock, 9000);
     EXPECT_EQ(frames(s_joinFrame), 1);
     EXPECT_EQ(blinks(), 3);
     EXPECT_EQ(broadcasts().size(), 3);
@@ -67,21 +67,21 @@ TEST_F(Broadcast, BlinkRepeatsEveryFourSecondsAsOneChain)
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));  // Stop
     EXPECT_EQ(drive.text("status_label"), QString());
     EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Blink"));
-    fwtest::moveClock(clock, 1000);
+    fwtest::moveClock(dlgClock, 1000);
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));  // Blink within 4 s of the last broadcast
     peer->core().clearAirMessages();
-    fwtest::moveClock(clock, 9000);
+    fwtest::moveClock(dlgClock, 9000);
     EXPECT_EQ(blinks(), 3);
     EXPECT_EQ(frames(s_joinFrame), 1);  // same network: no second join
 
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));  // Stop
-    fwtest::moveClock(clock, 5000);
+    fwtest::moveClock(dlgClock, 5000);
     d.chooser()->setupNetworkCombos(QStringLiteral("C02"));
     peer->core().clearAirMessages();
     const int framesBefore = int(peer->core().frameIds().size());
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
     EXPECT_EQ(blinks(), 0);  // not before the 50 ms
-    fwtest::moveClock(clock, 100);
+    fwtest::moveClock(dlgClock, 100);
     const QList<quint16> ids = peer->core().frameIds().mid(framesBefore);
     const qsizetype leave = ids.indexOf(s_leaveFrame);
     ASSERT_GE(leave, 0);
@@ -117,7 +117,7 @@ TEST_F(Broadcast, EncryptedSiteResetsItsOwnNetwork)
     EXPECT_EQ(peer->core().lastNetworkParameters().left(8), panid);  // not the unencrypted twin
     EXPECT_EQ(drive.text("status_label"), QStringLiteral("Broadcasting to network..."));
     EXPECT_EQ(broadcasts(), QList<QByteArray> {"!W\r"});
-    fwtest::moveClock(clock, BroadcastWirelessResetDialog::s_reportMs);
+    fwtest::moveClock(dlgClock, BroadcastWirelessResetDialog::s_reportMs);
     EXPECT_EQ(drive.text("status_label"), QString());
     ASSERT_TRUE(drive.click("wirelessResetNetwork_pushButton"));
     EXPECT_EQ(broadcasts().count("!W\r"), 2);
@@ -136,14 +136,14 @@ TEST_F(Broadcast, UnplugEndsTheBlinkCycle)
     fwtest::DialogDriver drive(&d);
     d.show();
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
-    fwtest::moveClock(clock, 100);
+    fwtest::moveClock(dlgClock, 100);
     ASSERT_EQ(blinks(), 1);
     peer->hangUp();
     ASSERT_TRUE(waitUntilReleased());
     EXPECT_FALSE(d.isBlinking());
     EXPECT_EQ(d.adapterJoin()->adapter(), nullptr);
     EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Stop"));
-    fwtest::moveClock(clock, 9000);
+    fwtest::moveClock(dlgClock, 9000);
     EXPECT_EQ(blinks(), 1);
 }
 

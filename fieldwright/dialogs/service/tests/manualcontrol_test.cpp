@@ -45,7 +45,7 @@ protected:
     {
         auto d = std::make_unique<ManualControlDialog>(&pmus);
         d->show();
-        fwtest::moveClock(clock, ManualControlDialog::s_startMs);
+        fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
         return d;
     }
 
@@ -98,7 +98,7 @@ TEST_F(ManualControl, CloseBeforeConnectingKeepsTheRecordsGateway)
     {
         ManualControlDialog d(&pmus);
         d.show();
-        fwtest::moveClock(clock, 500);
+        fwtest::moveClock(dlgClock, 500);
     }
     EXPECT_EQ(sent(), QStringList {"S0029 00000001"});
     EXPECT_EQ(map.m_gateway, adapter);

@@ -1,30 +1,17 @@
 #pragma once
-// The shared USB wireless adapter on a simulated coprocessor that hears the
+// The shared adapter of the service tests on one coprocessor that hears the
 // networks B07, C02 and B07E, with fixtures as radio nodes behind it. The
-// dialogs' own timers and waits run on `clock`.
+// dialogs' own timers and waits run on dlgClock.
 
-#include <gtest/gtest.h>
+#include <QStringList>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-
-#include <bit>
-#include <memory>
-
-#include "adapterseams.h"
-#include "globalgateway.h"
-#include "logcapture.h"
-#include "offsetclock.h"
-#include "radiocoprocessorpty.h"
-#include "rvnetwork.h"
-#include "scriptedprompts.h"
+#include "serviceadapter.h"
 #include "shortaddresscache.h"
 #include "workerkit.h"
 
 namespace fwtest {
 
-class RadioSite : public ::testing::Test
+class RadioSite : public ServiceAdapterTest
 {
 protected:
     static constexpr quint16 s_joinFrame = 0x1F;
@@ -32,36 +19,19 @@ protected:
 
     void SetUp() override
     {
-        clock.setFastPause(true);
-        clock.setStepPerPause(50);
-        ggClock.setFastPause(true);
-        ggClock.setStepPerPause(50);
-        gwClock.setFastPause(true);
-        seams = std::make_unique<AdapterSeams>(
-            [this] {
-                QStringList paths;
-                if (peer->isOpen() && QFile::exists(peer->slavePath()))
-                    paths << peer->slavePath();
-                return paths;
-            },
-            &ggClock, &gwClock);
+        ServiceAdapterTest::SetUp();
+        dlgClock.setFastPause(true);
+        dlgClock.setStepPerPause(50);
+        peer = &addBarePeer();
         for (const char* nwid : {"B07", "C02", "B07E"})
-            addNetwork(QString::fromLatin1(nwid));
+            peer->core().addNetwork(airOf(QString::fromLatin1(nwid), 0x0100));
     }
     void TearDown() override
     {
-        if (HasFailure())
-            for (const QString& line : log.lines())
-                std::printf("log| %s\n", qPrintable(line));
-        seams.reset();
+        ServiceAdapterTest::TearDown();
         for (quint32 sn : sns)
             ShortAddressCache::Instance()->removeAddressForSN(sn);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void addNetwork(const QString& nwid)
-    {
-        peer->core().addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
-                                 quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
     }
     // A fixture at the low 16 bits of its serial number.
     fwpeer::FixtureUnit& addFixture(quint32 sn, quint64 firmware)
@@ -96,25 +66,10 @@ protected:
                 out << r;
         return out;
     }
-    // Runs events until the holder has let the unplugged adapter go.
-    bool waitUntilReleased()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (GlobalGateway::Instance()->holdGateway() && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::processEvents();
-        return !GlobalGateway::Instance()->holdGateway();
-    }
 
-    LogCapture log {1000};
-    OffsetClock clock;
-    CurrentClockScope clockScope {&clock};
-    OffsetClock ggClock;
-    OffsetClock gwClock;
-    std::unique_ptr<fwpeer::RadioCoprocessorPty> peer = std::make_unique<fwpeer::RadioCoprocessorPty>();
-    std::unique_ptr<AdapterSeams> seams;
-    ScriptedPrompts prompts;
+    OffsetClock dlgClock;
+    CurrentClockScope clockScope {&dlgClock};
+    fwpeer::RadioCoprocessorPty* peer = nullptr;
     QList<quint32> sns;
 };
 

@@ -46,7 +46,7 @@ protected:
     void read(fwtest::DialogDriver& drive)
     {
         ASSERT_TRUE(drive.click("readRegisters_pushButton"));
-        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return drive.isEnabled("readRegisters_pushButton"); }, 10, 20000));
+        ASSERT_TRUE(fwtest::moveClockUntil(dlgClock, [&] { return drive.isEnabled("readRegisters_pushButton"); }, 10, 20000));
     }
     fwpeer::FixtureUnit& unit() { return *peer->core().unitOf(s_sn); }
 
@@ -117,7 +117,7 @@ TEST_F(ReadInfo, SerialNumberIsEightHexDigits)
     fwtest::DialogDriver drive(&d);
     d.show();
     ASSERT_TRUE(drive.click("readRegisters_pushButton"));
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return drive.text("lightSerial_label") != "-"; }, 10, 20000));
+    ASSERT_TRUE(fwtest::moveClockUntil(dlgClock, [&] { return drive.text("lightSerial_label") != "-"; }, 10, 20000));
     EXPECT_EQ(drive.text("lightSerial_label"), QStringLiteral("0000000A"));
 }
 
