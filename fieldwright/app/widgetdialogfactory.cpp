@@ -1,11 +1,16 @@
 #include "widgetdialogfactory.h"
 
+#include <memory>
+
 #include "addfixturesdialoghandle.h"
+#include "blinkdialog.h"
+#include "broadcastdialogs.h"
 #include "comparemapdialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
 #include "kxaconfigurationdialog.h"
 #include "lightdialog.h"
+#include "manualcontroldialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
@@ -14,6 +19,7 @@
 #include "preferencesdialog.h"
 #include "pushwizard.h"
 #include "prompts.h"
+#include "registerdialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "rvmodel.h"
@@ -126,6 +132,40 @@ void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RV
 void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu)
 {
     DownloadLogDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runBlink(QWidget* parent, const QList<PMU*>& pmus)
+{
+    BlinkDialog dialog(pmus, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu)
+{
+    BroadcastBlinkDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu)
+{
+    BroadcastWirelessResetDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host)
+{
+    QList<PMU*> list = pmus;
+    // The restores run in the destructor, so the connection outlives exec().
+    auto dialog = std::make_unique<ManualControlDialog>(&list, parent);
+    QObject::connect(dialog.get(), &ManualControlDialog::sigMapChanged, [&host] { host.slotMapChanged(); });
+    dialog->exec();
+}
+
+void WidgetDialogFactory::runReadRegisters(QWidget* parent, const QList<PMU*>& pmus)
+{
+    QList<PMU*> list = pmus;
+    RegisterDialog dialog(&list, parent);
     dialog.exec();
 }
 

@@ -22,6 +22,11 @@ public:
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
+    void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;
+    void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;
+    void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;
+    void runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host) override;
+    void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus) override;
     bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;

@@ -66,6 +66,11 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
 }
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
+void DialogFactory::runBlink(QWidget*, const QList<PMU*>&) {}
+void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
+void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}
+void DialogFactory::runManualControl(QWidget*, const QList<PMU*>&, DialogHost&) {}
+void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&) {}
 bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, WorldScale&, bool&)
 {
     return false;

@@ -117,6 +117,18 @@ public:
     // selected; only the cable road then), modally. Nothing until it exists.
     virtual void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu);
 
+    // "Blink Fixtures" for the selected fixtures (all on one network), modally.
+    virtual void runBlink(QWidget* parent, const QList<PMU*>& pmus);
+    // "Blink Network" and "Broadcast Wireless Reset", starting on the network of
+    // pmu (may be null); the map's encryption setting fills their lists. Modally.
+    virtual void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu);
+    virtual void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu);
+    // "Manual Control" of the first of pmus (map records), modally; a failed
+    // restore at its close reaches the host's slotMapChanged.
+    virtual void runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host);
+    // "Read Fixture Info" of the first of pmus, modally.
+    virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus);
+
     // "Site Configuration" loaded from the two records, modally. When accepted
     // (true) both records hold what the form holds and each flag tells whether
     // its record changed since loading; otherwise nothing is touched.
