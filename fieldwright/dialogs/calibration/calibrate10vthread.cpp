@@ -296,6 +296,8 @@ void Calibrate10vThread::waitForWarmup()
     }
     if (!setLevel(1023))
         return;
+    // The output stays forced from here on: a stop during the warm-up must put it back too.
+    m_levelOverridden = true;
     log(waitMs == s_warmupMs ? QStringLiteral("Waiting 5 minutes for fixture power to stabilize")
                              : QStringLiteral("Waiting %1 seconds for fixture power to stabilize").arg(waitMs / 1000));
     KXClock* c = clock();
