@@ -1,12 +1,16 @@
 #include "widgetdialogfactory.h"
 
 #include "addfixturesdialoghandle.h"
+#include "calibrate10vdialog.h"
+#include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
 #include "dialoghost.h"
+#include "fixturecharacterization.h"
 #include "lightdialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
+#include "pmu_remote.h"
 #include "preferencesdialog.h"
 #include "prompts.h"
 #include "registrationdialog.h"
@@ -132,4 +136,29 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
     QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     return dialog.exec() == QDialog::Accepted;
+}
+
+void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host)
+{
+    if (!qobject_cast<PMU_Remote*>(pmu))
+        return;
+    Calibrate10vDialog dialog(pmu, parent);
+    QObject::connect(&dialog, &Calibrate10vDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    QObject::connect(&dialog, &Calibrate10vDialog::sigCharacterizationCreated, &dialog,
+                     [&host](FixtureCharacterization* fc) { host.slotCharacterizationCreated(fc); });
+    host.inModalFrame([&dialog] { return dialog.exec(); });
+}
+
+int WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureText, quint32 prodCode,
+                                                          const QList<FixtureCharacterization*>& choices,
+                                                          bool* applyToAll)
+{
+    ChooseFixtureCharacterizationDialog dialog(parent);
+    dialog.setFixtureNameAndSerialNumber(fixtureText);
+    dialog.prodCode = prodCode;
+    dialog.setFixtureCharacterizationChoices(choices);
+    dialog.exec();
+    if (applyToAll)
+        *applyToAll = dialog.getApplyToAll();
+    return dialog.getFixtureCharacterizationChoice();
 }

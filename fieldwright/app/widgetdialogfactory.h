@@ -21,4 +21,7 @@ public:
                        MapGraphicsScene* scene) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
+    int runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureText, quint32 prodCode,
+                                         const QList<FixtureCharacterization*>& choices, bool* applyToAll) override;
 };

@@ -29,6 +29,14 @@ int DialogFactory::runBifurcation(BifurcationDialog* dialog)
 }
 
 void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, DialogHost&) {}
+void DialogFactory::runCalibrate10v(QWidget*, PMU*, DialogHost&) {}
+int DialogFactory::runChooseFixtureCharacterization(QWidget*, const QString&, quint32,
+                                                    const QList<FixtureCharacterization*>&, bool* applyToAll)
+{
+    if (applyToAll)
+        *applyToAll = false;
+    return -1;
+}
 bool DialogFactory::runTemplateType(QWidget*, int&, int&) { return false; }
 bool DialogFactory::runSelectMany(QWidget*, RVModel*, SelectManyChoice&) { return false; }
 bool DialogFactory::runSpecifyXY(QWidget*, double&, double&) { return false; }

@@ -11,6 +11,7 @@
 
 class AddFixturesHandle;
 class BifurcationDialog;
+class FixtureCharacterization;
 class DialogHost;
 class Group;
 class Keypad;
@@ -97,6 +98,17 @@ public:
     // images the scene. Nothing until that dialog exists.
     virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                MapGraphicsScene* scene);
+
+    // "Characterize 0-10v Fixture" for the adapter fixture pmu, modally; the
+    // characterization made reaches the host's slotCharacterizationCreated and
+    // map changes its slotMapChanged. Nothing until that dialog exists.
+    virtual void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host);
+    // "Choose Characterization" for one adapter fixture (its name and serial
+    // number, or a title, in fixtureText) among choices (they stay the caller's),
+    // modally: the index chosen, -1 for none; applyToAll, when given, whether it
+    // goes for the following fixtures too. Accepted or not, the choice counts.
+    virtual int runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureText, quint32 prodCode,
+                                                 const QList<FixtureCharacterization*>& choices, bool* applyToAll);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.
