@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <array>
 #include <functional>
 
 #include "fixturecharacterization.h"
@@ -92,6 +93,11 @@ QString Calibrate10vThread::measurementFilePath()
 void Calibrate10vThread::log(const QString& text, bool error)
 {
     emit sigLogMessage(text, error);
+}
+
+std::array<Calibrate10vThread::Ramp, 2> Calibrate10vThread::ramps()
+{
+    return {{{kRampUp, &m_keptRampUp, &m_rampUpZeroed, "up"}, {kRampDown, &m_keptRampDown, &m_rampDownZeroed, "down"}}};
 }
 
 bool Calibrate10vThread::pauseMs(int ms)
@@ -217,14 +223,7 @@ void Calibrate10vThread::prepare()
         m_lightBarsZeroed = true;
     }
 
-    const struct
-    {
-        unsigned long reg;
-        QString* kept;
-        bool* mark;
-        const char* word;
-    } ramps[] = {{kRampUp, &m_keptRampUp, &m_rampUpZeroed, "up"}, {kRampDown, &m_keptRampDown, &m_rampDownZeroed, "down"}};
-    for (const auto& r : ramps) {
+    for (const Ramp& r : ramps()) {
         const QString word = QString::fromLatin1(r.word);
         if (stopRequested)
             return;
@@ -607,14 +606,7 @@ void Calibrate10vThread::cleanup()
         m_lightBarsZeroed = false;
         m_keptLightBars = -1;
     }
-    const struct
-    {
-        unsigned long reg;
-        QString* kept;
-        bool* mark;
-        const char* word;
-    } ramps[] = {{kRampUp, &m_keptRampUp, &m_rampUpZeroed, "up"}, {kRampDown, &m_keptRampDown, &m_rampDownZeroed, "down"}};
-    for (const auto& r : ramps) {
+    for (const Ramp& r : ramps()) {
         const QString word = QString::fromLatin1(r.word);
         const QString text = *r.kept;
         step(*r.mark, [&](QString&) { return m_fixture->setRegister(r.reg, text); },

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -107,6 +108,15 @@ protected:
 
 private:
     struct Fit;
+    // A ramp speed register with what Prepare kept of it and its mark.
+    struct Ramp
+    {
+        unsigned long reg;
+        QString* kept;
+        bool* mark;
+        const char* word;
+    };
+    std::array<Ramp, 2> ramps();
 
     void prepare();
     void validateGain();

@@ -116,6 +116,9 @@ TEST_F(DialogRun, FullRunSavesWritesAndRestores)
     open(d);
     EXPECT_EQ(d.windowTitle(), "Characterize 0-10v Fixture");
     EXPECT_EQ(drive.find<QComboBox>("child_comboBox")->count(), 1);
+    EXPECT_FALSE(d.ui->manualControl_widget->isVisible());
+    EXPECT_TRUE(d.ui->time_label->text().isEmpty());
+    drive.screenshot("calibrate10v_intro");
     start(drive);
     EXPECT_EQ(d.ui->stackedWidget->currentIndex(), 1);
     ASSERT_TRUE(waitFor([&] { return d.ui->manualControl_widget->isVisible(); }));
