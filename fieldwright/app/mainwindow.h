@@ -256,6 +256,7 @@ public slots:
     void on_actionAbout_triggered();
     void on_actionHelp_triggered();
     void on_actionMapInfo_triggered();
+    void on_actionSiteConfiguration_triggered();
     void on_actionFixturesTab_triggered();
     void on_actionZonesTab_triggered();
     void on_actionNetworksTab_triggered();

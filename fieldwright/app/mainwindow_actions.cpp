@@ -35,6 +35,8 @@
 #include "metercontainermodel.h"
 #include "pmucontainermodel.h"
 #include "sensorcontainermodel.h"
+#include "siteconfiguration.h"
+#include "worldscale.h"
 #include "mapeditor.h"
 #include "mapgraphicsscene.h"
 #include "mapitempoint.h"
@@ -575,6 +577,37 @@ void MainWindow::on_actionMapInfo_triggered()
     m_modalDialogActive = true;
     DialogFactory::instance().runMapInfo(this, editor.m_name != MapEditor::s_default ? &editor : nullptr);
     m_modalDialogActive = false;
+}
+
+void MainWindow::on_actionSiteConfiguration_triggered()
+{
+    SiteConfiguration configuration;
+    m_model->getSiteConfiguration(configuration);
+    WorldScale worldScale;
+    m_model->getWorldScale(worldScale);
+    bool configurationChanged = false;
+    bool worldScaleChanged = false;
+    m_modalDialogActive = true;
+    const bool accepted = DialogFactory::instance().runSiteConfiguration(this, configuration, configurationChanged,
+                                                                         worldScale, worldScaleChanged);
+    m_modalDialogActive = false;
+    if (!accepted)
+        return;
+    static const char* const tag = "void MainWindow::on_actionSiteConfiguration_triggered()";
+    if (configurationChanged) {
+        KXDebug(100, tag) << "Site config changed.";
+        m_model->setSiteConfiguration(configuration);
+        autoSave();
+    } else {
+        KXDebug(100, tag) << "Site config did not change.";
+    }
+    if (worldScaleChanged) {
+        KXDebug(100, tag) << "World Scale changed.";
+        m_model->setWorldScale(worldScale);
+        autoSave();
+    } else {
+        KXDebug(100, tag) << "World Scale did not change.";
+    }
 }
 
 void MainWindow::showTabOfKind(int kind)

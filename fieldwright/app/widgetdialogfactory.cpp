@@ -5,13 +5,16 @@
 #include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
 #include "dialoghost.h"
+#include "downloadlogdialog.h"
 #include "fixturecharacterization.h"
 #include "lightdialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
+#include "mapinfodialog.h"
 #include "pmu_remote.h"
 #include "preferencesdialog.h"
+#include "pushwizard.h"
 #include "prompts.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
@@ -121,6 +124,26 @@ void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RV
     dialog.exec();
 }
 
+void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu)
+{
+    DownloadLogDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+bool WidgetDialogFactory::runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration,
+                                               bool& configurationChanged, WorldScale& worldScale,
+                                               bool& worldScaleChanged)
+{
+    MapInfoDialog dialog(parent);
+    dialog.setSiteConfiguration(configuration);
+    dialog.setWorldScale(worldScale);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    configurationChanged = dialog.getSiteConfiguration(configuration);
+    worldScaleChanged = dialog.getWorldScale(worldScale);
+    return true;
+}
+
 bool WidgetDialogFactory::runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host)
 {
     if (pmus.isEmpty())
@@ -161,4 +184,15 @@ int WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, const
     if (applyToAll)
         *applyToAll = dialog.getApplyToAll();
     return dialog.getFixtureCharacterizationChoice();
+}
+
+void WidgetDialogFactory::runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                                        DialogHost& host)
+{
+    PushWizard wizard(model, PushWizard::PUSHWIZARDOP(op), parent);
+    QObject::connect(&wizard, &PushWizard::sigMapChanged, &wizard, [&host] { host.slotMapChanged(); });
+    QList<QUuid> uuids = selected;
+    wizard.setSelectedPMUList(uuids);
+    Prompts::activateWhenShown(&wizard);
+    wizard.exec();
 }

@@ -19,9 +19,14 @@ public:
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
+    void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
+    bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
+                              WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
     int runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureText, quint32 prodCode,
                                          const QList<FixtureCharacterization*>& choices, bool* applyToAll) override;
+    void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                       DialogHost& host) override;
 };

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QSpacerItem>
 #include <QTimer>
 
 namespace {
@@ -104,6 +106,13 @@ QMessageBox::StandardButton WidgetPrompts::ask(QWidget* parent, const PromptRequ
     }
     if (request.windowModal)
         mb.setWindowModality(Qt::WindowModal);
+    if (request.minimumWidth > 0) {
+        // A box takes the width of its texts; a zero-high spacer in a row of
+        // its own under them, across every column, keeps it from being narrower.
+        if (auto* grid = qobject_cast<QGridLayout*>(mb.layout()))
+            grid->addItem(new QSpacerItem(request.minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+    }
     activateWhenShown(&mb);
     const int result = mb.exec();
     return static_cast<QMessageBox::StandardButton>(result);

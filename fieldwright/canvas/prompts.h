@@ -25,6 +25,8 @@ struct PromptRequest
     QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
     // Modal to the parent window only.
     bool windowModal = false;
+    // The box is at least this wide (0: as wide as its texts make it).
+    int minimumWidth = 0;
 };
 
 // One file chooser as the caller wants it shown.

@@ -40,7 +40,8 @@ bool answerWorker(KXWorker& worker, int code, int ms)
 
 bool waitForWorkerEnd(KXWorker& worker, int ms)
 {
-    return pumpUntil([&] { return worker.isFinished() || !worker.isRunning(); }, ms);
+    // isRunning() is false while the thread is still emitting finished; wait() is not.
+    return pumpUntil([&] { return worker.wait(QDeadlineTimer(0)); }, ms);
 }
 
 void moveClock(OffsetClock& clock, qint64 ms)

@@ -40,18 +40,10 @@ ProgramRun runProgram(const fwtest::ProgramHome& home, const QStringList& args, 
 {
     QProcess p;
     QProcessEnvironment env = home.environment();
-    if (display.isEmpty()) {
+    if (display.isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    } else {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-        // libxkbcommon-x11 hands strndup a buffer that is not terminated, which
-        // strict string checks report; the bound strndup is given is kept.
-        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        asan.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
-        if (!asan.isEmpty())
-            env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
-    }
+    else
+        env = fwtest::xClientEnvironment(env, display);
     p.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();

@@ -159,6 +159,24 @@ void crosshair(QPainter& p, double angleDeg)
 
 using Draw = std::function<void(QPainter&)>;
 
+void drawSync(QPainter& p)
+{
+    p.setPen(pen(kBlue, 4.5)); p.setBrush(Qt::NoBrush);
+    const QRectF r(9, 9, 30, 30);
+    p.drawArc(r, 20 * 16, 140 * 16);
+    p.drawArc(r, 200 * 16, 140 * 16);
+    arrowHead(p, QPointF(9.5, 27), 110, 10, kBlue);
+    arrowHead(p, QPointF(38.5, 21), -70, 10, kBlue);
+}
+
+void drawVerify(QPainter& p)
+{
+    p.setPen(pen(kGreen, 3)); p.setBrush(kPaper);
+    p.drawEllipse(QPointF(24, 24), 19, 19);
+    p.setPen(pen(kGreen, 6));
+    p.drawPolyline(QPolygonF {QPointF(14, 25), QPointF(21, 32), QPointF(34, 16)});
+}
+
 const std::map<QString, Draw>& pictures()
 {
     static const std::map<QString, Draw> all = {
@@ -192,20 +210,11 @@ const std::map<QString, Draw>& pictures()
              p.setPen(pen(kBlue, 4)); p.drawLine(QPointF(24, 30), QPointF(24, 36));
              arrowHead(p, QPointF(24, 45), 90, 10, kBlue);
          }},
-        {"Sync", [](QPainter& p) {
-             p.setPen(pen(kBlue, 4.5)); p.setBrush(Qt::NoBrush);
-             const QRectF r(9, 9, 30, 30);
-             p.drawArc(r, 20 * 16, 140 * 16);
-             p.drawArc(r, 200 * 16, 140 * 16);
-             arrowHead(p, QPointF(9.5, 27), 110, 10, kBlue);
-             arrowHead(p, QPointF(38.5, 21), -70, 10, kBlue);
-         }},
-        {"Verify", [](QPainter& p) {
-             p.setPen(pen(kGreen, 3)); p.setBrush(kPaper);
-             p.drawEllipse(QPointF(24, 24), 19, 19);
-             p.setPen(pen(kGreen, 6));
-             p.drawPolyline(QPolygonF {QPointF(14, 25), QPointF(21, 32), QPointF(34, 16)});
-         }},
+        {"Sync", drawSync},
+        {"Verify", drawVerify},
+        // The wizard logos: the same pictures under the names the sync and verify wizard asks for.
+        {"Sync48", drawSync},
+        {"Verify48", drawVerify},
         {"Assign", [](QPainter& p) {
              p.setPen(pen(kInk, 2.5)); p.setBrush(kBlue.lighter(140));
              p.drawRoundedRect(QRectF(6, 26, 36, 14), 3, 3);

@@ -62,6 +62,13 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
     return false;
 }
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
+void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
+bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, WorldScale&, bool&)
+{
+    return false;
+}
+
+void DialogFactory::runPushWizard(QWidget*, RVModel*, int, const QList<QUuid>&, DialogHost&) {}
 
 DialogFactory& DialogFactory::instance()
 {

@@ -26,6 +26,8 @@ class QWidget;
 class RVModel;
 class RVZone;
 class Sensor;
+class SiteConfiguration;
+class WorldScale;
 
 // What the select-many dialog was left with when accepted.
 struct SelectManyChoice
@@ -109,6 +111,22 @@ public:
     // goes for the following fixtures too. Accepted or not, the choice counts.
     virtual int runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureText, quint32 prodCode,
                                                  const QList<FixtureCharacterization*>& choices, bool* applyToAll);
+
+    // "Download Log" for the map's fixture record (null: none or several
+    // selected; only the cable road then), modally. Nothing until it exists.
+    virtual void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu);
+
+    // "Site Configuration" loaded from the two records, modally. When accepted
+    // (true) both records hold what the form holds and each flag tells whether
+    // its record changed since loading; otherwise nothing is touched.
+    virtual bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
+                                      WorldScale& worldScale, bool& worldScaleChanged);
+
+    // "Sync Fixtures with Map" (op 0, sync and force sync) or "Verify Fixtures against Map"
+    // (op 1) on the fixtures of the selected uuids preselected, modally; map changes reach the
+    // host's slotMapChanged. Nothing until the wizard exists.
+    virtual void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
+                               DialogHost& host);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.

@@ -1,5 +1,6 @@
 #include "fixtureorder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gateway.h"
@@ -40,4 +41,14 @@ void sortByDistance(RVModel* model, Gateway* gateway, QList<PMU*>& list, bool ne
         remaining.removeAll(pick);
     }
     list = sorted;
+}
+
+bool pmuNetworkLessThan(const PMU* a, const PMU* b)
+{
+    return a->m_networkId < b->m_networkId;
+}
+
+void sortByNetwork(QList<PMU*>& list)
+{
+    std::stable_sort(list.begin(), list.end(), pmuNetworkLessThan);
 }

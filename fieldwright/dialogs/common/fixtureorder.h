@@ -1,7 +1,7 @@
 #pragma once
 // The order in which a gateway's worker visits its fixtures: by their distance
 // from the gateway on the map, shared by the sync, calibration and firmware
-// update workers.
+// update workers; and the order of a run's fixtures by the network they are on.
 
 #include <QList>
 #include <QString>
@@ -16,3 +16,8 @@ class RVModel;
 // under workerName.
 void sortByDistance(RVModel* model, Gateway* gateway, QList<PMU*>& list, bool nearestFirst,
                     const QString& workerName = QString());
+
+// Orders fixtures by the id of the network they are on (case-sensitive text order).
+bool pmuNetworkLessThan(const PMU* a, const PMU* b);
+// Sorts list by pmuNetworkLessThan.
+void sortByNetwork(QList<PMU*>& list);

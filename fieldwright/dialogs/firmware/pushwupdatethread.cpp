@@ -420,29 +420,3 @@ void PushWUpdateThread::printToLogMagenta(const QString& text)
         m_reportedPMUs.append(m_pmu);
     emit sigPrintToLogMagenta(logPrefix() + text, fileOnly);
 }
-
-KXResult PushWUpdateThread::getPowerUptime(PMU* pmu, quint64& seconds)
-{
-    QString text;
-    const KXResult r = pmu->getRegister(0x0C, text);
-    if (!r.isSuccess())
-        return r;
-    bool ok = false;
-    const quint64 value = text.toULongLong(&ok, 16);
-    if (!ok)
-        return KXResult::Unexpected;
-    seconds = value;
-    return KXResult::Success;
-}
-
-void PushWUpdateThread::convertVerToVerStr(quint64 version, QString& text)
-{
-    const auto byte = [version](int shift) { return int((version >> shift) & 0xFF); };
-    text = QStringLiteral("%1.%2.%3 (%4-%5-%6)")
-               .arg(byte(40))
-               .arg(byte(32))
-               .arg(byte(24))
-               .arg(2000 + byte(16))
-               .arg(byte(8), 2, 10, QLatin1Char('0'))
-               .arg(byte(0), 2, 10, QLatin1Char('0'));
-}

@@ -61,10 +61,6 @@ public:
     void printToLogMagenta(const QString& text);
     void updatePMU();
 
-    // Two helpers shared with the firmware update worker.
-    static KXResult getPowerUptime(PMU* pmu, quint64& seconds);
-    static void convertVerToVerStr(quint64 version, QString& text);
-
     // Read by the page; m_shortPanId is written by it before its answer.
     std::atomic<int> m_secondsRemaining {0};
     std::atomic<quint16> m_shortPanId {0};

@@ -24,13 +24,13 @@ KXWorker::KXWorker(QObject* parent) : QThread(parent), m_home(thread())
 
 KXWorker::~KXWorker()
 {
-    if (!isRunning())
-        return;
-    if (!stop(s_stopMs)) {
+    if (isRunning() && !stop(s_stopMs))
         KXDebug(1, Q_FUNC_INFO) << "Bug:" << metaObject()->className() << objectName()
                                 << "still running when deleted; waiting for it to end";
+    // Past run() the thread still emits finished, which calls onThreadFinished, while
+    // isRunning() already says false: wait until the thread is out.
+    if (QThread::currentThread() != this)
         wait();
-    }
 }
 
 void KXWorker::onThreadStarted()

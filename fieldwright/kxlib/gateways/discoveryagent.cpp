@@ -106,6 +106,19 @@ void DiscoveryAgent::setGatewayMaker(GatewayMaker maker)
     gatewayMaker() = std::move(maker);
 }
 
+Gateway* DiscoveryAgent::makeEthernetGateway(const QHostAddress& module, quint32 sn, int protocol)
+{
+    if (!gatewayMaker())
+        return Gateway::createEthernetGatewayForProtocol(module, protocol);
+    bool sensorAgent = false;
+    Gateway* gw = gatewayMaker()(module, sn, sensorAgent);
+    if (sensorAgent) {
+        delete gw;
+        return nullptr;
+    }
+    return gw;
+}
+
 DiscoveryAgent::DiscoveryAgent()
 {
     buildEthernetInterfaceList();
@@ -321,6 +334,10 @@ bool DiscoveryAgent::processBroadcast(const char* data, unsigned size, const QHo
     }
     const quint32 sn = qFromLittleEndian<quint32>(data + 12);
     KXDebug(200, Q_FUNC_INFO) << "Discovered potential Ethernet Gateway" << QStringLiteral("%1 (s/n %2)").arg(from, hex(sn, 8));
+    // A module already in the list is not asked again: discovery rounds repeat the broadcast.
+    for (Gateway* had : std::as_const(m_gateways))
+        if (had->getSN() == sn)
+            return false;
     bool sensorAgent = false;
     Gateway* gw = gatewayMaker() ? gatewayMaker()(sender, sn, sensorAgent) : moduleGateway(sender, sn, sensorAgent);
     if (sensorAgent) {
@@ -331,12 +348,6 @@ bool DiscoveryAgent::processBroadcast(const char* data, unsigned size, const QHo
     if (!gw)
         return false;
     gw->setSN(sn);
-    for (Gateway* had : std::as_const(m_gateways)) {
-        if (had->getSN() == sn) {
-            delete gw;
-            return false;
-        }
-    }
     if (!m_check) {
         KXDebug(100, Q_FUNC_INFO) << "Adding" << gw->toString() << "(no check)" << from;
         addGateway(gw);

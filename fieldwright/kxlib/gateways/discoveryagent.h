@@ -90,6 +90,9 @@ public:
     // How discovered modules become gateways; null restores the maker that asks the module its
     // protocol and builds that kind (Gateway::createEthernetGatewayForProtocol).
     static void setGatewayMaker(GatewayMaker maker);
+    // The gateway of a module whose protocol is known (a map's record): made by the maker when
+    // one is set, else for that protocol. Null when there is none to make; the caller owns it.
+    static Gateway* makeEthernetGateway(const QHostAddress& module, quint32 sn, int protocol);
 
     QList<Gateway*> m_gateways;
     QList<PMU*> m_pmus;

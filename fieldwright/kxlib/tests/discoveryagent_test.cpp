@@ -96,8 +96,10 @@ TEST_F(Discovery, ModuleOnLoopbackBecomesAWorkingGateway)
     EXPECT_EQ(text, QStringLiteral("0A4400BB"));
     ShortAddressCache::Instance()->removeAddressForSN(sn);
 
-    // The same module again: not added twice.
+    // The same module again: not added twice, and not asked its protocol again.
+    const qsizetype asked = module.udpRequests().size();
     EXPECT_FALSE(process(reply(0x8000, 20, 0x00ABCDEF)));
+    EXPECT_EQ(module.udpRequests().size(), asked);
     EXPECT_EQ(agent->m_gateways.size(), 1);
     EXPECT_EQ(found.count(), 1);
 }

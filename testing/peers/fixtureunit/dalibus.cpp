@@ -80,6 +80,17 @@ QString DaliBus::query(const QList<int>& gears, quint8 opcode)
             return hex2(c.dtr1) + QStringLiteral("01");
         case 0x9D:  // QUERY CONTENT DTR2
             return hex2(c.dtr2) + QStringLiteral("01");
+        case 0x99:  // QUERY DEVICE TYPE
+            if (c.deviceTypes.isEmpty())
+                continue;
+            c.nextDeviceType = 0;
+            return hex2(c.deviceTypes.size() == 1 ? c.deviceTypes.first() : 0xFF) + QStringLiteral("01");
+        case 0xA7:  // QUERY NEXT DEVICE TYPE
+            if (c.deviceTypes.size() < 2)
+                continue;
+            if (c.nextDeviceType >= c.deviceTypes.size())
+                return QStringLiteral("FE01");
+            return hex2(c.deviceTypes.at(c.nextDeviceType++)) + QStringLiteral("01");
         case 0xA0:  // QUERY ACTUAL LEVEL
             return hex2(c.level) + QStringLiteral("01");
         case 0xA2:  // QUERY MIN LEVEL
@@ -119,7 +130,7 @@ bool DaliBus::handle(const QString& hexBytes, QString& value)
         const int child = b[1];
         const int bank = b[2];
         const int offset = b[3];
-        if (child >= m_children.size() || bank > 2 || !m_children[child].answers) {
+        if (child >= m_children.size() || bank > 3 || !m_children[child].answers) {
             value = QStringLiteral("00");
             return true;
         }

@@ -20,12 +20,16 @@ struct DaliChild
     // When set, the measured power (0.1 W) follows the output level through it.
     std::function<quint16(quint16 level)> powerCurve;
     bool answers = true;     // false: a gear that does not answer queries
-    // Memory banks 0 to 2, 32 bytes each. Bank 0: GTIN at 3, firmware at 9, serial at 11;
-    // bank 2: the dimming curve at offsets 3 to 16.
-    QByteArray banks[3] = {QByteArray(32, '\0'), QByteArray(32, '\0'), QByteArray(32, '\0')};
+    // Memory banks 0 to 3, 32 bytes each. Bank 0: GTIN at 3, firmware at 9, serial at 11;
+    // bank 2: the dimming curve at offsets 3 to 16; bank 3: the driver's firmware code at 3.
+    QByteArray banks[4] = {QByteArray(32, '\0'), QByteArray(32, '\0'), QByteArray(32, '\0'), QByteArray(32, '\0')};
     quint8 dtr0 = 0;
     quint8 dtr1 = 0;
     quint8 dtr2 = 0;
+    // Device types QUERY DEVICE TYPE reports: none (the gear does not answer), one, or
+    // several (0xFF, then each by QUERY NEXT DEVICE TYPE, then 0xFE).
+    QList<quint8> deviceTypes;
+    int nextDeviceType = 0;
 
     // The nine curve values kept in bank 2.
     QList<int> curve() const;

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 namespace fwpeer {
@@ -46,7 +48,7 @@ FixtureUnit::FixtureUnit(quint32 serialNumber) : m_serial(serialNumber)
         {0x3E, "01"}, {0x3F, "00"}, {0x40, "0000"}, {0x41, "00000000"}, {0x42, "00000000"},
         {0x48, "00"}, {0x5A, "000000"}, {0x5B, "000000"}, {0x5C, "7FFF"}, {0x5D, "7FFFFF"},
         {0x5E, "000000"}, {0x68, "00"}, {0x6D, "00"}, {0x71, "0000"}, {0x72, "0000"},
-        {0x73, "00000000000000000000000000000000"}, {0x74, "0000"}, {0x90, "FFFF"}, {0x91, "0000"},
+        {0x73, "00000000000000000000000000000000"}, {0x74, "0000"}, {0x7C, "00"}, {0x90, "FFFF"}, {0x91, "0000"},
     };
     for (const auto& d : defaults)
         m_registers.insert(d.reg, QString::fromLatin1(d.value));
@@ -78,7 +80,8 @@ bool FixtureUnit::firmwareHasLocked(quint32 reg) const
         return r >= 0x010008;
     case 0x3F:
     case 0x40:
-        return r >= 0x01000B && !ember;
+        // The radio watchdog: EZSP units take it too (the firmware update sets it on every unit).
+        return r >= 0x01000B;
     case 0x48:
         return r >= 0x010104;
     case 0x5A: case 0x5B: case 0x5C: case 0x5D: case 0x5E:
@@ -119,6 +122,21 @@ QStringList FixtureUnit::answerRegister(const QString& head, const QString& valu
         m_ambientGainWrites << gain;
         return {head + QStringLiteral(": ") + value};
     }
+    if (head[0] == QLatin1Char('G') && !hasValue) {
+        // Enumeration and power analysis still running.
+        if (reg == 0x68 && m_enumerationBusyLeft > 0) {
+            --m_enumerationBusyLeft;
+            return {head + QStringLiteral(": FF")};
+        }
+        if (reg >= 0x77 && reg <= 0x79 && m_powerBusyLeft[reg - 0x77] > 0) {
+            --m_powerBusyLeft[reg - 0x77];
+            return {head + QStringLiteral(": FFFFFFFF")};
+        }
+    }
+    if (head[0] == QLatin1Char('G') && !hasValue && m_now && reg == 0x0C)
+        return {head + QStringLiteral(": ") + hex(m_uptimeStart + quint64(std::max<qint64>(0, nowMs() - m_bootMs) / 1000), 8)};
+    if (head[0] == QLatin1Char('G') && !hasValue && reg == 0x7C)
+        return {head + QStringLiteral(": ") + QLatin1String(m_now && nowMs() < m_busyUntilMs ? "01" : "00")};
     if (head[0] == QLatin1Char('G')) {
         if (hasValue || !m_registers.contains(reg))
             return error(s_badArgument);
@@ -171,6 +189,13 @@ QStringList FixtureUnit::answerBang(const QString& request)
     if (request == QLatin1String("!B") || request == QLatin1String("!M")
         || (request.startsWith(QLatin1String("!P")) && (request.size() == 2 || isHex(request.mid(2))))) {
         m_bootloads << request;
+        if (request == QLatin1String("!B")) {
+            m_bootMs = nowMs();
+            m_uptimeStart = 0;
+        } else {
+            m_busyUntilMs = nowMs() + m_busyMs;
+        }
+        takeVersion(request);
         return ok();
     }
     if (request == QLatin1String("!N") || request == QLatin1String("!N1")) {
@@ -196,13 +221,81 @@ QStringList FixtureUnit::answerBang(const QString& request)
     }
     if (request == QLatin1String("!Y")) {
         m_registers.insert(0x68, hex(quint64(m_dali.childCount()), 2));
+        m_enumerationBusyLeft = m_enumerationBusyPolls;
         return ok();
     }
     if (request == QLatin1String("!A")) {
         ++m_powerAnalyses;
+        for (int i = 0; i < 3; ++i) {
+            m_registers.insert(0x77 + i, m_hasPowerResult ? hex(m_powerResult[i], 8) : QStringLiteral("FFFFFFFF"));
+            m_powerBusyLeft[i] = m_powerBusyPolls;
+        }
         return ok();
     }
     return error(s_unknownCommand);
+}
+
+qint64 FixtureUnit::nowMs() const
+{
+    return m_now ? m_now() : 0;
+}
+
+void FixtureUnit::takeVersion(const QString& request)
+{
+    const quint32 v = m_loadedVersion;
+    if (v == 0)
+        return;
+    const QString target = request.mid(2);
+    const auto setBattery = [&](QMap<quint8, quint32>& regs) {
+        regs.insert(1, v << 8);
+        regs.insert(3, v >> 8);
+        regs.insert(4, (v << 8) & 0xFFFF);
+    };
+    if (request == QLatin1String("!B")) {
+        m_firmware = (quint64(v) << 24) | (m_firmware & 0xFFFFFF);
+        m_registers.insert(0, hex(m_firmware, 12));
+    } else if (request == QLatin1String("!M")) {
+        m_registers.insert(0x9B, hex(quint64(v) << 8, 8));
+    } else if (target.isEmpty() || (target == QLatin1String("00") && m_dali.childCount() == 0)) {
+        m_power.insert(1, v << 8);
+    } else if (target.size() == 1) {
+        auto it = m_bus.find(quint8(target.toUInt(nullptr, 16)));
+        if (it != m_bus.end()) {
+            it->registers.insert(3, v >> 8);
+            it->registers.insert(4, (v << 8) & 0xFFFF);
+        }
+    } else if (target == QLatin1String("C0") || target == QLatin1String("C2")) {
+        auto it = m_bus.find(quint8(target.toUInt(nullptr, 16)));
+        if (it != m_bus.end())
+            setBattery(it->registers);
+    } else if (target == QLatin1String("10")) {
+        setBattery(m_qBattery);
+    } else if (target.size() == 2 && int(target.toUInt(nullptr, 16)) < m_dali.childCount()) {
+        DaliChild& child = m_dali.childRef(int(target.toUInt(nullptr, 16)));
+        const quint16 digits = quint16(((v >> 16) & 0xF) << 8 | ((v >> 8) & 0xF) << 4 | (v & 0xF));
+        child.banks[0][9] = char(digits >> 8);
+        child.banks[0][10] = char(digits & 0xFF);
+    }
+}
+
+void FixtureUnit::setClock(std::function<qint64()> nowMs, quint32 startSeconds)
+{
+    QMutexLocker locker(&m_lock);
+    m_now = std::move(nowMs);
+    m_bootMs = m_now ? m_now() : 0;
+    m_uptimeStart = startSeconds;
+}
+
+void FixtureUnit::setBootloadBusyMs(int ms)
+{
+    QMutexLocker locker(&m_lock);
+    m_busyMs = ms;
+}
+
+void FixtureUnit::setVersionAfterBootload(quint32 release)
+{
+    QMutexLocker locker(&m_lock);
+    m_loadedVersion = release;
 }
 
 QStringList FixtureUnit::answer(const QString& request)
@@ -594,6 +687,22 @@ QStringList FixtureUnit::bootloadRequests() const
 {
     QMutexLocker locker(&m_lock);
     return m_bootloads;
+}
+
+void FixtureUnit::setEnumerationBusyPolls(int polls)
+{
+    QMutexLocker locker(&m_lock);
+    m_enumerationBusyPolls = polls;
+}
+
+void FixtureUnit::setPowerAnalysisResult(quint32 p0, quint32 p1, quint32 p100, int busyPolls)
+{
+    QMutexLocker locker(&m_lock);
+    m_hasPowerResult = true;
+    m_powerResult[0] = p0;
+    m_powerResult[1] = p1;
+    m_powerResult[2] = p100;
+    m_powerBusyPolls = busyPolls;
 }
 
 int FixtureUnit::powerAnalyses() const

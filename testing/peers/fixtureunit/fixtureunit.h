@@ -80,6 +80,11 @@ public:
     int ambientGain() const;
     // Gain indices written to 0x0059, oldest first.
     QList<int> ambientGainWrites() const;
+    // "!Y" leaves 0x68 at 255 (still enumerating) for the next polls reads of it.
+    void setEnumerationBusyPolls(int polls);
+    // What "!A" measures (mW), and for how many reads of each of 0x77 to 0x79 it leaves
+    // "FFFFFFFF" (not ready). Without this call "!A" leaves them not ready for good.
+    void setPowerAnalysisResult(quint32 p0, quint32 p1, quint32 p100, int busyPolls = 0);
 
     SerialNetModule radio() const;
     void setRadio(const SerialNetModule& module);
@@ -118,6 +123,22 @@ public:
     int reboots() const;
     int powerAnalyses() const;
 
+    // Milliseconds of the test's clock. With one set, the uptime register 0x0C counts whole
+    // seconds on it (hexadecimal) from startSeconds, and starts again from 0 at a processor
+    // bootload ("!B").
+    void setClock(std::function<qint64()> nowMs, quint32 startSeconds = 100);
+    // After any other bootload the loader is busy for ms on that clock: register 0x7C reads
+    // "01" until then, and "00" after.
+    void setBootloadBusyMs(int ms);
+    // The version (major << 16 | minor << 8 | patch) the unit runs after each successful
+    // bootload, the image's or another the test picks; 0 (the default) keeps the versions.
+    // "!B" sets the firmware version (register 0, build date kept), "!M" the radio's
+    // (register 0x9B), "!P" or "!P00" on a unit without DALI children the power board's
+    // (power register 1), "!Pd" light bar d's (registers 3 and 4), "!PC0", "!PC2" and "!P10"
+    // a battery's (registers 1, 3 and 4), "!Pxx" on a unit with DALI children child xx's
+    // (memory bank 0 at 9: one digit each for major, minor and patch).
+    void setVersionAfterBootload(quint32 release);
+
 private:
     struct BusDevice
     {
@@ -129,6 +150,9 @@ private:
     QStringList answerRegister(const QString& head, const QString& value, bool hasValue);
     QStringList answerBus(const QString& request, const QString& head, const QString& value, bool hasValue);
     QStringList answerBang(const QString& request);
+    // The loaded version goes where the bootload request sends it.
+    void takeVersion(const QString& request);
+    qint64 nowMs() const;
     QByteArray imageLocked() const;
     bool firmwareHasLocked(quint32 reg) const;
 
@@ -161,6 +185,18 @@ private:
     QStringList m_bootloads;
     int m_reboots = 0;
     int m_powerAnalyses = 0;
+    int m_enumerationBusyPolls = 0;
+    int m_enumerationBusyLeft = 0;
+    bool m_hasPowerResult = false;
+    quint32 m_powerResult[3] = {};
+    int m_powerBusyPolls = 0;
+    int m_powerBusyLeft[3] = {};
+    std::function<qint64()> m_now;
+    qint64 m_bootMs = 0;
+    quint32 m_uptimeStart = 0;
+    int m_busyMs = 0;
+    qint64 m_busyUntilMs = 0;
+    quint32 m_loadedVersion = 0;
 };
 
 }  // namespace fwpeer

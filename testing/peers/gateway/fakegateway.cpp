@@ -80,6 +80,12 @@ void FakeGateway::refuseJoin(const QString& networkId)
     m_refused << networkId;
 }
 
+void FakeGateway::bifurcate(const QString& networkId)
+{
+    QMutexLocker locker(&m_lock);
+    m_bifurcated << networkId;
+}
+
 KXResult FakeGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint16)
 {
     quint32 group = 0;
@@ -99,6 +105,10 @@ KXResult FakeGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint
     m_commands.append(c);
     if (c.kind == Command::JoinRefused)
         return KXResult::Failure;
+    if (role != 0 && m_bifurcated.contains(nwid)) {
+        m_commands.last().kind = Command::JoinRefused;
+        return KXResult::BifurcatedNetwork;
+    }
     m_role = role;
     m_networkId = nwid;
     return KXResult::Success;

@@ -57,6 +57,8 @@ public:
     void setClock(KXClock* clock) { m_clock = clock; }
     // Joins to this network fail from now on (router and coordinator alike).
     void refuseJoin(const QString& networkId);
+    // Router joins to this network report a bifurcated network (two segments heard).
+    void bifurcate(const QString& networkId);
 
     // Everything sent, joins and leaves included, oldest first.
     QList<Command> commands() const;
@@ -88,6 +90,7 @@ private:
     QStringList m_broadcasts;
     FixtureUnitScript m_script;
     QStringList m_refused;
+    QStringList m_bifurcated;
     std::atomic<KXClock*> m_clock {nullptr};
 };
 

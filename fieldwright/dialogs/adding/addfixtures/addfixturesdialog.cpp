@@ -48,13 +48,13 @@ AddFixturesDialog::AddFixturesDialog(RVModel* model, bool replaceMode, DialogHos
     m_usbConnectProgressTimer = clock->createTimer(this);
     m_usbConnectProgressTimer->setInterval(1000);
     m_usbAccessTimer = clock->createTimer(this);
-    m_usbAccessTimer->setSingleShot(true);
     m_usbDisconnectTimer = clock->createTimer(this);
     m_discoverWaitTimer = clock->createTimer(this);
     m_discoverWaitTimer->setSingleShot(true);
 
     sharedIntro_page_setup();
     usbConnect_page_setup();
+    usbAccess_page_setup();
     sharedIdentify_page_setup();
     sharedConfig_page_setup();
     sharedProgram_page_setup();
@@ -144,12 +144,14 @@ QString AddFixturesDialog::proposeFixtureName()
         m_fixtureName = m_replacedPMU->m_mapName;
     } else if (!m_fixtureName.isEmpty()) {
         m_savedFixtureName = m_fixtureName;
+        // A letter field wraps (z steps to a), so a full series would step for
+        // ever: bounded, and a fresh name of the map when no free one came.
+        constexpr int kMaxSteps = 10000;
         KXName name(m_fixtureName);
-        while (!pmuNameIsUnique(name)) {
-            if (!name.updateField(true))
-                break;
-        }
-        m_fixtureName = name;
+        bool free = pmuNameIsUnique(name);
+        for (int step = 0; !free && step < kMaxSteps && name.updateField(true); ++step)
+            free = pmuNameIsUnique(name);
+        m_fixtureName = free ? QString(name) : m_model->uniquePMUName(QString());
     } else {
         m_fixtureName = m_model->uniquePMUName(QString());
     }

@@ -19,10 +19,13 @@ class DialogHost;
 class FixtureCharacterization;
 class KXClockTimer;
 class PMU;
+class QComboBox;
 class QLabel;
 class QTableWidgetItem;
 class QThread;
+class QTreeWidgetItem;
 class RVModel;
+class RVZone;
 class Ui_AddFixturesDialog;
 
 class AddFixturesDialog : public QDialog
@@ -47,7 +50,8 @@ public:
 
     // The name for the next fixture: in add mode the last one stepped on
     // until it is free in the map (kept in m_savedFixtureName first), or the
-    // map's next free name; in replace mode the replaced fixture's.
+    // map's next free name when there was none or stepping found none free;
+    // in replace mode the replaced fixture's.
     QString proposeFixtureName();
 
     // The shared helpers of the pages.
@@ -63,6 +67,41 @@ public:
     void loadUserFixtureConfigurations();
     // Appends unless an equal one is listed; false (and a read one deleted) when not added.
     bool addFixtureCharacterizationIfUnique(FixtureCharacterization* characterization);
+
+    // Gives the fresh record its name, identity, zone and network and hands it
+    // to the map; true when the map took it. With replaceExisting the map's
+    // fixture of the same serial is taken out, never deleted here: with
+    // takenOut it is handed to the caller (who puts it back with
+    // putBackTakenOutPMU when its pass fails, or deletes it after success);
+    // without, it is deleted once the map took the record. On a refusal it is
+    // back in the map unchanged.
+    bool addPMURemote(PMU* pmu, bool replaceExisting, bool programLater, PMU** takenOut = nullptr);
+    // The taken-out fixture back in its zone and at its place in the list
+    // (by default where it was when handed out), unchanged.
+    bool putBackTakenOutPMU(PMU* pmu, int index = -1);
+    static void disableDaylight(PMU* pmu);
+    // A serial text of the serial-number page: a bare serial (7 or 8
+    // hexadecimal digits) or a fixture label's text (serial, product, revision).
+    struct SerialText
+    {
+        enum Form { NoForm, Bare, Label };
+        Form form = NoForm;
+        bool parsed = false;  // the serial's hexadecimal reading succeeded
+        quint64 sn = 0;
+        QString product;
+        QString revision;
+    };
+    static SerialText parseSerialText(const QString& text);
+    // An adapter kind: the records whose attached fixtures or curve are set up here.
+    static bool isAdapterKind(const PMU* pmu);
+
+    // The serial-number and configure pages' builders.
+    void buildSNEntryZoneComboBox();
+    void chooseFixtureCharForKXA();
+    void buildSharedConfigZoneComboBox(QComboBox* combo);
+    void buildFixtureCharacterizationComboBox(QComboBox* combo);
+    QTreeWidgetItem* buildLightList();
+    void handleSharedConfigNewZoneComboBoxCurrentIndexChanged(QComboBox* combo, int index);
 
     // A stretch of page work that lets pending events run: a close asked for
     // meanwhile (Cancel, Escape, the window's close) waits until the last
@@ -95,6 +134,7 @@ public:
     QString m_savedFixtureName;
     quint64 m_prodCode = 0;
     QDateTime m_usbAccessStart;
+    qint64 m_usbAccessStartMs = 0;  // on the clock's steady time: the settling is measured there
     int m_progressDots = 0;
     QThread* m_blinker = nullptr;
     QList<QUuid> m_addedKXAs;
@@ -104,9 +144,19 @@ public:
     KXClockTimer* m_usbAccessTimer = nullptr;
     KXClockTimer* m_usbDisconnectTimer = nullptr;
     KXClockTimer* m_discoverWaitTimer = nullptr;
+    RVZone* m_chosenZone = nullptr;
+    // The fixture the last replacement handed out, and its place in the map's list.
+    PMU* m_takenOutPMU = nullptr;
+    int m_takenOutIndex = -1;
+    bool m_programLaterUsed = false;
     int m_discoverSelectedRow = -1;
     bool m_discovering = false;
     QString m_discoverJoinedNetwork;
+    // Where the dialog's network join reports.
+    QLabel* m_joinStatusLabel = nullptr;
+
+    // The address the fixture messages send the user to (setting "supportEmail").
+    static QString supportEmail();
 
 signals:
     void sigPMUSelected(PMU* pmu);
@@ -123,7 +173,10 @@ public slots:
     void sharedIntro_page_start();
     void sharedIntro_page_finish();
     void usbConnect_page_start();
+    void usbConnect_page_poll();
+    void slot_updateUsbConnectProgress();
     void usbAccess_page_start();
+    void usbAccess_page_update();
     void sharedIdentify_page_start();
     void sharedIdentify_page_finish();
     void sharedConfig_page_start();
@@ -144,6 +197,12 @@ public slots:
     void discover_page_start();
     void discover_page_rebuild_table_list();
 
+    void on_snEntry_fixtureZone_comboBox_currentIndexChanged(int index);
+    void on_sharedConfig_new_radioButton_toggled(bool checked);
+    void on_sharedConfig_newZone_comboBox_currentIndexChanged(int index);
+    void on_sharedConfigReplacing_newZone_comboBox_currentIndexChanged(int index);
+    void on_sharedConfig_existing_treeWidget_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -158,8 +217,20 @@ private:
     void endPass();
     void deleteReadCharacterizations();
 
+    // The USB road's and the program page's steps.
+    static QString safeModeText(unsigned long state);
+    void releaseUsbPMU();
+    void showProgramPage();
+    bool usbFixtureGone();
+    void setRedStatus(const QString& text);
+    bool checkSafeMode();
+    bool repairBadSerial(PMU* record, const char* fn);
+    void setAdapterSettings(PMU* record, QComboBox* children, QComboBox* characterizations);
+    void noteAddedKXA(PMU* record, const RVZone* zone);
+
     void sharedIntro_page_setup();
     void usbConnect_page_setup();
+    void usbAccess_page_setup();
     void sharedIdentify_page_setup();
     void sharedConfig_page_setup();
     void sharedProgram_page_setup();

@@ -18,16 +18,9 @@
 
 namespace {
 
-const QString kProgramIcon = QStringLiteral(":/Icons/Program.png");
-const QString kSerialIcon = QStringLiteral(":/Icons/Serial.png");
 const QString kWirelessIcon = QStringLiteral(":/Icons/Wireless.png");
 
 }  // namespace
-
-void AddFixturesDialog::usbConnect_page_setup()
-{
-    connect(m_ui->usbConnect_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
-}
 
 void AddFixturesDialog::sharedIdentify_page_setup()
 {
@@ -68,12 +61,6 @@ void AddFixturesDialog::sharedProgram_page_setup()
     m_ui->sharedProgram_addAnother_pushButton->setHidden(m_replaceMode);
 }
 
-void AddFixturesDialog::usbDisconnect_page_setup()
-{
-    connect(m_usbDisconnectTimer, &KXClockTimer::timeout, this, &AddFixturesDialog::usbDisconnect_page_poll);
-    connect(m_ui->usbDisconnect_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
-}
-
 void AddFixturesDialog::snEntry_page_setup()
 {
     connect(m_ui->snEntry_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
@@ -110,53 +97,7 @@ void AddFixturesDialog::discover_page_setup()
     m_ui->discover_secret_widget->hide();
 }
 
-// ---- USB road
-
-void AddFixturesDialog::usbConnect_page_start()
-{
-    enterPage(Ui_AddFixturesDialog::UsbConnect,
-              m_replaceMode ? tr("Replace a fixture in the map by connecting a new fixture using a USB cable")
-                            : tr("Add fixtures to the map by connecting to them using a USB cable"),
-              kProgramIcon);
-}
-
-void AddFixturesDialog::usbAccess_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::UsbAccess);
-}
-
-void AddFixturesDialog::usbDisconnect_page_start()
-{
-    enterPage(Ui_AddFixturesDialog::UsbDisconnect, tr("Disconnect the USB cable from the programmed fixture."),
-              kProgramIcon);
-    m_usbDisconnectTimer->start(1000);
-}
-
-void AddFixturesDialog::usbDisconnect_page_poll()
-{
-    // Without a fixture on the cable there is nothing to wait for.
-    if (!m_pmu) {
-        m_usbDisconnectTimer->stop();
-        usbConnect_page_start();
-    }
-}
-
-void AddFixturesDialog::usbDisconnect_page_finish()
-{
-    if (m_pmu) {
-        m_pmu->setGateway(nullptr);
-        delete m_pmu;
-        m_pmu = nullptr;
-    }
-    usbConnect_page_start();
-}
-
 // ---- identify, configure and program
-
-void AddFixturesDialog::sharedIdentify_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedIdentify);
-}
 
 void AddFixturesDialog::sharedIdentify_page_finish()
 {
@@ -170,36 +111,6 @@ void AddFixturesDialog::sharedIdentify_page_finish()
         sharedConfigReplacing_page_start();
     else
         sharedConfig_page_start();
-}
-
-void AddFixturesDialog::sharedConfig_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedConfig);
-}
-
-void AddFixturesDialog::sharedConfigReplacing_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedConfigReplacing);
-}
-
-void AddFixturesDialog::sharedConfig_page_updateButtons() {}
-
-void AddFixturesDialog::sharedConfig_page_finish()
-{
-    if (m_replaceMode)
-        sharedProgramReplacing_page_start();
-    else
-        sharedProgram_page_start();
-}
-
-void AddFixturesDialog::sharedProgram_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedProgram);
-}
-
-void AddFixturesDialog::sharedProgramReplacing_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedProgram);
 }
 
 void AddFixturesDialog::sharedProgram_page_finish()
@@ -216,26 +127,6 @@ void AddFixturesDialog::sharedProgram_page_finish()
 }
 
 // ---- serial-number road
-
-void AddFixturesDialog::snEntry_page_start()
-{
-    enterPage(Ui_AddFixturesDialog::SnEntry,
-              m_replaceMode ? tr("Replace a fixture in the map by entering the serial number of a new fixture")
-                            : tr("Add fixtures to the map by entering their serial numbers"),
-              kSerialIcon);
-}
-
-void AddFixturesDialog::snEntry_page_checkSN() {}
-
-void AddFixturesDialog::snEntry_page_finish_program_later()
-{
-    sharedLater_page_start();
-}
-
-void AddFixturesDialog::sharedLater_page_start()
-{
-    m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedLater);
-}
 
 void AddFixturesDialog::sharedLater_page_finish()
 {

@@ -495,6 +495,7 @@ TEST_F(AddFixturesTest, CloseWaitsForThePass)
 // The serial-number road's frame: page, header, later page, add another, Done keeps the name.
 TEST_F(AddFixturesTest, SerialNumberRoadFlow)
 {
+    zone();  // the one zone is preselected, so an empty serial can be added
     AddFixturesDialog& d = make();
     fwtest::DialogDriver driver(&d);
     d.show();

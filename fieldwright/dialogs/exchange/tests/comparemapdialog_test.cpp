@@ -14,6 +14,7 @@
 #include "appversion.h"
 #include "comparefilterdialog.h"
 #include "comparemapdialog.h"
+#include "comparemapkit.h"
 #include "dialogdriver.h"
 #include "fixturecharacterization.h"
 #include "gateway_ether.h"
@@ -29,19 +30,9 @@
 
 namespace {
 
-QString data(const char* name)
-{
-    return QStringLiteral(FW_TEST_DIR "/data/") + QLatin1String(name);
-}
+using comparekit::data;
 
-// The map as it would be written, without the time of writing.
-QString mapText(RVModel& model)
-{
-    QString text;
-    if (model.getModelAsXMLDocument(text, 13) != RVSaveStatus::Success)
-        return QString();
-    return text.remove(QRegularExpression(QStringLiteral(" timestamp=\"[^\"]*\"")));
-}
+using comparekit::mapText;
 
 QByteArray readAll(const QString& path)
 {
@@ -65,17 +56,9 @@ protected:
         return dialog;
     }
 
-    static QTableWidget* table(CompareMapDialog& d) { return d.findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
-    static QString cell(CompareMapDialog& d, int row, int column)
-    {
-        QTableWidgetItem* item = table(d)->item(row, column);
-        return item ? item->text() : QString();
-    }
-    static QCheckBox* box(CompareMapDialog& d, int row)
-    {
-        QWidget* holder = table(d)->cellWidget(row, 0);
-        return holder ? holder->findChild<QCheckBox*>() : nullptr;
-    }
+    static QTableWidget* table(CompareMapDialog& d) { return comparekit::table(d); }
+    static QString cell(CompareMapDialog& d, int row, int column) { return comparekit::cell(d, row, column); }
+    static QCheckBox* box(CompareMapDialog& d, int row) { return comparekit::box(d, row); }
     // Every text a cell shows or explains.
     static QString allCellText(CompareMapDialog& d)
     {
@@ -87,17 +70,9 @@ protected:
                     all += item->text() + item->toolTip() + item->data(Qt::UserRole).toString() + QLatin1Char('|');
         return all;
     }
-    // The filter dialog, answered when it shows.
     static void answerFilter(bool accept, std::function<void(CompareFilterDialog*)> before = {})
     {
-        fwtest::whenModalShows([accept, before](QWidget* w) {
-            auto* filter = qobject_cast<CompareFilterDialog*>(w);
-            ASSERT_NE(filter, nullptr);
-            if (before)
-                before(filter);
-            auto* buttons = filter->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
-        });
+        comparekit::answerFilter(accept, std::move(before));
     }
 
     ScriptedPrompts prompts;

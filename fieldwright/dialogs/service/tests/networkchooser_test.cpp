@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "adapterjoin.h"
+#include "adapterseams.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -179,30 +180,23 @@ protected:
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
-        gg->setClock(&clock);
-        // Each open peer is listed as a wireless adapter (USB ids of the discovery table).
-        DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            for (const auto& p : peers)
-                if (p->isOpen() && QFile::exists(p->slavePath()))
-                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
-            return ports;
-        });
-        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-            g->setClock(&gwClock);
-            g->serialThread()->setClock(&gwClock);
-        });
+        // Each open peer is listed as a wireless adapter.
+        seams = std::make_unique<fwtest::AdapterSeams>(
+            [this] {
+                QStringList paths;
+                for (const auto& p : peers)
+                    if (p->isOpen() && QFile::exists(p->slavePath()))
+                        paths << p->slavePath();
+                return paths;
+            },
+            &clock, &gwClock);
     }
     void TearDown() override
     {
         if (HasFailure())
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
-        gg->deleteGateway();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DiscoveryAgent::setPortLister({});
-        DiscoveryAgent::setUsbGatewaySetup({});
-        gg->setClock(nullptr);
+        seams.reset();
     }
     RadioCoprocessorPty& addPeer()
     {
@@ -227,6 +221,7 @@ protected:
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;
     std::vector<std::unique_ptr<RadioCoprocessorPty>> peers;
+    std::unique_ptr<fwtest::AdapterSeams> seams;
     ScriptedPrompts prompts;
     GlobalGateway* gg = GlobalGateway::Instance();
 };

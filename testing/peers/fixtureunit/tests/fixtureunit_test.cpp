@@ -80,7 +80,7 @@ TEST(FixtureUnit, FirmwareVersionDecidesWhichRegistersExist)
         {0x010006000000ull, 0x37, false}, {0x010007000000ull, 0x37, true},
         {0x010007000000ull, 0x39, false}, {0x010008000000ull, 0x39, true},
         {0x02011E000000ull, 0x39, false},  // EZSP units keep no EEPROM size
-        {0x01000A000000ull, 0x3F, false}, {0x01000B000000ull, 0x40, true},
+        {0x01000A000000ull, 0x3F, false}, {0x01000B000000ull, 0x40, true}, {0x02011E000000ull, 0x3F, true},
         {0x010103000000ull, 0x48, false}, {0x010104000000ull, 0x48, true},
         {0x010205000000ull, 0x5D, false}, {0x010206000000ull, 0x5D, true},
         {0x020000000000ull, 0x73, false}, {0x020100000000ull, 0x73, true},
@@ -215,6 +215,43 @@ TEST(FixtureUnit, PowerAndAmbientFollowTheLevel)
     }
     EXPECT_EQ(unit.ambientGainWrites(), QList<int>{2});
     EXPECT_EQ(unit.ambientGain(), 2);
+// Device types by QUERY DEVICE TYPE and QUERY NEXT DEVICE TYPE; enumeration and power
+// analysis that report "still running" for a number of reads.
+TEST(FixtureUnit, DeviceTypesAndRunningAnalyses)
+{
+    FixtureUnit unit;
+    fwpeer::DaliChild several;
+    several.deviceTypes = {0x06, 0x33};
+    fwpeer::DaliChild one;
+    one.deviceTypes = {0x06};
+    unit.addDaliChild(several);
+    unit.addDaliChild(one);
+    unit.addDaliChild();
+    struct Step { QString request; QString value; };
+    const Step steps[] = {
+        {"Y019900", "FF01"}, {"Y01a700", "0601"}, {"Y01a700", "3301"}, {"Y01a700", "FE01"},
+        {"Y019900", "FF01"}, {"Y01a700", "0601"},  // asked again, the walk starts over
+        {"Y039900", "0601"}, {"Y03a700", "0000"},  // one type: no next type
+        {"Y059900", "0000"},                       // a gear without device types does not answer
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(unit.handle(s.request), QStringList {s.request + ": " + s.value}) << s.request.toStdString();
+
+    unit.setEnumerationBusyPolls(2);
+    EXPECT_EQ(unit.handle("G0068"), QStringList {"G0068: 00"});  // before "!Y": as it stands
+    unit.handle("!Y");
+    for (const char* value : {"FF", "FF", "03", "03"})
+        EXPECT_EQ(unit.handle("G0068"), QStringList {QString("G0068: ") + value});
+
+    EXPECT_EQ(unit.handle("!A"), QStringList {"!A: OK"});
+    EXPECT_EQ(unit.handle("G0077"), QStringList {"G0077: FFFFFFFF"});  // no result set: never ready
+    unit.setPowerAnalysisResult(10, 20, 0x1234, 1);
+    unit.handle("!A");
+    for (const char* value : {"FFFFFFFF", "0000000A", "0000000A"})
+        EXPECT_EQ(unit.handle("G0077"), QStringList {QString("G0077: ") + value});
+    EXPECT_EQ(unit.handle("G0079"), QStringList {"G0079: FFFFFFFF"});
+    EXPECT_EQ(unit.handle("G0079"), QStringList {"G0079: 00001234"});
+    EXPECT_EQ(unit.powerAnalyses(), 2);
 }
 
 TEST(FixtureUnit, SerialNetRadioBehindTheWRequestsAndNetworkChanges)
@@ -247,4 +284,66 @@ TEST(FixtureUnit, SerialNetRadioBehindTheWRequestsAndNetworkChanges)
     EXPECT_EQ(ember.lastNetworkChange().request, "!N1");
     EXPECT_EQ(ember.lastNetworkChange().panid, "0050C2BDAF008101");
     EXPECT_EQ(ember.lastNetworkChange().key, key);
+}
+
+TEST(FixtureUnit, UptimeAndLoaderBusyCountOnTheTestClock)
+{
+    qint64 now = 50000;
+    FixtureUnit unit;
+    EXPECT_EQ(unit.handle("G007C"), QStringList {"G007C: 00"});  // no clock: never busy
+    unit.setClock([&now] { return now; }, 0x100);
+    unit.setBootloadBusyMs(12000);
+    EXPECT_EQ(unit.handle("G000C"), QStringList {"G000C: 00000100"});
+    now += 2500;
+    EXPECT_EQ(unit.handle("G000C"), QStringList {"G000C: 00000102"});
+    unit.handle("!P00");
+    now += 11999;
+    EXPECT_EQ(unit.handle("G007C"), QStringList {"G007C: 01"});
+    now += 1;
+    EXPECT_EQ(unit.handle("G007C"), QStringList {"G007C: 00"});
+    // A processor bootload starts the uptime again; it does not make the loader busy.
+    unit.handle("!B");
+    EXPECT_EQ(unit.handle("G000C"), QStringList {"G000C: 00000000"});
+    EXPECT_EQ(unit.handle("G007C"), QStringList {"G007C: 00"});
+    now += 61000;
+    EXPECT_EQ(unit.handle("G000C"), QStringList {"G000C: 0000003D"});
+}
+
+TEST(FixtureUnit, ABootloadLeavesTheLoadedVersionWhereItsRequestSendsIt)
+{
+    struct Case
+    {
+        const char* request;
+        QStringList reads;
+        QStringList before;  // before the bootload, or without a version to load
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"!B", {"G0000"}, {"G0000: 02011E170C01"}, {"G0000: 020205170C01"}},
+        {"!M", {"G009B"}, {"ERROR: 02"}, {"G009B: 02020500"}},
+        {"!P00", {"P01"}, {"P01: 01030000"}, {"P01: 02020500"}},
+        {"!P1", {"R0103", "R0104"}, {"R0103: 0103", "R0104: 0000"}, {"R0103: 0202", "R0104: 0500"}},
+        {"!PC0", {"RC001", "RC003", "RC004"}, {"ERROR: 02", "ERROR: 02", "ERROR: 02"},
+         {"RC001: 2020500", "RC003: 0202", "RC004: 0500"}},
+        {"!P01", {"YFF01000902"}, {"YFF01000902: 000001"}, {"YFF01000902: 022501"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        for (const quint32 loaded : {0u, 0x020205u}) {
+            FixtureUnit unit;
+            unit.setPowerRegister(1, 0x01030000);
+            unit.setLightBars(2, 0x01030000, 0x3000);
+            unit.setBusDevice(0xC0, 0x7000);
+            if (QString(c.request) == "!P01") {
+                unit.addDaliChild();
+                unit.addDaliChild();
+            }
+            unit.setVersionAfterBootload(loaded);
+            unit.handle(c.request);
+            QStringList read;
+            for (const QString& r : c.reads)
+                read << unit.handle(r);
+            EXPECT_EQ(read, loaded ? c.after : c.before);
+        }
+    }
 }

@@ -1,0 +1,668 @@
+// The USB-cable road against a simulated fixture on a pseudo-terminal: the
+// connect poll, the access checks, programming a new fixture, one of the
+// map's fixtures or a replacement, and the unplug poll. The dialog's timers
+// run on a test clock; the fixture's commands are real.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "addfixturesdialog.h"
+#include "addfixturesdialog_form.h"
+#include "canvasservices.h"
+#include "dialogdriver.h"
+#include "discoveryagent.h"
+#include "fixturecharacterization.h"
+#include "fixtureunitpty.h"
+#include "kxclock.h"
+#include "kxservices.h"
+#include "offsetclock.h"
+#include "platformmap.h"
+#include "pmu_remote.h"
+#include "recordinghost.h"
+#include "rvmodel.h"
+#include "rvzone.h"
+#include "scriptedprompts.h"
+#include "testhome.h"
+
+namespace {
+
+CanvasServices& canvas()
+{
+    static CanvasServices services;
+    return services;
+}
+
+constexpr quint64 kFirmware110 = 0x010100180C01ull;
+constexpr quint64 kFirmware106 = 0x010006180C01ull;
+constexpr quint64 kEmberFirmware = 0x02011E170C01ull;
+constexpr const char* kGen1 = "00010101";
+constexpr const char* kGen2 = "00020103";
+constexpr const char* kQpm = "00010201";
+constexpr const char* kKxa = "00000000";
+
+const char* const kDipText =
+    "This fixture is in Safe Mode due to the DIP switch settings. You cannot program a fixture while it is in Safe Mode";
+
+class UsbRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        platform first;
+        hadCatalogue = platformmap_get_platform_by_index(first, 0);
+        const QString resources = QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources");
+        ASSERT_FALSE(platformmap_load_fixtures_file(resources + QStringLiteral("/fixtures.xml")));
+        platformmap_set_bundled_folder(resources);
+        QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
+        previousClock = KXClock::current();
+        KXClock::setCurrent(&clock);
+        model = std::make_unique<RVModel>();
+        hall = zone(QStringLiteral("Hall"));
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            if (unit && unit->isOpen() && QFile::exists(unit->slavePath()))
+                ports.append({unit->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true,
+                              0x6001});
+            return ports;
+        });
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        DiscoveryAgent::setPortLister({});
+        unit.reset();
+        model.reset();
+        KXClock::setCurrent(previousClock);
+        QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
+        platformmap_set_bundled_folder(QString());
+        if (!hadCatalogue)
+            platformmap_load_fixtures_file(QString::fromStdString((fwtest::freshDir("none") / "missing.xml").string()));
+        QSettings().clear();
+    }
+
+    // A fixture on the cable; the registers the tests rely on are set here.
+    fwpeer::FixtureUnit& plug(quint32 sn, quint64 firmware = kFirmware110, const char* prodCode = kGen1)
+    {
+        unit = std::make_unique<fwpeer::FixtureUnitPty>(sn);
+        fwpeer::FixtureUnit& u = unit->unit();
+        u.setFirmwareVersion(firmware);
+        u.setRegister(0x0001, QString::fromLatin1(prodCode));
+        u.setRegister(0x001D, QStringLiteral("00"));
+        u.setRegister(0x0003, QStringLiteral("00000000"));
+        u.setRegister(0x009C, QStringLiteral("00"));
+        fwpeer::SerialNetModule radio = u.radio();
+        radio.setValue(QStringLiteral("GSN"), QStringLiteral("00124B0001020304"));
+        radio.setValue(QStringLiteral("WSRC"), sn8(sn).right(4));
+        u.setRadio(radio);
+        return u;
+    }
+
+    RVZone* zone(const QString& name)
+    {
+        QUuid uuid;
+        model->createRVZone(uuid);
+        RVZone* z = model->getRVZonebyUUID(uuid);
+        z->m_name = name;
+        QUuid room;
+        model->createRVRoom(room);
+        z->m_roomUuid = room;
+        if (!model->getRVNetworkByNwid(z->m_networkId))
+            model->createRVNetwork(z->m_networkId);
+        return z;
+    }
+    PMU* fixture(quint64 sn, const QString& name, const QPointF& at = {})
+    {
+        auto* p = new PMU_Remote(sn, sn & 0xFFFF);
+        p->m_mapName = name;
+        p->setPosition(at);
+        EXPECT_TRUE(model->addPMU(p, hall->m_uuid, true));
+        return p;
+    }
+
+    int page() const { return dialog->ui()->topLevel_stackedWidget->currentIndex(); }
+    QString requestsText() const { return unit->unit().requests().join(QLatin1Char('|')); }
+
+    // The wizard on the USB road, polling for a fixture.
+    void openConnectPage(bool replace = false, PMU* replaced = nullptr)
+    {
+        dialog = std::make_unique<AddFixturesDialog>(model.get(), replace, host, nullptr);
+        dialog->m_replacedPMU = replaced;
+        driver = std::make_unique<fwtest::DialogDriver>(dialog.get());
+        dialog->show();
+        const QString prefix = replace ? QStringLiteral("sharedIntroReplacing") : QStringLiteral("sharedIntro");
+        ASSERT_TRUE(driver->setChecked(prefix + QStringLiteral("_usb_radioButton"), true));
+        ASSERT_TRUE(driver->click(prefix + QStringLiteral("_next_pushButton")));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
+    }
+    // One poll finds and reads the fixture; the access step runs at once.
+    void connectAndRead(bool replace = false, PMU* replaced = nullptr)
+    {
+        openConnectPage(replace, replaced);
+        clock.advance(1000);
+    }
+    // Through identify and configure to Program Now.
+    void programNew(bool reset = true)
+    {
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_new_next_pushButton")));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfig));
+        ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
+        driver->setChecked(QStringLiteral("sharedConfig_resetLights_checkBox"), reset);
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedProgram));
+    }
+    QString status() const { return dialog->ui()->sharedProgram_status_label->text(); }
+
+    QString save()
+    {
+        const QString path = QString::fromStdString((fwtest::freshDir("map") / "site.rvm").string());
+        EXPECT_EQ(int(model->save(path)), 0) << qPrintable(model->lastSaveError());
+        return path;
+    }
+    static QString xpath(const QString& path, const QString& query)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), query, path});
+        if (!p.waitForFinished(20000))
+            return QStringLiteral("<xmllint did not finish>");
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // A saved map's text without what every save writes afresh (its time and the background's id).
+    static QString savedText(const QString& path)
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll())
+            .replace(QRegularExpression(QStringLiteral("MapBackgroundImage id=\"\\d+\"")), QStringLiteral("MapBackgroundImage"))
+            .replace(QRegularExpression(QStringLiteral("<KXML timestamp=\"[^\"]*\"")), QStringLiteral("<KXML"));
+    }
+    bool sameMap(const QString& before)
+    {
+        const QString after = save();
+        const bool same = savedText(before) == savedText(after);
+        if (!same)
+            QProcess::execute(QStringLiteral("diff"), {before, after});
+        return same;
+    }
+    static QString sn8(quint64 sn) { return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper(); }
+
+    bool hadCatalogue = false;
+    KXClock* previousClock = nullptr;
+    fwtest::OffsetClock clock;
+    KXServicesScope services {canvas()};
+    ScriptedPrompts prompts;
+    fwtest::RecordingHost host;
+    std::unique_ptr<RVModel> model;
+    RVZone* hall = nullptr;
+    std::unique_ptr<fwpeer::FixtureUnitPty> unit;
+    std::unique_ptr<AddFixturesDialog> dialog;
+    std::unique_ptr<fwtest::DialogDriver> driver;
+};
+
+// Index of the first request at or after from that matches, or -1.
+int findFrom(const QStringList& requests, qsizetype from, const QRegularExpression& re)
+{
+    for (qsizetype i = from; i < requests.size(); ++i)
+        if (re.match(requests.at(i)).hasMatch())
+            return int(i);
+    return -1;
+}
+
+}  // namespace
+
+// A new fixture with the reset choice: the conversation's order, the clock
+// write only from firmware 1.0.7 on, and the record in the saved map.
+TEST_F(UsbRoadTest, NewFixtureConversationInOrder)
+{
+    const struct
+    {
+        quint64 firmware;
+        bool clockWrite;
+    } cases[] = {{kFirmware110, true}, {kFirmware106, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::number(c.firmware, 16).toStdString());
+        plug(0x0A123456, c.firmware);
+        connectAndRead();
+        const qsizetype start = unit->unit().requests().size();
+        programNew();
+        EXPECT_EQ(status(), QStringLiteral("Success"));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QStringList requests = unit->unit().requests();
+
+        int at = findFrom(requests, start, QRegularExpression(QStringLiteral("^G001D$")));
+        ASSERT_GE(at, 0) << qPrintable(requestsText());
+        at = findFrom(requests, at + 1, QRegularExpression(QStringLiteral("^G0000$")));
+        ASSERT_GE(at, 0) << qPrintable(requestsText());
+        const int clockAt = findFrom(requests, start, QRegularExpression(QStringLiteral("^S0003 ")));
+        if (c.clockWrite) {
+            ASSERT_EQ(clockAt, at + 1) << qPrintable(requestsText());
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^S0003 ([0-9A-F]{8})$")).match(requests.at(clockAt));
+            ASSERT_TRUE(m.hasMatch()) << qPrintable(requests.at(clockAt));
+            EXPECT_LE(std::abs(qint64(m.captured(1).toULongLong(nullptr, 16)) - now), 2);
+            at = clockAt;
+        } else {
+            EXPECT_EQ(clockAt, -1) << qPrintable(requestsText());
+        }
+        for (const char* next : {"^G002D$", "^S005D 000000$", "^!U$", "^!L$"}) {
+            const int found = findFrom(requests, at + 1, QRegularExpression(QString::fromLatin1(next)));
+            ASSERT_GT(found, at) << next << " in " << qPrintable(requestsText());
+            at = found;
+        }
+        // The map's settings follow the resets.
+        EXPECT_GE(findFrom(requests, at + 1, QRegularExpression(QStringLiteral("^S|^WAT"))), 0)
+            << qPrintable(requestsText());
+        EXPECT_GE(unit->unit().networkChanges(), 0);
+
+        PMU* record = model->getPMUbySN(0x0A123456);
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(record->m_description.startsWith(QStringLiteral("Programmed on "))) << qPrintable(record->m_description);
+        EXPECT_EQ(record->m_mapName, QStringLiteral("Cable One"));
+        const QString map = save();
+        EXPECT_EQ(xpath(map, QStringLiteral("string(//PMU/@sn)")).toUpper(), sn8(0x0A123456).toUpper().right(8))
+            << qPrintable(xpath(map, QStringLiteral("//PMU")));
+        EXPECT_TRUE(dialog->ui()->sharedProgram_addAnother_pushButton->isEnabled());
+        EXPECT_EQ(dialog->ui()->sharedProgram_cancel_pushButton->text(), QStringLiteral("Done"));
+        if (c.clockWrite) {
+            EXPECT_FALSE(driver->screenshot(QStringLiteral("addfixtures_usb_program")).isEmpty());
+        }
+        ASSERT_TRUE(model->deletePMU(record->m_uuid));
+        dialog.reset();
+    }
+}
+
+// Safe mode set by the DIP switches when programming: the box, the status,
+// Retry, and no record left in the saved map.
+TEST_F(UsbRoadTest, SafeModeStopsProgramming)
+{
+    fwpeer::FixtureUnit& u = plug(0x0A123456);
+    connectAndRead();
+    u.setRegister(0x001D, QStringLiteral("02"));
+    programNew();
+    ASSERT_FALSE(prompts.asked.isEmpty());
+    EXPECT_EQ(prompts.asked.last().title, QStringLiteral("ERROR"));
+    EXPECT_EQ(prompts.asked.last().text, QString::fromLatin1(kDipText));
+    EXPECT_EQ(status(), QStringLiteral("Error communicating with fixture"));
+    EXPECT_TRUE(dialog->ui()->sharedProgram_retry_pushButton->isEnabled());
+    EXPECT_FALSE(dialog->ui()->sharedProgram_addAnother_pushButton->isEnabled());
+    EXPECT_EQ(xpath(save(), QStringLiteral("count(//PMU)")), QStringLiteral("0"));
+}
+
+// Safe mode met on the access page: the box, and only Cancel is left.
+TEST_F(UsbRoadTest, SafeModeOnAccess)
+{
+    const struct
+    {
+        const char* state;
+        const char* text;
+    } cases[] = {
+        {"02", kDipText},
+        {"01", "This fixture is in Safe Mode due to EEPROM failure. You cannot program a fixture while it is in Safe Mode"},
+    };
+    for (const auto& c : cases) {
+        plug(0x0A123456).setRegister(0x001D, QString::fromLatin1(c.state));
+        connectAndRead();
+        EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbAccess)) << c.state;
+        ASSERT_FALSE(prompts.asked.isEmpty());
+        EXPECT_EQ(prompts.asked.last().text, QString::fromLatin1(c.text));
+        EXPECT_FALSE(dialog->ui()->usbAccess_retry_pushButton->isEnabled()) << c.state;
+        dialog.reset();
+    }
+}
+
+// The radio identity check: refused when the MAC is zeros or the serial's
+// tail differs from the short address (case counts); an Ember fixture is never checked.
+TEST_F(UsbRoadTest, CorruptedRadioIdentity)
+{
+    const struct
+    {
+        quint32 sn;
+        quint64 firmware;
+        const char* mac;
+        const char* wsrc;
+        bool corrupted;
+    } cases[] = {
+        {0x0A123456, kFirmware110, "0000000000000000", "3456", true},
+        {0x0A12ABCD, kFirmware110, "00124B0001020304", "abcd", true},
+        {0x0A12ABCD, kFirmware110, "00124B0001020304", "ABCD", false},
+        {0x0A123456, kEmberFirmware, "0000000000000000", "0000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sn8(c.sn).toStdString() + " " + c.mac + " " + c.wsrc);
+        fwpeer::FixtureUnit& u = plug(c.sn, c.firmware);
+        fwpeer::SerialNetModule radio = u.radio();
+        radio.setValue(QStringLiteral("GSN"), QString::fromLatin1(c.mac));
+        radio.setValue(QStringLiteral("WSRC"), QString::fromLatin1(c.wsrc));
+        u.setRadio(radio);
+        connectAndRead();
+        if (c.corrupted) {
+            EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbAccess));
+            EXPECT_EQ(dialog->ui()->usbAccess_error_label->text(),
+                      QStringLiteral("The parameters of connected fixture %1 have been corrupted\nMAC address = %2\n"
+                                     "Short address = %3\n\nPlease email support@vantora.example about this problem.")
+                          .arg(sn8(c.sn), QString::fromLatin1(c.mac), QString::fromLatin1(c.wsrc)));
+            EXPECT_TRUE(dialog->ui()->usbAccess_retry_pushButton->isEnabled());
+        } else {
+            EXPECT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify))
+                << qPrintable(dialog->ui()->usbAccess_error_label->text());
+        }
+        if (c.firmware == kEmberFirmware) {
+            EXPECT_FALSE(requestsText().contains(QStringLiteral("GSN"))) << qPrintable(requestsText());
+        }
+        dialog.reset();
+    }
+    // The support address is a setting.
+    QSettings().setValue(QStringLiteral("supportEmail"), QStringLiteral("help@site.example"));
+    fwpeer::FixtureUnit& u = plug(0x0A123456);
+    fwpeer::SerialNetModule radio = u.radio();
+    radio.setValue(QStringLiteral("GSN"), QStringLiteral("0000000000000000"));
+    u.setRadio(radio);
+    connectAndRead();
+    EXPECT_TRUE(dialog->ui()->usbAccess_error_label->text().endsWith(
+        QStringLiteral("Please email help@site.example about this problem.")));
+    // As the event loop shows it: laid out for the new text.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(driver->screenshot(QStringLiteral("addfixtures_usb_corrupted")).isEmpty());
+}
+
+// A second-generation fixture settles 8 s on the clock before it is read.
+TEST_F(UsbRoadTest, SecondGenerationSettles)
+{
+    plug(0x0A123456, kFirmware110, kGen2);
+    connectAndRead();
+    QProgressBar* bar = dialog->ui()->usbAccess_progressBar;
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbAccess));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 8);
+    EXPECT_FALSE(unit->unit().requests().contains(QStringLiteral("G001D")));
+    QList<int> seen;
+    for (int step = 0; step < 31; ++step) {
+        clock.advance(250);
+        if (seen.isEmpty() || seen.last() != bar->value())
+            seen << bar->value();
+    }
+    // 7.75 s: not read yet.
+    EXPECT_EQ(seen, (QList<int> {0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(unit->unit().requests().contains(QStringLiteral("G001D")));
+    clock.advance(250);
+    EXPECT_EQ(bar->value(), 8);
+    EXPECT_TRUE(unit->unit().requests().contains(QStringLiteral("G001D")));
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify));
+}
+
+// A light module: DALI gear answering sets DALI mode, none sets 0-10 V with one light bar.
+TEST_F(UsbRoadTest, LightModuleMode)
+{
+    const struct
+    {
+        bool gear;
+        const char* mode;
+        bool lightBars;
+    } cases[] = {{true, "01", false}, {false, "02", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fwpeer::FixtureUnit& u = plug(0x0A123456, kFirmware110, kQpm);
+        if (c.gear)
+            u.addDaliChild();
+        connectAndRead();
+        const qsizetype start = unit->unit().requests().size();
+        programNew();
+        EXPECT_EQ(status(), QStringLiteral("Success"));
+        const QStringList requests = unit->unit().requests().mid(start);
+        EXPECT_TRUE(requests.contains(QStringLiteral("S009C %1").arg(QString::fromLatin1(c.mode))))
+            << qPrintable(requests.join(QLatin1Char('|')));
+        EXPECT_EQ(requests.contains(QStringLiteral("S0068 01")), c.lightBars) << qPrintable(requests.join(QLatin1Char('|')));
+        EXPECT_EQ(u.registerValue(0x009C), QString::fromLatin1(c.mode));
+        // No log reset on a light module.
+        EXPECT_FALSE(requests.contains(QStringLiteral("!L")));
+        EXPECT_TRUE(requests.contains(QStringLiteral("!U")));
+        ASSERT_TRUE(model->deletePMU(model->getPMUbySN(0x0A123456)->m_uuid));
+        dialog.reset();
+    }
+}
+
+// A replacement takes the old fixture's place and group; a pass that fails
+// leaves the saved map as it was, the fixture that carried the new serial included.
+TEST_F(UsbRoadTest, ReplacementKeepsPlaceAndUndoesFailure)
+{
+    PMU* old = fixture(0x0A000777, QStringLiteral("Old One"), QPointF(40, 50));
+    old->m_groupId = 12;
+    fixture(0x0A000001, QStringLiteral("Before"));
+    PMU* carrier = fixture(0x0A123456, QStringLiteral("Carrier"), QPointF(7, 8));
+    fixture(0x0A000002, QStringLiteral("After"));
+    const QString before = save();
+    const auto replace = [&] {
+        connectAndRead(true, old);
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+        // The device's serial is in the map already: the identify page asks.
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_existing_yes_pushButton")));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfigReplacing));
+        ASSERT_TRUE(driver->type(QStringLiteral("sharedConfigReplacing_newName_lineEdit"), QStringLiteral("New One")));
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedConfigReplacing_programNow_pushButton")));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedProgram));
+    };
+
+    // toPhysicalFixture refused after the map took the new record.
+    plug(0x0A123456);
+    // The first of the map's settings that the transfer writes.
+    unit->script().reply(QStringLiteral("S0005"), {QStringLiteral("ERROR: 02")}, -1);
+    replace();
+    EXPECT_EQ(status(), QStringLiteral("Error programming registers on fixture")) << qPrintable(requestsText());
+    EXPECT_TRUE(unit->unit().requests().contains(QStringLiteral("S0005 FFFF"))) << qPrintable(requestsText());
+    EXPECT_TRUE(dialog->ui()->sharedProgram_retry_pushButton->isEnabled());
+    EXPECT_FALSE(dialog->m_replaced);
+    EXPECT_TRUE(model->m_pmus.contains(carrier));
+    EXPECT_TRUE(sameMap(before));
+    dialog.reset();
+
+    // Success.
+    plug(0x0A123456);
+    replace();
+    EXPECT_EQ(status(), QStringLiteral("Success")) << qPrintable(requestsText());
+    EXPECT_TRUE(dialog->m_replaced);
+    PMU* record = model->getPMUbySN(0x0A123456);
+    ASSERT_TRUE(record);
+    EXPECT_NE(record, carrier);
+    EXPECT_EQ(record->position(), QPointF(40, 50));
+    EXPECT_EQ(record->m_groupId, 12);
+    EXPECT_EQ(record->m_mapName, QStringLiteral("New One"));
+    EXPECT_TRUE(record->m_description.startsWith(QStringLiteral("Replaced 0a000777, programmed on ")))
+        << qPrintable(record->m_description);
+    EXPECT_FALSE(dialog->ui()->sharedProgram_addAnother_pushButton->isVisible());
+}
+
+// Re-programming one of the map's fixtures whose firmware read fails: the map is as before.
+TEST_F(UsbRoadTest, ReprogrammedMapFixtureKeptOnFailure)
+{
+    fixture(0x0A000001, QStringLiteral("Other"));
+    PMU* mine = fixture(0x0A123456, QStringLiteral("Mine"), QPointF(3, 4));
+    mine->m_description = QStringLiteral("kept");
+    mine->m_mapAmbActLev = 0x123456;
+    const QString before = save();
+    plug(0x0A123456);
+    connectAndRead();
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_existing_yes_pushButton")));
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfig));
+    ASSERT_TRUE(driver->setChecked(QStringLiteral("sharedConfig_existing_radioButton"), true));
+    QTreeWidget* tree = dialog->ui()->sharedConfig_existing_treeWidget;
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toUuid() == mine->m_uuid)
+            item = *it;
+    ASSERT_TRUE(item);
+    tree->setCurrentItem(item);
+    unit->script().reply(QStringLiteral("G0000"), {QStringLiteral("ERROR: 02")}, -1);
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    EXPECT_EQ(status(), QStringLiteral("Unable to connect to fixture"));
+    EXPECT_TRUE(dialog->ui()->sharedProgram_retry_pushButton->isEnabled());
+    EXPECT_EQ(mine->m_EEsn, 0x0A123456u);
+    EXPECT_EQ(mine->m_mapAmbActLev, 0x123456u);
+    EXPECT_TRUE(sameMap(before));
+}
+
+// After programming, the unplug page waits while the fixture answers and
+// returns to the connect page on the first tick after the cable is pulled.
+TEST_F(UsbRoadTest, UnplugReturnsToConnect)
+{
+    plug(0x0A123456);
+    connectAndRead();
+    programNew(false);
+    ASSERT_EQ(status(), QStringLiteral("Success"));
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedProgram_addAnother_pushButton")));
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbDisconnect));
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.advance(1000);
+        EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbDisconnect)) << tick;
+    }
+    ASSERT_TRUE(dialog->m_pmu);
+    unit->hangUp();
+    clock.advance(1000);
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
+    EXPECT_FALSE(dialog->m_pmu);
+}
+
+// The connect page: dots while nothing answers, the box for a fixture that
+// cannot be read (polling goes on), and Retry after an access error reads
+// the next fixture plugged in.
+TEST_F(UsbRoadTest, ConnectPollAndRetry)
+{
+    openConnectPage();
+    QLabel* label = dialog->ui()->usbConnect_status_label;
+    QStringList shown;
+    for (int tick = 0; tick < 5; ++tick) {
+        clock.advance(1000);
+        shown << label->text();
+    }
+    const QString searching = QStringLiteral("Searching for a fixture to connect to");
+    EXPECT_EQ(shown, (QStringList {searching, searching + QStringLiteral("."), searching + QStringLiteral(".."),
+                                   searching + QStringLiteral("..."), searching}));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    // Firmware text that is not hexadecimal.
+    fwpeer::FixtureUnit& u = plug(0x0A123456);
+    u.setFirmwareVersion(kFirmware110);
+    unit->script().reply(QStringLiteral("G0000"), {QStringLiteral("G0000: XYZ")}, 1);
+    clock.advance(1000);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.first().title, QStringLiteral("Fixture Communication Problem"));
+    EXPECT_EQ(prompts.asked.first().text, QStringLiteral("Can't communicate with fixture."));
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
+    EXPECT_FALSE(dialog->m_pmu);
+
+    // The next poll reads it; its radio identity is refused.
+    fwpeer::SerialNetModule radio = u.radio();
+    radio.setValue(QStringLiteral("GSN"), QStringLiteral("0000000000000000"));
+    u.setRadio(radio);
+    clock.advance(1000);
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::UsbAccess));
+    ASSERT_TRUE(driver->click(QStringLiteral("usbAccess_retry_pushButton")));
+    EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
+
+    // Unplugged, another one plugged in.
+    plug(0x0A654321);
+    clock.advance(1000);
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+    EXPECT_EQ(dialog->m_pmu->m_EEsn, 0x0A654321u);
+    EXPECT_EQ(dialog->ui()->sharedIdentify_sn_label->text(), sn8(0x0A654321));
+}
+
+// Re-programming one of the map's fixtures with the serial another map
+// fixture carries: that one loses it only when the pass succeeded.
+TEST_F(UsbRoadTest, OtherCarrierLosesSerialOnlyOnSuccess)
+{
+    // A fixture the map placed that no device was programmed for yet.
+    PMU* target = fixture(0, QStringLiteral("Target"), QPointF(5, 6));
+    PMU* carrier = fixture(0x0A123456, QStringLiteral("Carrier"));
+    const QString before = save();
+    const int targetState = target->getCommState(model.get());
+    const auto program = [&] {
+        connectAndRead();
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify));
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_existing_yes_pushButton")));
+        ASSERT_TRUE(driver->setChecked(QStringLiteral("sharedConfig_existing_radioButton"), true));
+        QTreeWidget* tree = dialog->ui()->sharedConfig_existing_treeWidget;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toUuid() == target->m_uuid)
+                tree->setCurrentItem(*it);
+        ASSERT_TRUE(tree->currentItem());
+        ASSERT_EQ(tree->currentItem()->data(0, Qt::UserRole).toUuid(), target->m_uuid);
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    };
+    plug(0x0A123456);
+    unit->script().reply(QStringLiteral("S0005"), {QStringLiteral("ERROR: 02")}, -1);
+    program();
+    EXPECT_EQ(status(), QStringLiteral("Error programming registers on fixture"));
+    EXPECT_EQ(carrier->m_EEsn, 0x0A123456u);
+    EXPECT_EQ(target->m_EEsn, 0u);
+    EXPECT_TRUE(sameMap(before));
+    EXPECT_EQ(target->getCommState(model.get()), targetState);
+    dialog.reset();
+
+    plug(0x0A123456);
+    program();
+    EXPECT_EQ(status(), QStringLiteral("Success"));
+    EXPECT_EQ(carrier->m_EEsn, 0u);
+    EXPECT_EQ(target->m_EEsn, 0x0A123456u);
+    EXPECT_EQ(target->position(), QPointF(5, 6));
+    EXPECT_EQ(model->getPMUbySN(0x0A123456), target);
+}
+
+// Replacing an adapter: its power values go to the new record with the
+// "Power Warning" box when all three are set, else neither.
+TEST_F(UsbRoadTest, ReplacedAdapterPowerValues)
+{
+    const struct
+    {
+        quint32 at1;
+        bool copied;
+    } cases[] = {{0x000123, true}, {0xFFFFFF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copied);
+        PMU* old = fixture(0x0A000777, QStringLiteral("Old Adapter"));
+        old->m_EEprodCode = 0x00070101;
+        old->prodCodeWasUpdated();
+        ASSERT_TRUE(AddFixturesDialog::isAdapterKind(old));
+        old->m_powerAt0 = 0x000011;
+        old->m_powerAt1 = c.at1;
+        old->m_powerAt100 = 0x000999;
+        plug(0x0A123456);
+        connectAndRead(true, old);
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify));
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_new_next_pushButton")));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfigReplacing));
+        prompts.asked.clear();
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedConfigReplacing_programNow_pushButton")));
+        EXPECT_EQ(status(), QStringLiteral("Success"));
+        PMU* record = model->getPMUbySN(0x0A123456);
+        ASSERT_TRUE(record);
+        bool warned = false;
+        for (const auto& asked : prompts.asked)
+            warned = warned || asked.title == QLatin1String("Power Warning");
+        EXPECT_EQ(warned, c.copied);
+        EXPECT_EQ(record->m_powerAt100, c.copied ? 0x000999u : 0xFFFFFFu);
+        EXPECT_EQ(record->m_powerAt1, c.copied ? 0x000123u : 0xFFFFFFu);
+        dialog.reset();
+        ASSERT_TRUE(model->deletePMU(record->m_uuid));
+        ASSERT_TRUE(model->deletePMU(old->m_uuid));
+    }
+}

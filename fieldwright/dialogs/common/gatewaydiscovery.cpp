@@ -1,0 +1,147 @@
+#include "gatewaydiscovery.h"
+
+#include <QHostAddress>
+
+#include "discoveryagent.h"
+#include "gateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "kxgn.h"
+#include "pmu.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
+
+namespace {
+
+constexpr const char* s_fn = "GatewayDiscovery";
+
+QString hex8(quint64 sn)
+{
+    return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+GatewayDiscovery::Needs GatewayDiscovery::neededGateways(RVModel* model, const QList<PMU*>& pmus)
+{
+    Needs needs;
+    for (PMU* p : pmus) {
+        RVZone* zone = model->getRVZonebyID(p->m_zoneId);
+        RVNetwork* network = zone ? model->getRVNetworkByNwid(zone->m_networkId) : nullptr;
+        if (!network || network->m_gatewayUuid.isNull())
+            continue;
+        Gateway* record = model->getGatewaybyUUID(network->m_gatewayUuid);
+        if (!record) {
+            needs.allStatic = false;
+            continue;
+        }
+        if (record->m_dhcp)
+            needs.allStatic = false;
+        if (!needs.serials.contains(record->m_sn))
+            needs.serials.append(record->m_sn);
+    }
+    if (needs.serials.isEmpty())
+        needs.allStatic = false;
+    return needs;
+}
+
+GatewayDiscovery::GatewayDiscovery(DiscoveryAgent* agent, QObject* parent) : QObject(parent), m_agent(agent)
+{
+    m_timer = KXClock::current()->createTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &KXClockTimer::timeout, this, &GatewayDiscovery::runRound);
+}
+
+GatewayDiscovery::~GatewayDiscovery() = default;
+
+int GatewayDiscovery::connectStatic(RVModel* model, const QList<quint64>& serials)
+{
+    int added = 0;
+    for (quint64 sn : serials) {
+        Gateway* record = model->getGatewayBySN(sn);
+        if (!record)
+            continue;
+        if (record->m_type != Gateway::TypeTCPEmber) {
+            KXDebug(1, s_fn) << "Bug? All gateways static, but this one is not a TCPEmberGateway (SN, Addr):" << sn
+                             << record->m_address;
+            continue;
+        }
+        Gateway* gw = DiscoveryAgent::makeEthernetGateway(QHostAddress(record->m_address), quint32(sn),
+                                                          KXGN::ProtocolEzsp);
+        if (!gw) {
+            KXDebug(100, s_fn) << QStringLiteral("Failed isRealGateway(): %1 (%2)").arg(hex8(sn), record->m_address);
+            continue;
+        }
+        gw->m_networkId = record->m_networkId;
+        gw->setSN(sn);
+        gw->setName(record->m_name);
+        gw->m_fwVersion = record->m_fwVersion;
+        gw->m_prodCode = record->m_prodCode;
+        gw->m_netmask = record->m_netmask;
+        gw->m_router = record->m_router;
+        if (gw->openConnection() != KXResult::Success) {
+            KXDebug(100, s_fn) << QStringLiteral("Failed isRealGateway(): %1 (%2)").arg(hex8(sn), record->m_address);
+            delete gw;
+            continue;
+        }
+        KXDebug(900, s_fn) << QStringLiteral("Adding %1 (%2) to m_da->m_gatewayList").arg(hex8(sn), record->m_address);
+        m_agent->addGateway(gw);
+        ++added;
+    }
+    return added;
+}
+
+void GatewayDiscovery::start(const QList<quint64>& serials, int roundMs, int maxRounds)
+{
+    m_serials = serials;
+    m_roundMs = roundMs;
+    m_maxRounds = maxRounds;
+    m_round = 0;
+    m_timer->start(0);
+}
+
+void GatewayDiscovery::stop()
+{
+    m_timer->stop();
+}
+
+bool GatewayDiscovery::isRunning() const
+{
+    return m_timer->isActive();
+}
+
+int GatewayDiscovery::foundCount() const
+{
+    int found = 0;
+    for (quint64 sn : m_serials)
+        if (gatewayBySerial(sn))
+            ++found;
+    return found;
+}
+
+Gateway* GatewayDiscovery::gatewayBySerial(quint64 sn) const
+{
+    for (Gateway* g : std::as_const(m_agent->m_gateways))
+        if (g->getSN() == sn)
+            return g;
+    return nullptr;
+}
+
+void GatewayDiscovery::runRound()
+{
+    const bool allFound = foundCount() == m_serials.size();
+    if (allFound || (m_maxRounds > 0 && m_round >= m_maxRounds)) {
+        emit sigFinished(allFound);
+        return;
+    }
+    emit sigRound(m_round);
+    for (const EthernetInterface* i : std::as_const(m_agent->m_interfaces)) {
+        KXDebug(100, s_fn) << "interface" << i->humanReadableName << i->name << i->hardwareAddress << i->ip.toString()
+                           << i->broadcast.toString();
+        m_agent->setDiscoveryTarget(i->broadcast);
+        m_agent->discoverEtherDevices(true);
+    }
+    ++m_round;
+    m_timer->start(m_roundMs);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Second page of the sync and verify wizard: finds the gateways the chosen
+// fixtures need, gives each fixture to the worker of its gateway or of the
+// shared USB adapter, and shows the counts, one row per worker and the log.
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QWizardPage>
+
+#include <memory>
+
+#include "pushwizardop.h"
+
+class DiscoveryAgent;
+class EmberGateway;
+class GatewayDiscovery;
+class PMU;
+class PushWUpdateThread;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QTextEdit;
+class RVModel;
+
+class PushWUpdatePage : public QWizardPage
+{
+    Q_OBJECT
+
+public:
+    using PUSHWIZARDOP = PushWizardOp::PUSHWIZARDOP;
+
+    // Rounds of the gateway discovery.
+    static constexpr int s_discoveryRoundMs = 1000;
+    static constexpr int s_discoveryRounds = 10;
+
+    PushWUpdatePage(RVModel* model, PUSHWIZARDOP op, QWidget* wizard);
+    ~PushWUpdatePage() override;
+
+    void initializePage() override;
+    bool isComplete() const override;
+    void update_page_begin_updating_fixtures();
+    void update_reset_ui();
+    void reportLightBarErrors();
+    void handleCancel();
+
+    // Read by tests: the workers still running.
+    QList<PushWUpdateThread*> workers() const;
+    DiscoveryAgent* discoveryAgent() const { return m_da.get(); }
+
+signals:
+    void sigMapChanged();
+
+public slots:
+    void update_discover_gateways();
+    void slotUseGateways(bool use);
+    void printToLogBlack(QString text, bool logFileOnly);
+    void printToLogGreen(QString text, bool logFileOnly);
+    void printToLogRed(QString text, bool logFileOnly);
+    void printToLogMagenta(QString text, bool logFileOnly);
+    void qLabelSetText(QLabel* label, QString text);
+    void qProgressBarSetMaximum(QProgressBar* bar, int maximum);
+    void qProgressBarSetValue(QProgressBar* bar, int value);
+    void fixtureSucceeded(PMU* pmu);
+    void fixtureFailed(PMU* pmu);
+    void slotUpdateThreadFinished();
+    void slotShowHappyHolidaysDialog(QDateTime clock);
+    void slotShowNeedCoordinationDialog(QString nwid);
+    void slotShowBifurcatedNetworkDialog();
+    void slotFoundBadLightBar(unsigned long sn);
+
+private:
+    void printToLog(const QString& text, bool logFileOnly, const QColor& color);
+    void setComplete(bool complete);
+    void setRetryEnabled(bool on);
+    void showCounts();
+    // One worker's row of the grid, at that grid row.
+    void addRow(int gridRow, QLabel*& label, QProgressBar*& bar);
+    PushWUpdateThread* startWorker(const QString& name, class Gateway* gateway, int gridRow, QList<PMU*> pmus);
+    // The worker that sent the current signal, or null.
+    PushWUpdateThread* askingWorker() const;
+
+    RVModel* m_model;
+    PUSHWIZARDOP m_op;
+    bool m_complete = false;
+    int m_lightBarCount = 0;
+    QList<unsigned long> m_lightBarSerials;
+    std::unique_ptr<DiscoveryAgent> m_da;
+    GatewayDiscovery* m_discovery = nullptr;
+    EmberGateway* m_usbGateway = nullptr;
+    int m_total = 0;
+    int m_discoveryAttempt = 0;
+    PushWUpdateThread* m_usbThread = nullptr;
+    QList<PushWUpdateThread*> m_threads;
+    int m_succeeded = 0;
+    int m_failed = 0;
+    bool m_cancelled = false;
+    bool m_useGateways = true;
+    bool m_allStatic = false;
+    QList<quint64> m_gatewaySNs;
+    bool m_gatewayProblem = false;
+    bool m_sampleRowDeleted = false;
+    // Fixtures given a gateway of m_da: they forget it before m_da deletes it.
+    QList<PMU*> m_etherAssigned;
+    void forgetEtherGateways();
+    QColor m_color;
+
+    QLabel* update_total_label = nullptr;
+    QProgressBar* update_total_progressBar = nullptr;
+    QGridLayout* update_gridLayout = nullptr;
+    QLabel* update_exampleNetwork_label = nullptr;
+    QProgressBar* update_exampleNetwork_progressBar = nullptr;
+    QTextEdit* update_log_textEdit = nullptr;
+};

@@ -1,0 +1,744 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <bit>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "appversion.h"
+#include "dialogdriver.h"
+#include "discoveryagent.h"
+#include "emberdialog.h"
+#include "embergateway.h"
+#include "ethermodulepeer.h"
+#include "fakegateway.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "kxgn.h"
+#include "offsetclock.h"
+#include "pmu_remote.h"
+#include "pushwchoosepage.h"
+#include "pushwizard.h"
+#include "pushwizardglobals.h"
+#include "pushwupdatepage.h"
+#include "pushwupdatethread.h"
+#include "radiocoprocessorpty.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvrule.h"
+#include "rvzone.h"
+#include "scriptedprompts.h"
+#include "serialthread_ember.h"
+#include "workerkit.h"
+
+namespace {
+
+constexpr quint16 kLeaveFrame = 0x20;
+const QString kAesTip = QStringLiteral(
+    "This fixture does not support encryption and cannot be Synced or Verified with AES Encryption enabled.");
+
+// A network on the air, as a radio peer hears it.
+fwpeer::EzspCoprocessor::AirNetwork air(const QString& nwid)
+{
+    return {RVNetwork::panidFromNwid(nwid), 0x0100, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50};
+}
+
+// Discovery requests among the datagrams a module received: the magic and a zero command.
+int discoveryQueries(const fwpeer::EtherModulePeer& module)
+{
+    int n = 0;
+    for (const QByteArray& d : module.udpRequests())
+        if (d == QByteArray("Pyxo") + QByteArray(8, '\0'))
+            ++n;
+    return n;
+}
+
+// A site: a map with networks, zones, gateway records and fixtures; gateway modules found by
+// discovery are made as fake gateways carrying the units of their network's fixtures.
+class PushWizardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clock.setFastPause(true);
+        clock.setStepPerPause(1000);
+        gwClock.setFastPause(true);
+        g_forceSync = false;
+        KXGN::setPortForTests(module.udpPort());
+        DiscoveryAgent::setInterfaceLister([] {
+            return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"),
+                                              QStringLiteral("00:11:22:33:44:55"), QHostAddress(QStringLiteral("127.0.0.2")),
+                                              QHostAddress(QStringLiteral("127.0.0.1"))}};
+        });
+        DiscoveryAgent::setGatewayMaker([this](const QHostAddress&, quint32 sn, bool&) -> Gateway* {
+            if (!answering.contains(sn))
+                return nullptr;
+            auto* gw = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, answering.value(sn));
+            gw->setClock(&clock);
+            for (const auto& [fsn, nwid] : units)
+                if (nwid == answering.value(sn))
+                    gw->addUnit(fsn).setRegister(0x1D, "00");
+            if (slowFirstCommandMs > 0)
+                gw->script().delay(QString(), slowFirstCommandMs, 1);
+            made[sn].push_back(gw);
+            return gw;
+        });
+        gg->setClock(&clock);
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            for (const auto& p : adapters)
+                if (p->isOpen() && QFile::exists(p->slavePath()))
+                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            return ports;
+        });
+        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+            g->setClock(&gwClock);
+            g->serialThread()->setClock(&gwClock);
+        });
+        // No adapter plugged in: the insert-adapter prompt is closed as a person would.
+        promptCloser.setInterval(20);
+        QObject::connect(&promptCloser, &QTimer::timeout, [this] {
+            if (closePrompt && gg->prompt())
+                gg->prompt()->reject();
+        });
+        promptCloser.start();
+
+        rule = new RVRule();
+        rule->m_activeLevel = 100;
+        rule->m_inactiveLevel = 1;
+        rule->m_delay = 90;
+        model.m_rules.append(rule);
+    }
+    void TearDown() override
+    {
+        promptCloser.stop();
+        gg->deleteGateway();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DiscoveryAgent::setInterfaceLister({});
+        DiscoveryAgent::setGatewayMaker({});
+        DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setUsbGatewaySetup({});
+        KXGN::setPortForTests(KXGN::s_port);
+        gg->setClock(nullptr);
+        g_pushw_pmuList.clear();
+        g_pushw_failedPmuList.clear();
+        g_forceSync = false;
+    }
+
+    // A network with its zone and, when sn is not 0, its gateway record (fixed address or DHCP).
+    RVZone* network(const QString& nwid, quint32 sn, bool fixedAddress, const QString& zoneName = QString())
+    {
+        auto* n = new RVNetwork();
+        RVNetwork::groupAndFreqFromNwid(nwid, &n->m_groupNumber, &n->m_freqIndex, &n->m_encrypted);
+        if (sn != 0) {
+            auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, nwid);
+            record->m_sn = sn;
+            record->m_address = fwpeer::EtherModulePeer::address();
+            record->m_dhcp = !fixedAddress;
+            model.m_gateways.append(record);
+            n->m_gatewayUuid = record->m_uuid;
+        }
+        model.m_networks.append(n);
+        RVZone* z = model.createNewZone();
+        z->m_ruleUuid = rule->m_uuid;
+        z->m_networkId = nwid;
+        z->m_name = zoneName.isEmpty() ? QStringLiteral("Zone ") + nwid : zoneName;
+        z->m_rampUpSpeed = 3;
+        z->m_rampDownSpeed = 4;
+        return z;
+    }
+    PMU_Remote* fixture(RVZone* zone, quint32 sn)
+    {
+        auto* p = new PMU_Remote(sn, sn & 0xFFFF);
+        p->m_zoneId = zone->m_zoneId;
+        p->m_networkId = zone->m_networkId;
+        p->m_mapName = QStringLiteral("Fixture %1").arg(sn, 0, 16);
+        p->m_mapAmbActLev = 0x1ABC;
+        model.m_pmus.append(p);
+        units.emplace_back(sn, zone->m_networkId);
+        return p;
+    }
+    fwpeer::RadioCoprocessorPty& addAdapter()
+    {
+        adapters.push_back(std::make_unique<fwpeer::RadioCoprocessorPty>());
+        return *adapters.back();
+    }
+    std::unique_ptr<PushWizard> open(PushWizard::PUSHWIZARDOP op)
+    {
+        auto w = std::make_unique<PushWizard>(&model, op);
+        w->show();
+        return w;
+    }
+    // Next on the choose page, as a person clicks it.
+    static bool next(PushWizard& w)
+    {
+        QAbstractButton* b = w.button(QWizard::NextButton);
+        if (!b || !b->isEnabled() || !b->isVisible())
+            return false;
+        b->click();
+        return w.currentId() == 1;
+    }
+    static QString logText(PushWizard& w) { return fwtest::DialogDriver(&w).find<QTextEdit>("update_log_textEdit")->toPlainText(); }
+    static QString totalLabel(PushWizard& w) { return fwtest::DialogDriver(&w).text("update_total_label"); }
+    // Moves the clock until every worker of the run has ended and the run is complete.
+    bool runToEnd(PushWizard& w, int ms = 30000)
+    {
+        return fwtest::moveClockUntil(
+            clock, [&] { return w.updatePage()->isComplete() && w.updatePage()->workers().isEmpty(); }, 100, ms);
+    }
+    static QStringList texts(const QList<PMU*>& list)
+    {
+        QStringList out;
+        for (PMU* p : list)
+            out << p->m_mapName;
+        return out;
+    }
+    QList<quint64> commandedSerials(quint32 gatewaySn)
+    {
+        QList<quint64> out;
+        for (fwpeer::FakeGateway* g : made[gatewaySn])
+            if (g)
+                for (const auto& c : g->commands())
+                    if (c.kind == fwpeer::FakeGateway::Command::Device && !out.contains(c.sn))
+                        out << c.sn;
+        return out;
+    }
+
+    fwtest::OffsetClock clock;
+    fwtest::OffsetClock gwClock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    ScriptedPrompts prompts;
+    fwpeer::EtherModulePeer module;
+    GlobalGateway* gg = GlobalGateway::Instance();
+    std::vector<std::unique_ptr<fwpeer::RadioCoprocessorPty>> adapters;
+    QTimer promptCloser;
+    bool closePrompt = true;
+    // Gateway serial numbers the maker builds, with their network; the gateways it made.
+    QMap<quint32, QString> answering;
+    std::vector<std::pair<quint32, QString>> units;
+    // (a duplicate answer's gateway is deleted by the agent at once)
+    std::map<quint32, std::vector<QPointer<fwpeer::FakeGateway>>> made;
+    int slowFirstCommandMs = 0;
+    RVModel model;
+    RVRule* rule = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PushWizardTest, CancelOnTheChoosePageClosesAndNoUnitHearsAnything)
+{
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    RVZone* z = network("A01", 0x00A1A1A1, false);
+    PMU_Remote* p = fixture(z, 0x0A4400C1);
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Sync Fixtures with Map"));
+    EXPECT_EQ(drive.find<QTableWidget>("light_tableWidget")->rowCount(), 1);
+    drive.find<QTableWidget>("light_tableWidget")->selectRow(0);
+    EXPECT_EQ(g_pushw_pmuList, QList<PMU*> {p});
+    drive.screenshot(QStringLiteral("pushwizard_choose"));
+    ASSERT_TRUE(drive.click(QStringLiteral("cancel_pushButton")));
+    fwtest::pumpUntil([&] { return false; }, 200);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_TRUE(module.udpRequests().isEmpty());
+    EXPECT_TRUE(made.empty());
+}
+
+TEST_F(PushWizardTest, StaticGatewaysAreConnectedWithoutDiscovery)
+{
+    // No maker: the page asks the module its port as a map gateway of protocol 1.
+    DiscoveryAgent::setGatewayMaker({});
+    constexpr quint32 gwSn = 0x00ABCDEF;
+    module.setSerialNumber(gwSn);
+    RVZone* z = network("A01", gwSn, true);
+    module.core().addNetwork(air("A01"));
+    for (quint32 sn : {0x0A4400C1u, 0x0A4400C2u, 0x0A4400C3u}) {
+        fixture(z, sn);
+        module.core().addFixture(sn, quint16(sn & 0xFFFF)).setRegister(0x1D, "00");
+    }
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QRadioButton>("zone_radioButton")->setChecked(true);
+    ASSERT_EQ(g_pushw_pmuList.size(), 3);
+    QStringList labels;
+    ASSERT_TRUE(next(*w));
+    labels << totalLabel(*w);
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    labels << totalLabel(*w);
+    EXPECT_EQ(labels, (QStringList {"0/3 Complete", "3/3 complete"})) << qPrintable(logText(*w));
+    EXPECT_TRUE(logText(*w).contains("Connecting to static gateways"));
+    EXPECT_EQ(discoveryQueries(module), 0);
+    EXPECT_FALSE(module.udpRequests().isEmpty());  // the port query
+    EXPECT_TRUE(w->button(QWizard::FinishButton)->isEnabled());
+    drive.screenshot(QStringLiteral("pushwizard_run_static"));
+}
+
+TEST_F(PushWizardTest, AGatewayThatDoesNotAnswerLeavesItsNetworkToTheAdapter)
+{
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    PMU_Remote* a = fixture(network("A01", 0x00A1A1A1, false), 0x0A4400C1);
+    PMU_Remote* b = fixture(network("B02", 0x00B2B2B2, false), 0x0A4400C2);
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    adapter.core().addNetwork(air("B02"));
+    adapter.core().addFixture(0x0A4400C2, 0x00C2).setRegister(0x1D, "00");
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_EQ(g_pushw_pmuList.size(), 2);
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return logText(*w).contains("USB Wireless Adapter found"); }, 100,
+                                       20000))
+        << qPrintable(logText(*w));
+    EXPECT_EQ(discoveryQueries(module), 10);
+    EXPECT_TRUE(logText(*w).contains("No Ethernet Gateway found for B02 - searching for USB Wireless Adapter"));
+    QStringList names;
+    for (PushWUpdateThread* t : w->updatePage()->workers())
+        names << t->m_name;
+    EXPECT_TRUE(names.contains("USB")) << qPrintable(names.join(','));
+    EXPECT_EQ(drive.find<QLabel>("worker_label_USB")->text().left(3), QStringLiteral("USB"));
+    drive.screenshot(QStringLiteral("pushwizard_run_adapter"));
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    // Each network's fixtures went to their own radio, and both were synced.
+    EXPECT_EQ(commandedSerials(0x00A1A1A1), QList<quint64> {a->m_EEsn});
+    EXPECT_TRUE(g_pushw_failedPmuList.isEmpty()) << qPrintable(logText(*w));
+    EXPECT_TRUE(logText(*w).contains(QStringLiteral("%1/USB").arg(b->getEESNStr()))) << qPrintable(logText(*w));
+    EXPECT_EQ(totalLabel(*w), QStringLiteral("2/2 complete"));
+}
+
+// With AES on, the table refuses a fixture without encryption support, and so do the zone and
+// network ways of choosing.
+TEST_F(PushWizardTest, AesRefusesAFixtureWithoutEncryptionInEveryWayOfChoosing)
+{
+    model.m_encryptionEnabled = true;
+    struct Case
+    {
+        PushWizard::PUSHWIZARDOP op;
+        const char* nwid;
+        bool refused;
+    };
+    const Case cases[] = {
+        {PushWizard::SYNC, "A01", true},
+        {PushWizard::VERIFY, "A01", false},  // its network is not encrypted
+        {PushWizard::VERIFY, "A01E", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op == PushWizard::SYNC ? "sync " : "verify ") + c.nwid);
+        qDeleteAll(model.m_pmus);
+        model.m_pmus.clear();
+        prompts.asked.clear();
+        RVZone* z = model.getRVZonebyName(QStringLiteral("Zone ") + c.nwid);
+        if (!z)
+            z = network(c.nwid, 0, false);
+        PMU_Remote* old = fixture(z, 0x0A4400D1);
+        old->m_EEfwRevDate = 0x020000150101ull;  // 2.0.0: no encryption
+        old->m_lastCommandState = 1;  // never read, so that a verify lists it too
+        PMU_Remote* fresh = fixture(z, 0x0A4400D2);
+        fresh->m_EEfwRevDate = 0x020100150101ull;
+        fresh->m_lastCommandState = 1;
+        auto w = open(c.op);
+        fwtest::DialogDriver drive(w.get());
+        auto* table = drive.find<QTableWidget>("light_tableWidget");
+        ASSERT_EQ(table->rowCount(), 2);
+        QTableWidgetItem* oldItem = table->findItems(old->m_mapName, Qt::MatchExactly).value(0);
+        ASSERT_NE(oldItem, nullptr);
+        EXPECT_EQ(bool(oldItem->flags() & Qt::ItemIsSelectable), !c.refused);
+        EXPECT_EQ(bool(oldItem->flags() & Qt::ItemIsEnabled), !c.refused);
+        EXPECT_EQ(oldItem->toolTip() == kAesTip, c.refused);
+        EXPECT_EQ(prompts.asked.size(), c.refused ? 1 : 0);
+        if (c.refused && !prompts.asked.isEmpty()) {
+            EXPECT_TRUE(prompts.asked[0].text.startsWith("There is a fixture in this map that does not support AES"));
+        }
+        table->selectAll();
+        const QList<PMU*> everyone = c.refused ? QList<PMU*> {fresh} : QList<PMU*> {old, fresh};
+        EXPECT_EQ(QSet<PMU*>(g_pushw_pmuList.cbegin(), g_pushw_pmuList.cend()),
+                  QSet<PMU*>(everyone.cbegin(), everyone.cend()));
+        drive.find<QRadioButton>("zone_radioButton")->setChecked(true);
+        EXPECT_EQ(g_pushw_pmuList, everyone);
+        drive.find<QRadioButton>("network_radioButton")->setChecked(true);
+        EXPECT_EQ(g_pushw_pmuList, everyone);
+        if (c.op == PushWizard::SYNC)
+            drive.screenshot(QStringLiteral("pushwizard_choose_aes"));
+    }
+}
+
+// A network that no gateway and no adapter reaches: its fixture is counted failed, Retry is
+// enabled, and Retry runs that fixture alone.
+TEST_F(PushWizardTest, AFixtureNothingReachesFailsAndRetryRunsOnlyTheFailed)
+{
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    PMU_Remote* a = fixture(network("A01", 0x00A1A1A1, false), 0x0A4400C1);
+    PMU_Remote* b = fixture(network("B02", 0x00B2B2B2, false), 0x0A4400C2);
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    EXPECT_TRUE(logText(*w).contains("No USB Wireless Adapter found"));
+    EXPECT_EQ(g_pushw_failedPmuList, QList<PMU*> {b});
+    EXPECT_TRUE(drive.isEnabled("retry_pushButton"));
+    EXPECT_EQ(commandedSerials(0x00A1A1A1), QList<quint64> {0x0A4400C1});
+    EXPECT_TRUE(logText(*w).contains(gatewayIPInstructionStr()));
+    (void)a;
+
+    const size_t gatewaysBefore = made[0x00A1A1A1].size();
+    ASSERT_TRUE(drive.click(QStringLiteral("retry_pushButton")));
+    EXPECT_FALSE(drive.isEnabled("retry_pushButton"));
+    EXPECT_EQ(totalLabel(*w), QStringLiteral("Discovering Gateways"));
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    EXPECT_EQ(g_pushw_failedPmuList, QList<PMU*> {b});
+    EXPECT_TRUE(drive.isEnabled("retry_pushButton"));
+    // No gateway of the retry got a command: the fixture that succeeded was not run again.
+    for (size_t i = gatewaysBefore; i < made[0x00A1A1A1].size(); ++i)
+        if (made[0x00A1A1A1][i]) {
+            EXPECT_TRUE(made[0x00A1A1A1][i]->commands().isEmpty());
+        }
+}
+
+// Cancel while a slow unit holds the worker: the worker ends after that fixture, and the
+// wizard closes only once it has ended.
+TEST_F(PushWizardTest, CancelOnTheRunPageWaitsForTheWorkersToEnd)
+{
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    slowFirstCommandMs = 600;
+    RVZone* z = network("A01", 0x00A1A1A1, true);
+    fixture(z, 0x0A4400C1);
+    fixture(z, 0x0A4400C2);
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !commandedSerials(0x00A1A1A1).isEmpty(); }, 10000))
+        << qPrintable(logText(*w));
+    bool workersLeftAtClose = true;
+    QObject::connect(w.get(), &QDialog::rejected, [&] { workersLeftAtClose = !w->updatePage()->workers().isEmpty(); });
+    ASSERT_TRUE(drive.click(QStringLiteral("cancel_pushButton")));
+    EXPECT_TRUE(w->isVisible());  // the worker is still on its fixture
+    ASSERT_EQ(w->updatePage()->workers().size(), 1);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !w->isVisible(); }, 100, 20000)) << qPrintable(logText(*w));
+    EXPECT_FALSE(workersLeftAtClose);
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    const QList<quint64> heard = commandedSerials(0x00A1A1A1);
+    EXPECT_EQ(heard.size(), 1) << "the second fixture was not begun";
+}
+
+TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
+{
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    const QString nwid = QStringLiteral("B07");
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    adapter.core().addNetwork(air(nwid));
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    ASSERT_EQ(gg->joinNetwork(panid, chmask, false, false, false, 0, false), KXResult::Success);
+    ASSERT_TRUE(adapter.core().onNetwork());
+    const int before = int(adapter.core().frameIds().count(kLeaveFrame));
+    {
+        auto w = open(PushWizard::VERIFY);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Verify Fixtures against Map"));
+        EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before);
+    }
+    EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before + 1);
+    EXPECT_FALSE(adapter.core().onNetwork());
+}
+
+// Next on a verify: the to-be-verified marks decide whether the user is asked, and what is run.
+TEST_F(PushWizardTest, VerifyAsksOnlyWhenSomeChosenFixturesArePendingVerification)
+{
+    struct Case
+    {
+        const char* name;
+        QList<bool> marks;
+        QList<QMessageBox::StandardButton> answers;
+        bool leaves;
+        int asked;
+        QList<int> run;  // indexes of the fixtures left in the run
+    };
+    const Case cases[] = {
+        {"none marked", {false, false}, {}, true, 0, {0, 1}},
+        {"all marked", {true, true}, {}, true, 0, {0, 1}},
+        {"some, Continue", {true, false}, {QMessageBox::Apply}, true, 1, {0}},
+        {"some, Start Over", {true, false}, {QMessageBox::Reset}, true, 1, {0, 1}},
+        {"some, Cancel", {true, false}, {QMessageBox::Cancel}, false, 1, {0, 1}},
+    };
+    RVZone* z = network("A01", 0, false);
+    PMU_Remote* f[2] = {fixture(z, 0x0A4400E1), fixture(z, 0x0A4400E2)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i) {
+            f[i]->m_tbv = c.marks[i];
+            f[i]->m_lastCommandState = 2;
+        }
+        prompts.asked.clear();
+        prompts.answers = c.answers;
+        auto w = open(PushWizard::VERIFY);
+        fwtest::DialogDriver drive(w.get());
+        EXPECT_TRUE(drive.find<QAbstractButton>("autoSelect_pushButton")->isVisible());
+        drive.find<QTableWidget>("light_tableWidget")->selectAll();
+        int changed = 0;
+        QObject::connect(w.get(), &PushWizard::sigMapChanged, [&] { ++changed; });
+        EXPECT_EQ(w->choosePage()->validatePage(), c.leaves);
+        EXPECT_EQ(prompts.asked.size(), c.asked);
+        if (c.asked == 1) {
+            EXPECT_TRUE(prompts.asked[0].text.startsWith("Some of the selected fixtures are part of a pending verify"));
+            EXPECT_EQ(prompts.asked[0].defaultButton, QMessageBox::Apply);
+        }
+        if (!c.leaves)
+            continue;
+        QList<PMU*> run;
+        for (int i : c.run)
+            run << f[i];
+        EXPECT_EQ(g_pushw_pmuList, run);
+        for (PMU* p : run)
+            EXPECT_TRUE(p->m_tbv);
+        EXPECT_EQ(changed, 1);
+    }
+}
+
+// Auto Select takes exactly the fixtures marked to be verified.
+TEST_F(PushWizardTest, AutoSelectTakesTheMarkedFixtures)
+{
+    RVZone* z = network("A01", 0, false);
+    PMU_Remote* marked = fixture(z, 0x0A4400E1);
+    PMU_Remote* plain = fixture(z, 0x0A4400E2);
+    marked->m_tbv = true;
+    marked->m_lastCommandState = plain->m_lastCommandState = 2;
+    auto w = open(PushWizard::VERIFY);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectRow(1);
+    ASSERT_TRUE(drive.click(QStringLiteral("autoSelect_pushButton")));
+    EXPECT_EQ(g_pushw_pmuList, QList<PMU*> {marked});
+    EXPECT_EQ(drive.text("summary_label"), QStringLiteral("1 Fixtures selected"));
+}
+
+// The option boxes by operation and settings, and the run options they become on Next.
+TEST_F(PushWizardTest, OptionBoxesShowBySettingsAndBecomeTheRunOptions)
+{
+    RVZone* z = network("A01", 0, false);
+    fixture(z, 0x0A4400E1);
+    const char* const syncOnly[] = {"resetLights_checkBox", "onlyChangeNetworks_checkBox"};
+    const char* const bySetting[] = {"issueTargetedWirelessReset_checkBox", "correctWQL2PowerRegisters_checkBox",
+                                     "boostWQL2MinDim_checkBox", "sensorTesting_checkBox"};
+    for (bool allowed : {false, true}) {
+        QSettings s;
+        for (const char* key : {"allowWirelessResets", "supportModeEnabled", "sensorTestingModeAllowed"})
+            s.setValue(QString::fromLatin1(key), allowed);
+        for (PushWizard::PUSHWIZARDOP op : {PushWizard::SYNC, PushWizard::VERIFY}) {
+            SCOPED_TRACE(QStringLiteral("allowed %1 op %2").arg(allowed).arg(int(op)).toStdString());
+            auto w = open(op);
+            fwtest::DialogDriver drive(w.get());
+            for (const char* name : syncOnly)
+                EXPECT_EQ(drive.find(name)->isVisible(), op == PushWizard::SYNC) << name;
+            for (const char* name : bySetting)
+                EXPECT_EQ(drive.find(name)->isVisible(), op == PushWizard::SYNC && allowed) << name;
+            EXPECT_EQ(drive.find<QAbstractButton>("autoSelect_pushButton")->isVisible(), op == PushWizard::VERIFY);
+            for (const char* name : {"onlyChangeNetworks_checkBox", "issueTargetedWirelessReset_checkBox",
+                                     "correctWQL2PowerRegisters_checkBox", "boostWQL2MinDim_checkBox",
+                                     "sensorTesting_checkBox"})
+                drive.find<QAbstractButton>(name)->setChecked(true);
+            drive.find<QComboBox>("sensorTesting_comboBox")->setCurrentIndex(1);
+            drive.find<QTableWidget>("light_tableWidget")->selectAll();
+            ASSERT_TRUE(w->choosePage()->validatePage());
+            const bool sync = op == PushWizard::SYNC;
+            EXPECT_EQ(g_onlyChangeNetworks, sync);
+            EXPECT_EQ(g_issueTargetedWirelessReset, sync);
+            EXPECT_EQ(g_correctKXE2PowerRegisters, sync);
+            EXPECT_EQ(g_boostKXE2MinDim, sync);
+            EXPECT_TRUE(g_modifySensorTestingMode);
+            EXPECT_TRUE(g_enableSensorTestingMode);
+            EXPECT_FALSE(g_resetLights);
+            if (sync && allowed)
+                drive.screenshot(QStringLiteral("pushwizard_choose_options"));
+        }
+    }
+    // The reset box asks first; its Cancel keeps the user on the page.
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    drive.find<QAbstractButton>("resetLights_checkBox")->setChecked(true);
+    prompts.asked.clear();
+    prompts.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(w->choosePage()->validatePage());
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Reset Warning"));
+    g_resetLights = g_modifySensorTestingMode = g_enableSensorTestingMode = g_onlyChangeNetworks = false;
+    g_issueTargetedWirelessReset = g_correctKXE2PowerRegisters = g_boostKXE2MinDim = false;
+}
+
+// "Use USB Wireless Adapter only": the setting checks the box, no discovery is made and every
+// fixture goes to the adapter's worker.
+TEST_F(PushWizardTest, AdapterOnlyMakesNoDiscovery)
+{
+    QSettings().setValue(QStringLiteral("useTelegesisOnly"), true);
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    fixture(network("A01", 0x00A1A1A1, false), 0x0A4400C1);
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    adapter.core().addNetwork(air("A01"));
+    adapter.core().addFixture(0x0A4400C1, 0x00C1).setRegister(0x1D, "00");
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    EXPECT_TRUE(drive.find<QAbstractButton>("telegesisOnly_checkBox")->isChecked());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return logText(*w).contains("USB Wireless Adapter found"); }, 100,
+                                       20000))
+        << qPrintable(logText(*w));
+    QStringList names;
+    for (PushWUpdateThread* t : w->updatePage()->workers())
+        names << t->m_name;
+    EXPECT_EQ(names, QStringList {"USB"});
+    EXPECT_TRUE(module.udpRequests().isEmpty());
+    EXPECT_FALSE(logText(*w).contains("No Ethernet Gateway found"));
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    QSettings().remove(QStringLiteral("useTelegesisOnly"));
+}
+
+// A light-bar interruption counts once per fixture, and the notice names the process.
+TEST_F(PushWizardTest, LightBarNoticeCountsEachFixtureOnce)
+{
+    struct Case
+    {
+        PushWizard::PUSHWIZARDOP op;
+        QList<unsigned long> reports;
+        QString notice;
+    };
+    const QString email = QLatin1String(kSupportEmail);
+    const Case cases[] = {
+        {PushWizard::SYNC, {}, QString()},
+        {PushWizard::SYNC, {7, 7},
+         "A lightbar communications interruption occurred on 1 fixture during the syncing process. If you see any "
+         "light bar issues with this fixture, please contact " + email + "."},
+        {PushWizard::VERIFY, {7, 8, 7},
+         "A lightbar communications interruption occurred on 2 fixtures during the verification process. If you see "
+         "any light bar issues with these fixtures, please contact " + email + "."},
+    };
+    for (const Case& c : cases) {
+        PushWizard w(&model, c.op);
+        for (unsigned long sn : c.reports)
+            w.updatePage()->slotFoundBadLightBar(sn);
+        w.updatePage()->reportLightBarErrors();
+        EXPECT_EQ(logText(w), c.notice);
+    }
+}
+
+// Which fixtures a sync, a force sync and a verify list, and the preselection of the main
+// window's choice: the first preselected fixture sets the combo boxes even when it cannot be
+// chosen itself.
+TEST_F(PushWizardTest, EligibilityByStateAndPreselection)
+{
+    rule->m_activeLevel = rule->m_inactiveLevel = 0xFFFFFFFF;
+    RVZone* a = network("A01", 0, false);
+    RVZone* b = network("B02", 0, false);
+    PMU_Remote* unread = fixture(a, 0x0A4400F0);
+    unread->m_lastCommandState = 1;
+    PMU_Remote* matching = fixture(a, 0x0A4400F1);
+    matching->m_lastCommandState = 2;
+    matching->m_EEname = matching->m_mapName;
+    matching->m_EEminDim = 0xFFFFFFFF;
+    matching->m_EEdelay = matching->deviceDelayFor(rule->m_delay);
+    PMU_Remote* failed = fixture(a, 0x0A4400F2);
+    failed->m_lastCommandState = 3;
+    PMU_Remote* other = fixture(b, 0x0A4400F3);
+    other->m_lastCommandState = 1;
+    ASSERT_EQ(unread->getCommState(&model), 0);
+    ASSERT_EQ(matching->getCommState(&model), 1);
+    ASSERT_EQ(failed->getCommState(&model), 4);
+
+    struct Case
+    {
+        const char* name;
+        PushWizard::PUSHWIZARDOP op;
+        bool force;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"sync", PushWizard::SYNC, false, {"Fixture a4400f0", "Fixture a4400f2", "Fixture a4400f3"}},
+        {"force sync", PushWizard::SYNC, true,
+         {"Fixture a4400f0", "Fixture a4400f1", "Fixture a4400f2", "Fixture a4400f3"}},
+        {"verify", PushWizard::VERIFY, false,
+         {"Fixture a4400f0", "Fixture a4400f1", "Fixture a4400f2", "Fixture a4400f3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_forceSync = c.force;
+        auto w = open(c.op);
+        auto* table = fwtest::DialogDriver(w.get()).find<QTableWidget>("light_tableWidget");
+        QStringList rows;
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows << table->item(r, 0)->text();
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(table->item(0, 0)->toolTip(), QStringLiteral("Unprogrammed Fixture"));
+    }
+    g_forceSync = false;
+
+    QList<QUuid> chosen {matching->m_uuid, other->m_uuid};
+    PushWizard w(&model, PushWizard::SYNC);
+    w.setSelectedPMUList(chosen);
+    w.show();
+    fwtest::DialogDriver drive(&w);
+    EXPECT_EQ(drive.find<QComboBox>("network_comboBox")->currentText(), QStringLiteral("A01"));
+    EXPECT_EQ(drive.find<QComboBox>("zone_comboBox")->currentText(), QStringLiteral("Zone A01"));
+    EXPECT_EQ(g_pushw_pmuList, QList<PMU*> {other});
+    EXPECT_EQ(drive.text("summary_label"), QStringLiteral("1 Fixtures selected"));
+    const QList<QTableWidgetItem*> selected = drive.find<QTableWidget>("light_tableWidget")->selectedItems();
+    ASSERT_EQ(selected.size(), 3);  // the whole row
+    EXPECT_EQ(selected[0]->text(), other->m_mapName);
+}
+
+// A worker's questions are put to the user on the page, and the answer goes back to the
+// worker that asked; a signal from anything else is not answered.
+TEST_F(PushWizardTest, QuestionsOfAWorkerAreAnsweredIntoThatWorker)
+{
+    PushWizard w(&model, PushWizard::SYNC);
+    fwpeer::FakeGateway radio;
+    auto* worker = new PushWUpdateThread("A01", &radio, nullptr, nullptr, &model, PushWizard::SYNC, {}, w.updatePage());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> ask;
+        QList<QMessageBox::StandardButton> answers;
+        QString title;
+        int answer;
+    };
+    const Case cases[] = {
+        {"December clock", [&] { emit worker->sigShowHappyHolidaysDialog(QDateTime(QDate(2026, 11, 30), QTime(12, 0))); },
+         {QMessageBox::Ok}, "Warning", 0x400},
+        {"coordination, yes", [&] { emit worker->sigShowNeedCoordinationDialog("B02"); }, {QMessageBox::Yes},
+         "Allow Wireless Coordination", 0x4000},
+        {"coordination, no", [&] { emit worker->sigShowNeedCoordinationDialog("B02"); }, {QMessageBox::No},
+         "Allow Wireless Coordination", 0x10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.asked.clear();
+        prompts.answers = c.answers;
+        worker->answer(0);
+        c.ask();
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_EQ(prompts.asked[0].title, c.title);
+        EXPECT_EQ(worker->lastAnswer(), c.answer);
+    }
+    EXPECT_TRUE(prompts.asked[0].text.contains("B02"));
+    // Not from a worker: nobody is asked.
+    prompts.asked.clear();
+    QMetaObject::invokeMethod(w.updatePage(), "slotShowNeedCoordinationDialog", Q_ARG(QString, "B02"));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    delete worker;
+}

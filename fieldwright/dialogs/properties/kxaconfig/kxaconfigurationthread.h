@@ -1,0 +1,199 @@
+#pragma once
+// Worker of the adapter configuration wizard: one per Ethernet gateway that
+// serves a chosen fixture, and one named "USB" for the shared USB adapter.
+// It enumerates each fixture's DALI drivers, identifies them, and has the
+// fixture measure its power (or programs its estimator from the user's
+// numbers), walking the fixtures through four phase lists pass by pass.
+// Everything it tells the dialog goes by queued signals; the dialog answers
+// through the answer calls below, from any thread.
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "kxdebug.h"
+#include "kxworker.h"
+
+Q_MOC_INCLUDE("pmu.h")
+Q_MOC_INCLUDE(<QLabel>)
+Q_MOC_INCLUDE(<QProgressBar>)
+
+class EmberGateway;
+class FixtureCharacterization;
+class Gateway;
+class PMU;
+class QLabel;
+class QProgressBar;
+class RVModel;
+
+class KXAConfigurationThread : public KXWorker
+{
+    Q_OBJECT
+
+public:
+    // Answers to the coordination and bifurcation questions.
+    static constexpr int s_answerYes = 0x4000;
+    static constexpr int s_answerNo = 0x10000;
+    static constexpr int s_answerOk = 0x400;
+    static constexpr int s_answerCancel = 0x400000;
+
+    // Poll pacing and the phase time-out: base + per fixture.
+    static constexpr int s_enumerationPollMs = 5000;
+    static constexpr int s_powerPollMs = 30000;
+    static constexpr int s_timeoutBaseMs = 240000;
+    static constexpr int s_timeoutPerFixtureMs = 10000;
+    // Pause of a pass in which no poll was due, so that an idle worker does not spin.
+    static constexpr int s_idlePassMs = 10;
+    // Pause between two join attempts of a lighting gateway.
+    static constexpr int s_joinRetryMs = 2000;
+
+    KXAConfigurationThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
+                           RVModel* model, const QList<PMU*>& pmuList, QObject* dialog);
+    ~KXAConfigurationThread() override;
+
+    // The dialog's answers (any thread). The data goes in before the flag that announces it.
+    // Coordination: s_answerYes / s_answerNo; bifurcation: s_answerOk with the chosen short
+    // PAN id, or s_answerCancel.
+    void answerQuestion(int code, quint16 shortPanId = 0);
+    // Set on every worker while any worker's characterization question is open.
+    void setCharacterizationBusy(bool busy);
+    // The characterization chosen (copied), or null when none was.
+    void answerCharacterization(const FixtureCharacterization* chosen);
+    // [W at 0 %, W at 1 %, W at 100 %], or empty when none were given.
+    void answerPowerNumbers(const QList<float>& numbers);
+
+    // ln x / ln 2 in single precision.
+    static float myLog2(float x);
+    // Estimator registers from the numbers in watts and the minimum dim level.
+    struct Estimator
+    {
+        quint32 p100Tenths = 0;  // 0x2E
+        quint32 mantissa = 0;    // 0x2F
+        quint32 exponent = 0;    // 0x32 (with bit 0x80)
+        quint32 p0Tenths = 0;    // 0x35
+    };
+    static Estimator estimatorFor(float w0, float w1, float w100, quint32 minDimLevel);
+
+    // Driver identification, for the current fixture.
+    quint8 getPowerMeterMethod(QString& gtin);
+    int findIfDiiACompliant(PMU* pmu);
+
+    // Read by the dialog and tests after the run.
+    QList<PMU*> remaining() const;
+    int progress() const { return m_progress.load(); }
+    QString name() const { return m_name; }
+
+public slots:
+    void slotDoWork();
+
+signals:
+    void sigDoneWithWork();
+    void sigPrintToLogBlack(QString text, bool logFileOnly);
+    void sigPrintToLogGreen(QString text, bool logFileOnly);
+    void sigPrintToLogRed(QString text, bool logFileOnly);
+    void sigQLabelSetText(QLabel* label, QString text);
+    void sigQProgressBarSetMaximum(QProgressBar* bar, int maximum);
+    void sigQProgressBarSetValue(QProgressBar* bar, int value);
+    void sigFixtureSucceeded(PMU* pmu);
+    void sigFixtureFailed(PMU* pmu);
+    void sigFixtureWrongChildCount(PMU* pmu);
+    void sigShowNeedCoordinationDialog(QString nwid);
+    void sigShowBifurcatedNetworkDialog();
+    void sigShowFixtureCharacterizationSelectDialog(const QString& text, const quint32 productCode);
+    void sigShowEnterPowerNumbersDialog();
+
+private:
+    bool isUsb() const;
+    // Log lines: prefixed with the fixture and the radio, shown in the dialog's log.
+    QString prefixed(const QString& text) const;
+    void printToLogBlack(const QString& text);
+    void printToLogGreen(const QString& text);
+    void printToLogRed(const QString& text);
+    void emitLabel();
+    void addProgress(int by, bool send = true);
+
+    // Phase steps on the current fixture (m_pmu).
+    void beginEnumeration();
+    void awaitEnumeration();
+    void beginPowerAnalysis();
+    void awaitPowerAnalysis();
+    void beginEstimator();
+    KXResult updateQPMType();
+    KXResult getDaliChildrenInfo();
+    KXResult getPowerNumbers();
+    void restoreRamps();
+
+    // Whether the fixture's DALI bus must be enumerated; sets the method when not.
+    bool needsEnumeration(PMU* pmu);
+    void failFixture(PMU* pmu, bool keepPowerNumbers = false);
+    void succeedFixture(PMU* pmu);
+    void startWaitTimersForFixture(PMU* pmu);
+    // Elapsed ms of a fixture's wait or time-out timer; -1 when it has none.
+    qint64 waitElapsed(PMU* pmu) const;
+    qint64 timeoutElapsed(PMU* pmu) const;
+    void restartWaitTimer(PMU* pmu);
+    bool timedOut(PMU* pmu) const;
+    // A fixed pause of the device conversation; false when cancel ended it.
+    bool pauseMs(int ms);
+
+    // Joining (the Ethernet gateway once; the USB adapter to each fixture's network).
+    enum class WiredJoin { Joined, EndRun, BogusNetwork };
+    WiredJoin joinGatewayWired();
+    // False when the join itself failed the current fixture.
+    bool joinIfNecessary();
+    bool joinNetworkWireless();
+    Gateway* adapter() const;
+    void releaseLock();
+    // The end of a run: ramps written back, the network left and its lock released.
+    void endRun();
+
+    QString m_name;
+    Gateway* m_gateway = nullptr;
+    QLabel* m_label = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    RVModel* m_model = nullptr;
+
+    // Guards the lists for remaining(); the worker alone changes them.
+    mutable std::mutex m_listLock;
+    QList<PMU*> m_remaining;
+    int m_fixtureCount = 0;
+    std::atomic<int> m_progress {0};
+    QList<PMU*> m_enumerationQueue;
+    QList<PMU*> m_enumerating;
+    QList<PMU*> m_powerQueue;
+    QList<PMU*> m_analysing;
+    QList<PMU*> m_estimatorList;
+    PMU* m_pmu = nullptr;
+    bool m_didDeviceWork = false;
+
+    bool m_joined = false;
+    bool m_networkLocked = false;
+    QString m_lockedNetworkId;
+    QSet<QString> m_declinedNetworks;
+    // The USB adapter as of the last join, kept alive while the worker uses it.
+    std::shared_ptr<EmberGateway> m_heldAdapter;
+
+    QMap<PMU*, quint32> m_savedRampUp;
+    QMap<PMU*, quint32> m_savedRampDown;
+    // Fixtures whose ramps are off on the device now.
+    QSet<PMU*> m_rampsOff;
+    // The power numbers each fixture was given, [W0, W1, W100].
+    QHash<PMU*, QList<float>> m_fixturePowerNumbers;
+    QHash<QString, qint64> m_waitTimers;
+    QHash<QString, qint64> m_timeoutTimers;
+
+    // Written by the dialog.
+    std::atomic<quint16> m_shortPanId {0};
+    std::atomic<bool> m_characterizationBusy {false};
+    std::atomic<bool> m_characterizationAnswered {false};
+    std::atomic<bool> m_powerNumbersAnswered {false};
+    std::mutex m_answerLock;  // guards the two below
+    std::unique_ptr<FixtureCharacterization> m_chosenCharacterization;
+    QList<float> m_powerNumbers;
+};

@@ -1,0 +1,467 @@
+#include "downloadlogdialog.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include "adapterjoin.h"
+#include "appversion.h"
+#include "dialogpatterns.h"
+#include "discoveryagent.h"
+#include "downloadlogthread.h"
+#include "embergateway.h"
+#include "fixtureregisters.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "mapcreator.h"
+#include "platformmap.h"
+#include "pmu_remote.h"
+#include "pmu_usb.h"
+#include "prompts.h"
+#include "rvmodel.h"
+#include "rvzone.h"
+#include "usagelogexport.h"
+
+namespace {
+
+// The build stamp of the program this dialog is built into: date, time and source revision.
+QString programBuildStamp()
+{
+#ifndef FW_SOURCE_REVISION
+#define FW_SOURCE_REVISION "0000000"
+#endif
+    const QDate d = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + QString::fromLatin1(__TIME__)
+           + QLatin1Char(' ') + QString::fromLatin1(FW_SOURCE_REVISION).left(7);
+}
+
+}  // namespace
+
+DownloadLogDialog::DownloadLogDialog(RVModel* model, PMU* pmu, QWidget* parent)
+    : QDialog(parent), m_model(model), m_mapPmu(pmu)
+{
+    buildForm();
+    m_wirelessButton->setEnabled(m_mapPmu != nullptr);
+    m_status->setText(QString());
+
+    m_join = new AdapterJoin(this);
+    m_join->setReport([this](const QString& text, bool) { report(text); });
+
+    KXClock* clock = KXClock::current();
+    m_startTimer = clock->createTimer(this);
+    m_startTimer->setSingleShot(true);
+    m_startTimer->setInterval(s_startMs);
+    connect(m_startTimer, &KXClockTimer::timeout, this, &DownloadLogDialog::slotDownload);
+    m_searchTimer = clock->createTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(s_searchMs);
+    connect(m_searchTimer, &KXClockTimer::timeout, this, &DownloadLogDialog::discoverPMU_USBs);
+    QMetaObject::connectSlotsByName(this);
+}
+
+DownloadLogDialog::~DownloadLogDialog()
+{
+    endWorker();
+    // The remote record and the cable record are this dialog's alone; the agent keeps
+    // only what it found and nobody took.
+    m_remote.reset();
+    m_usbPmu.reset();
+    m_agent.reset();
+}
+
+void DownloadLogDialog::buildForm()
+{
+    setWindowTitle(tr("Download Log"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(484, 183);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    m_all = new QRadioButton(tr("All log entries"), this);
+    m_all->setObjectName(QStringLiteral("allEntries_radioButton"));
+    m_all->setChecked(true);
+    m_limited = new QRadioButton(tr("Limit:"), this);
+    m_limited->setObjectName(QStringLiteral("limitedEntries_radioButton"));
+    m_group = new QButtonGroup(this);
+    m_group->addButton(m_all);
+    m_group->addButton(m_limited);
+    m_count = new QLineEdit(QStringLiteral("1000"), this);
+    m_count->setObjectName(QStringLiteral("numEntries_lineEdit"));
+    m_count->setAlignment(Qt::AlignCenter);
+    m_count->setMaximumWidth(50);
+    auto* entries = new QLabel(tr("log entries"), this);
+    grid->addWidget(m_all, 0, 0, 1, 3);
+    grid->addWidget(m_limited, 1, 0);
+    grid->addWidget(m_count, 1, 1);
+    grid->addWidget(entries, 1, 2);
+    grid->setColumnStretch(3, 1);
+    layout->addLayout(grid);
+
+    m_status = new QLabel(tr("Finding USB Wireless Adapter..."), this);
+    m_status->setObjectName(QStringLiteral("status_label"));
+    layout->addWidget(m_status);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    m_progress->setRange(0, 120);
+    m_progress->setValue(0);
+    layout->addWidget(m_progress);
+
+    auto* row = new QHBoxLayout;
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel_pushButton"));
+    m_usb = new QPushButton(tr("Download via USB"), this);
+    m_usb->setObjectName(QStringLiteral("download_pushButtonUSB"));
+    m_wirelessButton = new QPushButton(tr("Download Wirelessly"), this);
+    m_wirelessButton->setObjectName(QStringLiteral("download_pushButtonWireless"));
+    for (QPushButton* b : {m_cancel, m_usb, m_wirelessButton}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+
+    setTabOrder(m_all, m_limited);
+    setTabOrder(m_limited, m_count);
+    setTabOrder(m_count, m_wirelessButton);
+    setTabOrder(m_wirelessButton, m_usb);
+    setTabOrder(m_usb, m_cancel);
+}
+
+void DownloadLogDialog::report(const QString& text)
+{
+    KXDebug(100, "void DownloadLogDialog::report(const QString&)") << text;
+    setColor(m_status, Qt::black);
+    m_status->setText(text);
+}
+
+void DownloadLogDialog::pressed(bool wireless)
+{
+    m_wireless = wireless;
+    report(tr("Connecting..."));
+    m_wirelessButton->setEnabled(false);
+    m_usb->setEnabled(false);
+    m_startTimer->start();
+}
+
+void DownloadLogDialog::on_download_pushButtonWireless_pressed()
+{
+    pressed(true);
+}
+
+void DownloadLogDialog::on_download_pushButtonUSB_pressed()
+{
+    pressed(false);
+}
+
+void DownloadLogDialog::on_numEntries_lineEdit_textEdited(const QString&)
+{
+    m_limited->setChecked(true);
+}
+
+bool DownloadLogDialog::readLimit()
+{
+    m_limit = 0;
+    if (!m_limited->isChecked())
+        return true;
+    bool ok = false;
+    const uint n = m_count->text().toUInt(&ok, 10);
+    // Above 65535 the 16-bit limit would keep only the low bits (70000 would read 4464).
+    if (!ok || n == 0 || n > 0xFFFF) {
+        Prompts::critical(this, tr("Error"), tr("The number of entries to download must be a positive integer."));
+        return false;
+    }
+    m_limit = quint16(n);
+    return true;
+}
+
+void DownloadLogDialog::slotDownload()
+{
+    m_error = false;
+    if (!readLimit())
+        return;
+    m_progress->setValue(0);
+    if (m_wireless) {
+        startWireless();
+        return;
+    }
+    report(tr("Searching for USB fixture..."));
+    discoverPMU_USBs();
+}
+
+void DownloadLogDialog::startWireless()
+{
+    if (!m_mapPmu)
+        return;
+    report(tr("Connecting to %1...").arg(m_mapPmu->getEESNStr()));
+    RVZone* zone = m_model ? m_model->getRVZonebyID(m_mapPmu->m_zoneId) : nullptr;
+    if (!zone) {
+        // Without its zone the fixture's network is unknown; the cable road remains.
+        report(tr("The fixture's zone is not on the map."));
+        enterRetryMode();
+        return;
+    }
+    m_nwid = zone->m_networkId;
+    if (!m_join->takeAdapter())
+        return;
+    runWirelessSteps();
+}
+
+void DownloadLogDialog::runWirelessSteps()
+{
+    m_progress->setValue(1);
+    if (!m_join->isJoined() || m_join->joinedNwid() != m_nwid) {
+        m_join->setTarget(m_nwid);
+        if (!m_join->join())
+            return;
+    }
+    m_progress->setValue(2);
+    if (!m_connected && !connectFixture())
+        return;
+    m_progress->setValue(3);
+    verifyAndStart();
+}
+
+bool DownloadLogDialog::connectFixture()
+{
+    report(tr("Connecting to fixture..."));
+    if (m_closing)
+        return false;
+    EmberGateway* adapter = m_join->takeAdapter();
+    if (!adapter)
+        return false;
+    const unsigned long sn = static_cast<unsigned long>(m_mapPmu->m_EEsn);
+    m_remote = std::make_unique<PMU_Remote>(sn, unsigned(sn & 0xFFFF));
+    m_remote->setGateway(adapter);
+    QString text;
+    bool ok = false;
+    quint64 version = 0;
+    if (m_remote->getRegister(PMU_FIRMWARE_VERSION, text).isSuccess())
+        version = text.toULongLong(&ok, 16);
+    if (!ok) {
+        report(tr("Unable to connect to fixture."));
+        m_connected = false;
+        enterRetryMode();
+        return false;
+    }
+    m_remote->m_EEfwRevDate = version;
+    report(tr("Connected to fixture"));
+    m_connected = true;
+    return true;
+}
+
+void DownloadLogDialog::verifyAndStart()
+{
+    m_cancel->setEnabled(true);
+    QString text;
+    const KXResult result = m_remote->getRegister(PMU_FIRMWARE_VERSION, text);
+    if (result == KXResult::Success) {
+        report(tr("Connected successfully"));
+        startWorker();
+        return;
+    }
+    if (result == KXResult::UsbDisconnected) {
+        GlobalGateway::Instance()->deleteGateway();
+        m_join->slot_gatewayDeleted();
+        m_connected = false;
+        m_remote.reset();
+        report(tr("Lost connection."));
+        enterRetryMode();
+        return;
+    }
+    KXDebug(100, Q_FUNC_INFO) << "Failed to communicate with fixture";
+    report(tr("Failed to communicate with fixture."));
+    enterRetryMode();
+}
+
+void DownloadLogDialog::discoverPMU_USBs()
+{
+    if (!m_agent)
+        m_agent = std::make_unique<DiscoveryAgent>();
+    if (m_closing)
+        return;
+    // A record of an earlier pass goes before its port is searched again.
+    m_usbPmu.reset();
+    m_agent->clearLists();
+    m_agent->discoverPMU_usbs(false);
+    if (m_agent->m_pmus.isEmpty()) {
+        if (!m_closing)
+            m_searchTimer->start();
+        return;
+    }
+    PMU* found = m_agent->m_pmus.first();
+    if (!qobject_cast<PMU_USB*>(found)) {
+        KXDebug(1, Q_FUNC_INFO) << "BUG: the fixture found on USB is not a USB fixture record";
+        return;
+    }
+    // Taken out of the agent's list, so that only this dialog deletes it.
+    m_usbPmu.reset(m_agent->m_pmus.takeFirst());
+    report(tr("Found USB fixture..."));
+    startWorker();
+}
+
+void DownloadLogDialog::startWorker()
+{
+    m_progress->setValue(4);
+    // The record of the road taken: a remote record left from an earlier wireless try
+    // is not the fixture on the cable.
+    PMU* pmu = m_wireless ? static_cast<PMU*>(m_remote.get()) : m_usbPmu.get();
+    if (!pmu) {
+        KXDebug(1, Q_FUNC_INFO) << "BUG: no fixture record to download from";
+        return;
+    }
+    endWorker();
+    m_thread = new DownloadLogThread(pmu, m_model, this);
+    m_thread->setLimit(m_limit);
+    m_thread->start(QThread::InheritPriority);
+}
+
+void DownloadLogDialog::enterRetryMode()
+{
+    m_error = true;
+    m_wirelessButton->setEnabled(m_mapPmu != nullptr);
+    m_usb->setEnabled(true);
+}
+
+void DownloadLogDialog::endWorker()
+{
+    if (!m_thread)
+        return;
+    DownloadLogThread* worker = std::exchange(m_thread, nullptr);
+    worker->disconnect(this);
+    KXWorker::stopAndDelete(worker);
+}
+
+void DownloadLogDialog::on_cancel_pushButton_pressed()
+{
+    KXDebug(1, Q_FUNC_INFO) << "Cancel";
+    m_closing = true;
+    m_searchTimer->stop();
+    m_startTimer->stop();
+    const bool running = m_thread && m_thread->isRunning();
+    if (m_thread)
+        m_thread->cancel();
+    // With a worker running the dialog closes when it ends; otherwise now.
+    if (!m_connected || !running)
+        reject();
+}
+
+void DownloadLogDialog::reject()
+{
+    KXDebug(1, Q_FUNC_INFO) << "Closing";
+    endWorker();
+    m_closing = true;
+    m_searchTimer->stop();
+    m_startTimer->stop();
+    QDialog::reject();
+}
+
+void DownloadLogDialog::slotStatus(const QString& text)
+{
+    report(text);
+}
+
+void DownloadLogDialog::slotError(const QString& text)
+{
+    KXDebug(100, Q_FUNC_INFO) << text;
+    m_error = true;
+    report(text);
+    Prompts::critical(this, tr("Error"), text);
+}
+
+void DownloadLogDialog::slotLogDownloadProgressSetValue(int value)
+{
+    if (value <= m_progress->maximum())
+        m_progress->setValue(value);
+}
+
+void DownloadLogDialog::slotDownloadLogThreadFinished()
+{
+    if (m_closing) {
+        reject();
+        return;
+    }
+    if (m_error) {
+        endWorker();
+        enterRetryMode();
+        return;
+    }
+    KXDebug(100, Q_FUNC_INFO) << "Log download finished";
+    m_progress->setValue(m_progress->maximum());
+    if (writeFile() == WriteFailed) {
+        endWorker();
+        enterRetryMode();
+        return;
+    }
+    reject();
+}
+
+void DownloadLogDialog::failExport(const QString& text)
+{
+    KXDebug(100, "void DownloadLogDialog::failExport(const QString&)") << text;
+    m_error = true;
+    report(text);
+    Prompts::critical(this, tr("Error"), text);
+}
+
+DownloadLogDialog::WriteOutcome DownloadLogDialog::writeFile()
+{
+    if (!m_thread)
+        return NotAsked;
+    PMU* pmu = m_thread->pmu();
+    UsageLogExport::Input in;
+    if (!pmu->getText(in.name).isSuccess()) {
+        failExport(tr("Reading the fixture name failed."));
+        return WriteFailed;
+    }
+    if (!pmu->getRegister(PMU_FIRMWARE_VERSION, in.firmware).isSuccess()) {
+        failExport(tr("Reading the firmware version failed."));
+        return WriteFailed;
+    }
+    in.ember = pmu->isEmber();
+    in.registers = m_thread->registers();
+    in.events = m_thread->logEntries();
+    in.exportTime = KXClock::current()->currentDateTime();
+    in.swDimFromHwDim = [pmu](unsigned long hw) { return pmu->swDimFromHwDim(hw); };
+    in.delayOffset = pmu->m_minDelay;
+    in.catalogueRelease = g_platformmap_release;
+    in.catalogueChecksum = g_platformmap_checksum;
+    in.appVersion = QString::fromLatin1(kAppVersion);
+    in.appBuild = programBuildStamp();
+    in.libraryBuild = MapCreator::buildStamp();
+
+    const QString proposed =
+        QStringLiteral("%1").arg(m_thread->registerValue(PMU_SERIAL_NUMBER), 8, 16, QLatin1Char('0')).toUpper()
+        + QLatin1Char('-') + in.exportTime.toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral(".csv");
+    FileRequest request;
+    request.mode = FileRequest::Save;
+    request.caption = tr("Save Log File As");
+    request.dir = QDir::home().filePath(proposed);
+    request.filter = tr("CSV Files(*.csv)");
+    const QString path = Prompts::instance().chooseFile(this, request);
+    if (path.isEmpty())
+        return NotAsked;
+
+    // Written whole or not at all: a failed write leaves no part of a file behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        failExport(tr("Could not open %1 for writing: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return WriteFailed;
+    }
+    const QByteArray bytes = UsageLogExport(std::move(in)).csv();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        failExport(tr("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why));
+        return WriteFailed;
+    }
+    return Written;
+}

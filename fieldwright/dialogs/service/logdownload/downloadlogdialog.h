@@ -1,0 +1,103 @@
+#pragma once
+// Downloads one fixture unit's configuration registers and event log, by the
+// shared USB wireless adapter or by USB cable, and writes the usage-log
+// export. The adapter, network and connection steps run here on the GUI
+// thread; the reading runs in DownloadLogThread.
+
+#include <QDialog>
+
+#include <memory>
+
+class AdapterJoin;
+class DiscoveryAgent;
+class DownloadLogThread;
+class KXClockTimer;
+class PMU;
+class PMU_Remote;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class RVModel;
+
+class DownloadLogDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The retry-mode interval of the USB search.
+    static constexpr int s_searchMs = 1000;
+    // The pause between a press and the download's start.
+    static constexpr int s_startMs = 200;
+
+    enum WriteOutcome { Written, NotAsked, WriteFailed };
+
+    // pmu: the map's fixture record, or null (none or several selected); the wireless road needs it.
+    DownloadLogDialog(RVModel* model, PMU* pmu, QWidget* parent = nullptr);
+    ~DownloadLogDialog() override;
+
+    // Asks for the file and writes the export of the worker's download. A failure
+    // (the name or firmware read, opening or writing the file) is shown in a box.
+    WriteOutcome writeFile();
+
+    quint16 limit() const { return m_limit; }
+    bool isRetryMode() const { return m_error; }
+    DownloadLogThread* worker() const { return m_thread; }
+    DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
+
+public slots:
+    void on_download_pushButtonWireless_pressed();
+    void on_download_pushButtonUSB_pressed();
+    void on_numEntries_lineEdit_textEdited(const QString& text);
+    void slotDownload();
+    void discoverPMU_USBs();
+    void on_cancel_pushButton_pressed();
+    void slotStatus(const QString& text);
+    void slotError(const QString& text);
+    void slotLogDownloadProgressSetValue(int value);
+    void slotDownloadLogThreadFinished();
+    void reject() override;
+
+private:
+    void buildForm();
+    void report(const QString& text);
+    void pressed(bool wireless);
+    // Reads the limit field; false (with the box) when it is refused.
+    bool readLimit();
+    void startWireless();
+    void runWirelessSteps();
+    bool connectFixture();
+    void verifyAndStart();
+    void startWorker();
+    void enterRetryMode();
+    void endWorker();
+    void failExport(const QString& text);
+
+    RVModel* m_model;
+    PMU* m_mapPmu;
+    std::unique_ptr<PMU_Remote> m_remote;
+    std::unique_ptr<PMU> m_usbPmu;
+    std::unique_ptr<DiscoveryAgent> m_agent;
+    AdapterJoin* m_join = nullptr;
+    DownloadLogThread* m_thread = nullptr;
+    KXClockTimer* m_startTimer = nullptr;
+    KXClockTimer* m_searchTimer = nullptr;
+    QString m_nwid;
+    bool m_connected = false;
+    bool m_closing = false;
+    bool m_error = false;
+    bool m_wireless = false;
+    quint16 m_limit = 0;
+
+    QRadioButton* m_all = nullptr;
+    QRadioButton* m_limited = nullptr;
+    QButtonGroup* m_group = nullptr;
+    QLineEdit* m_count = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_usb = nullptr;
+    QPushButton* m_wirelessButton = nullptr;
+};

@@ -1,0 +1,37 @@
+#include "adapterseams.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "discoveryagent.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "serialthread_ember.h"
+
+namespace fwtest {
+
+AdapterSeams::AdapterSeams(std::function<QStringList()> adapterPaths, KXClock* sharedClock, KXClock* adapterClock)
+{
+    GlobalGateway::Instance()->setClock(sharedClock);
+    DiscoveryAgent::setPortLister([paths = std::move(adapterPaths)] {
+        QList<DiscoveryAgent::UsbPort> ports;
+        for (const QString& p : paths())
+            ports.append({p, p, QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+        return ports;
+    });
+    DiscoveryAgent::setUsbGatewaySetup([adapterClock](Gateway_USB_Ember* g) {
+        g->setClock(adapterClock);
+        g->serialThread()->setClock(adapterClock);
+    });
+}
+
+AdapterSeams::~AdapterSeams()
+{
+    GlobalGateway::Instance()->deleteGateway();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DiscoveryAgent::setPortLister({});
+    DiscoveryAgent::setUsbGatewaySetup({});
+    GlobalGateway::Instance()->setClock(nullptr);
+}
+
+}  // namespace fwtest

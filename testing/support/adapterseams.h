@@ -1,0 +1,25 @@
+#pragma once
+// The shared USB wireless adapter over simulated coprocessors: the discovery
+// lists the serial devices named as adapters (the USB ids of its table),
+// every adapter it makes runs on one test clock and the shared adapter's
+// waits on another. Going, it drops the shared adapter and puts every seam back.
+
+#include <QStringList>
+
+#include <functional>
+
+class KXClock;
+
+namespace fwtest {
+
+class AdapterSeams
+{
+public:
+    // adapterPaths: the device paths to list, asked at each listing.
+    AdapterSeams(std::function<QStringList()> adapterPaths, KXClock* sharedClock, KXClock* adapterClock);
+    ~AdapterSeams();
+    AdapterSeams(const AdapterSeams&) = delete;
+    AdapterSeams& operator=(const AdapterSeams&) = delete;
+};
+
+}  // namespace fwtest
