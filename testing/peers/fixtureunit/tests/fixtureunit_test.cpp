@@ -215,6 +215,8 @@ TEST(FixtureUnit, PowerAndAmbientFollowTheLevel)
     }
     EXPECT_EQ(unit.ambientGainWrites(), QList<int>{2});
     EXPECT_EQ(unit.ambientGain(), 2);
+}
+
 // Device types by QUERY DEVICE TYPE and QUERY NEXT DEVICE TYPE; enumeration and power
 // analysis that report "still running" for a number of reads.
 TEST(FixtureUnit, DeviceTypesAndRunningAnalyses)
