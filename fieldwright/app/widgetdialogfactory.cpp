@@ -11,6 +11,7 @@
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
+#include "pingdialog.h"
 #include "mapinfodialog.h"
 #include "pmu_remote.h"
 #include "preferencesdialog.h"
@@ -19,6 +20,7 @@
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "rvmodel.h"
+#include "scanactivenetworksdialog.h"
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
@@ -184,6 +186,20 @@ int WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, const
     if (applyToAll)
         *applyToAll = dialog.getApplyToAll();
     return dialog.getFixtureCharacterizationChoice();
+}
+
+void WidgetDialogFactory::runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors)
+{
+    PingDialog dialog(pmus, sensors, parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runScanActiveNetworks(QWidget* parent)
+{
+    ScanActiveNetworksDialog dialog(parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
 }
 
 void WidgetDialogFactory::runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,

@@ -43,6 +43,8 @@ bool DialogFactory::runSpecifyXY(QWidget*, double&, double&) { return false; }
 bool DialogFactory::runLightDialog(QWidget*, const QList<PMU*>&, bool, DialogHost&) { return false; }
 bool DialogFactory::runZoneDialog(QWidget*, const QList<RVZone*>&, bool, DialogHost&) { return false; }
 bool DialogFactory::runNetworkDialog(QWidget*, const QString&) { return false; }
+void DialogFactory::runPing(QWidget*, const QList<PMU*>&, const QList<Sensor_Remote*>&) {}
+void DialogFactory::runScanActiveNetworks(QWidget*) {}
 bool DialogFactory::runGatewayDialog(QWidget*, const QString&, DialogHost&) { return false; }
 bool DialogFactory::runKeypadDialog(QWidget*, Keypad*, bool) { return false; }
 bool DialogFactory::runVntKeypadDialog(QWidget*, LevKeypad*) { return false; }

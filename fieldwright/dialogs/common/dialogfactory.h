@@ -26,6 +26,7 @@ class QWidget;
 class RVModel;
 class RVZone;
 class Sensor;
+class Sensor_Remote;
 class SiteConfiguration;
 class WorldScale;
 
@@ -112,6 +113,10 @@ public:
     virtual int runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureText, quint32 prodCode,
                                                  const QList<FixtureCharacterization*>& choices, bool* applyToAll);
 
+    // "Ping" for the selected fixtures and sensors, modally; nothing until that dialog exists.
+    virtual void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors);
+    // "Scan for Active Networks", modally.
+    virtual void runScanActiveNetworks(QWidget* parent);
     // "Download Log" for the map's fixture record (null: none or several
     // selected; only the cable road then), modally. Nothing until it exists.
     virtual void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu);

@@ -16,6 +16,9 @@ class RVModel;
 // under workerName.
 void sortByDistance(RVModel* model, Gateway* gateway, QList<PMU*>& list, bool nearestFirst,
                     const QString& workerName = QString());
+// The same, nearest first, for serial numbers of fixtures and sensors: a serial stands where
+// the map's fixture of that serial stands, else its sensor (0, 0 when neither).
+void sortByDistance(RVModel* model, Gateway* gateway, QList<quint32>& serials, const QString& workerName = QString());
 
 // Orders fixtures by the id of the network they are on (case-sensitive text order).
 bool pmuNetworkLessThan(const PMU* a, const PMU* b);

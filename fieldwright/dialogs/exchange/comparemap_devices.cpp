@@ -8,6 +8,7 @@
 
 #include "gateway.h"
 #include "keypad.h"
+#include "comparemaptext.h"
 #include "kxdebug.h"
 #include "mbgateway.h"
 #include "meter.h"
@@ -21,39 +22,19 @@ const QString kMBGateway = QStringLiteral("MBGateway");
 const QString kMeter = QStringLiteral("Meter");
 const QString kKeypad = QStringLiteral("Keypad");
 
-QString real(double v)
-{
-    return QString::number(v, 'g', 6);
-}
-
-QString quoted(const QString& s)
-{
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
+using comparetext::quoted;
+using comparetext::real;
+using comparetext::serialFromKey;
+using comparetext::uuidText;
 
 QString hex8(quint64 v)
 {
-    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0'));
+    return comparetext::hex(v, 8);
 }
 
 QString keypadSN(quint32 sn)
 {
     return hex8(sn);
-}
-
-QString uuidText(const QUuid& uuid)
-{
-    return uuid.toString(QUuid::WithBraces);
-}
-
-// A row key that should be a serial number in hexadecimal; logs and fails otherwise.
-bool serialFromKey(const QString& key, quint64& sn, const char* handler)
-{
-    bool ok = false;
-    sn = key.toULongLong(&ok, 16);
-    if (!ok)
-        KXDebug(1, handler) << "BUG!" << key << "did not translate to a SN";
-    return ok;
 }
 
 // The position lines every placed record shares.

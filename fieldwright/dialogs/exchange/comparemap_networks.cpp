@@ -4,6 +4,7 @@
 #include "comparemapdialog.h"
 
 #include "fixturecharacterization.h"
+#include "comparemaptext.h"
 #include "kxdebug.h"
 #include "rvnetwork.h"
 #include "rvmodel.h"
@@ -14,10 +15,7 @@ namespace {
 const QString kNetwork = QStringLiteral("Network");
 const QString kCharacterization = QStringLiteral("FixtureCharacterization");
 
-QString quoted(const QString& s)
-{
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
+using comparetext::quoted;
 
 }  // namespace
 

@@ -8,7 +8,8 @@
 // in the command table of comparemapdialog.cpp and receive the row's key.
 // Each kind's populate step and handlers live in a file of their own:
 //   comparemap_networks.cpp   networks, fixture characterizations, site configuration
-//   comparemap_zones.cpp      zones, fixtures
+//   comparemap_zones.cpp      zones
+//   comparemap_fixtures.cpp   fixtures
 //   comparemap_groups.cpp     groups, sensor groups, background images, sensors
 //   comparemap_devices.cpp    gateways, power gateways, power meters, keypads
 //

@@ -94,8 +94,17 @@ public:
     // Waits for a node whose uptime drops below before (it rebooted).
     bool attemptReconnect(quint64 uptimeBefore);
     void sleepWithProgress(int seconds);
-    // The process log level back to the setting logLevel.
+    // The process log level back to the setting logLevel; the worker calls it once, at its end.
     void restoreLogLevel();
+
+    // Parts of updateNode the cable worker runs inline.
+    bool bootloadTarget(QString& error);
+    // Version check; readFailed when a read failed (reported in red).
+    bool checkNewVersion(QString& error, bool& readFailed);
+    bool compareChecksums(quint32 localChecksum, QString& error);
+    // A bootload command of the current node's update was taken: its image is in.
+    bool bootloadAccepted() const { return m_bootloadAccepted; }
+    void setBootloadAccepted(bool accepted) { m_bootloadAccepted = accepted; }
 
     // Waits ms on the clock; false when the stop flag ended it.
     bool sleepMs(int ms);
@@ -147,11 +156,6 @@ private:
     // "node" on the gateway road, "fixture" on the cable.
     QString nodeWord() const;
 
-    // Parts of updateNode.
-    bool bootloadTarget(QString& error);
-    // Version check; readFailed when a read failed (reported in red).
-    bool checkNewVersion(QString& error, bool& readFailed);
-    bool compareChecksums(quint32 localChecksum, QString& error);
     bool firmwareCodeAndVersion(QString& typeName, quint64& code, QString& current);
 
     Road m_road;

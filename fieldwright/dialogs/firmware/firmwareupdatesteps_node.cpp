@@ -63,7 +63,7 @@ bool FirmwareUpdateSteps::updateNode()
         return fail();
     if (!uploadDataToNode() || cancelled())
         return fail();
-    restoreLogLevel();
+    // The log level is restored once, when the worker ends: here it would undo the page's lowering.
     if (m_fixture && checkFixtureBatteryStatus())
         return fail();
     if (!compareChecksums(localChecksum, error))

@@ -16,18 +16,14 @@
 #include "rvnetwork.h"
 #include "rvzone.h"
 #include "tcpembergateway.h"
+#include "workerrelay.h"
 
 namespace {
 
 constexpr const char* s_fn = "PushWUpdateThread";
 
 // The page's relay slots by the signal they take, connected when the page has them.
-struct Relay
-{
-    const char* signal;
-    const char* slot;
-};
-const Relay s_relays[] = {
+const WorkerRelay s_relays[] = {
     {SIGNAL(sigPrintToLogBlack(QString, bool)), SLOT(printToLogBlack(QString, bool))},
     {SIGNAL(sigPrintToLogGreen(QString, bool)), SLOT(printToLogGreen(QString, bool))},
     {SIGNAL(sigPrintToLogRed(QString, bool)), SLOT(printToLogRed(QString, bool))},
@@ -43,12 +39,6 @@ const Relay s_relays[] = {
     {SIGNAL(sigFoundBadLightBar(unsigned long)), SLOT(slotFoundBadLightBar(unsigned long))},
     {SIGNAL(finished()), SLOT(slotUpdateThreadFinished())},
 };
-
-bool hasSlot(const QObject* target, const char* slot)
-{
-    // SLOT() texts carry a leading code digit.
-    return target->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slot + 1).constData()) >= 0;
-}
 
 KXResult defaultWirelessJoin(quint64 panid, quint64 chmask, bool coordinate)
 {
@@ -81,11 +71,8 @@ PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLab
     setWirelessJoiner(nullptr);
     setSegmentJoiner(nullptr);
     setNow(nullptr);
-    if (parent) {
-        for (const Relay& r : s_relays)
-            if (hasSlot(parent, r.slot))
-                connect(this, r.signal, parent, r.slot);
-    }
+    if (parent)
+        connectWorkerRelays(this, parent, s_relays);
 }
 
 PushWUpdateThread::~PushWUpdateThread() = default;

@@ -19,7 +19,7 @@
 #include "gateway.h"
 
 class KXClock;
-class QTimer;
+class KXClockTimer;
 struct networkFoundResultWithRssi;
 
 class EmberGateway : public Gateway
@@ -154,7 +154,7 @@ public:
     QWaitCondition m_rxArrived;
     quint64 m_rxArrivals = 0;
     quint64 m_rxSeen = 0;
-    QPointer<QTimer> m_discoverTimer;
+    QPointer<KXClockTimer> m_discoverTimer;  // the round's window, on the adapter's clock
     QMutex m_discoverTimerLock;  // the pointer, read by the link thread
     QRecursiveMutex m_commandLock;  // one device command or lookup at a time
     QHash<quint16, int> m_lastRSSI;

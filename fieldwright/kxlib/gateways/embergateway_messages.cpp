@@ -1,5 +1,6 @@
 // EmberGateway: APS send primitives, device messages received, device discovery.
 
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <cmath>
@@ -306,11 +307,15 @@ void EmberGateway::readDiscoveryAnswer(const QString& text, quint16 sender, int 
         if (!ok) {
             EZLOG(1) << "ERROR: Invalid sn" << group;
         } else {
-            auto* pmu = new PMU_Remote(static_cast<unsigned long>(sn), sender);
-            pmu->setGateway(this);
-            // Made on the link thread, which runs no event loop; the gateway's thread keeps it.
-            pmu->moveToThread(thread());
-            emit signalPMUDiscovered(pmu);
+            // The receiver owns the record; with none (the page stopped listening
+            // while the round runs out) nobody would delete it.
+            if (isSignalConnected(QMetaMethod::fromSignal(&Gateway::signalPMUDiscovered))) {
+                auto* pmu = new PMU_Remote(static_cast<unsigned long>(sn), sender);
+                pmu->setGateway(this);
+                // Made on the link thread, which runs no event loop; the gateway's thread keeps it.
+                pmu->moveToThread(thread());
+                emit signalPMUDiscovered(pmu);
+            }
         }
     } else {
         bool ok = false;
@@ -424,9 +429,9 @@ void EmberGateway::startDiscoverTimeout(int ms)
                       .arg(clock()->timeOfDay().addMSecs(ms).toString(QStringLiteral("hh:mm:ss.zzz AP")));
     QMutexLocker locker(&m_discoverTimerLock);
     delete m_discoverTimer.data();
-    auto* timer = new QTimer;
+    KXClockTimer* timer = clock()->createTimer(nullptr);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &EmberGateway::slotDiscoverTimeout, Qt::DirectConnection);
+    connect(timer, &KXClockTimer::timeout, this, &EmberGateway::slotDiscoverTimeout, Qt::DirectConnection);
     m_discoverTimer = timer;
     timer->start(ms);
 }
@@ -434,12 +439,12 @@ void EmberGateway::startDiscoverTimeout(int ms)
 void EmberGateway::resetDiscoverTimeout(int ms)
 {
     QMutexLocker locker(&m_discoverTimerLock);
-    QTimer* timer = m_discoverTimer.data();
+    KXClockTimer* timer = m_discoverTimer.data();
     if (!timer) {
         EZLOG(200) << "NULL timer!";
         return;
     }
-    QMetaObject::invokeMethod(timer, &QTimer::stop, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(timer, [timer] { timer->stop(); }, Qt::QueuedConnection);
     EZLOG(200) << QStringLiteral("Resetting discover timeout at %1")
                       .arg(clock()->timeOfDay().addMSecs(ms).toString(QStringLiteral("hh:mm:ss.zzz AP")));
     QMetaObject::invokeMethod(timer, [timer, ms] { timer->start(ms); }, Qt::QueuedConnection);

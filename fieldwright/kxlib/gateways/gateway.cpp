@@ -20,6 +20,8 @@
 
 Gateway::Gateway() : m_uuid(QUuid::createUuid())
 {
+    // Discovered records reach receivers on other threads queued.
+    qRegisterMetaType<PMU*>();
     makeMapItem(KXServices::Gateway, this);
 }
 

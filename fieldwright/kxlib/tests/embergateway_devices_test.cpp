@@ -20,6 +20,7 @@
 #include "rvzone.h"
 #include "serialthread_ember.h"
 #include "shortaddresscache.h"
+#include "workerkit.h"
 
 using fwpeer::EzspCoprocessor;
 using fwpeer::RadioCoprocessorPty;
@@ -337,11 +338,18 @@ TEST_F(EmberDevices, DiscoveryTurnsAnswersIntoFixtureRecords)
     EXPECT_EQ(gw->getLastRSSI(0x0102), -52);
     EXPECT_GE(log.matching(QStringLiteral("Resetting discover timeout at")).size(), 3);
 
-    // Discovery by kind, with short timers (long enough for a loaded machine), ends by its timer.
+    // Discovery by kind ends by its timer, on the adapter's clock: not before its window.
     ASSERT_EQ(gw->discoverDevices(4, 7, 8, 3), KXResult::Success);
     EXPECT_EQ(air().last().payload, QByteArray("F07080004\r"));
     EXPECT_EQ(gw->m_discoveryTimeout, 513);
-    ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        QMutexLocker l(&found.lock);
+        return !found.devices.isEmpty();
+    }));
+    QCoreApplication::processEvents();
+    clock.advance(100);  // the answer's window is 128 ms
+    EXPECT_EQ(ended.count(), 0);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return ended.count() == 1; }, 100, 5000));
     EXPECT_FALSE(gw->m_discovering);
     {
         QMutexLocker l(&found.lock);

@@ -1,6 +1,9 @@
 #include "fixtureunitpty.h"
 
+#include <QFile>
 #include <QThread>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,12 +13,84 @@ namespace fwpeer {
 
 FixtureUnitPty::FixtureUnitPty(quint32 serialNumber) : m_unit(serialNumber)
 {
-    m_pty.start([this](const QByteArray& bytes) { onBytes(bytes); });
+    openTerminal();
 }
 
 FixtureUnitPty::~FixtureUnitPty()
 {
-    m_pty.hangUp();
+    std::lock_guard lock(m_ptyLock);
+    for (auto& p : m_ptys)
+        p->hangUp();
+    if (!m_link.isEmpty())
+        QFile::remove(m_link);
+}
+
+void FixtureUnitPty::openTerminal()
+{
+    startTerminal(makeTerminal());
+}
+
+PtyMaster* FixtureUnitPty::makeTerminal()
+{
+    auto fresh = std::make_unique<PtyMaster>();
+    PtyMaster* p = fresh.get();
+    std::lock_guard lock(m_ptyLock);
+    m_ptys.push_back(std::move(fresh));
+    if (!m_link.isEmpty())
+        pointLink(p->slavePath());
+    return p;
+}
+
+void FixtureUnitPty::startTerminal(PtyMaster* p)
+{
+    m_partial.clear();
+    m_current = p;
+    p->start([this](const QByteArray& bytes) { onBytes(bytes); });
+}
+
+void FixtureUnitPty::pointLink(const QString& target)
+{
+    // A new link renamed over the old one: the port never sees the name missing.
+    const QByteArray temporary = (m_link + QStringLiteral(".new")).toLocal8Bit();
+    ::unlink(temporary.constData());
+    if (::symlink(target.toLocal8Bit().constData(), temporary.constData()) == 0)
+        ::rename(temporary.constData(), m_link.toLocal8Bit().constData());
+}
+
+bool FixtureUnitPty::linkAs(const QString& path)
+{
+    std::lock_guard lock(m_ptyLock);
+    const QByteArray name = path.toLocal8Bit();
+    ::unlink(name.constData());
+    if (::symlink(pty().slavePath().toLocal8Bit().constData(), name.constData()) != 0)
+        return false;
+    m_link = path;
+    return true;
+}
+
+QString FixtureUnitPty::linkPath() const
+{
+    std::lock_guard lock(m_ptyLock);
+    return m_link;
+}
+
+void FixtureUnitPty::setRestartOnProcessorBootload(bool comesBack)
+{
+    m_restart = comesBack ? Restart::ComeBack : Restart::HangUp;
+}
+
+int FixtureUnitPty::terminals() const
+{
+    std::lock_guard lock(m_ptyLock);
+    return int(m_ptys.size());
+}
+
+void FixtureUnitPty::restart(PtyMaster* next)
+{
+    // Called on the old terminal's reader thread, which ends once this returns.
+    pty().hangUp();
+    if (next)
+        startTerminal(next);
 }
 
 bool FixtureUnitPty::waitForRequests(int count, int timeoutMs)
@@ -49,6 +124,7 @@ void FixtureUnitPty::onBytes(const QByteArray& bytes)
 void FixtureUnitPty::handleLine(const QString& line)
 {
     const FixtureUnitScript::Plan plan = m_script.planFor(line);
+    const int bootloadsBefore = m_unit.bootloads();
     QStringList lines;
     if (plan.kind == FixtureUnitScript::Plan::Answer && !plan.replace) {
         lines = m_unit.handle(line);
@@ -69,7 +145,7 @@ void FixtureUnitPty::handleLine(const QString& line)
     m_requestArrived.notify_all();
 
     if (plan.kind == FixtureUnitScript::Plan::Disconnect) {
-        m_pty.hangUp();
+        pty().hangUp();
         return;
     }
     if (plan.kind == FixtureUnitScript::Plan::Silence)
@@ -79,7 +155,25 @@ void FixtureUnitPty::handleLine(const QString& line)
         QThread::msleep(plan.delayMs);
     if (plan.pieceBytes <= 0) {
         // On a paced line the answer follows the request's last byte, however late this thread woke.
+        const bool restarts =
+            m_restart != Restart::None && line == QLatin1String("!B") && m_unit.bootloads() > bootloadsBefore;
+        // The name leads to where the unit will answer (or nowhere) before the reply goes, so
+        // that the port opened after it never reaches the terminal that is going away.
+        PtyMaster* next = nullptr;
+        if (restarts && m_restart == Restart::ComeBack) {
+            next = makeTerminal();
+        } else if (restarts) {
+            std::lock_guard lock(m_ptyLock);
+            if (!m_link.isEmpty())
+                ::unlink(m_link.toLocal8Bit().constData());
+        }
         send(out, plan.delayMs > 0 ? std::chrono::steady_clock::now() : m_rxDone);
+        if (restarts) {
+            // The unit restarts once its reply has reached the port and its reader handed it on.
+            pty().waitUntilDrained(1000);
+            QThread::msleep(100);
+            restart(next);
+        }
         return;
     }
     for (qsizetype at = 0; at < out.size(); at += plan.pieceBytes) {
@@ -93,7 +187,7 @@ void FixtureUnitPty::send(const QByteArray& bytes, std::chrono::steady_clock::ti
 {
     const qint64 ns = m_byteNs;
     if (!ns) {
-        m_pty.write(bytes);
+        pty().write(bytes);
         return;
     }
     // Each piece is written once the line would have carried its last byte.
@@ -105,7 +199,7 @@ void FixtureUnitPty::send(const QByteArray& bytes, std::chrono::steady_clock::ti
         due += std::chrono::nanoseconds(ns * part.size());
         std::this_thread::sleep_until(due);
         m_txDone = due;
-        if (!m_pty.write(part))
+        if (!pty().write(part))
             return;
     }
 }

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "fixtureunit.h"
 #include "fixtureunitscript.h"
@@ -25,25 +27,42 @@ public:
     FixtureUnitPty(const FixtureUnitPty&) = delete;
     FixtureUnitPty& operator=(const FixtureUnitPty&) = delete;
 
-    bool isOpen() const { return m_pty.isOpen(); }
-    QString slavePath() const { return m_pty.slavePath(); }
+    bool isOpen() const { return pty().isOpen(); }
+    QString slavePath() const { return pty().slavePath(); }
+    // A symbolic link at path to the terminal, re-pointed when the unit comes back; false when
+    // it could not be made.
+    bool linkAs(const QString& path);
+    QString linkPath() const;
+    // A processor bootload ("!B") answered: the unit restarts and hangs up its terminal; with
+    // comesBack it then answers on a fresh terminal, under the link.
+    void setRestartOnProcessorBootload(bool comesBack);
+    // Terminals the unit answered on so far, the first included.
+    int terminals() const;
     FixtureUnit& unit() { return m_unit; }
     FixtureUnitScript& script() { return m_script; }
 
     // Sends bytes to the port unasked.
-    bool writeRaw(const QByteArray& bytes) { return m_pty.write(bytes); }
+    bool writeRaw(const QByteArray& bytes) { return pty().write(bytes); }
     // Closes the terminal's master side now: the port sees its device gone.
-    void hangUp() { m_pty.hangUp(); }
+    void hangUp() { pty().hangUp(); }
     // Waits until the port has read every byte sent to it so far.
-    bool waitUntilDrained(int timeoutMs) { return m_pty.waitUntilDrained(timeoutMs); }
+    bool waitUntilDrained(int timeoutMs) { return pty().waitUntilDrained(timeoutMs); }
     // Waits until the unit has received count requests in all.
     bool waitForRequests(int count, int timeoutMs);
     // Every byte received from the port.
-    QByteArray received() const { return m_pty.received(); }
+    QByteArray received() const { return pty().received(); }
     // Paces both directions as a serial line of this rate (10 bits a byte) would; 0: no pacing.
     void setLineRate(int baud) { m_byteNs = baud > 0 ? 10'000'000'000ll / baud : 0; }
 
 private:
+    PtyMaster& pty() const { return *m_current.load(); }
+    void openTerminal();
+    // A fresh terminal, the link pointed at it; not yet read.
+    PtyMaster* makeTerminal();
+    void startTerminal(PtyMaster* p);
+    void pointLink(const QString& target);  // m_ptyLock held
+    // Hangs up the current terminal; the unit goes on on next, when there is one.
+    void restart(PtyMaster* next);
     void onBytes(const QByteArray& bytes);
     void handleLine(const QString& line);
     // Paced: from when the line is free to carry the bytes (default: now).
@@ -57,7 +76,13 @@ private:
     std::chrono::steady_clock::time_point m_txDone {};  // when the line has carried the answers so far
     std::mutex m_waitLock;
     std::condition_variable m_requestArrived;
-    PtyMaster m_pty;
+    mutable std::mutex m_ptyLock;  // guards m_ptys and m_link
+    // Every terminal the unit had: a hung-up one may still be ending its reader thread.
+    std::vector<std::unique_ptr<PtyMaster>> m_ptys;
+    std::atomic<PtyMaster*> m_current {nullptr};
+    QString m_link;
+    enum class Restart { None, HangUp, ComeBack };
+    std::atomic<Restart> m_restart {Restart::None};
 };
 
 }  // namespace fwpeer

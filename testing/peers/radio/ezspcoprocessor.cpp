@@ -467,6 +467,17 @@ void EzspCoprocessor::setHandler(quint16 frameId, Handler handler)
     m_handlers.insert(frameId, std::move(handler));
 }
 
+bool EzspCoprocessor::queueDiscoveryAnswer(quint32 serialNumber, qint8 rssi)
+{
+    QMutexLocker locker(&m_lock);
+    const RadioNode* n = nodeBySerial(serialNumber);
+    if (!n)
+        return false;
+    const QByteArray text = (QStringLiteral("D: ") + hex8(serialNumber)).toLatin1();
+    queueCallback(kIncomingMessageHandler, incoming(n->replyFrom ? n->replyFrom : n->shortAddress, rssi, n->lqi, text, false));
+    return true;
+}
+
 void EzspCoprocessor::queueCallback(quint16 frameId, const QByteArray& parameters)
 {
     QMutexLocker locker(&m_lock);

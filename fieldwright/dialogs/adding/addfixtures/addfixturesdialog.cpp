@@ -92,10 +92,9 @@ AddFixturesDialog::~AddFixturesDialog()
     if (path >= 0)
         QSettings().setValue(kPathKey, path);
 
-    delete m_blinker;
-    if (m_pmu)
-        m_pmu->setGateway(nullptr);
-    delete m_pmu;
+    // The blinker goes before the fixture it blinks.
+    interruptBlink();
+    deleteDiscoverPMU();
     deleteReadCharacterizations();
 }
 
@@ -129,14 +128,6 @@ void AddFixturesDialog::reset()
     m_savedFixtureName.clear();
 }
 
-PMU* AddFixturesDialog::getBlinkerPMU() const
-{
-    // The discovery page's blinker reports its fixture once it blinks; until
-    // that page exists nothing is ever blinked.
-    return nullptr;
-}
-
-void AddFixturesDialog::interruptBlink() {}
 
 QString AddFixturesDialog::proposeFixtureName()
 {
@@ -227,20 +218,13 @@ void AddFixturesDialog::closeDownDialog()
 void AddFixturesDialog::aboutToClose()
 {
     m_closing = true;
-    if (m_blinker) {
-        delete m_blinker;
-        m_blinker = nullptr;
-    }
-    if (m_pmu) {
-        m_pmu->setGateway(nullptr);
-        delete m_pmu;
-        m_pmu = nullptr;
-    }
-    m_discoverJoinedNetwork.clear();
+    interruptBlink();
+    deleteDiscoverPMU();
+    m_joinedNetwork.clear();
     for (KXClockTimer* timer :
          {m_discoverWaitTimer, m_usbConnectTimer, m_usbDisconnectTimer, m_usbAccessTimer, m_usbConnectProgressTimer})
         timer->stop();
-    m_ui->discover_tableWidget->clearContents();
+    emptyDiscoverTable();
     slot_discover_clearStatusLabel();
     m_ui->discover_pushButton->setText(tr("Discover"));
     m_ui->discover_network_comboBox->setEnabled(true);
@@ -339,17 +323,10 @@ void AddFixturesDialog::sharedIntro_page_finish()
         switch (road.path) {
         case Usb: usbConnect_page_start(); break;
         case SnEntry: snEntry_page_start(); break;
-        case Discover: {
-            QTableWidget* table = m_ui->discover_tableWidget;
-            const bool blocked = table->blockSignals(true);
-            table->clearContents();
-            table->setRowCount(0);
-            table->blockSignals(blocked);
-            m_ui->discover_clear_pushButton->setEnabled(false);
-            m_ui->discover_next_pushButton->setEnabled(false);
+        case Discover:
+            discover_clear_list();
             discover_page_start();
             break;
-        }
         case None: break;
         }
         return;

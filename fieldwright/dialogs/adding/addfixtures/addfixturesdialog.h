@@ -15,7 +15,9 @@
 #include <functional>
 #include <memory>
 
+class Blinker;
 class DialogHost;
+class EmberGateway;
 class FixtureCharacterization;
 class KXClockTimer;
 class PMU;
@@ -26,6 +28,7 @@ class QThread;
 class QTreeWidgetItem;
 class RVModel;
 class RVZone;
+struct networkFoundResultWithRssi;
 class Ui_AddFixturesDialog;
 
 class AddFixturesDialog : public QDialog
@@ -44,8 +47,9 @@ public:
     void setDefaultZone(const QUuid& zone);
     // Forgets the proposed name, so that the next one is fresh for the map.
     void reset();
-    // The fixture being blinked; none until the discovery page blinks one.
+    // The fixture the discovery page's blinker reaches (its state 1); else none.
     PMU* getBlinkerPMU() const;
+    // Ends the blinker, before the fixture it blinks goes or the adapter is used.
     void interruptBlink();
 
     // The name for the next fixture: in add mode the last one stepped on
@@ -136,7 +140,7 @@ public:
     QDateTime m_usbAccessStart;
     qint64 m_usbAccessStartMs = 0;  // on the clock's steady time: the settling is measured there
     int m_progressDots = 0;
-    QThread* m_blinker = nullptr;
+    Blinker* m_blinker = nullptr;
     QList<QUuid> m_addedKXAs;
     QList<FixtureCharacterization*> m_fixtureCharacterizations;
     KXClockTimer* m_usbConnectTimer = nullptr;
@@ -149,11 +153,18 @@ public:
     PMU* m_takenOutPMU = nullptr;
     int m_takenOutIndex = -1;
     bool m_programLaterUsed = false;
-    int m_discoverSelectedRow = -1;
+    // The discovery road's state.
     bool m_discovering = false;
-    QString m_discoverJoinedNetwork;
-    // Where the dialog's network join reports.
+    bool m_rejoinRequested = false;
+    bool m_selectionPending = false;
+    int m_selectedRow = -1;
+    quint64 m_extPanId = 0;
+    quint64 m_chMask = 0;
+    QString m_joinedNetwork;
     QLabel* m_joinStatusLabel = nullptr;
+    int m_discoverRand = 10;
+    int m_discoverFixed = 10;
+    int m_discoverRadius = 3;
 
     // The address the fixture messages send the user to (setting "supportEmail").
     static QString supportEmail();
@@ -194,8 +205,35 @@ public slots:
     void snEntry_page_finish_program_later();
     void sharedLater_page_start();
     void sharedLater_page_finish();
+    void discover_clear_list();
     void discover_page_start();
     void discover_page_rebuild_table_list();
+    void buildNetworkComboBox();
+    void discover_scanNetworks();
+    int addScannedNetworksToComboBox(QList<networkFoundResultWithRssi>& found);
+    void discover_start_discovering();
+    void discover_stop_discovering();
+    void discoverOnNetwork(bool join);
+    bool joinNetwork();
+    void slot_pmuDiscovered(PMU* pmu);
+    void slot_discoverTimeout();
+    void slot_discoverTimeoutWaitComplete();
+    void discover_start_blinker();
+    void slot_discover_blinkerStatus(bool ok, QString text, bool error);
+    void discover_page_finish();
+    void slot_discover_updateLastSeen();
+
+    void on_discover_scanNetworks_pushButton_clicked();
+    void on_discover_pushButton_clicked();
+    void on_discover_tableWidget_itemSelectionChanged();
+    void on_discover_next_pushButton_clicked();
+    void on_discover_tableWidget_itemDoubleClicked(QTableWidgetItem* item);
+    void on_discover_clear_pushButton_clicked();
+    void on_discover_rand_lineEdit_textEdited(const QString& text);
+    void on_discover_fixed_lineEdit_textEdited(const QString& text);
+    void on_discover_radius_lineEdit_textEdited(const QString& text);
+    void on_report_pushButton_clicked();
+    void on_discover_network_comboBox_currentIndexChanged(int index);
 
     void on_snEntry_fixtureZone_comboBox_currentIndexChanged(int index);
     void on_sharedConfig_new_radioButton_toggled(bool checked);
@@ -216,6 +254,15 @@ private:
     void closeWhenIdle(std::function<void()> close);
     void endPass();
     void deleteReadCharacterizations();
+    // The discovery road's fixture record, released (the blinker ended first).
+    void deleteDiscoverPMU();
+    // Empties the discovery table without its selection signals.
+    void emptyDiscoverTable();
+    // The discover button and network combo of a page with no round running.
+    void showDiscoverIdle();
+    // A discovery record of the selected table row (the row's column-0 item), or null.
+    PMU* makeDiscoverPMU(QTableWidgetItem* item);
+    void connectAdapterDiscovery(EmberGateway* adapter, bool on);
 
     // The USB road's and the program page's steps.
     static QString safeModeText(unsigned long state);

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString kWirelessIcon = QStringLiteral(":/Icons/Wireless.png");
 
 }  // namespace
 
@@ -90,13 +89,6 @@ void AddFixturesDialog::sharedLater_page_setup()
     m_ui->sharedLater_addAnother_pushButton->setHidden(m_replaceMode);
 }
 
-void AddFixturesDialog::discover_page_setup()
-{
-    connect(m_ui->discover_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
-    m_ui->discover_status_label->clear();
-    m_ui->discover_secret_widget->hide();
-}
-
 // ---- identify, configure and program
 
 void AddFixturesDialog::sharedIdentify_page_finish()
@@ -132,19 +124,3 @@ void AddFixturesDialog::sharedLater_page_finish()
 {
     snEntry_page_start();
 }
-
-// ---- discovery road
-
-void AddFixturesDialog::discover_page_start()
-{
-    slot_discover_clearStatusLabel();
-    m_ui->discover_pushButton->setText(tr("Discover"));
-    m_ui->discover_network_comboBox->setEnabled(true);
-    enterPage(Ui_AddFixturesDialog::Discover,
-              m_replaceMode ? tr("Replace a fixture in the map by discovering the new fixture using a USB Wireless Adapter")
-                            : tr("Add fixtures to the map by discovering them using a USB Wireless Adapter"),
-              kWirelessIcon);
-    m_discovering = false;
-}
-
-void AddFixturesDialog::discover_page_rebuild_table_list() {}

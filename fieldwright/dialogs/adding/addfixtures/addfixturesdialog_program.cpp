@@ -669,7 +669,7 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
     if (m_path == Discover && m_pmu) {
         m_pmu->setGateway(nullptr);
         KXDebug(100, fn) << "Deleting gateway at done:";
-        m_discoverJoinedNetwork.clear();
+        m_joinedNetwork.clear();
     }
     m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
     m_ui->sharedProgram_cancel_pushButton->setEnabled(true);

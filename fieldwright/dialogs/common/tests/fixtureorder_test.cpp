@@ -4,6 +4,7 @@
 #include "fixtureorder.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
+#include "sensor_remote.h"
 #include "fakegateway.h"
 
 namespace {
@@ -75,6 +76,25 @@ TEST(SortByDistance, AFixtureListedTwiceIsPlacedOnce)
     QList<PMU*> list {b, a, b};
     sortByDistance(&site.model, site.record, list, true);
     EXPECT_EQ(list, (QList<PMU*> {a, b}));
+}
+
+TEST(SortByDistance, SerialsStandWhereTheirFixtureOrElseTheirSensorStands)
+{
+    Placed site;
+    const auto sensorAt = [&](quint32 sn, double x, double y) {
+        auto* s = new Sensor_Remote(sn, 0);
+        s->setX(x);
+        s->setY(y);
+        site.model.m_sensors.append(s);
+    };
+    site.at(1, 150, 100);    // 50
+    sensorAt(2, 110, 100);   // 10
+    site.at(3, 120, 100);    // 20: the fixture, not the sensor of the same serial
+    sensorAt(3, 100, 100);
+    sensorAt(4, 90, 100);    // 10, a tie with 2
+    QList<quint32> list {1, 2, 3, 4, 5};  // 5 is on the map nowhere: (0, 0)
+    sortByDistance(&site.model, site.record, list, "USB");
+    EXPECT_EQ(list, (QList<quint32> {2, 4, 3, 1, 5}));
 }
 
 TEST(DialogAnswer, ButtonCodesAndBifurcationChoice)

@@ -23,27 +23,11 @@
 using comparekit::box;
 using comparekit::cell;
 using comparekit::command;
+using comparekit::rowOf;
+using comparekit::rowsOf;
 using comparekit::table;
 
 namespace {
-
-// Which rows of the table are of one kind, as "item|comparison|open|command".
-QStringList rowsOf(CompareMapDialog& d, const QString& kind)
-{
-    QStringList rows;
-    for (int r = 0; r < table(d)->rowCount(); ++r)
-        if (cell(d, r, 1) == kind)
-            rows << QStringList {cell(d, r, 2), cell(d, r, 3), cell(d, r, 4), command(d, r)}.join(QLatin1Char('|'));
-    return rows;
-}
-
-int rowOf(CompareMapDialog& d, const QString& kind, const QString& item)
-{
-    for (int r = 0; r < table(d)->rowCount(); ++r)
-        if (cell(d, r, 1) == kind && cell(d, r, 2) == item)
-            return r;
-    return -1;
-}
 
 Gateway* gateway(RVModel& model, quint64 sn, const QString& nwid, const QString& address = QString(), bool dhcp = true)
 {

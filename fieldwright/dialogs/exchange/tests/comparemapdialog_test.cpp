@@ -232,7 +232,7 @@ TEST_F(CompareMapTest, CreateRowsApplyAndAbsentRowsOnlyInform)
     ASSERT_TRUE(open->createRVNetwork(QStringLiteral("B05")));
     auto d = compare(data("base.map"));
     QTableWidget* t = table(*d);
-    ASSERT_EQ(t->rowCount(), 4);
+    ASSERT_EQ(t->rowCount(), 8);
     EXPECT_EQ(cell(*d, 0, 1), QStringLiteral("Network"));
     EXPECT_EQ(cell(*d, 0, 2), QStringLiteral("A01"));
     EXPECT_EQ(cell(*d, 0, 3), QStringLiteral("Exists"));
@@ -246,9 +246,14 @@ TEST_F(CompareMapTest, CreateRowsApplyAndAbsentRowsOnlyInform)
     EXPECT_EQ(box(*d, 1), nullptr);
     EXPECT_EQ(cell(*d, 2, 1), QStringLiteral("FixtureCharacterization"));
     EXPECT_EQ(cell(*d, 2, 2), QStringLiteral("Warm curve"));
-    EXPECT_EQ(cell(*d, 3, 1), QStringLiteral("Site Configuration"));
-    EXPECT_TRUE(cell(*d, 3, 3).contains(QStringLiteral("Facility Name=\"Plant North\"")));
-    EXPECT_EQ(cell(*d, 3, 3).count(QLatin1Char('\n')), cell(*d, 3, 4).count(QLatin1Char('\n')));
+    // Zones and fixtures stand between the characterizations and the site configuration.
+    EXPECT_EQ(cell(*d, 3, 1), QStringLiteral("Zone"));
+    EXPECT_EQ(cell(*d, 3, 2), QStringLiteral("Zone 0001"));
+    for (int r = 4; r < 7; ++r)
+        EXPECT_EQ(cell(*d, r, 1), QStringLiteral("Fixture"));
+    EXPECT_EQ(cell(*d, 7, 1), QStringLiteral("Site Configuration"));
+    EXPECT_TRUE(cell(*d, 7, 3).contains(QStringLiteral("Facility Name=\"Plant North\"")));
+    EXPECT_EQ(cell(*d, 7, 3).count(QLatin1Char('\n')), cell(*d, 7, 4).count(QLatin1Char('\n')));
     EXPECT_FALSE(fwtest::saveScreenshot(d.get(), QStringLiteral("comparemapdialog_kinds")).isEmpty());
 
     fwtest::DialogDriver(d.get()).click(QStringLiteral("applyFd_pushButton"));
@@ -257,6 +262,11 @@ TEST_F(CompareMapTest, CreateRowsApplyAndAbsentRowsOnlyInform)
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->m_description, QStringLiteral("Lobby North"));
     EXPECT_NE(open->getRVNetworkByNwid(QStringLiteral("B05")), nullptr);
+    RVZone* zone = open->getRVZonebyName(QStringLiteral("Zone 0001"));
+    ASSERT_NE(zone, nullptr);
+    ASSERT_EQ(open->m_pmus.size(), 3);
+    for (PMU* p : std::as_const(open->m_pmus))
+        EXPECT_EQ(p->m_zoneId, zone->m_zoneId);
     FixtureCharacterization* fc = d->comparisonModel()->m_fixtureCharacterizations.value(0);
     ASSERT_NE(fc, nullptr);
     FixtureCharacterization* copy = open->getFixtureCharacterizationByUUID(fc->m_uuid);
@@ -292,21 +302,23 @@ TEST_F(CompareMapTest, SelectAllFollowsTheFirstBoxAndUncheckedRowsStay)
 {
     auto d = compare(data("base.map"));
     fwtest::DialogDriver drive(d.get());
-    ASSERT_EQ(table(*d)->rowCount(), 3);
+    // Network, characterization, zone, three fixtures, site configuration.
+    const int rows = 7;
+    ASSERT_EQ(table(*d)->rowCount(), rows);
     const auto states = [&] {
         QList<bool> s;
-        for (int r = 0; r < 3; ++r)
+        for (int r = 0; r < rows; ++r)
             s << box(*d, r)->isChecked();
         return s;
     };
     drive.click(QStringLiteral("check_toolButton"));
-    EXPECT_EQ(states(), QList<bool>({false, false, false}));
+    EXPECT_EQ(states(), QList<bool>(rows, false));
     box(*d, 2)->setChecked(true);
     drive.click(QStringLiteral("check_toolButton"));
-    EXPECT_EQ(states(), QList<bool>({true, true, true}));
+    EXPECT_EQ(states(), QList<bool>(rows, true));
     box(*d, 1)->setChecked(false);
     drive.click(QStringLiteral("check_toolButton"));
-    EXPECT_EQ(states(), QList<bool>({false, false, false}));
+    EXPECT_EQ(states(), QList<bool>(rows, false));
 
     drive.click(QStringLiteral("applyFd_pushButton"));
     EXPECT_FALSE(d->isVisible());
@@ -340,12 +352,12 @@ TEST_F(CompareMapTest, FilterRunsRebuildTheTable)
     EXPECT_TRUE(d->ignoreGroup);
     EXPECT_FALSE(d->ignoreProdCode);
     EXPECT_TRUE(d->ignoreFirmwareVers);
-    ASSERT_EQ(table(*d)->rowCount(), 3);
+    ASSERT_EQ(table(*d)->rowCount(), 7);
     EXPECT_TRUE(box(*d, 0)->isChecked());
 
     answerFilter(true);
     drive.click(QStringLiteral("filter_pushButton"));
-    EXPECT_EQ(table(*d)->rowCount(), 3);
+    EXPECT_EQ(table(*d)->rowCount(), 7);
     d.reset();
     EXPECT_FALSE(QSettings().value(QStringLiteral("compareMapDialogGeometry")).toByteArray().isEmpty());
 }

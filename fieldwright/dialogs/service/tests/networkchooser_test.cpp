@@ -33,6 +33,7 @@
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "serviceadapter.h"
 
 using fwpeer::RadioCoprocessorPty;
 
@@ -83,11 +84,7 @@ quint64 panidOf(const QString& nwid)
     return RVNetwork::panidFromNwid(nwid);
 }
 
-// The peer hears the network on the channel of its mask.
-fwpeer::EzspCoprocessor::AirNetwork airOf(const QString& nwid, quint16 shortPan)
-{
-    return {panidOf(nwid), shortPan, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50};
-}
+using fwtest::airOf;
 
 int framesOf(const RadioCoprocessorPty& peer, quint16 id)
 {
@@ -171,59 +168,17 @@ TEST(NetworkChooser, FdnGroupEntryNamesTheFactoryDefault)
     EXPECT_TRUE(c.widgets().netFreq_comboBox->isEnabled());
 }
 
-// The shared adapter over simulated coprocessors on pseudo-terminals.
-class AdapterJoinTest : public ::testing::Test
+// The shared adapter with the networks B07 and C02 on the air.
+class AdapterJoinTest : public fwtest::ServiceAdapterTest
 {
 protected:
-    void SetUp() override
-    {
-        clock.setFastPause(true);
-        clock.setStepPerPause(50);
-        gwClock.setFastPause(true);
-        // Each open peer is listed as a wireless adapter.
-        seams = std::make_unique<fwtest::AdapterSeams>(
-            [this] {
-                QStringList paths;
-                for (const auto& p : peers)
-                    if (p->isOpen() && QFile::exists(p->slavePath()))
-                        paths << p->slavePath();
-                return paths;
-            },
-            &clock, &gwClock);
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            for (const QString& line : log.lines())
-                std::printf("log| %s\n", qPrintable(line));
-        seams.reset();
-    }
     RadioCoprocessorPty& addPeer()
     {
-        peers.push_back(std::make_unique<RadioCoprocessorPty>());
-        RadioCoprocessorPty& p = *peers.back();
+        RadioCoprocessorPty& p = addBarePeer();
         for (const char* nwid : {"B07", "C02"})
             p.core().addNetwork(airOf(QString::fromLatin1(nwid), 0x0100));
         return p;
     }
-    // Runs events until the holder has let the unplugged adapter go.
-    bool waitUntilReleased()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (gg->holdGateway() && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::processEvents();
-        return !gg->holdGateway();
-    }
-
-    fwtest::LogCapture log {1000};
-    fwtest::OffsetClock clock;
-    fwtest::OffsetClock gwClock;
-    std::vector<std::unique_ptr<RadioCoprocessorPty>> peers;
-    std::unique_ptr<fwtest::AdapterSeams> seams;
-    ScriptedPrompts prompts;
-    GlobalGateway* gg = GlobalGateway::Instance();
 };
 
 // Two presses for one network join once; another network leaves first; the

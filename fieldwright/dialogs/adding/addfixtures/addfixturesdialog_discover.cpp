@@ -1,0 +1,643 @@
+// The wireless discovery road: the network combo and scan, the discovery
+// rounds through the shared adapter, the signal-strength table, blinking the
+// selected fixture, taking it to the configure page, and the report.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTextStream>
+
+#include <limits>
+
+#include "addfixturesdialog.h"
+#include "addfixturesdialog_form.h"
+#include "blinker.h"
+#include "dialogpatterns.h"
+#include "embergateway.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "networkfoundresult.h"
+#include "pmu.h"
+#include "pmu_remote.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "shortaddresscache.h"
+#include "signalstrengthitem.h"
+
+namespace {
+
+const QString kWirelessIcon = QStringLiteral(":/Icons/Wireless.png");
+constexpr int kButtonDelayMs = 100;
+constexpr int kBlinkerStartMs = 1000;
+constexpr int kRoundWaitMs = 1000;
+constexpr int kBlinkHalfPeriodMs = 1000;
+
+// Inserts text before the first entry from index 1 on that compares greater or equal.
+void insertSorted(QComboBox* combo, const QString& text)
+{
+    int at = combo->count();
+    for (int i = 1; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(text, Qt::CaseSensitive) >= 0) {
+            at = i;
+            break;
+        }
+    }
+    combo->insertItem(at, text);
+}
+
+// A parameter field's text as hexadecimal; 0 when it does not parse or fit.
+int parseParameter(const QString& text)
+{
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok, 16);
+    if (!ok || v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+        return 0;
+    return int(v);
+}
+
+}  // namespace
+
+// ---- setup and start
+
+void AddFixturesDialog::discover_page_setup()
+{
+    connect(m_ui->discover_cancel_pushButton, &QPushButton::clicked, this, &AddFixturesDialog::reject);
+    m_ui->discover_status_label->clear();
+    m_ui->discover_rand_lineEdit->setText(QStringLiteral("A"));
+    m_discoverRand = 10;
+    m_ui->discover_fixed_lineEdit->setText(QStringLiteral("A"));
+    m_discoverFixed = 10;
+    // The field shows the radius in effect.
+    m_ui->discover_radius_lineEdit->setText(QStringLiteral("3"));
+    m_discoverRadius = 3;
+    m_ui->discover_secret_widget->hide();
+
+    QTableWidget* table = m_ui->discover_tableWidget;
+    table->setIconSize(QSize(38, 21));
+    table->clearContents();
+    table->verticalHeader()->hide();
+    table->sortByColumn(1, Qt::DescendingOrder);
+    for (int c = 0; c < 2; ++c)
+        if (QTableWidgetItem* header = table->horizontalHeaderItem(c))
+            header->setFlags(Qt::NoItemFlags);
+
+    QComboBox* masks = m_ui->discover_chMask_comboBox;
+    masks->clear();
+    masks->addItem(tr("Use Default"), 0);
+    for (int channel = 26; channel >= 11; --channel) {
+        if (channel == 23 || channel == 19 || channel == 15 || channel == 11 || channel == 26)
+            masks->insertSeparator(masks->count());
+        const int mask = 1 << channel;
+        masks->addItem(QStringLiteral("0x%1").arg(mask, 8, 16, QLatin1Char('0')), mask);
+    }
+    masks->setCurrentIndex(-1);
+
+    m_discoverWaitTimer->setSingleShot(true);
+    m_discoverWaitTimer->setInterval(kRoundWaitMs);
+    connect(m_discoverWaitTimer, &KXClockTimer::timeout, this, &AddFixturesDialog::slot_discoverTimeoutWaitComplete,
+            Qt::UniqueConnection);
+}
+
+void AddFixturesDialog::emptyDiscoverTable()
+{
+    QTableWidget* table = m_ui->discover_tableWidget;
+    const bool blocked = table->blockSignals(true);
+    table->clearContents();
+    table->setRowCount(0);
+    table->blockSignals(blocked);
+}
+
+void AddFixturesDialog::discover_clear_list()
+{
+    emptyDiscoverTable();
+    m_ui->discover_clear_pushButton->setEnabled(false);
+    m_ui->discover_next_pushButton->setEnabled(false);
+}
+
+void AddFixturesDialog::showDiscoverIdle()
+{
+    m_ui->discover_pushButton->setText(tr("Discover"));
+    m_ui->discover_network_comboBox->setEnabled(true);
+}
+
+void AddFixturesDialog::discover_page_start()
+{
+    buildNetworkComboBox();
+    slot_discover_clearStatusLabel();
+    showDiscoverIdle();
+    enterPage(Ui_AddFixturesDialog::Discover,
+              m_replaceMode ? tr("Replace a fixture in the map by discovering the new fixture using a USB Wireless Adapter")
+                            : tr("Add fixtures to the map by discovering them using a USB Wireless Adapter"),
+              kWirelessIcon);
+    m_discovering = false;
+}
+
+void AddFixturesDialog::buildNetworkComboBox()
+{
+    QComboBox* combo = m_ui->discover_network_comboBox;
+    const int index = combo->currentIndex();
+    const int count = combo->count();
+    combo->clear();
+    combo->insertItem(0, RVNetwork::s_FactoryDefaultNwidStr);
+    for (const RVNetwork* network : m_model->m_networks)
+        insertSorted(combo, RVNetwork::nwidFromGroupAndFreq(network->m_groupNumber, network->m_freqIndex,
+                                                            network->m_encrypted));
+    combo->setCurrentIndex(combo->count() == count ? index : 0);
+}
+
+// ---- scan for networks
+
+void AddFixturesDialog::on_discover_scanNetworks_pushButton_clicked()
+{
+    m_ui->discover_scanNetworks_pushButton->setEnabled(false);
+    KXClock::current()->singleShot(kButtonDelayMs, this, [this] { discover_scanNetworks(); });
+}
+
+void AddFixturesDialog::discover_scanNetworks()
+{
+    interruptBlink();
+    deleteDiscoverPMU();
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    QList<networkFoundResultWithRssi> found;
+    if (!adapter || !adapter->findAllNetworks(found).isSuccess()) {
+        m_ui->discover_scanNetworks_pushButton->setEnabled(true);
+        return;
+    }
+    const int added = addScannedNetworksToComboBox(found);
+    setColor(m_ui->discover_status_label, Qt::black);
+    if (added == 1)
+        m_ui->discover_status_label->setText(tr("Scanning found and added %1 KX network").arg(added));
+    else if (added > 1)
+        m_ui->discover_status_label->setText(tr("Scanning found and added %1 KX networks").arg(added));
+    else
+        m_ui->discover_status_label->setText(tr("Scanning found no additional KX networks"));
+    KXClock::current()->singleShot(2000, this, [this] { slot_discover_clearStatusLabel(); });
+    m_ui->discover_scanNetworks_pushButton->setEnabled(true);
+}
+
+int AddFixturesDialog::addScannedNetworksToComboBox(QList<networkFoundResultWithRssi>& found)
+{
+    QComboBox* combo = m_ui->discover_network_comboBox;
+    const QString current = combo->currentText();
+    int added = 0;
+    for (const networkFoundResultWithRssi& network : found) {
+        if (!network.panVariant.isEmpty() || combo->findText(network.nwid, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            continue;
+        insertSorted(combo, network.nwid);
+        ++added;
+    }
+    combo->setCurrentIndex(combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    return added;
+}
+
+// ---- discovery rounds
+
+void AddFixturesDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
+{
+    disconnect(adapter, &Gateway::signalPMUDiscovered, this, &AddFixturesDialog::slot_pmuDiscovered);
+    disconnect(adapter, &Gateway::signalDiscoverTimeout, this, &AddFixturesDialog::slot_discoverTimeout);
+    if (!on)
+        return;
+    connect(adapter, &Gateway::signalPMUDiscovered, this, &AddFixturesDialog::slot_pmuDiscovered);
+    connect(adapter, &Gateway::signalDiscoverTimeout, this, &AddFixturesDialog::slot_discoverTimeout);
+}
+
+void AddFixturesDialog::on_discover_pushButton_clicked()
+{
+    m_selectedRow = -1;
+    if (!m_discovering) {
+        m_ui->discover_network_comboBox->setEnabled(false);
+        KXClock::current()->singleShot(kButtonDelayMs, this, [this] { discover_start_discovering(); });
+    } else {
+        m_ui->discover_pushButton->setText(tr("Discover"));
+        KXClock::current()->singleShot(kButtonDelayMs, this, [this] { discover_stop_discovering(); });
+    }
+}
+
+void AddFixturesDialog::discover_start_discovering()
+{
+    KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering Fixtures ==========";
+    interruptBlink();
+    deleteDiscoverPMU();
+    discover_clear_list();
+    if (m_discovering) {
+        m_rejoinRequested = true;
+        return;
+    }
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    activateWindow();
+    raise();
+    if (!adapter) {
+        showDiscoverIdle();
+        m_discovering = false;
+        return;
+    }
+    connectAdapterDiscovery(adapter, true);
+    discoverOnNetwork(true);
+}
+
+void AddFixturesDialog::discover_stop_discovering()
+{
+    KXDebug(100, Q_FUNC_INFO) << "========== UI: Stop Discovering Fixtures ==========";
+    interruptBlink();
+    deleteDiscoverPMU();
+    if (EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true))
+        connectAdapterDiscovery(adapter, false);
+    showDiscoverIdle();
+    m_discovering = false;
+}
+
+void AddFixturesDialog::discoverOnNetwork(bool join)
+{
+    if (m_closing)
+        return;
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    QLabel* status = m_ui->discover_status_label;
+    m_ui->discover_pushButton->setText(tr("Stop Discovering"));
+    m_ui->discover_pushButton->setEnabled(true);
+    m_ui->discover_network_comboBox->setEnabled(false);
+
+    const auto disconnected = [this, status] {
+        showDiscoverIdle();
+        setColor(status, Qt::red);
+        status->setText(tr("USB Wireless Adapter disconnected"));
+        KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
+        m_joinedNetwork.clear();
+        GlobalGateway::Instance()->deleteGateway();
+    };
+
+    if (join) {
+        setColor(status, Qt::black);
+        status->setText(tr("Joining network..."));
+        const QString nwid = m_ui->discover_network_comboBox->currentText();
+        m_extPanId = RVNetwork::panidFromNwid(nwid);
+        QComboBox* masks = m_ui->discover_chMask_comboBox;
+        if (masks->currentIndex() >= 1) {
+            m_chMask = quint64(masks->currentData().toInt());
+            KXDebug(700, Q_FUNC_INFO) << qPrintable(QStringLiteral("Custom channel mask: %1").arg(m_chMask, 8, 16, QLatin1Char('0')));
+        } else {
+            m_chMask = RVNetwork::chmaskFromNwid(nwid);
+        }
+        m_joinStatusLabel = status;
+        if (joinNetwork()) {
+            setColor(status, Qt::black);
+            status->setText(tr("Joined network %1").arg(nwid));
+        } else if (adapter) {
+            m_ui->discover_network_comboBox->setCurrentIndex(0);
+            reportTextProgress(status, QString());
+            showDiscoverIdle();
+            return;
+        } else {
+            disconnected();
+            return;
+        }
+    }
+
+    setColor(status, Qt::black);
+    status->setText(tr("Discovering fixtures..."));
+    m_rejoinRequested = false;
+    m_selectionPending = false;
+    if (!adapter) {
+        // No round runs: the page is idle again.
+        showDiscoverIdle();
+        return;
+    }
+    const KXResult r = adapter->discoverPMUs(quint8(m_discoverRand), quint8(m_discoverFixed), quint8(m_discoverRadius));
+    if (r == KXResult::UsbDisconnected)
+        disconnected();
+    else
+        m_discovering = true;
+}
+
+bool AddFixturesDialog::joinNetwork()
+{
+    if (m_joinStatusLabel) {
+        setColor(m_joinStatusLabel, Qt::black);
+        m_joinStatusLabel->setText(tr("Joining network as a router"));
+    }
+    quint32 group = 0;
+    quint32 freq = 0;
+    bool encrypted = false;
+    const bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
+    const QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
+    if (valid && nwid == m_joinedNetwork) {
+        KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
+        return true;
+    }
+    KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
+    const KXResult r = GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true,
+                                                              unsigned(m_discoverRadius), false);
+    if (!r.isSuccess())
+        return false;
+    if (valid) {
+        m_joinedNetwork = nwid;
+        if (m_joinStatusLabel) {
+            setColor(m_joinStatusLabel, Qt::black);
+            m_joinStatusLabel->setText(tr("Joined network %1").arg(nwid));
+        }
+    }
+    return true;
+}
+
+void AddFixturesDialog::slot_pmuDiscovered(PMU* pmu)
+{
+    // The record is this page's whatever happens to it.
+    std::unique_ptr<PMU> record(pmu);
+    if (!m_discovering || !pmu)
+        return;
+    record->setGateway(nullptr);
+    const QString sn = pmu->getEESNStr();
+    const quint16 address = quint16(pmu->m_wsrc);
+    KXDebug(100, Q_FUNC_INFO) << qPrintable(QStringLiteral("Discovered %1 %2").arg(sn).arg(address, 4, 16, QLatin1Char('0')));
+    ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(pmu->m_EEsn), address, true);
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter)
+        return;
+    const int rssi = adapter->getLastRSSI(address);
+
+    QTableWidget* table = m_ui->discover_tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* snItem = table->item(row, 0);
+        QTableWidgetItem* signal = table->item(row, 1);
+        if (snItem && signal && snItem->text() == sn) {
+            signal->setData(Qt::UserRole, rssi);
+            setSignalStrengthIconForItem(signal, rssi);
+            table->resizeColumnToContents(1);
+            table->sortByColumn(1, Qt::DescendingOrder);
+            return;
+        }
+    }
+
+    auto* snItem = new QTableWidgetItem(sn);
+    snItem->setData(Qt::UserRole, int(address));
+    auto* signal = new SignalStrengthItem;
+    signal->setData(Qt::UserRole, rssi);
+    setSignalStrengthIconForItem(signal, rssi);
+    if (PMU* inMap = m_model->getPMUbySN(pmu->m_EEsn)) {
+        setSyncStatusIconForItem(snItem, inMap->getIcon(m_model));
+        snItem->setForeground(Qt::darkGray);
+        signal->setForeground(Qt::darkGray);
+    } else {
+        snItem->setForeground(Qt::black);
+        signal->setForeground(Qt::black);
+    }
+    // Sorting would move the row while it is filled.
+    table->setSortingEnabled(false);
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setItem(row, 0, snItem);
+    table->setItem(row, 1, signal);
+    table->setSortingEnabled(true);
+    table->resizeColumnToContents(0);
+    table->resizeColumnToContents(1);
+    table->sortByColumn(1, Qt::DescendingOrder);
+    m_ui->discover_clear_pushButton->setEnabled(true);
+}
+
+void AddFixturesDialog::slot_discoverTimeout()
+{
+    m_discovering = false;
+    m_discoverWaitTimer->start(kRoundWaitMs);
+}
+
+void AddFixturesDialog::slot_discoverTimeoutWaitComplete()
+{
+    if (m_closing)
+        return;
+    if (m_selectionPending) {
+        m_selectionPending = false;
+        // No round runs any more: the page is idle while the selection blinks.
+        showDiscoverIdle();
+        on_discover_tableWidget_itemSelectionChanged();
+    } else if (m_rejoinRequested) {
+        m_rejoinRequested = false;
+        discoverOnNetwork(true);
+    } else if (m_ui->discover_tableWidget->rowCount() > 0) {
+        setColor(m_ui->discover_status_label, Qt::black);
+        m_ui->discover_status_label->setText(tr("Discovery complete."));
+        showDiscoverIdle();
+    } else {
+        discoverOnNetwork(false);
+    }
+}
+
+// ---- selecting and blinking
+
+PMU* AddFixturesDialog::makeDiscoverPMU(QTableWidgetItem* item)
+{
+    bool ok = false;
+    const unsigned long sn = item->text().toULong(&ok, 16);
+    auto* pmu = new PMU_Remote(sn, item->data(Qt::UserRole).toUInt() & 0xFFFF);
+    pmu->m_networkId = m_ui->discover_network_comboBox->currentText();
+    return pmu;
+}
+
+void AddFixturesDialog::deleteDiscoverPMU()
+{
+    if (!m_pmu)
+        return;
+    m_pmu->setGateway(nullptr);
+    delete m_pmu;
+    m_pmu = nullptr;
+}
+
+void AddFixturesDialog::on_discover_tableWidget_itemSelectionChanged()
+{
+    if (m_discovering) {
+        m_selectionPending = true;
+        return;
+    }
+    interruptBlink();
+    QTableWidget* table = m_ui->discover_tableWidget;
+    const QList<QTableWidgetItem*> selected = table->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QTableWidgetItem* item = table->item(selected.first()->row(), 0);
+    if (!item) {
+        KXDebug(700, Q_FUNC_INFO) << "Bug: No item found";
+        return;
+    }
+    m_selectedRow = item->row();
+    deleteDiscoverPMU();
+    m_pmu = makeDiscoverPMU(item);
+    // Held for the blinker's whole life, so that a release cannot free it under the thread.
+    GlobalGateway::Instance()->getGateway(this, true);
+    std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
+    if (m_blinker) {
+        KXDebug(1, Q_FUNC_INFO) << "ERROR: Old blinker still around!";
+        delete m_blinker;
+        m_blinker = nullptr;
+    }
+    m_blinker = new Blinker(std::move(adapter), m_pmu, true, kBlinkHalfPeriodMs);
+    connect(m_blinker, &Blinker::sigStatus, this, &AddFixturesDialog::slot_discover_blinkerStatus);
+    KXClock::current()->singleShot(kBlinkerStartMs, this, [this] { discover_start_blinker(); });
+}
+
+void AddFixturesDialog::discover_start_blinker()
+{
+    if (m_pmu && m_blinker && !m_blinker->isRunning() && !m_blinker->isFinished())
+        m_blinker->start(QThread::InheritPriority);
+}
+
+void AddFixturesDialog::slot_discover_blinkerStatus(bool ok, QString text, bool error)
+{
+    // A report still queued from a blinker already ended says nothing of the
+    // page now (and that blinker is gone: only its address is compared).
+    QObject* from = sender();
+    const bool current = from && from == m_blinker;
+    // The blinker is its own thread: the sender names both.
+    KXDebug(200, Q_FUNC_INFO) << "from blinker thread" << static_cast<const void*>(from);
+    if (from && !current)
+        return;
+    if (ok) {
+        m_ui->discover_next_pushButton->setEnabled(true);
+        m_ui->discover_next_pushButton->setDefault(true);
+    }
+    setColor(m_ui->discover_status_label, error ? Qt::red : Qt::black);
+    m_ui->discover_status_label->setText(text);
+}
+
+void AddFixturesDialog::interruptBlink()
+{
+    if (!m_blinker)
+        return;
+    // The destructor ends the thread; the fixture it blinks goes only after.
+    delete m_blinker;
+    m_blinker = nullptr;
+    slot_discover_clearStatusLabel();
+}
+
+PMU* AddFixturesDialog::getBlinkerPMU() const
+{
+    return m_blinker && m_blinker->state() == Blinker::Blinking ? m_blinker->fixture() : nullptr;
+}
+
+// ---- taking the fixture
+
+void AddFixturesDialog::on_discover_next_pushButton_clicked()
+{
+    interruptBlink();
+    discover_page_finish();
+}
+
+void AddFixturesDialog::on_discover_tableWidget_itemDoubleClicked(QTableWidgetItem* clicked)
+{
+    if (m_model->m_encryptionEnabled || !clicked)
+        return;
+    QTableWidgetItem* item = m_ui->discover_tableWidget->item(clicked->row(), 0);
+    if (!item) {
+        KXDebug(700, Q_FUNC_INFO) << "Bug: No item found";
+        return;
+    }
+    m_selectedRow = item->row();
+    interruptBlink();
+    deleteDiscoverPMU();
+    m_pmu = makeDiscoverPMU(item);
+    m_pmu->prodCodeWasUpdated();
+    m_pmu->setGateway(GlobalGateway::Instance()->getGateway(this, true));
+    interruptBlink();
+    discover_page_finish();
+}
+
+void AddFixturesDialog::discover_page_finish()
+{
+    if (!validatedForCurrentEncryptionStatus())
+        return;
+    if (!m_pmu) {
+        setColor(m_ui->discover_status_label, Qt::red);
+        m_ui->discover_status_label->setText(tr("Selected PMU is not in model!"));
+        return;
+    }
+    QTableWidget* table = m_ui->discover_tableWidget;
+    if (m_selectedRow >= 0 && m_selectedRow < table->rowCount()) {
+        const bool blocked = table->blockSignals(true);
+        table->removeRow(m_selectedRow);
+        table->blockSignals(blocked);
+    }
+    if (m_replaceMode)
+        sharedConfigReplacing_page_start();
+    else
+        sharedConfig_page_start();
+}
+
+void AddFixturesDialog::on_discover_clear_pushButton_clicked()
+{
+    interruptBlink();
+    m_ui->discover_next_pushButton->setEnabled(false);
+    m_ui->discover_pushButton->setText(tr("Stop Discovering"));
+    m_ui->discover_network_comboBox->setEnabled(false);
+    QCoreApplication::processEvents();
+    emptyDiscoverTable();
+    m_ui->discover_clear_pushButton->setEnabled(false);
+    showDiscoverIdle();
+}
+
+// ---- parameters and report
+
+void AddFixturesDialog::on_discover_rand_lineEdit_textEdited(const QString& text)
+{
+    m_discoverRand = parseParameter(text);
+}
+
+void AddFixturesDialog::on_discover_fixed_lineEdit_textEdited(const QString& text)
+{
+    m_discoverFixed = parseParameter(text);
+}
+
+void AddFixturesDialog::on_discover_radius_lineEdit_textEdited(const QString& text)
+{
+    m_discoverRadius = parseParameter(text);
+}
+
+void AddFixturesDialog::on_report_pushButton_clicked()
+{
+    QFile file(QDir::homePath() + QStringLiteral("/discovery_report.txt"));
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    out << m_ui->discover_network_comboBox->currentText() << ',' << "D0"
+        << QString::number(m_discoverRand, 16).toUpper() << '0' << QString::number(m_discoverFixed, 16).toUpper() << ','
+        << QString::number(m_discoverRadius, 16) << ',' << m_ui->notation_lineEdit->text() << '\n';
+    QTableWidget* table = m_ui->discover_tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (QTableWidgetItem* item = table->item(row, 0))
+            out << item->text() << '\n';
+}
+
+// ---- after programming
+
+void AddFixturesDialog::discover_page_rebuild_table_list()
+{
+    QTableWidget* table = m_ui->discover_tableWidget;
+    table->clearSelection();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* item = table->item(row, 0);
+        if (!item)
+            continue;
+        bool ok = false;
+        const quint64 sn = item->text().toULongLong(&ok, 16);
+        if (!ok)
+            continue;
+        if (PMU* inMap = m_model->getPMUbySN(sn)) {
+            item->setForeground(Qt::darkGray);
+            setSyncStatusIconForItem(item, inMap->getIcon(m_model));
+        }
+    }
+    table->resizeColumnToContents(0);
+    // Re-entered: the programmed fixture is not taken again, nor its stale row.
+    deleteDiscoverPMU();
+    m_selectedRow = -1;
+    m_ui->discover_next_pushButton->setEnabled(false);
+}
+
+void AddFixturesDialog::on_discover_network_comboBox_currentIndexChanged(int) {}
+
+void AddFixturesDialog::slot_discover_updateLastSeen() {}

@@ -1,0 +1,37 @@
+#include "gwcommandquestions.h"
+
+#include <QMessageBox>
+#include <QStringList>
+
+#include "globalgateway.h"
+#include "gwcommandthread.h"
+#include "kxdebug.h"
+
+void answerCoordinationQuestion(GWCommandThread* worker, const QString& nwid)
+{
+    if (worker)
+        worker->answer(GlobalGateway::allowWirelessCoordinationDialog(nwid));
+}
+
+void answerBifurcationQuestion(GWCommandThread* worker, QWidget* dialog)
+{
+    if (!worker)
+        return;
+    EmberGateway* gateway = GlobalGateway::Instance()->getGateway(dialog, true);
+    QString choice;
+    if (!gateway || !GlobalGateway::askForBifurcatedJoin(gateway, dialog, choice)) {
+        worker->answer(QMessageBox::Cancel);
+        return;
+    }
+    const QStringList fields = choice.split(QLatin1Char(','));
+    bool ok = false;
+    const uint panId = fields.size() > 1 ? fields.at(1).toUInt(&ok, 16) : 0;
+    if (!ok) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug: Failed to convert BifurcationDialog str to short panid:" << choice;
+        worker->answer(QMessageBox::Cancel);
+        return;
+    }
+    // The PAN id goes before the answer: the worker reads it once answered.
+    worker->setPanId(quint16(panId & 0xFFFF));
+    worker->answer(QMessageBox::Ok);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// "Scan for Active Networks": an active scan of all channels with the shared
+// USB wireless adapter, printed one network a line, sorted by identifier (the
+// factory default network first) or by signal strength. Joins nothing.
+
+#include <QDialog>
+#include <QList>
+
+#include "networkfoundresult.h"
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+
+class ScanActiveNetworksDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ScanActiveNetworksDialog(QWidget* parent = nullptr);
+    ~ScanActiveNetworksDialog() override;
+
+    // Sorts in place: by network text with the factory default network first,
+    // or (byRssi) strongest signal first; stable.
+    static void sortNetworks(QList<networkFoundResultWithRssi>& list, bool byRssi);
+
+public slots:
+    void on_scan_pushButton_pressed();
+    void slotStartScan();
+    void sortAndDisplayList();
+    void on_sortByRssi_checkBox_toggled(bool checked);
+    void on_done_pushButton_pressed();
+
+private:
+    void appendLine(const QString& text, Qt::GlobalColor color);
+
+    QList<networkFoundResultWithRssi> m_results;
+    QPlainTextEdit* m_text = nullptr;
+    QCheckBox* m_sortByRssi = nullptr;
+    QPushButton* m_scan = nullptr;
+    QPushButton* m_done = nullptr;
+};

@@ -1,0 +1,392 @@
+#include "pingdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "adapterjoin.h"
+#include "embergateway.h"
+#include "gwcommandquestions.h"
+#include "gwcommandthread.h"
+#include "kxdebug.h"
+#include "networkchooser.h"
+#include "pmu.h"
+#include "prompts.h"
+#include "rvnetwork.h"
+#include "sensor_remote.h"
+
+namespace {
+
+const QString kZ01 = QStringLiteral("Z01");
+
+}  // namespace
+
+PingDialog::PingDialog(const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors, QWidget* parent)
+    : QDialog(parent), m_pmus(pmus), m_sensors(sensors)
+{
+    buildForm();
+    m_join = new AdapterJoin(this);
+    connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &PingDialog::slot_gatewayDeleted);
+
+    m_nwid = QStringLiteral("A01");
+    if (!m_pmus.isEmpty())
+        m_nwid = m_pmus.first()->m_networkId;
+    else if (!m_sensors.isEmpty())
+        m_nwid = m_sensors.first()->m_networkId;
+    else
+        Prompts::warning(this, tr("ERROR"), tr("No PMU or Sensor selected"), QMessageBox::Ok);
+    createNetworkCombos(RVNetwork::isEncrypted(m_nwid));
+    setupNetworkCombos(m_nwid);
+    resetLabels();
+}
+
+PingDialog::~PingDialog()
+{
+    if (m_worker) {
+        // Its reports go nowhere from here on; the entries go once it has ended.
+        m_worker->cancel();
+        disconnect(m_worker, nullptr, this, nullptr);
+        if (!m_worker->stop(KXWorker::s_stopMs))
+            m_worker->wait();
+        delete m_worker;
+        m_worker = nullptr;
+    }
+}
+
+void PingDialog::buildForm()
+{
+    setObjectName(QStringLiteral("PingDialog"));
+    setWindowTitle(tr("Ping"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* snRow = new QHBoxLayout;
+    m_titleLabel = new QLabel(tr("Serial Number:"), this);
+    m_titleLabel->setObjectName(QStringLiteral("lightSNtitle_label"));
+    m_snLabel = new QLabel(this);
+    m_snLabel->setObjectName(QStringLiteral("lightSN_label"));
+    m_snLabel->setWordWrap(true);
+    snRow->addWidget(m_titleLabel);
+    snRow->addWidget(m_snLabel, 1);
+    layout->addLayout(snRow);
+
+    const NetworkChooser::Widgets w = NetworkChooser::buildForm(this);
+    delete w.status_label;  // the results pane reports instead
+    NetworkChooser::Widgets bound = w;
+    bound.status_label = nullptr;
+    layout->addLayout(w.row);
+    m_netDefault = w.netDefault_checkBox;
+    w.networkUp_toolButton->setAutoRepeat(true);
+    w.networkDown_toolButton->setAutoRepeat(true);
+    w.networkDown_toolButton->setAutoRepeatDelay(400);
+    w.networkDown_toolButton->setAutoRepeatInterval(150);
+    m_chooser = new NetworkChooser(bound, this);
+
+    m_results = new QTextEdit(this);
+    m_results->setObjectName(QStringLiteral("results_textEdit"));
+    m_results->setReadOnly(true);
+    m_results->setAcceptRichText(false);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() - 2);
+    m_results->setFont(small);
+    layout->addWidget(m_results, 1);
+
+    auto* buttons = new QHBoxLayout;
+    m_anyNetwork = new QCheckBox(tr("Find on any network"), this);
+    m_anyNetwork->setObjectName(QStringLiteral("anyNetwork_checkBox"));
+    m_done = new QPushButton(tr("Done"), this);
+    m_done->setObjectName(QStringLiteral("done_pushButton"));
+    m_done->setAutoDefault(false);
+    m_ping = new QPushButton(tr("Ping"), this);
+    m_ping->setObjectName(QStringLiteral("pingFixture_pushButton"));
+    m_ping->setDefault(true);
+    buttons->addWidget(m_anyNetwork);
+    buttons->addStretch(1);
+    buttons->addWidget(m_done);
+    buttons->addWidget(m_ping);
+    layout->addLayout(buttons);
+    resize(420, 320);
+
+    connect(m_ping, &QPushButton::pressed, this, &PingDialog::on_pingFixture_pushButton_pressed);
+    connect(m_done, &QPushButton::pressed, this, &PingDialog::on_done_pushButton_pressed);
+}
+
+void PingDialog::createNetworkCombos(bool encrypted)
+{
+    m_chooser->createNetworkCombos(encrypted);
+    m_netDefault->setChecked(true);
+}
+
+void PingDialog::setupNetworkCombos(const QString& nwid)
+{
+    if (nwid == kZ01) {
+        const NetworkChooser::Widgets& w = m_chooser->widgets();
+        m_z01 = true;
+        w.netGroup_comboBox->setCurrentIndex(-1);
+        w.netFreq_comboBox->setCurrentIndex(0);
+        const QSignalBlocker blocker(m_netDefault);
+        m_netDefault->setChecked(false);
+        return;
+    }
+    m_chooser->setupNetworkCombos(nwid);
+}
+
+QString PingDialog::chosenNwid() const
+{
+    if (m_netDefault->isChecked())
+        return RVNetwork::s_FactoryDefaultNwidStr;
+    const NetworkChooser::Widgets& w = m_chooser->widgets();
+    if (m_z01 && w.netGroup_comboBox->currentIndex() < 0)
+        return kZ01;
+    return w.netGroup_comboBox->currentText() + w.netFreq_comboBox->currentText();
+}
+
+void PingDialog::resetLabels()
+{
+    m_results->clear();
+    m_titleLabel->setText(deviceCount() >= 2 ? tr("Serial Numbers:") : tr("Serial Number:"));
+    QString text;
+    if (!m_pmus.isEmpty())
+        text = m_pmus.first()->getEESNStr();
+    else if (!m_sensors.isEmpty())
+        text = m_sensors.first()->getSNStr();
+    QStringList others;
+    for (PMU* p : std::as_const(m_pmus))
+        others << p->getEESNStr();
+    for (Sensor_Remote* s : std::as_const(m_sensors))
+        others << s->getSNStr();
+    for (const QString& sn : std::as_const(others))
+        if (!text.contains(sn))
+            text += QStringLiteral(", ") + sn;
+    m_snLabel->setText(text);
+}
+
+void PingDialog::adjustControlsToPingingState()
+{
+    KXDebug(500, Q_FUNC_INFO) << "Pinging:" << m_pinging;
+    m_anyNetwork->setEnabled(!m_pinging);
+    m_netDefault->setEnabled(!m_pinging);
+    m_ping->setText(m_pinging ? tr("Stop") : tr("Ping"));
+    const NetworkChooser::Widgets& w = m_chooser->widgets();
+    const bool enable = !m_pinging && !m_netDefault->isChecked();
+    for (QWidget* widget : {static_cast<QWidget*>(w.netGroup_comboBox), static_cast<QWidget*>(w.netFreq_comboBox),
+                            static_cast<QWidget*>(w.snEntry_other_label), static_cast<QWidget*>(w.networkUp_toolButton),
+                            static_cast<QWidget*>(w.networkDown_toolButton)})
+        widget->setEnabled(enable);
+}
+
+void PingDialog::on_netDefault_checkBox_stateChanged(int state)
+{
+    m_chooser->on_netDefault_checkBox_stateChanged(state);
+}
+
+void PingDialog::on_networkUp_toolButton_pressed()
+{
+    m_chooser->stepUp();
+}
+
+void PingDialog::on_networkDown_toolButton_pressed()
+{
+    m_chooser->stepDown();
+}
+
+void PingDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_chooser->handleKey(event) && event->key() == Qt::Key_P)
+        on_pingFixture_pushButton_pressed();
+    QDialog::keyPressEvent(event);
+}
+
+void PingDialog::on_pingFixture_pushButton_pressed()
+{
+    if (!m_join->takeAdapter())
+        return;
+    if (!m_pinging) {
+        m_pinging = true;
+        adjustControlsToPingingState();
+        m_results->clear();
+        m_nwid = chosenNwid();
+        slot_join_connect_read();
+        return;
+    }
+    m_pinging = false;
+    adjustControlsToPingingState();
+    if (m_worker)
+        m_worker->clear();
+    // Stop ends the search too: no further pass starts when the worker ends.
+    m_foundNetworks.clear();
+    printToLog(QStringLiteral("--> Stop"));
+}
+
+void PingDialog::slot_join_connect_read()
+{
+    KXDebug(900, Q_FUNC_INFO);
+    EmberGateway* adapter = m_join->adapter();
+    if (!adapter)
+        return;
+    m_results->clear();
+    m_successes = 0;
+    if (!m_worker)
+        m_worker = new GWCommandThread(adapter, nullptr, this);
+    m_worker->clear();
+    m_foundNetworks.clear();
+    if (m_anyNetwork->isChecked())
+        adapter->findAllNetworks(m_foundNetworks);
+    m_pmusToFind = m_pmus;
+    m_sensorsToFind = m_sensors;
+    networkFoundResultWithRssi chosen;
+    chosen.nwid = m_nwid;
+    pingOnNetwork(chosen);
+}
+
+GWCommandListEntry* PingDialog::newEntry()
+{
+    m_entries.push_back(std::make_unique<GWCommandListEntry>());
+    return m_entries.back().get();
+}
+
+void PingDialog::pingOnNetwork(const networkFoundResultWithRssi& network)
+{
+    // Reads left behind by an earlier pass's failed join never run on this network.
+    m_worker->clear();
+    GWCommandListEntry* join = newEntry();
+    join->command = GWCommandListEntry::Join;
+    join->value = network.nwid;
+    m_worker->append(join);
+    for (PMU* pmu : std::as_const(m_pmusToFind)) {
+        GWCommandListEntry* e = newEntry();
+        e->command = GWCommandListEntry::Read;
+        e->pmu = pmu;
+        e->reg = 0x0002;  // PMU_SERIAL_NUMBER
+        m_worker->append(e);
+    }
+    for (Sensor_Remote* sensor : std::as_const(m_sensorsToFind)) {
+        GWCommandListEntry* e = newEntry();
+        e->command = GWCommandListEntry::Read;
+        e->sensor = sensor;
+        e->reg = 0x0002;
+        m_worker->append(e);
+    }
+    m_worker->start();
+}
+
+void PingDialog::slotCommandSucceeded(GWCommandListEntry* entry)
+{
+    switch (entry->command) {
+    case GWCommandListEntry::Join:
+        printToLog(tr("Joined ") + entry->value);
+        break;
+    case GWCommandListEntry::Read:
+        if (entry->pmu) {
+            printToLog(tr("Fixture %1 succeeded").arg(entry->pmu->getEESNStr()));
+            m_pmusToFind.removeAll(entry->pmu);
+        } else if (entry->sensor) {
+            printToLog(tr("Sensor %1 succeeded").arg(entry->sensor->getSNStr()));
+            m_sensorsToFind.removeAll(static_cast<Sensor_Remote*>(entry->sensor));
+        }
+        ++m_successes;
+        break;
+    default:
+        break;
+    }
+}
+
+void PingDialog::slotCommandFailed(GWCommandListEntry* entry)
+{
+    if (entry->command == GWCommandListEntry::Write)
+        return;
+    KXDebug(900, Q_FUNC_INFO) << "command" << entry->command << entry->value;
+    m_pinging = false;
+    adjustControlsToPingingState();
+    if (entry->command == GWCommandListEntry::Join)
+        printToLogRed(tr("Unable to join ") + entry->value);
+    else if (entry->pmu)
+        printToLogRed(tr("Fixture %1 failed").arg(entry->pmu->getEESNStr()));
+    else if (entry->sensor)
+        printToLogRed(tr("Sensor %1 failed").arg(entry->sensor->getSNStr()));
+}
+
+void PingDialog::slotGWCommandThreadFinished()
+{
+    if (!m_worker)
+        return;
+    // finished() comes just before the thread ends; a start before that would do nothing.
+    m_worker->wait(KXWorker::s_stopMs);
+    // Entries appended while the worker was finishing would be stranded.
+    if (!m_worker->isCancelled() && m_worker->hasCommands() && !m_worker->endedAtFailedJoin()) {
+        m_worker->start();
+        return;
+    }
+    if (m_successes >= deviceCount() || m_foundNetworks.isEmpty()) {
+        printToLog(tr("Done"));
+        m_pinging = false;
+        m_ping->setText(tr("Ping"));
+        m_anyNetwork->setEnabled(true);
+    } else {
+        pingOnNetwork(m_foundNetworks.takeFirst());
+    }
+    adjustControlsToPingingState();
+}
+
+void PingDialog::slotMessage(const QString& text)
+{
+    printToLog(text);
+}
+
+void PingDialog::slotError(const QString& text)
+{
+    printToLogRed(text);
+    m_pinging = false;
+    m_ping->setText(tr("Ping"));
+    adjustControlsToPingingState();
+}
+
+void PingDialog::slotShowNeedCoordinationDialog(const QString& nwid)
+{
+    answerCoordinationQuestion(m_worker, nwid);
+}
+
+void PingDialog::slotShowBifurcatedNetworkDialog()
+{
+    answerBifurcationQuestion(m_worker, this);
+}
+
+void PingDialog::slot_gatewayDeleted()
+{
+    // AdapterJoin has forgotten the adapter; the next ping asks for one again.
+}
+
+void PingDialog::printToLog(const QString& text)
+{
+    m_results->append(text);
+    KXDebug(100, Q_FUNC_INFO) << text;
+}
+
+void PingDialog::printToLogRed(const QString& text)
+{
+    m_results->setTextColor(Qt::red);
+    m_results->append(text);
+    m_results->setTextColor(Qt::black);
+    KXDebug(100, Q_FUNC_INFO) << text;
+}
+
+void PingDialog::on_done_pushButton_pressed()
+{
+    if (m_worker)
+        m_worker->cancel();
+    m_pinging = false;
+    reject();
+}
+
+void PingDialog::done(int result)
+{
+    if (m_worker)
+        m_worker->cancel();  // Escape and the window's close end the worker too
+    QDialog::done(result);
+}

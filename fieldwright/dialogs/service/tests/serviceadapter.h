@@ -1,0 +1,85 @@
+#pragma once
+// The shared USB wireless adapter of the service tests: simulated radio
+// coprocessors on pseudo-terminals listed as adapters, the waits on test
+// clocks that step on.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <bit>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "adapterseams.h"
+#include "globalgateway.h"
+#include "logcapture.h"
+#include "offsetclock.h"
+#include "radiocoprocessorpty.h"
+#include "rvnetwork.h"
+#include "scriptedprompts.h"
+
+namespace fwtest {
+
+// The peer hears the network on the channel of its mask.
+inline fwpeer::EzspCoprocessor::AirNetwork airOf(const QString& nwid, quint16 shortPan, qint8 rssi = -50)
+{
+    return {RVNetwork::panidFromNwid(nwid), shortPan, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))),
+            rssi};
+}
+
+class ServiceAdapterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clock.setFastPause(true);
+        clock.setStepPerPause(50);
+        gwClock.setFastPause(true);
+        // Each open peer is listed as a wireless adapter.
+        seams = std::make_unique<AdapterSeams>(
+            [this] {
+                QStringList paths;
+                for (const auto& p : peers)
+                    if (p->isOpen() && QFile::exists(p->slavePath()))
+                        paths << p->slavePath();
+                return paths;
+            },
+            &clock, &gwClock);
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                std::printf("log| %s\n", qPrintable(line));
+        seams.reset();
+    }
+    fwpeer::RadioCoprocessorPty& addBarePeer()
+    {
+        peers.push_back(std::make_unique<fwpeer::RadioCoprocessorPty>());
+        return *peers.back();
+    }
+    // Runs events until the holder has let the unplugged adapter go.
+    bool waitUntilReleased()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (gg->holdGateway() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return !gg->holdGateway();
+    }
+
+    LogCapture log {1000};
+    OffsetClock clock;
+    OffsetClock gwClock;
+    std::vector<std::unique_ptr<fwpeer::RadioCoprocessorPty>> peers;
+    std::unique_ptr<AdapterSeams> seams;
+    ScriptedPrompts prompts;
+    GlobalGateway* gg = GlobalGateway::Instance();
+};
+
+}  // namespace fwtest
