@@ -5,9 +5,12 @@
 #include "addfixturesdialoghandle.h"
 #include "blinkdialog.h"
 #include "broadcastdialogs.h"
+#include "calibrate10vdialog.h"
+#include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
+#include "fixturecharacterization.h"
 #include "kxaconfigurationdialog.h"
 #include "lightdialog.h"
 #include "manualcontroldialog.h"
@@ -16,6 +19,7 @@
 #include "mapgraphicsscene.h"
 #include "pingdialog.h"
 #include "mapinfodialog.h"
+#include "pmu_remote.h"
 #include "preferencesdialog.h"
 #include "pushwizard.h"
 #include "prompts.h"
@@ -198,6 +202,32 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
     QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     return dialog.exec() == QDialog::Accepted;
+}
+
+void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host)
+{
+    if (!qobject_cast<PMU_Remote*>(pmu))
+        return;
+    Calibrate10vDialog dialog(pmu, parent);
+    QObject::connect(&dialog, &Calibrate10vDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    QObject::connect(&dialog, &Calibrate10vDialog::sigCharacterizationCreated, &dialog,
+                     [&host](FixtureCharacterization* fc) { host.slotCharacterizationCreated(fc); });
+    host.inModalFrame([&dialog] { return dialog.exec(); });
+}
+
+bool WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription,
+                                                           quint32 prodCode,
+                                                           const QList<FixtureCharacterization*>& choices, int& chosen,
+                                                           bool& applyToAll)
+{
+    ChooseFixtureCharacterizationDialog dialog(parent);
+    dialog.setFixtureNameAndSerialNumber(fixtureDescription);
+    dialog.prodCode = prodCode;
+    dialog.setFixtureCharacterizationChoices(choices);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    applyToAll = dialog.getApplyToAll();
+    chosen = dialog.getFixtureCharacterizationChoice();
+    return confirmed;
 }
 
 void WidgetDialogFactory::runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors)

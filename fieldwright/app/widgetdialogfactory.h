@@ -32,6 +32,10 @@ public:
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
+    void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
+    bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
+                                          const QList<FixtureCharacterization*>& choices, int& chosen,
+                                          bool& applyToAll) override;
     void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
                        DialogHost& host) override;
 };

@@ -29,6 +29,7 @@ int DialogFactory::runBifurcation(BifurcationDialog* dialog)
 }
 
 void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, DialogHost&) {}
+void DialogFactory::runCalibrate10v(QWidget*, PMU*, DialogHost&) {}
 
 bool DialogFactory::runChooseFixtureCharacterization(QWidget*, const QString&, quint32,
                                                      const QList<FixtureCharacterization*>&, int& chosen,

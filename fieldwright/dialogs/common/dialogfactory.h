@@ -11,6 +11,7 @@
 
 class AddFixturesHandle;
 class BifurcationDialog;
+class FixtureCharacterization;
 class DialogHost;
 class FixtureCharacterization;
 class Group;
@@ -108,6 +109,11 @@ public:
     // images the scene. Nothing until that dialog exists.
     virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                MapGraphicsScene* scene);
+
+    // "Characterize 0-10v Fixture" for the adapter fixture pmu, modally; the
+    // characterization made reaches the host's slotCharacterizationCreated and
+    // map changes its slotMapChanged. Nothing until that dialog exists.
+    virtual void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host);
 
     // "Ping" for the selected fixtures and sensors, modally; nothing until that dialog exists.
     virtual void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors);
