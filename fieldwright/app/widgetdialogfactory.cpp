@@ -21,6 +21,7 @@
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
 #include "templatetypedialog.h"
+#include "updatedlg.h"
 #include "zonedialog.h"
 
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
@@ -182,4 +183,15 @@ void WidgetDialogFactory::runPushWizard(QWidget* parent, RVModel* model, int op,
     wizard.setSelectedPMUList(uuids);
     Prompts::activateWhenShown(&wizard);
     wizard.exec();
+}
+
+void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected,
+                                            PMU* specific, DialogHost& host)
+{
+    QList<QUuid> uuids = selected;
+    UpdateDlg dialog(model, uuids, parent);
+    QObject::connect(&dialog, &UpdateDlg::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    dialog.m_specificTargetPMU = specific;
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
 }

@@ -28,4 +28,6 @@ public:
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
     void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
                        DialogHost& host) override;
+    void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* specific,
+                           DialogHost& host) override;
 };

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 
+#include <array>
+
 #include "firmware_code_item.h"
 #include "firmwarepackage.h"
 #include "firmwareupdatesteps.h"
@@ -36,9 +38,9 @@ struct BuiltInCode
     unsigned target;
 };
 
-// Codes of the maker's modules and boards missing from the firmware-codes data file.
-// Empty: that file is the one source here.
-constexpr BuiltInCode s_builtInCodes[] = {{0, nullptr, 0}};
+// Codes of the maker's modules and boards missing from the firmware-codes data file, looked
+// at after it. Empty: that file is the one source of names and targets.
+constexpr std::array<BuiltInCode, 0> s_builtInCodes {};
 
 QString loadPath()
 {
@@ -69,7 +71,7 @@ void UpdateDlg::fwCodeToTypeAndTarget(quint32 code, QString& typeStr, unsigned& 
         return;
     }
     for (const BuiltInCode& row : s_builtInCodes) {
-        if (row.name && row.code == code) {
+        if (row.code == code) {
             typeStr = QString::fromLatin1(row.name);
             target = row.target;
             return;
