@@ -103,8 +103,8 @@ void UpdateDlg::choose_page_setup()
     connect(m_form->choose_next_pushButton, &QPushButton::clicked, this, &UpdateDlg::choose_page_finish);
     m_form->choose_package_lineEdit->setReadOnly(true);
     QTableWidget* t = m_form->choose_image_tableWidget;
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    t->horizontalHeader()->setStretchLastSection(true);
+    t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
@@ -182,7 +182,7 @@ void UpdateDlg::choose_choose_show_package_contents()
         t->setItem(row, 0, typeItem);
         t->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(image.version ? image.version : "")));
     }
-    t->resizeColumnsToContents();
+    t->resizeColumnToContents(0);
     for (int row = 0; row < t->rowCount(); ++row)
         t->setRowHeight(row, s_rowHeight);
     t->verticalHeader()->hide();

@@ -411,6 +411,45 @@ TEST_F(UpdateDlgTest, SelectionListsTheNodesTheImageAppliesTo)
     EXPECT_EQ(page(), d.ui()->update_page);
 }
 
+TEST_F(UpdateDlgTest, EachTargetReadsItsOwnPartOfTheFixture)
+{
+    RVZone* a = zone(QStringLiteral("A01"), QStringLiteral("Hall"));
+    PMU_Remote* radio = fixture(a, 1, 0, 0, QStringLiteral("radio"));
+    radio->m_hasWirelessFW = true;
+    radio->m_EEwirelessFW = QStringLiteral("ZB 3.4.5");
+    fixture(a, 2, 0, 0, QStringLiteral("plain"));
+    PMU_Remote* power = fixture(a, 3, 0, 0, QStringLiteral("power"));
+    power->m_hasPowerFW = true;
+    power->m_EEpowerFW = 0x01020300;
+    PMU_Remote* bars = fixture(a, 4, 0, 0, QStringLiteral("bars"));
+    bars->m_numLightBars = 2;
+    bars->m_EELightBarFwCode[0] = 0x50;
+    bars->m_EELightBarFwCode[1] = 0x51;
+    bars->m_EELightBarFWVer[0] = 0x01000000;
+    bars->m_EELightBarFWVer[1] = 0x02000000;
+    PMU_Remote* battery = fixture(a, 5, 0, 0, QStringLiteral("battery"));
+    battery->m_flags |= 0x80;
+
+    UpdateDlg& d = open();
+    const struct
+    {
+        unsigned target;
+        QMap<QString, QString> rows;
+    } cases[] = {
+        {3, {{QStringLiteral("radio"), QStringLiteral("Hall|3.4.5")}}},
+        {4, {{QStringLiteral("power"), QStringLiteral("Hall|1.2.3")}}},
+        {6, {{QStringLiteral("bars"), QStringLiteral("Hall|Unknown")}}},
+        {7, {{QStringLiteral("battery"), QStringLiteral("Hall|Unknown")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        d.m_fwTarget = c.target;
+        d.m_fwCode = 0x77;
+        d.select_page_start();
+        EXPECT_EQ(selectRows(), c.rows);
+    }
+}
+
 TEST_F(UpdateDlgTest, PreselectedNodesAreSelectedAndNoNodeSendsBackToChoose)
 {
     RVZone* a = zone(QStringLiteral("A01"), QStringLiteral("Hall"));
