@@ -79,6 +79,8 @@ bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, Wo
 
 void DialogFactory::runPushWizard(QWidget*, RVModel*, int, const QList<QUuid>&, DialogHost&) {}
 
+void DialogFactory::runUpdateFirmware(QWidget*, RVModel*, const QList<QUuid>&, PMU*, DialogHost&) {}
+
 DialogFactory& DialogFactory::instance()
 {
     static ClosedDialogs closed;

@@ -146,6 +146,11 @@ public:
     // host's slotMapChanged. Nothing until the wizard exists.
     virtual void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
                                DialogHost& host);
+    // "Update Fixture Firmware" for the nodes of the selected uuids preselected, or (specific
+    // not null) for that one fixture, modally; map changes reach the host's slotMapChanged.
+    // Nothing until the dialog exists.
+    virtual void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* specific,
+                                   DialogHost& host);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.
