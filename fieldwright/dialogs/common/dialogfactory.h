@@ -4,9 +4,11 @@
 // The program installs the real dialogs at start.
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 class AddFixturesHandle;
@@ -19,7 +21,9 @@ class MapGraphicsScene;
 class MapEditor;
 class MBGateway;
 class Meter;
+class FixtureCharacterization;
 class PMU;
+class PMU_Remote;
 class QPointF;
 class QWidget;
 class RVModel;
@@ -120,6 +124,34 @@ public:
     // host's slotMapChanged. Nothing until the wizard exists.
     virtual void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
                                DialogHost& host);
+
+    // The device and network tools of the main window, modally; each does
+    // nothing until its dialog exists. Those given a host send their map
+    // changes to its slotMapChanged.
+    // "Update Firmware" on the preselected fixtures; blinking, when not null,
+    // is the one fixture the wizard updates straight after connecting.
+    virtual void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* blinking,
+                                   DialogHost& host);
+    // The lighting gateway assignment over the listed network ids.
+    virtual void runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host);
+    virtual void runBlink(QWidget* parent, const QList<PMU*>& pmus);
+    virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus);
+    virtual void runManualControl(QWidget* parent, const QList<PMU_Remote*>& pmus, DialogHost& host);
+    // The network tools get the first selected fixture, or null.
+    virtual void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu);
+    virtual void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu);
+    // The command terminal on the one chosen uuid (or none).
+    virtual void runCoolTerm(QWidget* parent, const QList<QUuid>& uuids, RVModel* model);
+    virtual void runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model);
+    virtual void runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support);
+    virtual void runFactoryReset(QWidget* parent, RVModel* model, const QList<QUuid>& uuids);
+    // The 0-10 V characterization of pmu; created receives each characterization it makes.
+    virtual void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host,
+                                 const std::function<void(FixtureCharacterization*)>& created);
+    // The daylight calibrations; they have no parent window.
+    virtual void runDaylightBulkCal(RVModel* model, const QList<QUuid>& uuids, MapGraphicsScene* scene,
+                                    double radius, DialogHost& host);
+    virtual void runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.
