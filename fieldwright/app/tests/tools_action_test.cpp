@@ -251,10 +251,11 @@ TEST_F(ToolsAction, SelectionHandedToEachTool)
     RVZone* z = zone(QStringLiteral("A01"));
     PMU* a = fixture(z, 1);
     PMU* b = fixture(z, 2);
-    auto* sensor = new Sensor();
+    const QUuid sensorUuid = QUuid::createUuid();
+    ASSERT_TRUE(model->createSensor(sensorUuid, 3));
+    Sensor* sensor = model->getSensorByUUID(sensorUuid);
     sensor->m_EEsn = 77;
-    sensor->m_mapName = QStringLiteral("S77");
-    ASSERT_TRUE(model->addSensor(sensor));
+    ASSERT_NE(sensor->mapItem(), nullptr);
     auto* gateway = new Gateway_Ether(QString());
     gateway->m_sn = 5;
     ASSERT_TRUE(model->addGateway(gateway));
@@ -313,10 +314,11 @@ TEST_F(ToolsAction, SelectionHandedToEachTool)
         EXPECT_EQ(prompts->dialogs, k.opened) << k.name;
         const QStringList lines = banners(log, k.slot);
         EXPECT_EQ(lines.size(), k.bannerLines) << k.name << "\n" << qPrintable(lines.join('\n'));
-        if (k.bannerLines == 2)
+        if (k.bannerLines == 2) {
             EXPECT_TRUE(lines[1].contains(QLatin1String("dialog closed ==========")) ||
                         lines[1].contains(QLatin1String("Recommission WQL")))
                 << k.name;
+        }
     }
 }
 
@@ -327,6 +329,8 @@ TEST_F(ToolsAction, SyncNeedsAMismatchAndForceSyncSetsTheFlagWhileRunning)
     PMU* adapter = fixture(z, 2, true);
     ASSERT_EQ(matching->getCommState(model), 1);
     ASSERT_EQ(adapter->getCommState(model), 3);
+    w->scene()->clearSelection();
+    QCoreApplication::processEvents();
 
     w->on_actionSync_triggered();
     ASSERT_EQ(prompts->asked.size(), 1);
@@ -345,6 +349,8 @@ TEST_F(ToolsAction, SyncNeedsAMismatchAndForceSyncSetsTheFlagWhileRunning)
     prompts->dialogs.clear();
     g_forceSync = true;
     fixture(z, 3, false, 1);
+    w->scene()->clearSelection();
+    QCoreApplication::processEvents();
     prompts->answers = {QMessageBox::No};
     w->on_actionSync_triggered();
     EXPECT_EQ(prompts->dialogs, QStringList {QStringLiteral("Push 0 [] force=0")});
@@ -412,7 +418,6 @@ TEST_F(ToolsAction, BlinkRefusesTwoNetworks)
 
     fwtest::LogCapture log(100);
     bool disabledSeen = false;
-    prompts->whileBlinking = [&] { disabledSeen = !bystander->mapItem()->isEnabled(); };
     select({first, other});
     w->on_actionBlink_triggered();
     ASSERT_EQ(prompts->asked.size(), 1);
@@ -422,15 +427,17 @@ TEST_F(ToolsAction, BlinkRefusesTwoNetworks)
     for (PMU* p : {first, other, bystander})
         EXPECT_TRUE(p->mapItem()->isEnabled());
 
-    // An empty network id before A01 is no conflict.
-    other->m_networkId.clear();
+    // An empty network id before A01 is no conflict; the fixture left out is
+    // disabled while the dialog runs.
+    first->m_networkId.clear();
     prompts->asked.clear();
-    select({other, first});
+    prompts->whileBlinking = [&] { disabledSeen = !other->mapItem()->isEnabled(); };
+    select({first, bystander});
     w->on_actionBlink_triggered();
     EXPECT_TRUE(prompts->asked.isEmpty());
-    EXPECT_EQ(prompts->dialogs.size(), 1);
+    EXPECT_EQ(prompts->dialogs, QStringList {QStringLiteral("Blink F1,F3")});
     EXPECT_TRUE(disabledSeen);
-    EXPECT_TRUE(bystander->mapItem()->isEnabled());
+    EXPECT_TRUE(other->mapItem()->isEnabled());
     EXPECT_TRUE(first->mapItem()->isSelected());
     EXPECT_EQ(banners(log, "on_actionBlink_triggered").size(), 3);
 }
