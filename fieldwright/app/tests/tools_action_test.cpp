@@ -489,7 +489,9 @@ TEST_F(ToolsAction, AssignListsZoneNetworksWithoutGateway)
     EXPECT_EQ(prompts->dialogs, QStringList {QStringLiteral("Assign B02")});
 
     prompts->dialogs.clear();
-    emit w->dataView()->signalNewGateway();
+    auto* add = w->dataView()->findChild<QPushButton*>(QStringLiteral("gatewayAdd_pushButton"));
+    ASSERT_NE(add, nullptr);
+    add->click();
     EXPECT_EQ(prompts->dialogs, QStringList {QStringLiteral("Assign B02")});
 
     model->getRVNetworkByNwid(QStringLiteral("B02"))->m_gatewayUuid = QUuid::createUuid();
