@@ -468,10 +468,10 @@ void MainWindow::on_actionManualControl_triggered()
     Banners banners(tag, QStringLiteral("========== UI: Manual Fixture Control =========="));
     QList<QUuid> uuids;
     dataView()->getSelectedPMUList(uuids);
-    QList<PMU_Remote*> remotes;
+    QList<PMU*> remotes;
     for (PMU* p : foundPMUs(m_model, uuids, tag)) {
-        if (auto* remote = dynamic_cast<PMU_Remote*>(p))
-            remotes << remote;
+        if (dynamic_cast<PMU_Remote*>(p))
+            remotes << p;
         else
             KXDebug(1, tag) << "Bug: Selection contains pmu which is not a PMU_Remote! UUID:" << p->m_uuid.toString();
     }

@@ -81,11 +81,6 @@ void DialogFactory::runPushWizard(QWidget*, RVModel*, int, const QList<QUuid>&, 
 
 void DialogFactory::runUpdateFirmware(QWidget*, RVModel*, const QList<QUuid>&, PMU*, DialogHost&) {}
 void DialogFactory::runAssignWizard(QWidget*, RVModel*, const QStringList&, DialogHost&) {}
-void DialogFactory::runBlink(QWidget*, const QList<PMU*>&) {}
-void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&) {}
-void DialogFactory::runManualControl(QWidget*, const QList<PMU_Remote*>&, DialogHost&) {}
-void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
-void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runCoolTerm(QWidget*, const QList<QUuid>&, RVModel*) {}
 void DialogFactory::runSerializeWQL(QWidget*, PMU*, RVModel*) {}
 void DialogFactory::runDiagnoseFixture(QWidget*, PMU*, RVModel*, bool) {}

@@ -25,7 +25,6 @@ class MBGateway;
 class Meter;
 class FixtureCharacterization;
 class PMU;
-class PMU_Remote;
 class QPointF;
 class QWidget;
 class RVModel;
@@ -160,12 +159,6 @@ public:
                                    DialogHost& host);
     // The lighting gateway assignment over the listed network ids.
     virtual void runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host);
-    virtual void runBlink(QWidget* parent, const QList<PMU*>& pmus);
-    virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus);
-    virtual void runManualControl(QWidget* parent, const QList<PMU_Remote*>& pmus, DialogHost& host);
-    // The network tools get the first selected fixture, or null.
-    virtual void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu);
-    virtual void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu);
     // The command terminal on the one chosen uuid (or none).
     virtual void runCoolTerm(QWidget* parent, const QList<QUuid>& uuids, RVModel* model);
     virtual void runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model);
