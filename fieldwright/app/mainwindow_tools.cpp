@@ -456,8 +456,7 @@ void MainWindow::on_actionCharacterize0to10vFixture_triggered()
         return;
     }
     inModalFrame([&] {
-        DialogFactory::instance().runCalibrate10v(
-            this, p, *this, [this](FixtureCharacterization* c) { slotCharacterizationCreated(c); });
+        DialogFactory::instance().runCalibrate10v(this, p, *this);
         return 0;
     });
 }

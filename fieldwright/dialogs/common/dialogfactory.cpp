@@ -85,9 +85,6 @@ void DialogFactory::runCoolTerm(QWidget*, const QList<QUuid>&, RVModel*) {}
 void DialogFactory::runSerializeWQL(QWidget*, PMU*, RVModel*) {}
 void DialogFactory::runDiagnoseFixture(QWidget*, PMU*, RVModel*, bool) {}
 void DialogFactory::runFactoryReset(QWidget*, RVModel*, const QList<QUuid>&) {}
-void DialogFactory::runCalibrate10v(QWidget*, PMU*, DialogHost&, const std::function<void(FixtureCharacterization*)>&)
-{
-}
 void DialogFactory::runDaylightBulkCal(RVModel*, const QList<QUuid>&, MapGraphicsScene*, double, DialogHost&) {}
 void DialogFactory::runDaylightCal(RVModel*, const QList<QUuid>&, DialogHost&) {}
 

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 
 class AddFixturesHandle;
@@ -23,7 +22,6 @@ class MapGraphicsScene;
 class MapEditor;
 class MBGateway;
 class Meter;
-class FixtureCharacterization;
 class PMU;
 class QPointF;
 class QWidget;
@@ -164,9 +162,6 @@ public:
     virtual void runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model);
     virtual void runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support);
     virtual void runFactoryReset(QWidget* parent, RVModel* model, const QList<QUuid>& uuids);
-    // The 0-10 V characterization of pmu; created receives each characterization it makes.
-    virtual void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host,
-                                 const std::function<void(FixtureCharacterization*)>& created);
     // The daylight calibrations; they have no parent window.
     virtual void runDaylightBulkCal(RVModel* model, const QList<QUuid>& uuids, MapGraphicsScene* scene,
                                     double radius, DialogHost& host);

@@ -38,14 +38,11 @@ TEST(DialogFactory, WithoutAnInstalledFactoryEveryDialogAnswersClosed)
     f.runKXAConfiguration(nullptr, {QUuid::createUuid()}, host);
     f.runCompareMap(nullptr, QStringLiteral("/maps/other.map"), nullptr, host, nullptr);
     // The tool launchers' entries whose dialogs are not built.
-    bool created = false;
     f.runUpdateFirmware(nullptr, nullptr, {}, nullptr, host);
     f.runAssignWizard(nullptr, nullptr, {QStringLiteral("A01")}, host);
     f.runManualControl(nullptr, {}, host);
-    f.runCalibrate10v(nullptr, nullptr, host, [&](FixtureCharacterization*) { created = true; });
     f.runDaylightBulkCal(nullptr, {}, nullptr, 2.0, host);
     f.runDaylightCal(nullptr, {}, host);
-    EXPECT_FALSE(created);
     EXPECT_TRUE(host.calls.isEmpty()) << qPrintable(host.calls.join(QLatin1Char(',')));
 
     {
