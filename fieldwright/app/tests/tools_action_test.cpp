@@ -547,6 +547,8 @@ TEST_F(ToolsAction, EditFollowsTheActiveTabKindAndTheMenuOrigin)
     DataView* dv = w->dataView();
     w->on_actionNetworksTab_triggered();
     ASSERT_EQ(dv->tabAt(dv->getActiveTab()), int(DataView::NetworksTab));
+    // Shown tabs were re-inserted at the end: the position is not the kind.
+    ASSERT_NE(dv->getActiveTab(), int(DataView::NetworksTab));
     QList<QString> nets = {QStringLiteral("B02")};
     dv->setSelectedNetworkList(nets);
     QCoreApplication::processEvents();
