@@ -950,8 +950,11 @@ TEST_F(KXAUsbWorker, FollowsTheFixturesNetworksUnderTheirLocks)
     EXPECT_FALSE(lockIsHeld("A01"));
     EXPECT_EQ(peer.core().unitOf(0x0C0000B2)->requests().filter("!A").size(), 1);  // served on A's join
     worker->answerPowerNumbers({1.0f, 2.0f, 10.0f});
-    // The first fixture's estimator step takes the adapter back to A.
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return joins().size() >= 3; }, 60000));
+    // The first fixture's estimator step takes the adapter back to A; the cancel
+    // comes once that join is through (a join cut short is not this test's case).
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] { return joins().size() >= 3 && dialog->lines.filter("Wireless Adapter joined network A01").size() >= 2; },
+        60000));
     worker->cancel();
     ASSERT_TRUE(finish());
     EXPECT_EQ(joins().mid(0, 3), (QStringList{"A01", "B02", "A01"}));
