@@ -22,6 +22,7 @@ public:
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
+    void runRuvela(QWidget* parent, RVModel* model, const QString& path) override;
     bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;

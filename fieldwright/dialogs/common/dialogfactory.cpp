@@ -57,6 +57,7 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
 }
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
+void DialogFactory::runRuvela(QWidget*, RVModel*, const QString&) {}
 bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, WorldScale&, bool&)
 {
     return false;

@@ -101,6 +101,11 @@ public:
     virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                MapGraphicsScene* scene);
 
+    // "Connect to Ruvela" over the open map (path: its file, empty when
+    // untitled), modally; it reports to parent's slots of the same names.
+    // Nothing until that dialog exists.
+    virtual void runRuvela(QWidget* parent, RVModel* model, const QString& path);
+
     // "Ping" for the selected fixtures and sensors, modally; nothing until that dialog exists.
     virtual void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors);
     // "Scan for Active Networks", modally.

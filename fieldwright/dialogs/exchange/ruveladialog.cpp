@@ -260,6 +260,8 @@ QNetworkRequest RuvelaDialog::makeRequest(const QString& path, const char* accep
     if (q >= 0)
         url.setQuery(path.mid(q + 1));
     QNetworkRequest request(url);
+    // A 301 is the server's word on the scheme, read by the login reply; never followed on its own.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // The certificate must name what the user typed, also when it was looked up.
     if (https && target != typed)
         request.setPeerVerifyName(typed);

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <QDir>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -497,6 +500,137 @@ TEST_F(RuvelaDialogTest, DownloadOfAMapReplacesTheOpenMap)
     model.getSiteConfiguration(now);
     EXPECT_EQ(now.facilityName, QStringLiteral("From Server"));
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+
+TEST_F(RuvelaDialogTest, StoredCredentialsServeOnlyTheirHost)
+{
+    // A password an older installation kept in the settings moves into the store.
+    QSettings settings;
+    settings.setValue(QStringLiteral("rv_u"), QStringLiteral("boss@x.test"));
+    settings.setValue(QStringLiteral("rv_u_host"), QStringLiteral("127.0.0.1"));
+    settings.setValue(QStringLiteral("rv_p"), QStringLiteral("old-pw"));
+    open();
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_p")));
+    EXPECT_EQ(store.secrets.value(QStringLiteral("rv_p")), QStringLiteral("old-pw"));
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_EQ(logins(*tls).size(), 1u);
+    EXPECT_EQ(logins(*tls)[0].body, "user_session%5Bemail%5D=boss%40x.test&user_session%5Bpassword%5D=old-pw");
+
+    // Entered for another host: the credentials dialog comes first; cancelled, nothing is sent.
+    QSettings().setValue(QStringLiteral("rv_u_host"), QStringLiteral("10.1.1.1"));
+    tls->clearLog();
+    open();
+    QString title;
+    fwtest::whenModalShows([&](QWidget* w) {
+        title = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Disconnected")));
+    EXPECT_EQ(title, QStringLiteral("Username & Password"));
+    EXPECT_TRUE(tls->requests().empty());
+}
+
+TEST_F(RuvelaDialogTest, MovedPermanentlySwitchesToHttpsOnce)
+{
+    // A host the user let speak plain http, answering 301: https from then on.
+    QSettings().setValue(QStringLiteral("rv_http_hosts"), QStringList{QStringLiteral("127.0.0.1")});
+    storeAdmin(QStringLiteral("boss@x.test"), QStringLiteral("pw"));
+    plain->on("POST", "/user_sessions", BackendReply(301, "", "text/html"));
+    open();
+    ASSERT_TRUE(connectAndWait());
+    EXPECT_EQ(logins(*plain).size(), 1u);
+    EXPECT_EQ(logins(*tls).size(), 1u);
+    EXPECT_EQ(plain->requests().size(), 1u);
+
+    // A 301 on https would loop: the connection fails.
+    tls->clearLog();
+    tls->on("POST", "/user_sessions", BackendReply(301, "", "text/html"));
+    open();
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
+    EXPECT_EQ(logins(*tls).size(), 1u);
+}
+
+TEST_F(RuvelaDialogTest, LoginTimeOutDropsThePendingAction)
+{
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope scope(&clock);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    tls->on("POST", "/user_sessions", [released](const BackendRequest&) {
+        released.wait_for(std::chrono::seconds(10));
+        return loginAs(R"(["admin"])");
+    });
+    tls->on("GET", "/api/v1/map", BackendReply(200, "<KXML/>", "application/xml"));
+    open();
+    press("download_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return logins(*tls).size() == 1; }, 5000));
+    clock.advance(1999);
+    EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+    clock.advance(1);
+    EXPECT_EQ(status(), QStringLiteral("Connection attempt timed out."));
+    auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
+    EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+    // The late reply still connects; the download it was for is not made.
+    release.set_value();
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+    EXPECT_EQ(tls->count("GET", "/api/v1/map"), 0);
+}
+
+TEST_F(RuvelaDialogTest, NotFoundWarnsOncePerConnect)
+{
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope scope(&clock);
+    tls->on("GET", "/api/v1/network", json(404, "{}"));
+    open();
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Error 404 from engine")));
+    ASSERT_EQ(prompts.titles(), QStringList{QStringLiteral("Error 404")});
+    EXPECT_FALSE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+    // A 404 reply does not re-arm the polling; a new Connect warns again.
+    press("connect_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return prompts.asked.size() == 2; }, 5000));
+    EXPECT_EQ(tls->count("GET", "/api/v1/network"), 2);
+}
+
+TEST_F(RuvelaDialogTest, ConflictingSiteConfigurationGoesThroughTheConflictDialog)
+{
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    RVModel server;
+    SiteConfiguration serverConfig;
+    serverConfig.facilityName = QStringLiteral("Server Plant");
+    server.setSiteConfiguration(serverConfig);
+    QString serverMap;
+    ASSERT_EQ(server.getModelAsXMLDocument(serverMap, 13), RVSaveStatus::Success);
+    SiteConfiguration own;
+    own.facilityName = QStringLiteral("Map Plant");
+    model.setSiteConfiguration(own);
+    tls->on("GET", "/api/v1/map", BackendReply(200, serverMap.toStdString(), "application/xml"));
+    std::string uploaded;
+    tls->on("POST", "/api/v1/map", [&](const BackendRequest& r) {
+        uploaded = r.body;
+        return BackendReply(200, "{}", "application/json");
+    });
+    // OK with the dialog's first choice, "Keep Existing Settings": the server's configuration is uploaded.
+    prompts.answers = {QMessageBox::Yes};
+    open();
+    ASSERT_TRUE(connectAndWait());
+    QString shown;
+    fwtest::whenModalShows([&](QWidget* w) {
+        shown = w->metaObject()->className();
+        fwtest::saveScreenshot(w, QStringLiteral("ruveladialog_conflict"));
+        static_cast<QDialog*>(w)->accept();
+    });
+    press("upload_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Map uploaded"), 8000));
+    EXPECT_EQ(shown, QStringLiteral("SiteConfigConflictDialog"));
+    EXPECT_NE(uploaded.find("Server Plant"), std::string::npos);
+    EXPECT_EQ(uploaded.find("Map Plant"), std::string::npos);
+    SiteConfiguration now;
+    model.getSiteConfiguration(now);
+    EXPECT_EQ(now.facilityName, QStringLiteral("Map Plant"));
 }
 
 }  // namespace
