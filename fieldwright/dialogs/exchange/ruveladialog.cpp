@@ -135,6 +135,12 @@ RuvelaDialog::RuvelaDialog(RVModel* model, const QString& mapPath, QWidget* pare
 
 RuvelaDialog::~RuvelaDialog()
 {
+    // Replies still in flight end here, before the members their handlers use.
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+    delete m_network;
     deleteTempUploadFile();
 }
 
@@ -180,8 +186,7 @@ void RuvelaDialog::buildForm()
         m_timeout->addItem(tr(c.text), c.minutes);
     m_resumeButton = button("resumeRuvela_pushButton", tr("Resume Ruvela"));
     row2->addWidget(m_pauseButton);
-    row2->addWidget(m_timeout);
-    row2->addStretch();
+    row2->addWidget(m_timeout, 1);
     row2->addWidget(m_resumeButton);
     layout->addLayout(row2);
     layout->addWidget(line("line"));

@@ -579,6 +579,25 @@ TEST_F(RuvelaDialogTest, LoginTimeOutDropsThePendingAction)
     EXPECT_EQ(tls->count("GET", "/api/v1/map"), 0);
 }
 
+// Closing the dialog with a login in flight ends it without running its handler.
+TEST_F(RuvelaDialogTest, ClosingWithARequestInFlight)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    tls->on("POST", "/user_sessions", [released](const BackendRequest&) {
+        released.wait_for(std::chrono::seconds(10));
+        return loginAs(R"(["admin"])");
+    });
+    open();
+    press("connect_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return logins(*tls).size() == 1; }, 5000));
+    dialog->reject();
+    dialog.reset();
+    release.set_value();
+    EXPECT_EQ(QSettings().value(QStringLiteral("rv_ip_address")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("rv_pause_timeout")).toInt(), 30);
+}
+
 TEST_F(RuvelaDialogTest, NotFoundWarnsOncePerConnect)
 {
     fwtest::OffsetClock clock;
