@@ -93,7 +93,6 @@ public:
     void addRecentItem(const QString& path);
     void deleteAutoSaveFile(QString path);
     static void removeTrailingTwiddles(QString& path);
-    static bool replaceFileQuestion(QWidget* parent, QFileInfo& file);
     bool saveFile(const QString& path);
     // Writes a pending autosave now (it is otherwise written at the end of
     // the event-loop turn that asked for it).
@@ -358,7 +357,7 @@ public slots:
     void slotSensorDeleted(const QUuid uuid);
     void slotPathPointAdded(MapItem* point);
     void slotShortAddressCacheChanged(unsigned long sn, unsigned short address);
-    void slotCharacterizationCreated(FixtureCharacterization* characterization);
+    void slotCharacterizationCreated(FixtureCharacterization* characterization) override;
 
     void slotCheckForUpdates();
     void slotUpdateItemFound(UpdateItem& item);

@@ -1,18 +1,29 @@
 #include "widgetdialogfactory.h"
 
+#include <memory>
+
 #include "addfixturesdialoghandle.h"
+#include "blinkdialog.h"
+#include "broadcastdialogs.h"
+#include "calibrate10vdialog.h"
+#include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
+#include "fixturecharacterization.h"
+#include "kxaconfigurationdialog.h"
 #include "lightdialog.h"
+#include "manualcontroldialog.h"
 #include "mapbackgroundimage.h"
 #include "mapeditordialog.h"
 #include "mapgraphicsscene.h"
 #include "pingdialog.h"
 #include "mapinfodialog.h"
+#include "pmu_remote.h"
 #include "preferencesdialog.h"
 #include "pushwizard.h"
 #include "prompts.h"
+#include "registerdialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
 #include "ruveladialog.h"
@@ -135,6 +146,40 @@ void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* p
     dialog.exec();
 }
 
+void WidgetDialogFactory::runBlink(QWidget* parent, const QList<PMU*>& pmus)
+{
+    BlinkDialog dialog(pmus, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu)
+{
+    BroadcastBlinkDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu)
+{
+    BroadcastWirelessResetDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host)
+{
+    QList<PMU*> list = pmus;
+    // The restores run in the destructor, so the connection outlives exec().
+    auto dialog = std::make_unique<ManualControlDialog>(&list, parent);
+    QObject::connect(dialog.get(), &ManualControlDialog::sigMapChanged, [&host] { host.slotMapChanged(); });
+    dialog->exec();
+}
+
+void WidgetDialogFactory::runReadRegisters(QWidget* parent, const QList<PMU*>& pmus)
+{
+    QList<PMU*> list = pmus;
+    RegisterDialog dialog(&list, parent);
+    dialog.exec();
+}
+
 bool WidgetDialogFactory::runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration,
                                                bool& configurationChanged, WorldScale& worldScale,
                                                bool& worldScaleChanged)
@@ -166,6 +211,32 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     return dialog.exec() == QDialog::Accepted;
 }
 
+void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host)
+{
+    if (!qobject_cast<PMU_Remote*>(pmu))
+        return;
+    Calibrate10vDialog dialog(pmu, parent);
+    QObject::connect(&dialog, &Calibrate10vDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    QObject::connect(&dialog, &Calibrate10vDialog::sigCharacterizationCreated, &dialog,
+                     [&host](FixtureCharacterization* fc) { host.slotCharacterizationCreated(fc); });
+    host.inModalFrame([&dialog] { return dialog.exec(); });
+}
+
+bool WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription,
+                                                           quint32 prodCode,
+                                                           const QList<FixtureCharacterization*>& choices, int& chosen,
+                                                           bool& applyToAll)
+{
+    ChooseFixtureCharacterizationDialog dialog(parent);
+    dialog.setFixtureNameAndSerialNumber(fixtureDescription);
+    dialog.prodCode = prodCode;
+    dialog.setFixtureCharacterizationChoices(choices);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    applyToAll = dialog.getApplyToAll();
+    chosen = dialog.getFixtureCharacterizationChoice();
+    return confirmed;
+}
+
 void WidgetDialogFactory::runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors)
 {
     PingDialog dialog(pmus, sensors, parent);
@@ -189,4 +260,12 @@ void WidgetDialogFactory::runPushWizard(QWidget* parent, RVModel* model, int op,
     wizard.setSelectedPMUList(uuids);
     Prompts::activateWhenShown(&wizard);
     wizard.exec();
+}
+
+void WidgetDialogFactory::runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host)
+{
+    KXAConfigurationDialog dialog(RVModel::Instance(), uuids, parent);
+    QObject::connect(&dialog, &KXAConfigurationDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
 }

@@ -23,10 +23,20 @@ public:
                        MapGraphicsScene* scene) override;
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runRuvela(QWidget* parent, RVModel* model, const QString& path) override;
+    void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;
+    void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;
+    void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;
+    void runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host) override;
+    void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus) override;
     bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
+    void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
+    bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
+                                          const QList<FixtureCharacterization*>& choices, int& chosen,
+                                          bool& applyToAll) override;
     void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
                        DialogHost& host) override;
 };

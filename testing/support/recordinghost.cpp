@@ -37,6 +37,12 @@ void RecordingHost::setModalDialogActive(bool on)
     modal = on;
 }
 
+void RecordingHost::slotCharacterizationCreated(FixtureCharacterization* characterization)
+{
+    calls << QStringLiteral("slotCharacterizationCreated %1").arg(characterization ? characterization->m_name : QString());
+    characterizations.emplace_back(characterization);
+}
+
 int RecordingHost::count(const QString& call) const
 {
     int n = 0;

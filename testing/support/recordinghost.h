@@ -7,7 +7,11 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <memory>
+#include <vector>
+
 #include "dialoghost.h"
+#include "fixturecharacterization.h"
 
 namespace fwtest {
 
@@ -21,6 +25,8 @@ public:
     void slotKXAsAdded(const QList<QUuid>& uuids) override;
     bool isModalDialogActive() const override { return modal; }
     void setModalDialogActive(bool on) override;
+    // Keeps the characterization (owned from then on) and records its name.
+    void slotCharacterizationCreated(FixtureCharacterization* characterization) override;
 
     // How often a call named so was made.
     int count(const QString& call) const;
@@ -31,6 +37,7 @@ public:
     QPointF step {2, 0};
     bool modal = false;
     QList<QList<QUuid>> kxasAdded;
+    std::vector<std::unique_ptr<FixtureCharacterization>> characterizations;
 };
 
 }  // namespace fwtest

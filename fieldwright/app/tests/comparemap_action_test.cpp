@@ -93,7 +93,8 @@ TEST_F(CompareMapAction, RealDialogAppliesToTheOpenMap)
     });
     w->on_actionCompareMap_triggered();
     DialogFactory::install(prompts.get());
-    EXPECT_EQ(rows, 3);
+    // Rows of every compared kind; the network A01 the open map lacks is among them.
+    EXPECT_GE(rows, 3);
     EXPECT_NE(RVModel::Instance()->getRVNetworkByNwid(QStringLiteral("A01")), nullptr);
     EXPECT_TRUE(w->isWindowModified());
     EXPECT_FALSE(w->isBulkChange());

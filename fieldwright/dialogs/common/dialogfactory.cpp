@@ -29,6 +29,16 @@ int DialogFactory::runBifurcation(BifurcationDialog* dialog)
 }
 
 void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, DialogHost&) {}
+void DialogFactory::runCalibrate10v(QWidget*, PMU*, DialogHost&) {}
+
+bool DialogFactory::runChooseFixtureCharacterization(QWidget*, const QString&, quint32,
+                                                     const QList<FixtureCharacterization*>&, int& chosen,
+                                                     bool& applyToAll)
+{
+    chosen = -1;
+    applyToAll = false;
+    return false;
+}
 bool DialogFactory::runTemplateType(QWidget*, int&, int&) { return false; }
 bool DialogFactory::runSelectMany(QWidget*, RVModel*, SelectManyChoice&) { return false; }
 bool DialogFactory::runSpecifyXY(QWidget*, double&, double&) { return false; }
@@ -58,6 +68,11 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runRuvela(QWidget*, RVModel*, const QString&) {}
+void DialogFactory::runBlink(QWidget*, const QList<PMU*>&) {}
+void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
+void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}
+void DialogFactory::runManualControl(QWidget*, const QList<PMU*>&, DialogHost&) {}
+void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&) {}
 bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, WorldScale&, bool&)
 {
     return false;

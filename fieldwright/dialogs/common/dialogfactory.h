@@ -11,7 +11,9 @@
 
 class AddFixturesHandle;
 class BifurcationDialog;
+class FixtureCharacterization;
 class DialogHost;
+class FixtureCharacterization;
 class Group;
 class Keypad;
 class LevKeypad;
@@ -53,6 +55,13 @@ public:
     // The configuration of newly added adapter fixtures, reporting map
     // changes to the host; nothing until that dialog exists.
     virtual void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host);
+    // The 0-10 V characterization chooser for one fixture (its label text and product code,
+    // which picks the entry preselected) over the choices, modally. chosen: the index chosen
+    // (-1 when none was), applyToAll: its "Apply to all"; true when confirmed. Until the
+    // chooser exists it chooses nothing.
+    virtual bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
+                                                  const QList<FixtureCharacterization*>& choices, int& chosen,
+                                                  bool& applyToAll);
     // "Map Info" with the map's last editor; null shows every field as "-".
     virtual void runMapInfo(QWidget* parent, MapEditor* editor) = 0;
     // The preferences; true when accepted (the dialog stored its settings).
@@ -106,6 +115,11 @@ public:
     // Nothing until that dialog exists.
     virtual void runRuvela(QWidget* parent, RVModel* model, const QString& path);
 
+    // "Characterize 0-10v Fixture" for the adapter fixture pmu, modally; the
+    // characterization made reaches the host's slotCharacterizationCreated and
+    // map changes its slotMapChanged. Nothing until that dialog exists.
+    virtual void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host);
+
     // "Ping" for the selected fixtures and sensors, modally; nothing until that dialog exists.
     virtual void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors);
     // "Scan for Active Networks", modally.
@@ -113,6 +127,18 @@ public:
     // "Download Log" for the map's fixture record (null: none or several
     // selected; only the cable road then), modally. Nothing until it exists.
     virtual void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu);
+
+    // "Blink Fixtures" for the selected fixtures (all on one network), modally.
+    virtual void runBlink(QWidget* parent, const QList<PMU*>& pmus);
+    // "Blink Network" and "Broadcast Wireless Reset", starting on the network of
+    // pmu (may be null); the map's encryption setting fills their lists. Modally.
+    virtual void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu);
+    virtual void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu);
+    // "Manual Control" of the first of pmus (map records), modally; a failed
+    // restore at its close reaches the host's slotMapChanged.
+    virtual void runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host);
+    // "Read Fixture Info" of the first of pmus, modally.
+    virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus);
 
     // "Site Configuration" loaded from the two records, modally. When accepted
     // (true) both records hold what the form holds and each flag tells whether

@@ -6,7 +6,10 @@
 #include <QList>
 #include <QUuid>
 
+class FixtureCharacterization;
+class QFileInfo;
 class QPointF;
+class QWidget;
 
 class DialogHost
 {
@@ -27,6 +30,11 @@ public:
     // While set, a request of the system to open a map file is refused.
     virtual bool isModalDialogActive() const = 0;
     virtual void setModalDialogActive(bool on) = 0;
+    // A characterization a dialog made: the map takes it (the host takes the object).
+    virtual void slotCharacterizationCreated(FixtureCharacterization* characterization) = 0;
+
+    // Whether an existing file may be replaced; true when the user chose Replace.
+    static bool replaceFileQuestion(QWidget* parent, QFileInfo& file);
 
     // Runs a dialog in the modal frame: the flag set around it.
     template <typename Run>

@@ -116,6 +116,12 @@ void CompareLines::add(const QString& label, const QString& comparisonValue, con
     m_open << label + QLatin1Char('=') + openValue;
 }
 
+void CompareLines::addText(const QString& comparisonText, const QString& openText)
+{
+    m_comparison << comparisonText;
+    m_open << openText;
+}
+
 CompareMapDialog::CompareMapDialog(const QString& path, RVModel* model, DialogHost& host, QWidget* parent)
     : QDialog(parent), m_path(path), m_model(model), m_cmpModel(std::make_unique<RVModel>())
 {

@@ -32,6 +32,7 @@ class MapBackgroundImage;
 class PMU;
 class QCheckBox;
 class QPushButton;
+class QRectF;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
@@ -44,6 +45,8 @@ class CompareLines
 {
 public:
     void add(const QString& label, const QString& comparisonValue, const QString& openValue);
+    // A line that is no "label=value" pair.
+    void addText(const QString& comparisonText, const QString& openText);
     bool isEmpty() const { return m_comparison.isEmpty(); }
     int count() const { return int(m_comparison.size()); }
     QString comparisonText() const { return m_comparison.join(QLatin1Char('\n')); }
@@ -53,6 +56,13 @@ private:
     QStringList m_comparison;
     QStringList m_open;
 };
+
+// Numbers equal within a relative 1e-12 (absolute when either is zero), and
+// rectangles whose four numbers are so equal.
+namespace comparemap {
+bool fuzzyEqual(double a, double b);
+bool fuzzyEqual(const QRectF& a, const QRectF& b);
+}  // namespace comparemap
 
 class CompareMapDialog : public QDialog
 {

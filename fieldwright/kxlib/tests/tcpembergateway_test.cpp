@@ -277,6 +277,12 @@ TEST_F(TcpLink, FramesAreReassembledAcrossSegments)
     EXPECT_EQ(delivered(), 2);
     peer.sendTcp(one.mid(4));
     ASSERT_TRUE(waitUntil([&] { return delivered() == 3; }));
+    // The line is logged before the frame is handed to the queue.
+    const auto queued = [&] {
+        QMutexLocker locker(&gw->m_queueLock);
+        return gw->m_rxQueue.size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return queued() >= 3; }));
     {
         QMutexLocker locker(&gw->m_queueLock);
         ASSERT_EQ(gw->m_rxQueue.size(), 3);

@@ -98,8 +98,11 @@ QString DaliBus::query(const QList<int>& gears, quint8 opcode)
         case 0xA5:  // QUERY FADE TIME/FADE RATE
             return hex2(c.fadeTime << 4) + QStringLiteral("01");
         case 0xFE:  // the gears' own power query: high byte now, low byte into DTR2
-            c.dtr2 = quint8(c.powerDeciW & 0xFF);
-            return hex2(c.powerDeciW >> 8) + QStringLiteral("01");
+        {
+            const quint16 p = c.power();
+            c.dtr2 = quint8(p & 0xFF);
+            return hex2(p >> 8) + QStringLiteral("01");
+        }
         default:
             return QStringLiteral("0000");
         }

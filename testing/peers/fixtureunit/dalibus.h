@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace fwpeer {
 
 struct DaliChild
@@ -15,6 +17,8 @@ struct DaliChild
     quint8 fadeTime = 0;
     quint16 level = 0;       // output level last set from DTR1:DTR0
     quint16 powerDeciW = 0;  // measured power in 0.1 W
+    // When set, the measured power (0.1 W) follows the output level through it.
+    std::function<quint16(quint16 level)> powerCurve;
     bool answers = true;     // false: a gear that does not answer queries
     // Memory banks 0 to 3, 32 bytes each. Bank 0: GTIN at 3, firmware at 9, serial at 11;
     // bank 2: the dimming curve at offsets 3 to 16; bank 3: the driver's firmware code at 3.
@@ -31,6 +35,8 @@ struct DaliChild
     QList<int> curve() const;
     void setCurve(const QList<int>& curve);
     void setIdentity(quint64 gtin, quint16 firmware, quint32 serial);
+    // Power now measured, in 0.1 W.
+    quint16 power() const { return powerCurve ? powerCurve(level) : powerDeciW; }
 };
 
 class DaliBus

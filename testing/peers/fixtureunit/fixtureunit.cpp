@@ -107,6 +107,21 @@ QStringList FixtureUnit::answerRegister(const QString& head, const QString& valu
     const quint32 reg = head.mid(1).toUInt(nullptr, 16);
     if (!firmwareHasLocked(reg))
         return error(s_badArgument);
+    if (reg == 0x59 && m_ambient) {
+        if (head[0] == QLatin1Char('G')) {
+            if (hasValue)
+                return error(s_badArgument);
+            const quint16 level = m_dali.child(m_ambientChild).level;
+            return {head + QStringLiteral(": ") + hex(m_ambient(level, m_ambientGain) & 0xFFFF, 4)};
+        }
+        bool ok = false;
+        const int gain = int(value.toUInt(&ok, 16));
+        if (!ok || value.size() != 2)
+            return error(s_badArgument);
+        m_ambientGain = gain;
+        m_ambientGainWrites << gain;
+        return {head + QStringLiteral(": ") + value};
+    }
     if (head[0] == QLatin1Char('G') && !hasValue) {
         // Enumeration and power analysis still running.
         if (reg == 0x68 && m_enumerationBusyLeft > 0) {
@@ -525,6 +540,25 @@ void FixtureUnit::setQBatteryRegister(quint8 reg, quint32 value)
 {
     QMutexLocker locker(&m_lock);
     m_qBattery.insert(reg, value);
+}
+
+void FixtureUnit::setAmbientSensor(int child, const AmbientSensor& ambient)
+{
+    QMutexLocker locker(&m_lock);
+    m_ambientChild = child;
+    m_ambient = ambient;
+}
+
+int FixtureUnit::ambientGain() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_ambientGain;
+}
+
+QList<int> FixtureUnit::ambientGainWrites() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_ambientGainWrites;
 }
 
 DaliBus FixtureUnit::dali() const

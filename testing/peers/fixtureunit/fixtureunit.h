@@ -72,6 +72,14 @@ public:
     int addDaliChild(const DaliChild& child = DaliChild());
     DaliChild daliChild(int index) const;
 
+    // Ambient light sensor (register 0x0059): a read gives ambient(output level of the DALI
+    // child, gain index) as four hexadecimal digits; a write of two hexadecimal digits sets
+    // the gain index. Without a sensor the register is a plain one.
+    using AmbientSensor = std::function<quint32(quint16 level, int gain)>;
+    void setAmbientSensor(int child, const AmbientSensor& ambient);
+    int ambientGain() const;
+    // Gain indices written to 0x0059, oldest first.
+    QList<int> ambientGainWrites() const;
     // "!Y" leaves 0x68 at 255 (still enumerating) for the next polls reads of it.
     void setEnumerationBusyPolls(int polls);
     // What "!A" measures (mW), and for how many reads of each of 0x77 to 0x79 it leaves
@@ -159,6 +167,10 @@ private:
     QMap<quint8, BusDevice> m_bus;
     QMap<quint8, quint32> m_qBattery;
     DaliBus m_dali;
+    int m_ambientChild = 0;
+    AmbientSensor m_ambient;
+    int m_ambientGain = 0;
+    QList<int> m_ambientGainWrites;
     SerialNetModule m_radio;
     QList<LogEntry> m_log;
     QStringList m_emberLog;

@@ -319,6 +319,16 @@ EzspCoprocessor::Answer EzspCoprocessor::airAnswer(quint16 frameId, const QByteA
                 break;
             }
             const QString line = QString::fromLatin1(m.payload).trimmed();
+            if (target->script) {
+                const FixtureUnitScript::Plan plan = target->script->planFor(line);
+                if (plan.kind != FixtureUnitScript::Plan::Answer)
+                    break;
+                if (plan.replace) {
+                    for (const QString& reply : plan.lines)
+                        say(*target, reply);
+                    break;
+                }
+            }
             if (target->unit)
                 for (const QString& reply : target->unit->handle(line))
                     say(*target, reply);

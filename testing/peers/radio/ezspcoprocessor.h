@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "fixtureunit.h"
+#include "fixtureunitscript.h"
 
 namespace fwpeer {
 
@@ -50,6 +51,9 @@ public:
         bool silent = false;    // takes commands but never answers them
         quint16 replyFrom = 0;  // answers carry this sender address (0: its own)
         QString radioVersion = QStringLiteral("SerialNet v.1.5.2");
+        // Misbehaviour of the unit's answers to commands sent to it alone
+        // (silence, other lines); the delays of a plan do not apply here.
+        std::shared_ptr<FixtureUnitScript> script;
     };
     // A fixture at the short address; its unit stays shared with the caller.
     FixtureUnit& addFixture(quint32 serialNumber, quint16 shortAddress, qint8 rssi = -45);

@@ -43,7 +43,12 @@ QByteArray readAll(const QString& path)
 class CompareMapTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { open = std::make_unique<RVModel>(); }
+    // An open map always holds the root group (opening and purging make it).
+    void SetUp() override
+    {
+        open = std::make_unique<RVModel>();
+        open->createRootGroup();
+    }
 
     void openMap(const char* name) { ASSERT_EQ(int(open->open(data(name), false)), 0) << name; }
 

@@ -12,8 +12,6 @@
 #include <memory>
 #include <thread>
 
-#include <zlib.h>
-
 #include "discoveryagent.h"
 #include "embergateway.h"
 #include "fakegateway.h"
@@ -24,10 +22,10 @@
 #include "serialthread_ember.h"
 #include "fixturecharacterization.h"
 #include "kxaconfigurationthread.h"
+#include "kxatestcatalogue.h"
 #include "logcapture.h"
 #include "networklocker.h"
 #include "offsetclock.h"
-#include "platformmap.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "testhome.h"
@@ -46,39 +44,6 @@ constexpr quint64 kGtinKxCa = 0x4B5886000101ull;
 constexpr quint64 kGtinEngine = 0x4B5812340001ull;
 constexpr quint64 kGtinUnknown = 0x001122334455ull;
 constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// A fixture catalogue of the two driver families and a GTIN list with one row, loaded once.
-void loadProductData()
-{
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    const QString dir = QString::fromStdString(fwtest::freshDir("catalogue").string());
-    const QByteArray rest = "w=\"Ember\" b=\"0\" m=\"1\" p0=\"1.0\" p1=\"2.0\" p100=\"50.0\" l=\"80\" h=\"90\" d=\"40\" i=\"0\"/>\n";
-    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<fixtures version=\"1\" release=\"1\" checksum=\"0xDEADBEEF\">\n"
-                            "  <f p=\"0x86000101\" t=\"KXA\" n=\"KXA-CA-01\" " + rest +
-                            "  <f p=\"0x12340001\" t=\"KXA\" n=\"PGE-LE-01\" " + rest +
-                            "</fixtures>\n";
-    const unsigned long crc =
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size()));
-    QByteArray sealed = text;
-    sealed.replace("0xDEADBEEF", "0x" + QByteArray::number(qulonglong(crc), 16).rightJustified(8, '0').toUpper());
-    writeFile(dir + "/fixtures.xml", sealed);
-    ASSERT_FALSE(platformmap_load_fixtures_file(dir + "/fixtures.xml"));  // true is failure
-    writeFile(dir + "/gtins.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gtins version=\"1\" release=\"1\">\n"
-                                  "<gtin code_str=\"0A0B0C0D0E0F\" name=\"Listed driver\" power_meter_method=\"3\"/>\n"
-                                  "</gtins>\n");
-    ASSERT_FALSE(platformmap_load_gtins_file(dir + "/gtins.xml"));
-}
 
 // What the dialog sees of one worker, received on the test thread; questions are answered
 // from the queues below.
@@ -139,7 +104,7 @@ struct Site
 {
     Site()
     {
-        loadProductData();
+        loadKxaTestCatalogue();
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gw.setClock(&clock);
@@ -860,7 +825,7 @@ class KXAUsbWorker : public ::testing::Test
 protected:
     void SetUp() override
     {
-        loadProductData();
+        loadKxaTestCatalogue();
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
@@ -993,7 +958,8 @@ TEST_F(KXAUsbWorker, FollowsTheFixturesNetworksUnderTheirLocks)
     EXPECT_EQ(dialog->lines.filter("0C0000B3/USB: Wireless Adapter joined network B02").size(), 1);
     EXPECT_FALSE(lockIsHeld("A01"));
     EXPECT_FALSE(lockIsHeld("B02"));
-    EXPECT_FALSE(peer.core().onNetwork());  // left at the end
+    // Left at the end; the coprocessor on its own thread may take the leave a moment after the report.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer.core().onNetwork(); }, 5000));
 }
 
 // A network nobody answers on: the user refuses its coordination once; the later fixture on

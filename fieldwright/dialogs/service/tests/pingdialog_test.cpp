@@ -232,7 +232,8 @@ TEST_F(PingTest, DoneDuringAReadEndsTheWorker)
     EXPECT_TRUE(d->worker()->isCancelled());
     d.reset();
     EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_FALSE(peer->core().onNetwork());
+    // The coprocessor takes the leave on its own thread.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 5000));
 }
 
 // Opened without a device: the warning, then the chooser on A01, stepped by

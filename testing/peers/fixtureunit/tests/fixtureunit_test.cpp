@@ -189,6 +189,34 @@ TEST(FixtureUnit, DaliBusAnswersFramesAndMemoryBanks)
     EXPECT_EQ(unit.handle("YZZ"), QStringList {"ERROR: 02"});
 }
 
+// A gear's power can follow its output level through a curve, and the
+// adapter's ambient sensor follows one gear's level at the gain written.
+TEST(FixtureUnit, PowerAndAmbientFollowTheLevel)
+{
+    fwpeer::FixtureUnit unit;
+    fwpeer::DaliChild gear;
+    gear.powerCurve = [](quint16 level) { return quint16(20 + level); };
+    unit.addDaliChild();
+    unit.addDaliChild(gear);
+    unit.setAmbientSensor(1, [](quint16 level, int gain) { return quint32(100 + level * 10 + gain); });
+    const QList<std::pair<QString, QString>> exchanges = {
+        {"S0059 02", "S0059: 02"},
+        {"G0059", "G0059: 0066"},  // level 0, gain 2
+        {"YA334", "01"}, {"YC302", "01"}, {"Y03fc00", "01"},  // gear 1 to 0x234
+        {"Y03fe00", "0201"},       // 20 + 0x234 = 0x248: high byte
+        {"Y039d00", "4801"},       // low byte
+        {"Y01fe00", "0001"},       // gear 0 keeps its fixed power
+        {"G0059", "G0059: 166E"},  // 100 + 564 * 10 + 2
+        {"S0059 2", "ERROR: 02"},
+    };
+    for (const auto& [request, reply] : exchanges) {
+        const QString got = unit.handle(request).value(0);
+        EXPECT_TRUE(got == reply || got == request + ": " + reply) << qPrintable(request) << " " << qPrintable(got);
+    }
+    EXPECT_EQ(unit.ambientGainWrites(), QList<int>{2});
+    EXPECT_EQ(unit.ambientGain(), 2);
+}
+
 // Device types by QUERY DEVICE TYPE and QUERY NEXT DEVICE TYPE; enumeration and power
 // analysis that report "still running" for a number of reads.
 TEST(FixtureUnit, DeviceTypesAndRunningAnalyses)

@@ -1,0 +1,528 @@
+#include "calibrate10vdialog.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "calibrate10vthread.h"
+#include "dialoghost.h"
+#include "embergateway.h"
+#include "fixturecharacterization.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "pmu_remote.h"
+#include "prompts.h"
+#include "rvnetwork.h"
+
+namespace {
+
+// A worker asked to stop while it restores the fixture gets this long (real time) to finish.
+constexpr int kCleanupWaitMs = 60 * 1000;
+
+}  // namespace
+
+Calibrate10vDialog::Calibrate10vDialog(PMU* fixture, QWidget* parent)
+    : QDialog(parent), ui(new Form), m_fixture(qobject_cast<PMU_Remote*>(fixture))
+{
+    setupForm();
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
+    QFont small = font();
+    small.setPointSizeF(std::max(1.0, small.pointSizeF() - 2));
+    ui->log_textEdit->setFont(small);
+    ui->time_label->clear();
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->manualControl_widget->hide();
+    ui->levelsProgress_widget->hide();
+    const int children = fixture ? fixture->m_daliChildCount : 0;
+    for (int i = 0; i < children; ++i)
+        ui->child_comboBox->addItem(QString::number(i));
+    connect(ui->cancel1_pushButton, &QPushButton::pressed, this, &Calibrate10vDialog::reject);
+    connect(ui->cancel2_pushButton, &QPushButton::pressed, this, &Calibrate10vDialog::slotCleanupAndReject);
+    QMetaObject::connectSlotsByName(this);
+    m_appNap.suspend();
+}
+
+Calibrate10vDialog::~Calibrate10vDialog()
+{
+    KXDebug(1, Q_FUNC_INFO) << "Calibrate10vDialog::~Calibrate10vDialog()";
+    if (m_joined && m_adapter)
+        m_adapter->leaveNetwork();
+    killThread();
+    m_appNap.resume();
+    delete ui;
+}
+
+void Calibrate10vDialog::setupForm()
+{
+    setObjectName(QStringLiteral("Calibrate10vDialog"));
+    resize(598, 621);
+    setWindowTitle(tr("Characterize 0-10v Fixture"));
+    const auto named = [](QWidget* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    const auto label = [&](QWidget* parent, const char* name, const QString& text) {
+        auto* l = new QLabel(text, parent);
+        named(l, name);
+        l->setWordWrap(true);
+        return l;
+    };
+    const auto button = [&](QWidget* parent, const char* name, const QString& text) {
+        auto* b = new QPushButton(text, parent);
+        named(b, name);
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    auto* top = new QVBoxLayout(this);
+    ui->stackedWidget = new QStackedWidget(this);
+    named(ui->stackedWidget, "stackedWidget");
+    top->addWidget(ui->stackedWidget);
+
+    ui->page_1 = named(new QWidget, "page_1");
+    auto* p1 = new QVBoxLayout(ui->page_1);
+    ui->label = label(ui->page_1, "label", tr("Use this wizard to characterize a KXA-FA or KXA-CA configuration."));
+    ui->label_2 = label(ui->page_1, "label_2",
+                        tr("If a KXA is connected to a KXA-FA or KXA-CA with 0-10v fixtures attached, this procedure "
+                           "is mandatory for characterizing each type of configuration."));
+    ui->label_4 = label(ui->page_1, "label_4", tr("To properly perform this characterization:"));
+    ui->label_5 = label(ui->page_1, "label_5", tr("- All other fixtures in the facility must be OFF."));
+    ui->label_6 = label(ui->page_1, "label_6",
+                        tr("- There should be minimal ambient light in the facility, and the ambient light level "
+                           "should remain static."));
+    ui->label_7 = label(ui->page_1, "label_7",
+                        tr("- The KXA should be positioned so that it is near the fixture being characterized, and "
+                           "its sensor should be aimed at the floor below the fixture."));
+    ui->label_8 = label(ui->page_1, "label_8", tr("- The entire process takes 15-20 minutes"));
+    for (QLabel* l : {ui->label, ui->label_2, ui->label_4, ui->label_5, ui->label_6, ui->label_7, ui->label_8})
+        p1->addWidget(l);
+    auto* childRow = new QHBoxLayout;
+    ui->child_label = label(ui->page_1, "child_label", tr("Which KXA child do you want to characterize?"));
+    ui->child_label->setWordWrap(false);
+    ui->child_comboBox = new QComboBox(ui->page_1);
+    named(ui->child_comboBox, "child_comboBox");
+    ui->child_comboBox->setMaximumWidth(62);
+    childRow->addWidget(ui->child_label);
+    childRow->addWidget(ui->child_comboBox);
+    childRow->addStretch(1);
+    p1->addLayout(childRow);
+    p1->addStretch(1);
+    auto* row1 = new QHBoxLayout;
+    ui->cancel1_pushButton = button(ui->page_1, "cancel1_pushButton", tr("Cancel"));
+    ui->begin_pushButton = button(ui->page_1, "begin_pushButton", tr("Begin"));
+    row1->addStretch(1);
+    row1->addWidget(ui->cancel1_pushButton);
+    row1->addWidget(ui->begin_pushButton);
+    p1->addLayout(row1);
+    ui->stackedWidget->addWidget(ui->page_1);
+
+    ui->page_2 = named(new QWidget, "page_2");
+    auto* p2 = new QVBoxLayout(ui->page_2);
+    ui->log_textEdit = new QTextEdit(ui->page_2);
+    named(ui->log_textEdit, "log_textEdit");
+    ui->log_textEdit->setReadOnly(true);
+    p2->addWidget(ui->log_textEdit, 1);
+
+    ui->levelsProgress_widget = named(new QWidget(ui->page_2), "levelsProgress_widget");
+    auto* progressRow = new QHBoxLayout(ui->levelsProgress_widget);
+    ui->levelsProgress_progressBar = new QProgressBar(ui->levelsProgress_widget);
+    named(ui->levelsProgress_progressBar, "levelsProgress_progressBar");
+    ui->levelsProgress_progressBar->setValue(0);
+    ui->levelsProgress_progressBar->setTextVisible(false);
+    ui->levelsProgress_label = label(ui->levelsProgress_widget, "levelsProgress_label", QStringLiteral("100%"));
+    ui->levelsProgress_label->setWordWrap(false);
+    progressRow->addWidget(ui->levelsProgress_progressBar, 1);
+    progressRow->addWidget(ui->levelsProgress_label);
+    p2->addWidget(ui->levelsProgress_widget);
+
+    ui->manualControl_widget = named(new QWidget(ui->page_2), "manualControl_widget");
+    auto* manual = new QVBoxLayout(ui->manualControl_widget);
+    ui->label_9 = label(ui->manualControl_widget, "label_9",
+                        tr("Click the buttons below until the fixture brightness is as low as possible but light is "
+                           "still visible, then click 'Finished'."));
+    manual->addWidget(ui->label_9);
+    auto* levelRow = new QHBoxLayout;
+    ui->label_1 = label(ui->manualControl_widget, "label_1", tr("Brightness:"));
+    ui->label_1->setWordWrap(false);
+    ui->dimmer_pushButton = button(ui->manualControl_widget, "dimmer_pushButton", QString(QChar(0x2193)));
+    ui->brightness_label = label(ui->manualControl_widget, "brightness_label", QStringLiteral("1"));
+    ui->brightness_label->setWordWrap(false);
+    ui->brightness_label->setMinimumWidth(20);
+    ui->brightness_label->setAlignment(Qt::AlignCenter);
+    ui->brighter_pushButton = button(ui->manualControl_widget, "brighter_pushButton", QString(QChar(0x2191)));
+    ui->finished_pushButton = button(ui->manualControl_widget, "finished_pushButton", tr("Finished"));
+    levelRow->addWidget(ui->label_1);
+    levelRow->addWidget(ui->dimmer_pushButton);
+    levelRow->addWidget(ui->brightness_label);
+    levelRow->addWidget(ui->brighter_pushButton);
+    levelRow->addStretch(1);
+    levelRow->addWidget(ui->finished_pushButton);
+    manual->addLayout(levelRow);
+    p2->addWidget(ui->manualControl_widget);
+
+    auto* bottom = new QHBoxLayout;
+    ui->time_label = label(ui->page_2, "time_label", QString());
+    ui->time_label->setWordWrap(false);
+    ui->cancel2_pushButton = button(ui->page_2, "cancel2_pushButton", tr("Cancel"));
+    ui->stop_pushButton = button(ui->page_2, "stop_pushButton", tr("Stop"));
+    bottom->addWidget(ui->time_label, 1);
+    bottom->addWidget(ui->cancel2_pushButton);
+    bottom->addWidget(ui->stop_pushButton);
+    p2->addLayout(bottom);
+    ui->stackedWidget->addWidget(ui->page_2);
+}
+
+QString Calibrate10vDialog::fileNameFor(const QString& name)
+{
+    QString file = name;
+    for (const QChar c : QStringLiteral("/?<>\\:*|"))
+        file.replace(c, QLatin1Char('_'));
+    return file;
+}
+
+void Calibrate10vDialog::logMessage(const QString& text, int colour)
+{
+    switch (colour) {
+    case 0: ui->log_textEdit->setTextColor(Qt::black); break;
+    case 1: ui->log_textEdit->setTextColor(Qt::red); break;
+    case 2: ui->log_textEdit->setTextColor(QColor(0, 128, 0)); break;
+    default: break;
+    }
+    ui->log_textEdit->append(text);
+    ui->log_textEdit->verticalScrollBar()->setValue(ui->log_textEdit->verticalScrollBar()->maximum());
+    KXDebug(500, Q_FUNC_INFO) << text;
+}
+
+void Calibrate10vDialog::slotLogMessage(const QString& text, bool error)
+{
+    if (error)
+        ui->log_textEdit->setTextColor(Qt::red);
+    ui->log_textEdit->append(text);
+    ui->log_textEdit->setTextColor(Qt::black);
+    ui->log_textEdit->verticalScrollBar()->setValue(ui->log_textEdit->verticalScrollBar()->maximum());
+    KXDebug(600, Q_FUNC_INFO) << text;
+}
+
+void Calibrate10vDialog::on_begin_pushButton_pressed()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+    KXClock::current()->singleShot(100, this, [this] { slotActuallyStart(); });
+}
+
+void Calibrate10vDialog::slotActuallyStart()
+{
+    m_running = true;
+    m_failed = false;
+    logMessage(tr("Beginning calibration"), 0);
+    if (!joinAndConnectWirelessly() || m_rejected)
+        return;
+    if (!m_thread) {
+        m_thread = new Calibrate10vThread(m_fixture, this);
+        Calibrate10vThread* w = m_thread;
+        connect(w, &Calibrate10vThread::sigLogMessage, this, &Calibrate10vDialog::slotLogMessage);
+        connect(w, &Calibrate10vThread::sigFailWithMessage, this, &Calibrate10vDialog::slotFailWithMessage);
+        connect(w, &Calibrate10vThread::sigTimeRemainingMessage, this, &Calibrate10vDialog::slotTimeRemainingMessage);
+        connect(w, &Calibrate10vThread::sigShowFindMinPowerControls, this,
+                &Calibrate10vDialog::slotShowFindMinPowerControls);
+        connect(w, &Calibrate10vThread::sigShowLevelsProgressControls, this,
+                &Calibrate10vDialog::slotShowLevelsProgressControls);
+        connect(w, &Calibrate10vThread::sigUpdateLevelsProgress, this, &Calibrate10vDialog::slotUpdateLevelsProgress);
+        connect(w, &Calibrate10vThread::sigReadyToSaveCharacterization, this,
+                &Calibrate10vDialog::slotReadyToSaveCharacterization);
+        connect(w, &QThread::finished, this, &Calibrate10vDialog::slotCalibrate10vThreadFinished);
+    }
+    m_thread->child = ui->child_comboBox->currentIndex();
+    m_thread->start(QThread::InheritPriority);
+}
+
+bool Calibrate10vDialog::joinAndConnectWirelessly()
+{
+    if (!m_fixture)
+        return false;
+    const QString nwid = m_fixture->m_networkId;
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    m_joined = false;
+    GlobalGateway* gg = GlobalGateway::Instance();
+    if (!gg->getGateway(this, true))
+        return false;
+    m_adapter = gg->holdGateway();
+    if (!m_adapter)
+        return false;
+    const KXResult joined = gg->joinNetwork(panid, chmask, true, true, true, 0, false);
+    if (joined == KXResult::Success) {
+        logMessage(tr("Joined network %1").arg(nwid), 0);
+        m_joined = true;
+    } else if (joined == KXResult::UsbDisconnected) {
+        m_adapter.reset();
+        logMessage(tr("USB Wireless Adapter disconnected"), 1);
+        return false;
+    } else {
+        logMessage(tr("Failed to join network %1").arg(nwid), 1);
+        return false;
+    }
+    m_fixture->setGateway(m_adapter.get());
+    logMessage(tr("Connecting to fixture..."), 0);
+    QString value;
+    const KXResult r = m_fixture->getRegister(0, value);
+    if (r == KXResult::Success) {
+        logMessage(tr("Fixture %1 connected").arg(m_fixture->getEESNStr()), 0);
+        return true;
+    }
+    if (r == KXResult::UsbDisconnected) {
+        logMessage(tr("USB Wireless Adapter disconnected"), 1);
+        m_fixture->setGateway(nullptr);
+        m_adapter.reset();
+        gg->deleteGateway();
+        m_joined = false;
+        return false;
+    }
+    logMessage(tr("Failed to connect to Fixture %1.").arg(m_fixture->getEESNStr()), 1);
+    return false;
+}
+
+void Calibrate10vDialog::slotShowFindMinPowerControls()
+{
+    ui->manualControl_widget->show();
+}
+
+void Calibrate10vDialog::slotShowLevelsProgressControls(bool show)
+{
+    ui->levelsProgress_widget->setVisible(show);
+}
+
+void Calibrate10vDialog::slotUpdateLevelsProgress(int percent)
+{
+    ui->levelsProgress_progressBar->setValue(percent);
+    ui->levelsProgress_label->setText(QStringLiteral("%1%").arg(percent));
+}
+
+void Calibrate10vDialog::slotTimeRemainingMessage(const QString& text)
+{
+    if (text.isEmpty())
+        ui->time_label->clear();
+    else
+        ui->time_label->setText(text);
+}
+
+void Calibrate10vDialog::slotFailWithMessage(const QString& message)
+{
+    m_failed = true;
+    logMessage(message, 1);
+    if (m_thread && m_thread->job.load() == Calibrate10vThread::Done)
+        killThread();
+}
+
+void Calibrate10vDialog::slotCalibrate10vThreadFinished()
+{
+    if (!m_failed) {
+        m_running = false;
+        if (m_thread && m_thread->levelsFound && m_thread->fitFound) {
+            m_done = true;
+            logMessage(tr("Characterization complete"), 2);
+            ui->stop_pushButton->setText(tr("Done"));
+        } else {
+            ui->stop_pushButton->setText(tr("Try Again"));
+        }
+        killThread();
+    } else {
+        killThread();
+        m_running = false;
+        logMessage(tr("Calibration did not complete"), 1);
+        ui->stop_pushButton->setText(tr("Try Again"));
+    }
+    if (m_rejected) {
+        KXDebug(1, Q_FUNC_INFO) << "QDialog::reject()";
+        QDialog::reject();
+    }
+}
+
+void Calibrate10vDialog::stepLevel(int delta)
+{
+    if (!m_thread)
+        return;
+    const int level = m_thread->hardwareLevel.load() + delta;
+    if (level < 0 || level > 100)
+        return;
+    m_thread->hardwareLevel = level;
+    QString reply;
+    if (m_fixture->writeDaliHardwareLevel(quint8(m_thread->child.load() & 0x0F), quint16(level), reply).isSuccess())
+        ui->brightness_label->setText(QString::number(level));
+    else
+        logMessage(tr("Communication error trying to set hardware level to %1: %2. Please try again.").arg(level).arg(reply),
+                   1);
+}
+
+void Calibrate10vDialog::on_brighter_pushButton_pressed()
+{
+    stepLevel(1);
+}
+
+void Calibrate10vDialog::on_dimmer_pushButton_pressed()
+{
+    stepLevel(-1);
+}
+
+void Calibrate10vDialog::on_finished_pushButton_pressed()
+{
+    if (m_thread)
+        m_thread->minPowerFound = true;
+    else
+        KXDebug(1, Q_FUNC_INFO) << "BUG: no thread!";
+    ui->manualControl_widget->hide();
+}
+
+void Calibrate10vDialog::on_stop_pushButton_pressed()
+{
+    if (m_done) {
+        reject();
+        return;
+    }
+    if (!m_running) {
+        // A stopped worker still restoring the fixture ends first.
+        if (m_thread)
+            return;
+        logMessage(QString(), 0);
+        ui->stop_pushButton->setText(tr("Stop"));
+        KXClock::current()->singleShot(100, this, [this] { slotActuallyStart(); });
+        return;
+    }
+    logMessage(tr("User canceled"), 1);
+    m_running = false;
+    m_failed = true;
+    if (m_thread)
+        m_thread->requestStop();
+    ui->stop_pushButton->setText(tr("Try Again"));
+}
+
+void Calibrate10vDialog::reject()
+{
+    m_rejected = true;
+    if (m_thread) {
+        const Calibrate10vThread::JOB job = m_thread->job.load();
+        if (job != Calibrate10vThread::Cleanup && job != Calibrate10vThread::Done) {
+            m_thread->requestStop();
+            slotFailWithMessage(tr("User canceled"));
+            return;  // closes once the worker has restored the fixture
+        }
+    }
+    QDialog::reject();
+}
+
+void Calibrate10vDialog::slotCleanupAndReject()
+{
+    m_rejected = true;
+    if (m_thread) {
+        const Calibrate10vThread::JOB job = m_thread->job.load();
+        if (job != Calibrate10vThread::Cleanup && job != Calibrate10vThread::Done) {
+            m_thread->requestStop();
+            return;
+        }
+    }
+    killThread();
+    reject();
+}
+
+void Calibrate10vDialog::killThread()
+{
+    if (!m_thread)
+        return;
+    Calibrate10vThread* w = m_thread;
+    m_thread = nullptr;
+    w->requestStop();
+    // Cleanup restores the fixture with device commands: let it finish before the stop flag ends them.
+    w->wait(QDeadlineTimer(kCleanupWaitMs));
+    KXWorker::stopAndDelete(w);
+}
+
+void Calibrate10vDialog::slotReadyToSaveCharacterization()
+{
+    KXDebug(500, Q_FUNC_INFO) << "About to save characterization";
+    if (!m_thread)
+        return;
+    TextRequest request;
+    request.title = tr("Characterization Name");
+    request.label = tr("Please enter a name for this fixture characterization:");
+    bool ok = false;
+    const QString name = Prompts::instance().askText(this, request, &ok);
+    if (!ok || name.isEmpty())
+        return;
+
+    const QString folder = FixtureCharacterization::getPathToUserFixtureConfigurations();
+    if (!QDir(folder).exists() && !FixtureCharacterization::createFolderForFixtureCharacterizations()) {
+        Prompts::warning(nullptr, tr("Error"),
+                         tr("Unable to find or create the directory to save the characterization. (%1)").arg(folder));
+        logMessage(tr("Unable to find or create the directory to save the characterization."), 1);
+        logMessage(QStringLiteral("(%1)").arg(folder), 1);
+        return;
+    }
+    const QString fileName = fileNameFor(name);
+    QFileInfo info(QDir(folder).filePath(fileName));
+    if (info.exists() && !DialogHost::replaceFileQuestion(this, info))
+        return;
+
+    QList<int> curve;
+    const QList<QPair<qint32, qint32>> pairs = m_thread->scaledCoefficients;
+    for (const auto& p : pairs)
+        curve << p.first;
+    for (int i = 1; i < pairs.size(); ++i)
+        curve << pairs[i].second;
+    const int minDim = m_thread->minDim;
+
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        logMessage(tr("Failed to open file to write characterization data"), 1);
+        KXDebug(1, Q_FUNC_INFO) << "file error" << int(file.error());
+        return;
+    }
+
+    // The record keeps what the children hold: a failed write leaves its earlier value, so
+    // the fixture shows as needing a sync while the map already wants the new characterization.
+    const qint32 oldMinDim = m_fixture->m_EEDaliMinDim;
+    const QList<int> oldCurve = m_fixture->m_EEDaliDimCurve;
+    if (m_fixture->writeAllDaliChildrenMinDim(minDim, false)) {
+        logMessage(tr("Wrote min dim to all children"), 0);
+    } else {
+        m_fixture->m_EEDaliMinDim = oldMinDim;
+        logMessage(tr("Communication failure (setting min dim.) Please try again."), 1);
+    }
+    if (m_fixture->writeAllDaliChildrenCurve(curve, false)) {
+        logMessage(tr("Wrote characterization data to fixture"), 0);
+    } else {
+        m_fixture->m_EEDaliDimCurve = oldCurve;
+        logMessage(tr("Communication failure (writing characterization data to fixture.) Please try again."), 1);
+    }
+    ui->log_textEdit->setTextColor(Qt::black);
+
+    QDomDocument doc(QStringLiteral("KXFC"));
+    QDomElement root = doc.createElement(QStringLiteral("KXFC"));
+    root.setAttribute(QStringLiteral("version"), 1);
+    root.setAttribute(QStringLiteral("timestamp"),
+                      KXClock::current()->currentDateTime().toUTC().toString(Qt::ISODate) + QStringLiteral("-00:00"));
+    doc.appendChild(root);
+    const QUuid uuid = QUuid::createUuid();
+    FixtureCharacterization::toFileDomElement(doc, root, uuid, name, curve, minDim);
+
+    emit sigCharacterizationCreated(new FixtureCharacterization(uuid, name, curve, minDim));
+    m_fixture->m_fixtureCharacterizationUuid = uuid;
+
+    file.write(doc.toString(1).toUtf8());
+    file.close();
+    emit sigMapChanged();
+    logMessage(tr("Characterization saved as: %1 in file %2").arg(name, fileName), 0);
+    m_thread->characterizationSaved = true;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// "Characterize 0-10v Fixture": the conditions of a characterization and the
+// choice of the adapter's DALI child, then the run: the shared adapter joins
+// the fixture's network, one worker measures, the user picks the lowest
+// visible level, and the fit is named, written to the children, saved as a
+// characterization file and handed to the map.
+
+#include <QDialog>
+
+#include <memory>
+
+#include "appnapsuspender.h"
+
+class Calibrate10vThread;
+class EmberGateway;
+class FixtureCharacterization;
+class PMU;
+class PMU_Remote;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTextEdit;
+class QWidget;
+
+class Calibrate10vDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Calibrate10vDialog(PMU* fixture, QWidget* parent = nullptr);
+    ~Calibrate10vDialog() override;
+
+    // The characterization file's name for a typed name: no path or wildcard characters.
+    static QString fileNameFor(const QString& name);
+
+    struct Form
+    {
+        QStackedWidget* stackedWidget = nullptr;
+        QWidget* page_1 = nullptr;
+        QWidget* page_2 = nullptr;
+        QLabel* label = nullptr;
+        QLabel* label_2 = nullptr;
+        QLabel* label_4 = nullptr;
+        QLabel* label_5 = nullptr;
+        QLabel* label_6 = nullptr;
+        QLabel* label_7 = nullptr;
+        QLabel* label_8 = nullptr;
+        QLabel* child_label = nullptr;
+        QComboBox* child_comboBox = nullptr;
+        QPushButton* cancel1_pushButton = nullptr;
+        QPushButton* begin_pushButton = nullptr;
+        QTextEdit* log_textEdit = nullptr;
+        QWidget* levelsProgress_widget = nullptr;
+        QProgressBar* levelsProgress_progressBar = nullptr;
+        QLabel* levelsProgress_label = nullptr;
+        QWidget* manualControl_widget = nullptr;
+        QLabel* label_9 = nullptr;
+        QLabel* label_1 = nullptr;
+        QPushButton* dimmer_pushButton = nullptr;
+        QLabel* brightness_label = nullptr;
+        QPushButton* brighter_pushButton = nullptr;
+        QPushButton* finished_pushButton = nullptr;
+        QLabel* time_label = nullptr;
+        QPushButton* cancel2_pushButton = nullptr;
+        QPushButton* stop_pushButton = nullptr;
+    };
+    Form* ui;
+
+    // The run's worker, null between runs.
+    Calibrate10vThread* worker() const { return m_thread; }
+    bool isDone() const { return m_done; }
+    bool isRunning() const { return m_running; }
+
+signals:
+    void sigMapChanged();
+    // The receiver takes the object.
+    void sigCharacterizationCreated(FixtureCharacterization* characterization);
+
+public slots:
+    void slotLogMessage(const QString& text, bool error);
+    void slotFailWithMessage(const QString& message);
+    void slotTimeRemainingMessage(const QString& text);
+    void slotShowFindMinPowerControls();
+    void slotShowLevelsProgressControls(bool show);
+    void slotUpdateLevelsProgress(int percent);
+    void slotReadyToSaveCharacterization();
+    void slotCalibrate10vThreadFinished();
+
+    void on_begin_pushButton_pressed();
+    void on_stop_pushButton_pressed();
+    void on_brighter_pushButton_pressed();
+    void on_dimmer_pushButton_pressed();
+    void on_finished_pushButton_pressed();
+
+    void slotActuallyStart();
+    void slotCleanupAndReject();
+    void reject() override;
+    void killThread();
+    // Colour 0 black, 1 red, 2 dark green; other values keep the colour.
+    void logMessage(const QString& text, int colour);
+
+protected:
+    // Joins the shared adapter to the fixture's network and reaches the fixture.
+    virtual bool joinAndConnectWirelessly();
+    PMU_Remote* fixture() const { return m_fixture; }
+    void setJoined(bool on) { m_joined = on; }
+
+private:
+    void setupForm();
+    void stepLevel(int delta);
+
+    PMU_Remote* m_fixture = nullptr;
+    Calibrate10vThread* m_thread = nullptr;
+    std::shared_ptr<EmberGateway> m_adapter;
+    AppNapSuspender m_appNap;
+    bool m_done = false;
+    bool m_failed = false;
+    bool m_rejected = false;
+    bool m_running = false;
+    bool m_joined = false;
+};

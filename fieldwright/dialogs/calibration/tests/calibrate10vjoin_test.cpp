@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <bit>
+#include <memory>
+
+#include "calibrate10vdialog.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "offsetclock.h"
+#include "pmu_remote.h"
+#include "radiocoprocessorpty.h"
+#include "rvnetwork.h"
+#include "scriptedprompts.h"
+#include "serialthread_ember.h"
+#include "workerkit.h"
+
+namespace {
+
+constexpr quint32 kSerial = 0x0C000042;
+constexpr quint16 kShort = 0x1234;
+
+// The dialog's own join, reached without starting a run.
+class JoinDialog : public Calibrate10vDialog
+{
+public:
+    using Calibrate10vDialog::Calibrate10vDialog;
+    bool join() { return joinAndConnectWirelessly(); }
+    QStringList lines(const QColor& colour) const
+    {
+        QStringList out;
+        for (QTextBlock b = ui->log_textEdit->document()->begin(); b.isValid(); b = b.next())
+            if (b.begin() != b.end() && b.begin().fragment().charFormat().foreground().color() == colour)
+                out << b.text();
+        return out;
+    }
+};
+
+// The shared adapter over a simulated coprocessor on a pseudo-terminal.
+class Calibrate10vJoin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clock.setFastPause(true);
+        clock.setStepPerPause(50);
+        gwClock.setFastPause(true);
+        gg->setClock(&clock);
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            if (peer.isOpen() && QFile::exists(peer.slavePath()))
+                ports.append({peer.slavePath(), peer.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            return ports;
+        });
+        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+            g->setClock(&gwClock);
+            g->serialThread()->setClock(&gwClock);
+        });
+        const QString nwid = QStringLiteral("A07");
+        peer.core().addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
+                                quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
+        record.m_networkId = nwid;
+        record.m_EEfwRevDate = 0x02011E000000ull;
+        record.m_isKXA = true;
+        record.setDaliChildCount(1);
+        record.m_daliChildProdCode[0] = 0x86000001ull;
+    }
+    void TearDown() override
+    {
+        record.setGateway(nullptr);
+        gg->deleteGateway();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setUsbGatewaySetup({});
+        gg->setClock(nullptr);
+    }
+
+    fwtest::OffsetClock clock;
+    fwtest::OffsetClock gwClock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    fwpeer::RadioCoprocessorPty peer;
+    ScriptedPrompts prompts;
+    GlobalGateway* gg = GlobalGateway::Instance();
+    PMU_Remote record {kSerial, kShort};
+};
+
+}  // namespace
+
+// Joined and the fixture answers; the dialog going makes the adapter leave.
+TEST_F(Calibrate10vJoin, JoinsConnectsAndLeavesWhenClosed)
+{
+    peer.core().addFixture(kSerial, kShort);
+    {
+        JoinDialog d(&record);
+        ASSERT_TRUE(d.join());
+        EXPECT_EQ(d.lines(Qt::black),
+                  (QStringList {"Joined network A07", "Connecting to fixture...", "Fixture 0C000042 connected"}));
+        EXPECT_TRUE(d.lines(Qt::red).isEmpty());
+        EXPECT_TRUE(peer.core().onNetwork());
+    }
+    EXPECT_FALSE(peer.core().onNetwork());
+}
+
+// A network not on the air, coordination refused.
+TEST_F(Calibrate10vJoin, FailedJoinIsRed)
+{
+    record.m_networkId = QStringLiteral("B03");
+    prompts.answers = {QMessageBox::No};
+    JoinDialog d(&record);
+    EXPECT_FALSE(d.join());
+    EXPECT_EQ(d.lines(Qt::red), QStringList {"Failed to join network B03"});
+    EXPECT_EQ(prompts.titles(), QStringList {"Allow Wireless Coordination"});
+}

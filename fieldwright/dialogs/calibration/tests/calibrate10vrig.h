@@ -1,0 +1,62 @@
+#pragma once
+// An adapter fixture on the fake gateway with one 0-10 V fixture behind DALI
+// child 0: its power follows the output level and the adapter's ambient
+// sensor sees its light. The worker's waits run on a fast test clock.
+
+#include <QMutex>
+#include <QStringList>
+
+#include <functional>
+
+#include "fakegateway.h"
+#include "fixtureunit.h"
+#include "offsetclock.h"
+#include "pmu_remote.h"
+#include "workerkit.h"
+
+namespace fwtest {
+
+struct Calibrate10vRig
+{
+    static constexpr quint32 s_serial = 0x0C000042;
+
+    // The registers the run changes and puts back, with their first values.
+    static QList<std::pair<quint32, QString>> firstRegisters()
+    {
+        return {{0x05, QStringLiteral("FFFF")}, {0x60, QStringLiteral("FF")}, {0x68, QStringLiteral("03")},
+                {0x71, QStringLiteral("0100")}, {0x72, QStringLiteral("0200")}};
+    }
+
+    Calibrate10vRig() : record(s_serial, 1)
+    {
+        clock.setFastPause(true);
+        clock.setStepPerPause(100);
+        unit = &gw.addUnit(s_serial);
+        fwpeer::DaliChild gear;
+        gear.fadeTime = 2;
+        // 2 W to 63.4 W over the output range.
+        gear.powerCurve = [](quint16 level) { return quint16(20 + level * 6 / 10); };
+        unit->addDaliChild(gear);
+        // Dark room; the fixture's light reaches the sensor steeply at the bottom.
+        unit->setAmbientSensor(0, [](quint16 level, int) {
+            return level == 0 ? 100u : quint32(45000 + 6150 * level / 1023);
+        });
+        for (const auto& [reg, value] : firstRegisters())
+            unit->setRegister(reg, value);
+        record.setGateway(&gw);
+        record.m_EEfwRevDate = 0x02011E000000ull;
+        record.m_isKXA = true;
+        record.setDaliChildCount(1);
+        record.m_daliChildProdCode[0] = 0x86000001ull;
+    }
+
+    QString registerValue(quint32 reg) const { return unit->registerValue(reg); }
+
+    OffsetClock clock;
+    CurrentClockScope clockScope {&clock};
+    fwpeer::FakeGateway gw;
+    fwpeer::FixtureUnit* unit = nullptr;
+    PMU_Remote record;
+};
+
+}  // namespace fwtest

@@ -1,0 +1,207 @@
+// The adapter configuration wizard's side of its workers: their log lines,
+// status widgets and fixture results, and the questions they ask the user.
+
+#include "kxaconfigurationdialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include "dialogfactory.h"
+#include "embergateway.h"
+#include "enterpowernumbersdialog.h"
+#include "fixturecharacterization.h"
+#include "globalgateway.h"
+#include "kxaconfigurationthread.h"
+#include "kxdebug.h"
+#include "pmu.h"
+#include "rvmodel.h"
+
+namespace {
+
+constexpr const char* s_fn = "KXAConfigurationDialog";
+
+}  // namespace
+
+void KXAConfigurationDialog::printToLog(QString inStr, bool suppressOutput)
+{
+    if (!suppressOutput)
+        ui->update_log_textEdit->append(inStr);
+    KXDebug(90, s_fn) << inStr;
+    if (!suppressOutput) {
+        QScrollBar* bar = ui->update_log_textEdit->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+}
+
+void KXAConfigurationDialog::printToLogBlack(QString inStr, bool suppressOutput)
+{
+    if (!suppressOutput)
+        ui->update_log_textEdit->setTextColor(Qt::black);
+    printToLog(inStr, suppressOutput);
+}
+
+void KXAConfigurationDialog::printToLogRed(QString inStr, bool suppressOutput)
+{
+    if (suppressOutput) {
+        printToLog(inStr, true);
+        return;
+    }
+    ui->update_log_textEdit->setTextColor(QColor(255, 0, 0));
+    printToLog(inStr, false);
+    ui->update_log_textEdit->setTextColor(Qt::black);
+}
+
+void KXAConfigurationDialog::printToLogGreen(QString inStr, bool suppressOutput)
+{
+    if (suppressOutput) {
+        printToLog(inStr, true);
+        return;
+    }
+    ui->update_log_textEdit->setTextColor(QColor(0, 128, 0));
+    printToLog(inStr, false);
+    ui->update_log_textEdit->setTextColor(Qt::black);
+}
+
+void KXAConfigurationDialog::qLabelSetText(QLabel* label, QString text)
+{
+    if (label)
+        label->setText(text);
+}
+
+void KXAConfigurationDialog::qProgressBarSetMaximum(QProgressBar* progressBar, int maximum)
+{
+    if (!progressBar)
+        return;
+    if (maximum != 0)
+        progressBar->setMaximum(maximum);
+    progressBar->setEnabled(maximum != 0);
+}
+
+void KXAConfigurationDialog::qProgressBarSetValue(QProgressBar* progressBar, int value)
+{
+    if (progressBar)
+        progressBar->setValue(value);
+}
+
+void KXAConfigurationDialog::update_page_updateStatus()
+{
+    ui->update_total_label->setText(tr("%1/%2 complete (%3 failed)").arg(m_succeeded).arg(m_total).arg(m_failed));
+    ui->update_total_progressBar->setValue(m_succeeded + m_failed);
+    QCoreApplication::processEvents();
+}
+
+void KXAConfigurationDialog::slotFixtureSucceeded(PMU* pmu)
+{
+    Q_UNUSED(pmu);
+    emit sigMapChanged();
+    ++m_succeeded;
+    update_page_updateStatus();
+}
+
+void KXAConfigurationDialog::slotFixtureFailed(PMU* pmu)
+{
+    ++m_failed;
+    m_failedPmus << pmu;
+    update_page_updateStatus();
+}
+
+void KXAConfigurationDialog::slotFixtureWrongChildCount(PMU* pmu)
+{
+    m_wrongChildPmus << pmu;
+    update_page_updateStatus();
+}
+
+KXAConfigurationThread* KXAConfigurationDialog::askingWorker() const
+{
+    auto* w = qobject_cast<KXAConfigurationThread*>(sender());
+    return w && m_threads.contains(w) ? w : nullptr;
+}
+
+void KXAConfigurationDialog::slotShowNeedCoordinationDialog(QString nwid)
+{
+    KXAConfigurationThread* w = askingWorker();
+    if (!w)
+        return;
+    const bool yes = GlobalGateway::allowWirelessCoordinationDialog(nwid) == QMessageBox::Yes;
+    w->answerQuestion(yes ? KXAConfigurationThread::s_answerYes : KXAConfigurationThread::s_answerNo);
+}
+
+void KXAConfigurationDialog::slotShowBifurcatedNetworkDialog()
+{
+    KXAConfigurationThread* w = askingWorker();
+    if (!w)
+        return;
+    auto* gateway = dynamic_cast<EmberGateway*>(m_threadGateways.value(m_threads.indexOf(w)));
+    if (!gateway)
+        return;
+    QString choice;
+    if (!GlobalGateway::askForBifurcatedJoin(gateway, this, choice)) {
+        w->answerQuestion(KXAConfigurationThread::s_answerCancel);
+        return;
+    }
+    // "<extended PAN id>,<short PAN id>": the short PAN id is the second field.
+    const QStringList fields = choice.split(QLatin1Char(','));
+    bool ok = false;
+    const quint32 shortPanId = fields.size() > 1 ? fields.at(1).toUInt(&ok, 16) : 0;
+    if (!ok || shortPanId > 0xFFFF) {
+        KXDebug(1, s_fn) << "Bug: Failed to convert BifurcationDialog str to short panid:" << choice;
+        w->answerQuestion(KXAConfigurationThread::s_answerCancel);
+        return;
+    }
+    w->answerQuestion(KXAConfigurationThread::s_answerOk, quint16(shortPanId));
+}
+
+void KXAConfigurationDialog::slotShowFixtureCharacterizationSelectDialog(const QString& fixtureDescription,
+                                                                         const quint32 prodCode)
+{
+    KXAConfigurationThread* w = askingWorker();
+    if (!w)
+        return;
+    for (KXAConfigurationThread* t : std::as_const(m_threads))
+        t->setCharacterizationBusy(true);
+    if (!m_fcForAll || m_fcChoice == -1) {
+        int chosen = -1;
+        bool forAll = false;
+        const bool confirmed = DialogFactory::instance().runChooseFixtureCharacterization(
+            this, fixtureDescription, prodCode, m_fcList, chosen, forAll);
+        // A chooser closed without confirming chooses nothing, for this fixture and the next.
+        m_fcChoice = confirmed ? chosen : -1;
+        m_fcForAll = confirmed && forAll;
+    } else {
+        KXDebug(500, s_fn) << "Chose to apply FC to all, so don't show the dialog";
+    }
+    if (m_fcChoice >= 0 && m_fcChoice < m_fcList.size()) {
+        const FixtureCharacterization* chosen = m_fcList.at(m_fcChoice);
+        w->answerCharacterization(chosen);
+        bool inMap = false;
+        for (const FixtureCharacterization* fc : std::as_const(m_model->m_fixtureCharacterizations))
+            inMap = inMap || *fc == *chosen;
+        if (!inMap) {
+            auto* copy = new FixtureCharacterization();
+            copy->copy(*chosen);
+            m_model->addFixtureCharacterization(copy);
+        }
+    } else {
+        w->answerCharacterization(nullptr);
+    }
+    for (KXAConfigurationThread* t : std::as_const(m_threads))
+        t->setCharacterizationBusy(false);
+}
+
+void KXAConfigurationDialog::slotShowEnterPowerNumbersDialog()
+{
+    KXAConfigurationThread* w = askingWorker();
+    if (!w)
+        return;
+    if (!m_powerNumbersForAll || m_powerNumbers.isEmpty()) {
+        EnterPowerNumbersDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted) {
+            dialog.getPowerNumbers(m_powerNumbers);
+            m_powerNumbersForAll = dialog.getApplyToAll();
+        }
+    }
+    w->answerPowerNumbers(m_powerNumbers);
+}

@@ -1,0 +1,610 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <bit>
+#include <memory>
+#include <vector>
+
+#include "childrun.h"
+#include "bifurcationdialog.h"
+#include "dalibus.h"
+#include "dialogdriver.h"
+#include "ethermodulepeer.h"
+#include "ezspcoprocessor.h"
+#include "fakegateway.h"
+#include "fixturecharacterization.h"
+#include "fixtureunit.h"
+#include "kxatestcatalogue.h"
+#include "kxgn.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "enterpowernumbersdialog.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "kxaconfigurationdialog.h"
+#include "kxaconfigurationthread.h"
+#include "offsetclock.h"
+#include "pmu_remote.h"
+#include "radiocoprocessorpty.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
+#include "scriptedprompts.h"
+#include "serialthread_ember.h"
+#include "testhome.h"
+#include "workerkit.h"
+
+namespace {
+
+constexpr quint64 kFirmware2150 = 2ull << 40 | 1ull << 32 | 50ull << 24;
+constexpr quint64 kGtinKxCa = 0x4B5886000101ull;  // the maker's characterizable driver
+
+// The prompts, and stand-ins of the segment and characterization choosers.
+struct TestPrompts : ScriptedPrompts
+{
+    int runBifurcation(BifurcationDialog* dialog) override
+    {
+        bifurcations << dialog->getNetworkStr();
+        dialog->setNetworkList({segment});
+        dialog->ui->listWidget->setCurrentRow(0);
+        return QDialog::Accepted;
+    }
+    bool runChooseFixtureCharacterization(QWidget*, const QString& text, quint32, const QList<FixtureCharacterization*>& choices,
+                                          int& chosen, bool& applyToAll) override
+    {
+        characterizationTexts << text;
+        offered = int(choices.size());
+        chosen = choices.isEmpty() ? -1 : 0;
+        applyToAll = false;
+        return confirmCharacterization;
+    }
+    QString segment = QStringLiteral("0123456789abcdef,1a2b");
+    QStringList bifurcations, characterizationTexts;
+    int offered = 0;
+    bool confirmCharacterization = true;
+};
+
+// A map of networks, zones and fixtures; the shared USB adapter over a simulated radio
+// coprocessor serves every network without a gateway.
+class KXAConfigurationDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadKxaTestCatalogue();
+        clock.setFastPause(true);
+        clock.setStepPerPause(50);
+        gwClock.setFastPause(true);
+        gg->setClock(&clock);
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            if (usbPlugged && peer.isOpen() && QFile::exists(peer.slavePath()))
+                ports.append({peer.slavePath(), peer.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            return ports;
+        });
+        DiscoveryAgent::setUsbGatewaySetup([](Gateway_USB_Ember* g) {
+            g->m_deviceCommandTimeout = 500;
+            g->m_textCommandTimeout = 500;
+        });
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        gg->deleteGateway();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DiscoveryAgent::setPortLister({});
+        DiscoveryAgent::setUsbGatewaySetup({});
+        gg->setClock(nullptr);
+        qDeleteAll(model.m_pmus);
+        model.m_pmus.clear();
+    }
+    RVZone* zone(const QString& nwid, const QString& name)
+    {
+        if (!model.getRVNetworkByNwid(nwid)) {
+            auto* n = new RVNetwork();
+            RVNetwork::groupAndFreqFromNwid(nwid, &n->m_groupNumber, &n->m_freqIndex, &n->m_encrypted);
+            model.m_networks.append(n);
+            peer.core().addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
+                                    quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
+        }
+        RVZone* z = model.createNewZone();
+        z->m_networkId = nwid;
+        z->m_name = name;
+        return z;
+    }
+    // A fixed-power adapter (it asks for power numbers) on the coprocessor unless offAir.
+    PMU_Remote* fixture(RVZone* z, quint32 sn, const QString& name, bool offAir = false)
+    {
+        if (!offAir)
+            peer.core().addFixture(sn, quint16(sn & 0xFFFF)).setPowerAnalysisResult(10, 20, 30);
+        auto* p = new PMU_Remote(sn, quint16(sn & 0xFFFF));
+        p->m_EEsn = sn;
+        p->m_EEfwRevDate = kFirmware2150;
+        p->m_isDaliKind15 = true;
+        p->m_zoneId = z ? z->m_zoneId : 0x7777;
+        p->m_networkId = z ? z->m_networkId : QString();
+        p->m_mapName = name;
+        model.m_pmus.append(p);
+        return p;
+    }
+    // A plain adapter with two of the maker's characterizable drivers behind it.
+    PMU_Remote* characterizable(RVZone* z, quint32 sn, quint8 expectedChildren)
+    {
+        PMU_Remote* p = fixture(z, sn, QStringLiteral("KXA %1").arg(sn, 0, 16));
+        p->m_isDaliKind15 = false;
+        p->m_isKXA = true;
+        p->m_expectedDaliChildCount = expectedChildren;
+        fwpeer::DaliBus bus;
+        for (int i = 0; i < 2; ++i) {
+            fwpeer::DaliChild c;
+            c.setIdentity(kGtinKxCa, 0x0102, 0x50000000u + quint32(i));
+            bus.addChild(c);
+        }
+        peer.core().unitOf(sn)->setDali(bus);
+        return p;
+    }
+    // The short PAN ids the coprocessor was told to join, in order.
+    QList<quint16> joinedPans() const
+    {
+        QList<quint16> out;
+        for (const QByteArray& frame : peer.core().requests()) {
+            if (fwpeer::EzspCoprocessor::frameIdOf(frame) != 0x1F)
+                continue;
+            const QByteArray p = fwpeer::EzspCoprocessor::parametersOf(frame);
+            if (p.size() > 10)
+                out << quint16(quint8(p[9]) | quint8(p[10]) << 8);
+        }
+        return out;
+    }
+    KXAConfigurationDialog& open(const QList<QUuid>& uuids = {})
+    {
+        dialog = std::make_unique<KXAConfigurationDialog>(&model, uuids);
+        dialog->show();
+        return *dialog;
+    }
+    QString log() const { return dialog->ui->update_log_textEdit->toPlainText(); }
+    // Power questions answered by a person typing the numbers, with "Apply to all" as given.
+    void answerPowerNumbersOnce(const QStringList& numbers, bool applyToAll)
+    {
+        fwtest::whenModalShows([numbers, applyToAll, this](QWidget* w) {
+            ++powerDialogs;
+            fwtest::DialogDriver d(w);
+            d.type("powerAt0_lineEdit", numbers.value(0));
+            d.type("powerAt1_lineEdit", numbers.value(1));
+            d.type("powerAt100_lineEdit", numbers.value(2));
+            d.setChecked("applyToAll_checkBox", applyToAll);
+            static_cast<QDialog*>(w)->accept();
+        });
+    }
+    bool runToEnd(int ms = 120000)
+    {
+        return fwtest::pumpUntil([this] { return dialog->isFinished(); }, ms);
+    }
+
+    fwtest::OffsetClock clock;
+    fwtest::OffsetClock gwClock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    TestPrompts prompts;
+    fwpeer::RadioCoprocessorPty peer;
+    GlobalGateway* gg = GlobalGateway::Instance();
+    bool usbPlugged = true;
+    int powerDialogs = 0;
+    RVModel model;
+    std::unique_ptr<KXAConfigurationDialog> dialog;
+};
+
+}  // namespace
+
+// The table lists zoned, non-sensor-only adapter fixtures; the zone choice takes every fixture
+// of the zone; sorting by any column keeps each row one fixture's name, serial and zone.
+TEST_F(KXAConfigurationDialogTest, ChoosePageListsAdaptersAndZoneTakesAll)
+{
+    RVZone* za = zone("A01", "Zone b");
+    RVZone* zb = zone("B02", "Zone a");
+    fixture(za, 0x0C000003, "Charlie");
+    fixture(zb, 0x0C000001, "Alpha");
+    fixture(za, 0x0C000002, "Bravo");
+    PMU_Remote* plain = fixture(za, 0x0C000004, "Plain");
+    plain->m_isDaliKind15 = false;  // not an adapter
+    fixture(nullptr, 0x0C000005, "Unzoned");
+    PMU_Remote* sensor = fixture(za, 0x0C000006, "Sensor");
+    sensor->m_flags |= 0x200;  // sensor-only
+
+    KXAConfigurationDialog& d = open();
+    fwtest::DialogDriver drive(&d);
+    EXPECT_EQ(d.windowTitle(), "Configure Lighting Sensors");
+    EXPECT_EQ(drive.text("header_text_label"), "Choose Fixtures");
+    auto* table = drive.find<QTableWidget>("choose_light_tableWidget");
+    const QMap<QString, QPair<QString, QString>> expected {{"Alpha", {"0C000001", "Zone a"}},
+                                                           {"Bravo", {"0C000002", "Zone b"}},
+                                                           {"Charlie", {"0C000003", "Zone b"}}};
+    for (int column = 0; column < 3; ++column) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            table->sortItems(column, order);
+            ASSERT_EQ(table->rowCount(), 3);
+            QStringList names;
+            for (int r = 0; r < 3; ++r) {
+                const QString name = table->item(r, 0)->text();
+                names << name;
+                ASSERT_TRUE(expected.contains(name)) << name.toStdString();
+                EXPECT_EQ(table->item(r, 1)->text(), expected[name].first) << column;
+                EXPECT_EQ(table->item(r, 2)->text(), expected[name].second) << column;
+            }
+            EXPECT_EQ(names.size(), 3);
+        }
+    }
+    auto* zones = drive.find<QComboBox>("choose_zone_comboBox");
+    EXPECT_EQ(zones->itemText(0), "Zone a");
+    EXPECT_EQ(zones->itemText(1), "Zone b");
+    EXPECT_EQ(drive.find<QComboBox>("choose_network_comboBox")->count(), 2);
+
+    // Rows selected by hand are the targets; the zone choice counts every fixture of the zone.
+    table->selectRow(0);
+    EXPECT_EQ(drive.text("choose_summary_label"), "1 Fixtures selected");
+    ASSERT_TRUE(drive.setChecked("choose_zone_radioButton", true));
+    zones->setCurrentIndex(1);
+    d.on_choose_zone_comboBox_activated(1);
+    EXPECT_EQ(drive.text("choose_summary_label"), "4 Fixtures selected");  // Charlie, Bravo, Plain, Sensor
+    EXPECT_TRUE(drive.isEnabled("choose_next_pushButton"));
+    drive.screenshot(QStringLiteral("kxaconfiguration_choose"));
+}
+
+TEST_F(KXAConfigurationDialogTest, MapWithoutAdaptersSelectsNothing)
+{
+    PMU_Remote* plain = fixture(zone("A01", "Zone"), 0x0C000004, "Plain");
+    plain->m_isDaliKind15 = false;
+    KXAConfigurationDialog& d = open({plain->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    EXPECT_EQ(drive.find<QTableWidget>("choose_light_tableWidget")->rowCount(), 0);
+    EXPECT_EQ(drive.text("choose_summary_label"), "0 Fixtures selected");
+    EXPECT_FALSE(drive.isEnabled("choose_next_pushButton"));
+}
+
+// The check box is kept in the settings when the dialog is closed on the choose page.
+TEST_F(KXAConfigurationDialogTest, UsbOnlyChoiceIsKept)
+{
+    fixture(zone("A01", "Zone"), 0x0C000001, "Alpha");
+    {
+        KXAConfigurationDialog& d = open();
+        fwtest::DialogDriver drive(&d);
+        EXPECT_FALSE(drive.find<QCheckBox>("telegesisOnly_checkBox")->isChecked());
+        ASSERT_TRUE(drive.setChecked("telegesisOnly_checkBox", true));
+        ASSERT_TRUE(drive.click("choose_cancel_pushButton"));
+        dialog.reset();
+    }
+    const QString path = QSettings().fileName();
+    EXPECT_TRUE(path.startsWith(QString::fromStdString(fwtest::testHome().string()))) << path.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_TRUE(file.readAll().contains("useTelegesisOnly=true"));
+    QSettings().remove(QStringLiteral("useTelegesisOnly"));
+}
+
+// A USB-only run of four fixtures, one of which never answers: three complete, the failed one
+// is offered for Retry and the retry runs only it; "Apply to all" answers every later
+// power-numbers question without a dialog.
+TEST_F(KXAConfigurationDialogTest, UsbRunCountsFailuresAndRetriesOnlyThem)
+{
+    RVZone* z = zone("A01", "Zone");
+    QList<PMU*> all;
+    for (quint32 sn : {0x0C0000B1u, 0x0C0000B2u, 0x0C0000B3u})
+        all << fixture(z, sn, QStringLiteral("F%1").arg(sn, 0, 16));
+    PMU* silent = fixture(z, 0x0C0000B4, "Silent", true);
+    KXAConfigurationDialog& d = open();
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.setChecked("choose_zone_radioButton", true));
+    ASSERT_EQ(d.targets().size(), 4);
+    answerPowerNumbersOnce({"1", "2", "10"}, true);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(drive.text("header_text_label"), "Configuring Lighting Sensors");
+    EXPECT_EQ(drive.text("update_total_label"), "3/4 complete (1 failed)") << log().toStdString();
+    EXPECT_EQ(d.failedFixtures(), QList<PMU*>{silent});
+    EXPECT_EQ(powerDialogs, 1);
+    EXPECT_TRUE(drive.isEnabled("update_retry_pushButton"));
+    EXPECT_FALSE(drive.isEnabled("update_cancel_pushButton"));
+    EXPECT_TRUE(log().contains("Click Retry for failed fixtures or Done to exit."));
+    drive.screenshot(QStringLiteral("kxaconfiguration_run"));
+
+    const int requestsBefore = int(peer.core().unitOf(0x0C0000B1)->requests().size());
+    ASSERT_TRUE(drive.click("update_retry_pushButton"));
+    ASSERT_EQ(d.workers().size(), 1);
+    EXPECT_EQ(d.workers().first()->remaining(), QList<PMU*>{silent});
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(drive.text("update_total_label"), "0/1 complete (1 failed)");
+    EXPECT_EQ(int(peer.core().unitOf(0x0C0000B1)->requests().size()), requestsBefore);
+    EXPECT_EQ(powerDialogs, 1);
+}
+
+// Cancel while the worker waits on a fixture's enumeration ends the run as cancelled.
+TEST_F(KXAConfigurationDialogTest, CancelWhileWorking)
+{
+    RVZone* z = zone("A01", "Zone");
+    PMU_Remote* p = fixture(z, 0x0C0000C1, "Busy");
+    p->m_isDaliKind15 = false;
+    p->m_isKXA = true;
+    peer.core().unitOf(0x0C0000C1)->setEnumerationBusyPolls(100000);
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_EQ(d.targets().size(), 1);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return log().contains("Begin Enumeration"); }, 60000)) << log().toStdString();
+    ASSERT_TRUE(drive.click("update_cancel_pushButton"));
+    ASSERT_TRUE(runToEnd(60000)) << log().toStdString();
+    EXPECT_TRUE(log().contains("Canceled by user"));
+    EXPECT_TRUE(log().contains("KXA Configuration Canceled"));
+}
+
+// Without a USB adapter the fixtures that need it are reported failed, so Retry offers them.
+TEST_F(KXAConfigurationDialogTest, NoAdapterFailsItsFixtures)
+{
+    usbPlugged = false;
+    PMU* p = fixture(zone("A01", "Zone"), 0x0C0000D1, "Alone");
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd(10000));
+    EXPECT_TRUE(log().contains("No USB Wireless Adapter found"));
+    EXPECT_TRUE(log().contains("KXA Configuration Canceled"));
+    EXPECT_EQ(drive.text("update_total_label"), "0/1 complete (1 failed)");
+    EXPECT_EQ(d.failedFixtures(), QList<PMU*>{p});
+    EXPECT_TRUE(drive.isEnabled("update_retry_pushButton"));
+}
+
+// The characterization chooser confirmed gives the worker the map's characterization; closed
+// without confirming, none. The unexpected child count is then put to the user: Yes writes the
+// found count into the saved map, No leaves the expected one.
+TEST_F(KXAConfigurationDialogTest, CharacterizationAndUnexpectedChildren)
+{
+    const struct { bool confirm; QMessageBox::StandardButton answer; const char* saved; } cases[] = {
+        {true, QMessageBox::Yes, "02"}, {false, QMessageBox::No, "01"}};
+    quint32 sn = 0x0C0000E1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        auto* warm = new FixtureCharacterization(QUuid::createUuid(), QStringLiteral("Warm %1").arg(sn),
+                                                 QList<int> {1, 2, 3, 4, 5, 6, 7, 8, 9}, 12);
+        model.m_fixtureCharacterizations.prepend(warm);
+        PMU_Remote* p = characterizable(zone(QStringLiteral("A01"), QStringLiteral("Zone %1").arg(sn)), sn, 1);
+        prompts.confirmCharacterization = c.confirm;
+        prompts.answers = {c.answer};
+        prompts.asked.clear();
+        prompts.characterizationTexts.clear();
+        KXAConfigurationDialog& d = open({p->m_uuid});
+        fwtest::DialogDriver drive(&d);
+        ASSERT_EQ(d.targets(), QList<PMU*>{p});
+        ASSERT_TRUE(drive.click("choose_next_pushButton"));
+        ASSERT_TRUE(runToEnd()) << log().toStdString();
+        EXPECT_EQ(prompts.characterizationTexts.size(), 1);
+        EXPECT_EQ(p->m_fixtureCharacterizationUuid, c.confirm ? warm->m_uuid : QUuid());
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_EQ(prompts.asked.first().title, "Unexpected Children");
+        EXPECT_TRUE(log().contains("1 fixture had an unexpected number of children.")) << log().toStdString();
+        EXPECT_EQ(log().contains("1 fixture had its child count updated."), c.answer == QMessageBox::Yes);
+
+        const QString path = QString::fromStdString(fwtest::freshDir("map").string()) + "/site.kxm";
+        model.save(path);
+        QProcess xmllint;
+        xmllint.start(QStringLiteral("xmllint"),
+                      {QStringLiteral("--xpath"),
+                       QStringLiteral("string(//PMU[@sn='%1']/@expected_dali_child_ct)").arg(p->getEESNStr()),
+                       path});
+        ASSERT_TRUE(xmllint.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(xmllint.readAllStandardOutput()).trimmed(), c.saved);
+        dialog.reset();
+        ++sn;
+    }
+}
+
+// The segment chosen is "<extended PAN id>,<short PAN id>": the worker joins the second field.
+TEST_F(KXAConfigurationDialogTest, BifurcatedNetworkJoinsTheChosenShortPan)
+{
+    RVZone* z = zone("A01", "Zone");
+    peer.core().addNetwork({RVNetwork::panidFromNwid("A01"), 0x1A2B,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid("A01"))), -50});
+    PMU* p = characterizable(z, 0x0C0000F1, 2);
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(prompts.bifurcations.size(), 1);
+    ASSERT_FALSE(joinedPans().isEmpty());
+    EXPECT_EQ(joinedPans().last(), 0x1A2B);
+    EXPECT_TRUE(log().contains("Wireless Adapter joined bifurcated network A01 (1a2b)")) << log().toStdString();
+    EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
+}
+
+// Gateway modules on 127.0.0.1: the map's gateways of the networks, made as fake gateways
+// carrying their fixtures' units when the dialog connects them.
+class KXAConfigurationGatewayTest : public KXAConfigurationDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        KXAConfigurationDialogTest::SetUp();
+        KXGN::setPortForTests(module.udpPort());
+        DiscoveryAgent::setInterfaceLister([] {
+            return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"),
+                                              QStringLiteral("00:11:22:33:44:55"), QHostAddress(QStringLiteral("127.0.0.2")),
+                                              QHostAddress(QStringLiteral("127.0.0.1"))}};
+        });
+        DiscoveryAgent::setGatewayMaker([this](const QHostAddress&, quint32 sn, bool&) -> Gateway* {
+            if (!answering.contains(sn))
+                return nullptr;
+            auto* gw = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, answering.value(sn));
+            gw->setClock(&clock);
+            for (PMU* p : std::as_const(model.m_pmus)) {
+                if (p->m_networkId != answering.value(sn))
+                    continue;
+                fwpeer::FixtureUnit& unit = gw->addUnit(quint32(p->m_EEsn));
+                unit.setDali(peer.core().unitOf(quint32(p->m_EEsn))->dali());
+                unit.setPowerAnalysisResult(1000, 2000, 40000);
+            }
+            ++made;
+            return gw;
+        });
+    }
+    void TearDown() override
+    {
+        KXAConfigurationDialogTest::TearDown();
+        DiscoveryAgent::setInterfaceLister({});
+        DiscoveryAgent::setGatewayMaker({});
+        KXGN::setPortForTests(KXGN::s_port);
+    }
+    // A network served by a map gateway (fixed address or DHCP) at the module's address.
+    RVZone* gatewayZone(const QString& nwid, quint32 sn, bool fixedAddress)
+    {
+        RVZone* z = zone(nwid, QStringLiteral("Zone ") + nwid);
+        auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, nwid);
+        record->m_sn = sn;
+        record->m_address = fwpeer::EtherModulePeer::address();
+        record->m_dhcp = !fixedAddress;
+        model.m_gateways.append(record);
+        model.getRVNetworkByNwid(nwid)->m_gatewayUuid = record->m_uuid;
+        answering.insert(sn, nwid);
+        return z;
+    }
+
+    fwpeer::EtherModulePeer module;
+    QMap<quint32, QString> answering;
+    int made = 0;
+};
+
+// Every target's gateway has a fixed address: it is connected without a discovery datagram.
+TEST_F(KXAConfigurationGatewayTest, StaticGatewaysAreConnectedWithoutDiscovery)
+{
+    RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
+    PMU* p = characterizable(z, 0x0C000A01, 2);
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.workers().isEmpty(); }, 10000)) << log().toStdString();
+    EXPECT_EQ(d.workers().first()->name(), "A01");
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_TRUE(log().contains("Ethernet Gateway 00abcdef at 127.0.0.1 on A01")) << log().toStdString();
+    EXPECT_TRUE(log().contains("Phase 1/4: Discovered Static Gateways: 1")) << log().toStdString();
+    EXPECT_TRUE(module.udpRequests().isEmpty());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
+}
+
+// A DHCP gateway is found by discovery and gets its network's fixtures; a network without a
+// map gateway goes to the USB worker, which is the last. With "Use USB Wireless Adaptor Only"
+// nothing is discovered and the one "USB" worker takes every target.
+TEST_F(KXAConfigurationGatewayTest, DiscoveredGatewayAndTheUsbWorker)
+{
+    module.setSerialNumber(0x00A1A1A1);
+    PMU* a = characterizable(gatewayZone("A01", 0x00A1A1A1, false), 0x0C000B01, 2);
+    PMU* b = characterizable(zone("B02", "Zone B02"), 0x0C000B02, 2);
+    for (bool usbOnly : {true, false}) {
+        SCOPED_TRACE(usbOnly);
+        KXAConfigurationDialog& d = open();
+        fwtest::DialogDriver drive(&d);
+        ASSERT_TRUE(drive.setChecked("choose_network_radioButton", true));
+        ASSERT_TRUE(drive.setChecked("telegesisOnly_checkBox", usbOnly));
+        d.ui->choose_light_tableWidget->selectAll();
+        ASSERT_TRUE(drive.setChecked("choose_light_radioButton", true));
+        ASSERT_EQ(d.targets().size(), 2);
+        ASSERT_TRUE(drive.click("choose_next_pushButton"));
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !d.workers().isEmpty(); }, 100, 30000))
+            << log().toStdString();
+        QStringList names;
+        QList<QList<PMU*>> lists;
+        for (KXAConfigurationThread* w : d.workers()) {
+            names << w->name();
+            lists << w->remaining();
+        }
+        if (usbOnly) {
+            EXPECT_EQ(names, QStringList{"USB"});
+            EXPECT_EQ(lists.value(0).size(), 2);
+            EXPECT_TRUE(module.udpRequests().isEmpty());
+        } else {
+            EXPECT_EQ(names, (QStringList{"A01", "USB"}));
+            EXPECT_EQ(lists.value(0), QList<PMU*>{a});
+            EXPECT_EQ(lists.value(1), QList<PMU*>{b});
+            EXPECT_FALSE(module.udpRequests().isEmpty());
+            EXPECT_TRUE(log().contains("Ethernet Gateway 00a1a1a1 at 127.0.0.1 on A01")) << log().toStdString();
+        }
+        ASSERT_TRUE(runToEnd()) << log().toStdString();
+        EXPECT_EQ(drive.text("update_total_label"), "2/2 complete (0 failed)") << log().toStdString();
+        dialog.reset();
+    }
+}
+
+// Cancel while the gateways are being discovered closes the dialog; no worker was made.
+TEST_F(KXAConfigurationGatewayTest, CancelWhileDiscoveringCloses)
+{
+    module.setSerialNumber(0x00B0B0B0);  // answers, but is not the gateway the map expects
+    PMU* p = characterizable(gatewayZone("A01", 0x00A1A1A1, false), 0x0C000C01, 2);
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    fwtest::moveClock(clock, 2500);
+    EXPECT_EQ(drive.text("update_total_label"), "Discovering Gateways [1 remaining]");
+    EXPECT_GE(module.udpRequests().size(), 2);
+    ASSERT_TRUE(drive.click("update_cancel_pushButton"));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_TRUE(d.workers().isEmpty());
+    EXPECT_EQ(made, 0);
+}
+
+TEST(EnterPowerNumbersDialog, ZeroErrorAndTheLocalesSeparator)
+{
+    EnterPowerNumbersDialog d;
+    fwtest::DialogDriver drive(&d);
+    QList<float> numbers {1.0f};
+    d.getPowerNumbers(numbers);
+    EXPECT_TRUE(numbers.isEmpty());  // OK on empty fields
+    const struct { const char* text; bool buttons; bool error; } cases[] = {
+        {"0", true, true}, {"2.5", true, false}, {"abc", false, false}, {"", false, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(drive.type("powerAt1_lineEdit", QString::fromLatin1(c.text)));
+        EXPECT_EQ(drive.find<QWidget>("buttonBox")->isEnabled(), c.buttons) << c.text;
+        EXPECT_EQ(!drive.find<QLabel>("error_label")->isHidden(), c.error) << c.text;
+    }
+    EXPECT_EQ(drive.text("error_label"), "Error: 0 is not a valid entry.");
+
+}
+
+// The system locale's separator: under a decimal comma "1,5" is 1.5 and a point is no number.
+TEST(EnterPowerNumbersDialog, ReadsTheSystemLocalesDecimalComma)
+{
+    if (!fwtest::inRerun()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        const fwtest::ChildRun r = fwtest::rerunCurrentTest(env);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains("[  PASSED  ] 1 test")) << r.output.toStdString();
+        return;
+    }
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    EnterPowerNumbersDialog d;
+    fwtest::DialogDriver drive(&d);
+    const struct { const char* a; const char* b; const char* c; QList<float> numbers; } cases[] = {
+        {"0,5", "1,5", "12,25", {0.5f, 1.5f, 12.25f}}, {"0,5", "1.5x", "12", {}}};
+    for (const auto& c : cases) {
+        drive.type("powerAt0_lineEdit", QString::fromLatin1(c.a));
+        drive.type("powerAt1_lineEdit", QString::fromLatin1(c.b));
+        drive.type("powerAt100_lineEdit", QString::fromLatin1(c.c));
+        QList<float> numbers;
+        d.getPowerNumbers(numbers);
+        EXPECT_EQ(std::vector<float>(numbers.begin(), numbers.end()),
+                  std::vector<float>(c.numbers.begin(), c.numbers.end()))
+            << c.b;
+    }
+}

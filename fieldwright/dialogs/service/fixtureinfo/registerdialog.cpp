@@ -1,0 +1,353 @@
+#include "registerdialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "adapterjoin.h"
+#include "dialogpatterns.h"
+#include "embergateway.h"
+#include "fixtureregisters.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "pmu_remote.h"
+#include "tabletext.h"
+
+namespace {
+
+enum Row {
+    SerialRow,
+    TempRow,
+    EventRow,
+    KWhRow,
+    ActiveTimeRow,
+    InactiveTimeRow,
+    ActiveLevelRow,
+    InactiveLevelRow,
+    SensorTimeoutRow,
+    CurrentLevelRow,
+    DaylightRow,
+    AmbientRow,
+    RowCount
+};
+
+struct RowText
+{
+    const char* caption;
+    const char* name;
+};
+const RowText kRows[RowCount] = {
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Serial Number:"), "lightSerial_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "PMU Temp:"), "pmuTemp_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Event Count:"), "eventCount_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "kWh Used:"), "kWhUsed_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Active Time:"), "activeTime_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Inactive Time:"), "inactiveTime_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Active Level:"), "activeLevel_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Inactive Level:"), "inactiveLevel_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Sensor Timeout:"), "sensorTimeout_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Current Light Level:"), "currentLightLevel_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Daylight Harvesting:"), "daylightHarvesting_label"},
+    {QT_TRANSLATE_NOOP("RegisterDialog", "Ambient Sensor Value:"), "ambientSensorValue_label"},
+};
+
+QString percentText(unsigned long percent)
+{
+    if (percent == 0xFFFFFFFF)
+        return QStringLiteral("N/A");
+    return QStringLiteral("%1%").arg(percent);
+}
+
+}  // namespace
+
+QString RegisterDialog::temperatureText(unsigned long reg)
+{
+    const double c = double(qint16(quint16(reg))) / 128.0;
+    return QStringLiteral("%1%2C").arg(c, 0, 'f', 1).arg(QChar(0x00B0));
+}
+
+QString RegisterDialog::usageText(unsigned long counter, unsigned long active, unsigned long inactive)
+{
+    // Both counters 0: there is no share to show.
+    if (active + inactive == 0)
+        return QStringLiteral("N/A");
+    const double share = double(counter) * 100.0 / (double(active) + double(inactive));
+    return tr("%1 sec. (%2%)").arg(counter).arg(share, 0, 'f', 2);
+}
+
+QString RegisterDialog::kWhText(unsigned long wh)
+{
+    return QStringLiteral("%1 kWh").arg(double(wh) / 1000.0, 0, 'f', 3);
+}
+
+RegisterDialog::RegisterDialog(QList<PMU*>* pmus, QWidget* parent) : QDialog(parent), m_pmus(pmus)
+{
+    setWindowTitle(tr("Read Fixture Info"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("lightName_label"));
+    QFont bold = m_name->font();
+    bold.setWeight(QFont::Bold);
+    m_name->setFont(bold);
+    layout->addWidget(m_name);
+
+    QFont small = font();
+    small.setPointSize(11);
+    auto* grid = new QGridLayout;
+    for (int r = 0; r < RowCount; ++r) {
+        auto* caption = new QLabel(tr(kRows[r].caption), this);
+        auto* value = new QLabel(this);
+        value->setObjectName(QLatin1String(kRows[r].name));
+        caption->setFont(small);
+        value->setFont(small);
+        grid->addWidget(caption, r, 0);
+        grid->addWidget(value, r, 1);
+        m_values << value;
+        if (r == AmbientRow) {
+            caption->setObjectName(QStringLiteral("_ambientSensorValue_label"));
+            m_ambientCaption = caption;
+        }
+    }
+    layout->addLayout(grid);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status_label"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setFont(small);
+    layout->addWidget(m_status);
+    layout->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    m_read = new QPushButton(tr("Read"), this);
+    m_read->setObjectName(QStringLiteral("readRegisters_pushButton"));
+    row->addWidget(m_read);
+    layout->addLayout(row);
+    connect(m_read, &QPushButton::pressed, this, &RegisterDialog::on_readRegisters_pushButton_pressed);
+
+    m_join = new AdapterJoin(this);
+    // Every text of this dialog is black.
+    m_join->setReport([this](const QString& text, bool) { status(text); });
+    connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &RegisterDialog::forgetAdapter);
+
+    resetRegisterLabels();
+    if (m_pmus && !m_pmus->isEmpty())
+        m_name->setText(m_pmus->first()->m_mapName);
+}
+
+RegisterDialog::~RegisterDialog()
+{
+    m_remote.reset();  // the adapter join then lets the adapter leave
+}
+
+void RegisterDialog::status(const QString& text)
+{
+    setColor(m_status, Qt::black);
+    m_status->setText(text);
+}
+
+void RegisterDialog::resetRegisterLabels()
+{
+    for (QLabel* v : std::as_const(m_values))
+        v->setText(QStringLiteral("-"));
+    status(QString());
+}
+
+void RegisterDialog::reject()
+{
+    m_closing = true;
+    QDialog::reject();
+}
+
+void RegisterDialog::on_readRegisters_pushButton_pressed()
+{
+    m_step = 0;
+    m_failText = false;
+    resetRegisterLabels();
+    m_read->setEnabled(false);
+    status(tr("Reading registers..."));
+    m_nwid = m_pmus->first()->m_networkId;
+    m_join->setTarget(m_nwid);
+    KXClock::current()->singleShot(s_stepMs, this, [this] { join_connect_read(); });
+}
+
+void RegisterDialog::join_connect_read()
+{
+    if (m_closing)
+        return;
+    EmberGateway* adapter = m_join->takeAdapter();
+    if (!adapter) {
+        reject();
+        return;
+    }
+    // Another adapter than the one the record was bound to: join and connect afresh.
+    if (m_remote && m_remote->m_gateway != adapter)
+        forgetAdapter();
+    status(tr("USB Wireless Adapter found"));
+    if (!m_joined) {
+        m_join->setTarget(m_nwid);
+        m_joined = m_join->join();
+        if (!m_joined)
+            return;  // the button stays disabled
+    }
+    if (!m_connected && !connectToFixture()) {
+        m_read->setText(tr("Retry"));
+        m_read->setEnabled(true);
+        return;
+    }
+    if (!m_closing)
+        readRegisters();
+}
+
+bool RegisterDialog::connectToFixture()
+{
+    status(tr("Connecting to fixture..."));
+    EmberGateway* adapter = m_join->takeAdapter();
+    PMU* map = m_pmus->first();
+    m_remote = std::make_unique<PMU_Remote>(map->m_EEsn, quint16(map->m_EEsn));
+    m_remote->setGateway(adapter);
+    unsigned long probe = 0;
+    m_connected = adapter && m_remote->getRegister(PMU_SERIAL_NUMBER, probe) == KXResult::Success;
+    status(m_connected ? tr("Connected to fixture") : tr("Unable to connect to fixture."));
+    return m_connected;
+}
+
+void RegisterDialog::forgetAdapter()
+{
+    if (m_remote)
+        m_remote->setGateway(nullptr);
+    m_joined = false;
+    m_connected = false;
+}
+
+void RegisterDialog::fail(const QString& text, const char* logText)
+{
+    status(text);
+    KXDebug(100, "void RegisterDialog::readRegisters()") << logText;
+    m_failText = true;
+    m_step = s_stopped;
+}
+
+void RegisterDialog::readRegisters()
+{
+    if (m_closing)
+        return;
+    // A connection lost meanwhile (the adapter unplugged) ends the read.
+    if (!m_remote || !m_connected) {
+        m_step = s_stopped;
+    } else if (!readStep(m_step)) {
+        if (m_step != s_stopped)
+            m_step = s_stopped;
+    }
+    ++m_step;
+    if (m_step <= s_lastStep) {
+        KXClock::current()->singleShot(s_stepMs, this, [this] { readRegisters(); });
+        return;
+    }
+    finish();
+}
+
+void RegisterDialog::finish()
+{
+    m_read->setText(tr("Read"));
+    m_read->setEnabled(true);
+    if (!m_failText)
+        status(QString());
+}
+
+bool RegisterDialog::readStep(int step)
+{
+    PMU_Remote& r = *m_remote;
+    unsigned long v = 0;
+    switch (step) {
+    case 0: {
+        const KXResult result = r.getRegister(PMU_SERIAL_NUMBER, v);
+        if (result == KXResult::UsbDisconnected) {
+            forgetAdapter();
+            GlobalGateway::Instance()->deleteGateway();
+            m_step = s_stopped;
+            return false;
+        }
+        if (result != KXResult::Success) {
+            fail(tr("Get PMU SN failed."), "getRegister PMU_SERIAL_NUMBER failed");
+            return false;
+        }
+        m_values[SerialRow]->setText(QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper());
+        return true;
+    }
+    case 1:
+        if (r.getRegister(PMU_TEMPERATURE, v) != KXResult::Success) {
+            fail(tr("Get PMU Temp failed."), "getRegister PMU_TEMPERATURE failed");
+            return false;
+        }
+        m_values[TempRow]->setText(temperatureText(v));
+        return true;
+    case 2: {
+        unsigned long active = 0;
+        unsigned long inactive = 0;
+        if (r.getRegister(PMU_USAGE_ACTIVE_SECONDS, active) != KXResult::Success) {
+            fail(tr("Get Active Time failed."), "getRegister PMU_USAGE_ACTIVE_SECONDS failed");
+            return false;
+        }
+        if (r.getRegister(PMU_USAGE_INACTIVE_SECONDS, inactive) != KXResult::Success) {
+            fail(tr("Get Inactive Time failed."), "getRegister PMU_USAGE_INACTIVE_SECONDS failed");
+            return false;
+        }
+        m_values[ActiveTimeRow]->setText(usageText(active, active, inactive));
+        m_values[InactiveTimeRow]->setText(usageText(inactive, active, inactive));
+        return true;
+    }
+    case 3:
+        if (r.getRegister(PMU_USAGE_SENSOR_EVENTS, v) != KXResult::Success) {
+            fail(tr("Get Event Count failed."), "getRegister PMU_USAGE_SENSOR_EVENTS failed");
+            return false;
+        }
+        m_values[EventRow]->setText(QString::number(v));
+        return true;
+    case 4:
+        if (r.getRegister(PMU_USAGE_WH, v) != KXResult::Success) {
+            fail(tr("Get kWh Used failed."), "getRegister PMU_USAGE_WH failed");
+            return false;
+        }
+        m_values[KWhRow]->setText(kWhText(v));
+        return true;
+    case 5: {
+        if (r.fromPhysicalFixture() != KXResult::Success) {
+            m_step = s_stopped;
+            return false;
+        }
+        m_values[ActiveLevelRow]->setText(percentText(r.swDimFromHwDim(r.m_EEactive)));
+        m_values[InactiveLevelRow]->setText(r.m_EEinactive == 0 ? QStringLiteral("N/A")
+                                                                 : percentText(r.swDimFromHwDim(r.m_EEinactive)));
+        m_values[SensorTimeoutRow]->setText(convertDelayToStr(static_cast<unsigned long>(r.m_EEdelay + r.m_minDelay)));
+        QString daylight = QStringLiteral("N/A");
+        if (r.getEEDaylightHarvestingEnabled())
+            daylight = tr("Yes");
+        else if (r.supportsDaylightHarvesting())
+            daylight = r.ambientSensorCalibrated() ? tr("No") : tr("N.C.");
+        m_values[DaylightRow]->setText(daylight);
+        if (!r.supportsDaylightHarvesting()) {
+            m_ambientCaption->hide();
+            m_values[AmbientRow]->hide();
+            return true;
+        }
+        if (r.getRegister(PMU_AMBIENT_SENSOR_VALUE, v) != KXResult::Success) {
+            fail(tr("Get ambient sensor value failed."), "getRegister PMU_AMBIENT_SENSOR_VALUE failed");
+            return false;
+        }
+        m_values[AmbientRow]->setText(QString::number(v));
+        return true;
+    }
+    case 6:
+        if (r.getRegister(PMU_CURRENT_LIGHT_LEVEL, v) != KXResult::Success) {
+            fail(tr("Get current light level failed."), "getRegister PMU_CURRENT_LIGHT_LEVEL failed");
+            return false;
+        }
+        m_values[CurrentLevelRow]->setText(percentText(r.swDimFromHwDim(v)));
+        return true;
+    default:
+        return true;
+    }
+}

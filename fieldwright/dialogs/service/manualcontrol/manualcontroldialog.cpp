@@ -1,0 +1,254 @@
+#include "manualcontroldialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "adapterjoin.h"
+#include "embergateway.h"
+#include "fixtureregisters.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "pmu.h"
+
+namespace {
+
+const QString kGeometryKey = QStringLiteral("manualControlDlgGeometry");
+
+}  // namespace
+
+ManualControlDialog::ManualControlDialog(QList<PMU*>* pmus, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Manual Control"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    m_status = new QLabel(tr("Ready"), this);
+    m_status->setObjectName(QStringLiteral("status_label"));
+    layout->addWidget(m_status);
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(QStringLiteral("dimmingSlider"));
+    m_slider->setRange(0, 100);
+    m_slider->setValue(100);
+    m_slider->setMinimumWidth(300);
+    m_slider->setTickPosition(QSlider::TicksBelow);
+    m_slider->setTickInterval(5);
+    m_slider->setTracking(true);
+    m_slider->setEnabled(false);
+    layout->addWidget(m_slider);
+    auto* scale = new QHBoxLayout;
+    QFont small = font();
+    small.setPointSize(9);
+    auto* zero = new QLabel(QStringLiteral("0"), this);
+    auto* hundred = new QLabel(QStringLiteral("100"), this);
+    zero->setFont(small);
+    hundred->setFont(small);
+    scale->addWidget(zero);
+    scale->addStretch();
+    scale->addWidget(hundred);
+    layout->addLayout(scale);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_connect = new QPushButton(tr("Connect"), this);
+    m_connect->setObjectName(QStringLiteral("connect_pushButton"));
+    auto* ok = new QPushButton(tr("OK"), this);
+    ok->setObjectName(QStringLiteral("ok_pushButton"));
+    buttons->addWidget(m_connect);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(m_connect, &QPushButton::pressed, this, &ManualControlDialog::on_connect_pushButton_pressed);
+    connect(ok, &QPushButton::pressed, this, &ManualControlDialog::on_ok_pushButton_pressed);
+    connect(m_slider, &QSlider::valueChanged, this, &ManualControlDialog::on_dimmingSlider_valueChanged);
+
+    resize(326, 148);
+    restoreGeometry(QSettings().value(kGeometryKey).toByteArray());
+
+    m_join = new AdapterJoin(this);
+    m_join->setReport([this](const QString& text, bool) { updateLabel(text); });
+    connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &ManualControlDialog::slot_gatewayDeleted);
+
+    m_pmu = pmus && !pmus->isEmpty() ? pmus->first() : nullptr;
+    if (m_pmu) {
+        m_nwid = m_pmu->m_networkId;
+        m_join->setTarget(m_nwid);
+        m_previousGateway = m_pmu->m_gateway;
+    }
+    m_connect->hide();
+    m_connect->setEnabled(false);
+    updateLabel(tr("Looking for USB Wireless Adapter"));
+    KXClock::current()->singleShot(s_startMs, this, [this] { slot_joinAndConnectToFixture(); });
+}
+
+ManualControlDialog::~ManualControlDialog()
+{
+    if (m_pmu) {
+        if (m_daylight) {
+            if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")) == KXResult::Success)
+                m_pmu->setEEDaylightHarvestingEnabled(true);
+            else
+                emit sigMapChanged();
+        }
+        if (m_ramp) {
+            if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, m_savedRampUp, false) == KXResult::Success)
+                m_pmu->m_EErampUpSpeed = quint32(m_savedRampUp);
+            else
+                emit sigMapChanged();
+            if (m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_savedRampDown, false) == KXResult::Success)
+                m_pmu->m_EErampDownSpeed = quint32(m_savedRampDown);
+            else
+                emit sigMapChanged();
+        }
+        setTempOverrideTimeout(m_pmu, 1);
+        // The record keeps the gateway it had (one bound by gateway discovery stays bound).
+        if (m_bound)
+            m_pmu->setGateway(m_previousGateway);
+    }
+    QSettings().setValue(kGeometryKey, saveGeometry());
+}
+
+void ManualControlDialog::updateLabel(const QString& text)
+{
+    KXDebug(100, "void ManualControlDialog::updateLabel(const QString&)") << text;
+    m_status->setText(text);
+}
+
+void ManualControlDialog::offerConnect()
+{
+    m_connect->show();
+    m_connect->setEnabled(true);
+}
+
+void ManualControlDialog::on_connect_pushButton_pressed()
+{
+    slot_joinAndConnectToFixture();
+}
+
+void ManualControlDialog::slot_joinAndConnectToFixture()
+{
+    if (!m_pmu)
+        return;
+    if (!m_joined)
+        m_joined = join();
+    if (m_joined && !m_connected)
+        connectToFixture();
+    if (m_joined && m_connected) {
+        m_slider->setEnabled(true);
+        m_connect->setEnabled(false);
+    } else {
+        offerConnect();
+    }
+}
+
+bool ManualControlDialog::join()
+{
+    updateLabel(tr("Joining network..."));
+    if (!m_join->takeAdapter())
+        return false;
+    m_join->setTarget(m_nwid);
+    return m_join->join();
+}
+
+bool ManualControlDialog::connectToFixture()
+{
+    EmberGateway* adapter = m_join->takeAdapter();
+    if (!adapter)
+        return false;
+    m_pmu->setGateway(adapter);
+    m_bound = true;
+    m_boundAdapter = adapter;
+    auto failed = [this] {
+        updateLabel(tr("Unable to connect to fixture. Click 'Connect' to try again."));
+        m_connected = false;
+        offerConnect();
+        return false;
+    };
+    QString text;
+    if (m_pmu->getText(text) != KXResult::Success)
+        return failed();
+    if (m_pmu->getEEDaylightHarvestingEnabled()) {
+        if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")) != KXResult::Success)
+            return failed();
+        m_pmu->setEEDaylightHarvestingEnabled(false);
+        m_daylight = true;  // a retry after this keeps it, so the close still restores
+    }
+    if (!m_ramp && m_pmu->supportsDimRamp() && (m_pmu->m_EErampUpSpeed != 0 || m_pmu->m_EErampDownSpeed != 0)) {
+        m_savedRampUp = m_pmu->m_EErampUpSpeed;
+        m_savedRampDown = m_pmu->m_EErampDownSpeed;
+        if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, 0, false) != KXResult::Success)
+            return failed();
+        // Ramp-up is 0 from here on: the close must put it back even when ramp-down fails.
+        m_ramp = true;
+        if (m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0, false) != KXResult::Success)
+            return failed();
+    }
+    updateLabel(tr("Connected to fixture"));
+    m_connected = true;
+    setLevel(100);
+    return true;
+}
+
+void ManualControlDialog::on_dimmingSlider_valueChanged(int value)
+{
+    if (!m_pmu || !m_connected)
+        return;
+    setLevel(value);
+}
+
+void ManualControlDialog::setLevel(int percent)
+{
+    if (m_pmu->m_EEminDim == 0xFFFFFFFF) {
+        unsigned long minDim = 0;
+        if (m_pmu->getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim) != KXResult::Success) {
+            KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
+                << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
+            return;
+        }
+        m_pmu->m_EEminDim = minDim;
+    }
+    const unsigned long hw = m_pmu->hwDimFromSwDim(static_cast<unsigned long>(percent));
+    KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
+        << percent << QStringLiteral("%1").arg(hw, 4, 16, QLatin1Char('0'));
+    setTempOverrideTimeout(m_pmu, s_overrideSeconds);
+    if (m_pmu->setRegister(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, hw, false) != KXResult::Success) {
+        KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
+            << "setRegister PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL failed";
+        return;
+    }
+    if (m_pmu->setRegister(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, hw, false) != KXResult::Success) {
+        KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
+            << "setRegister PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL failed";
+        return;
+    }
+    updateLabel(tr("Level: %1").arg(percent));
+}
+
+void ManualControlDialog::setTempOverrideTimeout(PMU* pmu, unsigned long seconds)
+{
+    KXDebug(100, "TIMEOUT") << "PMU_TEMPORARY_OVERRIDE_TIMEOUT to" << seconds;
+    if (pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, seconds, true) != KXResult::Success)
+        KXDebug(100, "TIMEOUT") << "setRegister PMU_TEMPORARY_OVERRIDE_TIMEOUT failed";
+}
+
+void ManualControlDialog::on_ok_pushButton_pressed()
+{
+    reject();
+}
+
+void ManualControlDialog::slot_gatewayDeleted()
+{
+    // The adapter is going: the record must not keep it.
+    if (m_pmu && m_bound) {
+        if (m_previousGateway == m_boundAdapter)
+            m_previousGateway = nullptr;
+        m_pmu->setGateway(m_previousGateway);
+        m_bound = false;
+    }
+    m_joined = false;
+    m_connected = false;
+    m_slider->setEnabled(false);
+    updateLabel(tr("USB Wireless Adapter disconnected"));
+    offerConnect();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Dims one fixture by hand: the shared USB wireless adapter joins the
+// fixture's network, the fixture's daylight harvesting and ramps are switched
+// off while the dialog is open, and the slider drives its temporary override
+// levels. Closing puts back what was switched off.
+
+#include <QDialog>
+#include <QList>
+
+class AdapterJoin;
+class Gateway;
+class PMU;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+class ManualControlDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int s_startMs = 1000;
+    static constexpr unsigned long s_overrideSeconds = 180;
+
+    // pmus: the map's fixture records; the first is controlled.
+    ManualControlDialog(QList<PMU*>* pmus, QWidget* parent = nullptr);
+    ~ManualControlDialog() override;
+
+    bool isJoined() const { return m_joined; }
+    bool isConnected() const { return m_connected; }
+    bool daylightFlag() const { return m_daylight; }
+    bool rampFlag() const { return m_ramp; }
+
+    bool join();
+    bool connectToFixture();
+    void setTempOverrideTimeout(PMU* pmu, unsigned long seconds);
+
+signals:
+    void sigMapChanged();
+
+public slots:
+    void slot_joinAndConnectToFixture();
+    void on_connect_pushButton_pressed();
+    void on_dimmingSlider_valueChanged(int value);
+    void on_ok_pushButton_pressed();
+    void updateLabel(const QString& text);
+
+private slots:
+    void slot_gatewayDeleted();
+
+private:
+    void offerConnect();
+    void setLevel(int percent);
+
+    PMU* m_pmu = nullptr;
+    // The gateway the record had before this dialog bound it; put back at close.
+    Gateway* m_previousGateway = nullptr;
+    bool m_bound = false;
+    Gateway* m_boundAdapter = nullptr;
+    AdapterJoin* m_join = nullptr;
+    QString m_nwid;
+    bool m_joined = false;
+    bool m_connected = false;
+    bool m_daylight = false;
+    bool m_ramp = false;
+    unsigned long m_savedRampUp = 0;
+    unsigned long m_savedRampDown = 0;
+
+    QLabel* m_status = nullptr;
+    QSlider* m_slider = nullptr;
+    QPushButton* m_connect = nullptr;
+};
