@@ -579,6 +579,71 @@ TEST_F(RuvelaDialogTest, LoginTimeOutDropsThePendingAction)
     EXPECT_EQ(tls->count("GET", "/api/v1/map"), 0);
 }
 
+// Refused credentials are asked for once; refused again, the user is told.
+TEST_F(RuvelaDialogTest, WrongCredentialsAreAskedForOnce)
+{
+    tls->on("POST", "/user_sessions", json(401, R"({"error":"no"})"));
+    open();
+    int shown = 0;
+    fwtest::whenModalShows([&](QWidget* w) {
+        ++shown;
+        DialogDriver d(w);
+        d.type(QStringLiteral("username_lineEdit"), QStringLiteral("second@x.test"));
+        d.type(QStringLiteral("password_lineEdit"), QStringLiteral("s3cond"));
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    press("connect_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 5000));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Login Failed"));
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Invalid username or password."));
+    EXPECT_EQ(status(), QStringLiteral("Connection failed"));
+    const auto sent = logins(*tls);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].body.find("installer%40rv.test"), std::string::npos);
+    EXPECT_NE(sent[1].body.find("second%40x.test"), std::string::npos);
+    EXPECT_EQ(QSettings().value(QStringLiteral("rv_u")).toString(), QStringLiteral("second@x.test"));
+}
+
+TEST_F(RuvelaDialogTest, HostNamesAreLookedUp)
+{
+    struct Case
+    {
+        const char* typed;
+        bool looked;
+    };
+    const Case cases[] = {{"127.0.0.1", false}, {"010.0.0.5", true}, {"0.1.2.3", true}, {"bad.name", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList looked;
+        RuvelaDialog::setHostLookup([&](const QString& name) {
+            looked << name;
+            QHostInfo info;
+            info.setHostName(name);
+            info.setError(QHostInfo::HostNotFound);
+            info.setErrorString(QStringLiteral("Host not found"));
+            return info;
+        });
+        prompts.asked.clear();
+        tls->clearLog();
+        QSettings().setValue(QStringLiteral("rv_ip_address"), QString::fromLatin1(c.typed));
+        open();
+        press("connect_pushButton");
+        if (!c.looked) {
+            EXPECT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+            EXPECT_TRUE(looked.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 5000));
+        EXPECT_EQ(looked, QStringList{QString::fromLatin1(c.typed)});
+        EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Invalid Address"));
+        EXPECT_EQ(prompts.asked[0].text,
+                  QStringLiteral("Please enter a valid IP address or hostname (\"Host not found\")."));
+        EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+        EXPECT_TRUE(tls->requests().empty());
+    }
+}
+
 // Closing the dialog with a login in flight ends it without running its handler.
 TEST_F(RuvelaDialogTest, ClosingWithARequestInFlight)
 {
