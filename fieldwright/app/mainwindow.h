@@ -176,6 +176,11 @@ public:
     // ---- placing and the path outline (mainwindow_selection.cpp) ----
     void updatePathPolygon();
     void deleteEmptyNetworks();
+    // ---- tool launchers (mainwindow_tools.cpp) ----
+    // After a sync: offers to configure the adapter fixtures that still need it.
+    void doKXAWarningCheck(QList<QUuid>& uuids);
+    // Fixtures and sensors whose verification state is not "matches".
+    qsizetype needSyncCount() const;
     // Autosave files written since the window was made.
     int autoSaveWrites() const { return m_autoSaveWrites; }
 
@@ -334,6 +339,33 @@ public slots:
     void slotMapSensorDoubleClicked(QGraphicsItem* item);
     void slotMapEmptySpotDoubleClicked(QPointF& pos);
     void slotEditMenuAboutToShow();
+    // ---- tool launchers (mainwindow_tools.cpp) ----
+    void on_actionSync_triggered();
+    void on_actionForceSync_triggered();
+    void on_actionVerify_triggered();
+    void on_actionUpdateFirmware_triggered();
+    void on_actionAssign_triggered();
+    void on_actionPing_triggered();
+    void on_actionCoolTerm_triggered();
+    void on_actionBlink_triggered();
+    void on_actionReadRegisters_triggered();
+    void on_actionBulkCalibrateDaylightHarvesting_triggered();
+    void on_actionCalibrateDaylightHarvesting_triggered();
+    void on_actionKxa_triggered();
+    void on_actionCharacterize0to10vFixture_triggered();
+    void on_actionManualControl_triggered();
+    void on_actionDownloadLog_triggered();
+    void on_actionResetFixture_triggered();
+    void on_actionDiagnoseFixture_triggered();
+    void on_actionDiagnoseFixtureSupport_triggered();
+    void on_actionRecommissionWQL_triggered();
+    void on_actionScanForActiveNetworks_triggered();
+    void on_actionBlinkNetwork_triggered();
+    void on_actionBroadcastWirelessReset_triggered();
+    void on_actionReplaceLight_triggered();
+    void on_actionEdit_triggered();
+    void on_actionSetBackgroundScale_triggered();
+    void on_actionSetBackgroundTransparency_triggered();
     // ---- the map model's announcements (mainwindow_signals.cpp) ----
     void slotPMUAdded(QUuid uuid);
     void slotPMURemoved(PMU* pmu);
@@ -422,6 +454,8 @@ private:
     // A device record's item at its record's place, on the scene.
     void placeRecordItem(MapItem* item, const QPointF& pos);
     void resizeTableRows(int tab);
+    PMU* singleSelectedPMU() const;
+    PMU* firstFoundSelectedPMU(const char* tag) const;
     void setUpUpdates();
     void fieldwrightUpdateReady(UpdateItem& item);
     void dataFileUpdateReady(UpdateItem& item, int channel);

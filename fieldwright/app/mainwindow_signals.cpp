@@ -89,6 +89,7 @@ void MainWindow::setUpEditWiring()
     connect(dv, &DataView::signalNewUnderdeskSensor, this, &MainWindow::on_actionAddUnderdeskSensor_triggered);
     connect(dv, &DataView::signalAutoCreateGroupsFromZones, this, &MainWindow::slotAutoCreateGroupsFromZones);
     connect(dv, &DataView::signalAutoAssignGroups, this, &MainWindow::slotAutoAssignGroups_triggered);
+    connect(dv, &DataView::signalNewGateway, this, &MainWindow::on_actionAssign_triggered);
 
     MapGraphicsScene* scene = m_scene;
     connect(scene, &QGraphicsScene::selectionChanged, this, &MainWindow::slotMapSelectionChanged);

@@ -98,19 +98,8 @@ void MainWindow::updateFixtureCounts()
     if (m_loading)
         return;
     followSelectedPathPoints();
-    qsizetype total = 0;
-    qsizetype needSync = 0;
-    const RVModel::LookupScope scope(m_model);
-    for (PMU* p : std::as_const(m_model->m_pmus)) {
-        ++total;
-        if (p->getCommState(m_model) != 1)
-            ++needSync;
-    }
-    for (Sensor* p : std::as_const(m_model->m_sensors)) {
-        ++total;
-        if (p->getCommState(m_model) != 1)
-            ++needSync;
-    }
+    const qsizetype total = m_model->m_pmus.size() + m_model->m_sensors.size();
+    const qsizetype needSync = needSyncCount();
     qsizetype selected = 0;
     for (QGraphicsItem* item : m_scene->selectedItems()) {
         if (isCountedDevice(item->type()))

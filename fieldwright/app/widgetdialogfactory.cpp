@@ -33,6 +33,7 @@
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
 #include "templatetypedialog.h"
+#include "updatedlg.h"
 #include "zonedialog.h"
 
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
@@ -266,6 +267,17 @@ void WidgetDialogFactory::runKXAConfiguration(QWidget* parent, const QList<QUuid
 {
     KXAConfigurationDialog dialog(RVModel::Instance(), uuids, parent);
     QObject::connect(&dialog, &KXAConfigurationDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected,
+                                            PMU* specific, DialogHost& host)
+{
+    QList<QUuid> uuids = selected;
+    UpdateDlg dialog(model, uuids, parent);
+    QObject::connect(&dialog, &UpdateDlg::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    dialog.m_specificTargetPMU = specific;
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }

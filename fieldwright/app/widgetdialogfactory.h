@@ -39,4 +39,6 @@ public:
                                           bool& applyToAll) override;
     void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
                        DialogHost& host) override;
+    void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* specific,
+                           DialogHost& host) override;
 };

@@ -80,6 +80,15 @@ bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, Wo
 
 void DialogFactory::runPushWizard(QWidget*, RVModel*, int, const QList<QUuid>&, DialogHost&) {}
 
+void DialogFactory::runUpdateFirmware(QWidget*, RVModel*, const QList<QUuid>&, PMU*, DialogHost&) {}
+void DialogFactory::runAssignWizard(QWidget*, RVModel*, const QStringList&, DialogHost&) {}
+void DialogFactory::runCoolTerm(QWidget*, const QList<QUuid>&, RVModel*) {}
+void DialogFactory::runSerializeWQL(QWidget*, PMU*, RVModel*) {}
+void DialogFactory::runDiagnoseFixture(QWidget*, PMU*, RVModel*, bool) {}
+void DialogFactory::runFactoryReset(QWidget*, RVModel*, const QList<QUuid>&) {}
+void DialogFactory::runDaylightBulkCal(RVModel*, const QList<QUuid>&, MapGraphicsScene*, double, DialogHost&) {}
+void DialogFactory::runDaylightCal(RVModel*, const QList<QUuid>&, DialogHost&) {}
+
 DialogFactory& DialogFactory::instance()
 {
     static ClosedDialogs closed;

@@ -4,6 +4,7 @@
 // The program installs the real dialogs at start.
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 
@@ -151,6 +152,26 @@ public:
     // host's slotMapChanged. Nothing until the wizard exists.
     virtual void runPushWizard(QWidget* parent, RVModel* model, int op, const QList<QUuid>& selected,
                                DialogHost& host);
+    // "Update Fixture Firmware" for the nodes of the selected uuids preselected, or (specific
+    // not null) for that one fixture, modally; map changes reach the host's slotMapChanged.
+    // Nothing until the dialog exists.
+    virtual void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* specific,
+                                   DialogHost& host);
+
+    // The device and network tools of the main window, modally; each does
+    // nothing until its dialog exists. Those given a host send their map
+    // changes to its slotMapChanged.
+    // The lighting gateway assignment over the listed network ids.
+    virtual void runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host);
+    // The command terminal on the one chosen uuid (or none).
+    virtual void runCoolTerm(QWidget* parent, const QList<QUuid>& uuids, RVModel* model);
+    virtual void runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model);
+    virtual void runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support);
+    virtual void runFactoryReset(QWidget* parent, RVModel* model, const QList<QUuid>& uuids);
+    // The daylight calibrations; they have no parent window.
+    virtual void runDaylightBulkCal(RVModel* model, const QList<QUuid>& uuids, MapGraphicsScene* scene,
+                                    double radius, DialogHost& host);
+    virtual void runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.

@@ -3,6 +3,8 @@
 
 #include "addfixturesdialog.h"
 
+#include <QCoreApplication>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -82,6 +84,11 @@ AddFixturesDialog::AddFixturesDialog(RVModel* model, bool replaceMode, DialogHos
 
 AddFixturesDialog::~AddFixturesDialog()
 {
+    // Discovery answers still queued for this page carry records it owns; Qt
+    // drops a gone receiver's queued calls, so they are taken (and freed) now.
+    m_discovering = false;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+
     int path = -1;
     if (m_ui->sharedIntro_usb_radioButton->isChecked())
         path = 0;

@@ -37,6 +37,12 @@ TEST(DialogFactory, WithoutAnInstalledFactoryEveryDialogAnswersClosed)
     EXPECT_FALSE(f.runReplaceFixture(host, nullptr));
     f.runKXAConfiguration(nullptr, {QUuid::createUuid()}, host);
     f.runCompareMap(nullptr, QStringLiteral("/maps/other.map"), nullptr, host, nullptr);
+    // The tool launchers' entries whose dialogs are not built.
+    f.runUpdateFirmware(nullptr, nullptr, {}, nullptr, host);
+    f.runAssignWizard(nullptr, nullptr, {QStringLiteral("A01")}, host);
+    f.runManualControl(nullptr, {}, host);
+    f.runDaylightBulkCal(nullptr, {}, nullptr, 2.0, host);
+    f.runDaylightCal(nullptr, {}, host);
     EXPECT_TRUE(host.calls.isEmpty()) << qPrintable(host.calls.join(QLatin1Char(',')));
 
     {

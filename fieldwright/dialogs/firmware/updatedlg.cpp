@@ -1,0 +1,235 @@
+#include "updatedlg.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include "appnapsuspender.h"
+#include "discoveryagent.h"
+#include "firmwarepackage.h"
+#include "kxdebug.h"
+#include "kxworker.h"
+#include "rvmodel.h"
+#include "updatedlg_form.h"
+#include "updatethread.h"
+#include "usbupdatethread.h"
+
+namespace {
+
+const QString s_connectionKey = QStringLiteral("fw_update_connection");
+
+}  // namespace
+
+UpdateDlg::UpdateDlg(RVModel* model, QList<QUuid>& preselectedUuids, QWidget* parent)
+    : QDialog(parent),
+      m_model(model),
+      m_preselectedUuids(preselectedUuids),
+      m_form(std::make_unique<Ui_UpdateDlg>()),
+      m_appNap(std::make_unique<AppNapSuspender>())
+{
+    m_form->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    connect(this, &UpdateDlg::sigResetUI, this, &UpdateDlg::update_resetUI);
+    m_form->usbUpdate_label->clear();
+    m_form->select_summary_label->clear();
+    m_form->update_total_label->clear();
+    m_form->update_exampleNetwork_label->clear();
+    QMetaObject::connectSlotsByName(this);
+
+    choose_page_setup();
+    connectType_page_setup();
+    usbUpdate_page_setup();
+    connect(m_form->select_cancel_pushButton, &QPushButton::clicked, this, &UpdateDlg::reject);
+    connect(m_form->select_updateNow_pushButton, &QPushButton::clicked, this, &UpdateDlg::select_page_finish);
+    connect(m_form->update_retry_pushButton, &QPushButton::clicked, this, &UpdateDlg::update_page_start);
+    connect(m_form->update_done_pushButton, &QPushButton::clicked, this, &UpdateDlg::update_page_finish);
+    m_appNap->suspend();
+    choose_page_start();
+}
+
+UpdateDlg::~UpdateDlg()
+{
+    // Closing waited for the workers; any left (the dialog deleted without closing) end here.
+    const QList<KXWorker*> live(m_liveWorkers.begin(), m_liveWorkers.end());
+    for (KXWorker* w : live)
+        w->cancel();
+    for (KXWorker* w : live)
+        w->stop();
+    const int level = QSettings().value(QStringLiteral("logLevel"), 700).toInt();
+    g_kxlibDebugLevel = level;
+    KXDebug(1, Q_FUNC_INFO) << "Log level restored to" << level;
+    releasePackage();
+    m_appNap->resume();
+}
+
+void UpdateDlg::releasePackage()
+{
+    if (m_package)
+        packageCleanup(m_package);
+    m_package = nullptr;
+    m_image = nullptr;
+}
+
+void UpdateDlg::mapChanged()
+{
+    emit sigMapChanged();
+}
+
+// Closing.
+
+void UpdateDlg::watchWorker(KXWorker* worker)
+{
+    if (!worker || m_liveWorkers.contains(worker))
+        return;
+    m_liveWorkers.insert(worker);
+    connect(worker, &QThread::finished, this, &UpdateDlg::slotWatchedWorkerFinished, Qt::QueuedConnection);
+}
+
+void UpdateDlg::slotWatchedWorkerFinished()
+{
+    m_liveWorkers.remove(static_cast<KXWorker*>(sender()));
+    if (m_closing && m_liveWorkers.isEmpty())
+        QDialog::reject();
+}
+
+// No nested event loop: the stop flags are set, the buttons held, and the dialog closes when the
+// last worker's finished comes in. A second close meanwhile is ignored.
+void UpdateDlg::reject()
+{
+    if (m_closing)
+        return;
+    // Workers that were made but never started send no finished.
+    for (auto it = m_liveWorkers.begin(); it != m_liveWorkers.end();)
+        it = (*it)->isRunning() ? std::next(it) : m_liveWorkers.erase(it);
+    if (m_liveWorkers.isEmpty()) {
+        QDialog::reject();
+        return;
+    }
+    m_closing = true;
+    if (m_usbThread)
+        m_usbThread->cancel();
+    for (UpdateThread* t : std::as_const(m_threads))
+        t->cancel();
+    if (m_usbCableThread)
+        m_usbCableThread->cancel();
+    for (KXWorker* w : std::as_const(m_liveWorkers))
+        w->cancel();
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        b->setEnabled(false);
+}
+
+// Connection page.
+
+void UpdateDlg::connectType_page_setup()
+{
+    const int stored = QSettings().value(s_connectionKey, 3).toInt();
+    m_form->connectType_usbWireless_checkbox->setChecked(stored & 1);
+    m_form->connectType_gateways_checkbox->setChecked(stored & 2);
+    if (stored & 3)
+        m_form->connectType_network_radioButton->setChecked(true);
+    else
+        m_form->connectType_usbCable_radioButton->setChecked(true);
+    if (m_model->m_pmus.isEmpty() && m_model->m_sensors.isEmpty()) {
+        m_form->connectType_network_radioButton->setEnabled(false);
+        m_form->connectType_usbCable_radioButton->setEnabled(true);
+        m_form->connectType_usbCable_radioButton->setChecked(true);
+    }
+    connect(m_form->connectType_cancel_pushButton, &QPushButton::clicked, this, &UpdateDlg::reject);
+    connect(m_form->connectType_next_pushButton, &QPushButton::clicked, this, &UpdateDlg::connectType_page_finish);
+    connectType_updateButtonStates();
+}
+
+void UpdateDlg::connectType_page_start()
+{
+    m_form->topLevel_stackedWidget->setCurrentWidget(m_form->connectType_page);
+    m_form->header_text_label->setText(tr("Connection Type"));
+    m_form->connectType_next_pushButton->setFocus();
+}
+
+void UpdateDlg::connectType_updateButtonStates()
+{
+    const Ui_UpdateDlg& f = *m_form;
+    const auto on = [](QAbstractButton* b) { return b->isEnabled() && b->isChecked(); };
+    f.connectType_next_pushButton->setEnabled(f.connectType_usbCable_radioButton->isChecked()
+                                              || on(f.connectType_usbWireless_checkbox)
+                                              || on(f.connectType_gateways_checkbox));
+}
+
+void UpdateDlg::on_connectType_network_radioButton_toggled(bool checked)
+{
+    m_form->connectType_usbWireless_checkbox->setEnabled(checked);
+    m_form->connectType_gateways_checkbox->setEnabled(checked);
+    connectType_updateButtonStates();
+}
+
+void UpdateDlg::on_connectType_usbCable_radioButton_toggled(bool checked)
+{
+    m_form->connectType_usbWireless_checkbox->setEnabled(!checked);
+    m_form->connectType_gateways_checkbox->setEnabled(!checked);
+    connectType_updateButtonStates();
+}
+
+void UpdateDlg::on_connectType_usbWireless_checkbox_toggled(bool)
+{
+    connectType_updateButtonStates();
+}
+
+void UpdateDlg::on_connectType_gateways_checkbox_toggled(bool)
+{
+    connectType_updateButtonStates();
+}
+
+void UpdateDlg::connectType_page_finish()
+{
+    const Ui_UpdateDlg& f = *m_form;
+    int stored = 0;
+    if (f.connectType_usbWireless_checkbox->isChecked())
+        stored += 1;
+    if (f.connectType_gateways_checkbox->isChecked())
+        stored += 2;
+    if (f.connectType_usbCable_radioButton->isChecked())
+        stored += 4;
+    QSettings().setValue(s_connectionKey, stored);
+    if (m_specificTargetPMU)
+        update_page_start();
+    else if (f.connectType_usbCable_radioButton->isChecked())
+        usbUpdate_page_start();
+    else
+        select_page_start();
+}
+
+// The USB-cable page and the update page: what the connection and selection pages hand over to.
+
+void UpdateDlg::usbUpdate_page_setup()
+{
+    if (m_model->m_pmus.isEmpty() && m_model->m_sensors.isEmpty()) {
+        m_form->connectType_usbCable_radioButton->setChecked(true);
+        m_form->connectType_usbWireless_checkbox->setEnabled(false);
+        m_form->connectType_gateways_checkbox->setEnabled(false);
+    }
+    connectType_updateButtonStates();
+}
+
+void UpdateDlg::usbUpdate_page_start()
+{
+    m_form->topLevel_stackedWidget->setCurrentWidget(m_form->usb_update_page);
+}
+
+void UpdateDlg::update_page_setup() {}
+
+void UpdateDlg::update_page_start()
+{
+    m_form->topLevel_stackedWidget->setCurrentWidget(m_form->update_page);
+    m_form->header_text_label->setText(tr("Updating Firmware"));
+}
+
+void UpdateDlg::update_page_finish()
+{
+    reject();
+}
+
+void UpdateDlg::update_resetUI() {}

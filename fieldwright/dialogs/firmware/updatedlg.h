@@ -1,0 +1,138 @@
+#pragma once
+// "Update Fixture Firmware": the package and image choice, the connection
+// choice, the choice of the fixtures and sensors the image applies to, then
+// the run over the workers. Closing ends every worker first: the dialog goes
+// only once the last one has finished.
+
+#include <QDialog>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+class AppNapSuspender;
+class DiscoveryAgent;
+class Gateway;
+class KXWorker;
+class PMU;
+class QTableWidgetItem;
+class RVModel;
+class Sensor;
+class UpdateThread;
+class USBUpdateThread;
+class Ui_UpdateDlg;
+struct firmware_image;
+struct firmware_package;
+
+class UpdateDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    UpdateDlg(RVModel* model, QList<QUuid>& preselectedUuids, QWidget* parent = nullptr);
+    ~UpdateDlg() override;
+
+    Ui_UpdateDlg* ui() const { return m_form.get(); }
+
+    void reject() override;
+
+    // Display name and target kind of a firmware code: the firmware-codes data
+    // file, else the built-in table, else "0x" and the code's 8 hex digits with 0.
+    static void fwCodeToTypeAndTarget(quint32 code, QString& typeStr, unsigned& target);
+    static unsigned convertTargetStringToEnum(const QString& target);
+    // major << 16 | minor << 8 | patch of the first "a.b.c" in text; 0 when none.
+    static quint32 parseVersion(const QString& text);
+
+    // A worker of this dialog: closing waits for its finished before the dialog closes.
+    // Call before it starts.
+    void watchWorker(KXWorker* worker);
+    bool isClosing() const { return m_closing; }
+
+    // Set by the main window after construction when the dialog is for the blinking fixture.
+    PMU* m_specificTargetPMU = nullptr;
+
+signals:
+    void sigMapChanged();
+    void sigResetUI();
+
+public slots:
+    void mapChanged();
+
+    void choose_page_setup();
+    void choose_page_start();
+    void choose_page_finish();
+    void choose_choose_show_package_contents();
+    void choose_page_updateNextButtonState();
+    void on_choose_choose_pushButton_clicked();
+    void on_choose_image_tableWidget_currentCellChanged(int row, int column, int previousRow, int previousColumn);
+    void on_choose_image_tableWidget_itemSelectionChanged();
+    void on_choose_image_tableWidget_itemDoubleClicked(QTableWidgetItem* item);
+
+    void connectType_page_setup();
+    void connectType_page_start();
+    void connectType_page_finish();
+    void connectType_updateButtonStates();
+    void on_connectType_network_radioButton_toggled(bool checked);
+    void on_connectType_usbCable_radioButton_toggled(bool checked);
+    void on_connectType_usbWireless_checkbox_toggled(bool checked);
+    void on_connectType_gateways_checkbox_toggled(bool checked);
+
+    void usbUpdate_page_setup();
+    void usbUpdate_page_start();
+
+    void select_page_setup();
+    void select_page_start();
+    void select_page_rebuildTargetList();
+    void select_page_scroll_to_item();
+    void select_page_finish();
+    void on_select_fixtures_radioButton_toggled(bool checked);
+    void on_select_fixtures_tableWidget_itemSelectionChanged();
+    void on_select_zone_radioButton_toggled(bool checked);
+    void on_select_zone_comboBox_activated(int index);
+    void on_select_network_radioButton_toggled(bool checked);
+    void on_select_network_comboBox_activated(int index);
+
+    void update_page_setup();
+    void update_page_start();
+    void update_page_finish();
+    void update_resetUI();
+
+public:
+    RVModel* m_model = nullptr;
+    QList<QUuid> m_preselectedUuids;
+    QString m_packagePath;
+    firmware_package* m_package = nullptr;
+    firmware_image* m_image = nullptr;
+    QString m_fwTypeStr;
+    quint32 m_fwCode = 0;
+    unsigned m_fwTarget = 0;
+    quint32 m_fwVersion = 0;
+    QString m_fwVersionStr;
+    std::unique_ptr<DiscoveryAgent> m_da;
+    Gateway* m_usbGateway = nullptr;
+    QList<quint64> m_targets;
+    QTableWidgetItem* m_scrollToItem = nullptr;
+
+    UpdateThread* m_usbThread = nullptr;
+    QList<UpdateThread*> m_threads;
+    USBUpdateThread* m_usbCableThread = nullptr;
+
+private:
+    void slotWatchedWorkerFinished();
+    // Whether the fixture is listed for the chosen image; its current version of the targeted part.
+    bool fixtureApplies(PMU* fixture, quint32& currentVersion) const;
+    void addSelectRow(const QUuid& uuid, const QString& name, quint16 zoneId, const QString& currently,
+                      quint32 currentVersion);
+    // The serial number of the map node with that uuid (fixture, else sensor); 0 when none.
+    quint64 nodeSerial(const QUuid& uuid) const;
+    quint16 nodeZoneId(const QUuid& uuid) const;
+    void releasePackage();
+
+    std::unique_ptr<Ui_UpdateDlg> m_form;
+    std::unique_ptr<AppNapSuspender> m_appNap;
+    // Workers whose finished has not come in yet.
+    QSet<KXWorker*> m_liveWorkers;
+    bool m_closing = false;
+};
