@@ -212,6 +212,7 @@ public slots:
     // ---- the map document ----
     void on_actionMerge_triggered();
     void on_actionCompareMap_triggered();
+    void on_actionConnectToRuvela_triggered();
     void slotRVMapDownloaded();
     bool on_actionExport_triggered();
     bool on_actionExportForDatabase_triggered();

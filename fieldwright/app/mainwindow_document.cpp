@@ -166,6 +166,17 @@ void MainWindow::on_actionCompareMap_triggered()
     setBulkChange(false);
 }
 
+// Connect to Ruvela: a download replaces the map, so it may be saved first;
+// autosave requests while the dialog runs only mark the window modified.
+void MainWindow::on_actionConnectToRuvela_triggered()
+{
+    if (!saveIfNecessary(false, false, true, false))
+        return;
+    setBulkChange(true);
+    DialogFactory::instance().runRuvela(this, m_model, m_currentMapPath);
+    setBulkChange(false);
+}
+
 bool MainWindow::on_actionSave_triggered()
 {
     KXDebug(100, "bool MainWindow::on_actionSave_triggered()") << "========== UI: Save ==========";

@@ -26,6 +26,7 @@
 #include "registerdialog.h"
 #include "registrationdialog.h"
 #include "releasenotesdialog.h"
+#include "ruveladialog.h"
 #include "rvmodel.h"
 #include "scanactivenetworksdialog.h"
 #include "selectdemomodedialog.h"
@@ -131,6 +132,12 @@ void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RV
     if (scene)
         QObject::connect(&dialog, &CompareMapDialog::signalBackgroundImageLoaded, scene,
                          &MapGraphicsScene::slotBackgroundImageLoaded);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runRuvela(QWidget* parent, RVModel* model, const QString& path)
+{
+    RuvelaDialog dialog(model, path, parent);
     dialog.exec();
 }
 

@@ -22,6 +22,7 @@ public:
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
+    void runRuvela(QWidget* parent, RVModel* model, const QString& path) override;
     void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;
     void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;

@@ -77,6 +77,12 @@ public:
         if (compareMap)
             compareMap();
     }
+    void runRuvela(QWidget*, RVModel*, const QString& path) override
+    {
+        dialogs << QStringLiteral("Ruvela:") + path;
+        if (ruvela)
+            ruvela();
+    }
     QString askText(QWidget*, const TextRequest& request, bool* ok) override
     {
         texts << request;
@@ -114,6 +120,8 @@ public:
     bool preferencesAccepted = true;
     // What runs while the compare-map dialog would be shown.
     std::function<void()> compareMap;
+    // What runs while the on-site server dialog would be shown.
+    std::function<void()> ruvela;
     QList<TextRequest> texts;
     QStringList textAnswers;
     QList<NumberRequest> numbers;

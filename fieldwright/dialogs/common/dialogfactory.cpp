@@ -67,6 +67,7 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
 }
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
+void DialogFactory::runRuvela(QWidget*, RVModel*, const QString&) {}
 void DialogFactory::runBlink(QWidget*, const QList<PMU*>&) {}
 void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}

@@ -111,6 +111,11 @@ public:
     virtual void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                MapGraphicsScene* scene);
 
+    // "Connect to Ruvela" over the open map (path: its file, empty when
+    // untitled), modally; it reports to parent's slots of the same names.
+    // Nothing until that dialog exists.
+    virtual void runRuvela(QWidget* parent, RVModel* model, const QString& path);
+
     // "Characterize 0-10v Fixture" for the adapter fixture pmu, modally; the
     // characterization made reaches the host's slotCharacterizationCreated and
     // map changes its slotMapChanged. Nothing until that dialog exists.

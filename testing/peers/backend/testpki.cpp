@@ -37,4 +37,20 @@ bool TestPki::create(const std::filesystem::path& dir)
         && run("x509 -req -in other-client.csr -CA other-ca.pem -CAkey other-ca.key -CAcreateserial -out other-client.pem -days 2 -extfile client.ext");
 }
 
+bool TestPki::createServerCert(const std::string& name, const std::vector<std::string>& dnsNames)
+{
+    {
+        std::ofstream ext(m_dir / (name + ".ext"));
+        ext << "subjectAltName=";
+        for (size_t i = 0; i < dnsNames.size(); ++i)
+            ext << (i ? "," : "") << "DNS:" << dnsNames[i];
+        ext << "\nextendedKeyUsage=serverAuth\n";
+    }
+    const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string cn = dnsNames.empty() ? name : dnsNames.front();
+    return run("req " + key + " -keyout " + name + ".key -out " + name + ".csr -subj /CN=" + cn)
+        && run("x509 -req -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -out " + name
+               + ".pem -days 2 -extfile " + name + ".ext");
+}
+
 }  // namespace fwpeer

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fwpeer {
 
@@ -22,6 +23,12 @@ public:
     std::filesystem::path otherClientCert() const { return m_dir / "other-client.pem"; }
     std::filesystem::path otherClientKey() const { return m_dir / "other-client.key"; }
     const std::string& error() const { return m_error; }
+
+    // After create(): a server certificate <name>.pem with key <name>.key,
+    // signed by the CA, naming only the given DNS names (no IP entry).
+    bool createServerCert(const std::string& name, const std::vector<std::string>& dnsNames);
+    std::filesystem::path certOf(const std::string& name) const { return m_dir / (name + ".pem"); }
+    std::filesystem::path keyOf(const std::string& name) const { return m_dir / (name + ".key"); }
 
 private:
     bool run(const std::string& args);

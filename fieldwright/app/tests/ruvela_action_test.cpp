@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStatusBar>
+#include <memory>
+
+#include "appservices.h"
+#include "appversion.h"
+#include "kxservices.h"
+#include "mainwindow.h"
+#include "ruveladialog.h"
+#include "rvmodel.h"
+#include "scriptedprompts.h"
+
+namespace {
+
+class RuvelaAction : public ::testing::Test
+{
+protected:
+    KXServicesScope servicesScope {appServices()};
+
+    void SetUp() override
+    {
+        QSettings s;
+        s.clear();
+        s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
+        s.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
+        MainWindow::s_appIsInitialized = false;
+        QDir().mkpath(MainWindow::getDocumentsDirPath());
+        QFile::remove(MainWindow::generateAutoSaveFileName(QString()));
+        prompts = std::make_unique<ScriptedPrompts>();
+        w = std::make_unique<MainWindow>();
+        w->resetWindow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        RVModel::Instance()->purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        prompts.reset();
+    }
+
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<MainWindow> w;
+};
+
+}  // namespace
+
+// The dialog runs over the open map's file, under the bulk-change flag; a
+// modified map is offered for saving first, and Cancel opens nothing.
+TEST_F(RuvelaAction, RunsAfterTheSaveQuestionUnderTheBulkChangeFlag)
+{
+    w->setCurrentFile(QStringLiteral("/maps/plan.map"));
+    w->setWindowModified(true);
+    prompts->answers = {QMessageBox::Cancel};
+    w->on_actionConnectToRuvela_triggered();
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].informativeText,
+              QStringLiteral("If you download a map from Ruvela, your changes will be lost."));
+    EXPECT_TRUE(prompts->dialogs.isEmpty());
+
+    w->setWindowModified(false);
+    bool bulkWhileShown = false;
+    prompts->ruvela = [&] { bulkWhileShown = w->isBulkChange(); };
+    w->on_actionConnectToRuvela_triggered();
+    EXPECT_EQ(prompts->dialogs, QStringList{QStringLiteral("Ruvela:/maps/plan.map")});
+    EXPECT_TRUE(bulkWhileShown);
+    EXPECT_FALSE(w->isBulkChange());
+}
+
+// The dialog's four signals reach the window's slots of the same names.
+TEST_F(RuvelaAction, DialogSignalsReachTheWindowByName)
+{
+    w->setCurrentFile(QStringLiteral("/maps/plan.map"));
+    RuvelaDialog dialog(RVModel::Instance(), w->currentFile(), w.get());
+    emit dialog.sigRVResumeTime(QDateTime::currentDateTime().addSecs(2 * 3600 + 600));
+    emit dialog.sigRVPaused();
+    w->updateFixtureCounts();
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains(QStringLiteral("Ruvela Paused: 2h")))
+        << w->statusBar()->currentMessage().toStdString();
+    emit dialog.sigRVResumed();
+    w->updateFixtureCounts();
+    EXPECT_FALSE(w->statusBar()->currentMessage().contains(QStringLiteral("Ruvela Paused")));
+    emit dialog.sigRVMapDownloaded();
+    EXPECT_TRUE(w->currentFile().isEmpty());
+}

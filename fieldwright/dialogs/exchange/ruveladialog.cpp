@@ -1,0 +1,916 @@
+#include "ruveladialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDomDocument>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "credentialstore.h"
+#include "dialogpatterns.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "prompts.h"
+#include "rvmodel.h"
+#include "siteconfigconflictdialog.h"
+#include "usernameandpassworddialog.h"
+
+namespace {
+
+const QString kAddressKey = QStringLiteral("rv_ip_address");
+const QString kUserKey = QStringLiteral("rv_u");
+const QString kUserHostKey = QStringLiteral("rv_u_host");
+const QString kPasswordKey = QStringLiteral("rv_p");
+const QString kPauseKey = QStringLiteral("rv_pause_timeout");
+const QString kInstallerUserKey = QStringLiteral("rv_installer_u");
+const QString kInstallerPasswordKey = QStringLiteral("rv_installer_p");
+const QString kHttpHostsKey = QStringLiteral("rv_http_hosts");
+const QByteArray kBoundary = "__FIELDWRIGHT__";
+constexpr int kLoginTimeoutMs = 2000;
+constexpr int kPollMs = 2000;
+constexpr int kActionPollMs = 500;
+
+RuvelaDialog::HostLookup s_lookup;
+int s_httpsPort = 443;
+int s_httpPort = 80;
+
+struct PauseChoice
+{
+    const char* text;
+    int minutes;
+};
+constexpr PauseChoice kPauseChoices[] = {
+    {QT_TRANSLATE_NOOP("RuvelaDialog", "for 10 minutes"), 10}, {QT_TRANSLATE_NOOP("RuvelaDialog", "for 30 minutes"), 30},
+    {QT_TRANSLATE_NOOP("RuvelaDialog", "for 1 hour"), 60},     {QT_TRANSLATE_NOOP("RuvelaDialog", "for 2 hours"), 120},
+    {QT_TRANSLATE_NOOP("RuvelaDialog", "for 4 hours"), 240},   {QT_TRANSLATE_NOOP("RuvelaDialog", "for 8 hours"), 480},
+    {QT_TRANSLATE_NOOP("RuvelaDialog", "for 12 hours"), 720},  {QT_TRANSLATE_NOOP("RuvelaDialog", "for 24 hours"), 1440},
+    {QT_TRANSLATE_NOOP("RuvelaDialog", "for 48 hours"), 2880},
+};
+
+int httpStatusOf(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// Connects signal to the parent's slot of the same shape, when it has one.
+void connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot)
+{
+    if (!receiver)
+        return;
+    const QByteArray normalized = QMetaObject::normalizedSignature(slot + 1);
+    if (receiver->metaObject()->indexOfSlot(normalized.constData()) < 0)
+        return;
+    QObject::connect(sender, signal, receiver, slot);
+}
+
+}  // namespace
+
+void RuvelaDialog::setHostLookup(HostLookup lookup)
+{
+    s_lookup = std::move(lookup);
+}
+
+void RuvelaDialog::setPorts(int httpsPort, int httpPort)
+{
+    s_httpsPort = httpsPort;
+    s_httpPort = httpPort;
+}
+
+RuvelaDialog::RuvelaDialog(RVModel* model, const QString& mapPath, QWidget* parent)
+    : QDialog(parent), m_model(model), m_mapPath(mapPath), m_network(new QNetworkAccessManager(this))
+{
+    buildForm();
+    QSettings settings;
+    {
+        const QSignalBlocker quiet(m_address);
+        m_address->setText(settings.value(kAddressKey, QStringLiteral("192.168.1.1")).toString());
+    }
+    const int stored = settings.value(kPauseKey, 30).toInt();
+    int index = m_timeout->findData(stored);
+    // A stored length that is no choice falls back to the default, never to a pause of 0.
+    if (index < 0)
+        index = m_timeout->findData(30);
+    m_timeout->setCurrentIndex(index);
+
+    // A password an earlier installation left in the settings moves into the store.
+    if (settings.contains(kPasswordKey)) {
+        const QString old = settings.value(kPasswordKey).toString();
+        if (old.isEmpty() || CredentialStore::instance().write(kPasswordKey, old))
+            settings.remove(kPasswordKey);
+    }
+    const QString storedUser = settings.value(kUserKey).toString();
+    const QString storedPassword = CredentialStore::instance().read(kPasswordKey).value_or(QString());
+    // Stored credentials serve only the host they were entered for.
+    if (settings.value(kUserHostKey).toString() == m_address->text()) {
+        m_user = storedUser;
+        m_password = storedPassword;
+    } else if (!storedUser.isEmpty()) {
+        m_askCredentialsFirst = true;
+    }
+
+    showStatus(tr("Unknown"));
+    m_logoutButton->setEnabled(false);
+
+    connectByName(this, SIGNAL(sigRVResumeTime(QDateTime)), parent, SLOT(slotRVResumeTime(QDateTime)));
+    connectByName(this, SIGNAL(sigRVPaused()), parent, SLOT(slotRVPaused()));
+    connectByName(this, SIGNAL(sigRVResumed()), parent, SLOT(slotRVResumed()));
+    connectByName(this, SIGNAL(sigRVMapDownloaded()), parent, SLOT(slotRVMapDownloaded()));
+}
+
+RuvelaDialog::~RuvelaDialog()
+{
+    // Replies still in flight end here, before the members their handlers use.
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+    delete m_network;
+    deleteTempUploadFile();
+}
+
+void RuvelaDialog::buildForm()
+{
+    setWindowTitle(tr("Connect to Ruvela"));
+    resize(592, 223);
+    auto* layout = new QVBoxLayout(this);
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto line = [this](const char* name) {
+        auto* l = new QFrame(this);
+        l->setObjectName(QLatin1String(name));
+        l->setFrameShape(QFrame::HLine);
+        l->setFrameShadow(QFrame::Sunken);
+        return l;
+    };
+
+    auto* row1 = new QHBoxLayout;
+    auto* label = new QLabel(tr("Ruvela IP Address:"), this);
+    label->setObjectName(QStringLiteral("label"));
+    m_address = new QLineEdit(this);
+    m_address->setObjectName(QStringLiteral("ipAddress_lineEdit"));
+    m_connectButton = button("connect_pushButton", tr("Connect"));
+    m_logoutButton = button("logout_pushButton", tr("Log Out"));
+    row1->addWidget(label);
+    row1->addWidget(m_address);
+    row1->addWidget(m_connectButton);
+    row1->addWidget(m_logoutButton);
+    layout->addLayout(row1);
+    layout->addWidget(line("line_2"));
+
+    auto* row2 = new QHBoxLayout;
+    m_pauseButton = button("pauseRuvela_pushButton", tr("Pause Ruvela"));
+    m_timeout = new QComboBox(this);
+    m_timeout->setObjectName(QStringLiteral("timeout_comboBox"));
+    m_timeout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (const PauseChoice& c : kPauseChoices)
+        m_timeout->addItem(tr(c.text), c.minutes);
+    m_resumeButton = button("resumeRuvela_pushButton", tr("Resume Ruvela"));
+    row2->addWidget(m_pauseButton);
+    row2->addWidget(m_timeout, 1);
+    row2->addWidget(m_resumeButton);
+    layout->addLayout(row2);
+    layout->addWidget(line("line"));
+
+    auto* row3 = new QHBoxLayout;
+    m_downloadButton = button("download_pushButton", tr("Download Map from Ruvela..."));
+    m_uploadButton = button("upload_pushButton", tr("Upload Map to Ruvela..."));
+    row3->addStretch();
+    row3->addWidget(m_downloadButton);
+    row3->addWidget(m_uploadButton);
+    row3->addStretch();
+    layout->addLayout(row3);
+
+    auto* row4 = new QHBoxLayout;
+    auto* statusCaption = new QLabel(tr("Lighting Network status:"), this);
+    statusCaption->setObjectName(QStringLiteral("status_label_2"));
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status_label"));
+    QFont italic = m_status->font();
+    italic.setItalic(true);
+    m_status->setFont(italic);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    box->setObjectName(QStringLiteral("buttonBox"));
+    row4->addWidget(statusCaption);
+    row4->addWidget(m_status, 1);
+    row4->addWidget(box);
+    layout->addLayout(row4);
+
+    // Pressed, not released, as the buttons of the form do.
+    connect(m_connectButton, &QPushButton::pressed, this, &RuvelaDialog::on_connect_pushButton_pressed);
+    connect(m_logoutButton, &QPushButton::pressed, this, &RuvelaDialog::on_logout_pushButton_pressed);
+    connect(m_pauseButton, &QPushButton::pressed, this, &RuvelaDialog::on_pauseRuvela_pushButton_pressed);
+    connect(m_resumeButton, &QPushButton::pressed, this, &RuvelaDialog::on_resumeRuvela_pushButton_pressed);
+    connect(m_downloadButton, &QPushButton::pressed, this, &RuvelaDialog::on_download_pushButton_pressed);
+    connect(m_uploadButton, &QPushButton::pressed, this, &RuvelaDialog::on_upload_pushButton_pressed);
+    connect(m_address, &QLineEdit::textChanged, this, &RuvelaDialog::on_ipAddress_lineEdit_textChanged);
+    connect(box, &QDialogButtonBox::accepted, this, &RuvelaDialog::on_buttonBox_accepted);
+}
+
+void RuvelaDialog::showStatus(const QString& text, bool red)
+{
+    m_status->setText(text);
+    setColor(m_status, red ? Qt::red : Qt::black);
+}
+
+void RuvelaDialog::setConnectedButtons(bool on)
+{
+    m_downloadButton->setEnabled(on);
+    m_logoutButton->setEnabled(on);
+}
+
+QStringList RuvelaDialog::httpHosts() const
+{
+    return QSettings().value(kHttpHostsKey).toStringList();
+}
+
+bool RuvelaDialog::usesHttps(const QString& host) const
+{
+    return m_secure || !httpHosts().contains(host);
+}
+
+QNetworkRequest RuvelaDialog::makeRequest(const QString& path, const char* accept, bool authorize,
+                                          const QString& host) const
+{
+    const QString typed = host.isEmpty() ? m_address->text() : host;
+    const bool https = usesHttps(typed);
+    QString target = typed;
+    if (typed == m_lookedUpName && !m_serverHost.isEmpty())
+        target = m_serverHost;
+    QUrl url;
+    url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(target);
+    url.setPort(https ? s_httpsPort : s_httpPort);
+    const int q = path.indexOf(QLatin1Char('?'));
+    url.setPath(q < 0 ? path : path.left(q));
+    if (q >= 0)
+        url.setQuery(path.mid(q + 1));
+    QNetworkRequest request(url);
+    // A 301 is the server's word on the scheme, read by the login reply; never followed on its own.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // The certificate must name what the user typed, also when it was looked up.
+    if (https && target != typed)
+        request.setPeerVerifyName(typed);
+    if (accept) {
+        request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+        request.setRawHeader("Accept", accept);
+    }
+    if (authorize)
+        request.setRawHeader("Authorization", m_authToken.toLatin1());
+    return request;
+}
+
+QNetworkReply* RuvelaDialog::send(QNetworkReply* reply, void (RuvelaDialog::*handler)(QNetworkReply*))
+{
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this, reply](const QList<QSslError>& errors) { slotSslErrors(reply, errors); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
+        (this->*handler)(reply);
+        reply->deleteLater();
+    });
+    return reply;
+}
+
+void RuvelaDialog::slotSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
+{
+    if (reply->property("login").toBool())
+        m_loginHadSslErrors = true;
+    for (const QSslError& e : errors)
+        KXDebug(500, Q_FUNC_INFO) << int(e.error()) << e.errorString();
+}
+
+// Connect --------------------------------------------------------------------
+
+void RuvelaDialog::on_connect_pushButton_pressed()
+{
+    showStatus(tr("Connecting..."));
+    m_404Warned = false;
+    m_serverHost = m_address->text();
+    m_lookedUpName.clear();
+    static const QRegularExpression ip(QStringLiteral(
+        "^([1-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])(\\.([0-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])){3}$"));
+    if (ip.match(m_serverHost).hasMatch()) {
+        connectToRV();
+        return;
+    }
+    const QString name = m_serverHost;
+    if (s_lookup) {
+        const QHostInfo info = s_lookup(name);
+        QTimer::singleShot(0, this, [this, info] { slotEvalHostResults(info); });
+    } else {
+        QHostInfo::lookupHost(name, this, [this](const QHostInfo& info) { slotEvalHostResults(info); });
+    }
+}
+
+void RuvelaDialog::slotEvalHostResults(const QHostInfo& info)
+{
+    if (info.error() != QHostInfo::NoError) {
+        KXDebug(100, Q_FUNC_INFO) << "QHostInfo lookup failed:" << info.errorString();
+        Prompts::warning(this, tr("Invalid Address"),
+                         tr("Please enter a valid IP address or hostname (\"%1\").").arg(info.errorString()));
+        return;
+    }
+    const QList<QHostAddress> addresses = info.addresses();
+    if (!addresses.isEmpty()) {
+        m_lookedUpName = info.hostName().isEmpty() ? m_serverHost : info.hostName();
+        m_serverHost = addresses.first().toString();
+        KXDebug(100, Q_FUNC_INFO) << m_lookedUpName << "resolved to" << m_serverHost;
+        if (addresses.size() > 1)
+            KXDebug(1, Q_FUNC_INFO) << QStringLiteral("Bug: QHostInfo resolution for %1 resulted in %2 results")
+                                           .arg(m_serverHost)
+                                           .arg(addresses.size());
+    }
+    connectToRV();
+}
+
+void RuvelaDialog::connectToRV()
+{
+    if (m_askCredentialsFirst && !askForUsernameAndPassword()) {
+        on_logout_pushButton_pressed();
+        return;
+    }
+    const QString host = m_lookedUpName.isEmpty() ? m_serverHost : m_lookedUpName;
+    QString email = m_user;
+    QString password = m_password;
+    if (email.isEmpty() || password.isEmpty()) {
+        // The installer's password goes only over checked https.
+        if (!usesHttps(host)) {
+            if (!askForUsernameAndPassword()) {
+                connectFailed();
+                return;
+            }
+            email = m_user;
+            password = m_password;
+        } else {
+            email = QSettings().value(kInstallerUserKey).toString();
+            password = CredentialStore::instance().read(kInstallerPasswordKey).value_or(QString());
+        }
+    }
+    const QByteArray body = QUrl::toPercentEncoding(QStringLiteral("user_session[email]")) + '='
+        + QUrl::toPercentEncoding(email) + '&' + QUrl::toPercentEncoding(QStringLiteral("user_session[password]"))
+        + '=' + QUrl::toPercentEncoding(password);
+    KXDebug(999, Q_FUNC_INFO) << "login as" << email;
+
+    m_loginHadSslErrors = false;
+    QNetworkReply* reply = m_network->post(makeRequest(QStringLiteral("/user_sessions"), "application/json", false, host), body);
+    reply->setProperty("login", true);
+    send(reply, &RuvelaDialog::slotConnectReplyFinished);
+    if (!m_loginTimer) {
+        m_loginTimer = KXClock::current()->createTimer(this);
+        m_loginTimer->setSingleShot(true);
+        connect(m_loginTimer, &KXClockTimer::timeout, this, &RuvelaDialog::slotConnectTimedOut);
+    }
+    m_loginTimer->start(kLoginTimeoutMs);
+}
+
+void RuvelaDialog::slotConnectTimedOut()
+{
+    m_pendingAction = None;
+    showStatus(tr("Connection attempt timed out."), true);
+}
+
+void RuvelaDialog::slotConnectReplyFinished(QNetworkReply* reply)
+{
+    if (m_loginTimer)
+        m_loginTimer->stop();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QByteArray body = reply->readAll();
+    const int status = httpStatusOf(reply);
+    const QString host = m_lookedUpName.isEmpty() ? m_serverHost : m_lookedUpName;
+    const bool wasHttps = reply->url().scheme() == QLatin1String("https");
+
+    if (status == 301) {
+        // A server that sends https to https again would loop.
+        if (wasHttps) {
+            KXDebug(500, Q_FUNC_INFO) << "'301 Moved Permanently' on https";
+            connectFailed();
+            return;
+        }
+        KXDebug(500, Q_FUNC_INFO) << "'301 Moved Permanently', trying again with https";
+        m_secure = true;
+        on_connect_pushButton_pressed();
+        return;
+    }
+    if (error == QNetworkReply::NoError) {
+        if (parseConnectResult(body))
+            connectAccepted();
+        else
+            connectFailed();
+        return;
+    }
+    if (status == 401) {
+        showStatus(tr("Login failed"));
+        if (!m_credentialsJustEntered) {
+            if (askForUsernameAndPassword())
+                on_connect_pushButton_pressed();
+            else
+                connectFailed();
+            return;
+        }
+        KXDebug(500, Q_FUNC_INFO) << "httpStatusCode:" << status;
+        Prompts::warning(this, tr("Login Failed"), tr("Invalid username or password."));
+        m_credentialsJustEntered = false;
+        connectFailed();
+        return;
+    }
+    // No https at all (not a certificate fault): plain http for this host, if the user agrees.
+    if (wasHttps && !m_secure && !m_loginHadSslErrors && status == 0 && error < QNetworkReply::ContentAccessDenied) {
+        const auto answer = Prompts::warning(
+            this, tr("Insecure Connection"),
+            tr("Fieldwright could not open a secure connection to \"%1\". Connect without encryption? "
+               "Passwords and the map would cross the network readable by anyone on it.")
+                .arg(host),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            QSettings settings;
+            QStringList hosts = settings.value(kHttpHostsKey).toStringList();
+            if (!hosts.contains(host))
+                hosts << host;
+            settings.setValue(kHttpHostsKey, hosts);
+            connectToRV();
+            return;
+        }
+        connectFailed();
+        return;
+    }
+    KXDebug(500, Q_FUNC_INFO) << "QNetworkReply err:" << int(error) << "Unexpected status code:" << status;
+    Prompts::warning(this, tr("Error"),
+                     tr("Unable to connect. Network reply error, status code: %1, %2.").arg(int(error)).arg(status));
+    connectFailed();
+}
+
+bool RuvelaDialog::parseConnectResult(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) {
+        KXDebug(1, Q_FUNC_INFO) << "BUG: doc is not object:" << doc.toJson(QJsonDocument::Compact) << "QByteArray:" << body;
+        return false;
+    }
+    const QJsonObject object = doc.object();
+    m_authToken = object.value(QStringLiteral("auth_token")).toString();
+    if (m_authToken.isEmpty()) {
+        KXDebug(1, Q_FUNC_INFO) << "BUG: authToken is empty";
+        return false;
+    }
+    m_superUser = false;
+    m_adminUser = false;
+    bool olderServer = false;
+    for (const QJsonValue& v : object.value(QStringLiteral("roles")).toArray()) {
+        const QString role = v.toString();
+        if (role == QLatin1String("admin")) {
+            m_adminUser = true;
+            KXDebug(100, Q_FUNC_INFO) << "is m_adminUser";
+        } else if (role == QLatin1String("superuser")) {
+            m_superUser = true;
+            KXDebug(100, Q_FUNC_INFO) << "is m_superUser";
+        } else {
+            bool ok = false;
+            const uint n = role.toUInt(&ok, 16);
+            if (ok && n != 0)
+                olderServer = true;
+        }
+    }
+    QString text;
+    if (m_superUser) {
+        KXDebug(1, Q_FUNC_INFO) << "Invalid Access: superuser";
+        text = tr("The Super User does not have permission to access the Ruvela API. Please connect as an Admin user.");
+    } else if (m_adminUser) {
+        return true;
+    } else if (olderServer) {
+        KXDebug(1, Q_FUNC_INFO) << "Invalid Access: old RV box";
+        text = tr("Fieldwright can only connect to Ruvela 3.0 or newer. This address appears to be hosting an older "
+                  "version.");
+    } else {
+        KXDebug(1, Q_FUNC_INFO) << "Invalid Access: not admin";
+        text = tr("This user does not have permission to access the Ruvela API. Please connect as an Admin user.");
+    }
+    Prompts::warning(this, tr("Invalid Access"), text);
+    m_user.clear();
+    m_password.clear();
+    m_authToken.clear();
+    return false;
+}
+
+void RuvelaDialog::connectAccepted()
+{
+    showStatus(tr("Connected"));
+    m_connected = true;
+    m_credentialsJustEntered = false;
+    m_askCredentialsFirst = false;
+    setConnectedButtons(true);
+    const PendingAction action = m_pendingAction;
+    m_pendingAction = None;
+    switch (action) {
+    case None: slotEngineStatus(); break;
+    case Download: on_download_pushButton_pressed(); break;
+    case Upload: QTimer::singleShot(0, this, &RuvelaDialog::slotStartUpload); break;
+    case Pause: on_pauseRuvela_pushButton_pressed(); break;
+    case Resume: on_resumeRuvela_pushButton_pressed(); break;
+    }
+}
+
+void RuvelaDialog::connectFailed()
+{
+    showStatus(tr("Connection failed"));
+    m_connected = false;
+    setConnectedButtons(false);
+}
+
+bool RuvelaDialog::askForUsernameAndPassword()
+{
+    UserNameAndPasswordDialog dialog(this);
+    dialog.exec();
+    if (!dialog.wasAccepted())
+        return false;
+    dialog.getResults(m_user, m_password);
+    QSettings settings;
+    settings.setValue(kUserKey, m_user);
+    settings.setValue(kUserHostKey, m_address->text());
+    CredentialStore::instance().write(kPasswordKey, m_password);
+    m_credentialsJustEntered = true;
+    return true;
+}
+
+// Status, pause, resume -------------------------------------------------------
+
+void RuvelaDialog::setTimer(int ms)
+{
+    if (!m_pollTimer) {
+        m_pollTimer = KXClock::current()->createTimer(this);
+        connect(m_pollTimer, &KXClockTimer::timeout, this, &RuvelaDialog::slotEngineStatus);
+    }
+    m_pollTimer->stop();
+    m_pollTimer->setSingleShot(false);
+    m_pollTimer->start(ms);
+}
+
+void RuvelaDialog::slotEngineStatus()
+{
+    send(m_network->get(makeRequest(QStringLiteral("/api/v1/network"), "application/json", true)),
+         &RuvelaDialog::slotEngineStatusReplyFinished);
+}
+
+void RuvelaDialog::slotEngineStatusReplyFinished(QNetworkReply* reply)
+{
+    const int status = httpStatusOf(reply);
+    if (status == 404) {
+        handle404Error();
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        m_connected = false;
+        KXDebug(1, Q_FUNC_INFO) << "QNetworkReply error:" << int(reply->error()) << "httpStatusCode:" << status;
+        showStatus(tr("Error reading lighting network status"));
+        setConnectedButtons(false);
+    } else {
+        parseEngineStatusResult(reply->readAll());
+    }
+    setTimer(kPollMs);
+}
+
+void RuvelaDialog::parseEngineStatusResult(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) {
+        KXDebug(700, Q_FUNC_INFO) << "BUG: doc is not object:" << doc.toJson(QJsonDocument::Compact) << "QByteArray:" << body;
+        return;
+    }
+    const QJsonObject object = doc.object();
+    const QJsonValue codeValue = object.value(QStringLiteral("code"));
+    // A missing or fractional code is no state the server is in: in transition.
+    int code = -1;
+    if (codeValue.isDouble() && codeValue.toDouble() == double(codeValue.toInteger()))
+        code = int(codeValue.toInteger());
+    showStatus(tr("Connected, ") + object.value(QStringLiteral("string")).toString());
+    const bool running = code == 1 || code == 4;
+    const bool paused = code == 0;
+    m_pauseButton->setEnabled(running);
+    m_timeout->setEnabled(running);
+    m_resumeButton->setEnabled(paused);
+    if (running)
+        emit sigRVResumed();
+    else if (paused)
+        emit sigRVPaused();
+}
+
+void RuvelaDialog::handle404Error()
+{
+    if (!m_404Warned) {
+        Prompts::warning(this, tr("Error 404"),
+                         tr("Fieldwright received a 404 error from Ruvela.") + QStringLiteral("\n\n")
+                             + tr("Note: Fieldwright can only connect to Ruvela 3.0 or newer, and a 404 error may "
+                                  "mean you are attempting to connect to an older version."));
+        m_404Warned = true;
+    }
+    m_connected = false;
+    showStatus(tr("Error 404 from engine"));
+    setConnectedButtons(false);
+}
+
+void RuvelaDialog::on_pauseRuvela_pushButton_pressed()
+{
+    if (!m_connected) {
+        m_pendingAction = Pause;
+        on_connect_pushButton_pressed();
+        return;
+    }
+    showStatus(tr("Pausing..."));
+    const int minutes = m_timeout->currentIndex() < 0 ? 0 : m_timeout->currentData().toInt();
+    send(m_network->post(makeRequest(QStringLiteral("/api/v1/network/stop?duration=%1").arg(minutes),
+                                     "application/json", true),
+                         QByteArray()),
+         &RuvelaDialog::slotEngineStatusReplyFinished);
+    emit sigRVResumeTime(KXClock::current()->currentDateTime().addSecs(qint64(minutes) * 60));
+    setTimer(kActionPollMs);
+}
+
+void RuvelaDialog::on_resumeRuvela_pushButton_pressed()
+{
+    if (!m_connected) {
+        m_pendingAction = Resume;
+        on_connect_pushButton_pressed();
+        return;
+    }
+    showStatus(tr("Resuming..."));
+    send(m_network->post(makeRequest(QStringLiteral("/api/v1/network/restart"), "application/json", true),
+                         QByteArray()),
+         &RuvelaDialog::slotEngineStatusReplyFinished);
+    setTimer(kActionPollMs);
+}
+
+void RuvelaDialog::on_logout_pushButton_pressed()
+{
+    m_askCredentialsFirst = true;
+    m_user.clear();
+    m_password.clear();
+    m_authToken.clear();
+    if (m_pollTimer) {
+        m_pollTimer->stop();
+    }
+    showStatus(tr("Disconnected"));
+    m_connected = false;
+    setConnectedButtons(false);
+}
+
+void RuvelaDialog::on_ipAddress_lineEdit_textChanged(const QString&)
+{
+    m_user.clear();
+    m_password.clear();
+    m_authToken.clear();
+}
+
+void RuvelaDialog::on_buttonBox_accepted()
+{
+    QSettings settings;
+    settings.setValue(kPauseKey, m_timeout->currentIndex() < 0 ? 0 : m_timeout->currentData().toInt());
+    settings.setValue(kAddressKey, m_address->text());
+    accept();
+}
+
+void RuvelaDialog::reject()
+{
+    QSettings settings;
+    settings.setValue(kPauseKey, m_timeout->currentIndex() < 0 ? 0 : m_timeout->currentData().toInt());
+    settings.setValue(kAddressKey, m_address->text());
+    QDialog::reject();
+}
+
+// Map exchange ---------------------------------------------------------------
+
+void RuvelaDialog::logMapReplyError(QNetworkReply* reply, int httpStatus)
+{
+    KXDebug(1, Q_FUNC_INFO) << "QNetworkReply err, httpStatusCode:" << int(reply->error()) << httpStatus;
+    KXDebug(1, Q_FUNC_INFO) << "reply:" << reply->readAll();
+}
+
+void RuvelaDialog::on_download_pushButton_pressed()
+{
+    if (!m_connected) {
+        m_pendingAction = Download;
+        on_connect_pushButton_pressed();
+        return;
+    }
+    showStatus(tr("Downloading..."));
+    QNetworkRequest request = makeRequest(QStringLiteral("/api/v1/map"), "application/xml", true);
+    send(m_network->get(request), &RuvelaDialog::slotEngineDownloadReplyFinished);
+    if (m_pollTimer)
+        m_pollTimer->stop();
+}
+
+void RuvelaDialog::slotEngineDownloadReplyFinished(QNetworkReply* reply)
+{
+    const int status = httpStatusOf(reply);
+    if (reply->error() != QNetworkReply::NoError && status == 503) {
+        Prompts::warning(this, tr("Error 503"),
+                         tr("Fieldwright received error 503 (\"%1\") from Ruvela.")
+                             .arg(QString::fromUtf8(reply->readAll())));
+    } else if (status == 404) {
+        handle404Error();
+    } else if (reply->error() != QNetworkReply::NoError) {
+        logMapReplyError(reply, status);
+        showStatus(tr("Error downloading map"));
+        m_connected = false;
+    } else {
+        parseDownloadResult(reply->readAll());
+    }
+    setTimer(kPollMs);
+}
+
+void RuvelaDialog::parseDownloadResult(const QByteArray& body)
+{
+    QDomDocument doc;
+    // Only a map empties the open map; anything else leaves it as it is.
+    if (!doc.setContent(body) || doc.documentElement().tagName() != QLatin1String("KXML")) {
+        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed";
+        showStatus(tr("Error downloading map"));
+        Prompts::warning(this, tr("Error"), tr("Result is not a valid Map file"));
+        return;
+    }
+    showStatus(tr("Download complete"));
+    emit sigRVMapDownloaded();
+    const int readStatus = int(m_model->parseMapDocument(doc, false));
+    QString text;
+    switch (readStatus) {
+    case 2: text = tr("Result is not a valid Map file"); break;
+    case 3: text = tr("This map was created with a future version of Fieldwright or Ruvela"); break;
+    case 4: text = tr("There were errors in the map"); break;
+    case 8: text = tr("There was unknown content in the map"); break;
+    case 9:
+        text = tr("Some items were ignored in the map because they referred to items that don't exist. The log file "
+                  "contains specific details.");
+        break;
+    case 10:
+        text = tr("Fieldwright has detected fixtures that do not support Encryption, which is enabled for this map. "
+                  "You must disable Encryption be able to communicate with these fixtures.");
+        break;
+    case 11:
+        text = tr("Elements with a different Encryption state from the map were detected. All elements must share a "
+                  "common encryption state. The Fieldwright log will contain the specific details.");
+        break;
+    default: break;
+    }
+    if (!text.isEmpty())
+        Prompts::warning(this, tr("Error"), text);
+}
+
+void RuvelaDialog::on_upload_pushButton_pressed()
+{
+    QTimer::singleShot(0, this, &RuvelaDialog::slotStartUpload);
+}
+
+void RuvelaDialog::slotStartUpload()
+{
+    if (!m_connected) {
+        m_pendingAction = Upload;
+        on_connect_pushButton_pressed();
+        return;
+    }
+    const auto answer = Prompts::warning(this, tr("Upload Warning"),
+                                         tr("Caution: Uploading this map to Ruvela will overwrite the current map. "
+                                            "Are you sure you want to proceed?"),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    m_model->getSiteConfiguration(m_mapSiteConfig);
+    showStatus(tr("Preparing to upload..."));
+    if (m_pollTimer)
+        m_pollTimer->stop();
+    send(m_network->get(makeRequest(QStringLiteral("/api/v1/map"), "application/xml", true)),
+         &RuvelaDialog::slotEngineUploadCheckReplyFinished);
+}
+
+void RuvelaDialog::slotEngineUploadCheckReplyFinished(QNetworkReply* reply)
+{
+    const int status = httpStatusOf(reply);
+    bool upload = false;
+    if (reply->error() != QNetworkReply::NoError && status == 503) {
+        KXDebug(100, Q_FUNC_INFO) << "RV had no map (err 503), so proceed to upload.";
+        upload = true;
+    } else if (status == 404) {
+        handle404Error();
+    } else if (reply->error() != QNetworkReply::NoError) {
+        logMapReplyError(reply, status);
+        showStatus(tr("Error downloading map"));
+        m_connected = false;
+    } else {
+        upload = parseUploadCheckResult(reply->readAll());
+    }
+    setTimer(kPollMs);
+    if (upload)
+        QTimer::singleShot(10, this, &RuvelaDialog::slotProceedToUpload);
+}
+
+bool RuvelaDialog::parseUploadCheckResult(const QByteArray& body)
+{
+    showStatus(tr("Upload preparation complete"));
+    QDomDocument doc;
+    if (!doc.setContent(body)) {
+        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed";
+        return false;
+    }
+    SiteConfiguration server;
+    const int status = int(m_model->parseMapDocumentForSiteConfig(doc, server));
+    if (status != 0) {
+        KXDebug(100, Q_FUNC_INFO) << "parseMapDocumentForSiteConfig failed with:" << status;
+        return false;
+    }
+    if (m_mapSiteConfig.equals(server, false))
+        return true;
+    SiteConfigConflictDialog conflict(m_mapSiteConfig, server, this);
+    if (conflict.exec() != QDialog::Accepted)
+        return false;
+    if (conflict.useRvaSettings()) {
+        SiteConfiguration copy = server;
+        m_model->setSiteConfiguration(copy);
+    } else {
+        SiteConfiguration merged = m_mapSiteConfig;
+        merged.getUniqueEntriesFrom(server);
+        m_model->setSiteConfiguration(merged);
+    }
+    return true;
+}
+
+void RuvelaDialog::slotProceedToUpload()
+{
+    showStatus(tr("Uploading..."));
+    if (m_pollTimer)
+        m_pollTimer->stop();
+    deleteTempUploadFile();
+    QFile* file = m_model->saveModelIntoTempFile();
+    if (file)
+        m_tempUploadFile = file->fileName();
+    m_model->setSiteConfiguration(m_mapSiteConfig);
+    if (!file || !file->open(QIODevice::ReadOnly)) {
+        KXDebug(1, Q_FUNC_INFO) << "Unable to create temp file for upload";
+        delete file;
+        deleteTempUploadFile();
+        // Say so and go on watching the server rather than stay at "Uploading...".
+        showStatus(tr("Error uploading map"));
+        setTimer(kPollMs);
+        return;
+    }
+    m_multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    m_multiPart->setBoundary(kBoundary);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"map\"; filename=\"Fieldwright Map.map\""));
+    part.setBodyDevice(file);
+    file->setParent(m_multiPart);
+    m_multiPart->append(part);
+    QNetworkRequest request = makeRequest(QStringLiteral("/api/v1/map"), nullptr, true);
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + kBoundary);
+    QNetworkReply* reply = m_network->post(request, m_multiPart);
+    // The body lives as long as the reply that reads it.
+    m_multiPart->setParent(reply);
+    send(reply, &RuvelaDialog::slotEngineUploadReplyFinished);
+}
+
+void RuvelaDialog::slotEngineUploadReplyFinished(QNetworkReply* reply)
+{
+    const int status = httpStatusOf(reply);
+    if (reply->error() == QNetworkReply::NoError) {
+        showStatus(tr("Map uploaded"));
+    } else if (status == 404) {
+        handle404Error();
+    } else {
+        logMapReplyError(reply, status);
+        showStatus(tr("Error uploading map"));
+        m_connected = false;
+    }
+    setTimer(kPollMs);
+    // The multipart body goes after this handler, with the reply.
+    m_multiPart = nullptr;
+    // The file holds the site's secrets: it goes in every outcome.
+    deleteTempUploadFile();
+}
+
+void RuvelaDialog::deleteTempUploadFile()
+{
+    if (m_tempUploadFile.isEmpty())
+        return;
+    if (QFile::remove(m_tempUploadFile))
+        KXDebug(100, Q_FUNC_INFO) << "Deleted temp upload file";
+    else
+        KXDebug(1, Q_FUNC_INFO) << "BUG: Failed to delete temp upload file";
+    m_tempUploadFile.clear();
+}

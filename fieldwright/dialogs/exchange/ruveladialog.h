@@ -1,0 +1,135 @@
+#pragma once
+// "Connect to Ruvela": login to the on-site lighting server as an
+// administrator, the lighting network's status, pause and resume, and the
+// exchange of the whole map with the server. Everything runs on the GUI
+// thread; each reply goes to the handler bound to its own request.
+
+#include <QDialog>
+#include <QHostInfo>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "siteconfiguration.h"
+
+class KXClockTimer;
+class QComboBox;
+class QDateTime;
+class QHttpMultiPart;
+class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QPushButton;
+class QSslError;
+class RVModel;
+
+class RuvelaDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum PendingAction { None = 0, Download, Upload, Pause, Resume };
+
+    RuvelaDialog(RVModel* model, const QString& mapPath, QWidget* parent = nullptr);
+    ~RuvelaDialog() override;
+
+    void reject() override;
+
+    // Seams: the host name lookup (default QHostInfo) and the ports of the
+    // two schemes (default 443 and 80).
+    using HostLookup = std::function<QHostInfo(const QString& name)>;
+    static void setHostLookup(HostLookup lookup);
+    static void setPorts(int httpsPort, int httpPort);
+
+    bool isConnected() const { return m_connected; }
+
+signals:
+    void sigRVResumeTime(const QDateTime& when);
+    void sigRVPaused();
+    void sigRVResumed();
+    void sigRVMapDownloaded();
+
+private slots:
+    void on_connect_pushButton_pressed();
+    void on_logout_pushButton_pressed();
+    void on_pauseRuvela_pushButton_pressed();
+    void on_resumeRuvela_pushButton_pressed();
+    void on_download_pushButton_pressed();
+    void on_upload_pushButton_pressed();
+    void on_ipAddress_lineEdit_textChanged(const QString& text);
+    void on_buttonBox_accepted();
+    void slotStartUpload();
+    void slotProceedToUpload();
+    void slotEngineStatus();
+    void slotConnectTimedOut();
+
+private:
+    void buildForm();
+    void connectToRV();
+    void slotEvalHostResults(const QHostInfo& info);
+    void slotConnectReplyFinished(QNetworkReply* reply);
+    bool parseConnectResult(const QByteArray& body);
+    void connectFailed();
+    void connectAccepted();
+    bool askForUsernameAndPassword();
+    void slotEngineStatusReplyFinished(QNetworkReply* reply);
+    void parseEngineStatusResult(const QByteArray& body);
+    void slotEngineDownloadReplyFinished(QNetworkReply* reply);
+    void parseDownloadResult(const QByteArray& body);
+    void slotEngineUploadCheckReplyFinished(QNetworkReply* reply);
+    bool parseUploadCheckResult(const QByteArray& body);
+    void slotEngineUploadReplyFinished(QNetworkReply* reply);
+    void deleteTempUploadFile();
+    void handle404Error();
+    void setTimer(int ms);
+    void slotSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
+    void setConnectedButtons(bool on);
+    void showStatus(const QString& text, bool red = false);
+    void logMapReplyError(QNetworkReply* reply, int httpStatus);
+
+    // The request to path on host (the address field's text when empty).
+    QNetworkRequest makeRequest(const QString& path, const char* accept, bool authorize,
+                                const QString& host = {}) const;
+    bool usesHttps(const QString& host) const;
+    QNetworkReply* send(QNetworkReply* reply, void (RuvelaDialog::*handler)(QNetworkReply*));
+    QStringList httpHosts() const;
+
+    RVModel* m_model;
+    QString m_mapPath;
+    QNetworkAccessManager* m_network;
+    KXClockTimer* m_loginTimer = nullptr;
+    KXClockTimer* m_pollTimer = nullptr;
+    bool m_connected = false;
+    QString m_authToken;
+    PendingAction m_pendingAction = None;
+    QString m_user;
+    QString m_password;
+    bool m_credentialsJustEntered = false;
+    QString m_serverHost;
+    // The typed name that m_serverHost was looked up from; requests to it go
+    // to that address and check the certificate against the name.
+    QString m_lookedUpName;
+    bool m_secure = false;  // a 301 switched every request to https
+    bool m_404Warned = false;
+    bool m_superUser = false;
+    bool m_adminUser = false;
+    bool m_askCredentialsFirst = false;
+    bool m_loginHadSslErrors = false;
+    SiteConfiguration m_mapSiteConfig;
+    QHttpMultiPart* m_multiPart = nullptr;
+    QString m_tempUploadFile;
+
+    QLineEdit* m_address = nullptr;
+    QPushButton* m_connectButton = nullptr;
+    QPushButton* m_logoutButton = nullptr;
+    QPushButton* m_pauseButton = nullptr;
+    QComboBox* m_timeout = nullptr;
+    QPushButton* m_resumeButton = nullptr;
+    QPushButton* m_downloadButton = nullptr;
+    QPushButton* m_uploadButton = nullptr;
+    QLabel* m_status = nullptr;
+};

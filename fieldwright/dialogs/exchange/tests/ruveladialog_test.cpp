@@ -1,0 +1,722 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QDir>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "dialogdriver.h"
+#include "fakebackend.h"
+#include "memorycredentialstore.h"
+#include "offsetclock.h"
+#include "ruveladialog.h"
+#include "rvmodel.h"
+#include "scriptedprompts.h"
+#include "siteconfiguration.h"
+#include "testhome.h"
+#include "testpki.h"
+
+using fwpeer::BackendReply;
+using fwpeer::BackendRequest;
+using fwpeer::FakeBackend;
+using fwtest::DialogDriver;
+using fwtest::pumpUntil;
+
+namespace {
+
+// The main window's side of the by-name connections.
+class RVHost : public QWidget
+{
+    Q_OBJECT
+public slots:
+    void slotRVPaused() { ++paused; }
+    void slotRVResumed() { ++resumed; }
+    void slotRVResumeTime(const QDateTime& when) { resumeTimes << when; }
+    void slotRVMapDownloaded() { ++downloaded; }
+
+public:
+    int paused = 0;
+    int resumed = 0;
+    int downloaded = 0;
+    QList<QDateTime> resumeTimes;
+};
+
+// The test clock at a fixed date-time.
+class FixedClock : public fwtest::OffsetClock
+{
+public:
+    QDateTime currentDateTime() const override { return at; }
+    QDateTime at = QDateTime(QDate(2026, 3, 4), QTime(10, 0));
+};
+
+const std::string kInstallerPassword = "inst4ll3r-pw!";
+
+fwpeer::TestPki& pki()
+{
+    static fwpeer::TestPki p;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const bool made = p.create(fwtest::freshDir("pki")) && p.createServerCert("named", {"rv.test"});
+        if (!made)
+            ADD_FAILURE() << p.error();
+    });
+    return p;
+}
+
+BackendReply json(int status, const std::string& body)
+{
+    return BackendReply(status, body, "application/json");
+}
+
+BackendReply loginAs(const std::string& roles)
+{
+    return json(200, R"({"auth_token":"t0k","roles":)" + roles + "}");
+}
+
+class RuvelaDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        savedTls = QSslConfiguration::defaultConfiguration();
+        trustTestCa(true);
+        tls = std::make_unique<FakeBackend>(tlsOptions(pki().serverCert(), pki().serverKey()));
+        plain = std::make_unique<FakeBackend>();
+        ASSERT_TRUE(tls->start());
+        ASSERT_TRUE(plain->start());
+        RuvelaDialog::setPorts(tls->port(), plain->port());
+        QSettings settings;
+        settings.setValue(QStringLiteral("rv_ip_address"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("rv_installer_u"), QStringLiteral("installer@rv.test"));
+        store.secrets.insert(QStringLiteral("rv_installer_p"), QString::fromStdString(kInstallerPassword));
+        tls->on("POST", "/user_sessions", loginAs(R"(["admin"])"));
+        tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        QSslConfiguration::setDefaultConfiguration(savedTls);
+        RuvelaDialog::setPorts(443, 80);
+        RuvelaDialog::setHostLookup(nullptr);
+    }
+
+    static FakeBackend::Options tlsOptions(const std::filesystem::path& cert, const std::filesystem::path& key)
+    {
+        FakeBackend::Options o;
+        o.tls = true;
+        o.certFile = cert.string();
+        o.keyFile = key.string();
+        return o;
+    }
+    void trustTestCa(bool on)
+    {
+        QSslConfiguration c = savedTls;
+        if (on)
+            c.addCaCertificates(QString::fromStdString(pki().caCert().string()));
+        QSslConfiguration::setDefaultConfiguration(c);
+    }
+    void storeAdmin(const QString& user, const QString& password, const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("rv_u"), user);
+        settings.setValue(QStringLiteral("rv_u_host"), host);
+        store.secrets.insert(QStringLiteral("rv_p"), password);
+    }
+    RuvelaDialog& open()
+    {
+        dialog = std::make_unique<RuvelaDialog>(&model, QString(), &host);
+        driver = std::make_unique<DialogDriver>(dialog.get());
+        return *dialog;
+    }
+    QString status() const { return driver->text(QStringLiteral("status_label")); }
+    bool waitStatus(const QString& text, int ms = 5000)
+    {
+        const bool seen = pumpUntil([&] { return status() == text; }, ms);
+        if (!seen)
+            ADD_FAILURE() << "status line: " << status().toStdString() << ", expected " << text.toStdString();
+        return seen;
+    }
+    bool press(const char* name)
+    {
+        auto* b = driver->find<QPushButton>(QLatin1String(name));
+        if (!b || !b->isEnabled())
+            return false;
+        emit b->pressed();
+        return true;
+    }
+    bool connectAndWait()
+    {
+        press("connect_pushButton");
+        return waitStatus(QStringLiteral("Connected, Running"));
+    }
+    std::vector<BackendRequest> logins(FakeBackend& b) const
+    {
+        std::vector<BackendRequest> out;
+        for (const BackendRequest& r : b.requests())
+            if (r.path == "/user_sessions")
+                out.push_back(r);
+        return out;
+    }
+
+    QSslConfiguration savedTls;
+    ScriptedPrompts prompts;
+    fwtest::MemoryCredentialStore store;
+    std::unique_ptr<FakeBackend> tls;
+    std::unique_ptr<FakeBackend> plain;
+    RVModel model;
+    RVHost host;
+    std::unique_ptr<RuvelaDialog> dialog;
+    std::unique_ptr<DialogDriver> driver;
+};
+
+TEST_F(RuvelaDialogTest, LoginFormEncodesEachValueOnItsOwn)
+{
+    storeAdmin(QStringLiteral("a&b=c@x.test"), QStringLiteral("p&w=1"));
+    open();
+    ASSERT_TRUE(connectAndWait());
+    const auto sent = logins(*tls);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, "user_session%5Bemail%5D=a%26b%3Dc%40x.test&user_session%5Bpassword%5D=p%26w%3D1");
+    EXPECT_EQ(sent[0].header("accept"), "application/json");
+    EXPECT_TRUE(plain->requests().empty());
+    // Later requests carry the token as received.
+    const auto all = tls->requests();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[1].path, "/api/v1/network");
+    EXPECT_EQ(all[1].header("authorization"), "t0k");
+    fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_connected"));
+}
+
+TEST_F(RuvelaDialogTest, RoleRulesAndTheRefusedUserIsForgotten)
+{
+    struct Case
+    {
+        const char* roles;
+        bool accepted;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {R"(["Admin"])", false, "This user does not have permission to access the Ruvela API. Please connect as an Admin user."},
+        {R"(["admin"])", true, nullptr},
+        {R"(["admin","superuser"])", false,
+         "The Super User does not have permission to access the Ruvela API. Please connect as an Admin user."},
+        {R"(["2"])", false,
+         "Fieldwright can only connect to Ruvela 3.0 or newer. This address appears to be hosting an older version."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roles);
+        storeAdmin(QStringLiteral("boss@x.test"), QStringLiteral("pw"));
+        tls->clearLog();
+        prompts.asked.clear();
+        tls->on("POST", "/user_sessions", loginAs(c.roles));
+        open();
+        press("connect_pushButton");
+        if (c.accepted) {
+            EXPECT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+            EXPECT_TRUE(prompts.asked.isEmpty());
+            EXPECT_TRUE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+            continue;
+        }
+        ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Invalid Access"));
+        EXPECT_EQ(prompts.asked[0].text, QString::fromUtf8(c.warning));
+        EXPECT_FALSE(driver->isEnabled(QStringLiteral("download_pushButton")));
+        // The next login goes out with the installer account, not the refused user.
+        press("connect_pushButton");
+        ASSERT_TRUE(pumpUntil([&] { return logins(*tls).size() == 2; }, 5000));
+        const std::string second = logins(*tls)[1].body;
+        EXPECT_EQ(second.find("boss"), std::string::npos) << second;
+        EXPECT_NE(second.find("installer%40rv.test"), std::string::npos) << second;
+        waitStatus(QStringLiteral("Connection failed"));
+    }
+}
+
+TEST_F(RuvelaDialogTest, WithoutTheTestCaTheConnectionFails)
+{
+    trustTestCa(false);
+    open();
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Error"));
+    EXPECT_TRUE(prompts.asked[0].text.startsWith(QStringLiteral("Unable to connect. Network reply error, status code: ")))
+        << prompts.asked[0].text.toStdString();
+    // A certificate fault offers no plain http.
+    EXPECT_TRUE(plain->requests().empty());
+    EXPECT_TRUE(logins(*tls).empty());
+}
+
+TEST_F(RuvelaDialogTest, CertificateIsCheckedAgainstTheTypedName)
+{
+    FakeBackend named(tlsOptions(pki().certOf("named"), pki().keyOf("named")));
+    ASSERT_TRUE(named.start());
+    named.on("POST", "/user_sessions", loginAs(R"(["admin"])"));
+    named.on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+    RuvelaDialog::setPorts(named.port(), plain->port());
+    QStringList looked;
+    RuvelaDialog::setHostLookup([&](const QString& name) {
+        looked << name;
+        QHostInfo info;
+        info.setHostName(name);
+        info.setAddresses({QHostAddress(QHostAddress::LocalHost)});
+        return info;
+    });
+    QSettings().setValue(QStringLiteral("rv_ip_address"), QStringLiteral("rv.test"));
+    open();
+    ASSERT_TRUE(connectAndWait());
+    EXPECT_EQ(looked, QStringList{QStringLiteral("rv.test")});
+    EXPECT_EQ(logins(named).size(), 1u);
+    EXPECT_TRUE(plain->requests().empty());
+}
+
+TEST_F(RuvelaDialogTest, PlainHttpOnlyAfterTheUserAgrees)
+{
+    // Nothing speaks https on the https port.
+    uint16_t closed = 0;
+    {
+        FakeBackend gone;
+        ASSERT_TRUE(gone.start());
+        closed = gone.port();
+    }
+    RuvelaDialog::setPorts(closed, plain->port());
+    plain->on("POST", "/user_sessions", loginAs(R"(["admin"])"));
+    plain->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+
+    // Refused: nothing goes to plain http.
+    prompts.answers << QMessageBox::No;
+    open();
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].defaultButton, QMessageBox::No);
+    EXPECT_TRUE(plain->requests().empty());
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_http_hosts")));
+
+    // Agreed, after an edited address with no stored user: the installer's
+    // password is not sent; the credentials dialog is asked for instead.
+    prompts.answers << QMessageBox::Yes;
+    driver->type(QStringLiteral("ipAddress_lineEdit"), QStringLiteral("127.0.0.1"));
+    bool asked = false;
+    fwtest::whenModalShows([&](QWidget* w) {
+        asked = w->windowTitle() == QStringLiteral("Username & Password");
+        DialogDriver d(w);
+        d.type(QStringLiteral("username_lineEdit"), QStringLiteral("typed@x.test"));
+        d.type(QStringLiteral("password_lineEdit"), QStringLiteral("typed"));
+        static_cast<QDialog*>(w)->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QSettings().value(QStringLiteral("rv_http_hosts")).toStringList(), QStringList{QStringLiteral("127.0.0.1")});
+    for (const BackendRequest& r : plain->requests())
+        EXPECT_EQ(r.body.find("inst4ll3r"), std::string::npos);
+    ASSERT_EQ(logins(*plain).size(), 1u);
+    EXPECT_NE(logins(*plain)[0].body.find("typed%40x.test"), std::string::npos);
+    // The typed password went to the store, not the settings.
+    EXPECT_EQ(store.secrets.value(QStringLiteral("rv_p")), QStringLiteral("typed"));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_p")));
+}
+
+TEST_F(RuvelaDialogTest, StatusCodesSetThePauseControls)
+{
+    struct Case
+    {
+        const char* body;
+        bool pause;
+        bool resume;
+        int resumed;
+        int paused;
+    };
+    const Case cases[] = {
+        {R"({"code":1,"string":"S"})", true, false, 1, 0},
+        {R"({"code":4,"string":"S"})", true, false, 1, 0},
+        {R"({"code":0,"string":"S"})", false, true, 0, 1},
+        {R"({"code":2,"string":"S"})", false, false, 0, 0},
+        {R"({"string":"S"})", false, false, 0, 0},
+        {R"({"code":0.5,"string":"S"})", false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        tls->on("GET", "/api/v1/network", json(200, c.body));
+        host.paused = host.resumed = 0;
+        open();
+        press("connect_pushButton");
+        ASSERT_TRUE(waitStatus(QStringLiteral("Connected, S")));
+        EXPECT_EQ(driver->isEnabled(QStringLiteral("pauseRuvela_pushButton")), c.pause);
+        EXPECT_EQ(driver->isEnabled(QStringLiteral("timeout_comboBox")), c.pause);
+        EXPECT_EQ(driver->isEnabled(QStringLiteral("resumeRuvela_pushButton")), c.resume);
+        EXPECT_EQ(host.resumed, c.resumed);
+        EXPECT_EQ(host.paused, c.paused);
+    }
+}
+
+TEST_F(RuvelaDialogTest, PauseSendsTheChosenMinutesAndTheResumeTime)
+{
+    FixedClock clock;
+    fwtest::CurrentClockScope scope(&clock);
+    tls->on("POST", "/api/v1/network/stop", json(200, R"({"code":0,"string":"Paused"})"));
+    for (const QVariant& stored : {QVariant(), QVariant(17)}) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        if (stored.isValid())
+            QSettings().setValue(QStringLiteral("rv_pause_timeout"), stored);
+        tls->clearLog();
+        host.resumeTimes.clear();
+        open();
+        EXPECT_EQ(driver->find<QComboBox>(QStringLiteral("timeout_comboBox"))->currentText(),
+                  QStringLiteral("for 30 minutes"));
+        // Not connected: Pause logs in first, then pauses.
+        press("pauseRuvela_pushButton");
+        ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Paused")));
+        std::vector<std::string> targets;
+        for (const BackendRequest& r : tls->requests())
+            if (r.method == "POST")
+                targets.push_back(r.target);
+        EXPECT_EQ(targets, (std::vector<std::string>{"/user_sessions", "/api/v1/network/stop?duration=30"}));
+        ASSERT_EQ(host.resumeTimes.size(), 1);
+        EXPECT_EQ(host.resumeTimes[0], clock.at.addSecs(30 * 60));
+        dialog->reject();
+        EXPECT_EQ(QSettings().value(QStringLiteral("rv_pause_timeout")).toInt(), 30);
+    }
+}
+
+// The map part of an upload body: what lies between its headers and the closing boundary.
+std::string mapPart(const std::string& body, std::string& headers)
+{
+    const std::string open = "--__FIELDWRIGHT__\r\n";
+    const std::string close = "\r\n--__FIELDWRIGHT__--\r\n";
+    if (body.rfind(open, 0) != 0 || body.size() < open.size() + close.size()
+        || body.compare(body.size() - close.size(), close.size(), close) != 0)
+        return "<no multipart body>";
+    const size_t end = body.find("\r\n\r\n");
+    headers = body.substr(open.size(), end - open.size());
+    return body.substr(end + 4, body.size() - close.size() - end - 4);
+}
+
+TEST_F(RuvelaDialogTest, UploadSendsTheModelsFileAndDeletesIt)
+{
+    SiteConfiguration config;
+    config.facilityName = QStringLiteral("North Plant");
+    model.setSiteConfiguration(config);
+    // The model writes its temporary map below the user's data folder.
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    const QString tempPath = RVModel::getPathToTempFile();
+    for (int uploadStatus : {200, 500}) {
+        SCOPED_TRACE(uploadStatus);
+        tls->clearLog();
+        std::string fileSeen;
+        bool existed = false;
+        // The server has no map: no configuration check.
+        tls->on("GET", "/api/v1/map", BackendReply(503, "no map", "text/plain"));
+        tls->on("POST", "/api/v1/map", [&, uploadStatus](const BackendRequest&) {
+            QFile f(tempPath);
+            existed = f.open(QIODevice::ReadOnly);
+            fileSeen = f.readAll().toStdString();
+            return BackendReply(uploadStatus, "{}", "application/json");
+        });
+        prompts.answers = {QMessageBox::Yes};
+        prompts.asked.clear();
+        open();
+        ASSERT_TRUE(connectAndWait());
+        press("upload_pushButton");
+        ASSERT_TRUE(waitStatus(uploadStatus == 200 ? QStringLiteral("Map uploaded") : QStringLiteral("Error uploading map"),
+                               8000));
+        EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Upload Warning")});
+        BackendRequest upload;
+        for (const BackendRequest& r : tls->requests())
+            if (r.method == "POST" && r.path == "/api/v1/map")
+                upload = r;
+        ASSERT_EQ(upload.path, "/api/v1/map");
+        EXPECT_EQ(upload.header("content-type"), "multipart/form-data; boundary=__FIELDWRIGHT__");
+        EXPECT_FALSE(upload.hasHeader("accept"));
+        EXPECT_EQ(upload.header("authorization"), "t0k");
+        std::string headers;
+        const std::string part = mapPart(upload.body, headers);
+        EXPECT_NE(headers.find("Content-Disposition: form-data; name=\"map\"; filename=\"Fieldwright Map.map\""),
+                  std::string::npos)
+            << headers;
+        EXPECT_NE(headers.find("Content-Type: application/octet-stream"), std::string::npos) << headers;
+        ASSERT_TRUE(existed);
+        EXPECT_EQ(part, fileSeen);
+        EXPECT_NE(part.find("North Plant"), std::string::npos);
+        // The file held the site's secrets: gone in either outcome.
+        EXPECT_TRUE(pumpUntil([&] { return !QFile::exists(tempPath); }, 2000));
+    }
+}
+
+TEST_F(RuvelaDialogTest, DownloadOfSomethingElseKeepsTheOpenMap)
+{
+    SiteConfiguration config;
+    config.facilityName = QStringLiteral("Kept");
+    model.setSiteConfiguration(config);
+    struct Case
+    {
+        const char* body;
+    };
+    for (const char* body : {"<html/>", "not xml at all"}) {
+        SCOPED_TRACE(body);
+        tls->on("GET", "/api/v1/map", BackendReply(200, body, "application/xml"));
+        prompts.asked.clear();
+        open();
+        ASSERT_TRUE(connectAndWait());
+        press("download_pushButton");
+        ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 5000));
+        EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Result is not a valid Map file"));
+        EXPECT_EQ(host.downloaded, 0);
+        SiteConfiguration now;
+        model.getSiteConfiguration(now);
+        EXPECT_EQ(now.facilityName, QStringLiteral("Kept"));
+    }
+}
+
+TEST_F(RuvelaDialogTest, DownloadOfAMapReplacesTheOpenMap)
+{
+    RVModel server;
+    SiteConfiguration config;
+    config.facilityName = QStringLiteral("From Server");
+    server.setSiteConfiguration(config);
+    QString text;
+    ASSERT_EQ(server.getModelAsXMLDocument(text, 13), RVSaveStatus::Success);
+    tls->on("GET", "/api/v1/map", BackendReply(200, text.toStdString(), "application/xml"));
+    open();
+    press("download_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Download complete")));
+    EXPECT_EQ(host.downloaded, 1);
+    SiteConfiguration now;
+    model.getSiteConfiguration(now);
+    EXPECT_EQ(now.facilityName, QStringLiteral("From Server"));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+
+TEST_F(RuvelaDialogTest, StoredCredentialsServeOnlyTheirHost)
+{
+    // A password an older installation kept in the settings moves into the store.
+    QSettings settings;
+    settings.setValue(QStringLiteral("rv_u"), QStringLiteral("boss@x.test"));
+    settings.setValue(QStringLiteral("rv_u_host"), QStringLiteral("127.0.0.1"));
+    settings.setValue(QStringLiteral("rv_p"), QStringLiteral("old-pw"));
+    open();
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_p")));
+    EXPECT_EQ(store.secrets.value(QStringLiteral("rv_p")), QStringLiteral("old-pw"));
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_EQ(logins(*tls).size(), 1u);
+    EXPECT_EQ(logins(*tls)[0].body, "user_session%5Bemail%5D=boss%40x.test&user_session%5Bpassword%5D=old-pw");
+
+    // Entered for another host: the credentials dialog comes first; cancelled, nothing is sent.
+    QSettings().setValue(QStringLiteral("rv_u_host"), QStringLiteral("10.1.1.1"));
+    tls->clearLog();
+    open();
+    QString title;
+    fwtest::whenModalShows([&](QWidget* w) {
+        title = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Disconnected")));
+    EXPECT_EQ(title, QStringLiteral("Username & Password"));
+    EXPECT_TRUE(tls->requests().empty());
+}
+
+TEST_F(RuvelaDialogTest, MovedPermanentlySwitchesToHttpsOnce)
+{
+    // A host the user let speak plain http, answering 301: https from then on.
+    QSettings().setValue(QStringLiteral("rv_http_hosts"), QStringList{QStringLiteral("127.0.0.1")});
+    storeAdmin(QStringLiteral("boss@x.test"), QStringLiteral("pw"));
+    plain->on("POST", "/user_sessions", BackendReply(301, "", "text/html"));
+    open();
+    ASSERT_TRUE(connectAndWait());
+    EXPECT_EQ(logins(*plain).size(), 1u);
+    EXPECT_EQ(logins(*tls).size(), 1u);
+    EXPECT_EQ(plain->requests().size(), 1u);
+
+    // A 301 on https would loop: the connection fails.
+    tls->clearLog();
+    tls->on("POST", "/user_sessions", BackendReply(301, "", "text/html"));
+    open();
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
+    EXPECT_EQ(logins(*tls).size(), 1u);
+}
+
+TEST_F(RuvelaDialogTest, LoginTimeOutDropsThePendingAction)
+{
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope scope(&clock);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    tls->on("POST", "/user_sessions", [released](const BackendRequest&) {
+        released.wait_for(std::chrono::seconds(10));
+        return loginAs(R"(["admin"])");
+    });
+    tls->on("GET", "/api/v1/map", BackendReply(200, "<KXML/>", "application/xml"));
+    open();
+    press("download_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return logins(*tls).size() == 1; }, 5000));
+    clock.advance(1999);
+    EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+    clock.advance(1);
+    EXPECT_EQ(status(), QStringLiteral("Connection attempt timed out."));
+    auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
+    EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+    // The late reply still connects; the download it was for is not made.
+    release.set_value();
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+    EXPECT_EQ(tls->count("GET", "/api/v1/map"), 0);
+}
+
+// Refused credentials are asked for once; refused again, the user is told.
+TEST_F(RuvelaDialogTest, WrongCredentialsAreAskedForOnce)
+{
+    tls->on("POST", "/user_sessions", json(401, R"({"error":"no"})"));
+    open();
+    int shown = 0;
+    fwtest::whenModalShows([&](QWidget* w) {
+        ++shown;
+        DialogDriver d(w);
+        d.type(QStringLiteral("username_lineEdit"), QStringLiteral("second@x.test"));
+        d.type(QStringLiteral("password_lineEdit"), QStringLiteral("s3cond"));
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    press("connect_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 5000));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Login Failed"));
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Invalid username or password."));
+    EXPECT_EQ(status(), QStringLiteral("Connection failed"));
+    const auto sent = logins(*tls);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].body.find("installer%40rv.test"), std::string::npos);
+    EXPECT_NE(sent[1].body.find("second%40x.test"), std::string::npos);
+    EXPECT_EQ(QSettings().value(QStringLiteral("rv_u")).toString(), QStringLiteral("second@x.test"));
+}
+
+TEST_F(RuvelaDialogTest, HostNamesAreLookedUp)
+{
+    struct Case
+    {
+        const char* typed;
+        bool looked;
+    };
+    const Case cases[] = {{"127.0.0.1", false}, {"010.0.0.5", true}, {"0.1.2.3", true}, {"bad.name", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList looked;
+        RuvelaDialog::setHostLookup([&](const QString& name) {
+            looked << name;
+            QHostInfo info;
+            info.setHostName(name);
+            info.setError(QHostInfo::HostNotFound);
+            info.setErrorString(QStringLiteral("Host not found"));
+            return info;
+        });
+        prompts.asked.clear();
+        tls->clearLog();
+        QSettings().setValue(QStringLiteral("rv_ip_address"), QString::fromLatin1(c.typed));
+        open();
+        press("connect_pushButton");
+        if (!c.looked) {
+            EXPECT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+            EXPECT_TRUE(looked.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 5000));
+        EXPECT_EQ(looked, QStringList{QString::fromLatin1(c.typed)});
+        EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Invalid Address"));
+        EXPECT_EQ(prompts.asked[0].text,
+                  QStringLiteral("Please enter a valid IP address or hostname (\"Host not found\")."));
+        EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+        EXPECT_TRUE(tls->requests().empty());
+    }
+}
+
+// Closing the dialog with a login in flight ends it without running its handler.
+TEST_F(RuvelaDialogTest, ClosingWithARequestInFlight)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    tls->on("POST", "/user_sessions", [released](const BackendRequest&) {
+        released.wait_for(std::chrono::seconds(10));
+        return loginAs(R"(["admin"])");
+    });
+    open();
+    press("connect_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return logins(*tls).size() == 1; }, 5000));
+    dialog->reject();
+    dialog.reset();
+    release.set_value();
+    EXPECT_EQ(QSettings().value(QStringLiteral("rv_ip_address")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("rv_pause_timeout")).toInt(), 30);
+}
+
+TEST_F(RuvelaDialogTest, NotFoundWarnsOncePerConnect)
+{
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope scope(&clock);
+    tls->on("GET", "/api/v1/network", json(404, "{}"));
+    open();
+    press("connect_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Error 404 from engine")));
+    ASSERT_EQ(prompts.titles(), QStringList{QStringLiteral("Error 404")});
+    EXPECT_FALSE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+    // A 404 reply does not re-arm the polling; a new Connect warns again.
+    press("connect_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return prompts.asked.size() == 2; }, 5000));
+    EXPECT_EQ(tls->count("GET", "/api/v1/network"), 2);
+}
+
+TEST_F(RuvelaDialogTest, ConflictingSiteConfigurationGoesThroughTheConflictDialog)
+{
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    RVModel server;
+    SiteConfiguration serverConfig;
+    serverConfig.facilityName = QStringLiteral("Server Plant");
+    server.setSiteConfiguration(serverConfig);
+    QString serverMap;
+    ASSERT_EQ(server.getModelAsXMLDocument(serverMap, 13), RVSaveStatus::Success);
+    SiteConfiguration own;
+    own.facilityName = QStringLiteral("Map Plant");
+    model.setSiteConfiguration(own);
+    tls->on("GET", "/api/v1/map", BackendReply(200, serverMap.toStdString(), "application/xml"));
+    std::string uploaded;
+    tls->on("POST", "/api/v1/map", [&](const BackendRequest& r) {
+        uploaded = r.body;
+        return BackendReply(200, "{}", "application/json");
+    });
+    // OK with the dialog's first choice, "Keep Existing Settings": the server's configuration is uploaded.
+    prompts.answers = {QMessageBox::Yes};
+    open();
+    ASSERT_TRUE(connectAndWait());
+    QString shown;
+    fwtest::whenModalShows([&](QWidget* w) {
+        shown = w->metaObject()->className();
+        fwtest::saveScreenshot(w, QStringLiteral("ruveladialog_conflict"));
+        static_cast<QDialog*>(w)->accept();
+    });
+    press("upload_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Map uploaded"), 8000));
+    EXPECT_EQ(shown, QStringLiteral("SiteConfigConflictDialog"));
+    EXPECT_NE(uploaded.find("Server Plant"), std::string::npos);
+    EXPECT_EQ(uploaded.find("Map Plant"), std::string::npos);
+    SiteConfiguration now;
+    model.getSiteConfiguration(now);
+    EXPECT_EQ(now.facilityName, QStringLiteral("Map Plant"));
+}
+
+}  // namespace
+
+#include "ruveladialog_test.moc"
