@@ -353,6 +353,46 @@ TEST(PushWUpdateStep, ChangeNetworksOnlyMovesWithoutWritingSettings)
     EXPECT_EQ(o.pmu->m_networkId, "A01");
 }
 
+// A lighting gateway whose wired join hears two segments: the same question,
+// and the chosen segment joined or the network's fixtures failed.
+TEST(PushWUpdateStep, GatewayOnABifurcatedNetworkJoinsTheChosenSegment)
+{
+    for (const int answer : {0x400, 0x400000}) {
+        SCOPED_TRACE(answer);
+        One o;
+        o.gw.bifurcate("A01");
+        o.worker = std::make_unique<PushWUpdateThread>("A01", &o.gw, nullptr, nullptr, &o.model, PushWizardOp::VERIFY,
+                                                       QList<PMU*> {o.pmu});
+        o.worker->setClock(&o.clock);
+        quint16 joined = 0;
+        o.worker->setSegmentJoiner([&](Gateway* g, quint64, quint64, quint16 shortPanId) {
+            EXPECT_EQ(g, &o.gw);
+            joined = shortPanId;
+            return KXResult(KXResult::Success);
+        });
+        Page page(*o.worker);
+        o.worker->start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return o.worker->isAsking(); }));
+        o.worker->m_shortPanId = 0x1a2b;
+        o.worker->answer(answer);
+        ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
+        QCoreApplication::processEvents();
+        const QStringList texts = page.texts();
+        const auto has = [&texts](const QString& end) {
+            return std::any_of(texts.begin(), texts.end(), [&end](const QString& t) { return t.endsWith(end); });
+        };
+        if (answer == 0x400) {
+            EXPECT_EQ(joined, 0x1a2b);
+            EXPECT_TRUE(has("Wireless Adapter joined bifurcated network A01 (1a2b)")) << texts.join('\n').toStdString();
+            EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+        } else {
+            EXPECT_EQ(joined, 0);
+            EXPECT_TRUE(has("ERROR: User opted NOT to join a bifurcated network.")) << texts.join('\n').toStdString();
+            EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+        }
+    }
+}
+
 TEST(PushWUpdateStep, BifurcatedNetworkJoinsTheChosenSegment)
 {
     for (const int answer : {0x400, 0x400000}) {
