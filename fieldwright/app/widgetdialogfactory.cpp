@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "addfixturesdialoghandle.h"
+#include "assignwizard.h"
 #include "blinkdialog.h"
 #include "broadcastdialogs.h"
 #include "calibrate10vdialog.h"
@@ -280,4 +281,11 @@ void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, con
     dialog.m_specificTargetPMU = specific;
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
+}
+
+void WidgetDialogFactory::runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host)
+{
+    AssignWizard wizard(model, nwids, host, parent);
+    Prompts::activateWhenShown(&wizard);
+    wizard.exec();
 }

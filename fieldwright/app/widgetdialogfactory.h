@@ -41,4 +41,5 @@ public:
                        DialogHost& host) override;
     void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* specific,
                            DialogHost& host) override;
+    void runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host) override;
 };
