@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -26,10 +27,12 @@
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "ethermodulepeer.h"
+#include "gateway_ether.h"
 #include "kxgn.h"
 #include "kxservices.h"
 #include "logcapture.h"
 #include "offsetclock.h"
+#include "pmu_remote.h"
 #include "recordinghost.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -530,4 +533,110 @@ TEST_F(AssignWizardTest, BlinkJoinsTheChosenGatewayToA01)
     EXPECT_TRUE(fwtest::pumpUntil([&] { return second.core().onNetwork(); }, 10000));
     EXPECT_FALSE(peer.core().onNetwork());
     EXPECT_EQ(wizard->currentId(), int(AssignWizard::ConnectPage));
+}
+
+// A gateway of the map chosen again: the question shows its network; Cancel stays, OK goes on,
+// and the old record is replaced by one with the new name and network.
+TEST_F(AssignWizardTest, DiscoveryReassignReplacesTheOldRecord)
+{
+    auto* old = new TCPEmberGateway(QStringLiteral("127.0.0.1"), 26);
+    old->m_sn = 0x00C0FFEE;
+    old->m_networkId = QStringLiteral("A01");
+    ASSERT_TRUE(model->addGateway(old));
+    model->getRVNetworkByNwid(QStringLiteral("A01"))->m_gatewayUuid = old->m_uuid;
+    const QPointer<Gateway> watched(old);
+
+    prompts.answers << QMessageBox::Cancel << QMessageBox::Ok;
+    openConnectPage();
+    ASSERT_TRUE(waitForListed());
+    next();
+    EXPECT_EQ(wizard->currentId(), int(AssignWizard::ConnectPage));
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Canceled!")).size(), 1);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.first().text,
+              QStringLiteral("The attached Lighting Gateway is already assigned in your map:\n\n   Serial Number: "
+                             "00c0ffee\n   Network: A01\n\nAre you sure you want to reassign it?"));
+    EXPECT_EQ(prompts.asked.first().defaultButton, QMessageBox::Cancel);
+    throughIdentify(QStringLiteral("B02"), QStringLiteral("New GW"));
+    finish();
+    EXPECT_EQ(wizard->result(), int(QDialog::Accepted));
+    EXPECT_TRUE(watched.isNull());
+    ASSERT_EQ(model->m_gateways.size(), 1);
+    Gateway* now = model->m_gateways.first();
+    EXPECT_EQ(now->m_name, QStringLiteral("New GW"));
+    EXPECT_EQ(now->m_networkId, QStringLiteral("B02"));
+    EXPECT_EQ(now->m_sn, 0x00C0FFEEu);
+    EXPECT_EQ(now->m_prodCode, 48612u);
+    EXPECT_TRUE(now->property("note").toString().startsWith(QLatin1String("Assigned on ")));
+    EXPECT_TRUE(model->getRVNetworkByNwid(QStringLiteral("A01"))->m_gatewayUuid.isNull());
+    EXPECT_EQ(model->getRVNetworkByNwid(QStringLiteral("B02"))->m_gatewayUuid, now->m_uuid);
+    EXPECT_EQ(peer.name(), QStringLiteral("New GW"));
+}
+
+// The name rules on the manual page, and a typed serial already in the map reassigned.
+TEST_F(AssignWizardTest, ManualNameRulesAndReassign)
+{
+    QUuid zoneUuid = model->m_zones.first()->m_uuid;
+    auto* desk = new PMU_Remote(0x0A000001, 1);
+    desk->m_mapName = QStringLiteral("Desk 1");
+    ASSERT_TRUE(model->addPMU(desk, zoneUuid, true));
+    auto* hall = new Gateway_Ether(QStringLiteral("0.0.0.0"));
+    hall->m_sn = 0x11;
+    hall->m_name = QStringLiteral("Hall GW");
+    hall->m_networkId = QStringLiteral("A01");
+    ASSERT_TRUE(model->addGateway(hall));
+    model->getRVNetworkByNwid(QStringLiteral("A01"))->m_gatewayUuid = hall->m_uuid;
+    auto* lab = new TCPEmberGateway(QString(), 26);
+    lab->m_sn = 0x22;
+    lab->m_name = QStringLiteral("Lab GW");
+    ASSERT_TRUE(model->addGateway(lab));
+    const QPointer<Gateway> watched(hall);
+
+    struct Case
+    {
+        const char* name;
+        const char* serial;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"zone a01", "00000033", "The name \"zone a01\" matches an existing Zone and is not allowed"},
+        {"DESK 1", "00000033", "The name \"DESK 1\" matches an existing Fixture and is not allowed"},
+        {" hall gw ", "00000033", "The name \"hall gw\" matches an existing Gateway and is not allowed"},
+        {"Lab GW", "00000033", ""},  // a Portal gateway's name is no duplicate
+        {"hall gw", "00000011", ""},  // nor the name of the gateway being reassigned
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        next();
+        prompts.asked.clear();
+        prompts.answers = {QMessageBox::Ok};
+        ASSERT_TRUE(page().type(QStringLiteral("newGWName_lineEdit"), QString::fromLatin1(c.name)));
+        ASSERT_TRUE(page().type(QStringLiteral("newGWSerial_lineEdit"), QString::fromLatin1(c.serial)));
+        activate("newGWNetwork_comboBox", QStringLiteral("B02"));
+        finish();
+        if (*c.refusal) {
+            ASSERT_EQ(prompts.asked.size(), 1);
+            EXPECT_EQ(prompts.asked.first().title, QStringLiteral("Duplicate Name"));
+            EXPECT_EQ(prompts.asked.first().text, QString::fromLatin1(c.refusal));
+            EXPECT_TRUE(wizard->isVisible());
+        } else {
+            EXPECT_EQ(wizard->result(), int(QDialog::Accepted));
+        }
+        wizard.reset();
+    }
+    // The last case asked whether to reassign and replaced the old record.
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.first().title, QStringLiteral("Gateway Already Assigned"));
+    EXPECT_EQ(prompts.asked.first().text,
+              QStringLiteral("This Lighting Gateway is already assigned in your map:\n    Serial Number: 00000011\n"
+                             "          Network: A01\n\nAre you sure you want to reassign it?"));
+    EXPECT_TRUE(watched.isNull());
+    Gateway* now = model->getGatewayBySN(0x11);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->m_name, QStringLiteral("hall gw"));
+    EXPECT_EQ(now->m_networkId, QStringLiteral("B02"));
+    EXPECT_TRUE(model->getRVNetworkByNwid(QStringLiteral("A01"))->m_gatewayUuid.isNull());
+    EXPECT_EQ(model->m_gateways.size(), 3);
+    EXPECT_TRUE(peer.udpRequests().isEmpty());
 }
