@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -639,4 +640,30 @@ TEST_F(AssignWizardTest, ManualNameRulesAndReassign)
     EXPECT_TRUE(model->getRVNetworkByNwid(QStringLiteral("A01"))->m_gatewayUuid.isNull());
     EXPECT_EQ(model->m_gateways.size(), 3);
     EXPECT_TRUE(peer.udpRequests().isEmpty());
+}
+
+// The logo pictures: SerialNet gateways show portal5, the others portal6; the manual page
+// follows its type list.
+TEST_F(AssignWizardTest, LogoPictures)
+{
+    Gateway_Ether serialNet(QStringLiteral("0.0.0.0"));
+    TCPEmberGateway portal(QString(), 26);
+    EXPECT_EQ(assigngateway::pictureFor(&serialNet), QStringLiteral(":/Icons/portal5.png"));
+    EXPECT_EQ(assigngateway::pictureFor(&portal), QStringLiteral(":/Icons/portal6.png"));
+    EXPECT_EQ(assigngateway::pictureFor(nullptr), QStringLiteral(":/Icons/portal6.png"));
+    const auto image = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); };
+    const QImage portal5 = image(QPixmap(QStringLiteral(":/Icons/portal5.png")));
+    const QImage portal6 = image(QPixmap(QStringLiteral(":/Icons/portal6.png")));
+    ASSERT_FALSE(portal5.isNull());
+    ASSERT_NE(portal5, portal6);
+
+    make();
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Assign a Lighting Gateway to a Network"));
+    EXPECT_EQ(image(wizard->pixmap(QWizard::LogoPixmap)), portal6);
+    next();
+    QWizardPage* manual = wizard->currentPage();
+    for (int index : {2, 0, 1}) {
+        combo("newGWType_comboBox")->setCurrentIndex(index);
+        EXPECT_EQ(image(manual->pixmap(QWizard::LogoPixmap)), index == 0 ? portal6 : portal5) << index;
+    }
 }
