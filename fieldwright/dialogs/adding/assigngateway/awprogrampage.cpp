@@ -142,7 +142,7 @@ bool AWProgramPage::program()
         }
     }
     KXDebug(1, Q_FUNC_INFO) << "Adding GW" << record->m_address << record->m_name
-                            << QString::number(record->m_prodCode) << record->m_networkId
+                            << record->m_prodCode << record->m_networkId
                             << QStringLiteral("%1").arg(record->m_sn, 8, 16, QLatin1Char('0'))
                             << QStringLiteral("0x%1").arg(quintptr(record), 0, 16);
 

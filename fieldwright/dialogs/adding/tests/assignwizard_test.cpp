@@ -382,6 +382,7 @@ TEST_F(AssignWizardTest, ManualRoadAddsTheTypedGateway)
     EXPECT_EQ(xpath(map, QStringLiteral("string(//Gateway/@type)")), QStringLiteral("4"));
     const QString uuid = xpath(map, QStringLiteral("string(//Gateway/@uuid)"));
     ASSERT_FALSE(uuid.isEmpty());
+    EXPECT_EQ(xpath(map, QStringLiteral("string(//Network[@gateway_uuid]/@gateway_uuid)")), uuid);
     EXPECT_EQ(networkLink(map, QStringLiteral("A01")), uuid);
     EXPECT_TRUE(peer.udpRequests().isEmpty());
 }
