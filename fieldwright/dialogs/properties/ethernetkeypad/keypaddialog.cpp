@@ -54,8 +54,8 @@ void KeypadDialog::buildForm()
     auto* grid = new QGridLayout;
     top->addLayout(grid);
     int row = 0;
-    auto addRow = [&](const QString& label, QWidget* field) {
-        grid->addWidget(new QLabel(label, this), row, 0, Qt::AlignTop);
+    auto addRow = [&](const QString& label, QWidget* field, Qt::Alignment align = Qt::AlignVCenter) {
+        grid->addWidget(new QLabel(label, this), row, 0, align);
         grid->addWidget(field, row, 1);
         ++row;
     };
@@ -97,7 +97,7 @@ void KeypadDialog::buildForm()
     ui->description_textEdit->setAcceptRichText(false);
     ui->description_textEdit->setMinimumWidth(300);
     ui->description_textEdit->setFixedHeight(90);
-    addRow(tr("Description:"), ui->description_textEdit);
+    addRow(tr("Description:"), ui->description_textEdit, Qt::AlignTop);
 
     ui->buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ui->buttonBox->setObjectName(QStringLiteral("buttonBox"));
