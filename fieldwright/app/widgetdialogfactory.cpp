@@ -12,6 +12,8 @@
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
 #include "fixturecharacterization.h"
+#include "groupdialog.h"
+#include "keypaddialog.h"
 #include "kxaconfigurationdialog.h"
 #include "lightdialog.h"
 #include "manualcontroldialog.h"
@@ -210,6 +212,23 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
         return false;
     ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
     QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew)
+{
+    if (!keypad)
+        return false;
+    KeypadDialog dialog(RVModel::Instance(), keypad, isNew, QPointF(0, 0), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The dialog reports map changes to its parent's slotMapChanged itself.
+bool WidgetDialogFactory::runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew)
+{
+    if (groups.isEmpty())
+        return false;
+    GroupDialog dialog(RVModel::Instance(), groups, isNew, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

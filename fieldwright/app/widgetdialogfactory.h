@@ -32,6 +32,8 @@ public:
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew) override;
+    bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
     bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
