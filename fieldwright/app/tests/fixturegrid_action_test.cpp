@@ -32,9 +32,17 @@ protected:
     void SetUp() override
     {
         EditWindowTest<GridPrompts>::SetUp();
+        // The crosshair goes exactly where it is put.
+        snapped = MapItem::s_snapToGrid;
+        MapItem::s_snapToGrid = false;
         model->createRVZone(zone);
         QCoreApplication::processEvents();
         w->flushAutoSave();
+    }
+    void TearDown() override
+    {
+        MapItem::s_snapToGrid = snapped;
+        EditWindowTest<GridPrompts>::TearDown();
     }
     // The grid of the prefix and size at the crosshair, the serial numbers
     // typed or not.
@@ -76,6 +84,7 @@ protected:
     }
 
     QUuid zone;
+    bool snapped = false;
 };
 
 }  // namespace

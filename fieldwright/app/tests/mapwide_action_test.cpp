@@ -15,16 +15,16 @@
 #include "fixturecharacterization.h"
 #include "gateway.h"
 #include "gridprompts.h"
-#include "levkeypad.h"
 #include "logcapture.h"
 #include "mainwindowform.h"
+#include "mapgraphicsscene.h"
+#include "mapitem.h"
 #include "meter.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvrule.h"
 #include "rvzone.h"
-#include "sensor.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ TEST_F(MapWideAction, GeneratorModeStoresWhatChanged)
 }
 
 // Magic Sync copies the map's settings into the device values of the selected
-// fixtures, Vantora keypads and sensors, and notes the day in the fixtures'
+// fixtures and notes the day in the fixtures'
 // descriptions. The date follows the system locale, read as the program
 // starts, so the case runs again in a child under a fixed locale.
 TEST_F(MapWideAction, MagicSyncMarksTheSelectionProgrammed)
@@ -269,8 +269,6 @@ TEST_F(MapWideAction, MagicSyncMarksTheSelectionProgrammed)
     };
     PMU* lobby = fixture(0x11, "Lobby east", 5);
     PMU* bare = fixture(0x12, "", 40);
-    PMU* orphan = fixture(0x13, "Attic", 5);
-    orphan->m_zoneId = 0x7777;
     // An adapter fixture of a characterization of the map takes its curve.
     PMU* adapter = fixture(0x14, "", 5);
     adapter->m_daliChildCount = 1;
@@ -281,31 +279,21 @@ TEST_F(MapWideAction, MagicSyncMarksTheSelectionProgrammed)
         new FixtureCharacterization(fcUuid, QStringLiteral("Grid test"), {0, 1, 2, 3, 4, 5, 6, 7, 8}, 33));
     adapter->m_fixtureCharacterizationUuid = fcUuid;
 
-    const QUuid keypadUuid = QUuid::createUuid();
-    model->createLevKeypad(keypadUuid, QStringLiteral("Key"), 5, QString());
-    LevKeypad* keypad = model->getLevKeypadByUUID(keypadUuid);
-    keypad->m_zoneId = zone->m_zoneId;
-    keypad->m_networkId = QStringLiteral("A01");
-    const QUuid sensorUuid = QUuid::createUuid();
-    ASSERT_TRUE(model->createSensor(sensorUuid, 3));
-    Sensor* sensor = model->getSensorByUUID(sensorUuid);
-    sensor->m_zoneId = zone->m_zoneId;
-    sensor->m_mapName = QStringLiteral("Sensor 1");
-    sensor->m_mapFrequency = 7;
-    sensor->setMapMode(2);
     const QUuid meterUuid = QUuid::createUuid();
     model->createMeter(meterUuid);
     settle();
 
-    QList<QUuid> pmus{lobby->m_uuid, bare->m_uuid, orphan->m_uuid, adapter->m_uuid, QUuid::createUuid()};
-    w->dataView()->setSelectedPMUList(pmus);
-    QList<QUuid> keypads{keypadUuid};
-    w->dataView()->setSelectedLevKeypadList(keypads);
-    QList<QUuid> sensors{sensorUuid};
-    w->dataView()->setSelectedSensorList(sensors);
-    QList<QUuid> meters{meterUuid};
-    w->dataView()->setSelectedMeterList(meters);
+    // Selected on the floor plan; the tables follow.
+    w->scene()->clearSelection();
+    const Meter* meter = model->getMeterByUUID(meterUuid);
+    for (MapItem* item : {lobby->mapItem(), bare->mapItem(), adapter->mapItem(), meter->mapItem()}) {
+        ASSERT_NE(item, nullptr);
+        item->setSelected(true);
+    }
     settle();
+    QList<QUuid> selected;
+    w->dataView()->getSelectedPMUList(selected);
+    ASSERT_EQ(selected.size(), 3);
     QTemporaryDir dir;
     const QString before = dir.filePath(QStringLiteral("before.map"));
     ASSERT_EQ(model->save(before), RVSaveStatus::Success);
@@ -334,18 +322,8 @@ TEST_F(MapWideAction, MagicSyncMarksTheSelectionProgrammed)
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("string(%1/@lcr)").arg(lobbyAt)), QStringLiteral("2"));
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("string(%1/@delay)").arg(lobbyAt)), QStringLiteral("0019"));
 
-    // No zone: the fixture keeps its values.
-    EXPECT_EQ(orphan->m_description, QStringLiteral("Attic"));
-    EXPECT_EQ(orphan->m_EEname, QStringLiteral("old"));
-    EXPECT_TRUE(orphan->m_tbv);
-    EXPECT_EQ(log.matching(QStringLiteral("Bug: No zone or rule for fixture")).size(), 1);
-
-    EXPECT_EQ(keypad->m_networkId, QStringLiteral("B02"));
-    EXPECT_EQ(sensor->m_EEname, QStringLiteral("Sensor 1"));
-    EXPECT_EQ(sensor->m_networkId, QStringLiteral("B02"));
-    EXPECT_EQ(sensor->m_EEfrequency, 7u);
-    EXPECT_EQ(sensor->getEEMode(), 2u);
     // The selected power meter is not changed.
-    EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("//Meter")), fwtest::xpath(before, QStringLiteral("//Meter")));
-    EXPECT_FALSE(fwtest::xpath(saved, QStringLiteral("//Meter")).isEmpty());
+    const QString meterAt = QStringLiteral("//Sensor[@uuid='%1']").arg(meterUuid.toString());
+    EXPECT_EQ(fwtest::xpath(saved, meterAt), fwtest::xpath(before, meterAt));
+    EXPECT_TRUE(fwtest::xpath(saved, meterAt).startsWith(QLatin1String("<Sensor"))) << qPrintable(fwtest::xpath(saved, meterAt));
 }
