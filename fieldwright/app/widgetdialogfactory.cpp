@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "addfixturegriddialog.h"
 #include "addfixturesdialoghandle.h"
 #include "assignwizard.h"
 #include "blinkdialog.h"
@@ -126,6 +127,19 @@ bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
 {
     AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
     return kept && kept->runReplaceFixture(pmu);
+}
+
+bool WidgetDialogFactory::runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice)
+{
+    AddFixtureGridDialog dialog(model, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.getNameResult(choice.name);
+    dialog.getWidthHeightResult(choice.width, choice.height);
+    dialog.getZoneUuid(choice.zone);
+    dialog.getSourceNetwork(choice.sourceNetwork);
+    choice.editSerialNumbers = dialog.getEditSerialNumbers();
+    return true;
 }
 
 void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
