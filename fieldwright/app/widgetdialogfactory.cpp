@@ -32,6 +32,8 @@
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
+#include "staticgatewaysdialog.h"
+#include "staticportal7dialog.h"
 #include "templatetypedialog.h"
 #include "updatedlg.h"
 #include "zonedialog.h"
@@ -279,5 +281,17 @@ void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, con
     QObject::connect(&dialog, &UpdateDlg::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     dialog.m_specificTargetPMU = specific;
     Prompts::activateWhenShown(&dialog);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runStaticGateways(QWidget* parent, DialogHost& host)
+{
+    StaticGatewaysDialog dialog(host, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runStaticPortal7(QWidget* parent, DialogHost& host)
+{
+    StaticPortal7Dialog dialog(host, parent);
     dialog.exec();
 }
