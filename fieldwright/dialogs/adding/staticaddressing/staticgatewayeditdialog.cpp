@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxgn.h"
@@ -112,7 +114,10 @@ StaticGatewayEditDialog::StaticGatewayEditDialog(const QString& address, QWidget
     for (QLineEdit* edit : {m_ip, m_router})
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(typedPattern()), edit));
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() - 2);
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(std::max(1.0, small.pointSizeF() - 2));
+    else if (small.pixelSize() > 0)
+        small.setPixelSize(std::max(1, small.pixelSize() - 2));
     for (QWidget* w : std::initializer_list<QWidget*>{m_ipLabel, m_netmaskLabel, m_routerLabel, m_routerDetail, m_ip,
                                                       m_router, m_netmask, m_results})
         w->setFont(small);

@@ -82,8 +82,11 @@ StaticPortal7Dialog::StaticPortal7Dialog(DialogHost& host, QWidget* parent) : QD
     m_dhcp->setObjectName(QStringLiteral("dhcp_radioButton"));
     m_static = new QRadioButton(tr("Use Static"), m_programWidget);
     m_static->setObjectName(QStringLiteral("staticIP_radioButton"));
-    grid->addWidget(m_dhcp, 0, 0, 1, 2);
-    grid->addWidget(m_static, 0, 2);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(m_dhcp);
+    modes->addWidget(m_static);
+    modes->addStretch(1);
+    grid->addLayout(modes, 0, 0, 1, 3);
     m_ipLabel = new QLabel(tr("IP:"), m_programWidget);
     m_ipLabel->setObjectName(QStringLiteral("ip_label"));
     m_ip = new QLineEdit(m_programWidget);
@@ -265,10 +268,20 @@ void StaticPortal7Dialog::beginWaitForDisconnect()
     updateControls();
 }
 
+void StaticPortal7Dialog::warn(const QString& title, const QString& text)
+{
+    const bool was = m_boxOpen;
+    m_boxOpen = true;
+    Prompts::warning(this, title, text);
+    m_boxOpen = was;
+}
+
 void StaticPortal7Dialog::slot_searchForGateway()
 {
     if (m_running)
         return;  // the previous run is still within its limit
+    if (m_boxOpen)
+        return;  // one box at a time: no poll runs while one is shown
     sendCommandToPT7CLI({QStringLiteral("get-config"), QStringLiteral("-j")}, Run::Poll);
 }
 
@@ -284,7 +297,7 @@ void StaticPortal7Dialog::sendCommandToPT7CLI(const QStringList& args, Run run)
     }
     const QString program = toolPath();
     if (!QFileInfo::exists(program)) {
-        Prompts::warning(this, tr("pt7cli Executable Not Found"),
+        warn(tr("pt7cli Executable Not Found"),
                          tr("Unable to proceed: the required executable file was not found at:\n\n%1").arg(program));
         finishRun(s_toolMissing);
         return;
@@ -341,7 +354,7 @@ void StaticPortal7Dialog::finishRun(int result)
     m_running = false;
     m_runLimit->stop();
     if (result == s_runTimedOut)
-        Prompts::warning(this, tr("Error"), tr("The pt7cli process timed out."));
+        warn(tr("Error"), tr("The pt7cli process timed out."));
     if (m_run == Run::Poll)
         KXDebug(700, Q_FUNC_INFO) << "sendCommandToPT7CLI result:" << result;
     else
@@ -431,16 +444,16 @@ void StaticPortal7Dialog::on_program_pushButton_pressed()
     const bool isStatic = m_static->isChecked();
     if (isStatic) {
         if (!SiteConfiguration::ipIsValid(ip)) {
-            Prompts::warning(this, tr("Error: Invalid IP Address"),
+            warn(tr("Error: Invalid IP Address"),
                              tr("Error: Unable to proceed. You must enter a valid IP address"));
             return;
         }
         if (m_netmask->currentIndex() <= 0) {
-            Prompts::warning(this, tr("Invalid Netmask"), tr("Please select a netmask."));
+            warn(tr("Invalid Netmask"), tr("Please select a netmask."));
             return;
         }
         if (!SiteConfiguration::ipIsValid(router)) {
-            Prompts::warning(this, tr("Error: Invalid Router IP Address"),
+            warn(tr("Error: Invalid Router IP Address"),
                              tr("Error: Unable to proceed. You must enter a valid Router IP address"));
             return;
         }
@@ -472,7 +485,7 @@ void StaticPortal7Dialog::programFinished(int result)
         m_status->setText(tr("Programming succeeded. Please disconnect this Gateway's USB cable."));
         repaint();
     } else if (result != s_runTimedOut) {
-        Prompts::warning(this, tr("Error"), tr("The pt7cli process returned error %1.").arg(result));
+        warn(tr("Error"), tr("The pt7cli process returned error %1.").arg(result));
     }
     beginWaitForDisconnect();
 }

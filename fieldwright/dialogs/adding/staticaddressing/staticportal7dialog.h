@@ -81,6 +81,8 @@ private:
     void setProgrammingControlsEnabled(bool on);
     void buildMaskTable();
     void setNotesEnabled(bool on);
+    // A warning box of the dialog; the poll waits while it is shown.
+    void warn(const QString& title, const QString& text);
     // Ends a running tool and waits (bounded) for it to go.
     void stopTool();
     // Ends a running tool without taking its result (the dialog closes).
@@ -95,6 +97,7 @@ private:
     Run m_run = Run::Poll;
     bool m_running = false;
     bool m_timedOut = false;
+    bool m_boxOpen = false;
     // What the set-config run sends, for the host once it succeeded.
     struct Sent
     {

@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <utility>
+
 #include "dialogdriver.h"
 #include "logcapture.h"
 #include "offsetclock.h"
@@ -33,6 +36,19 @@ QByteArray gatewayConfig(const QString& method = QStringLiteral("manual"))
         .arg(method)
         .toUtf8();
 }
+
+// Boxes answered from the script; whileShown runs while the first box is shown.
+class ShownPrompts : public ScriptedPrompts
+{
+public:
+    QMessageBox::StandardButton ask(QWidget* parent, const PromptRequest& request) override
+    {
+        if (whileShown)
+            std::exchange(whileShown, {})();
+        return ScriptedPrompts::ask(parent, request);
+    }
+    std::function<void()> whileShown;
+};
 
 // The dialog over the stand-in tool, on the test clock; the tool answers from files.
 class Portal7Test : public ::testing::Test
@@ -127,7 +143,7 @@ protected:
     fwtest::LogCapture log {1000};
     fwtest::OffsetClock clock;
     fwtest::CurrentClockScope scope {&clock};
-    ScriptedPrompts prompts;
+    ShownPrompts prompts;
     fwtest::RecordingHost host;
     QTemporaryDir tools;
     QTemporaryDir stub;
@@ -386,6 +402,11 @@ TEST_F(Portal7Test, OtherOutputAndAMissingTool)
 
     QTemporaryDir empty;
     platformmap_set_bundled_folder(empty.path());
+    // While its box is shown, the poll waits: the boxes do not pile up.
+    prompts.whileShown = [&] {
+        for (int tick = 0; tick < 3; ++tick)
+            d.slot_searchForGateway();
+    };
     fwtest::moveClock(clock, StaticPortal7Dialog::s_pollMs);
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked.first().title, QStringLiteral("pt7cli Executable Not Found"));
@@ -393,6 +414,10 @@ TEST_F(Portal7Test, OtherOutputAndAMissingTool)
         << prompts.asked.first().text.toStdString();
     EXPECT_FALSE(d.isRunning());
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("sendCommandToPT7CLI result: -1")).size(), 1);
+    // Once it is closed, the search goes on.
+    fwtest::moveClock(clock, StaticPortal7Dialog::s_pollMs);
+    EXPECT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(d.state(), StaticPortal7Dialog::Searching);
 }
 
 TEST(Portal7Lists, CommaSeparatedTextBecomesAJsonList)
