@@ -287,11 +287,13 @@ void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, con
 void WidgetDialogFactory::runStaticGateways(QWidget* parent, DialogHost& host)
 {
     StaticGatewaysDialog dialog(host, parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }
 
 void WidgetDialogFactory::runStaticPortal7(QWidget* parent, DialogHost& host)
 {
     StaticPortal7Dialog dialog(host, parent);
+    Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }

@@ -10,6 +10,7 @@
 #include "discoveryagent.h"
 #include "gateway.h"
 #include "kxdebug.h"
+#include "prompts.h"
 #include "staticgatewayeditdialog.h"
 
 namespace {
@@ -153,6 +154,7 @@ void StaticGatewaysDialog::editSelectedGateway()
     {
         StaticGatewayEditDialog edit(addressItem->text(), this);
         connect(&edit, &StaticGatewayEditDialog::signalProgramSuccess, this, &StaticGatewaysDialog::slotProgramSuccess);
+        Prompts::activateWhenShown(&edit);
         edit.exec();
     }
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Gateway Edit Static IP Addresses dialog closed ==========\n";
