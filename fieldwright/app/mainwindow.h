@@ -224,7 +224,7 @@ public slots:
     void slotOfferToConfigNewlyAddedKXAs();
     void slotSensorAdded(QUuid uuid);
     void slotGatewayIPChanged(const QString& serialNumber, bool isStatic, const QString& address,
-                              const QString& netmask, const QString& router);
+                              const QString& netmask, const QString& router) override;
     void on_actionClearBackgroundImage_triggered();
     void updateLockIconVisibility();
     // ---- background and view options ----
@@ -368,6 +368,8 @@ public slots:
     void on_actionScanForActiveNetworks_triggered();
     void on_actionBlinkNetwork_triggered();
     void on_actionBroadcastWirelessReset_triggered();
+    void on_actionSetPortal6IPAddresses_triggered();
+    void on_actionSetPortal7IPAddresses_triggered();
     void on_actionReplaceLight_triggered();
     void on_actionEdit_triggered();
     void on_actionSetBackgroundScale_triggered();

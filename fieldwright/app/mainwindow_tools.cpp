@@ -58,7 +58,8 @@ QString closedBanner(const QString& opening)
 class Banners
 {
 public:
-    Banners(const char* tag, const QString& opening) : m_tag(tag), m_closing(closedBanner(opening))
+    Banners(const char* tag, const QString& opening) : Banners(tag, opening, closedBanner(opening)) {}
+    Banners(const char* tag, const QString& opening, const QString& closing) : m_tag(tag), m_closing(closing)
     {
         KXDebug(100, m_tag) << opening;
     }
@@ -549,6 +550,22 @@ void MainWindow::on_actionScanForActiveNetworks_triggered()
     Banners banners("void MainWindow::on_actionScanForActiveNetworks_triggered()",
                     QStringLiteral("========== UI: Scan For Active Networks =========="));
     DialogFactory::instance().runScanActiveNetworks(this);
+}
+
+void MainWindow::on_actionSetPortal6IPAddresses_triggered()
+{
+    Banners banners("void MainWindow::on_actionSetPortal6IPAddresses_triggered()",
+                    QStringLiteral("========== UI: Assign PT6 Static IP Addresses  =========="),
+                    QStringLiteral("========== UI: Assign PT6 Static IP Addresses dialog closed ==========\n"));
+    DialogFactory::instance().runStaticGateways(this, *this);
+}
+
+void MainWindow::on_actionSetPortal7IPAddresses_triggered()
+{
+    Banners banners("void MainWindow::on_actionSetPortal7IPAddresses_triggered()",
+                    QStringLiteral("========== UI: Assign PT7 Static IP Addresses  =========="),
+                    QStringLiteral("========== UI: Assign PT7 Static IP Addresses dialog closed ==========\n"));
+    DialogFactory::instance().runStaticPortal7(this, *this);
 }
 
 // The first selected fixture found in the model, else null.

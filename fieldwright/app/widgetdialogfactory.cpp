@@ -36,6 +36,8 @@
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "specifyxydialog.h"
+#include "staticgatewaysdialog.h"
+#include "staticportal7dialog.h"
 #include "templatetypedialog.h"
 #include "updatedlg.h"
 #include "zonedialog.h"
@@ -321,4 +323,18 @@ void WidgetDialogFactory::runAssignWizard(QWidget* parent, RVModel* model, const
     AssignWizard wizard(model, nwids, host, parent);
     Prompts::activateWhenShown(&wizard);
     wizard.exec();
+}
+
+void WidgetDialogFactory::runStaticGateways(QWidget* parent, DialogHost& host)
+{
+    StaticGatewaysDialog dialog(host, parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runStaticPortal7(QWidget* parent, DialogHost& host)
+{
+    StaticPortal7Dialog dialog(host, parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
 }

@@ -29,6 +29,8 @@ public:
     void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host) override;
     void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus) override;
+    void runStaticGateways(QWidget* parent, DialogHost& host) override;
+    void runStaticPortal7(QWidget* parent, DialogHost& host) override;
     bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;

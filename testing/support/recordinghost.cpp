@@ -43,6 +43,13 @@ void RecordingHost::slotCharacterizationCreated(FixtureCharacterization* charact
     characterizations.emplace_back(characterization);
 }
 
+void RecordingHost::slotGatewayIPChanged(const QString& serialNumber, bool isStatic, const QString& address,
+                                         const QString& netmask, const QString& router)
+{
+    calls << QStringLiteral("slotGatewayIPChanged %1 %2 %3 %4 %5")
+                 .arg(serialNumber, isStatic ? QStringLiteral("static") : QStringLiteral("dhcp"), address, netmask, router);
+}
+
 int RecordingHost::count(const QString& call) const
 {
     int n = 0;

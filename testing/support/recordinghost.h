@@ -27,6 +27,9 @@ public:
     void setModalDialogActive(bool on) override;
     // Keeps the characterization (owned from then on) and records its name.
     void slotCharacterizationCreated(FixtureCharacterization* characterization) override;
+    // Recorded as "slotGatewayIPChanged <sn> <static|dhcp> <address> <netmask> <router>".
+    void slotGatewayIPChanged(const QString& serialNumber, bool isStatic, const QString& address,
+                              const QString& netmask, const QString& router) override;
 
     // How often a call named so was made.
     int count(const QString& call) const;

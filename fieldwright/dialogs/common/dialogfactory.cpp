@@ -85,6 +85,8 @@ void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runManualControl(QWidget*, const QList<PMU*>&, DialogHost&) {}
 void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&) {}
+void DialogFactory::runStaticGateways(QWidget*, DialogHost&) {}
+void DialogFactory::runStaticPortal7(QWidget*, DialogHost&) {}
 bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, WorldScale&, bool&)
 {
     return false;

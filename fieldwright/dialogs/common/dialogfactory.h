@@ -186,6 +186,11 @@ public:
     virtual void runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model);
     virtual void runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support);
     virtual void runFactoryReset(QWidget* parent, RVModel* model, const QList<QUuid>& uuids);
+    // Static addressing of gateways, modally: "Lighting Gateway Addresses" for the
+    // Ethernet lighting gateways on the LAN, "Portal 7 Addressing" for a Portal7 on
+    // USB. A changed address reaches the host's slotGatewayIPChanged.
+    virtual void runStaticGateways(QWidget* parent, DialogHost& host);
+    virtual void runStaticPortal7(QWidget* parent, DialogHost& host);
     // The daylight calibrations; they have no parent window.
     virtual void runDaylightBulkCal(RVModel* model, const QList<QUuid>& uuids, MapGraphicsScene* scene,
                                     double radius, DialogHost& host);

@@ -8,6 +8,7 @@
 
 class FixtureCharacterization;
 class QFileInfo;
+class QString;
 class QPointF;
 class QWidget;
 
@@ -32,6 +33,10 @@ public:
     virtual void setModalDialogActive(bool on) = 0;
     // A characterization a dialog made: the map takes it (the host takes the object).
     virtual void slotCharacterizationCreated(FixtureCharacterization* characterization) = 0;
+    // A gateway (serial number in hexadecimal) took a static address (isStatic) or DHCP:
+    // its record takes the three texts, or loses them for DHCP; then the map is autosaved.
+    virtual void slotGatewayIPChanged(const QString& serialNumber, bool isStatic, const QString& address,
+                                      const QString& netmask, const QString& router) = 0;
 
     // Whether an existing file may be replaced; true when the user chose Replace.
     static bool replaceFileQuestion(QWidget* parent, QFileInfo& file);

@@ -79,6 +79,12 @@ bool KXGN::waitFor(bool connection)
 
 KXGN::~KXGN() = default;
 
+bool KXGN::isConnected()
+{
+    m_connected = m_socket.state() == QAbstractSocket::ConnectedState;
+    return m_connected;
+}
+
 bool KXGN::checkConnected()
 {
     if (!m_connected)

@@ -33,6 +33,9 @@ public:
     explicit KXGN(const QHostAddress& address);
     ~KXGN() override;
 
+    // Whether the socket is connected to the module now.
+    bool isConnected();
+
     bool getName(QString& name);
     bool setName(const QString& name);
     bool getValue(quint32 key, unsigned long* value);
