@@ -34,6 +34,7 @@ public:
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
+    void runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host) override;
     bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
                                           const QList<FixtureCharacterization*>& choices, int& chosen,
                                           bool& applyToAll) override;
