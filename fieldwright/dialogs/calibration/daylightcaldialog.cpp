@@ -74,6 +74,9 @@ QString DaylightCalDialog::serialOf(PMU* pmu) const
 void DaylightCalDialog::showPage(QWidget* page, const QString& title)
 {
     ++m_chain;
+    for (KXClockTimer* t : {m_meterTimer, m_noMeterTimer, m_target_nometer_continueTimer})
+        if (t)
+            t->stop();
     ui->topLevel_stackedWidget->setCurrentWidget(page);
     ui->scrollArea->verticalScrollBar()->setValue(0);
     ui->header_text_label->setText(title);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,6 +151,8 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
     header_text_label->setStyleSheet(QStringLiteral("color: #404040;"));
     header_icon_label = label(dialog, "header_icon_label");
     header_icon_label->setMaximumSize(48, 48);
+    header_icon_label->setPixmap(QPixmap(QStringLiteral(":/Icons/KX.png")).scaled(48, 48, Qt::KeepAspectRatio,
+                                                                                 Qt::SmoothTransformation));
     header->addWidget(header_text_label, 1);
     header->addWidget(header_icon_label);
     top->addLayout(header);

@@ -214,7 +214,8 @@ TEST_F(DaylightCal, LightMeterGainAndTheMinimumDifference)
     ASSERT_EQ(d->ui->target_tabWidget->currentIndex(), 0);
 
     const QString enter = QStringLiteral("Enter light meter reading then click Continue");
-    for (const auto& [high, goesOn] : {std::pair {554u, false}, std::pair {555u, true}}) {
+    // Below the reading at minimum the difference is no 255 either (it does not wrap).
+    for (const auto& [high, goesOn] : {std::pair {554u, false}, std::pair {200u, false}, std::pair {555u, true}}) {
         SCOPED_TRACE(high);
         at100 = high;
         drive.click(QStringLiteral("target_meter_beginContinue_pushButton"));
@@ -227,8 +228,9 @@ TEST_F(DaylightCal, LightMeterGainAndTheMinimumDifference)
             EXPECT_TRUE(d->ui->target_meter_meterAtMin_spinBox->isEnabled());
         } else {
             EXPECT_EQ(drive.text("target_meter_progress_label"),
-                      QStringLiteral("The light level with the fixture at maximum [554] must be brighter than with "
-                                     "the fixture at minimum [300] by at least 255"));
+                      QStringLiteral("The light level with the fixture at maximum [%1] must be brighter than with "
+                                     "the fixture at minimum [300] by at least 255")
+                          .arg(high));
             EXPECT_EQ(drive.text("target_meter_beginContinue_pushButton"), QStringLiteral("Begin"));
         }
         drive.click(QStringLiteral("target_restart_pushButton"));
@@ -254,6 +256,8 @@ TEST_F(DaylightCal, ApplyTraceAndCleanupRestoresTheNeighbours)
     unit(s_sameZone).setRegister(0x48, QStringLiteral("01"));
     unit(s_sameRoom).setRegister(0x71, QStringLiteral("0200"));
     unit(s_otherRoom).setRegister(0x48, QStringLiteral("00"));
+    unit(s_otherRoom).setRegister(0x71, QStringLiteral("0000"));  // ramps read as four digits
+    unit(s_otherRoom).setRegister(0x72, QStringLiteral("0000"));
     auto d = openReady();
     disableAndGoOn(*d, 0);  // the selection: the calibrated fixture
     DialogDriver drive(d.get());
@@ -261,6 +265,8 @@ TEST_F(DaylightCal, ApplyTraceAndCleanupRestoresTheNeighbours)
     drive.click(QStringLiteral("disableSensors_disable_pushButton"));
     ASSERT_TRUE(runUntil([&] { return drive.text("disableSensors_progress_label") == "Disabled fixtures"; }));
     ASSERT_EQ(d->m_disabledList.size(), 4);
+    // Mode and ramps already off: only the override goes out.
+    EXPECT_EQ(writes(s_otherRoom), (QStringList {"S0029 00000E10", "S0026 0000", "S0027 0000"}));
     drive.click(QStringLiteral("disableSensors_next_pushButton"));
     meterRoad(*d, 100, 10, 50, 20);
     drive.click(QStringLiteral("target_next_pushButton"));
@@ -294,8 +300,11 @@ TEST_F(DaylightCal, ApplyTraceAndCleanupRestoresTheNeighbours)
     EXPECT_EQ(unit(s_sameRoom).registerValue(0x48), QStringLiteral("05"));
     EXPECT_EQ(unit(s_otherRoom).registerValue(0x48), QStringLiteral("00"));
     EXPECT_EQ(unit(s_sameRoom).registerValue(0x71), QStringLiteral("0200"));
+    EXPECT_EQ(unit(s_otherRoom).registerValue(0x72), QStringLiteral("0000"));
     for (quint32 sn : {s_sameZone, s_sameRoom, s_otherRoom}) {
-        EXPECT_EQ(unit(sn).registerValue(0x72), QStringLiteral("0080")) << sn;
+        if (sn != s_otherRoom) {
+            EXPECT_EQ(unit(sn).registerValue(0x72), QStringLiteral("0080")) << sn;
+        }
         EXPECT_EQ(unit(sn).registerValue(0x29), QStringLiteral("00000000")) << sn;
         EXPECT_EQ(record(sn)->m_gateway, nullptr);
     }
