@@ -396,7 +396,10 @@ void DaylightCalDialog::intro_page_update()
             error = tr("Error temporarily disabling daylight harvesting mode");
             break;
         }
+        // Off again: a calibration applied earlier no longer holds on the device.
         m_modeSwitchedOff.insert(serialOf(m_pmu));
+        m_appliedSerials.remove(serialOf(m_pmu));
+        m_applied = false;
         m_pmu->setEEDaylightHarvestingEnabled(false);
         if (m_pmu->supportsDimRamp()) {
             m_oldRampUp = m_pmu->m_EErampUpSpeed;

@@ -186,8 +186,10 @@ private:
     bool m_disableRunning = false;
     bool m_cleanupStarted = false;
     // Kept per fixture (by serial number), so that one fixture's mark or
-    // mode never carries over to the next: the mode read before the first
-    // write of "00", and the fixtures whose new calibration was written.
+    // mode never carries over to the next: the mode to give back (read
+    // before the first write of "00", or "05" once a calibration was
+    // written), and the fixtures whose new calibration is on the device and
+    // not switched off since.
     QMap<QString, QString> m_oldModes;
     QSet<QString> m_modeSwitchedOff;
     QSet<QString> m_appliedSerials;

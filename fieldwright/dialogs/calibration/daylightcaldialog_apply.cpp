@@ -295,8 +295,12 @@ void DaylightCalDialog::apply_page_update()
         for (pmuInfo& queued : m_disableQueue)
             if (queued.pmu == p)
                 queued.oldMode = QStringLiteral("05");
+        // Its mode from now on is daylight harvesting: that is what a later
+        // switch-off of it has to give back.
         m_applied = true;
         m_appliedSerials.insert(serialOf(p));
+        m_oldModes.insert(serialOf(p), QStringLiteral("05"));
+        m_modeSwitchedOff.remove(serialOf(p));
         choose_page_itemCalibrated(p);
         setColor(ui->apply_progress_label, Qt::black);
         ui->apply_progress_label->setText(tr("Done"));

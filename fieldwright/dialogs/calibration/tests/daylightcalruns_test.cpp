@@ -145,6 +145,37 @@ TEST_F(DaylightCalRuns, CalibrateMoreKeepsTheMarkAndModePerFixture)
     EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
 }
 
+// The same fixture calibrated again through "Calibrate More" and cancelled
+// after its intro switched it off once more: the cleanup gives it back the
+// daylight harvesting of its new calibration.
+TEST_F(DaylightCalRuns, RecalibratedFixtureGetsItsNewModeBack)
+{
+    unit(s_target).setRegister(0x48, QStringLiteral("01"));
+    model.getRVZonebyID(5)->m_flags = RVZone::DaylightHarvesting;
+    auto d = open({s_target, s_sameZone});
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("choose_next_pushButton"));
+    ASSERT_TRUE(ready(*d));
+    EXPECT_EQ(d->m_oldMode, QStringLiteral("01"));
+    d->m_gain = 4;
+    d->apply_page_start();
+    ASSERT_TRUE(runUntil([&] { return drive.text("apply_progress_label") == "Done"; }));
+    drive.click(QStringLiteral("apply_calibrateMore_pushButton"));
+    ASSERT_TRUE(onPage(*d, d->ui->choose_page));
+
+    d->ui->choose_light_tableWidget->selectRow(0);
+    drive.click(QStringLiteral("choose_next_pushButton"));
+    ASSERT_TRUE(ready(*d));
+    EXPECT_EQ(d->m_pmu, record(s_target));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("00"));
+    EXPECT_FALSE(d->m_applied);  // switched off again: no longer applied
+    EXPECT_EQ(d->m_oldMode, QStringLiteral("05"));
+    drive.click(QStringLiteral("intro_cancel_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_TRUE(record(s_target)->getEEDaylightHarvestingEnabled());
+}
+
 // A retry of the intro after its switch-off keeps the mode read before it.
 TEST_F(DaylightCalRuns, IntroRetryKeepsTheModeFromBeforeTheSwitchOff)
 {
