@@ -133,6 +133,7 @@ TEST_F(DaylightCal, NoAdapterRunsTheCleanupWithoutACommand)
     EXPECT_TRUE(sawCleanup);
     EXPECT_EQ(d->result(), QDialog::Rejected);
     EXPECT_EQ(d->m_gateway, nullptr);
+    EXPECT_TRUE(peer.core().requests().isEmpty());
     EXPECT_TRUE(unit(s_target).requests().isEmpty());
 }
 
@@ -200,6 +201,60 @@ TEST_F(DaylightCal, DisableScopesAndRetryOfTheFailed)
     EXPECT_EQ(d->m_disabledList[2].oldRampDown, QStringLiteral("0080"));
     EXPECT_TRUE(requests(s_sameZone, zoneFrom).isEmpty());
     EXPECT_TRUE(requests(s_otherRoom).isEmpty());
+}
+
+// What a neighbour needs to count as switched off before its override goes
+// out: the mode or a ramp, each read, written where not off already.
+TEST_F(DaylightCal, DisableNeedsTheModeOrARampOff)
+{
+    const QString err = QStringLiteral("ERROR: 02");
+    const struct
+    {
+        const char* name;
+        bool ramps;
+        QList<const char*> failing;  // requests refused once
+        const char* downValue;
+        bool disabled;
+    } rows[] = {
+        {"mode write refused, ramp up written", true, {"S0048"}, "0080", true},
+        {"no ramps, mode read refused", false, {"G0048"}, "0080", false},
+        {"mode and ramp up unread, ramp down already zero", true, {"G0048", "G0071"}, "0000", true},
+        {"mode unread, ramp down write refused", true, {"G0048", "G0071", "S0072"},
+         "0080", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int from = int(unit(s_sameZone).requests().size());
+        unit(s_sameZone).setRegister(0x48, QStringLiteral("05"));
+        unit(s_sameZone).setRegister(0x72, QString::fromLatin1(row.downValue));
+        record(s_sameZone)->m_EEfwRevDate = row.ramps ? s_fw : 0x020000170C01ull;
+        auto script = scriptFor(s_sameZone);
+        for (const char* prefix : row.failing)
+            script->reply(QString::fromLatin1(prefix), {err}, 1);
+        auto d = open({s_target, s_sameZone});
+        DialogDriver drive(d.get());
+        drive.click(QStringLiteral("choose_next_pushButton"));
+        ASSERT_TRUE(ready(*d));
+        ASSERT_EQ(d->m_pmu, record(s_target));
+        drive.click(QStringLiteral("intro_next_pushButton"));
+        drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+        ASSERT_TRUE(runUntil([&] { return drive.isEnabled("disableSensors_next_pushButton"); }));
+        const QStringList sent = requests(s_sameZone, from);
+        EXPECT_EQ(sent.contains(QStringLiteral("S0029 00000E10")), row.disabled) << qPrintable(sent.join(", "));
+        EXPECT_EQ(drive.text("disableSensors_progress_label"),
+                  row.disabled ? QStringLiteral("Disabled fixtures") : QStringLiteral("Unable to disable 1 fixtures"));
+        if (!row.ramps) {
+            EXPECT_TRUE(sent.filter(QStringLiteral("007")).isEmpty()) << qPrintable(sent.join(", "));
+        }
+        if (row.disabled) {
+            // The same scope again: nothing new to disable.
+            drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+            EXPECT_EQ(drive.text("disableSensors_progress_label"), QStringLiteral("All selected fixtures disabled"));
+            EXPECT_TRUE(drive.isEnabled("disableSensors_next_pushButton"));
+        }
+        d.reset();
+        script->clear();
+    }
 }
 
 // The light meter with the peer: a difference of 1020 over a divisor of
