@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QStyleOptionSlider>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -74,6 +75,83 @@ TEST_F(DaylightCalForm, EscapeOnEveryPageOpensTheCleanup)
     }
     for (quint32 sn : {s_target, s_sameZone})
         EXPECT_TRUE(unit(sn).requests().isEmpty());
+}
+
+// The choice page: a row per fixture with a zone, sorted by name, the first
+// selected; a fixture without daylight harvesting is listed greyed and
+// cannot be picked.
+TEST_F(DaylightCalForm, ChoosePageListsTheFixturesWithAZone)
+{
+    listed = false;
+    record(s_sameZone)->m_supportsDaylightHarvesting = false;
+    record(s_otherRoom)->m_zoneId = 99;
+    auto d = open({s_sameRoom, s_otherRoom, s_sameZone, s_target});
+    DialogDriver drive(d.get());
+    ASSERT_TRUE(onPage(*d, d->ui->choose_page));
+    EXPECT_EQ(text(*d, "header_text_label"), QStringLiteral("Select a fixture to calibrate"));
+    QTableWidget* table = d->ui->choose_light_tableWidget;
+    ASSERT_EQ(table->rowCount(), 3);
+    const QStringList names = {table->item(0, 0)->text(), table->item(1, 0)->text(), table->item(2, 0)->text()};
+    EXPECT_EQ(names, (QStringList {"Bench", "Desk 1", "Desk 2"}));
+    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("0A5B0001"));
+    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("Zone A"));
+    for (int c = 0; c < 3; ++c) {
+        QTableWidgetItem* cell = table->item(2, c);
+        EXPECT_FALSE(cell->flags() & Qt::ItemIsSelectable);
+        EXPECT_TRUE(cell->font().italic());
+        EXPECT_EQ(cell->foreground().color(), QColor(Qt::lightGray));
+        EXPECT_TRUE(cell->toolTip().startsWith(QStringLiteral("This fixture does not support Daylight Harvesting")));
+    }
+    EXPECT_TRUE(table->item(0, 0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(table->item(0, 2)->isSelected());
+    EXPECT_TRUE(drive.isEnabled("choose_next_pushButton"));
+    table->clearSelection();
+    EXPECT_FALSE(drive.isEnabled("choose_next_pushButton"));
+    drive.screenshot(QStringLiteral("daylightcal-choose"));
+    table->selectRow(2);  // not selectable
+    EXPECT_FALSE(drive.isEnabled("choose_next_pushButton"));
+    table->selectRow(1);
+    drive.click(QStringLiteral("choose_next_pushButton"));
+    EXPECT_EQ(d->m_pmu, record(s_target));
+    EXPECT_TRUE(onPage(*d, d->ui->intro_page));
+}
+
+// A fixture whose zone, rule or room is missing: the intro page names what
+// it lacks, reads nothing and leaves only Cancel.
+TEST_F(DaylightCalForm, IntroWithoutZoneRuleOrRoomStops)
+{
+    const struct
+    {
+        const char* lacks;
+        const char* zone;
+        const char* room;
+    } rows[] = {{"zone", "ERROR: Bad zone pointer", "ERROR: Bad room pointer"},
+                {"rule", "Zone A", "ERROR: Bad room pointer"},
+                {"room", "Zone A", "ERROR: Bad room pointer"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lacks);
+        const QString lacks = QString::fromLatin1(row.lacks);
+        RVZone* zone = model.getRVZonebyID(5);
+        const QUuid ruleUuid = zone->m_ruleUuid;
+        const QUuid roomUuid = zone->m_roomUuid;
+        record(s_target)->m_zoneId = lacks == "zone" ? 99 : 5;
+        if (lacks == "rule")
+            zone->m_ruleUuid = QUuid::createUuid();
+        if (lacks == "room")
+            zone->m_roomUuid = QUuid::createUuid();
+        auto d = open({s_target});
+        DialogDriver drive(d.get());
+        (void)runUntil([] { return false; }, 300);
+        EXPECT_EQ(drive.text("intro_selected_name_label"), QStringLiteral("Desk 1"));
+        EXPECT_EQ(drive.text("intro_selected_zone_label"), QString::fromLatin1(row.zone));
+        EXPECT_EQ(drive.text("intro_selected_room_label"), QString::fromLatin1(row.room));
+        EXPECT_EQ(drive.text("intro_progress_label"), QStringLiteral("Reading current configuration"));
+        EXPECT_FALSE(drive.isEnabled("intro_next_pushButton"));
+        EXPECT_EQ(d->m_gateway, nullptr);
+        EXPECT_TRUE(peer.core().requests().isEmpty());
+        zone->m_ruleUuid = ruleUuid;
+        zone->m_roomUuid = roomUuid;
+    }
 }
 
 // Units: ft-c to lux multiplies both meter readings by 10, back divides.
