@@ -114,6 +114,59 @@ TEST_F(DaylightCal, IntroReadsTheStateAndSwitchesDaylightOff)
     }
 }
 
+// A calibrated fixture: the record's last calibration fills the user
+// inputs, with its units or bare without a meter; gain 0x7FFF and targets
+// 0xFFFFFF read "N/A".
+TEST_F(DaylightCal, IntroShowsTheLastCalibration)
+{
+    PMU* t = record(s_target);
+    t->m_dhMeter100 = 120;
+    t->m_dhMeter1 = 12;
+    t->m_EEDhActiveTargetLevel = 60;
+    t->m_EEDhInactiveTargetLevel = 25;
+    t->m_dhAmb0 = 90;
+    t->m_dhAmb1 = 310;
+    t->m_dhAmb100 = 1400;
+    const struct
+    {
+        const char* units;
+        const char* gain;
+        const char* active;
+        bool meterRows;
+        const char* meter100;
+        const char* activeLevel;
+        const char* gainLabel;
+        const char* activeLabel;
+    } rows[] = {
+        {"lux", "0003", "000200", true, "120 lux", "60 lux", "3", "512"},
+        {"none", "7FFF", "FFFFFF", false, "", "60", "N/A", "N/A"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.units);
+        t->m_dhMeterUnits = QString::fromLatin1(row.units);
+        unit(s_target).setRegister(0x5C, QString::fromLatin1(row.gain));
+        unit(s_target).setRegister(0x5A, QString::fromLatin1(row.active));
+        auto d = openReady();
+        DialogDriver drive(d.get());
+        EXPECT_EQ(d->ui->intro_config_meter100_label->isVisibleTo(d.get()), row.meterRows);
+        EXPECT_EQ(d->ui->_intro_config_meter1_label->isVisibleTo(d.get()), row.meterRows);
+        if (row.meterRows) {
+            EXPECT_EQ(drive.text("intro_config_meter100_label"), QString::fromLatin1(row.meter100));
+            EXPECT_EQ(drive.text("intro_config_meter1_label"), QStringLiteral("12 lux"));
+        }
+        EXPECT_EQ(drive.text("intro_config_activeTargetLevel_label"), QString::fromLatin1(row.activeLevel));
+        EXPECT_EQ(drive.text("intro_config_HW_gain_label"), QString::fromLatin1(row.gainLabel));
+        EXPECT_EQ(drive.text("intro_config_HW_activeTarget_label"), QString::fromLatin1(row.activeLabel));
+        EXPECT_EQ(drive.text("intro_config_HW_inactiveTarget_label"), QStringLiteral("256"));
+        EXPECT_EQ(drive.text("intro_config_HW_ambient1_label"), QStringLiteral("310"));
+        EXPECT_EQ(drive.text("intro_config_HW_onHysteresis_label"), QStringLiteral("80"));
+        EXPECT_EQ(drive.text("intro_config_dimToOff_label"), QStringLiteral("Enabled"));
+        if (!row.meterRows)
+            drive.screenshot(QStringLiteral("daylightcal-intro-calibrated"));
+        unit(s_target).setRegister(0x48, QStringLiteral("05"));
+    }
+}
+
 // No adapter: the prompt is cancelled, the cleanup page runs and closes the
 // dialog as rejected, and the fixture hears nothing.
 TEST_F(DaylightCal, NoAdapterRunsTheCleanupWithoutACommand)
