@@ -8,6 +8,8 @@
 #include <QTabWidget>
 
 #include "daylightcalsite.h"
+#include "platformmap.h"
+#include "testhome.h"
 
 namespace {
 
@@ -356,6 +358,64 @@ TEST_F(DaylightCal, LightMeterGainAndTheMinimumDifference)
     drive.screenshot(QStringLiteral("daylightcal-target-meter"));
 }
 
+// The divisor comes from the fixture, or, when it does not answer, from its
+// platform in the fixture catalogue.
+TEST_F(DaylightCal, DivisorFromTheFixtureOrItsPlatform)
+{
+    platform first;
+    const bool hadCatalogue = platformmap_get_platform_by_index(first, 0);
+    ASSERT_FALSE(platformmap_load_fixtures_file(QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml")));
+    const struct
+    {
+        const char* name;
+        const char* divisor;  // nullptr: the read is refused
+        quint32 prodCode;
+        quint64 expectDivisor;
+        const char* error;
+    } rows[] = {
+        {"fixture answers 0", "0000", 0x00020103, 0, nullptr},
+        {"Gen2 platform", nullptr, 0x00020103, 255, nullptr},
+        {"unknown product", nullptr, 0x00FF0000, 0, "Can't find platform"},
+        {"Gen1 platform", nullptr, 0x00010101, 0,
+         "Platform doesn't support daylight harvesting (no ambient divisor)"},
+    };
+    auto d = openReady();
+    disableAndGoOn(*d, 0);
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("disableSensors_next_pushButton"));
+    ASSERT_TRUE(onPage(*d, d->ui->target_page));
+    const QString enter = QStringLiteral("Enter light meter reading then click Continue");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto script = scriptFor(s_target);
+        if (row.divisor)
+            unit(s_target).setRegister(0x69, QString::fromLatin1(row.divisor));
+        else
+            script->reply(QStringLiteral("G0069"), {QStringLiteral("ERROR: 02")}, 1);
+        record(s_target)->m_EEprodCode = row.prodCode;
+        d->m_ambientDivisor = 7;
+        drive.click(QStringLiteral("target_meter_beginContinue_pushButton"));
+        ASSERT_TRUE(waitFor(*d, "target_meter_progress_label", enter));
+        d->ui->target_meter_meterAtMax_spinBox->setValue(90);
+        drive.click(QStringLiteral("target_meter_beginContinue_pushButton"));
+        ASSERT_TRUE(runUntil([&] { return d->m_meterStep >= 24 || d->ui->target_meter_beginContinue_pushButton->isEnabled(); }));
+        if (row.error) {
+            EXPECT_EQ(drive.text("target_meter_progress_label"), QString::fromLatin1(row.error));
+            EXPECT_EQ(drive.text("target_meter_beginContinue_pushButton"), QStringLiteral("Begin"));
+        } else {
+            EXPECT_EQ(drive.text("target_meter_progress_label"), enter);
+            EXPECT_EQ(d->m_ambientDivisor, row.expectDivisor);
+            EXPECT_EQ(d->m_gain, row.expectDivisor ? 1020 / row.expectDivisor : 0);
+            EXPECT_EQ(d->m_offHysteresis, d->m_onHysteresis + 4 * d->m_gain);
+        }
+        drive.click(QStringLiteral("target_restart_pushButton"));
+        script->clear();
+    }
+    unit(s_target).setRegister(0x69, QStringLiteral("00FE"));
+    if (!hadCatalogue)
+        platformmap_load_fixtures_file(QString::fromStdString((fwtest::freshDir("none") / "missing.xml").string()));
+}
+
 // The whole road with the light meter, then apply: the trace on the fixture,
 // and the cleanup puts back every neighbour while the calibrated fixture
 // stays in daylight harvesting.
@@ -419,6 +479,34 @@ TEST_F(DaylightCal, ApplyTraceAndCleanupRestoresTheNeighbours)
     EXPECT_EQ(record(s_sameRoom)->m_EErampUpSpeed, 0x200u);
     EXPECT_TRUE(record(s_sameZone)->getEEDaylightHarvestingEnabled());
     EXPECT_FALSE(record(s_otherRoom)->getEEDaylightHarvestingEnabled());
+}
+
+// A fixture without dim ramps: no ramp register is read or written from the
+// intro to the cleanup, and its record keeps its ramp speeds; once applied,
+// the cleanup only ends its override.
+TEST_F(DaylightCal, FixtureWithoutRampsKeepsThem)
+{
+    record(s_target)->m_EEfwRevDate = 0x020000170C01ull;
+    ASSERT_FALSE(record(s_target)->supportsDimRamp());
+    auto d = openReady();
+    DialogDriver drive(d.get());
+    d->m_gain = 4;
+    d->m_ambientActiveLevel = 700;
+    d->m_ambientInactiveLevel = 400;
+    d->m_onHysteresis = 200;
+    d->m_offHysteresis = 216;
+    d->apply_page_start();
+    ASSERT_TRUE(runUntil([&] { return drive.isEnabled("apply_done_pushButton"); }));
+    EXPECT_EQ(drive.text("apply_progress_label"), QStringLiteral("Done"));
+    const int from = int(unit(s_target).requests().size());
+    drive.click(QStringLiteral("apply_done_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(requests(s_target, from), QStringList {"S0029 00000000"});
+    const QStringList all = requests(s_target);
+    EXPECT_TRUE(all.filter(QRegularExpression(QStringLiteral("^[GS]007[12]"))).isEmpty()) << qPrintable(all.join(", "));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_EQ(record(s_target)->m_EErampUpSpeed, 0x100u);
+    EXPECT_EQ(record(s_target)->m_EErampDownSpeed, 0x80u);
 }
 
 // The apply page stops at a failed write and offers Retry, which starts
