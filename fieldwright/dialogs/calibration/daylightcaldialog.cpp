@@ -404,6 +404,7 @@ void DaylightCalDialog::intro_page_update()
         if (m_pmu->supportsDimRamp()) {
             m_oldRampUp = m_pmu->m_EErampUpSpeed;
             m_oldRampDown = m_pmu->m_EErampDownSpeed;
+            m_rampsSwitchedOff.insert(serialOf(m_pmu));
             if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, 0, false) != KXResult::Success) {
                 error = tr("Error temporarily disabling ramp up");
                 break;
@@ -440,6 +441,8 @@ void DaylightCalDialog::intro_page_update()
     default:
         return;
     }
+    if (chain != m_chain)
+        return;
     if (!error.isEmpty()) {
         setColor(ui->intro_progress_label, Qt::red);
         ui->intro_progress_label->setText(error);

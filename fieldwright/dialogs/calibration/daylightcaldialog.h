@@ -193,4 +193,7 @@ private:
     QMap<QString, QString> m_oldModes;
     QSet<QString> m_modeSwitchedOff;
     QSet<QString> m_appliedSerials;
+    // Fixtures whose ramps the intro switched off and no apply has put back
+    // yet: the cleanup puts back m_oldRampUp and m_oldRampDown with the mode.
+    QSet<QString> m_rampsSwitchedOff;
 };

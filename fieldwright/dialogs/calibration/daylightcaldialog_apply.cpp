@@ -266,6 +266,7 @@ void DaylightCalDialog::apply_page_update()
                 error = tr("Error restoring ramp down");
                 break;
             }
+            m_rampsSwitchedOff.remove(serialOf(p));
         }
         if (ui->target_tabWidget->currentWidget() == ui->target_meter_tab) {
             p->m_dhMeterUnits = ui->target_meter_ftc_radioButton->isChecked() ? QStringLiteral("ftc")
@@ -402,6 +403,14 @@ void DaylightCalDialog::cleanup_page_update()
                 m_pmu->setEEDaylightHarvestingEnabled(true);
         } else {
             emit sigMapChanged();
+        }
+        // The ramps the intro switched off come back with the mode.
+        if (m_rampsSwitchedOff.contains(serialOf(m_pmu)) && m_pmu->supportsDimRamp()) {
+            if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false) != KXResult::Success
+                || m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false) != KXResult::Success)
+                emit sigMapChanged();
+            else
+                m_rampsSwitchedOff.remove(serialOf(m_pmu));
         }
         nextEntry();
         return;

@@ -197,11 +197,23 @@ TEST_F(DaylightCal, NoAdapterRunsTheCleanupWithoutACommand)
 TEST_F(DaylightCal, CancelDuringTheIntroStopsItsChain)
 {
     auto d = open({s_target});
-    ASSERT_TRUE(runUntil([&] { return d->m_introStep >= 7; }));
+    // The clock jumps on while step 7 runs, so step 8 waits for it.
+    QObject::connect(d->ui->intro_progressBar, &QProgressBar::valueChanged, [this](int step) {
+        if (step == 7)
+            dlgClock.pause(0);
+    });
+    ASSERT_TRUE(fwtest::pumpUntil([&] {
+        fwtest::moveClock(dlgClock, 0);
+        return d->m_introStep >= 8;
+    }, 20000));
+    ASSERT_EQ(d->m_introStep, 8);
+    EXPECT_TRUE(requests(s_target).contains(QStringLiteral("G005C")));
+    EXPECT_FALSE(requests(s_target).contains(QStringLiteral("G005A")));
     const int from = int(unit(s_target).requests().size());
     DialogDriver(d.get()).click(QStringLiteral("intro_cancel_pushButton"));
     EXPECT_TRUE(onPage(*d, d->ui->cleanup_page));
     ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(d->m_introStep, 8);
     EXPECT_EQ(requests(s_target, from), (QStringList {"S0029 00000000", "S0048 05"}));
 }
 

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include "daylightcalsite.h"
 #include "kxqslider.h"
@@ -102,6 +103,43 @@ TEST_F(DaylightCalRuns, NoMeterRoadFollowsTheSlider)
     EXPECT_EQ(drive.text("review_config_HW_onHysteresis_label"), QStringLiteral("N/A"));
     EXPECT_EQ(drive.text("review_config_HW_offHysteresis_label"), QStringLiteral("N/A"));
     EXPECT_TRUE(d->ui->review_config_meter100_label->isHidden());
+}
+
+// Restart after a slider move: the settle countdown stops, the value labels
+// show the rule's levels again. Cancel while the light-meter road waits for
+// the fixture to settle: its timer stops, and after the cleanup's own
+// writes nothing more reaches the fixture.
+TEST_F(DaylightCalRuns, LeavingOrRestartingTheTargetPageStopsItsTimers)
+{
+    auto d = open({s_target});
+    ASSERT_TRUE(ready(*d));
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    drive.click(QStringLiteral("disableSensors_next_pushButton"));
+    d->ui->target_tabWidget->setCurrentIndex(1);
+    drive.click(QStringLiteral("target_nometer_beginContinue_pushButton"));
+    ASSERT_TRUE(label(*d, "target_nometer_progress_label", "Position slider to active target level then click Continue"));
+    release(d->ui->target_nometer_horizontalSlider, 60);
+    fwtest::moveClock(dlgClock, 0);
+    EXPECT_EQ(drive.text("target_nometer_settle_label"), QStringLiteral("Waiting 4 seconds for fixture to settle"));
+    drive.click(QStringLiteral("target_restart_pushButton"));
+    EXPECT_EQ(drive.text("target_nometer_activeTargetLevel_label"), QStringLiteral("80"));
+    EXPECT_EQ(drive.text("target_nometer_inactiveTargetLevel_label"), QStringLiteral("30"));
+    EXPECT_EQ(d->ui->target_nometer_horizontalSlider->value(), 0);
+    EXPECT_FALSE(d->ui->target_nometer_horizontalSlider->isEnabled());
+    fwtest::moveClock(dlgClock, 2000);
+    EXPECT_TRUE(drive.text("target_nometer_settle_label").isEmpty());
+    EXPECT_EQ(drive.text("target_nometer_beginContinue_pushButton"), QStringLiteral("Begin"));
+
+    d->ui->target_tabWidget->setCurrentIndex(0);
+    drive.click(QStringLiteral("target_meter_beginContinue_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return d->m_meterStep == 4; }));
+    const int from = int(unit(s_target).requests().size());
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(d->m_meterStep, 4);
+    // The intro's switch-off of the ramps is undone with the mode.
+    EXPECT_EQ(requests(s_target, from), (QStringList {"S0029 00000000", "S0048 05", "S0071 0100", "S0072 0080"}));
 }
 
 // After one fixture is applied, "Calibrate More" goes on to another one;
