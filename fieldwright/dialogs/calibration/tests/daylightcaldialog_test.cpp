@@ -367,6 +367,7 @@ TEST_F(DaylightCal, LightMeterGainAndTheMinimumDifference)
     EXPECT_EQ(d->m_ambientActiveLevel, quint64(300 + 1020.0 * 40 / 90));
     EXPECT_EQ(d->m_ambientInactiveLevel, quint64(300 + 1020.0 * 10 / 90));
     EXPECT_EQ(d->ui->target_meter_activeTargetLevel_spinBox->minimum(), int(10 - 90.0 * 300 / 1020) + 1);
+    EXPECT_EQ(d->ui->target_meter_inactiveTargetLevel_spinBox->maximum(), 50);  // never above the active target
     drive.screenshot(QStringLiteral("daylightcal-target-meter"));
 }
 

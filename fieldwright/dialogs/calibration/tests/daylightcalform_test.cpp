@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +182,39 @@ TEST_F(DaylightCalForm, UnitsConvertTheMeterReadings)
             EXPECT_EQ(d->ui->target_meter_meterAtMin_spinBox->value(), row.after[i]) << row.entered << " " << i;
             EXPECT_EQ(d->ui->target_meter_meterAtMax_spinBox->maximum(), row.toLux[i] ? 10000 : 1000);
         }
+    }
+}
+
+// Leaving the target page: the current tab's dim-to-off choice decides the
+// off hysteresis; 1000000 would read back as "no dim to off".
+TEST_F(DaylightCalForm, TargetNextSettlesTheOffHysteresis)
+{
+    const struct
+    {
+        int tab;
+        quint64 computed;
+        bool dimToOff;
+        quint64 result;
+    } rows[] = {
+        {0, 1000000, true, 999999}, {1, 1000000, true, 999999}, {0, 216, false, 0xFFFFFF},
+        {1, 216, false, 0xFFFFFF}, {1, 216, true, 216},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.tab << " " << row.computed << " " << row.dimToOff);
+        auto d = openBare();
+        d->ui->target_tabWidget->setCurrentIndex(row.tab);
+        d->target_page_start();
+        d->m_offHysteresis = row.computed;
+        d->m_dimToOff = !row.dimToOff;
+        (row.tab == 0 ? d->ui->target_meter_dimToOff_checkBox : d->ui->target_nometer_dimToOff_checkBox)
+            ->setChecked(row.dimToOff);
+        (row.tab == 0 ? d->ui->target_nometer_dimToOff_checkBox : d->ui->target_meter_dimToOff_checkBox)
+            ->setChecked(!row.dimToOff);
+        d->target_page_finish();
+        EXPECT_EQ(d->m_offHysteresis, row.result);
+        EXPECT_EQ(d->m_dimToOff, row.dimToOff);
+        EXPECT_TRUE(onPage(*d, d->ui->review_page));
+        EXPECT_EQ(text(*d, "review_config_dimToOff_label"), row.dimToOff ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
     }
 }
 
