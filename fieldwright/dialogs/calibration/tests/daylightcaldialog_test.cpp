@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include "daylightcalsite.h"
 #include "platformmap.h"
@@ -322,6 +323,41 @@ TEST_F(DaylightCal, DisableNeedsTheModeOrARampOff)
         d.reset();
         script->clear();
     }
+}
+
+// Fixtures on two networks: the adapter joins at each change of network
+// along the queue, and not for a fixture on the network already joined;
+// the cleanup does the same.
+TEST_F(DaylightCal, DisableJoinsAtEachChangeOfNetwork)
+{
+    const QString b08 = QStringLiteral("B08");
+    peer.core().addNetwork({RVNetwork::panidFromNwid(b08), 0x0200,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid(b08))), -50});
+    record(s_otherRoom)->m_networkId = b08;
+    auto d = open({s_otherRoom, s_sameZone, s_target, s_sameRoom});
+    DialogDriver drive(d.get());
+    d->ui->choose_light_tableWidget->selectRow(1);
+    ASSERT_EQ(d->ui->choose_light_tableWidget->item(1, 0)->text(), QStringLiteral("Desk 1"));
+    drive.click(QStringLiteral("choose_next_pushButton"));
+    ASSERT_TRUE(ready(*d));
+    ASSERT_EQ(d->m_joinedNetwork, QStringLiteral("B07"));
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    const auto joins = [this](int from) { return int(peer.core().frameIds().mid(from).count(0x1F)); };
+    const int runFrom = int(peer.core().frameIds().size());
+    drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return drive.isEnabled("disableSensors_next_pushButton"); }));
+    EXPECT_EQ(drive.text("disableSensors_progress_label"), QStringLiteral("Disabled fixtures"));
+    // Door (B08), then Desk 2 (B07) again; Desk 1 and Bench need none.
+    EXPECT_EQ(joins(runFrom), 2);
+    EXPECT_EQ(d->m_joinedNetwork, QStringLiteral("B07"));
+    EXPECT_TRUE(requests(s_otherRoom).contains(QStringLiteral("S0029 00000E10")));
+
+    const int cleanupFrom = int(peer.core().frameIds().size());
+    drive.click(QStringLiteral("disableSensors_cancel_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(joins(cleanupFrom), 2);
+    EXPECT_EQ(unit(s_otherRoom).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_EQ(unit(s_otherRoom).registerValue(0x29), QStringLiteral("00000000"));
 }
 
 // The light meter with the peer: a difference of 1020 over a divisor of
