@@ -78,9 +78,9 @@ public:
     using AmbientSensor = std::function<quint32(quint16 level, int gain)>;
     void setAmbientSensor(int child, const AmbientSensor& ambient);
     int ambientGain() const;
-    // Ambient light sensor of a fixture's own output: a read of 0x0059 gives level(the hardware
-    // level last written to the temporary active level 0x0026, 0 when none) as six hexadecimal
-    // digits. Used where no DALI sensor is set.
+    // Ambient light sensor of a fixture's own output: a read of 0x0059 gives level(the value of
+    // the temporary active level 0x0026, FFFF until one is written) as six hexadecimal digits.
+    // Used where no DALI sensor is set.
     using AmbientByLevel = std::function<quint32(quint16 temporaryLevel)>;
     void setAmbientByTemporaryLevel(const AmbientByLevel& level);
     // Gain indices written to 0x0059, oldest first.
