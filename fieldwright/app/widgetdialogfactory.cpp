@@ -10,6 +10,7 @@
 #include "calibrate10vdialog.h"
 #include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
+#include "daylightcaldialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
 #include "fixturecharacterization.h"
@@ -257,6 +258,13 @@ void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost&
     QObject::connect(&dialog, &Calibrate10vDialog::sigCharacterizationCreated, &dialog,
                      [&host](FixtureCharacterization* fc) { host.slotCharacterizationCreated(fc); });
     host.inModalFrame([&dialog] { return dialog.exec(); });
+}
+
+void WidgetDialogFactory::runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host)
+{
+    DaylightCalDialog dialog(model, uuids);
+    QObject::connect(&dialog, &DaylightCalDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    dialog.exec();
 }
 
 bool WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription,

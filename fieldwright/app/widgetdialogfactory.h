@@ -39,6 +39,7 @@ public:
     bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
+    void runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host) override;
     bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
                                           const QList<FixtureCharacterization*>& choices, int& chosen,
                                           bool& applyToAll) override;

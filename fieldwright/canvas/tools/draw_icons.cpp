@@ -159,6 +159,15 @@ void crosshair(QPainter& p, double angleDeg)
 
 using Draw = std::function<void(QPainter&)>;
 
+// The marker over the daylight calibration's slider: a flag pointing down at the handle.
+void levelMarker(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(kInk, 2));
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF {QPointF(8, 6), QPointF(40, 6), QPointF(40, 30), QPointF(30, 30), QPointF(24, 44),
+                             QPointF(18, 30), QPointF(8, 30)});
+}
+
 void drawSync(QPainter& p)
 {
     p.setPen(pen(kBlue, 4.5)); p.setBrush(Qt::NoBrush);
@@ -353,6 +362,25 @@ const std::map<QString, Draw>& pictures()
         {"signal2", [](QPainter& p) { signalBars(p, 2); }},
         {"signal3", [](QPainter& p) { signalBars(p, 3); }},
         {"signal4", [](QPainter& p) { signalBars(p, 4); }},
+        {"greenarrow", [](QPainter& p) {
+             p.setPen(Qt::NoPen); p.setBrush(kGreen);
+             p.drawPolygon(QPolygonF {QPointF(40, 16), QPointF(22, 16), QPointF(22, 6), QPointF(6, 24),
+                                      QPointF(22, 42), QPointF(22, 32), QPointF(40, 32)});
+         }},
+        {"edit", [](QPainter& p) {
+             p.setPen(pen(kInk, 2)); p.setBrush(kAmber);
+             p.drawPolygon(QPolygonF {QPointF(10, 38), QPointF(12, 30), QPointF(32, 10), QPointF(38, 16),
+                                      QPointF(18, 36)});
+             p.drawLine(QPointF(8, 42), QPointF(40, 42));
+         }},
+        {"active_level", [](QPainter& p) { levelMarker(p, kGreen); }},
+        {"active_level_fr", [](QPainter& p) { levelMarker(p, kGreen); }},
+        {"active_level_de", [](QPainter& p) { levelMarker(p, kGreen); }},
+        {"active_level_es", [](QPainter& p) { levelMarker(p, kGreen); }},
+        {"inactive_level", [](QPainter& p) { levelMarker(p, kBlue); }},
+        {"inactive_level_fr", [](QPainter& p) { levelMarker(p, kBlue); }},
+        {"inactive_level_de", [](QPainter& p) { levelMarker(p, kBlue); }},
+        {"inactive_level_es", [](QPainter& p) { levelMarker(p, kBlue); }},
         {"signal5", [](QPainter& p) { signalBars(p, 5); }},
         {"Program", [](QPainter& p) {
              p.setPen(pen(kInk, 2.5)); p.setBrush(kPaper);

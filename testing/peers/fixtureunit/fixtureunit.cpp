@@ -122,6 +122,10 @@ QStringList FixtureUnit::answerRegister(const QString& head, const QString& valu
         m_ambientGainWrites << gain;
         return {head + QStringLiteral(": ") + value};
     }
+    if (reg == 0x59 && m_ambientByLevel && head[0] == QLatin1Char('G') && !hasValue) {
+        const quint16 level = quint16(m_registers.value(0x26, QStringLiteral("0")).toUInt(nullptr, 16));
+        return {head + QStringLiteral(": ") + hex(m_ambientByLevel(level) & 0xFFFFFF, 6)};
+    }
     if (head[0] == QLatin1Char('G') && !hasValue) {
         // Enumeration and power analysis still running.
         if (reg == 0x68 && m_enumerationBusyLeft > 0) {
@@ -547,6 +551,12 @@ void FixtureUnit::setAmbientSensor(int child, const AmbientSensor& ambient)
     QMutexLocker locker(&m_lock);
     m_ambientChild = child;
     m_ambient = ambient;
+}
+
+void FixtureUnit::setAmbientByTemporaryLevel(const AmbientByLevel& level)
+{
+    QMutexLocker locker(&m_lock);
+    m_ambientByLevel = level;
 }
 
 int FixtureUnit::ambientGain() const

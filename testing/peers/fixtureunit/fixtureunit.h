@@ -78,6 +78,11 @@ public:
     using AmbientSensor = std::function<quint32(quint16 level, int gain)>;
     void setAmbientSensor(int child, const AmbientSensor& ambient);
     int ambientGain() const;
+    // Ambient light sensor of a fixture's own output: a read of 0x0059 gives level(the value of
+    // the temporary active level 0x0026, FFFF until one is written) as six hexadecimal digits.
+    // Used where no DALI sensor is set.
+    using AmbientByLevel = std::function<quint32(quint16 temporaryLevel)>;
+    void setAmbientByTemporaryLevel(const AmbientByLevel& level);
     // Gain indices written to 0x0059, oldest first.
     QList<int> ambientGainWrites() const;
     // "!Y" leaves 0x68 at 255 (still enumerating) for the next polls reads of it.
@@ -169,6 +174,7 @@ private:
     DaliBus m_dali;
     int m_ambientChild = 0;
     AmbientSensor m_ambient;
+    AmbientByLevel m_ambientByLevel;
     int m_ambientGain = 0;
     QList<int> m_ambientGainWrites;
     SerialNetModule m_radio;

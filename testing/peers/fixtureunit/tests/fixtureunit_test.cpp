@@ -217,6 +217,22 @@ TEST(FixtureUnit, PowerAndAmbientFollowTheLevel)
     EXPECT_EQ(unit.ambientGain(), 2);
 }
 
+// The fixture's own sensor follows the temporary active level last written.
+TEST(FixtureUnit, OwnSensorFollowsTheTemporaryLevel)
+{
+    fwpeer::FixtureUnit unit;
+    unit.setAmbientByTemporaryLevel([](quint16 level) { return quint32(0x100000 + level); });
+    const QList<std::pair<QString, QString>> exchanges = {
+        {"G0059", "G0059: 10FFFF"},  // no temporary level yet: FFFF
+        {"S0026 7000", "S0026: 7000"},
+        {"G0059", "G0059: 107000"},
+        {"S0027 0000", "S0027: 0000"},  // the inactive level changes nothing
+        {"G0059", "G0059: 107000"},
+    };
+    for (const auto& [request, reply] : exchanges)
+        EXPECT_EQ(unit.handle(request).value(0), reply) << qPrintable(request);
+}
+
 // Device types by QUERY DEVICE TYPE and QUERY NEXT DEVICE TYPE; enumeration and power
 // analysis that report "still running" for a number of reads.
 TEST(FixtureUnit, DeviceTypesAndRunningAnalyses)

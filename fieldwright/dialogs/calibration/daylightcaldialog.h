@@ -1,0 +1,199 @@
+#pragma once
+// "Manual Daylight Harvesting Calibration": one fixture at a time, with or
+// without a light meter. The fixture's state is read and its daylight
+// harvesting and ramps switched off, the fixtures around it are darkened
+// for an hour, the targets are measured, reviewed and written, and the
+// cleanup puts back every fixture it changed. Every device conversation is a
+// chain of timer steps on the GUI thread through the shared USB adapter.
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+class Gateway;
+class KXClockTimer;
+class PMU;
+class QResizeEvent;
+class RVModel;
+class RVRule;
+class RVZone;
+struct Ui_DaylightCalDialog;
+
+// A fixture whose sensors the dialog disables, with what to put back.
+struct pmuInfo
+{
+    PMU* pmu = nullptr;
+    QString oldMode;
+    QString oldRampUp;
+    QString oldRampDown;
+};
+
+class DaylightCalDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DaylightCalDialog(RVModel* model, const QList<QUuid>& uuids, QWidget* parent = nullptr);
+    ~DaylightCalDialog() override;
+
+    // Places the marker above the target slider and the scale under it.
+    virtual void resizeSliderLabels(QResizeEvent* event);
+
+    Ui_DaylightCalDialog* ui = nullptr;
+
+signals:
+    void sigMapChanged();
+
+public slots:
+    void reject() override;
+
+    void choose_page_start();
+    void choose_page_finish();
+    void choose_page_itemCalibrated(PMU* pmu);
+    void on_choose_light_tableWidget_itemSelectionChanged();
+
+    void intro_page_start();
+    void intro_page_update();
+    void intro_page_finish();
+
+    void disableSensors_page_start();
+    void disableSensors_page_update();
+    void disableSensors_page_finish();
+    void on_disableSensors_disable_pushButton_clicked();
+    void on_disableSensors_retry_pushButton_clicked();
+
+    void target_page_start();
+    void target_page_finish();
+    void on_target_tabWidget_currentChanged(int index);
+    void on_target_meter_beginContinue_pushButton_clicked();
+    void target_meter_update();
+    void on_target_meter_ftc_radioButton_toggled(bool checked);
+    void on_target_nometer_beginContinue_pushButton_clicked();
+    void target_nometer_update();
+    void on_target_nometer_horizontalSlider_valueChanged(int value);
+    void on_target_nometer_horizontalSlider_sliderReleased();
+    void m_target_nometer_continueTimer_timeout();
+
+    void review_page_start();
+    void review_page_finish();
+
+    void edit_page_start();
+    void edit_page_evaluate();
+    void edit_page_finish();
+
+    void apply_page_start();
+    void apply_page_update();
+    void apply_page_checkZone();
+    void apply_page_finish();
+    void apply_page_more();
+
+    void cleanup_page_start();
+    void cleanup_page_update();
+    void cleanup_page_finish();
+
+protected:
+    void choose_page_setup();
+    void intro_page_setup();
+    void disableSensors_page_setup();
+    void target_page_setup();
+    void review_page_setup();
+    void edit_page_setup();
+    void apply_page_setup();
+    void cleanup_page_setup();
+
+    void target_meter_updatePixmap(int row);
+    void target_nometer_updatePixmap(int row);
+
+    // Shows a page, scrolled to the top, under its title; ends the chain of
+    // the page left.
+    void showPage(QWidget* page, const QString& title);
+    // Runs step after ms on the dialog's clock unless another chain began meanwhile.
+    void later(int ms, void (DaylightCalDialog::*step)());
+    // The adapter joined to a fixture's network, by the application's rules.
+    bool joinFixtureNetwork(const QString& networkId);
+    QString serialOf(PMU* pmu) const;
+
+    // Target page helpers.
+    void meterFail(const QString& text);
+    void nometerFail(const QString& text);
+    void setMeterInputsEnabled(bool on);
+    void setNometerInputsEnabled(bool on);
+    bool writeTemporaryLevel(unsigned long percent, bool active);
+    bool readSensor(quint64& value, const char* name);
+    // Divisor, then gain and hysteresis; an empty text when they worked.
+    QString readDivisor();
+    QString gainAndHysteresis(bool noMeterFloor);
+    qint64 lowestMeterValue() const;
+    bool meterToSensor(int target, quint64& out, double& raw) const;
+
+public:
+    RVModel* m_model = nullptr;
+    QList<QUuid> m_uuids;
+    PMU* m_pmu = nullptr;
+    bool m_applied = false;
+    RVZone* m_zone = nullptr;
+    RVRule* m_rule = nullptr;
+    QUuid m_roomUuid;
+    Gateway* m_gateway = nullptr;
+    QString m_joinedNetwork;
+    QString m_networkId;
+    quint64 m_extPanId = 0;
+    quint64 m_chMask = 0;
+    QString m_oldMode;
+    quint64 m_offHysteresis = 0;
+    quint64 m_gain = 0;
+    quint64 m_ambientActiveLevel = 0;
+    quint64 m_ambientInactiveLevel = 0;
+    quint64 m_onHysteresis = 0;
+    bool m_dimToOff = false;
+    bool m_calibrated = false;
+    quint32 m_oldRampUp = 0;
+    quint32 m_oldRampDown = 0;
+    int m_introStep = 0;
+    QList<pmuInfo> m_disableQueue;
+    QList<pmuInfo> m_disabledList;
+    QList<pmuInfo> m_failedList;
+    int m_disableIndex = 0;
+    int m_disableCount = 0;
+    int m_cleanupIndex = -2;
+    int m_cleanupCount = 0;
+
+    quint64 m_ambientAt0 = 0;
+    quint64 m_ambientAt100 = 0;
+    quint64 m_ambientAt1 = 0;
+    quint64 m_ambientDivisor = 0;
+    int m_activeTargetLevel = 0;
+    int m_inactiveTargetLevel = 0;
+    int meterAt100 = 0;
+    int meterAt1 = 0;
+    int m_meterStep = 0;
+    int m_noMeterStep = 0;
+    int m_lastSliderLevel = 0;
+    bool m_adjustingActive = false;
+    bool m_adjustingInactive = false;
+    int m_settleCountdown = 0;
+    KXClockTimer* m_meterTimer = nullptr;
+    KXClockTimer* m_noMeterTimer = nullptr;
+    KXClockTimer* m_target_nometer_continueTimer = nullptr;
+    int m_applyStep = 0;
+
+private:
+    // Bumped by every page start: a step of an earlier chain then does nothing.
+    int m_chain = 0;
+    bool m_disableRunning = false;
+    bool m_cleanupStarted = false;
+    // Kept per fixture (by serial number), so that one fixture's mark or
+    // mode never carries over to the next: the mode to give back (read
+    // before the first write of "00", or "05" once a calibration was
+    // written), and the fixtures whose new calibration is on the device and
+    // not switched off since.
+    QMap<QString, QString> m_oldModes;
+    QSet<QString> m_modeSwitchedOff;
+    QSet<QString> m_appliedSerials;
+    // Fixtures whose ramps the intro switched off and no apply has put back
+    // yet: the cleanup puts back m_oldRampUp and m_oldRampDown with the mode.
+    QSet<QString> m_rampsSwitchedOff;
+};

@@ -1,0 +1,485 @@
+// Review, edit, apply and the cleanup run of the manual daylight calibration.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <optional>
+
+#include "daylightcaldialog.h"
+#include "daylightcaldialog_form.h"
+#include "daylightcalregisters.h"
+#include "dialogpatterns.h"
+#include "kxdebug.h"
+#include "pmu.h"
+#include "prompts.h"
+#include "rvzone.h"
+
+namespace {
+
+// Six lower-case hexadecimal digits, as the 3-byte daylight registers take them.
+QString hex6(quint64 v)
+{
+    return QStringLiteral("%1").arg(v & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+// An unsigned decimal number up to max; none for anything else.
+std::optional<quint64> parseField(const QString& text, quint64 min, quint64 max)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        return std::nullopt;
+    bool ok = false;
+    const quint64 v = t.toULongLong(&ok, 10);
+    if (!ok || v < min || v > max)
+        return std::nullopt;
+    return v;
+}
+
+bool isOnMode(const QString& mode)
+{
+    return mode == QLatin1String("05") || mode == QLatin1String("01");
+}
+
+}  // namespace
+
+// Review.
+
+void DaylightCalDialog::review_page_setup()
+{
+    connect(ui->review_cancel_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::cleanup_page_start);
+    connect(ui->review_next_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::review_page_finish);
+    connect(ui->review_edit_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::edit_page_start);
+}
+
+void DaylightCalDialog::review_page_start()
+{
+    showPage(ui->review_page, tr("Review"));
+    ui->review_instruction_label->setText(
+        tr("These are the new settings for %1 (%2):").arg(m_pmu->m_mapName, serialOf(m_pmu)));
+    const bool meter = ui->target_tabWidget->currentWidget() == ui->target_meter_tab;
+    const QString units = ui->target_meter_ftc_radioButton->isChecked() ? tr("ft-c") : tr("lux");
+    const auto withUnits = [&](int v) { return QStringLiteral("%1 %2").arg(v).arg(units); };
+    ui->review_config_mode_label->setText(tr("Enabled"));
+    for (QWidget* w : std::initializer_list<QWidget*> {ui->_review_config_meter100_label, ui->review_config_meter100_label,
+                                                       ui->_review_config_meter1_label, ui->review_config_meter1_label})
+        w->setVisible(meter);
+    ui->review_config_meter100_label->setText(withUnits(ui->target_meter_meterAtMax_spinBox->value()));
+    ui->review_config_meter1_label->setText(withUnits(ui->target_meter_meterAtMin_spinBox->value()));
+    ui->review_config_activeTargetLevel_label->setText(
+        meter ? withUnits(ui->target_meter_activeTargetLevel_spinBox->value()) : QString::number(m_activeTargetLevel));
+    ui->review_config_inactiveTargetLevel_label->setText(meter ? withUnits(ui->target_meter_inactiveTargetLevel_spinBox->value())
+                                                               : QString::number(m_inactiveTargetLevel));
+    ui->review_config_dimToOff_label->setText(m_dimToOff ? tr("Enabled") : tr("Disabled"));
+    ui->review_config_HW_gain_label->setText(m_gain == 32767 ? tr("N/A") : QString::number(m_gain));
+    ui->review_config_HW_ambient0_label->setText(QString::number(m_ambientAt0));
+    ui->review_config_HW_ambient1_label->setText(QString::number(m_ambientAt1));
+    ui->review_config_HW_ambient100_label->setText(QString::number(m_ambientAt100));
+    const auto target = [](quint64 v) { return v == 0xFFFFFF ? tr("N/A") : QString::number(v); };
+    ui->review_config_HW_activeTarget_label->setText(target(m_ambientActiveLevel));
+    ui->review_config_HW_inactiveTarget_label->setText(target(m_ambientInactiveLevel));
+    ui->review_config_HW_onHysteresis_label->setText(m_dimToOff ? QString::number(m_onHysteresis) : tr("N/A"));
+    ui->review_config_HW_offHysteresis_label->setText(m_dimToOff ? QString::number(m_offHysteresis) : tr("N/A"));
+}
+
+void DaylightCalDialog::review_page_finish()
+{
+    apply_page_start();
+}
+
+// Edit.
+
+void DaylightCalDialog::edit_page_setup()
+{
+    connect(ui->edit_cancel_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::cleanup_page_start);
+    connect(ui->edit_next_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::edit_page_finish);
+    connect(ui->edit_revert_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::edit_page_start);
+    for (QLineEdit* e : {ui->edit_config_gain_lineEdit, ui->edit_config_activeTarget_lineEdit,
+                         ui->edit_config_inactiveTarget_lineEdit, ui->edit_config_onHysteresis_lineEdit,
+                         ui->edit_config_offHysteresis_lineEdit})
+        connect(e, &QLineEdit::textChanged, this, &DaylightCalDialog::edit_page_evaluate);
+}
+
+void DaylightCalDialog::edit_page_start()
+{
+    showPage(ui->edit_page, tr("Edit Results"));
+    ui->edit_config_gain_lineEdit->setText(QString::number(m_gain));
+    ui->edit_config_activeTarget_lineEdit->setText(QString::number(m_ambientActiveLevel));
+    ui->edit_config_inactiveTarget_lineEdit->setText(QString::number(m_ambientInactiveLevel));
+    ui->edit_config_onHysteresis_lineEdit->setText(QString::number(m_onHysteresis));
+    ui->edit_config_offHysteresis_lineEdit->setText(m_dimToOff ? QString::number(m_offHysteresis)
+                                                               : QStringLiteral("-"));
+    ui->edit_config_offHysteresis_lineEdit->setEnabled(m_dimToOff);
+    ui->_edit_config_offHysteresis_label->setEnabled(m_dimToOff);
+    edit_page_evaluate();
+}
+
+void DaylightCalDialog::edit_page_evaluate()
+{
+    ui->edit_next_pushButton->setEnabled(false);
+    ui->edit_illegalValue_label->show();
+    struct Field
+    {
+        QLineEdit* edit;
+        quint64 min;
+        quint64 max;
+        const char* message;
+    };
+    QList<Field> fields = {
+        {ui->edit_config_gain_lineEdit, 1, 65535, QT_TR_NOOP("Please enter a legal value for Gain.")},
+        {ui->edit_config_activeTarget_lineEdit, 0, 0xFFFFFF, QT_TR_NOOP("Please enter a legal value for Active Target.")},
+        {ui->edit_config_inactiveTarget_lineEdit, 0, 0xFFFFFF,
+         QT_TR_NOOP("Please enter a legal value for Inactive Target.")},
+        {ui->edit_config_onHysteresis_lineEdit, 0, 0xFFFFFF, QT_TR_NOOP("Please enter a legal value for On Hysteresis.")},
+    };
+    if (m_dimToOff)
+        fields.append({ui->edit_config_offHysteresis_lineEdit, 0, 0xFFFFFF,
+                       QT_TR_NOOP("Please enter a legal value for Off Hysteresis.")});
+    for (const Field& f : std::as_const(fields)) {
+        if (!parseField(f.edit->text(), f.min, f.max)) {
+            ui->edit_illegalValue_label->setText(tr(f.message));
+            return;
+        }
+    }
+    ui->edit_illegalValue_label->hide();
+    ui->edit_next_pushButton->setEnabled(true);
+}
+
+void DaylightCalDialog::edit_page_finish()
+{
+    const auto take = [](QLineEdit* e, quint64 min, quint64 max, quint64& into) {
+        if (auto v = parseField(e->text(), min, max))
+            into = *v;
+    };
+    take(ui->edit_config_gain_lineEdit, 1, 65535, m_gain);
+    take(ui->edit_config_activeTarget_lineEdit, 0, 0xFFFFFF, m_ambientActiveLevel);
+    take(ui->edit_config_inactiveTarget_lineEdit, 0, 0xFFFFFF, m_ambientInactiveLevel);
+    take(ui->edit_config_onHysteresis_lineEdit, 0, 0xFFFFFF, m_onHysteresis);
+    if (m_dimToOff)
+        take(ui->edit_config_offHysteresis_lineEdit, 0, 0xFFFFFF, m_offHysteresis);
+    apply_page_start();
+}
+
+// Apply.
+
+void DaylightCalDialog::apply_page_setup()
+{
+    connect(ui->apply_done_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::apply_page_finish);
+    connect(ui->apply_calibrateMore_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::apply_page_more);
+    ui->apply_progressBar->setRange(0, 6);
+}
+
+void DaylightCalDialog::apply_page_start()
+{
+    showPage(ui->apply_page, tr("Apply Results"));
+    ui->apply_progressBar->reset();
+    ui->apply_progress_label->clear();
+    setColor(ui->apply_progress_label, Qt::black);
+    ui->apply_done_pushButton->setText(tr("Done"));
+    ui->apply_done_pushButton->setEnabled(false);
+    ui->apply_calibrateMore_pushButton->setEnabled(false);
+    ui->apply_instruction_label->setText(tr("Applying new settings to %1 (%2)").arg(m_pmu->m_mapName, serialOf(m_pmu)));
+    ui->apply_progress_label->setText(tr("Clearing daylight harvesting off hysteresis"));
+    m_applyStep = 0;
+    apply_page_update();
+}
+
+void DaylightCalDialog::apply_page_update()
+{
+    ui->apply_progressBar->setValue(m_applyStep);
+    PMU* p = m_pmu;
+    QString error;
+    QString next;
+    switch (m_applyStep) {
+    case 0:
+        if (p->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000")) != KXResult::Success) {
+            error = tr("Error clearing daylight harvesting off hysteresis");
+            break;
+        }
+        p->setAmbientSensorCalibrated(false);
+        p->m_mapAmbOffHyst = p->m_EEAmbOffHyst = 0;
+        emit sigMapChanged();
+        next = tr("Applying daylight harvesting gain");
+        break;
+    case 1:
+        if (m_gain == 0)
+            m_gain = 1;
+        if (p->setRegister(PMU_AMBIENT_ENVIRONMENT_GAIN, static_cast<unsigned long>(m_gain), false)
+            != KXResult::Success) {
+            error = tr("Error applying daylight harvesting gain");
+            break;
+        }
+        p->m_mapAmbEnvGain = p->m_EEAmbientEnvironmentGain = quint32(m_gain);
+        next = tr("Applying daylight harvesting active target");
+        break;
+    case 2:
+        if (p->setRegister(PMU_AMBIENT_ACTIVE_LEVEL, hex6(m_ambientActiveLevel)) != KXResult::Success) {
+            error = tr("Error applying daylight harvesting active target");
+            break;
+        }
+        p->m_mapAmbActLev = p->m_EEAmbActLev = quint32(m_ambientActiveLevel);
+        next = tr("Applying daylight harvesting inactive target");
+        break;
+    case 3:
+        if (p->setRegister(PMU_AMBIENT_INACTIVE_LEVEL, hex6(m_ambientInactiveLevel)) != KXResult::Success) {
+            error = tr("Error applying daylight harvesting inactive target");
+            break;
+        }
+        p->m_mapAmbInactLev = p->m_EEAmbInactLev = quint32(m_ambientInactiveLevel);
+        next = tr("Applying daylight harvesting on hysteresis");
+        break;
+    case 4:
+        if (p->setRegister(PMU_AMBIENT_ON_HYSTERESIS, hex6(m_onHysteresis)) != KXResult::Success) {
+            error = tr("Error applying daylight harvesting on hysteresis");
+            break;
+        }
+        p->m_mapAmbOnHyst = p->m_EEAmbOnHyst = quint32(m_onHysteresis);
+        next = tr("Applying daylight harvesting off hysteresis");
+        break;
+    case 5:
+        if (p->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, hex6(m_offHysteresis)) != KXResult::Success) {
+            error = tr("Error applying daylight harvesting off hysteresis");
+            break;
+        }
+        p->m_mapAmbOffHyst = p->m_EEAmbOffHyst = quint32(m_offHysteresis);
+        p->setAmbientSensorCalibrated(true);
+        p->setUseAmbientSensor(true);
+        next = tr("Enabling daylight harvesting mode");
+        break;
+    case 6: {
+        if (p->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")) != KXResult::Success) {
+            error = tr("Error enabling daylight harvesting mode");
+            break;
+        }
+        p->setEEDaylightHarvestingEnabled(true);
+        p->m_mapDaylight = true;
+        if (p->supportsDimRamp()) {
+            if (p->setRegister(PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false) != KXResult::Success) {
+                error = tr("Error restoring ramp up");
+                break;
+            }
+            if (p->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false) != KXResult::Success) {
+                error = tr("Error restoring ramp down");
+                break;
+            }
+            m_rampsSwitchedOff.remove(serialOf(p));
+        }
+        if (ui->target_tabWidget->currentWidget() == ui->target_meter_tab) {
+            p->m_dhMeterUnits = ui->target_meter_ftc_radioButton->isChecked() ? QStringLiteral("ftc")
+                                                                               : QStringLiteral("lux");
+            p->m_dhMeter1 = quint32(ui->target_meter_meterAtMin_spinBox->value());
+            p->m_dhMeter100 = quint32(ui->target_meter_meterAtMax_spinBox->value());
+        } else {
+            p->m_dhMeterUnits = QStringLiteral("none");
+            p->m_dhMeter1 = 0;
+            p->m_dhMeter100 = 0;
+        }
+        p->m_dhAmb0 = quint32(m_ambientAt0);
+        p->m_dhAmb1 = quint32(m_ambientAt1);
+        p->m_dhAmb100 = quint32(m_ambientAt100);
+        p->m_mapDhActiveTargetLevel = p->m_EEDhActiveTargetLevel = quint32(m_activeTargetLevel);
+        p->m_mapDhInactiveTargetLevel = p->m_EEDhInactiveTargetLevel = quint32(m_inactiveTargetLevel);
+        // Its own entry goes back into the queue as daylight harvesting, so that
+        // a later run and the cleanup keep it on.
+        for (int i = 0; i < m_disabledList.size(); ++i) {
+            if (m_disabledList[i].pmu != p)
+                continue;
+            pmuInfo own = m_disabledList.takeAt(i);
+            own.oldMode = QStringLiteral("05");
+            m_disableQueue.append(own);
+            break;
+        }
+        for (pmuInfo& queued : m_disableQueue)
+            if (queued.pmu == p)
+                queued.oldMode = QStringLiteral("05");
+        // Its mode from now on is daylight harvesting: that is what a later
+        // switch-off of it has to give back.
+        m_applied = true;
+        m_appliedSerials.insert(serialOf(p));
+        m_oldModes.insert(serialOf(p), QStringLiteral("05"));
+        m_modeSwitchedOff.remove(serialOf(p));
+        choose_page_itemCalibrated(p);
+        setColor(ui->apply_progress_label, Qt::black);
+        ui->apply_progress_label->setText(tr("Done"));
+        ui->apply_progressBar->setValue(6);
+        ui->apply_done_pushButton->setEnabled(true);
+        ui->apply_calibrateMore_pushButton->setEnabled(true);
+        ui->apply_done_pushButton->setFocus();
+        return;
+    }
+    default:
+        return;
+    }
+    if (!error.isEmpty()) {
+        setColor(ui->apply_progress_label, Qt::red);
+        ui->apply_progress_label->setText(error);
+        ui->apply_done_pushButton->setText(tr("Retry"));
+        ui->apply_done_pushButton->setEnabled(true);
+        ui->apply_calibrateMore_pushButton->setEnabled(true);
+        ui->apply_done_pushButton->setFocus();
+        return;
+    }
+    ui->apply_progress_label->setText(next);
+    ++m_applyStep;
+    later(0, &DaylightCalDialog::apply_page_update);
+}
+
+void DaylightCalDialog::apply_page_checkZone()
+{
+    RVZone* zone = m_zone;
+    if (!zone || (zone->m_flags & RVZone::DaylightHarvesting))
+        return;
+    const QMessageBox::StandardButton answer =
+        Prompts::warning(this, tr("Zone DH Disabled"),
+                          tr("Daylight Harvesting is disabled for this fixture's zone. Would you like to enable it "
+                             "now?"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        zone->m_flags |= RVZone::DaylightHarvesting;
+        // The zone's flags belong to the map too.
+        emit sigMapChanged();
+    }
+}
+
+void DaylightCalDialog::apply_page_finish()
+{
+    apply_page_checkZone();
+    if (ui->apply_done_pushButton->text() == tr("Retry"))
+        apply_page_start();
+    else
+        cleanup_page_start();
+}
+
+void DaylightCalDialog::apply_page_more()
+{
+    apply_page_checkZone();
+    choose_page_start();
+}
+
+// The cleanup run.
+
+void DaylightCalDialog::cleanup_page_update()
+{
+    if (!m_gateway) {
+        cleanup_page_finish();
+        return;
+    }
+    const int chain = m_chain;
+    ui->cleanup_progressBar->setValue(std::max(0, m_cleanupIndex));
+    const auto nextEntry = [this] {
+        if (m_cleanupCount == 0) {
+            cleanup_page_finish();
+            return;
+        }
+        ++m_cleanupIndex;
+        const pmuInfo& e = m_disabledList[m_cleanupIndex];
+        ui->cleanup_progress_label->setText(tr("Re-enabling fixture %1/%2 - %3 (%4)")
+                                                .arg(m_cleanupIndex + 1)
+                                                .arg(m_cleanupCount)
+                                                .arg(e.pmu->m_EEname, serialOf(e.pmu)));
+        later(0, &DaylightCalDialog::cleanup_page_update);
+    };
+    if (m_cleanupIndex == -2) {
+        if (m_pmu)
+            m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true);
+        m_cleanupIndex = -1;
+        if (m_applied || !m_pmu) {
+            nextEntry();
+            return;
+        }
+        ui->cleanup_progress_label->setText(tr("Restoring old daylight harvesting mode"));
+        later(0, &DaylightCalDialog::cleanup_page_update);
+        return;
+    }
+    if (m_cleanupIndex == -1) {
+        if (m_oldMode.isEmpty()) {
+            KXDebug(100, Q_FUNC_INFO) << "mode never read, not restored for" << serialOf(m_pmu);
+        } else if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, m_oldMode) == KXResult::Success) {
+            if (isOnMode(m_oldMode))
+                m_pmu->setEEDaylightHarvestingEnabled(true);
+        } else {
+            emit sigMapChanged();
+        }
+        // The ramps the intro switched off come back with the mode.
+        if (m_rampsSwitchedOff.contains(serialOf(m_pmu)) && m_pmu->supportsDimRamp()) {
+            if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false) != KXResult::Success
+                || m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false) != KXResult::Success)
+                emit sigMapChanged();
+            else
+                m_rampsSwitchedOff.remove(serialOf(m_pmu));
+        }
+        nextEntry();
+        return;
+    }
+    if (m_cleanupIndex < 0 || m_cleanupIndex >= m_cleanupCount) {
+        cleanup_page_finish();
+        return;
+    }
+    const pmuInfo e = m_disabledList[m_cleanupIndex];
+    PMU* p = e.pmu;
+    const auto restore = [&]() -> bool {
+        if (p->m_networkId != m_joinedNetwork) {
+            const bool joined = joinFixtureNetwork(p->m_networkId);
+            if (chain != m_chain)
+                return true;
+            if (!joined)
+                return false;
+        }
+        if (p->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success)
+            return false;
+        if (e.oldMode.isEmpty()) {
+            KXDebug(100, Q_FUNC_INFO) << "mode never read, not restored for" << serialOf(p);
+        } else if (p->setRegister(PMU_ANALOG_DIMMING_MODE, e.oldMode) != KXResult::Success) {
+            return false;
+        }
+        bool rampsRestored = false;
+        quint32 up = 0;
+        quint32 down = 0;
+        if (p->supportsDimRamp()) {
+            if (e.oldRampUp.isEmpty() || e.oldRampDown.isEmpty()) {
+                KXDebug(100, Q_FUNC_INFO) << "ramps never read, not restored for" << serialOf(p);
+            } else {
+                bool okUp = false;
+                bool okDown = false;
+                const qulonglong u = e.oldRampUp.toULongLong(&okUp, 16);
+                const qulonglong d = e.oldRampDown.toULongLong(&okDown, 16);
+                if (!okUp || u > 0xFFFFFFFFull || p->setRegister(PMU_MAX_RAMP_UP_SPEED, u, false) != KXResult::Success)
+                    return false;
+                if (!okDown || d > 0xFFFFFFFFull
+                    || p->setRegister(PMU_MAX_RAMP_DOWN_SPEED, d, false) != KXResult::Success)
+                    return false;
+                up = quint32(u);
+                down = quint32(d);
+                rampsRestored = true;
+            }
+        }
+        if (isOnMode(e.oldMode))
+            p->setEEDaylightHarvestingEnabled(true);
+        if (rampsRestored) {
+            p->m_EErampUpSpeed = up;
+            p->m_EErampDownSpeed = down;
+        }
+        return true;
+    };
+    const bool ok = restore();
+    if (chain != m_chain)
+        return;
+    if (!ok)
+        emit sigMapChanged();
+    p->setGateway(nullptr);
+    if (m_cleanupIndex == m_cleanupCount - 1) {
+        cleanup_page_finish();
+        return;
+    }
+    nextEntry();
+}
+
+void DaylightCalDialog::cleanup_page_finish()
+{
+    ++m_chain;
+    QDialog::reject();
+}

@@ -1,0 +1,245 @@
+// The disable-sensors page: the fixtures around the one being calibrated get
+// daylight harvesting and ramps off and a one-hour override to 100 %.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "daylightcaldialog.h"
+#include "daylightcaldialog_form.h"
+#include "daylightcalregisters.h"
+#include "dialogpatterns.h"
+#include "embergateway.h"
+#include "kxdebug.h"
+#include "pmu.h"
+#include "rvmodel.h"
+#include "rvzone.h"
+
+namespace {
+
+QString hex4(quint32 v)
+{
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+bool holds(const QList<pmuInfo>& list, PMU* pmu)
+{
+    return std::any_of(list.cbegin(), list.cend(), [pmu](const pmuInfo& i) { return i.pmu == pmu; });
+}
+
+}  // namespace
+
+void DaylightCalDialog::disableSensors_page_setup()
+{
+    connect(ui->disableSensors_cancel_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::cleanup_page_start);
+    connect(ui->disableSensors_next_pushButton, &QPushButton::clicked, this,
+            &DaylightCalDialog::disableSensors_page_finish);
+    ui->disableSensors_progressBar->setMinimum(0);
+    ui->disableSensors_progress_label->setAlignment(Qt::AlignCenter);
+}
+
+void DaylightCalDialog::disableSensors_page_start()
+{
+    showPage(ui->disableSensors_page, tr("Disable Sensors"));
+    m_disableRunning = false;
+    ui->disableSensors_instruction_label->setText(
+        tr("Before starting the calibration process on %1 (%2), occupancy and daylight sensors on all nearby "
+           "fixtures must be temporarily disabled")
+            .arg(m_pmu->m_mapName, serialOf(m_pmu)));
+    ui->disableSensors_scope_comboBox->setEnabled(true);
+    ui->disableSensors_disable_pushButton->setEnabled(true);
+    ui->disableSensors_progressBar->reset();
+    ui->disableSensors_progress_label->clear();
+    setColor(ui->disableSensors_progress_label, Qt::black);
+    ui->disableSensors_retry_pushButton->hide();
+    ui->disableSensors_next_pushButton->setEnabled(true);
+}
+
+void DaylightCalDialog::on_disableSensors_disable_pushButton_clicked()
+{
+    if (m_disableRunning)
+        return;
+    QList<PMU*> candidates;
+    switch (ui->disableSensors_scope_comboBox->currentIndex()) {
+    case 0:
+        for (const QUuid& uuid : std::as_const(m_uuids))
+            if (PMU* p = m_model->getPMUbyUUID(uuid))
+                candidates << p;
+        break;
+    case 1:
+        for (PMU* p : std::as_const(m_model->m_pmus))
+            if (p->m_zoneId == m_pmu->m_zoneId)
+                candidates << p;
+        break;
+    case 2:
+        for (PMU* p : std::as_const(m_model->m_pmus)) {
+            RVZone* zone = m_model->getRVZonebyID(p->m_zoneId);
+            if (zone && zone->m_roomUuid == m_roomUuid)
+                candidates << p;
+        }
+        break;
+    case 3:
+        for (PMU* p : std::as_const(m_model->m_pmus))
+            if (p->m_networkId == m_pmu->m_networkId)
+                candidates << p;
+        break;
+    default:
+        break;
+    }
+    for (PMU* p : std::as_const(candidates)) {
+        if (holds(m_disableQueue, p) || holds(m_disabledList, p))
+            continue;
+        pmuInfo info;
+        info.pmu = p;
+        if (p == m_pmu) {
+            // The intro page has switched it off already: its entry keeps what it had before.
+            info.oldMode = m_oldMode;
+            if (p->supportsDimRamp()) {
+                info.oldRampUp = hex4(m_oldRampUp);
+                info.oldRampDown = hex4(m_oldRampDown);
+            }
+        }
+        p->setGateway(m_gateway);
+        m_disableQueue.append(info);
+    }
+    m_disableIndex = 0;
+    m_disableCount = int(m_disableQueue.size());
+    if (m_disableCount > 0) {
+        on_disableSensors_retry_pushButton_clicked();
+        return;
+    }
+    setColor(ui->disableSensors_progress_label, Qt::black);
+    ui->disableSensors_progress_label->setText(m_disabledList.isEmpty() ? tr("No fixtures to disable")
+                                                                        : tr("All selected fixtures disabled"));
+}
+
+void DaylightCalDialog::on_disableSensors_retry_pushButton_clicked()
+{
+    // One run at a time.
+    if (m_disableRunning || m_disableQueue.isEmpty())
+        return;
+    m_disableRunning = true;
+    ui->disableSensors_scope_comboBox->setEnabled(false);
+    ui->disableSensors_disable_pushButton->setEnabled(false);
+    ui->disableSensors_next_pushButton->setEnabled(false);
+    ui->disableSensors_retry_pushButton->setEnabled(false);
+    ui->disableSensors_progressBar->setMaximum(m_disableCount);
+    ui->disableSensors_progressBar->reset();
+    setColor(ui->disableSensors_progress_label, Qt::black);
+    const pmuInfo& head = m_disableQueue.first();
+    ui->disableSensors_progress_label->setText(tr("Disabling fixture %1/%2 - %3 (%4)")
+                                                   .arg(m_disableIndex + 1)
+                                                   .arg(m_disableCount)
+                                                   .arg(head.pmu->m_EEname, serialOf(head.pmu)));
+    later(0, &DaylightCalDialog::disableSensors_page_update);
+}
+
+void DaylightCalDialog::disableSensors_page_update()
+{
+    if (!m_disableRunning || m_disableQueue.isEmpty())
+        return;
+    const int chain = m_chain;
+    pmuInfo& entry = m_disableQueue.first();
+    PMU* p = entry.pmu;
+    const auto handled = [&]() -> bool {
+        if (p->m_networkId != m_joinedNetwork) {
+            const bool joined = joinFixtureNetwork(p->m_networkId);
+            if (chain != m_chain)
+                return false;
+            if (!joined)
+                return false;
+        }
+        bool off = false;
+        QString mode;
+        if (p->getRegister(PMU_ANALOG_DIMMING_MODE, mode) == KXResult::Success) {
+            if (entry.oldMode.isEmpty())
+                entry.oldMode = mode;
+            off = true;
+            if (mode != QLatin1String("00")) {
+                off = p->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")) == KXResult::Success;
+                p->setEEDaylightHarvestingEnabled(false);
+            }
+        }
+        bool rampDownDone = false;
+        if (p->supportsDimRamp()) {
+            if (entry.oldRampUp.isEmpty()) {
+                QString up;
+                if (p->getRegister(PMU_MAX_RAMP_UP_SPEED, up) == KXResult::Success) {
+                    entry.oldRampUp = up;
+                    // The 2-byte register answers four digits: compare the number.
+                    if (up.toULong(nullptr, 16) == 0) {
+                        off = true;
+                    } else {
+                        if (p->setRegister(PMU_MAX_RAMP_UP_SPEED, 0, false) == KXResult::Success)
+                            off = true;
+                        p->m_EErampUpSpeed = 0;
+                    }
+                }
+            }
+            if (entry.oldRampDown.isEmpty()) {
+                QString down;
+                if (p->getRegister(PMU_MAX_RAMP_DOWN_SPEED, down) == KXResult::Success) {
+                    entry.oldRampDown = down;
+                    rampDownDone = true;
+                    if (down.toULong(nullptr, 16) != 0) {
+                        const bool written = p->setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0, false) == KXResult::Success;
+                        p->m_EErampDownSpeed = 0;
+                        if (!written && !off)
+                            return false;
+                    }
+                }
+            }
+        }
+        if (!rampDownDone && !off)
+            return false;
+        if (p->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 3600, true) != KXResult::Success)
+            return false;
+        const unsigned long full = p->hwDimFromSwDim(100);
+        if (p->setRegister(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, full, false) != KXResult::Success)
+            return false;
+        KXDebug(500, Q_FUNC_INFO) << "Active to 100 for" << serialOf(p);
+        if (p->setRegister(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, full, false) != KXResult::Success)
+            return false;
+        KXDebug(500, Q_FUNC_INFO) << "Inactive to 100 for" << serialOf(p);
+        return true;
+    };
+    const bool ok = handled();
+    if (chain != m_chain || !m_disableRunning)
+        return;
+    if (ok)
+        m_disabledList.append(entry);
+    else
+        m_failedList.append(entry);
+    m_disableQueue.removeFirst();
+    ++m_disableIndex;
+    ui->disableSensors_progressBar->setValue(m_disableIndex);
+    if (!m_disableQueue.isEmpty()) {
+        const pmuInfo& head = m_disableQueue.first();
+        setColor(ui->disableSensors_progress_label, Qt::black);
+        ui->disableSensors_progress_label->setText(tr("Disabling fixture %1/%2 - %3 (%4)")
+                                                       .arg(m_disableIndex + 1)
+                                                       .arg(m_disableCount)
+                                                       .arg(head.pmu->m_EEname, serialOf(head.pmu)));
+        later(0, &DaylightCalDialog::disableSensors_page_update);
+        return;
+    }
+    m_disableRunning = false;
+    ui->disableSensors_scope_comboBox->setEnabled(true);
+    ui->disableSensors_disable_pushButton->setEnabled(true);
+    ui->disableSensors_next_pushButton->setEnabled(true);
+    ui->disableSensors_retry_pushButton->setEnabled(true);
+    if (m_failedList.isEmpty()) {
+        setColor(ui->disableSensors_progress_label, Qt::black);
+        ui->disableSensors_progress_label->setText(tr("Disabled fixtures"));
+        ui->disableSensors_retry_pushButton->hide();
+        return;
+    }
+    m_disableQueue = m_failedList;
+    m_failedList.clear();
+    m_disableIndex = 0;
+    m_disableCount = int(m_disableQueue.size());
+    setColor(ui->disableSensors_progress_label, Qt::red);
+    ui->disableSensors_progress_label->setText(tr("Unable to disable %1 fixtures").arg(m_disableCount));
+    ui->disableSensors_retry_pushButton->show();
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The form of the manual daylight calibration: eight pages on one stack
+// under a bold title line.
+
+class KXQSlider;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+struct Ui_DaylightCalDialog
+{
+    void setupUi(QDialog* dialog);
+
+    QLabel* header_text_label = nullptr;
+    QLabel* header_icon_label = nullptr;
+    QScrollArea* scrollArea = nullptr;
+    QStackedWidget* topLevel_stackedWidget = nullptr;
+
+    QWidget* choose_page = nullptr;
+    QTableWidget* choose_light_tableWidget = nullptr;
+    QPushButton* choose_cancel_pushButton = nullptr;
+    QPushButton* choose_next_pushButton = nullptr;
+
+    QWidget* intro_page = nullptr;
+    QLabel* intro_selected_name_label = nullptr;
+    QLabel* intro_selected_serial_label = nullptr;
+    QLabel* intro_selected_zone_label = nullptr;
+    QLabel* intro_selected_room_label = nullptr;
+    QLabel* intro_config_mode_label = nullptr;
+    QLabel* _intro_config_meter100_label = nullptr;
+    QLabel* intro_config_meter100_label = nullptr;
+    QLabel* _intro_config_meter1_label = nullptr;
+    QLabel* intro_config_meter1_label = nullptr;
+    QLabel* intro_config_activeTargetLevel_label = nullptr;
+    QLabel* intro_config_inactiveTargetLevel_label = nullptr;
+    QLabel* intro_config_dimToOff_label = nullptr;
+    QLabel* intro_config_HW_gain_label = nullptr;
+    QLabel* intro_config_HW_ambient100_label = nullptr;
+    QLabel* intro_config_HW_ambient1_label = nullptr;
+    QLabel* intro_config_HW_ambient0_label = nullptr;
+    QLabel* intro_config_HW_activeTarget_label = nullptr;
+    QLabel* intro_config_HW_inactiveTarget_label = nullptr;
+    QLabel* intro_config_HW_onHysteresis_label = nullptr;
+    QLabel* intro_config_HW_offHysteresis_label = nullptr;
+    QProgressBar* intro_progressBar = nullptr;
+    QLabel* intro_progress_label = nullptr;
+    QPushButton* intro_cancel_pushButton = nullptr;
+    QPushButton* intro_next_pushButton = nullptr;
+
+    QWidget* disableSensors_page = nullptr;
+    QLabel* disableSensors_instruction_label = nullptr;
+    QComboBox* disableSensors_scope_comboBox = nullptr;
+    QPushButton* disableSensors_disable_pushButton = nullptr;
+    QProgressBar* disableSensors_progressBar = nullptr;
+    QLabel* disableSensors_progress_label = nullptr;
+    QPushButton* disableSensors_retry_pushButton = nullptr;
+    QPushButton* disableSensors_cancel_pushButton = nullptr;
+    QPushButton* disableSensors_next_pushButton = nullptr;
+
+    QWidget* target_page = nullptr;
+    QTabWidget* target_tabWidget = nullptr;
+    QWidget* target_meter_tab = nullptr;
+    QWidget* target_nometer_tab = nullptr;
+    QPushButton* target_restart_pushButton = nullptr;
+    QPushButton* target_cancel_pushButton = nullptr;
+    QPushButton* target_next_pushButton = nullptr;
+    QLabel* target_meter_instruction_label = nullptr;
+    QLabel* target_meter_meterAtMax_label = nullptr;
+    QSpinBox* target_meter_meterAtMax_spinBox = nullptr;
+    QLabel* target_meter_meterAtMin_label = nullptr;
+    QSpinBox* target_meter_meterAtMin_spinBox = nullptr;
+    QLabel* target_meter_activeTargetLevel_label = nullptr;
+    QSpinBox* target_meter_activeTargetLevel_spinBox = nullptr;
+    QLabel* target_meter_inactiveTargetLevel_label = nullptr;
+    QSpinBox* target_meter_inactiveTargetLevel_spinBox = nullptr;
+    QLabel* target_meter_dimToOff_label = nullptr;
+    QCheckBox* target_meter_dimToOff_checkBox = nullptr;
+    QLabel* target_meter_icon1_label = nullptr;
+    QLabel* target_meter_icon2_label = nullptr;
+    QLabel* target_meter_icon3_label = nullptr;
+    QLabel* target_meter_icon4_label = nullptr;
+    QLabel* target_meter_icon5_label = nullptr;
+    QRadioButton* target_meter_ftc_radioButton = nullptr;
+    QRadioButton* target_meter_lux_radioButton = nullptr;
+    QButtonGroup* target_meter_units_buttonGroup = nullptr;
+    QLabel* target_meter_progress_label = nullptr;
+    QProgressBar* target_meter_progressBar = nullptr;
+    QPushButton* target_meter_beginContinue_pushButton = nullptr;
+    QLabel* target_nometer_instruction_label = nullptr;
+    QLabel* _target_nometer_activeTargetLevel_label = nullptr;
+    QLabel* target_nometer_activeTargetLevel_label = nullptr;
+    QLabel* target_nometer_icon1_label = nullptr;
+    QLabel* _target_nometer_inactiveTargetLevel_label = nullptr;
+    QLabel* target_nometer_inactiveTargetLevel_label = nullptr;
+    QLabel* target_nometer_icon2_label = nullptr;
+    QLabel* _target_nometer_dimToOff_label = nullptr;
+    QCheckBox* target_nometer_dimToOff_checkBox = nullptr;
+    QLabel* target_nometer_icon3_label = nullptr;
+    QLabel* target_nometer_slider_top_left_label = nullptr;
+    QLabel* target_nometer_slider_top_icon_label = nullptr;
+    QLabel* target_nometer_slider_middle_left_label = nullptr;
+    KXQSlider* target_nometer_horizontalSlider = nullptr;
+    QLabel* target_nometer_slider_middle_right_label = nullptr;
+    QLabel* target_nometer_slider_bottom_left_label = nullptr;
+    QLabel* target_nometer_0_label = nullptr;
+    QLabel* target_nometer_slider_bottom_midleft_label = nullptr;
+    QLabel* target_nometer_50_label = nullptr;
+    QLabel* target_nometer_100_label = nullptr;
+    QLabel* target_nometer_slider_bottom_right_label = nullptr;
+    QLabel* target_nometer_progress_label = nullptr;
+    QProgressBar* target_nometer_progressBar = nullptr;
+    QLabel* target_nometer_settle_label = nullptr;
+    QPushButton* target_nometer_beginContinue_pushButton = nullptr;
+
+    QWidget* review_page = nullptr;
+    QLabel* review_instruction_label = nullptr;
+    QLabel* review_config_mode_label = nullptr;
+    QLabel* _review_config_meter100_label = nullptr;
+    QLabel* review_config_meter100_label = nullptr;
+    QLabel* _review_config_meter1_label = nullptr;
+    QLabel* review_config_meter1_label = nullptr;
+    QLabel* review_config_activeTargetLevel_label = nullptr;
+    QLabel* review_config_inactiveTargetLevel_label = nullptr;
+    QLabel* review_config_dimToOff_label = nullptr;
+    QLabel* review_config_HW_gain_label = nullptr;
+    QLabel* review_config_HW_ambient0_label = nullptr;
+    QLabel* review_config_HW_ambient1_label = nullptr;
+    QLabel* review_config_HW_ambient100_label = nullptr;
+    QLabel* review_config_HW_activeTarget_label = nullptr;
+    QLabel* review_config_HW_inactiveTarget_label = nullptr;
+    QLabel* review_config_HW_onHysteresis_label = nullptr;
+    QLabel* review_config_HW_offHysteresis_label = nullptr;
+    QPushButton* review_edit_pushButton = nullptr;
+    QPushButton* review_cancel_pushButton = nullptr;
+    QPushButton* review_next_pushButton = nullptr;
+
+    QWidget* edit_page = nullptr;
+    QLineEdit* edit_config_gain_lineEdit = nullptr;
+    QLineEdit* edit_config_activeTarget_lineEdit = nullptr;
+    QLineEdit* edit_config_inactiveTarget_lineEdit = nullptr;
+    QLineEdit* edit_config_onHysteresis_lineEdit = nullptr;
+    QLabel* _edit_config_offHysteresis_label = nullptr;
+    QLineEdit* edit_config_offHysteresis_lineEdit = nullptr;
+    QLabel* edit_illegalValue_label = nullptr;
+    QPushButton* edit_revert_pushButton = nullptr;
+    QPushButton* edit_cancel_pushButton = nullptr;
+    QPushButton* edit_next_pushButton = nullptr;
+
+    QWidget* apply_page = nullptr;
+    QLabel* apply_instruction_label = nullptr;
+    QProgressBar* apply_progressBar = nullptr;
+    QLabel* apply_progress_label = nullptr;
+    QPushButton* apply_calibrateMore_pushButton = nullptr;
+    QPushButton* apply_done_pushButton = nullptr;
+
+    QWidget* cleanup_page = nullptr;
+    QLabel* cleanup_text_label = nullptr;
+    QProgressBar* cleanup_progressBar = nullptr;
+    QLabel* cleanup_progress_label = nullptr;
+};

@@ -1,0 +1,742 @@
+// The target page: the fixture's sensor measured dark, at full and at
+// minimum output, and the two targets set with a light meter or by eye.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <cmath>
+#include <functional>
+
+#include "daylightcaldialog.h"
+#include "daylightcaldialog_form.h"
+#include "daylightcalregisters.h"
+#include "dialogpatterns.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "kxqslider.h"
+#include "platformmap.h"
+#include "pmu.h"
+#include "rvrule.h"
+
+namespace {
+
+// How a step ends.
+enum End { Now, Second, Wait, Stop, Failed };
+
+QString waitText(int seconds)
+{
+    return QObject::tr("Waiting %1 seconds for fixture to settle").arg(seconds);
+}
+
+void setArrow(const QList<QLabel*>& arrows, int row)
+{
+    for (int i = 0; i < arrows.size(); ++i) {
+        if (i + 1 == row)
+            arrows[i]->setPixmap(QPixmap(QStringLiteral(":/Icons/greenarrow.png")));
+        else
+            arrows[i]->setPixmap(QPixmap());
+    }
+}
+
+}  // namespace
+
+void DaylightCalDialog::target_page_setup()
+{
+    connect(ui->target_cancel_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::cleanup_page_start);
+    connect(ui->target_next_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::target_page_finish);
+    connect(ui->target_restart_pushButton, &QPushButton::clicked, this, &DaylightCalDialog::target_page_start);
+    QSettings settings;
+    if (settings.value(QStringLiteral("daylightCalUnits"), 0).toInt() == 1)
+        ui->target_meter_lux_radioButton->setChecked(true);
+    else
+        ui->target_meter_ftc_radioButton->setChecked(true);
+    ui->target_tabWidget->setCurrentIndex(settings.value(QStringLiteral("targetTabIndex"), 0).toInt() == 1 ? 1 : 0);
+    KXClock* clock = KXClock::current();
+    m_meterTimer = clock->createTimer(this);
+    m_meterTimer->setSingleShot(true);
+    connect(m_meterTimer, &KXClockTimer::timeout, this, &DaylightCalDialog::target_meter_update);
+    m_noMeterTimer = clock->createTimer(this);
+    m_noMeterTimer->setSingleShot(true);
+    connect(m_noMeterTimer, &KXClockTimer::timeout, this, &DaylightCalDialog::target_nometer_update);
+    m_target_nometer_continueTimer = clock->createTimer(this);
+    m_target_nometer_continueTimer->setSingleShot(true);
+    connect(m_target_nometer_continueTimer, &KXClockTimer::timeout, this,
+            &DaylightCalDialog::m_target_nometer_continueTimer_timeout);
+    ui->target_meter_progressBar->setRange(0, 27);
+    ui->target_nometer_progressBar->setRange(0, 31);
+}
+
+void DaylightCalDialog::disableSensors_page_finish()
+{
+    if (m_joinedNetwork != m_pmu->m_networkId) {
+        if (GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true, 0, false) == KXResult::Success)
+            m_joinedNetwork = m_pmu->m_networkId;
+    }
+    target_page_start();
+}
+
+void DaylightCalDialog::setMeterInputsEnabled(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             ui->target_meter_meterAtMax_label, ui->target_meter_meterAtMax_spinBox, ui->target_meter_meterAtMin_label,
+             ui->target_meter_meterAtMin_spinBox, ui->target_meter_activeTargetLevel_label,
+             ui->target_meter_activeTargetLevel_spinBox, ui->target_meter_inactiveTargetLevel_label,
+             ui->target_meter_inactiveTargetLevel_spinBox, ui->target_meter_dimToOff_label,
+             ui->target_meter_dimToOff_checkBox})
+        w->setEnabled(on);
+}
+
+void DaylightCalDialog::setNometerInputsEnabled(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             ui->_target_nometer_activeTargetLevel_label, ui->target_nometer_activeTargetLevel_label,
+             ui->_target_nometer_inactiveTargetLevel_label, ui->target_nometer_inactiveTargetLevel_label,
+             ui->_target_nometer_dimToOff_label, ui->target_nometer_dimToOff_checkBox})
+        w->setEnabled(on);
+}
+
+void DaylightCalDialog::target_page_start()
+{
+    ui->scrollArea->verticalScrollBar()->setValue(0);
+    if (!m_rule)
+        return;
+    m_meterTimer->stop();
+    m_noMeterTimer->stop();
+    m_target_nometer_continueTimer->stop();
+    showPage(ui->target_page, tr("Determine Targets"));
+    ui->target_next_pushButton->setEnabled(false);
+    const QString instruction =
+        tr("Configuring daylight harvesting targets for %1 (%2)").arg(m_pmu->m_mapName, serialOf(m_pmu));
+    if (ui->target_tabWidget->currentWidget() == ui->target_meter_tab) {
+        ui->target_meter_instruction_label->setText(instruction);
+        target_meter_updatePixmap(0);
+        ui->target_meter_beginContinue_pushButton->setText(tr("Begin"));
+        ui->target_meter_beginContinue_pushButton->setEnabled(true);
+        ui->target_meter_progressBar->reset();
+        setColor(ui->target_meter_progress_label, Qt::black);
+        ui->target_meter_progress_label->setText(tr("Place the light meter under the fixture and click Begin"));
+        setMeterInputsEnabled(false);
+        const int max = ui->target_meter_ftc_radioButton->isChecked() ? 1000 : 10000;
+        for (QSpinBox* b : {ui->target_meter_meterAtMax_spinBox, ui->target_meter_meterAtMin_spinBox})
+            b->setRange(0, max);
+        for (QSpinBox* b : {ui->target_meter_meterAtMax_spinBox, ui->target_meter_meterAtMin_spinBox,
+                            ui->target_meter_activeTargetLevel_spinBox, ui->target_meter_inactiveTargetLevel_spinBox})
+            b->setValue(0);
+        ui->target_meter_dimToOff_checkBox->setChecked(m_dimToOff);
+        ui->target_meter_beginContinue_pushButton->setFocus();
+        return;
+    }
+    ui->target_nometer_instruction_label->setText(instruction);
+    target_nometer_updatePixmap(0);
+    ui->target_nometer_beginContinue_pushButton->setText(tr("Begin"));
+    ui->target_nometer_beginContinue_pushButton->setEnabled(true);
+    ui->target_nometer_progressBar->reset();
+    setColor(ui->target_nometer_progress_label, Qt::black);
+    ui->target_nometer_progress_label->setText(tr("Stand under the fixture and click Begin"));
+    setNometerInputsEnabled(false);
+    ui->target_nometer_dimToOff_checkBox->setChecked(m_dimToOff);
+    m_adjustingActive = false;
+    m_adjustingInactive = false;
+    ui->target_nometer_horizontalSlider->setValue(0);
+    ui->target_nometer_horizontalSlider->setEnabled(false);
+    ui->target_nometer_activeTargetLevel_label->setText(QString::number(m_rule->m_activeLevel));
+    ui->target_nometer_inactiveTargetLevel_label->setText(QString::number(m_rule->m_inactiveLevel));
+    ui->target_nometer_settle_label->clear();
+    ui->target_nometer_beginContinue_pushButton->setFocus();
+    resizeSliderLabels(nullptr);
+}
+
+void DaylightCalDialog::on_target_tabWidget_currentChanged(int)
+{
+    target_page_start();
+}
+
+void DaylightCalDialog::target_meter_updatePixmap(int row)
+{
+    setArrow({ui->target_meter_icon1_label, ui->target_meter_icon2_label, ui->target_meter_icon3_label,
+              ui->target_meter_icon4_label, ui->target_meter_icon5_label},
+             row);
+}
+
+void DaylightCalDialog::target_nometer_updatePixmap(int row)
+{
+    setArrow({ui->target_nometer_icon1_label, ui->target_nometer_icon2_label, ui->target_nometer_icon3_label}, row);
+}
+
+bool DaylightCalDialog::writeTemporaryLevel(unsigned long percent, bool active)
+{
+    return m_pmu->setRegister(active ? PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL : PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL,
+                              m_pmu->hwDimFromSwDim(percent), false)
+           == KXResult::Success;
+}
+
+bool DaylightCalDialog::readSensor(quint64& value, const char* name)
+{
+    unsigned long v = 0;
+    if (m_pmu->getRegister(PMU_AMBIENT_SENSOR_VALUE, v) != KXResult::Success)
+        return false;
+    value = v;
+    KXDebug(500, Q_FUNC_INFO) << name << value;
+    return true;
+}
+
+QString DaylightCalDialog::readDivisor()
+{
+    unsigned long divisor = 0;
+    if (m_pmu->getRegister(PMU_AMBIENT_DIVISOR, divisor) != KXResult::Success) {
+        KXDebug(1, Q_FUNC_INFO) << "Error fetching ambient divisor; resorting to platforms file";
+        platform plat;
+        if (!platformmap_get_platform(plat, static_cast<unsigned int>(m_pmu->m_EEprodCode)))
+            return tr("Can't find platform");
+        if (plat.getAmbientDivisor(divisor) != KXResult::Success)
+            return tr("Platform doesn't support daylight harvesting (no ambient divisor)");
+    }
+    m_ambientDivisor = divisor;
+    KXDebug(500, Q_FUNC_INFO) << "m_ambientDivisor" << m_ambientDivisor;
+    return QString();
+}
+
+QString DaylightCalDialog::gainAndHysteresis(bool noMeterFloor)
+{
+    // A reading at minimum above the one at maximum is not brighter by 255 either
+    // (the unsigned difference would wrap to a huge gain).
+    const quint64 d = m_ambientAt100 >= m_ambientAt1 ? m_ambientAt100 - m_ambientAt1 : 0;
+    if (d <= 254)
+        return tr("The light level with the fixture at maximum [%1] must be brighter than with the fixture at "
+                  "minimum [%2] by at least 255")
+            .arg(m_ambientAt100)
+            .arg(m_ambientAt1);
+    m_gain = m_ambientDivisor ? d / m_ambientDivisor : 0;
+    if (m_ambientAt1 <= m_ambientAt0)
+        return tr("The light level with the fixture at minimum was not brighter than the ambient light level "
+                  "[%1 <= %2]")
+            .arg(m_ambientAt1)
+            .arg(m_ambientAt0);
+    m_onHysteresis = m_ambientAt1 - m_ambientAt0;
+    if (noMeterFloor && m_onHysteresis <= 100)
+        m_onHysteresis = 100;
+    m_offHysteresis = m_onHysteresis + 4 * m_gain;
+    return QString();
+}
+
+qint64 DaylightCalDialog::lowestMeterValue() const
+{
+    const double m1 = meterAt1;
+    const double m100 = meterAt100;
+    const double s1 = double(m_ambientAt1);
+    const double s100 = double(m_ambientAt100);
+    return qint64(std::trunc(m1 - (m100 - m1) * s1 / (s100 - s1)));
+}
+
+bool DaylightCalDialog::meterToSensor(int target, quint64& out, double& raw) const
+{
+    const double q = double(qint64(target) - meterAt1) / double(qint64(meterAt100) - meterAt1);
+    raw = double(m_ambientAt1) + (double(m_ambientAt100) - double(m_ambientAt1)) * q;
+    if (!(raw > 0))
+        return false;
+    out = quint64(std::trunc(raw));
+    return true;
+}
+
+void DaylightCalDialog::meterFail(const QString& text)
+{
+    setColor(ui->target_meter_progress_label, Qt::red);
+    ui->target_meter_progress_label->setText(text);
+    setMeterInputsEnabled(false);
+    ui->target_meter_beginContinue_pushButton->setText(tr("Begin"));
+    ui->target_meter_beginContinue_pushButton->setEnabled(true);
+}
+
+void DaylightCalDialog::nometerFail(const QString& text)
+{
+    setColor(ui->target_nometer_progress_label, Qt::red);
+    ui->target_nometer_progress_label->setText(text);
+    setNometerInputsEnabled(false);
+    ui->target_nometer_beginContinue_pushButton->setText(tr("Begin"));
+    ui->target_nometer_beginContinue_pushButton->setEnabled(true);
+}
+
+void DaylightCalDialog::on_target_meter_beginContinue_pushButton_clicked()
+{
+    QPushButton* b = ui->target_meter_beginContinue_pushButton;
+    b->setEnabled(false);
+    if (b->text() == tr("Begin")) {
+        ui->target_meter_progressBar->reset();
+        setColor(ui->target_meter_progress_label, Qt::black);
+        ui->target_meter_progress_label->setText(tr("Setting temporary override timeout to 180"));
+        m_meterStep = 0;
+        for (QSpinBox* s : {ui->target_meter_meterAtMax_spinBox, ui->target_meter_meterAtMin_spinBox,
+                            ui->target_meter_activeTargetLevel_spinBox, ui->target_meter_inactiveTargetLevel_spinBox})
+            s->setValue(0);
+        ui->target_meter_dimToOff_checkBox->setChecked(m_dimToOff);
+    }
+    m_meterTimer->start(0);
+}
+
+void DaylightCalDialog::on_target_nometer_beginContinue_pushButton_clicked()
+{
+    QPushButton* b = ui->target_nometer_beginContinue_pushButton;
+    b->setEnabled(false);
+    if (b->text() == tr("Begin")) {
+        ui->target_nometer_progressBar->reset();
+        setColor(ui->target_nometer_progress_label, Qt::black);
+        ui->target_nometer_progress_label->setText(tr("Setting temporary override timeout to 180"));
+        m_noMeterStep = 0;
+    }
+    m_noMeterTimer->start(0);
+}
+
+namespace {
+
+// Steps 0 to 13, the same on both roads: dark, then full output, each settled.
+End commonStep(int step, DaylightCalDialog& d, QString& text, QString& error,
+               const std::function<bool(unsigned long, bool)>& level, const std::function<bool(quint64&)>& sensorAt0)
+{
+    switch (step) {
+    case 0:
+        if (d.m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 180, true) != KXResult::Success) {
+            error = QObject::tr("Error setting temporary override timeout to 180");
+            return Failed;
+        }
+        text = QObject::tr("Setting temporary active level to 0");
+        return Now;
+    case 1:
+    case 8:
+        if (!level(step == 1 ? 0 : 100, true)) {
+            error = QObject::tr("Error setting temporary active level to %1").arg(step == 1 ? 0 : 100);
+            return Failed;
+        }
+        text = QObject::tr("Setting temporary inactive level to %1").arg(step == 1 ? 0 : 100);
+        return Now;
+    case 2:
+    case 9:
+        if (!level(step == 2 ? 0 : 100, false)) {
+            error = QObject::tr("Error setting temporary inactive level to %1").arg(step == 2 ? 0 : 100);
+            return Failed;
+        }
+        text = waitText(4);
+        return Second;
+    case 3:
+    case 4:
+    case 5:
+        text = waitText(6 - step);
+        return Second;
+    case 10:
+    case 11:
+    case 12:
+        text = waitText(13 - step);
+        return Second;
+    case 6:
+        text = QObject::tr("Fetching ambient light level at 0");
+        return Now;
+    case 7:
+        if (!sensorAt0(d.m_ambientAt0)) {
+            error = QObject::tr("Error fetching ambient light level at 0");
+            return Failed;
+        }
+        text = QObject::tr("Setting temporary active level to 100");
+        return Now;
+    case 13:
+        text = QObject::tr("Fetching ambient light level at 100");
+        return Now;
+    default:
+        return Stop;
+    }
+}
+
+}  // namespace
+
+void DaylightCalDialog::target_meter_update()
+{
+    ui->target_meter_progressBar->setValue(m_meterStep);
+    QPushButton* button = ui->target_meter_beginContinue_pushButton;
+    const auto enableInput = [&](QLabel* caption, QSpinBox* box, int arrow) {
+        caption->setEnabled(true);
+        box->setEnabled(true);
+        box->setFocus();
+        box->selectAll();
+        target_meter_updatePixmap(arrow);
+    };
+    QString text;
+    QString error;
+    End end = Now;
+    const int s = m_meterStep;
+    if (s <= 13) {
+        end = commonStep(
+            s, *this, text, error, [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); },
+            [this](quint64& v) { return readSensor(v, "m_ambientAt0"); });
+    } else if (s == 14) {
+        if (!readSensor(m_ambientAt100, "m_ambientAt100")) {
+            error = tr("Error fetching ambient light level at 100");
+        } else if (m_ambientAt100 <= m_ambientAt0) {
+            error = tr("The light level with the fixture at maximum was not brighter than the ambient light level "
+                       "[%1 <= %2]")
+                        .arg(m_ambientAt100)
+                        .arg(m_ambientAt0);
+        } else {
+            text = tr("Enter light meter reading then click Continue");
+            button->setText(tr("Continue"));
+            button->setEnabled(true);
+            enableInput(ui->target_meter_meterAtMax_label, ui->target_meter_meterAtMax_spinBox, 1);
+            end = Wait;
+        }
+    } else if (s == 15) {
+        target_meter_updatePixmap(0);
+        ui->target_meter_meterAtMax_label->setEnabled(false);
+        ui->target_meter_meterAtMax_spinBox->setEnabled(false);
+        meterAt100 = ui->target_meter_meterAtMax_spinBox->value();
+        text = tr("Setting temporary active level to 1");
+    } else if (s == 16) {
+        if (!writeTemporaryLevel(1, true))
+            error = tr("Error setting temporary active level to 1");
+        text = tr("Setting temporary inactive level to 1");
+    } else if (s == 17) {
+        if (!writeTemporaryLevel(1, false))
+            error = tr("Error setting temporary inactive level to 1");
+        text = waitText(4);
+        end = Second;
+    } else if (s >= 18 && s <= 20) {
+        text = waitText(21 - s);
+        end = Second;
+    } else if (s == 21) {
+        text = tr("Fetching ambient divisor");
+    } else if (s == 22) {
+        error = readDivisor();
+        text = tr("Fetching ambient light level at 1");
+    } else if (s == 23) {
+        if (!readSensor(m_ambientAt1, "m_ambientAt1"))
+            error = tr("Error fetching ambient light level at 1");
+        else
+            error = gainAndHysteresis(false);
+        if (error.isEmpty()) {
+            text = tr("Enter light meter reading then click Continue");
+            button->setEnabled(true);
+            enableInput(ui->target_meter_meterAtMin_label, ui->target_meter_meterAtMin_spinBox, 2);
+            end = Wait;
+        }
+    } else if (s == 24) {
+        ui->target_meter_meterAtMin_label->setEnabled(false);
+        ui->target_meter_meterAtMin_spinBox->setEnabled(false);
+        meterAt1 = ui->target_meter_meterAtMin_spinBox->value();
+        if (meterAt100 <= meterAt1)
+            error = tr("The light meter reading was not larger with the fixture at maximum than minimum [%1 <= %2]")
+                        .arg(meterAt100)
+                        .arg(meterAt1);
+        target_meter_updatePixmap(0);
+        text = tr("Setting temporary override timeout to 0");
+    } else if (s == 25) {
+        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success) {
+            error = tr("Error setting temporary override timeout to 0");
+        } else {
+            ui->target_meter_activeTargetLevel_spinBox->setMinimum(int(lowestMeterValue() + 1));
+            enableInput(ui->target_meter_activeTargetLevel_label, ui->target_meter_activeTargetLevel_spinBox, 3);
+            text = tr("Enter target active value then click Continue");
+            button->setEnabled(true);
+            end = Wait;
+        }
+    } else if (s == 26) {
+        ui->target_meter_activeTargetLevel_label->setEnabled(false);
+        ui->target_meter_activeTargetLevel_spinBox->setEnabled(false);
+        m_activeTargetLevel = ui->target_meter_activeTargetLevel_spinBox->value();
+        double raw = 0;
+        if (!meterToSensor(m_activeTargetLevel, m_ambientActiveLevel, raw)) {
+            error = tr("Ambient active level [%1] is not a positive number").arg(QString::number(raw, 'f', 0));
+        } else {
+            ui->target_meter_inactiveTargetLevel_spinBox->setMaximum(m_activeTargetLevel);
+            ui->target_meter_inactiveTargetLevel_spinBox->setMinimum(int(lowestMeterValue() + 1));
+            enableInput(ui->target_meter_inactiveTargetLevel_label, ui->target_meter_inactiveTargetLevel_spinBox, 4);
+            text = tr("Enter target inactive value then click Continue");
+            button->setEnabled(true);
+            end = Wait;
+        }
+    } else if (s == 27) {
+        ui->target_meter_inactiveTargetLevel_label->setEnabled(false);
+        ui->target_meter_inactiveTargetLevel_spinBox->setEnabled(false);
+        m_inactiveTargetLevel = ui->target_meter_inactiveTargetLevel_spinBox->value();
+        double raw = 0;
+        if (!meterToSensor(m_inactiveTargetLevel, m_ambientInactiveLevel, raw)) {
+            error = tr("Ambient inactive level [%1] is not a positive number").arg(QString::number(raw, 'f', 0));
+        } else {
+            ui->target_next_pushButton->setEnabled(true);
+            ui->target_meter_dimToOff_label->setEnabled(true);
+            ui->target_meter_dimToOff_checkBox->setEnabled(true);
+            ui->target_meter_dimToOff_checkBox->setFocus();
+            target_meter_updatePixmap(5);
+            text = tr("Choose Dim To Off setting then click Next");
+            end = Stop;
+            repaint();
+        }
+    } else {
+        return;
+    }
+    if (!error.isEmpty()) {
+        meterFail(error);
+        return;
+    }
+    setColor(ui->target_meter_progress_label, Qt::black);
+    ui->target_meter_progress_label->setText(text);
+    if (end == Stop)
+        return;
+    ++m_meterStep;
+    if (end == Now)
+        m_meterTimer->start(0);
+    else if (end == Second)
+        m_meterTimer->start(1000);
+}
+
+void DaylightCalDialog::target_nometer_update()
+{
+    ui->target_nometer_progressBar->setValue(m_noMeterStep);
+    QPushButton* button = ui->target_nometer_beginContinue_pushButton;
+    KXQSlider* slider = ui->target_nometer_horizontalSlider;
+    const int active = int(m_rule->m_activeLevel);
+    const int inactive = int(m_rule->m_inactiveLevel);
+    QString text;
+    QString error;
+    End end = Now;
+    const int s = m_noMeterStep;
+    if (s <= 13) {
+        end = commonStep(
+            s, *this, text, error, [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); },
+            [this](quint64& v) { return readSensor(v, "m_ambientAt0"); });
+    } else if (s == 14) {
+        if (!readSensor(m_ambientAt100, "m_ambientAt100"))
+            error = tr("Error fetching ambient light level at 100");
+        text = tr("Setting temporary active level to %1").arg(active);
+    } else if (s == 15 || s == 19) {
+        const int l = s == 15 ? active : inactive;
+        if (!writeTemporaryLevel(l, true))
+            error = tr("Error setting temporary active level to %1").arg(l);
+        text = tr("Setting temporary inactive level to %1").arg(l);
+    } else if (s == 16 || s == 20) {
+        const bool first = s == 16;
+        const int l = first ? active : inactive;
+        if (!writeTemporaryLevel(l, false)) {
+            error = tr("Error setting temporary inactive level to %1").arg(l);
+        } else {
+            button->setText(tr("Continue"));
+            button->setEnabled(true);
+            target_nometer_updatePixmap(first ? 1 : 2);
+            (first ? ui->_target_nometer_activeTargetLevel_label : ui->_target_nometer_inactiveTargetLevel_label)
+                ->setEnabled(true);
+            (first ? ui->target_nometer_activeTargetLevel_label : ui->target_nometer_inactiveTargetLevel_label)
+                ->setEnabled(true);
+            if (first)
+                m_adjustingActive = true;
+            slider->setValue(l);
+            slider->setEnabled(true);
+            if (!first)
+                m_adjustingInactive = true;
+            resizeSliderLabels(nullptr);
+            m_lastSliderLevel = slider->value();
+            text = first ? tr("Position slider to active target level then click Continue")
+                         : tr("Position slider to inactive target level then click Continue");
+            end = Wait;
+        }
+    } else if (s == 17 || s == 21) {
+        const bool first = s == 17;
+        (first ? m_adjustingActive : m_adjustingInactive) = false;
+        resizeSliderLabels(nullptr);
+        slider->setEnabled(false);
+        target_nometer_updatePixmap(0);
+        (first ? ui->_target_nometer_activeTargetLevel_label : ui->_target_nometer_inactiveTargetLevel_label)
+            ->setEnabled(false);
+        (first ? ui->target_nometer_activeTargetLevel_label : ui->target_nometer_inactiveTargetLevel_label)
+            ->setEnabled(false);
+        (first ? m_activeTargetLevel : m_inactiveTargetLevel) = slider->value();
+        text = tr("Fetching ambient light level at %1").arg(slider->value());
+    } else if (s == 18) {
+        if (!readSensor(m_ambientActiveLevel, "m_ambientActiveLevel"))
+            error = tr("Error fetching ambient light level at %1").arg(m_activeTargetLevel);
+        text = tr("Setting temporary active level to %1").arg(inactive);
+    } else if (s == 22) {
+        if (!readSensor(m_ambientInactiveLevel, "m_ambientInactiveLevel"))
+            error = tr("Error fetching ambient light level at %1").arg(m_inactiveTargetLevel);
+        else if (m_ambientInactiveLevel > m_ambientActiveLevel)
+            error = tr("The light level at the ambient inactive target is greater than the light level at the "
+                       "ambient active target [%1 > %2]")
+                        .arg(m_ambientInactiveLevel)
+                        .arg(m_ambientActiveLevel);
+        text = tr("Setting temporary active level to 1");
+    } else if (s == 23) {
+        if (!writeTemporaryLevel(1, true))
+            error = tr("Error setting temporary active level to 1");
+        text = tr("Setting temporary inactive level to 1");
+    } else if (s == 24) {
+        if (!writeTemporaryLevel(1, false))
+            error = tr("Error setting temporary inactive level to 1");
+        text = waitText(4);
+        end = Second;
+    } else if (s >= 25 && s <= 27) {
+        text = waitText(28 - s);
+        end = Second;
+    } else if (s == 28) {
+        text = tr("Fetching ambient divisor");
+    } else if (s == 29) {
+        error = readDivisor();
+        text = tr("Fetching ambient light level at 1");
+    } else if (s == 30) {
+        if (!readSensor(m_ambientAt1, "m_ambientAt1"))
+            error = tr("Error fetching ambient light level at 1");
+        else
+            error = gainAndHysteresis(true);
+        text = tr("Setting temporary override timeout to 0");
+    } else if (s == 31) {
+        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success) {
+            error = tr("Error setting temporary override timeout to 0");
+        } else {
+            ui->target_next_pushButton->setEnabled(true);
+            ui->_target_nometer_dimToOff_label->setEnabled(true);
+            ui->target_nometer_dimToOff_checkBox->setEnabled(true);
+            ui->target_nometer_dimToOff_checkBox->setFocus();
+            target_nometer_updatePixmap(3);
+            text = tr("Choose Dim To Off setting then click Next");
+            end = Stop;
+            repaint();
+        }
+    } else {
+        return;
+    }
+    if (!error.isEmpty()) {
+        nometerFail(error);
+        return;
+    }
+    setColor(ui->target_nometer_progress_label, Qt::black);
+    ui->target_nometer_progress_label->setText(text);
+    if (end == Stop)
+        return;
+    ++m_noMeterStep;
+    if (end == Now)
+        m_noMeterTimer->start(0);
+    else if (end == Second)
+        m_noMeterTimer->start(1000);
+}
+
+void DaylightCalDialog::on_target_meter_ftc_radioButton_toggled(bool checked)
+{
+    for (QSpinBox* b : {ui->target_meter_meterAtMax_spinBox, ui->target_meter_meterAtMin_spinBox}) {
+        // The value is taken before the new maximum, which would clip it.
+        const int v = b->value();
+        b->setMaximum(checked ? 1000 : 10000);
+        b->setValue(checked ? v / 10 : v * 10);
+    }
+}
+
+void DaylightCalDialog::on_target_nometer_horizontalSlider_valueChanged(int value)
+{
+    (m_adjustingActive ? ui->target_nometer_activeTargetLevel_label : ui->target_nometer_inactiveTargetLevel_label)
+        ->setText(QString::number(value));
+}
+
+void DaylightCalDialog::on_target_nometer_horizontalSlider_sliderReleased()
+{
+    KXQSlider* slider = ui->target_nometer_horizontalSlider;
+    const int v = slider->value();
+    if (v == m_lastSliderLevel)
+        return;
+    ui->target_nometer_beginContinue_pushButton->setEnabled(false);
+    if (writeTemporaryLevel(v, true) && writeTemporaryLevel(v, false)) {
+        m_lastSliderLevel = v;
+        ui->target_nometer_settle_label->clear();
+        m_settleCountdown = 4;
+        m_target_nometer_continueTimer->start(0);
+        return;
+    }
+    slider->setValue(m_lastSliderLevel);
+    ui->target_nometer_settle_label->setText(QStringLiteral("ERROR setting fixture level"));
+}
+
+void DaylightCalDialog::m_target_nometer_continueTimer_timeout()
+{
+    if (m_settleCountdown == 0) {
+        ui->target_nometer_settle_label->clear();
+        ui->target_nometer_beginContinue_pushButton->setEnabled(true);
+        m_target_nometer_continueTimer->stop();
+        return;
+    }
+    ui->target_nometer_settle_label->setText(waitText(m_settleCountdown));
+    --m_settleCountdown;
+    m_target_nometer_continueTimer->start(1000);
+}
+
+void DaylightCalDialog::resizeSliderLabels(QResizeEvent*)
+{
+    if (!ui)
+        return;
+    QString language;
+    QSettings settings;
+    if (settings.contains(QStringLiteral("language"))) {
+        const int index = settings.value(QStringLiteral("language")).toInt();
+        static const char* const names[] = {"en_US", "fr_FR", "de_DE", "es_ES"};
+        if (index >= 0 && index < 4)
+            language = QString::fromLatin1(names[index]);
+        else
+            KXDebug(1, Q_FUNC_INFO) << "Unknown locale ignored:" << index;
+    } else {
+        language = QLocale::system().name();
+    }
+    QString suffix;
+    if (language == QLatin1String("fr_FR"))
+        suffix = QStringLiteral("_fr");
+    else if (language == QLatin1String("de_DE"))
+        suffix = QStringLiteral("_de");
+    else if (language == QLatin1String("es_ES"))
+        suffix = QStringLiteral("_es");
+    QLabel* marker = ui->target_nometer_slider_top_icon_label;
+    QPixmap picture;
+    if (m_adjustingActive)
+        picture = QPixmap(QStringLiteral(":/Icons/active_level%1.png").arg(suffix));
+    else if (m_adjustingInactive)
+        picture = QPixmap(QStringLiteral(":/Icons/inactive_level%1.png").arg(suffix));
+    if (picture.isNull())
+        marker->clear();
+    else
+        marker->setPixmap(picture);
+    const int m = picture.isNull() ? 0 : picture.width();
+    const int w0 = ui->target_nometer_0_label->width();
+    const int w50 = ui->target_nometer_50_label->width();
+    const int w100 = ui->target_nometer_100_label->width();
+    const int ws = ui->target_nometer_horizontalSlider->width();
+    const double h = std::max({m, w100, w0, 0}) / 2.0;
+    const double e = std::max(h, 9.0);
+    const int k = h < 9.0 ? 0 : int(std::trunc(h - 9.0));
+    const auto fix = [](QLabel* l, int w) {
+        w = std::max(0, w);
+        l->setMinimumWidth(w);
+        l->setMaximumWidth(w);
+    };
+    fix(ui->target_nometer_slider_middle_left_label, k);
+    fix(ui->target_nometer_slider_middle_right_label, k);
+    const int bottomLeft = int(std::trunc(e - w0 / 2.0));
+    fix(ui->target_nometer_slider_bottom_left_label, bottomLeft);
+    fix(ui->target_nometer_slider_bottom_right_label, int(std::trunc(e - w100 / 2.0)));
+    fix(ui->target_nometer_slider_bottom_midleft_label,
+        int(std::trunc((ws / 2.0 + k) - (w50 / 2.0 + w0 + bottomLeft))));
+    if (m_adjustingActive || m_adjustingInactive) {
+        const int l = int(m_adjustingActive ? m_rule->m_activeLevel : m_rule->m_inactiveLevel);
+        fix(ui->target_nometer_slider_top_left_label, int(std::trunc(l * (ws - 18) / 100.0 + (k + 9) - m / 2.0)));
+    }
+}
+
+void DaylightCalDialog::target_page_finish()
+{
+    if (m_offHysteresis == 1000000)
+        m_offHysteresis = 999999;
+    m_dimToOff = ui->target_tabWidget->currentWidget() == ui->target_meter_tab
+                     ? ui->target_meter_dimToOff_checkBox->isChecked()
+                     : ui->target_nometer_dimToOff_checkBox->isChecked();
+    if (!m_dimToOff)
+        m_offHysteresis = 0xFFFFFF;
+    review_page_start();
+}

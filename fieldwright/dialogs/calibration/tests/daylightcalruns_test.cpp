@@ -1,0 +1,256 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include "daylightcalsite.h"
+#include "kxqslider.h"
+
+namespace {
+
+using fwtest::DialogDriver;
+
+class DaylightCalRuns : public fwtest::DaylightCalSite
+{
+protected:
+    QString hw(quint32 sn, int percent) const
+    {
+        return QStringLiteral("%1").arg(record(sn)->hwDimFromSwDim(percent), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    bool label(DaylightCalDialog& d, const char* name, const QString& t)
+    {
+        return runUntil([&] { return text(d, name) == t; });
+    }
+    // A release of the slider's handle at value, as the user's drag ends.
+    static void release(KXQSlider* slider, int value)
+    {
+        slider->setSliderDown(true);
+        slider->setValue(value);
+        slider->setSliderDown(false);
+    }
+};
+
+// The no-meter road: the slider sets the fixture's level live, each move
+// settles for 4 seconds before Continue is offered again; the on
+// hysteresis has a floor of 100; without dim to off the off hysteresis is
+// 0xFFFFFF and the review shows N/A.
+TEST_F(DaylightCalRuns, NoMeterRoadFollowsTheSlider)
+{
+    at1 = 150;  // 50 over the dark reading: the floor applies
+    auto d = open({s_target});
+    ASSERT_TRUE(ready(*d));
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    drive.click(QStringLiteral("disableSensors_next_pushButton"));
+    d->ui->target_tabWidget->setCurrentIndex(1);
+    EXPECT_EQ(drive.text("target_nometer_activeTargetLevel_label"), QStringLiteral("80"));
+    EXPECT_EQ(drive.text("target_nometer_inactiveTargetLevel_label"), QStringLiteral("30"));
+    drive.click(QStringLiteral("target_nometer_beginContinue_pushButton"));
+    ASSERT_TRUE(label(*d, "target_nometer_progress_label", "Position slider to active target level then click Continue"));
+    KXQSlider* slider = d->ui->target_nometer_horizontalSlider;
+    EXPECT_EQ(slider->value(), 80);
+    EXPECT_TRUE(slider->isEnabled());
+
+    int from = int(unit(s_target).requests().size());
+    release(slider, 80);  // the level it had: nothing goes out
+    EXPECT_TRUE(requests(s_target, from).isEmpty());
+    EXPECT_TRUE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
+
+    release(slider, 60);
+    EXPECT_EQ(requests(s_target, from), (QStringList {"S0026 " + hw(s_target, 60), "S0027 " + hw(s_target, 60)}));
+    EXPECT_EQ(drive.text("target_nometer_activeTargetLevel_label"), QStringLiteral("60"));
+    EXPECT_FALSE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
+    fwtest::moveClock(dlgClock, 0);
+    EXPECT_EQ(drive.text("target_nometer_settle_label"), QStringLiteral("Waiting 4 seconds for fixture to settle"));
+    fwtest::moveClock(dlgClock, 3000);
+    EXPECT_FALSE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
+    fwtest::moveClock(dlgClock, 1000);
+    EXPECT_TRUE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
+    EXPECT_TRUE(drive.text("target_nometer_settle_label").isEmpty());
+
+    // A refused level puts the slider back.
+    scriptFor(s_target)->reply(QStringLiteral("S0026"), {QStringLiteral("ERROR: 02")}, 1);
+    release(slider, 70);
+    EXPECT_EQ(slider->value(), 60);
+    EXPECT_EQ(drive.text("target_nometer_settle_label"), QStringLiteral("ERROR setting fixture level"));
+    release(slider, 65);
+    fwtest::moveClock(dlgClock, 4000);
+    ASSERT_TRUE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
+
+    drive.click(QStringLiteral("target_nometer_beginContinue_pushButton"));
+    ASSERT_TRUE(
+        label(*d, "target_nometer_progress_label", "Position slider to inactive target level then click Continue"));
+    EXPECT_EQ(slider->value(), 30);
+    drive.screenshot(QStringLiteral("daylightcal-target-nometer-inactive"));
+    drive.click(QStringLiteral("target_nometer_beginContinue_pushButton"));
+    ASSERT_TRUE(label(*d, "target_nometer_progress_label", "Choose Dim To Off setting then click Next"));
+    EXPECT_EQ(d->m_activeTargetLevel, 65);
+    EXPECT_EQ(d->m_inactiveTargetLevel, 30);
+    EXPECT_EQ(d->m_ambientActiveLevel, sensorAt(quint16(record(s_target)->hwDimFromSwDim(65))));
+    EXPECT_EQ(d->m_onHysteresis, 100u);
+    EXPECT_EQ(d->m_gain, (1320u - 150u) / 254u);
+    EXPECT_EQ(d->m_offHysteresis, 100u + 4 * d->m_gain);
+    EXPECT_EQ(unit(s_target).registerValue(0x29), QStringLiteral("00000000"));
+
+    drive.setChecked(QStringLiteral("target_nometer_dimToOff_checkBox"), false);
+    drive.click(QStringLiteral("target_next_pushButton"));
+    EXPECT_EQ(d->m_offHysteresis, 0xFFFFFFu);
+    EXPECT_EQ(drive.text("review_config_activeTargetLevel_label"), QStringLiteral("65"));
+    EXPECT_EQ(drive.text("review_config_HW_onHysteresis_label"), QStringLiteral("N/A"));
+    EXPECT_EQ(drive.text("review_config_HW_offHysteresis_label"), QStringLiteral("N/A"));
+    EXPECT_TRUE(d->ui->review_config_meter100_label->isHidden());
+}
+
+// Restart after a slider move: the settle countdown stops, the value labels
+// show the rule's levels again. Cancel while the light-meter road waits for
+// the fixture to settle: its timer stops, and after the cleanup's own
+// writes nothing more reaches the fixture.
+TEST_F(DaylightCalRuns, LeavingOrRestartingTheTargetPageStopsItsTimers)
+{
+    auto d = open({s_target});
+    ASSERT_TRUE(ready(*d));
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    drive.click(QStringLiteral("disableSensors_next_pushButton"));
+    d->ui->target_tabWidget->setCurrentIndex(1);
+    drive.click(QStringLiteral("target_nometer_beginContinue_pushButton"));
+    ASSERT_TRUE(label(*d, "target_nometer_progress_label", "Position slider to active target level then click Continue"));
+    release(d->ui->target_nometer_horizontalSlider, 60);
+    fwtest::moveClock(dlgClock, 0);
+    EXPECT_EQ(drive.text("target_nometer_settle_label"), QStringLiteral("Waiting 4 seconds for fixture to settle"));
+    drive.click(QStringLiteral("target_restart_pushButton"));
+    EXPECT_EQ(drive.text("target_nometer_activeTargetLevel_label"), QStringLiteral("80"));
+    EXPECT_EQ(drive.text("target_nometer_inactiveTargetLevel_label"), QStringLiteral("30"));
+    EXPECT_EQ(d->ui->target_nometer_horizontalSlider->value(), 0);
+    EXPECT_FALSE(d->ui->target_nometer_horizontalSlider->isEnabled());
+    fwtest::moveClock(dlgClock, 2000);
+    EXPECT_TRUE(drive.text("target_nometer_settle_label").isEmpty());
+    EXPECT_EQ(drive.text("target_nometer_beginContinue_pushButton"), QStringLiteral("Begin"));
+
+    d->ui->target_tabWidget->setCurrentIndex(0);
+    drive.click(QStringLiteral("target_meter_beginContinue_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return d->m_meterStep == 4; }));
+    const int from = int(unit(s_target).requests().size());
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(d->m_meterStep, 4);
+    // The intro's switch-off of the ramps is undone with the mode.
+    EXPECT_EQ(requests(s_target, from), (QStringList {"S0029 00000000", "S0048 05", "S0071 0100", "S0072 0080"}));
+}
+
+// After one fixture is applied, "Calibrate More" goes on to another one;
+// the zone check enables the zone's daylight harvesting and marks the map
+// changed. Cancelled after its intro, the second fixture gets its own mode
+// back: the first one's applied mark does not carry over.
+TEST_F(DaylightCalRuns, CalibrateMoreKeepsTheMarkAndModePerFixture)
+{
+    unit(s_sameZone).setRegister(0x48, QStringLiteral("01"));
+    model.getRVZonebyID(5)->m_flags = 0;
+    auto d = open({s_target, s_sameZone});
+    DialogDriver drive(d.get());
+    ASSERT_TRUE(onPage(*d, d->ui->choose_page));
+    QTableWidget* table = d->ui->choose_light_tableWidget;
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("0A5B0001"));
+    drive.click(QStringLiteral("choose_next_pushButton"));
+    ASSERT_TRUE(ready(*d));
+    d->m_gain = 4;
+    d->apply_page_start();
+    ASSERT_TRUE(runUntil([&] { return drive.text("apply_progress_label") == "Done"; }));
+    QSignalSpy changed(d.get(), &DaylightCalDialog::sigMapChanged);
+    drive.click(QStringLiteral("apply_calibrateMore_pushButton"));
+    EXPECT_EQ(prompts.titles(), QStringList {"Zone DH Disabled"});
+    EXPECT_TRUE(model.getRVZonebyID(5)->m_flags & RVZone::DaylightHarvesting);
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(onPage(*d, d->ui->choose_page));
+    EXPECT_FALSE(drive.isEnabled("choose_next_pushButton"));
+    EXPECT_EQ(table->item(0, 0)->foreground().color(), QColor(Qt::lightGray));
+    drive.screenshot(QStringLiteral("daylightcal-choose-after-apply"));
+
+    table->selectRow(1);
+    drive.click(QStringLiteral("choose_next_pushButton"));
+    ASSERT_TRUE(ready(*d));
+    EXPECT_EQ(d->m_pmu, record(s_sameZone));
+    EXPECT_FALSE(d->m_applied);
+    EXPECT_EQ(unit(s_sameZone).registerValue(0x48), QStringLiteral("00"));
+    drive.click(QStringLiteral("intro_cancel_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(unit(s_sameZone).registerValue(0x48), QStringLiteral("01"));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
+}
+
+// The same fixture calibrated again through "Calibrate More" and cancelled
+// after its intro switched it off once more: the cleanup gives it back the
+// daylight harvesting of its new calibration.
+TEST_F(DaylightCalRuns, RecalibratedFixtureGetsItsNewModeBack)
+{
+    unit(s_target).setRegister(0x48, QStringLiteral("01"));
+    model.getRVZonebyID(5)->m_flags = RVZone::DaylightHarvesting;
+    auto d = open({s_target, s_sameZone});
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("choose_next_pushButton"));
+    ASSERT_TRUE(ready(*d));
+    EXPECT_EQ(d->m_oldMode, QStringLiteral("01"));
+    d->m_gain = 4;
+    d->apply_page_start();
+    ASSERT_TRUE(runUntil([&] { return drive.text("apply_progress_label") == "Done"; }));
+    drive.click(QStringLiteral("apply_calibrateMore_pushButton"));
+    ASSERT_TRUE(onPage(*d, d->ui->choose_page));
+
+    d->ui->choose_light_tableWidget->selectRow(0);
+    drive.click(QStringLiteral("choose_next_pushButton"));
+    ASSERT_TRUE(ready(*d));
+    EXPECT_EQ(d->m_pmu, record(s_target));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("00"));
+    EXPECT_FALSE(d->m_applied);  // switched off again: no longer applied
+    EXPECT_EQ(d->m_oldMode, QStringLiteral("05"));
+    drive.click(QStringLiteral("intro_cancel_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_TRUE(record(s_target)->getEEDaylightHarvestingEnabled());
+}
+
+// A retry of the intro after its switch-off keeps the mode read before it.
+TEST_F(DaylightCalRuns, IntroRetryKeepsTheModeFromBeforeTheSwitchOff)
+{
+    scriptFor(s_target)->reply(QStringLiteral("S0072"), {QStringLiteral("ERROR: 02")}, 1);
+    auto d = open({s_target});
+    DialogDriver drive(d.get());
+    ASSERT_TRUE(ready(*d));
+    EXPECT_EQ(drive.text("intro_progress_label"), QStringLiteral("Error temporarily disabling ramp down"));
+    EXPECT_EQ(drive.text("intro_next_pushButton"), QStringLiteral("Retry"));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("00"));
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    ASSERT_TRUE(ready(*d));
+    EXPECT_EQ(drive.text("intro_progress_label"), QStringLiteral("Ready"));
+    EXPECT_EQ(drive.text("intro_config_mode_label"), QStringLiteral("Disabled"));
+    EXPECT_EQ(d->m_oldMode, QStringLiteral("05"));
+    drive.click(QStringLiteral("intro_cancel_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
+}
+
+// Cancel as a disabling run starts: it stops, and the fixtures it never
+// reached get their override ended but no mode or ramp write.
+TEST_F(DaylightCalRuns, CleanupSkipsWhatWasNeverRead)
+{
+    auto d = open({s_target});
+    DialogDriver drive(d.get());
+    ASSERT_TRUE(ready(*d));
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    d->ui->disableSensors_scope_comboBox->setCurrentIndex(3);
+    drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+    drive.click(QStringLiteral("disableSensors_cancel_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    for (quint32 sn : {s_sameZone, s_sameRoom, s_otherRoom})
+        EXPECT_EQ(requests(sn), QStringList {"S0029 00000000"}) << sn;
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_EQ(unit(s_target).registerValue(0x71), QStringLiteral("0100"));
+    EXPECT_EQ(unit(s_target).registerValue(0x72), QStringLiteral("0080"));
+}
+
+}  // namespace
