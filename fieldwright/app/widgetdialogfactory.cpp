@@ -10,6 +10,7 @@
 #include "calibrate10vdialog.h"
 #include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
+#include "diagnosefixturedialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
 #include "fixturecharacterization.h"
@@ -161,6 +162,12 @@ void WidgetDialogFactory::runRuvela(QWidget* parent, RVModel* model, const QStri
 void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu)
 {
     DownloadLogDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support)
+{
+    DiagnoseFixtureDialog dialog(pmu, model, support, parent);
     dialog.exec();
 }
 
