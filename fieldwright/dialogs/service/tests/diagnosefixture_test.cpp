@@ -592,6 +592,28 @@ TEST_F(Troubleshoot, SupportWritesTheReportFile)
     EXPECT_EQ(listings.load(), before + 1);  // Done ended the search
 }
 
+// No desktop folder to write into: the "File Error" box, and no report is started.
+TEST_F(Troubleshoot, ReportFileThatCannotBeCreated)
+{
+    ASSERT_TRUE(QDir(desktop).removeRecursively());
+    auto unit = emberUnit(3);
+    plugged = unit.get();
+    DiagnoseFixtureDialog d(nullptr, nullptr, true);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    fwtest::moveClock(clock, 0);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !prompts.asked.isEmpty(); }, 60000));
+    const QString path =
+        desktop + "/Fixture 0A1B2C3D " + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".txt";
+    EXPECT_EQ(prompts.asked[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(prompts.asked[0].title, "File Error");
+    EXPECT_EQ(prompts.asked[0].text, "Could not create file\n" + path);
+    EXPECT_EQ(d.worker(), nullptr);
+    EXPECT_FALSE(d.isFileMode());
+    EXPECT_FALSE(unit->unit().requests().contains("G0041"));  // no report began
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 // Done while the dump of a full ring (32768 events) waits for held-back replies: the dialog
 // closes within about one command's time, not after the dump.
 TEST_F(Troubleshoot, DoneDuringAFullDumpClosesWithinOneCommand)

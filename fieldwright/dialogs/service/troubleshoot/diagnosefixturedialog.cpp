@@ -173,6 +173,8 @@ void DiagnoseFixtureDialog::buildForm()
     m_log->setReadOnly(true);
     m_log->setUndoRedoEnabled(false);
     m_log->setFont(small);
+    // The support variant's dots wrap like text.
+    m_log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->addWidget(m_log);
 
     auto* row = new QHBoxLayout;
