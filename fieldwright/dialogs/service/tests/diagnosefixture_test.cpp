@@ -592,6 +592,48 @@ TEST_F(Troubleshoot, SupportWritesTheReportFile)
     EXPECT_EQ(listings.load(), before + 1);  // Done ended the search
 }
 
+// The USB road of the normal variant: the report in the pane, then the unplug watch; after
+// the unplug only the USB button comes back, the wireless controls stay off.
+TEST_F(Troubleshoot, UsbRunThenUnplug)
+{
+    auto unit = std::make_unique<fwpeer::FixtureUnitPty>(s_oldSn);
+    unit->unit().setFirmwareVersion(version(1, 0, 7));
+    unit->unit().setRegister(PMU_PRODUCT_CODE, QString::fromLatin1(s_gen1));
+    PMU_Remote pmu(0x0A5B1234, 0x1234);
+    pmu.m_networkId = QStringLiteral("C05");
+    DiagnoseFixtureDialog d(&pmu, nullptr, false);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    ASSERT_TRUE(drive.click("connectViaUSB_pushButton"));
+    EXPECT_EQ(drive.text("status_label"), "Please connect a fixture using a USB cable");
+    EXPECT_FALSE(drive.isEnabled("connectWirelessly_pushButton"));
+    EXPECT_FALSE(drive.isEnabled("netGroup_comboBox"));
+    plugged = unit.get();
+    fwtest::moveClock(clock, DiagnoseFixtureDialog::s_searchMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return logText(drive).contains("-- Please disconnect the fixture --"); }, 60000));
+    const QString pane = logText(drive);
+    EXPECT_TRUE(pane.startsWith("Fixture 01234567 connected.\n-- Starting diagnosis --\n"));
+    EXPECT_TRUE(pane.contains("\nProd Code 0001: 00010101\n"));
+    EXPECT_TRUE(pane.contains("\n-- Diagnosis complete --\n-- Register Dump --\nRegister 0002: 01234567\n"));
+    EXPECT_TRUE(pane.endsWith("\n-- Register Dump complete --\n-- Please disconnect the fixture --"));
+    EXPECT_TRUE(drive.isEnabled("email_pushButton"));
+    EXPECT_FALSE(drive.isEnabled("connectViaUSB_pushButton"));
+    EXPECT_EQ(pmu.m_EEprodCode, 0u);  // the map's record is not the one on the cable
+
+    fwtest::moveClock(clock, DiagnoseFixtureDialog::s_watchMs);  // still there
+    EXPECT_FALSE(logText(drive).contains("-- Fixture disconnected --"));
+    plugged = nullptr;
+    unit->hangUp();
+    fwtest::moveClock(clock, DiagnoseFixtureDialog::s_watchMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return logText(drive).contains("-- Fixture disconnected --"); }, 20000));
+    EXPECT_TRUE(drive.isEnabled("connectViaUSB_pushButton"));
+    EXPECT_FALSE(drive.isEnabled("connectWirelessly_pushButton"));
+    EXPECT_FALSE(drive.isEnabled("netGroup_comboBox"));
+    const int searches = listings.load();
+    fwtest::moveClock(clock, 5000);
+    EXPECT_EQ(listings.load(), searches);  // the normal variant waits for the user
+}
+
 // No desktop folder to write into: the "File Error" box, and no report is started.
 TEST_F(Troubleshoot, ReportFileThatCannotBeCreated)
 {
