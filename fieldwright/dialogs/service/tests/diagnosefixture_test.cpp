@@ -825,5 +825,17 @@ TEST_F(TroubleshootWireless, ReportsAndUpdatesTheMapRecord)
     ASSERT_TRUE(fwtest::pumpUntil([&] { return complete() == 2; }, 120000));
     EXPECT_EQ(adapter.core().frameIds().count(0x1F), joins);
     drive.screenshot("diagnosefixturedialog_wireless");
+
+    // Another network: the adapter leaves B07 before it joins C02.
+    drive.find<QComboBox>("netGroup_comboBox")->setCurrentIndex(3);
+    drive.find<QComboBox>("netFreq_comboBox")->setCurrentIndex(1);
+    ASSERT_TRUE(drive.click("connectWirelessly_pushButton"));
+    fwtest::moveClock(clock, 1);
+    const QList<quint16> ids = adapter.core().frameIds();
+    EXPECT_EQ(ids.count(0x20), 1);  // left B07
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Leaving B07 to join C02")).size(), 1);
+    EXPECT_TRUE(drive.text("status_label").contains("C02") || drive.text("status_label").startsWith("Fixture"))
+        << qPrintable(drive.text("status_label"));
     ASSERT_TRUE(drive.click("done_pushButton"));
+    EXPECT_EQ(d.worker(), nullptr);
 }
