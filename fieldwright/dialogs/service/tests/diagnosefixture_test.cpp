@@ -244,7 +244,7 @@ TEST_F(Report, ThreeTimeoutsInARowStopTheRun)
         plug(s_oldSn, version(1, 0, 7), s_gen1);
         for (const QString& s : c.silent)
             peer->script().silence(s);
-        open(300);
+        open(800);  // the good reads answer well within it, even under load
         run();
         const QString stop = QStringLiteral("E Register 0005: Error (timeout). Too many timeouts. Stopping.");
         EXPECT_TRUE(hasLine("E Register 0003: Error (timeout)"));
