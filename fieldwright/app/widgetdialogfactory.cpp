@@ -11,6 +11,7 @@
 #include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
 #include "daylightcaldialog.h"
+#include "diagnosefixturedialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
 #include "fixturecharacterization.h"
@@ -164,6 +165,12 @@ void WidgetDialogFactory::runRuvela(QWidget* parent, RVModel* model, const QStri
 void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu)
 {
     DownloadLogDialog dialog(model, pmu, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support)
+{
+    DiagnoseFixtureDialog dialog(pmu, model, support, parent);
     dialog.exec();
 }
 

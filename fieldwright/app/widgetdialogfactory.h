@@ -23,6 +23,7 @@ public:
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
+    void runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support) override;
     void runRuvela(QWidget* parent, RVModel* model, const QString& path) override;
     void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;
     void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;

@@ -154,48 +154,53 @@ FixtureLogReader::Outcome FixtureLogReader::readEmberForm()
 
 void FixtureLogReader::parseRingTexts(const QStringList& texts)
 {
-    static const char* const fn = "void FixtureLogReader::parseRingTexts(const QStringList&)";
-    for (const QString& whole : texts) {
-        QString text = whole;
-        unsigned int size = 0, type = 0, time = 0, value = 0;
-        if (!FixtureEvents::peelHexFromString(text, 1, size)) {
-            KXDebug(100, fn) << QStringLiteral("Could not parse event size from \"%1\"").arg(text);
-            return;
-        }
-        if (!FixtureEvents::peelHexFromString(text, 1, type)) {
-            KXDebug(100, fn) << QStringLiteral("Could not parse event type from \"%1\"").arg(text);
-            return;
-        }
-        const int timeBytes = int((size >> 4) & 0x7);
-        const int valueBytes = int(size & 0x7);
-        if (timeBytes > 4) {
-            KXDebug(100, fn) << QStringLiteral("Event size for time too large (%1)").arg(timeBytes);
-            return;
-        }
-        if (timeBytes > 0) {
-            if (!FixtureEvents::peelHexFromString(text, timeBytes, time)) {
-                KXDebug(100, fn)
-                    << QStringLiteral("Could not parse event time from \"%1\" (size = %2)").arg(text).arg(timeBytes);
-                return;
-            }
-            time = quint32(quint64(time) + quint64(m_delta));  // wraps modulo 2^32
-        }
-        if (valueBytes > 4) {
-            KXDebug(100, fn) << QStringLiteral("Event size for value too large (%1)").arg(valueBytes);
-            return;
-        }
-        if (valueBytes > 0 && !FixtureEvents::peelHexFromString(text, valueBytes, value)) {
-            KXDebug(100, fn)
-                << QStringLiteral("Could not parse event value from \"%1\" (size = %2)").arg(text).arg(valueBytes);
-            return;
-        }
+    for (const QString& text : texts) {
         ember_log_entry e;
-        e.time = time;
-        e.type = quint8(type);
-        e.value = value;
+        if (!parseRingText(text, m_delta, e))
+            return;
         m_entries.append(e);
-        KXDebug(900, fn) << QStringLiteral("Processed event: %1 %2 %3  %4")
-                                .arg(hex(e.type, 2), hex(e.time, 8), hex(e.value, 8),
-                                     QDateTime::fromSecsSinceEpoch(e.time).toString());
     }
+}
+
+bool FixtureLogReader::parseRingText(const QString& whole, qint64 delta, ember_log_entry& entry)
+{
+    static const char* const fn = "bool FixtureLogReader::parseRingText(const QString&, qint64, ember_log_entry&)";
+    QString text = whole;
+    unsigned int size = 0, type = 0, time = 0, value = 0;
+    if (!FixtureEvents::peelHexFromString(text, 1, size)) {
+        KXDebug(100, fn) << QStringLiteral("Could not parse event size from \"%1\"").arg(text);
+        return false;
+    }
+    if (!FixtureEvents::peelHexFromString(text, 1, type)) {
+        KXDebug(100, fn) << QStringLiteral("Could not parse event type from \"%1\"").arg(text);
+        return false;
+    }
+    const int timeBytes = int((size >> 4) & 0x7);
+    const int valueBytes = int(size & 0x7);
+    if (timeBytes > 4) {
+        KXDebug(100, fn) << QStringLiteral("Event size for time too large (%1)").arg(timeBytes);
+        return false;
+    }
+    if (timeBytes > 0) {
+        if (!FixtureEvents::peelHexFromString(text, timeBytes, time)) {
+            KXDebug(100, fn) << QStringLiteral("Could not parse event time from \"%1\" (size = %2)").arg(text).arg(timeBytes);
+            return false;
+        }
+        time = quint32(quint64(time) + quint64(delta));  // wraps modulo 2^32
+    }
+    if (valueBytes > 4) {
+        KXDebug(100, fn) << QStringLiteral("Event size for value too large (%1)").arg(valueBytes);
+        return false;
+    }
+    if (valueBytes > 0 && !FixtureEvents::peelHexFromString(text, valueBytes, value)) {
+        KXDebug(100, fn) << QStringLiteral("Could not parse event value from \"%1\" (size = %2)").arg(text).arg(valueBytes);
+        return false;
+    }
+    entry.time = time;
+    entry.type = quint8(type);
+    entry.value = value;
+    KXDebug(900, fn) << QStringLiteral("Processed event: %1 %2 %3  %4")
+                            .arg(hex(entry.type, 2), hex(entry.time, 8), hex(entry.value, 8),
+                                 QDateTime::fromSecsSinceEpoch(entry.time).toString());
+    return true;
 }

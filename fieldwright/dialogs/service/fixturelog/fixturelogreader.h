@@ -44,6 +44,10 @@ public:
     static bool ringSpan(quint16 tail, quint16 head, quint16 powerUp, quint16 limit, quint16& start,
                          quint32& count, QString& error);
 
+    // One Ember-form event text (size byte, type byte, time bytes, value bytes), the time
+    // moved by delta; false, with its line in the log, when the text does not parse.
+    static bool parseRingText(const QString& text, qint64 delta, ember_log_entry& entry);
+
     const QList<ember_log_entry>& entries() const { return m_entries; }
     QList<ember_log_entry> takeEntries() { return std::exchange(m_entries, {}); }
     QString error() const { return m_error; }

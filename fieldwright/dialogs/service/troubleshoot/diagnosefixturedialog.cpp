@@ -1,0 +1,522 @@
+#include "diagnosefixturedialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "adapterjoin.h"
+#include "appversion.h"
+#include "desktopservices.h"
+#include "diagnosefixturethread.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "fixtureregisters.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "mapcreator.h"
+#include "networkchooser.h"
+#include "platformmap.h"
+#include "pmu_remote.h"
+#include "pmu_usb.h"
+#include "prompts.h"
+#include "rvnetwork.h"
+
+namespace {
+
+// The build stamp of the program this dialog is built into: date, time and source revision.
+QString programBuildStamp()
+{
+#ifndef FW_SOURCE_REVISION
+#define FW_SOURCE_REVISION "0000000"
+#endif
+    const QDate d = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + QString::fromLatin1(__TIME__)
+           + QLatin1Char(' ') + QString::fromLatin1(FW_SOURCE_REVISION).left(7);
+}
+
+// The remote form of a map record that a wireless run works on, so that the map's own
+// record is written only on the GUI thread.
+std::unique_ptr<PMU_Remote> remoteFormOf(const PMU& map)
+{
+    const unsigned int shortAddress = map.m_wsrc != 0 ? map.m_wsrc : unsigned(map.m_EEsn & 0xFFFF);
+    auto r = std::make_unique<PMU_Remote>(static_cast<unsigned long>(map.m_EEsn), shortAddress);
+    r->m_EEfwRevDate = map.m_EEfwRevDate;
+    r->m_EEprodCode = map.m_EEprodCode;
+    r->m_EEpicFwCode = map.m_EEpicFwCode;
+    r->m_flags = map.m_flags;
+    r->m_networkId = map.m_networkId;
+    r->prodCodeWasUpdated();
+    r->m_numLightBars = map.m_numLightBars;
+    r->m_numBatteries = map.m_numBatteries;
+    r->m_lastCommandState = map.m_lastCommandState;
+    std::copy(std::begin(map.m_EELightBarFWVer), std::end(map.m_EELightBarFWVer), std::begin(r->m_EELightBarFWVer));
+    std::copy(std::begin(map.m_EELightBarFwCode), std::end(map.m_EELightBarFwCode), std::begin(r->m_EELightBarFwCode));
+    return r;
+}
+
+}  // namespace
+
+DiagnoseFixtureDialog::DiagnoseFixtureDialog(PMU* pmu, RVModel* model, bool support, QWidget* parent)
+    : QDialog(parent), m_pmu(pmu), m_model(model), m_support(support)
+{
+    KXDebug(1, Q_FUNC_INFO) << (support ? "--- Creating Troubleshoot Advanced Dialog ---"
+                                        : "--- Creating Troubleshoot Dialog ---");
+    buildForm();
+    setWindowTitle(support ? tr("Troubleshoot Fixture - Support") : tr("Troubleshoot Fixture"));
+
+    m_join = new AdapterJoin(this);
+    m_join->setReport([this](const QString& text, bool) { m_status->setText(text); });
+
+    if (m_pmu) {
+        m_chooser->createNetworkCombos(RVNetwork::isEncrypted(m_pmu->m_networkId));
+        setChooserEnabled(true);
+        m_wireless->setEnabled(true);
+        m_chooser->setupNetworkCombos(m_pmu->m_networkId);
+        m_status->setText(tr("Serial Number: %1").arg(m_pmu->getEESNStr()));
+    } else {
+        m_wireless->setEnabled(false);
+        setChooserEnabled(false);
+        m_status->setText(QString());
+    }
+
+    m_agent = std::make_unique<DiscoveryAgent>();
+    connect(m_done, &QPushButton::clicked, this, &DiagnoseFixtureDialog::reject);
+    m_clipboard->setEnabled(false);
+    m_email->setEnabled(false);
+
+    KXClock* clock = KXClock::current();
+    const auto timer = [&](int ms, void (DiagnoseFixtureDialog::*slot)()) {
+        KXClockTimer* t = clock->createTimer(this);
+        t->setSingleShot(true);
+        t->setInterval(ms);
+        connect(t, &KXClockTimer::timeout, this, slot);
+        return t;
+    };
+    m_searchTimer = timer(s_searchMs, &DiagnoseFixtureDialog::discoverPMU_USBs);
+    m_watchTimer = timer(s_watchMs, &DiagnoseFixtureDialog::waitForDisconnect);
+    m_restartTimer = timer(s_restartMs, &DiagnoseFixtureDialog::on_connectViaUSB_pushButton_pressed);
+    m_wirelessTimer = timer(1, &DiagnoseFixtureDialog::connectWirelessSteps);
+    m_startTimer = timer(0, &DiagnoseFixtureDialog::on_connectViaUSB_pushButton_pressed);
+    QMetaObject::connectSlotsByName(this);
+
+    if (m_support) {
+        KXDebug(1, Q_FUNC_INFO) << "Dumping for support";
+        for (QWidget* w : {static_cast<QWidget*>(m_wireless), static_cast<QWidget*>(m_usb),
+                           static_cast<QWidget*>(m_group), static_cast<QWidget*>(m_freq),
+                           static_cast<QWidget*>(m_clipboard), static_cast<QWidget*>(m_email)})
+            w->hide();
+        layout()->removeItem(m_grid);
+        delete m_grid;
+        m_grid = nullptr;
+        m_startTimer->start();
+    }
+}
+
+DiagnoseFixtureDialog::~DiagnoseFixtureDialog()
+{
+    m_closing = true;
+    killDiagnoseFixtureThread();
+    closeReportFile();
+    m_usbPmu = nullptr;
+    m_agent->clearLists();
+    m_agent.reset();
+    m_remote.reset();
+    // The adapter join, a child, lets the shared adapter leave its network.
+}
+
+void DiagnoseFixtureDialog::buildForm()
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(482, 454);
+    QFont small = font();
+    small.setPointSizeF(std::max(1.0, small.pointSizeF() - 2));
+
+    auto* layout = new QVBoxLayout(this);
+    m_grid = new QGridLayout;
+    m_wireless = new QPushButton(tr("Connect Wirelessly"), this);
+    m_wireless->setObjectName(QStringLiteral("connectWirelessly_pushButton"));
+    m_group = new QComboBox(this);
+    m_group->setObjectName(QStringLiteral("netGroup_comboBox"));
+    m_freq = new QComboBox(this);
+    m_freq->setObjectName(QStringLiteral("netFreq_comboBox"));
+    m_freq->setMaximumWidth(65);
+    m_usb = new QPushButton(tr("Connect via USB"), this);
+    m_usb->setObjectName(QStringLiteral("connectViaUSB_pushButton"));
+    m_grid->addWidget(m_wireless, 0, 0);
+    m_grid->addWidget(m_group, 0, 1);
+    m_grid->addWidget(m_freq, 0, 2);
+    m_grid->addItem(new QSpacerItem(20, 10, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3);
+    m_grid->addWidget(m_usb, 1, 0);
+    m_grid->addItem(new QSpacerItem(20, 10, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 1, 1, 3);
+    layout->addLayout(m_grid);
+
+    m_status = new QLabel(tr("Finding USB Wireless Adapter..."), this);
+    m_status->setObjectName(QStringLiteral("status_label"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setFont(small);
+    layout->addWidget(m_status);
+
+    m_log = new QTextEdit(this);
+    m_log->setObjectName(QStringLiteral("log_textEdit"));
+    m_log->setReadOnly(true);
+    m_log->setUndoRedoEnabled(false);
+    m_log->setFont(small);
+    // The support variant's dots wrap like text.
+    m_log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->addWidget(m_log);
+
+    auto* row = new QHBoxLayout;
+    m_clipboard = new QPushButton(tr("Copy to Clipboard"), this);
+    m_clipboard->setObjectName(QStringLiteral("clipboard_pushButton"));
+    m_email = new QPushButton(tr("Email Results"), this);
+    m_email->setObjectName(QStringLiteral("email_pushButton"));
+    m_done = new QPushButton(tr("Done"), this);
+    m_done->setObjectName(QStringLiteral("done_pushButton"));
+    row->addWidget(m_clipboard);
+    row->addWidget(m_email);
+    row->addStretch();
+    row->addWidget(m_done);
+    layout->addLayout(row);
+    m_wireless->setDefault(true);
+    m_done->setDefault(true);
+
+    NetworkChooser::Widgets w;
+    w.netGroup_comboBox = m_group;
+    w.netFreq_comboBox = m_freq;
+    w.status_label = m_status;
+    NetworkChooser::Options options;
+    options.defaultCheckBox = false;
+    options.stepButtons = false;
+    options.fdnGroup = true;
+    m_chooser = new NetworkChooser(w, options, this);
+}
+
+QString DiagnoseFixtureDialog::versionLine()
+{
+    return QStringLiteral("Fieldwright Version ") + QString::fromLatin1(kAppVersion) + QStringLiteral(" Build ")
+           + programBuildStamp() + QStringLiteral("\nKXLib version ") + MapCreator::buildStamp()
+           + QStringLiteral(" Fixtures file %1 (0x%2)")
+                 .arg(g_platformmap_release,
+                      QStringLiteral("%1").arg(g_platformmap_checksum, 8, 16, QLatin1Char('0')).toUpper());
+}
+
+void DiagnoseFixtureDialog::setChooserEnabled(bool on)
+{
+    m_group->setEnabled(on);
+    m_freq->setEnabled(on && m_group->currentIndex() != 0);
+}
+
+void DiagnoseFixtureDialog::on_netGroup_comboBox_currentIndexChanged(int index)
+{
+    if (m_group->isEnabled())
+        m_freq->setEnabled(index != 0);
+}
+
+void DiagnoseFixtureDialog::on_log_textEdit_textChanged()
+{
+    const bool text = !m_log->document()->isEmpty();
+    m_clipboard->setEnabled(text);
+    m_email->setEnabled(text);
+}
+
+void DiagnoseFixtureDialog::on_clipboard_pushButton_pressed()
+{
+    m_log->selectAll();
+    m_log->copy();
+    m_log->moveCursor(QTextCursor::End);
+}
+
+void DiagnoseFixtureDialog::on_email_pushButton_pressed()
+{
+    // Subject and body percent-encoded as the mailto scheme wants; no recipient.
+    const auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    const QString address = QStringLiteral("mailto:%1?subject=%2&body=%3")
+                                .arg(QString(), encoded(tr("Fixture Diagnosis")), encoded(m_log->toPlainText()));
+    DesktopServices::instance().openUrl(QUrl(address, QUrl::StrictMode));
+}
+
+void DiagnoseFixtureDialog::slotLogMessage(const QString& text, bool error)
+{
+    if (m_fileMode && m_file) {
+        const QString entry = (error ? QStringLiteral("** ") : QString()) + text + QStringLiteral("\r\n");
+        m_file->write(entry.toLatin1());
+        slotLogDownloadProgressIncrement();
+        return;
+    }
+    QTextCursor cursor(m_log->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_log->document()->isEmpty())
+        cursor.insertBlock();
+    QTextCharFormat format;
+    format.setForeground(QColor(error ? Qt::red : Qt::black));
+    cursor.insertText(text, format);
+    m_log->setTextColor(Qt::black);
+}
+
+void DiagnoseFixtureDialog::slotReport(const QString& text)
+{
+    m_status->setText(text);
+}
+
+void DiagnoseFixtureDialog::slotLogDownloadProgressIncrement()
+{
+    QTextCursor cursor(m_log->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("."));
+}
+
+PMU* DiagnoseFixtureDialog::mapRecordOfRun() const
+{
+    return m_wirelessRun ? m_pmu : nullptr;
+}
+
+void DiagnoseFixtureDialog::slotProdCode(quint64 code)
+{
+    if (PMU* p = mapRecordOfRun()) {
+        p->m_EEprodCode = code;
+        p->prodCodeWasUpdated();
+    }
+}
+
+void DiagnoseFixtureDialog::slotFirmwareVersion(quint64 version)
+{
+    if (PMU* p = mapRecordOfRun())
+        p->m_EEfwRevDate = version;
+}
+
+void DiagnoseFixtureDialog::slotNumLightBars(quint32 count)
+{
+    if (PMU* p = mapRecordOfRun())
+        p->setNumLightBars(count);
+}
+
+void DiagnoseFixtureDialog::slotLightBarFirmware(int index, quint64 version, quint64 code)
+{
+    PMU* p = mapRecordOfRun();
+    if (!p || index < 0 || index >= 16 || quint32(index) >= p->m_numLightBars)
+        return;
+    p->m_EELightBarFWVer[index] = version;
+    p->m_EELightBarFwCode[index] = code;
+}
+
+void DiagnoseFixtureDialog::slotLastCommandState(int state)
+{
+    if (PMU* p = mapRecordOfRun())
+        p->m_lastCommandState = state;
+}
+
+void DiagnoseFixtureDialog::on_connectViaUSB_pushButton_pressed()
+{
+    if (m_closing)
+        return;
+    m_status->setText(tr("Please connect a fixture using a USB cable"));
+    m_wireless->setEnabled(false);
+    m_usb->setEnabled(false);
+    setChooserEnabled(false);
+    discoverPMU_USBs();
+}
+
+void DiagnoseFixtureDialog::discoverPMU_USBs()
+{
+    if (m_closing)
+        return;
+    m_usbPmu = nullptr;
+    m_agent->clearLists();
+    m_agent->discoverPMU_usbs(false);
+    if (m_agent->m_pmus.isEmpty()) {
+        if (!m_closing)
+            m_searchTimer->start();
+        return;
+    }
+    PMU* found = m_agent->m_pmus.first();
+    KXDebug(100, Q_FUNC_INFO) << "Found pmu via USB: " << found->getEESNStr();
+    auto* usb = qobject_cast<PMU_USB*>(found);
+    if (!usb) {
+        KXDebug(1, Q_FUNC_INFO) << "BUG! Converting PMU to PMU_USB failed.";
+        return;
+    }
+    m_usbPmu = usb;
+    const QString text = tr("Fixture %1 connected.").arg(usb->getEESNStr());
+    slotLogMessage(text, false);
+    m_status->setText(text);
+    m_wirelessRun = false;
+    diagnoseFixture();
+}
+
+void DiagnoseFixtureDialog::on_connectWirelessly_pushButton_pressed()
+{
+    if (!m_pmu || m_closing)
+        return;
+    m_status->setText(tr("Connecting to fixture..."));
+    m_nwid = m_chooser->targetNwid();
+    m_wireless->setEnabled(false);
+    m_usb->setEnabled(false);
+    setChooserEnabled(false);
+    m_wirelessTimer->start();
+}
+
+void DiagnoseFixtureDialog::connectWirelessSteps()
+{
+    if (m_closing)
+        return;
+    EmberGateway* adapter = m_join->takeAdapter();
+    if (!adapter)
+        return;
+    if (!m_join->isJoined() || m_join->joinedNwid() != m_nwid) {
+        if (m_join->isJoined()) {
+            KXDebug(100, Q_FUNC_INFO) << "Leaving" << m_join->joinedNwid() << "to join" << m_nwid;
+            adapter->leaveNetwork();
+        }
+        m_join->setTarget(m_nwid);
+        if (!m_join->join())
+            return;
+    }
+    connectFixture();
+}
+
+bool DiagnoseFixtureDialog::connectFixture()
+{
+    EmberGateway* adapter = m_join->takeAdapter();
+    if (!adapter || !m_join->isJoined())
+        return false;
+    killDiagnoseFixtureThread();
+    m_remote = remoteFormOf(*m_pmu);
+    m_remote->setGateway(adapter);
+    m_connected = false;
+    QString text;
+    const KXResult r = m_remote->getRegister(PMU_FIRMWARE_VERSION, text);
+    if (r.isSuccess()) {
+        m_status->setText(tr("Fixture %1 connected.").arg(m_pmu->getEESNStr()));
+        m_connected = true;
+        m_wirelessRun = true;
+        diagnoseFixture();
+        return true;
+    }
+    if (r == KXResult::UsbDisconnected) {
+        m_status->setText(tr("USB Wireless Adapter disconnected"));
+        m_remote->setGateway(nullptr);
+        GlobalGateway::Instance()->deleteGateway();
+        m_join->slot_gatewayDeleted();
+        return false;
+    }
+    m_status->setText(tr("Failed to connect to Fixture %1.").arg(m_pmu->getEESNStr()));
+    return false;
+}
+
+void DiagnoseFixtureDialog::diagnoseFixture()
+{
+    m_usb->setEnabled(false);
+    m_wireless->setEnabled(false);
+    slotLogMessage(tr("-- Starting diagnosis --"), false);
+    slotLogMessage(versionLine(), false);
+    if (m_support && m_usbPmu) {
+        slotLogMessage(QString(), false);
+        const QString name = QStringLiteral("Fixture %1 ").arg(m_usbPmu->getEESNStr())
+                             + KXClock::current()->currentDateTime().date().toString(QStringLiteral("yyyyMMdd"))
+                             + QStringLiteral(".txt");
+        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)).filePath(name);
+        // An older report of the same name is replaced whole, when this one ends.
+        auto file = std::make_unique<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly)) {
+            Prompts::critical(this, tr("File Error"), tr("Could not create file\n%1").arg(path));
+            return;
+        }
+        m_file = std::move(file);
+        m_reportPath = path;
+        m_fileMode = true;
+    }
+    killDiagnoseFixtureThread();
+    m_thread = new DiagnoseFixtureThread(m_wirelessRun ? m_remote.get() : nullptr, m_wirelessRun ? nullptr : m_usbPmu,
+                                         m_model, this, m_support);
+    m_thread->start(QThread::InheritPriority);
+}
+
+void DiagnoseFixtureDialog::closeReportFile()
+{
+    m_fileMode = false;
+    if (!m_file)
+        return;
+    std::unique_ptr<QSaveFile> file = std::move(m_file);
+    if (!file->commit()) {
+        KXDebug(1, Q_FUNC_INFO) << "Could not write" << m_reportPath << file->errorString();
+        if (!m_closing)
+            Prompts::critical(this, tr("File Error"), tr("Could not write file\n%1").arg(m_reportPath));
+    }
+}
+
+void DiagnoseFixtureDialog::slotDiagnoseFixtureThreadFinished()
+{
+    if (m_support)
+        closeReportFile();
+    if (m_closing) {
+        killDiagnoseFixtureThread();
+        return;
+    }
+    repaint();
+    slotLogMessage(tr("-- Register Dump complete --"), false);
+    const bool wireless = m_wirelessRun;
+    killDiagnoseFixtureThread();
+    if (!wireless && m_usbPmu) {
+        slotLogMessage(tr("-- Please disconnect the fixture --"), false);
+        waitForDisconnect();
+    } else {
+        setChooserEnabled(true);
+        m_wireless->setEnabled(m_pmu != nullptr);
+    }
+    if (wireless)
+        m_usb->setEnabled(true);
+}
+
+void DiagnoseFixtureDialog::waitForDisconnect()
+{
+    if (m_usbPmu && !m_closing) {
+        m_usbPmu->setTimeoutMs(s_unplugCommandMs);
+        QString text;
+        if (m_usbPmu->getRegister(PMU_FIRMWARE_VERSION, text).isSuccess()) {
+            m_watchTimer->start();
+            return;
+        }
+        m_agent->m_pmus.removeOne(m_usbPmu);
+        delete std::exchange(m_usbPmu, nullptr);
+    }
+    killDiagnoseFixtureThread();
+    m_usb->setEnabled(true);
+    slotLogMessage(tr("-- Fixture disconnected --\n"), false);
+    if (m_support && !m_closing)
+        m_restartTimer->start();
+}
+
+void DiagnoseFixtureDialog::killDiagnoseFixtureThread()
+{
+    KXDebug(100, Q_FUNC_INFO);
+    if (!m_thread)
+        return;
+    DiagnoseFixtureThread* worker = std::exchange(m_thread, nullptr);
+    // Every wait of the worker ends at its stop flag; the dump looks at it before each event.
+    worker->cancel();
+    KXWorker::stopAndDelete(worker);
+}
+
+void DiagnoseFixtureDialog::reject()
+{
+    m_closing = true;
+    for (KXClockTimer* t : {m_searchTimer, m_watchTimer, m_restartTimer, m_wirelessTimer, m_startTimer})
+        t->stop();
+    killDiagnoseFixtureThread();
+    // The lines and values the run sent before it ended.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    closeReportFile();
+    QDialog::reject();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Troubleshoots one fixture at a time, wirelessly through the shared USB
+// wireless adapter or on a USB cable: the report of DiagnoseFixtureThread in
+// the log pane, to copy or to mail; in the support variant each fixture on
+// the cable is written to a text file on the desktop, one after the other.
+
+#include <QDialog>
+
+#include <memory>
+
+class AdapterJoin;
+class DiagnoseFixtureThread;
+class DiscoveryAgent;
+class KXClockTimer;
+class NetworkChooser;
+class PMU;
+class PMU_Remote;
+class PMU_USB;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QSaveFile;
+class QTextEdit;
+class RVModel;
+
+class DiagnoseFixtureDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Pause between the USB searches, between the unplug checks, and before the
+    // support variant searches again after an unplug.
+    static constexpr int s_searchMs = 1000;
+    static constexpr int s_watchMs = 2000;
+    static constexpr int s_unplugCommandMs = 1000;
+    static constexpr int s_restartMs = 500;
+
+    // pmu: the map's fixture record, or null.
+    DiagnoseFixtureDialog(PMU* pmu, RVModel* model, bool support, QWidget* parent = nullptr);
+    ~DiagnoseFixtureDialog() override;
+
+    DiagnoseFixtureThread* worker() const { return m_thread; }
+    PMU_USB* usbPmu() const { return m_usbPmu; }
+    DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
+    // The report file of the support variant, while one is being written.
+    QString reportPath() const { return m_reportPath; }
+    bool isFileMode() const { return m_fileMode; }
+
+    // The build line that heads every report.
+    static QString versionLine();
+
+public slots:
+    void on_connectWirelessly_pushButton_pressed();
+    void on_connectViaUSB_pushButton_pressed();
+    void on_netGroup_comboBox_currentIndexChanged(int index);
+    void on_log_textEdit_textChanged();
+    void on_clipboard_pushButton_pressed();
+    void on_email_pushButton_pressed();
+
+    void slotLogMessage(const QString& text, bool error);
+    void slotReport(const QString& text);
+    void slotLogDownloadProgressIncrement();
+    void slotDiagnoseFixtureThreadFinished();
+    // What the wireless run learned of the fixture, into the map's record.
+    void slotProdCode(quint64 code);
+    void slotFirmwareVersion(quint64 version);
+    void slotNumLightBars(quint32 count);
+    void slotLightBarFirmware(int index, quint64 version, quint64 code);
+    void slotLastCommandState(int state);
+
+    void discoverPMU_USBs();
+    void waitForDisconnect();
+    void reject() override;
+
+private:
+    void buildForm();
+    void setChooserEnabled(bool on);
+    void connectWirelessSteps();
+    bool connectFixture();
+    void diagnoseFixture();
+    void killDiagnoseFixtureThread();
+    void closeReportFile();
+    // The record the wireless run writes into: the map's, only for a run on the remote form.
+    PMU* mapRecordOfRun() const;
+
+    PMU* m_pmu;
+    RVModel* m_model;
+    bool m_support;
+    std::unique_ptr<PMU_Remote> m_remote;
+    PMU_USB* m_usbPmu = nullptr;
+    std::unique_ptr<DiscoveryAgent> m_agent;
+    AdapterJoin* m_join = nullptr;
+    NetworkChooser* m_chooser = nullptr;
+    DiagnoseFixtureThread* m_thread = nullptr;
+    bool m_wirelessRun = false;
+    bool m_connected = false;
+    bool m_closing = false;
+    bool m_fileMode = false;
+    std::unique_ptr<QSaveFile> m_file;
+    QString m_reportPath;
+    QString m_nwid;
+
+    KXClockTimer* m_searchTimer = nullptr;
+    KXClockTimer* m_watchTimer = nullptr;
+    KXClockTimer* m_restartTimer = nullptr;
+    KXClockTimer* m_wirelessTimer = nullptr;
+    KXClockTimer* m_startTimer = nullptr;
+
+    QGridLayout* m_grid = nullptr;
+    QPushButton* m_wireless = nullptr;
+    QPushButton* m_usb = nullptr;
+    QComboBox* m_group = nullptr;
+    QComboBox* m_freq = nullptr;
+    QLabel* m_status = nullptr;
+    QTextEdit* m_log = nullptr;
+    QPushButton* m_clipboard = nullptr;
+    QPushButton* m_email = nullptr;
+    QPushButton* m_done = nullptr;
+};
