@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "addfixturesdialoghandle.h"
+#include "addsensordialog.h"
 #include "blinkdialog.h"
 #include "broadcastdialogs.h"
 #include "calibrate10vdialog.h"
@@ -210,6 +211,14 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
     QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runAddSensor(QWidget* parent, int kind, DialogHost& host)
+{
+    AddSensorDialog dialog(kind, RVModel::Instance(), host, parent);
+    Prompts::activateWhenShown(&dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    return accepted || dialog.addedToMap();
 }
 
 void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host)

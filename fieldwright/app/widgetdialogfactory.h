@@ -32,6 +32,9 @@ public:
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    // True also when the dialog closed by "Done" after it put a sensor into the map, so
+    // that the window stays marked modified.
+    bool runAddSensor(QWidget* parent, int kind, DialogHost& host) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
     bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
