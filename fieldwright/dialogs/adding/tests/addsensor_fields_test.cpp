@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 
 #include "addsensor_map.h"
 #include "kxaiosensor.h"
+#include "roomnamedialog.h"
 #include "sensorgroup.h"
 
 using addsensortest::SensorMap;
@@ -286,4 +289,49 @@ TEST(AddSensorKinds, PanelsTitlesAndGroups)
                                               QStringLiteral("Modbus Channel Error")}));
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("The low and high values for Channel 1 cannot be the same."));
     EXPECT_EQ(prompts.asked[1].text, QStringLiteral("At least one of the fields for Channel 1 is invalid."));
+}
+
+// "Create new Group...": Cancel leaves the first group; a new name goes in just above the
+// separator, selected and in the map; a taken name in another case is refused.
+TEST(AddSensorGroups, CreateNewGroupFromTheList)
+{
+    SensorMap map;
+    fwtest::RecordingHost host;
+    ScriptedPrompts prompts;
+    Wizard w(3, map.model.get(), host);
+    w.dialog->ui()->stackedWidget->setCurrentWidget(w.dialog->ui()->name_page);
+    QComboBox* groups = w.drive.find<QComboBox>(QStringLiteral("sensorGroup_comboBox"));
+    const auto create = [&](const QString& name) {
+        fwtest::whenModalShows([name](QWidget* modal) {
+            auto* ask = qobject_cast<RoomNameDialog*>(modal);
+            ASSERT_NE(ask, nullptr);
+            if (name.isEmpty()) {
+                ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+                return;
+            }
+            QTest::keyClicks(ask->ui->roomName_lineEdit, name);
+            ask->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+        });
+        groups->setCurrentIndex(groups->count() - 1);
+    };
+    create(QString());
+    EXPECT_EQ(groups->currentIndex(), 0);
+    EXPECT_EQ(groups->count(), 3);
+
+    create(QStringLiteral("Outdoor"));
+    ASSERT_EQ(groups->count(), 4);
+    EXPECT_EQ(groups->currentIndex(), 1);
+    EXPECT_EQ(groups->itemText(1), QStringLiteral("Outdoor"));
+    SensorGroup* made = map.model->getSensorGroupByName(QStringLiteral("Outdoor"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->m_type, 3);
+    EXPECT_EQ(groups->itemData(1).toInt(), int(made->m_id));
+    EXPECT_EQ(groups->itemText(3), QStringLiteral("Create new Group..."));
+
+    create(QStringLiteral("oUTDOOR"));
+    EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Duplicate Name")});
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("The name \"oUTDOOR\" matches an existing group and will be ignored"));
+    EXPECT_EQ(groups->currentIndex(), 0);
+    EXPECT_EQ(groups->count(), 4);
+    EXPECT_EQ(map.model->m_sensorGroups.size(), 2);
 }

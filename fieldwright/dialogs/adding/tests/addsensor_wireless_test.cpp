@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QTimer>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -20,6 +22,7 @@
 #include "adapterseams.h"
 #include "addsensor_map.h"
 #include "devicepauses.h"
+#include "emberdialog.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "logcapture.h"
@@ -301,4 +304,81 @@ TEST_F(AddSensorWireless, ProgramLaterOfASmartCord)
     EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string-length(%1/@map_name)").arg(sensor)), QStringLiteral("32"));
     EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string(%1/@networkid)").arg(sensor)), QStringLiteral("C07"));
     EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string(%1/@type)").arg(sensor)), QStringLiteral("05"));
+}
+
+// Scanning twice adds each network once; the "no additional" note goes after 2 s; without an
+// adapter the button can be pressed again.
+TEST_F(AddSensorWireless, ScanForNetworksAddsEachOnce)
+{
+    for (const char* nwid : {"A03", "B07"}) {
+        const QString id = QString::fromLatin1(nwid);
+        quint32 group = 0, freq = 0;
+        quint16 shortPan = 0;
+        RVNetwork::groupAndFreqFromNwid(id, &group, &freq);
+        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, false, &shortPan);
+        peer->core().addNetwork({RVNetwork::panidFromNwid(id), shortPan,
+                                 quint8(std::countr_zero(RVNetwork::chmaskFromNwid(id))), -60});
+    }
+    Wizard& w = open(4, "discover_radioButton");
+    auto* nets = w.drive.find<QComboBox>(QStringLiteral("network_comboBox"));
+    ASSERT_EQ(nets->count(), 2);  // the factory default network and the map's B07
+    ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
+    EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("Scanning found and added 1 KX network"));
+    QStringList items;
+    for (int i = 0; i < nets->count(); ++i)
+        items << nets->itemText(i);
+    EXPECT_EQ(items, (QStringList {RVNetwork::s_FactoryDefaultNwidStr, QStringLiteral("A03"), QStringLiteral("B07")}));
+    EXPECT_EQ(nets->currentIndex(), 0);
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
+
+    ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("Scanning found no additional KX networks"));
+    EXPECT_EQ(nets->count(), 3);
+    fwtest::moveClock(uiClock, 2000);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QString());
+
+    // The adapter is unplugged and the prompt for it cancelled.
+    GlobalGateway::Instance()->deleteGateway();
+    peer.reset();
+    ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
+    QTimer::singleShot(0, [] {
+        if (EmberDialog* ask = GlobalGateway::Instance()->prompt())
+            ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
+    EXPECT_EQ(nets->count(), 3);
+}
+
+// An empty round of a non-sleepy kind starts the next by itself, without a new join, until
+// Stop Discovering.
+TEST_F(AddSensorWireless, EmptyRoundsRepeatUntilStopped)
+{
+    Wizard& w = open(9, "discover_radioButton");
+    const auto discoveries = [this] {
+        int n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += m.broadcast && m.payload.startsWith('F');
+        return n;
+    };
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_EQ(discoveries(), 1);
+    EXPECT_EQ(peer->core().airMessages().last().payload, QByteArray("F0A0A0008\r"));
+    const int joins = int(log.matching(QStringLiteral("Joining")).size());
+    for (int round = 2; round <= 3; ++round) {
+        fwtest::moveClock(gwClock, 3073);
+        ASSERT_TRUE(fwtest::moveClockUntil(uiClock, [&] { return discoveries() == round; }));
+    }
+    EXPECT_EQ(int(log.matching(QStringLiteral("Joining")).size()), joins);
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Stop Discovering"));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    fwtest::moveClock(gwClock, 3073);
+    fwtest::moveClock(uiClock, 2000);
+    EXPECT_EQ(discoveries(), 3);
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
 }
