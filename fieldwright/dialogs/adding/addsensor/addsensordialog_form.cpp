@@ -70,7 +70,7 @@ void Ui_AddSensorDialog::setupUi(QDialog* dialog)
 {
     if (dialog->objectName().isEmpty())
         dialog->setObjectName(QStringLiteral("AddSensorDialog"));
-    dialog->resize(520, 900);
+    dialog->resize(600, 900);
     auto* top = new QVBoxLayout(dialog);
     heading_label = make<QLabel>(dialog, "heading_label");
     QFont bold = heading_label->font();
