@@ -378,6 +378,7 @@ void AddSensorDialog::slot_programSensor()
         table->blockSignals(blocked);
         m_selectedRow = -1;
         deleteSensorRemote();
+        updateButtonStatus();
     }
     setFinishedProgrammingButtons();
 }

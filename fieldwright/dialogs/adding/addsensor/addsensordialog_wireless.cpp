@@ -226,6 +226,7 @@ void AddSensorDialog::on_scanNetworks_pushButton_pressed()
 void AddSensorDialog::slot_scanNetworks()
 {
     deleteSensorRemote();
+    updateButtonStatus();
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter) {
         KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";

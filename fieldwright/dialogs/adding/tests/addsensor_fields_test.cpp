@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QTest>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLocale>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -19,9 +21,13 @@
 #include <cstdlib>
 
 #include "addsensor_map.h"
+#include "ccspowermeter.h"
+#include "childrun.h"
 #include "kxaiosensor.h"
+#include "offsetclock.h"
 #include "roomnamedialog.h"
 #include "sensorgroup.h"
+#include "workerkit.h"
 
 using addsensortest::SensorMap;
 using addsensortest::Wizard;
@@ -229,6 +235,7 @@ TEST(AddSensorKinds, PanelsTitlesAndGroups)
         EXPECT_EQ(w.drive.find(QStringLiteral("frequency_comboBox"))->isVisibleTo(w.dialog.get()), c.frequency);
         EXPECT_EQ(w.drive.find(QStringLiteral("addModbusChannel_pushButton"))->isVisibleTo(w.dialog.get()), c.kind == 4);
         if (c.kind == 4) {
+            QCoreApplication::processEvents();  // the page's layout settles
             w.drive.screenshot(QStringLiteral("addsensor_wio_name_page"));
         }
     }
@@ -334,4 +341,127 @@ TEST(AddSensorGroups, CreateNewGroupFromTheList)
     EXPECT_EQ(groups->currentIndex(), 0);
     EXPECT_EQ(groups->count(), 4);
     EXPECT_EQ(map.model->m_sensorGroups.size(), 2);
+}
+
+// The power meter's CT size and phases and the vibration sensor's mode reach the record on
+// Program Later; a CT size that is no number warns and leaves the record's own.
+TEST(AddSensorKinds, PowerMeterAndVibrationValues)
+{
+    const struct
+    {
+        int kind;
+        const char* ctSize;
+        const char* phase;
+        bool impact;
+        double ct;
+        int phases;
+        unsigned mode;
+    } cases[] = {
+        {7, "2.5", "Three Phase L-L", false, 2.5, 4, 0},
+        {7, "1.0", "Three Phase L-N", false, 1.0, 3, 0},
+        {7, "ten", "Single Phase", false, CCSPowerMeter().m_ctSize, 1, 0},
+        {6, nullptr, nullptr, false, 0, 0, 1},
+        {6, nullptr, nullptr, true, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SensorMap map;
+        map.zone(QStringLiteral("Hall"), QStringLiteral("B07"));
+        fwtest::RecordingHost host;
+        ScriptedPrompts prompts;
+        Wizard w(c.kind, map.model.get(), host);
+        ASSERT_TRUE(w.takeRoad("enterSerials_radioButton"));
+        ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), QStringLiteral("0A1B2C3D")));
+        ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+        if (c.kind == 7) {
+            ASSERT_TRUE(w.drive.type(QStringLiteral("ctSize_lineEdit"), QString::fromLatin1(c.ctSize)));
+            ASSERT_TRUE(w.drive.choose(QStringLiteral("phases_comboBox"), QString::fromLatin1(c.phase)));
+        } else {
+            ASSERT_TRUE(w.drive.setChecked(c.impact ? QStringLiteral("impactMode_radioButton")
+                                                    : QStringLiteral("vibrationMode_radioButton"),
+                                           true));
+        }
+        ASSERT_TRUE(w.drive.click(QStringLiteral("program_later_pushButton")));
+        Sensor* added = map.model->getSensorBySN(0x0A1B2C3D);
+        ASSERT_TRUE(added) << c.kind;
+        EXPECT_EQ(added->m_sensorType, c.kind);
+        if (auto* meter = qobject_cast<CCSPowerMeter*>(added)) {
+            EXPECT_EQ(meter->m_ctSize, c.ct) << c.ctSize;
+            EXPECT_EQ(meter->m_phases, c.phases) << c.phase;
+            const bool bad = qstrcmp(c.ctSize, "ten") == 0;
+            EXPECT_EQ(prompts.titles(), bad ? QStringList {QStringLiteral("Data Error")} : QStringList {});
+        } else {
+            EXPECT_EQ(added->getMapMode(), c.mode);
+        }
+    }
+}
+
+// Under a decimal-comma system locale the CT size "2,5" is 2.5; letters are no number.
+TEST(AddSensorKinds, CtSizeReadsTheSystemLocale)
+{
+    if (!fwtest::inRerun()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        const fwtest::ChildRun r = fwtest::rerunCurrentTest(env);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains("[  PASSED  ] 1 test")) << r.output.toStdString();
+        return;
+    }
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    SensorMap map;
+    fwtest::RecordingHost host;
+    ScriptedPrompts prompts;
+    Wizard w(7, map.model.get(), host);
+    const struct
+    {
+        const char* text;
+        bool parsed;
+        double ct;
+    } cases[] = {{"2,5", true, 2.5}, {"abc", false, 7.0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(w.drive.type(QStringLiteral("ctSize_lineEdit"), QString::fromLatin1(c.text)));
+        CCSPowerMeter meter;
+        meter.m_ctSize = 7.0;
+        EXPECT_EQ(w.dialog->calcCCSPowerMeterValuesFromFields(&meter), c.parsed) << c.text;
+        EXPECT_EQ(meter.m_ctSize, c.ct) << c.text;
+    }
+}
+
+// Program Now that fails before any device wrote: without a connected device, or with the
+// zone gone meanwhile. The map keeps what it had; Retry or Add Another is offered.
+TEST(AddSensorProgramming, FailuresBeforeTheDeviceLeaveTheMap)
+{
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    for (bool zoneGone : {false, true}) {
+        SensorMap map;
+        RVZone* hall = map.zone(QStringLiteral("Hall"), QStringLiteral("B07"));
+        fwtest::RecordingHost host;
+        ScriptedPrompts prompts;
+        Wizard w(5, map.model.get(), host);
+        ASSERT_TRUE(w.takeRoad("enterSerials_radioButton"));
+        ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), QStringLiteral("0A1B2C3D")));
+        ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+        if (zoneGone) {
+            ASSERT_TRUE(map.model->deleteRVZone(hall->m_uuid));
+        }
+        ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+        EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Programming sensor"));
+        fwtest::moveClock(clock, 100);
+        EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Error communicating"));
+        EXPECT_TRUE(map.model->m_sensors.isEmpty());
+        EXPECT_FALSE(w.dialog->addedToMap());
+        EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), 0);
+        EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
+        EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_addAnother_pushButton")));
+        EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_cancel_pushButton")), QStringLiteral("Done"));
+        if (zoneGone) {
+            ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("ERROR")});
+            EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Zone \"Hall [Network B07]\" no longer exists"));
+        } else {
+            EXPECT_TRUE(prompts.asked.isEmpty());
+            EXPECT_EQ(w.dialog->ui()->sharedProgram_status_label->palette().color(QPalette::WindowText),
+                      QColor(Qt::red));
+        }
+    }
 }

@@ -37,9 +37,10 @@ protected:
         map.zone(QStringLiteral("Hall"), QStringLiteral("B07"));
         DiscoveryAgent::setPortLister([this] {
             QList<DiscoveryAgent::UsbPort> ports;
-            if (unit && unit->isOpen() && QFile::exists(unit->slavePath()))
-                ports.append({unit->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true,
-                              0x6001});
+            for (const fwpeer::FixtureUnitPty* u : {unit.get(), second.get()})
+                if (u && u->isOpen() && QFile::exists(u->slavePath()))
+                    ports.append({u->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
+                                  true, 0x6001});
             return ports;
         });
     }
@@ -47,15 +48,18 @@ protected:
     {
         wizard.reset();
         DiscoveryAgent::setPortLister({});
+        second.reset();
         unit.reset();
         QSettings().clear();
     }
 
-    // A sensor on the cable, on network C05, with its firmware code.
-    fwpeer::FixtureUnit& plug(const QString& firmwareCode)
+    // A sensor on the cable, on network C05, with its firmware code; into: the second cable.
+    fwpeer::FixtureUnit& plug(const QString& firmwareCode, std::unique_ptr<fwpeer::FixtureUnitPty>* into = nullptr,
+                              quint32 serial = kSerial)
     {
-        unit = std::make_unique<fwpeer::FixtureUnitPty>(kSerial);
-        fwpeer::FixtureUnit& u = unit->unit();
+        std::unique_ptr<fwpeer::FixtureUnitPty>& slot = into ? *into : unit;
+        slot = std::make_unique<fwpeer::FixtureUnitPty>(serial);
+        fwpeer::FixtureUnit& u = slot->unit();
         u.setRegister(0x0000, QStringLiteral("0201030C0A1B"));
         u.setRegister(0x0001, QStringLiteral("66000001"));
         u.setRegister(0x008E, QStringLiteral("00124B0001020304"));
@@ -83,6 +87,7 @@ protected:
     fwtest::RecordingHost host;
     SensorMap map;
     std::unique_ptr<fwpeer::FixtureUnitPty> unit;
+    std::unique_ptr<fwpeer::FixtureUnitPty> second;
     std::unique_ptr<Wizard> wizard;
 };
 
@@ -142,6 +147,73 @@ TEST_F(AddSensorUsb, KindsWithoutACodeAndSilentDevices)
     EXPECT_EQ(refusing.page(), refusing.dialog->ui()->method_page);
 }
 
+// Register texts that are no hexadecimal number: the translation warnings, back to the
+// method page without the device.
+TEST_F(AddSensorUsb, UnreadableRegisterTexts)
+{
+    const struct
+    {
+        quint16 reg;
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {0x0000, "0201xyz", "Failed to translate fwRev: 0201xyz"},
+        {0x003C, "chmask?", "Failed to translate chmask: chmask?"},
+        {0x003B, "no pan", "Failed to translate panid: no pan"},
+        {0x008E, "00124B00zz", "Failed to translate EUI64."},
+    };
+    for (const auto& c : cases) {
+        plug(QStringLiteral("66000000")).setRegister(c.reg, QString::fromLatin1(c.text));
+        prompts.asked.clear();
+        Wizard& w = openAndPoll();
+        ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Error")}) << c.text;
+        EXPECT_EQ(prompts.asked[0].text, QString::fromLatin1(c.warning));
+        EXPECT_EQ(w.page(), w.dialog->ui()->method_page);
+        EXPECT_EQ(w.dialog->m_sensorUSB, nullptr);
+    }
+}
+
+// Two sensors on cables: only the first listed is read, and the poll stops.
+TEST_F(AddSensorUsb, TwoSensorsOnlyTheFirstIsRead)
+{
+    plug(QStringLiteral("66000000"));
+    plug(QStringLiteral("66000000"), &second, 0x66000999);
+    Wizard& w = openAndPoll();
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    EXPECT_EQ(w.drive.text(QStringLiteral("serialNumber_label")), sn8(kSerial) + QStringLiteral(" (Currently on C05)"));
+    EXPECT_TRUE(unit->unit().requests().contains(QStringLiteral("G0041")));
+    EXPECT_TRUE(second->unit().requests().isEmpty());
+    EXPECT_EQ(clock.activeTimers(), 0);
+}
+
+// A sensor that refuses the programming: the object is dropped, Retry polls the cable again
+// from the USB page and reaches the name page anew.
+TEST_F(AddSensorUsb, RetryAfterARefusalPollsAgain)
+{
+    plug(QStringLiteral("66000000"));
+    unit->script().reply(QStringLiteral("!N1"), {QStringLiteral("ERROR: 02")});
+    Wizard& w = openAndPoll();
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 2 ")));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(clock, 100);
+    EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Error communicating"));
+    EXPECT_EQ(w.dialog->m_sensorUSB, nullptr);
+    EXPECT_TRUE(map.model->m_sensors.isEmpty());
+    ASSERT_TRUE(w.drive.click(QStringLiteral("sharedProgram_retry_pushButton")));
+    EXPECT_EQ(w.page(), w.dialog->ui()->usb_page);
+    fwtest::moveClock(clock, 1000);
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    EXPECT_EQ(w.drive.text(QStringLiteral("name_lineEdit")), QStringLiteral("Fridge 2 "));
+
+    // Accepted this time; the stored name is trimmed.
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(clock, 100);
+    Sensor* added = map.model->getSensorBySN(kSerial);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->m_mapName, QStringLiteral("Fridge 2"));
+}
+
 // Program Now over the cable, then the wait until the sensor is unplugged.
 TEST_F(AddSensorUsb, ProgramNowThenUnplug)
 {
@@ -167,4 +239,9 @@ TEST_F(AddSensorUsb, ProgramNowThenUnplug)
     EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Sensor Disconnected"));
     EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_cancel_pushButton")), QStringLiteral("Done"));
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_addAnother_pushButton")));
+
+    // Add Another: the USB page, polling for the next sensor.
+    ASSERT_TRUE(w.drive.click(QStringLiteral("sharedProgram_addAnother_pushButton")));
+    EXPECT_EQ(w.page(), w.dialog->ui()->usb_page);
+    EXPECT_EQ(clock.activeTimers(), 1);
 }

@@ -279,6 +279,13 @@ TEST_F(AddSensorWireless, ProgrammedSensorReplacesTheOldOne)
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_addAnother_pushButton")));
     EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
     EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_cancel_pushButton")), QStringLiteral("Done"));
+
+    // Add Another: back to the discovery page, its status cleared, the name page kept.
+    ASSERT_TRUE(w.drive.click(QStringLiteral("sharedProgram_addAnother_pushButton")));
+    EXPECT_EQ(w.page(), w.dialog->ui()->discover_page);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QString());
+    EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("discover_next_pushButton")));
+    EXPECT_EQ(w.drive.text(QStringLiteral("name_lineEdit")), QStringLiteral("Boiler room"));
 }
 
 // Program Later of a smart cord by its typed serial: report intervals 0, the description
