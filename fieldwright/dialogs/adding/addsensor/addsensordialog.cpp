@@ -134,6 +134,7 @@ void AddSensorDialog::deleteSensorRemote()
 {
     delete m_sensorRemote;
     m_sensorRemote = nullptr;
+    m_remoteAdapter.reset();
 }
 
 void AddSensorDialog::deleteSensorUSB()

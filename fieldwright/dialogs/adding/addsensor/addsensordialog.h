@@ -76,6 +76,9 @@ public:
     DialogHost& m_host;
     const int m_kind;
     Sensor_Remote* m_sensorRemote = nullptr;
+    // The adapter m_sensorRemote talks through, held as long as it does: an adapter that is
+    // pulled out is then dropped by the shared holder without being freed under the object.
+    std::shared_ptr<EmberGateway> m_remoteAdapter;
     Sensor_USB* m_sensorUSB = nullptr;
     bool m_groupBoxReacting = false;
     bool m_groupBoxHandling = false;

@@ -163,6 +163,9 @@ void AddSensorDialog::createNewSensorRemote(quint64 sn, quint16 shortAddress, co
     else
         m_sensorRemote = new Sensor_Remote(static_cast<unsigned long>(sn), shortAddress);
     m_sensorRemote->m_networkId = nwid;
+    std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (held && held.get() == adapter)
+        m_remoteAdapter = std::move(held);
     m_sensorRemote->setGateway(adapter);
     m_sensorRemote->m_sensorType = m_kind;
     m_sn = sn;
@@ -345,6 +348,9 @@ void AddSensorDialog::discoverOnNetwork(bool join)
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter) {
         KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";
+        // The adapter went and its prompt was cancelled: the page is idle again.
+        showDiscoverIdle();
+        m_discovering = false;
         return;
     }
     m_ui->network_comboBox->setEnabled(false);

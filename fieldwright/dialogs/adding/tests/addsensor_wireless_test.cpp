@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QTimer>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QThread>
 
 #include <bit>
 #include <memory>
@@ -388,4 +390,100 @@ TEST_F(AddSensorWireless, EmptyRoundsRepeatUntilStopped)
     fwtest::moveClock(uiClock, 2000);
     EXPECT_EQ(discoveries(), 3);
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
+}
+
+// A network nobody forms, and the user declines to coordinate it: "Did not join network" on the
+// serial page; on the discovery page the list goes back to the factory default network and
+// Discover is restored.
+TEST_F(AddSensorWireless, RefusedJoins)
+{
+    prompts.answers = {QMessageBox::No, QMessageBox::No};
+    Wizard& serial = open(5, "enterSerials_radioButton");
+    ASSERT_TRUE(serial.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
+    ASSERT_TRUE(serial.drive.choose(QStringLiteral("netGroup_comboBox"), QStringLiteral("B")));
+    ASSERT_TRUE(serial.drive.choose(QStringLiteral("netFreq_comboBox"), QStringLiteral("07")));
+    ASSERT_TRUE(serial.drive.click(QStringLiteral("connect_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(serial.drive.text(QStringLiteral("status2_label")), QStringLiteral("Did not join network"));
+    EXPECT_EQ(serial.dialog->m_sensorRemote, nullptr);
+    EXPECT_TRUE(serial.drive.isEnabled(QStringLiteral("enterSerial_next_pushButton")));
+
+    Wizard& discover = open(5, "discover_radioButton");
+    ASSERT_TRUE(discover.drive.choose(QStringLiteral("network_comboBox"), QStringLiteral("B07")));
+    ASSERT_TRUE(discover.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    auto* nets = discover.drive.find<QComboBox>(QStringLiteral("network_comboBox"));
+    EXPECT_EQ(nets->currentIndex(), 0);
+    EXPECT_TRUE(nets->isEnabled());
+    EXPECT_EQ(discover.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_FALSE(discover.dialog->m_discovering);
+    EXPECT_EQ(prompts.titles(), (QStringList {QStringLiteral("Allow Wireless Coordination"),
+                                              QStringLiteral("Allow Wireless Coordination")}));
+}
+
+// The adapter pulled out while discovery repeats: the next round asks for it, and when that
+// is cancelled the page is idle again.
+TEST_F(AddSensorWireless, AdapterPulledOutBetweenRounds)
+{
+    Wizard& w = open(9, "discover_radioButton");
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    // The empty round ends; in the pause before the next the adapter goes.
+    fwtest::moveClock(gwClock, 3073);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return uiClock.activeTimers() > 0 && !w.dialog->m_discovering; }, 5000));
+    peer->hangUp();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return !GlobalGateway::Instance()->holdGateway(); }, 5000));
+    QTimer::singleShot(0, [] {
+        if (EmberDialog* ask = GlobalGateway::Instance()->prompt())
+            ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    fwtest::moveClock(uiClock, 1000);
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
+    EXPECT_FALSE(w.dialog->m_discovering);
+}
+
+// A discovery sent while the adapter is already gone but not yet dropped: red "USB Wireless
+// Adapter disconnected", the adapter dropped and the joined network forgotten.
+TEST_F(AddSensorWireless, DiscoveryOnAGoneAdapter)
+{
+    Wizard& w = open(9, "discover_radioButton");
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(nullptr, false);
+    ASSERT_TRUE(adapter);
+    EXPECT_FALSE(w.dialog->m_joinedNetwork.isEmpty());
+    peer->hangUp();
+    // Its reader notices at once; the shared adapter hears of it only through the event loop.
+    QDeadlineTimer limit(5000);
+    while (adapter->isTransportConnected() && !limit.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_FALSE(adapter->isTransportConnected());
+    w.dialog->discoverOnNetwork(false);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("USB Wireless Adapter disconnected"));
+    EXPECT_EQ(w.dialog->ui()->status_label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
+    EXPECT_FALSE(GlobalGateway::Instance()->holdGateway());
+    EXPECT_TRUE(w.dialog->m_joinedNetwork.isEmpty());
+}
+
+// The adapter pulled out between Connect and Program Now: the shared holder drops it, the
+// programming fails as against a silent device, and nothing is freed under the device object.
+TEST_F(AddSensorWireless, AdapterPulledOutBeforeProgramming)
+{
+    addSensor(kFirst, 0x3101, -55, true, 0, kFirstEui);
+    Wizard& w = open(3, "enterSerials_radioButton");
+    ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000011")));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+    peer->hangUp();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return !GlobalGateway::Instance()->holdGateway(); }, 5000));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(programStatus(), QStringLiteral("Error communicating"));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
+    EXPECT_TRUE(map.model->m_sensors.isEmpty());
 }
