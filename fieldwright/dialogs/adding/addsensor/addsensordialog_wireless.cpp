@@ -401,7 +401,10 @@ int AddSensorDialog::signalLevel(int rssi)
 
 void AddSensorDialog::setSignalStrengthIconForItem(QTableWidgetItem* item, int rssi)
 {
-    item->setData(Qt::DecorationRole, QIcon(QStringLiteral(":/Icons/signal%1.png").arg(signalLevel(rssi))));
+    // Named in full, so that the resource check finds each picture.
+    static const char* const icons[] = {":/Icons/signal1.png", ":/Icons/signal2.png", ":/Icons/signal3.png",
+                                        ":/Icons/signal4.png", ":/Icons/signal5.png"};
+    item->setData(Qt::DecorationRole, QIcon(QString::fromLatin1(icons[signalLevel(rssi) - 1])));
 }
 
 void AddSensorDialog::slotSensorDiscovered(quint64 sn, quint64 shortAddress)
