@@ -5,6 +5,7 @@
 #include "addfixturegriddialog.h"
 #include "addfixturesdialoghandle.h"
 #include "assignwizard.h"
+#include "addsensordialog.h"
 #include "blinkdialog.h"
 #include "broadcastdialogs.h"
 #include "calibrate10vdialog.h"
@@ -254,6 +255,14 @@ bool WidgetDialogFactory::runGroupDialog(QWidget* parent, const QList<Group*>& g
         return false;
     GroupDialog dialog(RVModel::Instance(), groups, isNew, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runAddSensor(QWidget* parent, int kind, DialogHost& host)
+{
+    AddSensorDialog dialog(kind, RVModel::Instance(), host, parent);
+    Prompts::activateWhenShown(&dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    return accepted || dialog.addedToMap();
 }
 
 void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host)

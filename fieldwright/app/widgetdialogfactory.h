@@ -38,6 +38,9 @@ public:
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
     bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew) override;
     bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew) override;
+    // True also when the dialog closed by "Done" after it put a sensor into the map, so
+    // that the window stays marked modified.
+    bool runAddSensor(QWidget* parent, int kind, DialogHost& host) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
     void runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host) override;

@@ -79,6 +79,9 @@ public:
     // Short-address lookups by broadcast.
     KXResult issueARPCommand(quint64 sn, quint16& address, quint8 radius);
     KXResult issueSleepyARPCommand(quint64 sn, quint16& address, quint8 radius);
+    // The EUI-64 that the last lookup answer carrying one gave for sn; 0 when that answer was
+    // another device's or none came.
+    quint64 lookupEui64(quint64 sn);
 
     // One-shot: the next device command, lookup or version query forces route discovery.
     void setForceRouteDiscovery(bool on) { m_forceRouteDiscovery = on; }
@@ -143,6 +146,7 @@ public:
     quint64 m_targetShortAddress = 0;
     quint64 m_lookupSN = 0;
     quint64 m_lookupEui64 = 0;
+    quint64 m_lookupEui64Sn = 0;  // the serial number m_lookupEui64 belongs to
     quint16 m_lookupResult = 0;
     quint8 m_messageTag = 0;
     std::atomic<bool> m_forceRouteDiscovery {false};

@@ -125,6 +125,12 @@ KXResult EmberGateway::issueSleepyARPCommand(quint64 sn, quint16& address, quint
     return lookup(true, sn, address, radius);
 }
 
+quint64 EmberGateway::lookupEui64(quint64 sn)
+{
+    QMutexLocker locker(&m_queueLock);
+    return sn != 0 && m_lookupEui64Sn == sn ? m_lookupEui64 : 0;
+}
+
 KXResult EmberGateway::resolveAddress(quint64 sn, bool isEmber, bool probeByRecord, PMU* pmu, quint16& address,
                                       bool& fromCache)
 {

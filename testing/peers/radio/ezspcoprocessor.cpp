@@ -483,7 +483,9 @@ bool EzspCoprocessor::queueDiscoveryAnswer(quint32 serialNumber, qint8 rssi)
     const RadioNode* n = nodeBySerial(serialNumber);
     if (!n)
         return false;
-    const QByteArray text = (QStringLiteral("D: ") + hex8(serialNumber)).toLatin1();
+    // In the node's own form: a sensor answers "F", a sleepy node "~D", a fixture "D".
+    const QString form = n->kindMask ? QStringLiteral("F: ") : n->sleepy ? QStringLiteral("~D: ") : QStringLiteral("D: ");
+    const QByteArray text = (form + hex8(serialNumber)).toLatin1();
     queueCallback(kIncomingMessageHandler, incoming(n->replyFrom ? n->replyFrom : n->shortAddress, rssi, n->lqi, text, false));
     return true;
 }

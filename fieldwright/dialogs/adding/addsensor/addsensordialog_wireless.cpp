@@ -1,0 +1,499 @@
+// The two wireless roads: the enter-serial page with its Connect (join and
+// address lookup), and the discovery page with its network list, scan and
+// signal table. Both reach the device through the shared USB adapter.
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include "addsensordialog.h"
+#include "addsensordialog_form.h"
+#include "dialogpatterns.h"
+#include "embergateway.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "networkfoundresult.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "sensor.h"
+#include "shortaddresscache.h"
+#include "signalstrengthitem.h"
+#include "vibesensor_remote.h"
+
+namespace {
+
+constexpr int kDeferMs = 100;
+
+QString sn8(quint64 sn, bool upper)
+{
+    const QString text = QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'));
+    return upper ? text.toUpper() : text;
+}
+
+// Inserts text before the first entry from index 1 on that compares not less than it.
+void insertSorted(QComboBox* combo, const QString& text)
+{
+    int at = combo->count();
+    for (int i = 1; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(text, Qt::CaseSensitive) >= 0) {
+            at = i;
+            break;
+        }
+    }
+    combo->insertItem(at, text);
+}
+
+}  // namespace
+
+// ---- network lists
+
+void AddSensorDialog::buildAllNetworksComboBox()
+{
+    QComboBox* groups = m_ui->netGroup_comboBox;
+    groups->clear();
+    groups->addItem(tr("FDN"));
+    for (char g = 'A'; g <= 'H'; ++g)
+        groups->addItem(QString(QLatin1Char(g)));
+    QComboBox* freqs = m_ui->netFreq_comboBox;
+    freqs->clear();
+    const QString suffix = m_model->m_encryptionEnabled ? QStringLiteral("E") : QString();
+    for (int f = 1; f <= 16; ++f)
+        freqs->addItem(QStringLiteral("%1").arg(f, 2, 10, QLatin1Char('0')) + suffix);
+}
+
+QString AddSensorDialog::enterSerialNetworkId() const
+{
+    if (m_ui->netGroup_comboBox->currentIndex() <= 0)
+        return RVNetwork::s_FactoryDefaultNwidStr;
+    return m_ui->netGroup_comboBox->currentText() + m_ui->netFreq_comboBox->currentText();
+}
+
+void AddSensorDialog::buildDiscoveryNetworkComboBox()
+{
+    QComboBox* combo = m_ui->network_comboBox;
+    const int index = combo->currentIndex();
+    const int count = combo->count();
+    combo->clear();
+    combo->addItem(RVNetwork::s_FactoryDefaultNwidStr);
+    for (const RVNetwork* network : std::as_const(m_model->m_networks))
+        insertSorted(combo, RVNetwork::nwidFromGroupAndFreq(network->m_groupNumber, network->m_freqIndex,
+                                                            network->m_encrypted));
+    if (combo->count() == count)
+        combo->setCurrentIndex(index);
+}
+
+void AddSensorDialog::on_netGroup_comboBox_currentIndexChanged(int index)
+{
+    m_ui->netFreq_comboBox->setEnabled(index != 0);
+}
+
+// ---- enter-serial road
+
+void AddSensorDialog::on_serialNumber_lineEdit_textChanged(const QString& text)
+{
+    m_sn = 0;
+    m_snValid = false;
+    quint64 sn = 0;
+    if (parseSerialText(text, sn)) {
+        m_sn = sn;
+        m_snValid = true;
+    }
+    updateButtonStatus();
+}
+
+void AddSensorDialog::on_connect_pushButton_pressed()
+{
+    setColor(m_ui->status2_label, Qt::black);
+    m_ui->status2_label->setText(
+        tr("Connecting to %1. This may take as long as 20 seconds, so please be patient.").arg(sn8(m_sn, false)));
+    KXClock::current()->singleShot(kDeferMs, this, [this] { slot_connectToSensor(); });
+}
+
+void AddSensorDialog::slot_connectToSensor()
+{
+    if (!m_snValid)
+        return;
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter)
+        return;
+    const QString nwid = enterSerialNetworkId();
+    m_extPanId = RVNetwork::panidFromNwid(nwid);
+    m_chMask = quint32(RVNetwork::chmaskFromNwid(nwid));
+    QLabel* status = m_ui->status2_label;
+    if (!joinNetwork()) {
+        setColor(status, Qt::black);
+        status->setText(tr("Did not join network"));
+        return;
+    }
+    setColor(status, Qt::black);
+    status->setText(tr("Joined network %1").arg(nwid));
+
+    const KindInfo* info = kindInfo(m_kind);
+    const bool sleepy = info && info->sleepy;
+    quint16 address = 0;
+    KXResult r;
+    {
+        Gateway::DeviceTimeoutScope timeout(adapter, sleepy ? 20000 : 5000, Q_FUNC_INFO);
+        r = sleepy ? adapter->issueSleepyARPCommand(m_sn, address, 0) : adapter->issueARPCommand(m_sn, address, 0);
+    }
+    if (r.isSuccess()) {
+        status->setText(tr("Connected to %1 on %2 at %3")
+                            .arg(sn8(m_sn, false), nwid)
+                            .arg(address, 4, 16, QLatin1Char('0')));
+        createNewSensorRemote(m_sn, address, nwid, adapter);
+        ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(m_sn), address, false);
+        m_eui64 = adapter->lookupEui64(m_sn);
+        updateButtonStatus();
+    } else {
+        status->setText(tr("Failed to connect"));
+    }
+}
+
+void AddSensorDialog::createNewSensorRemote(quint64 sn, quint16 shortAddress, const QString& nwid, Gateway* adapter)
+{
+    deleteSensorRemote();
+    if (m_kind == 6)
+        m_sensorRemote = new VibeSensor_Remote(static_cast<unsigned long>(sn), shortAddress);
+    else
+        m_sensorRemote = new Sensor_Remote(static_cast<unsigned long>(sn), shortAddress);
+    m_sensorRemote->m_networkId = nwid;
+    std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (held && held.get() == adapter)
+        m_remoteAdapter = std::move(held);
+    m_sensorRemote->setGateway(adapter);
+    m_sensorRemote->m_sensorType = m_kind;
+    m_sn = sn;
+}
+
+bool AddSensorDialog::joinNetwork()
+{
+    for (QLabel* label : {m_ui->status_label, m_ui->status2_label}) {
+        setColor(label, Qt::black);
+        label->setText(tr("Joining network as a router"));
+    }
+    quint32 group = 0;
+    quint32 freq = 0;
+    bool encrypted = false;
+    bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
+    QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
+    if (valid && nwid == m_joinedNetwork) {
+        KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
+        return true;
+    }
+    KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
+    if (!GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true, 3, false).isSuccess())
+        return false;
+    valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
+    if (!valid) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << m_extPanId
+                                << m_chMask;
+        return false;
+    }
+    nwid = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
+    m_joinedNetwork = nwid;
+    for (QLabel* label : {m_ui->status_label, m_ui->status2_label}) {
+        setColor(label, Qt::black);
+        label->setText(tr("Joined network %1").arg(nwid));
+    }
+    KXClock::current()->pause(2000);
+    return true;
+}
+
+void AddSensorDialog::on_enterSerial_next_pushButton_pressed()
+{
+    on_discover_next_pushButton_pressed();
+}
+
+void AddSensorDialog::on_discover_next_pushButton_pressed()
+{
+    m_ui->name_lineEdit->setCursorPosition(0);
+    m_ui->serialNumber_label->setText(m_sensorRemote ? sn8(m_sensorRemote->m_EEsn, true)
+                                                     : m_ui->serialNumber_lineEdit->text());
+    m_ui->stackedWidget->setCurrentWidget(m_ui->name_page);
+}
+
+// ---- scan for networks
+
+void AddSensorDialog::on_scanNetworks_pushButton_pressed()
+{
+    m_ui->scanNetworks_pushButton->setEnabled(false);
+    KXClock::current()->singleShot(kDeferMs, this, [this] { slot_scanNetworks(); });
+}
+
+void AddSensorDialog::slot_scanNetworks()
+{
+    deleteSensorRemote();
+    updateButtonStatus();
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";
+        // Without an adapter the scan can be asked for again.
+        m_ui->scanNetworks_pushButton->setEnabled(true);
+        return;
+    }
+    QList<networkFoundResultWithRssi> found;
+    if (!adapter->findAllNetworks(found).isSuccess()) {
+        m_ui->scanNetworks_pushButton->setEnabled(true);
+        return;
+    }
+    const int added = addScannedNetworksToComboBox(found);
+    QLabel* status = m_ui->status_label;
+    setColor(status, Qt::black);
+    if (added == 1)
+        status->setText(tr("Scanning found and added %1 KX network").arg(added));
+    else if (added > 1)
+        status->setText(tr("Scanning found and added %1 KX networks").arg(added));
+    else
+        status->setText(tr("Scanning found no additional KX networks"));
+    KXClock::current()->singleShot(2000, this, [this] { slot_clearStatusLabel(); });
+    m_ui->scanNetworks_pushButton->setEnabled(true);
+}
+
+int AddSensorDialog::addScannedNetworksToComboBox(QList<networkFoundResultWithRssi>& found)
+{
+    QComboBox* combo = m_ui->network_comboBox;
+    const QString current = combo->currentText();
+    int added = 0;
+    for (const networkFoundResultWithRssi& network : found) {
+        if (!network.panVariant.isEmpty() ||
+            combo->findText(network.nwid, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            continue;
+        insertSorted(combo, network.nwid);
+        ++added;
+    }
+    combo->setCurrentIndex(combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    return added;
+}
+
+void AddSensorDialog::slot_clearStatusLabel()
+{
+    setColor(m_ui->status_label, Qt::black);
+    m_ui->status_label->clear();
+}
+
+// ---- discovery
+
+void AddSensorDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
+{
+    disconnect(adapter, &Gateway::signalDeviceDiscovered, this, &AddSensorDialog::slotSensorDiscovered);
+    disconnect(adapter, &Gateway::signalDiscoverTimeout, this, &AddSensorDialog::slot_discoverTimeout);
+    if (!on)
+        return;
+    // Emitted on the adapter's reader thread.
+    connect(adapter, &Gateway::signalDeviceDiscovered, this, &AddSensorDialog::slotSensorDiscovered,
+            Qt::QueuedConnection);
+    connect(adapter, &Gateway::signalDiscoverTimeout, this, &AddSensorDialog::slot_discoverTimeout,
+            Qt::QueuedConnection);
+}
+
+void AddSensorDialog::showDiscoverIdle()
+{
+    m_ui->discover_pushButton->setText(tr("Discover"));
+    m_ui->network_comboBox->setEnabled(true);
+}
+
+void AddSensorDialog::emptyTable()
+{
+    QTableWidget* table = m_ui->tableWidget;
+    const bool blocked = table->blockSignals(true);
+    table->clearContents();
+    table->setRowCount(0);
+    table->blockSignals(blocked);
+}
+
+void AddSensorDialog::on_discover_pushButton_pressed()
+{
+    m_selectedRow = -1;
+    if (m_discovering) {
+        if (EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true))
+            connectAdapterDiscovery(adapter, false);
+        showDiscoverIdle();
+        slot_clearStatusLabel();
+        m_discovering = false;
+        m_discoverPauseTimer->stop();
+        return;
+    }
+    m_ui->network_comboBox->setEnabled(false);
+    m_ui->discover_pushButton->setText(tr("Stop Discovering"));
+    setColor(m_ui->status_label, Qt::black);
+    m_ui->status_label->setText(tr("Discovering..."));
+    m_discovering = true;
+    KXClock::current()->singleShot(kDeferMs, this, [this] { slot_startDiscovering(); });
+}
+
+void AddSensorDialog::slot_startDiscovering()
+{
+    KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering Sensors ==========";
+    deleteSensorRemote();
+    emptyTable();
+    m_ui->discover_next_pushButton->setEnabled(false);
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter) {
+        showDiscoverIdle();
+        m_discovering = false;
+        return;
+    }
+    connectAdapterDiscovery(adapter, true);
+    discoverOnNetwork(true);
+}
+
+void AddSensorDialog::discoverOnNetwork(bool join)
+{
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";
+        // The adapter went and its prompt was cancelled: the page is idle again.
+        showDiscoverIdle();
+        m_discovering = false;
+        return;
+    }
+    m_ui->network_comboBox->setEnabled(false);
+    QLabel* status = m_ui->status_label;
+    if (join) {
+        setColor(status, Qt::black);
+        status->setText(tr("Joining network..."));
+        const QString nwid = m_ui->network_comboBox->currentText();
+        m_extPanId = RVNetwork::panidFromNwid(nwid);
+        m_chMask = quint32(RVNetwork::chmaskFromNwid(nwid));
+        if (!joinNetwork()) {
+            m_ui->network_comboBox->setCurrentIndex(0);
+            showDiscoverIdle();
+            m_discovering = false;
+            return;
+        }
+        setColor(status, Qt::black);
+        status->setText(tr("Joined network %1").arg(nwid));
+    }
+    const KindInfo* info = kindInfo(m_kind);
+    const KXResult r = info && info->sleepy ? adapter->sleepyDiscover(10, 3)
+                                            : adapter->discoverDevices(info ? info->discoveryCode : 0, 10, 10, 3);
+    if (r == KXResult::UsbDisconnected) {
+        showDiscoverIdle();
+        setColor(status, Qt::red);
+        status->setText(tr("USB Wireless Adapter disconnected"));
+        KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
+        m_joinedNetwork.clear();
+        m_discovering = false;
+        GlobalGateway::Instance()->deleteGateway();
+        return;
+    }
+    m_discovering = true;
+}
+
+int AddSensorDialog::signalLevel(int rssi)
+{
+    if (rssi >= -56)
+        return 5;
+    if (rssi >= -62)
+        return 4;
+    if (rssi >= -68)
+        return 3;
+    if (rssi >= -74)
+        return 2;
+    return 1;
+}
+
+void AddSensorDialog::setSignalStrengthIconForItem(QTableWidgetItem* item, int rssi)
+{
+    // Named in full, so that the resource check finds each picture.
+    static const char* const icons[] = {":/Icons/signal1.png", ":/Icons/signal2.png", ":/Icons/signal3.png",
+                                        ":/Icons/signal4.png", ":/Icons/signal5.png"};
+    item->setData(Qt::DecorationRole, QIcon(QString::fromLatin1(icons[signalLevel(rssi) - 1])));
+}
+
+void AddSensorDialog::slotSensorDiscovered(quint64 sn, quint64 shortAddress)
+{
+    if (!m_discovering)
+        return;
+    const quint16 address = quint16(shortAddress & 0xFFFF);
+    const QString snText = sn8(sn, true);
+    KXDebug(100, Q_FUNC_INFO) << QStringLiteral("Discovered %1 %2").arg(snText).arg(address, 4, 16, QLatin1Char('0'));
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, false);
+    if (!adapter)
+        return;
+    ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(sn), address, false);
+    const int rssi = adapter->getLastRSSI(address);
+
+    QTableWidget* table = m_ui->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* snItem = table->item(row, 0);
+        QTableWidgetItem* signal = table->item(row, 1);
+        if (snItem && signal && snItem->text() == snText) {
+            signal->setData(Qt::UserRole, rssi);
+            setSignalStrengthIconForItem(signal, rssi);
+            table->resizeColumnToContents(1);
+            table->sortByColumn(1, Qt::DescendingOrder);
+            return;
+        }
+    }
+    auto* snItem = new QTableWidgetItem(snText);
+    snItem->setData(Qt::UserRole, int(address));
+    // Discovery answers carry no EUI-64: only the one a lookup resolved for this serial.
+    snItem->setData(Qt::UserRole + 1, adapter->lookupEui64(sn));
+    auto* signal = new SignalStrengthItem;
+    signal->setData(Qt::UserRole, rssi);
+    setSignalStrengthIconForItem(signal, rssi);
+    const Qt::GlobalColor colour = m_model->getSensorBySN(sn) ? Qt::darkGray : Qt::black;
+    snItem->setForeground(colour);
+    signal->setForeground(colour);
+    const bool blocked = table->blockSignals(true);
+    table->setSortingEnabled(false);
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setItem(row, 0, snItem);
+    table->setItem(row, 1, signal);
+    table->setSortingEnabled(true);
+    table->blockSignals(blocked);
+    table->resizeColumnToContents(0);
+    table->resizeColumnToContents(1);
+    table->sortByColumn(1, Qt::DescendingOrder);
+}
+
+void AddSensorDialog::slot_discoverTimeout()
+{
+    m_discovering = false;
+    m_discoverPauseTimer->start(1000);
+}
+
+void AddSensorDialog::slot_discoverTimeoutWaitComplete()
+{
+    const KindInfo* info = kindInfo(m_kind);
+    const bool sleepy = info && info->sleepy;
+    if (!sleepy && m_ui->tableWidget->rowCount() == 0 && m_ui->discover_pushButton->text() == tr("Stop Discovering")) {
+        discoverOnNetwork(false);
+        return;
+    }
+    setColor(m_ui->status_label, Qt::black);
+    m_ui->status_label->setText(tr("Discovery complete."));
+    showDiscoverIdle();
+}
+
+void AddSensorDialog::on_tableWidget_itemSelectionChanged()
+{
+    deleteSensorRemote();
+    QTableWidget* table = m_ui->tableWidget;
+    const QList<QTableWidgetItem*> selected = table->selectedItems();
+    if (selected.isEmpty()) {
+        updateButtonStatus();
+        return;
+    }
+    QTableWidgetItem* item = table->item(selected.first()->row(), 0);
+    if (!item) {
+        KXDebug(700, Q_FUNC_INFO) << "Bug: No item found";
+        return;
+    }
+    m_selectedRow = item->row();
+    bool ok = false;
+    const quint64 sn = item->text().toULongLong(&ok, 16);
+    const quint16 address = quint16(item->data(Qt::UserRole).toUInt() & 0xFFFF);
+    m_eui64 = item->data(Qt::UserRole + 1).toULongLong();
+    createNewSensorRemote(sn, address, m_ui->network_comboBox->currentText(),
+                          GlobalGateway::Instance()->getGateway(this, false));
+    updateButtonStatus();
+}

@@ -1,0 +1,247 @@
+// The sensor wizard's USB road against a simulated sensor on a pseudo-terminal:
+// the poll, the identity reads and the firmware-code check, Program Later with
+// the sensor's own identity, and Program Now with the wait for unplugging.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+
+#include <memory>
+
+#include "addsensor_map.h"
+#include "devicepauses.h"
+#include "discoveryagent.h"
+#include "fixtureunitpty.h"
+#include "offsetclock.h"
+#include "sensor_usb.h"
+#include "workerkit.h"
+
+using addsensortest::SensorMap;
+using addsensortest::sn8;
+using addsensortest::Wizard;
+
+namespace {
+
+constexpr quint32 kSerial = 0x66000123;
+
+class AddSensorUsb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        map.zone(QStringLiteral("Hall"), QStringLiteral("B07"));
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            for (const fwpeer::FixtureUnitPty* u : {unit.get(), second.get()})
+                if (u && u->isOpen() && QFile::exists(u->slavePath()))
+                    ports.append({u->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
+                                  true, 0x6001});
+            return ports;
+        });
+    }
+    void TearDown() override
+    {
+        wizard.reset();
+        DiscoveryAgent::setPortLister({});
+        second.reset();
+        unit.reset();
+        QSettings().clear();
+    }
+
+    // A sensor on the cable, on network C05, with its firmware code; into: the second cable.
+    fwpeer::FixtureUnit& plug(const QString& firmwareCode, std::unique_ptr<fwpeer::FixtureUnitPty>* into = nullptr,
+                              quint32 serial = kSerial)
+    {
+        std::unique_ptr<fwpeer::FixtureUnitPty>& slot = into ? *into : unit;
+        slot = std::make_unique<fwpeer::FixtureUnitPty>(serial);
+        fwpeer::FixtureUnit& u = slot->unit();
+        u.setRegister(0x0000, QStringLiteral("0201030C0A1B"));
+        u.setRegister(0x0001, QStringLiteral("66000001"));
+        u.setRegister(0x008E, QStringLiteral("00124B0001020304"));
+        u.setRegister(0x003A, QStringLiteral("00000003"));
+        u.setRegister(0x003B, QStringLiteral("%1").arg(RVNetwork::panidFromNwid(QStringLiteral("C05")), 16, 16, QLatin1Char('0')));
+        u.setRegister(0x003C, QStringLiteral("%1").arg(RVNetwork::chmaskFromNwid(QStringLiteral("C05")), 8, 16, QLatin1Char('0')));
+        u.setRegister(0x0041, firmwareCode);
+        return u;
+    }
+    // The temperature/humidity wizard on the USB road; one poll finds and reads the sensor.
+    Wizard& openAndPoll(int kind = 3)
+    {
+        wizard = std::make_unique<Wizard>(kind, map.model.get(), host);
+        EXPECT_TRUE(wizard->takeRoad("usb_radioButton"));
+        EXPECT_EQ(wizard->page(), wizard->dialog->ui()->usb_page);
+        EXPECT_EQ(wizard->drive.text(QStringLiteral("usbConnect_status_label")), QStringLiteral("Searching for a sensor..."));
+        fwtest::moveClock(clock, 1000);
+        return *wizard;
+    }
+
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    fwtest::DevicePauses pauses;
+    ScriptedPrompts prompts;
+    fwtest::RecordingHost host;
+    SensorMap map;
+    std::unique_ptr<fwpeer::FixtureUnitPty> unit;
+    std::unique_ptr<fwpeer::FixtureUnitPty> second;
+    std::unique_ptr<Wizard> wizard;
+};
+
+}  // namespace
+
+// A vibration sensor on the temperature/humidity road is refused with both codes; the right
+// one goes to the name page showing where it is now.
+TEST_F(AddSensorUsb, FirmwareCodeDecidesTheKind)
+{
+    plug(QStringLiteral("66020000"));
+    Wizard& wrong = openAndPoll();
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Not a TempRhSensor")});
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Incorrect firmware code (0x66020000); Was expecting 0x66000000."));
+    EXPECT_EQ(wrong.page(), wrong.dialog->ui()->method_page);
+    EXPECT_EQ(wrong.dialog->m_sensorUSB, nullptr);
+    EXPECT_EQ(clock.activeTimers(), 0);
+
+    prompts.asked.clear();
+    plug(QStringLiteral("66000000"));
+    Wizard& right = openAndPoll();
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    ASSERT_EQ(right.page(), right.dialog->ui()->name_page);
+    EXPECT_EQ(right.drive.text(QStringLiteral("serialNumber_label")), sn8(kSerial) + QStringLiteral(" (Currently on C05)"));
+    EXPECT_EQ(right.dialog->m_eui64, 0x00124B0001020304ull);
+    right.drive.screenshot(QStringLiteral("addsensor_usb_name_page"));
+
+    // Program Later keeps the sensor's own serial number and network.
+    ASSERT_TRUE(right.drive.click(QStringLiteral("program_later_pushButton")));
+    Sensor* added = map.model->getSensorBySN(kSerial);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->m_networkId, QStringLiteral("C05"));
+    EXPECT_EQ(added->m_EEeui64, 0x00124B0001020304ull);
+    EXPECT_EQ(map.model->getSensorBySN(0), nullptr);
+    const QString path = map.save();
+    EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string(//Sensor/@sn)")), sn8(kSerial));
+    EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string(//Sensor/@networkid)")), QStringLiteral("C05"));
+}
+
+// Kinds without a cable firmware code never complete the road; a read the device refuses
+// is a communication problem.
+TEST_F(AddSensorUsb, KindsWithoutACodeAndSilentDevices)
+{
+    plug(QStringLiteral("66000000"));
+    Wizard& cord = openAndPoll(5);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(cord.page(), cord.dialog->ui()->method_page);
+
+    Wizard& meter = openAndPoll(7);
+    EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Communication Problem")});
+    EXPECT_EQ(meter.page(), meter.dialog->ui()->method_page);
+
+    prompts.asked.clear();
+    unit->script().reply(QStringLiteral("G0041"), {QStringLiteral("ERROR: 02")});
+    Wizard& refusing = openAndPoll(3);
+    EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Communication Problem")});
+    EXPECT_EQ(prompts.asked.value(0).text, QStringLiteral("Can't communicate with device."));
+    EXPECT_EQ(refusing.page(), refusing.dialog->ui()->method_page);
+}
+
+// Register texts that are no hexadecimal number: the translation warnings, back to the
+// method page without the device.
+TEST_F(AddSensorUsb, UnreadableRegisterTexts)
+{
+    const struct
+    {
+        quint16 reg;
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {0x0000, "0201xyz", "Failed to translate fwRev: 0201xyz"},
+        {0x003C, "chmask?", "Failed to translate chmask: chmask?"},
+        {0x003B, "no pan", "Failed to translate panid: no pan"},
+        {0x008E, "00124B00zz", "Failed to translate EUI64."},
+    };
+    for (const auto& c : cases) {
+        plug(QStringLiteral("66000000")).setRegister(c.reg, QString::fromLatin1(c.text));
+        prompts.asked.clear();
+        Wizard& w = openAndPoll();
+        ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Error")}) << c.text;
+        EXPECT_EQ(prompts.asked[0].text, QString::fromLatin1(c.warning));
+        EXPECT_EQ(w.page(), w.dialog->ui()->method_page);
+        EXPECT_EQ(w.dialog->m_sensorUSB, nullptr);
+    }
+}
+
+// Two sensors on cables: only the first listed is read, and the poll stops.
+TEST_F(AddSensorUsb, TwoSensorsOnlyTheFirstIsRead)
+{
+    plug(QStringLiteral("66000000"));
+    plug(QStringLiteral("66000000"), &second, 0x66000999);
+    Wizard& w = openAndPoll();
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    EXPECT_EQ(w.drive.text(QStringLiteral("serialNumber_label")), sn8(kSerial) + QStringLiteral(" (Currently on C05)"));
+    EXPECT_TRUE(unit->unit().requests().contains(QStringLiteral("G0041")));
+    EXPECT_TRUE(second->unit().requests().isEmpty());
+    EXPECT_EQ(clock.activeTimers(), 0);
+}
+
+// A sensor that refuses the programming: the object is dropped, Retry polls the cable again
+// from the USB page and reaches the name page anew.
+TEST_F(AddSensorUsb, RetryAfterARefusalPollsAgain)
+{
+    plug(QStringLiteral("66000000"));
+    unit->script().reply(QStringLiteral("!N1"), {QStringLiteral("ERROR: 02")});
+    Wizard& w = openAndPoll();
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 2 ")));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(clock, 100);
+    EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Error communicating"));
+    EXPECT_EQ(w.dialog->m_sensorUSB, nullptr);
+    EXPECT_TRUE(map.model->m_sensors.isEmpty());
+    ASSERT_TRUE(w.drive.click(QStringLiteral("sharedProgram_retry_pushButton")));
+    EXPECT_EQ(w.page(), w.dialog->ui()->usb_page);
+    fwtest::moveClock(clock, 1000);
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    EXPECT_EQ(w.drive.text(QStringLiteral("name_lineEdit")), QStringLiteral("Fridge 2 "));
+
+    // Accepted this time; the stored name is trimmed.
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(clock, 100);
+    Sensor* added = map.model->getSensorBySN(kSerial);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->m_mapName, QStringLiteral("Fridge 2"));
+}
+
+// Program Now over the cable, then the wait until the sensor is unplugged.
+TEST_F(AddSensorUsb, ProgramNowThenUnplug)
+{
+    plug(QStringLiteral("66000000"));
+    Wizard& w = openAndPoll();
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(clock, 100);
+    EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")),
+              QStringLiteral("Programming Complete\n\n*** Please DISCONNECT the device from the USB port ***"));
+    Sensor* added = map.model->getSensorBySN(kSerial);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->m_networkId, QStringLiteral("B07"));
+    EXPECT_TRUE(unit->unit().requests().contains(QStringLiteral("!N1")));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_cancel_pushButton")));
+
+    // Still attached: asked again 2 s later.
+    fwtest::moveClock(clock, 100);
+    EXPECT_NE(w.dialog->m_sensorUSB, nullptr);
+    unit->hangUp();
+    fwtest::moveClock(clock, 2000);
+    EXPECT_EQ(w.dialog->m_sensorUSB, nullptr);
+    EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Sensor Disconnected"));
+    EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_cancel_pushButton")), QStringLiteral("Done"));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_addAnother_pushButton")));
+
+    // Add Another: the USB page, polling for the next sensor.
+    ASSERT_TRUE(w.drive.click(QStringLiteral("sharedProgram_addAnother_pushButton")));
+    EXPECT_EQ(w.page(), w.dialog->ui()->usb_page);
+    EXPECT_EQ(clock.activeTimers(), 1);
+}

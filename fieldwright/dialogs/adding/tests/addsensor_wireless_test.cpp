@@ -1,0 +1,489 @@
+// The sensor wizard's wireless roads over the shared adapter on a simulated
+// coprocessor: Connect by serial number, the discovery table, Program Now
+// through the adapter, and Program Later without a device.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QTimer>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QThread>
+
+#include <bit>
+#include <memory>
+
+#include "adapterseams.h"
+#include "addsensor_map.h"
+#include "devicepauses.h"
+#include "emberdialog.h"
+#include "embergateway.h"
+#include "globalgateway.h"
+#include "logcapture.h"
+#include "offsetclock.h"
+#include "radiocoprocessorpty.h"
+#include "sensorgroup.h"
+#include "shortaddresscache.h"
+#include "smartcord.h"
+#include "temprhsensor.h"
+#include "workerkit.h"
+
+using addsensortest::SensorMap;
+using addsensortest::sn8;
+using addsensortest::Wizard;
+using fwpeer::EzspCoprocessor;
+
+namespace {
+
+constexpr quint32 kFirst = 0x71000011;
+constexpr quint32 kSecond = 0x71000022;
+constexpr quint64 kFirstEui = 0x000B57FFFE000011ull;
+constexpr quint64 kSecondEui = 0x000B57FFFE000022ull;
+
+bool sameIcon(const QVariant& decoration, const char* path)
+{
+    const QImage shown = decoration.value<QIcon>().pixmap(38, 21).toImage();
+    return !shown.isNull() && shown == QIcon(QString::fromLatin1(path)).pixmap(38, 21).toImage();
+}
+
+class AddSensorWireless : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        clock.setFastPause(true);
+        clock.setStepPerPause(50);
+        gwClock.setFastPause(true);
+        uiClock.setFastPause(true);
+        uiClock.setStepPerPause(50);
+        peer = std::make_unique<fwpeer::RadioCoprocessorPty>();
+        seams = std::make_unique<fwtest::AdapterSeams>(
+            [this] {
+                return peer && peer->isOpen() && QFile::exists(peer->slavePath()) ? QStringList {peer->slavePath()}
+                                                                                 : QStringList {};
+            },
+            &clock, &gwClock);
+        const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
+        quint32 group = 0, freq = 0;
+        bool encrypted = false;
+        quint16 shortPan = 0;
+        RVNetwork::groupAndFreqFromNwid(fdn, &group, &freq, &encrypted);
+        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
+        peer->core().addNetwork({RVNetwork::panidFromNwid(fdn), shortPan,
+                                 quint8(std::countr_zero(RVNetwork::chmaskFromNwid(fdn))), -50});
+        hall = map.zone(QStringLiteral("Hall"), QStringLiteral("B07"));
+        for (quint32 sn : {kFirst, kSecond})
+            ShortAddressCache::Instance()->removeAddressForSN(sn);
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                std::printf("log| %s\n", qPrintable(line));
+        wizard.reset();
+        seams.reset();
+        peer.reset();
+        QSettings().clear();
+    }
+
+    // A sensor node on the air: sleepy ones answer "~D" and "~A" with their EUI-64, others
+    // "F" for their kind mask.
+    std::shared_ptr<fwpeer::FixtureUnitScript> addSensor(quint32 sn, quint16 address, qint8 rssi, bool sleepy,
+                                                         quint32 kindMask, quint64 eui)
+    {
+        EzspCoprocessor::RadioNode n;
+        n.serialNumber = sn;
+        n.shortAddress = address;
+        n.rssi = rssi;
+        n.sleepy = sleepy;
+        n.kindMask = kindMask;
+        n.eui64 = eui;
+        n.unit = std::make_shared<fwpeer::FixtureUnit>(sn);
+        n.unit->setRegister(0x0000, QStringLiteral("0201030C0A1B"));
+        n.unit->setRegister(0x0001, QStringLiteral("66000001"));
+        n.unit->setRegister(0x008E, QStringLiteral("%1").arg(eui, 16, 16, QLatin1Char('0')).toUpper());
+        n.unit->setRegister(0x003A, QStringLiteral("00000003"));
+        n.script = std::make_shared<fwpeer::FixtureUnitScript>();
+        peer->core().addNode(n);
+        return n.script;
+    }
+    Wizard& open(int kind, const char* road)
+    {
+        wizard = std::make_unique<Wizard>(kind, map.model.get(), host);
+        EXPECT_TRUE(wizard->takeRoad(road));
+        return *wizard;
+    }
+    QTableWidget* table() const { return wizard->dialog->ui()->tableWidget; }
+    int rows() const { return table()->rowCount(); }
+    QString programStatus() const { return wizard->drive.text(QStringLiteral("sharedProgram_status_label")); }
+
+    fwtest::LogCapture log {1000};
+    fwtest::OffsetClock clock;
+    fwtest::OffsetClock gwClock;
+    fwtest::OffsetClock uiClock;
+    fwtest::CurrentClockScope uiClockScope {&uiClock};
+    fwtest::DevicePauses pauses;
+    std::unique_ptr<fwpeer::RadioCoprocessorPty> peer;
+    std::unique_ptr<fwtest::AdapterSeams> seams;
+    ScriptedPrompts prompts;
+    fwtest::RecordingHost host;
+    SensorMap map;
+    RVZone* hall = nullptr;
+    std::unique_ptr<Wizard> wizard;
+};
+
+}  // namespace
+
+// A sensor answering -60 and then -50 tops another at -70; one row each. A discovered row
+// carries the EUI-64 resolved for its own serial, else 0.
+TEST_F(AddSensorWireless, DiscoveryTableStrongestFirstWithOwnEui64)
+{
+    addSensor(kFirst, 0x1111, -60, true, 0, kFirstEui);
+    addSensor(kSecond, 0x2222, -70, true, 0, kSecondEui);
+    Wizard& w = open(3, "discover_radioButton");
+    ASSERT_EQ(w.page(), w.dialog->ui()->discover_page);
+
+    // A lookup of the second sensor only, before the round.
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(nullptr, true);
+    ASSERT_TRUE(adapter);
+    quint16 address = 0;
+    ASSERT_EQ(adapter->issueSleepyARPCommand(kSecond, address, 0), KXResult::Success);
+
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Stop Discovering"));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return rows() == 2; }, 5000));
+    EXPECT_EQ(table()->item(0, 0)->text(), sn8(kFirst));
+
+    ASSERT_TRUE(peer->core().queueDiscoveryAnswer(kFirst, -50));
+    peer->flushCallbacks();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return table()->item(0, 1)->data(Qt::UserRole).toInt() == -50; }, 5000));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(table()->item(0, 0)->text(), sn8(kFirst));
+    EXPECT_EQ(table()->item(0, 0)->data(Qt::UserRole).toInt(), 0x1111);
+    EXPECT_TRUE(sameIcon(table()->item(0, 1)->data(Qt::DecorationRole), ":/Icons/signal5.png"));
+    EXPECT_EQ(table()->item(0, 0)->data(Qt::UserRole + 1).toULongLong(), 0u);
+    EXPECT_EQ(table()->item(1, 0)->text(), sn8(kSecond));
+    EXPECT_TRUE(sameIcon(table()->item(1, 1)->data(Qt::DecorationRole), ":/Icons/signal2.png"));
+    EXPECT_EQ(table()->item(1, 0)->data(Qt::UserRole + 1).toULongLong(), kSecondEui);
+    w.drive.screenshot(QStringLiteral("addsensor_discover_table"));
+
+    // The sleepy round ends with its window and the pause.
+    fwtest::moveClock(gwClock, 10000);
+    ASSERT_TRUE(fwtest::moveClockUntil(uiClock, [&] {
+        return w.drive.text(QStringLiteral("status_label")) == QStringLiteral("Discovery complete.");
+    }));
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+
+    // Selecting a row makes the device object and takes the row's EUI-64.
+    EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("discover_next_pushButton")));
+    table()->selectRow(1);
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("discover_next_pushButton")));
+    EXPECT_EQ(w.dialog->m_eui64, kSecondEui);
+    EXPECT_EQ(w.dialog->m_sn, kSecond);
+}
+
+// Program Now with a node that refuses the network change: the map stays as it was (the
+// sensor of that serial included), the status is red and Retry is offered.
+TEST_F(AddSensorWireless, FailedProgrammingLeavesTheMapAsBefore)
+{
+    auto script = addSensor(kFirst, 0x3101, -55, true, 0, kFirstEui);
+    script->reply(QStringLiteral("!N1"), {QStringLiteral("ERROR: 02")}, -1);
+    auto* old = new TempRhSensor;
+    old->m_EEsn = kFirst;
+    old->m_mapName = QStringLiteral("Old sensor");
+    old->m_zoneId = hall->m_zoneId;
+    ASSERT_TRUE(map.model->addSensor(old, false));
+
+    Wizard& w = open(3, "enterSerials_radioButton");
+    const QString before = map.save();
+    ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst).toLower()));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
+    EXPECT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connecting to 71000011.")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status2_label")),
+              QStringLiteral("Connected to 71000011 on %1 at 3101").arg(RVNetwork::s_FactoryDefaultNwidStr));
+    EXPECT_EQ(w.dialog->m_eui64, kFirstEui);
+    EXPECT_EQ(ShortAddressCache::Instance()->getAddressForSN(kFirst), 0x3101);
+    ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+    EXPECT_EQ(w.drive.text(QStringLiteral("serialNumber_label")), sn8(kFirst));
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(w.drive.click(attempt == 0 ? QStringLiteral("program_pushButton")
+                                               : QStringLiteral("sharedProgram_retry_pushButton")));
+        EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
+        fwtest::moveClock(uiClock, 100);
+        EXPECT_EQ(programStatus(), QStringLiteral("Error communicating"));
+        EXPECT_EQ(w.dialog->ui()->sharedProgram_status_label->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
+        EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_cancel_pushButton")), QStringLiteral("Done"));
+        EXPECT_TRUE(map.model->getSensorBySN(kFirst) == old);
+        EXPECT_EQ(map.savedText(map.save()), map.savedText(before));
+    }
+    // The run got as far as the network change.
+    const QStringList requests = peer->core().unitOf(kFirst)->requests();
+    EXPECT_EQ(requests.filter(QRegularExpression(QStringLiteral("^S003B"))).size(), 2) << qPrintable(requests.join('|'));
+    EXPECT_FALSE(w.dialog->addedToMap());
+    EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), 0);
+    w.drive.screenshot(QStringLiteral("addsensor_program_failed"));
+}
+
+// Program Now that the device takes replaces the map's sensor of that serial, moves the
+// crosshair and removes the discovered row.
+TEST_F(AddSensorWireless, ProgrammedSensorReplacesTheOldOne)
+{
+    addSensor(kFirst, 0x1111, -55, false, 2, kFirstEui);
+    auto* old = new TempRhSensor;
+    old->m_EEsn = kFirst;
+    old->m_mapName = QStringLiteral("Old sensor");
+    ASSERT_TRUE(map.model->addSensor(old, false));
+
+    Wizard& w = open(4, "discover_radioButton");
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return rows() == 1; }, 5000));
+    EXPECT_EQ(table()->item(0, 0)->foreground().color(), QColor(Qt::darkGray));
+    table()->selectRow(0);
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_next_pushButton")));
+    ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Boiler room")));
+    ASSERT_TRUE(w.drive.choose(QStringLiteral("frequency_comboBox"), QStringLiteral("5 minutes")));
+    for (const char* field : {"ch1low_lineEdit", "ch1rangeMin_lineEdit"})
+        ASSERT_TRUE(w.drive.type(QString::fromLatin1(field), QStringLiteral("0")));
+    for (const char* field : {"ch1high_lineEdit", "ch1rangeMax_lineEdit"})
+        ASSERT_TRUE(w.drive.type(QString::fromLatin1(field), QStringLiteral("10")));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_EQ(programStatus(), QStringLiteral("Success"));
+    Sensor* added = map.model->getSensorBySN(kFirst);
+    ASSERT_TRUE(added);
+    EXPECT_NE(added, old);
+    EXPECT_EQ(added->m_sensorType, 4);
+    EXPECT_EQ(added->m_mapName, QStringLiteral("Boiler room"));
+    EXPECT_EQ(added->m_mapFrequency, 300u);
+    EXPECT_EQ(added->m_EEfrequency, 300u);
+    EXPECT_EQ(added->m_networkId, QStringLiteral("B07"));
+    EXPECT_EQ(added->m_EEeui64, kFirstEui);
+    EXPECT_EQ(added->x(), 16.0);
+    EXPECT_EQ(map.model->m_sensors.size(), 1);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(w.dialog->addedToMap());
+    EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), 1);
+    EXPECT_EQ(host.crosshair, QPointF(18, 16));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_addAnother_pushButton")));
+    EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
+    EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_cancel_pushButton")), QStringLiteral("Done"));
+
+    // Add Another: back to the discovery page, its status cleared, the name page kept.
+    ASSERT_TRUE(w.drive.click(QStringLiteral("sharedProgram_addAnother_pushButton")));
+    EXPECT_EQ(w.page(), w.dialog->ui()->discover_page);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QString());
+    EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("discover_next_pushButton")));
+    EXPECT_EQ(w.drive.text(QStringLiteral("name_lineEdit")), QStringLiteral("Boiler room"));
+}
+
+// Program Later of a smart cord by its typed serial: report intervals 0, the description
+// cut to 255 characters, the road's network.
+TEST_F(AddSensorWireless, ProgramLaterOfASmartCord)
+{
+    Wizard& w = open(5, "enterSerials_radioButton");
+    ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), QStringLiteral("0A1B2C3D-XX-07")));
+    ASSERT_TRUE(w.drive.choose(QStringLiteral("netGroup_comboBox"), QStringLiteral("C")));
+    ASSERT_TRUE(w.drive.choose(QStringLiteral("netFreq_comboBox"), QStringLiteral("07")));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+    EXPECT_EQ(w.drive.text(QStringLiteral("serialNumber_label")), QStringLiteral("0A1B2C3D-XX-07"));
+    ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QString(40, QLatin1Char('n'))));
+    w.dialog->ui()->description_lineEdit->setText(QString(300, QLatin1Char('d')));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_later_pushButton")));
+    EXPECT_EQ(w.dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), 1);
+    const QString path = map.save();
+    const QString sensor = QStringLiteral("//Sensor[@sn='0A1B2C3D']");
+    EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string(%1/@map_frequency)").arg(sensor)), QStringLiteral("00000000"));
+    EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string(%1/@ee_frequency)").arg(sensor)), QStringLiteral("00000000"));
+    EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string-length(%1/@description)").arg(sensor)), QStringLiteral("255"));
+    EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string-length(%1/@map_name)").arg(sensor)), QStringLiteral("32"));
+    EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string(%1/@networkid)").arg(sensor)), QStringLiteral("C07"));
+    EXPECT_EQ(SensorMap::xpath(path, QStringLiteral("string(%1/@type)").arg(sensor)), QStringLiteral("05"));
+}
+
+// Scanning twice adds each network once; the "no additional" note goes after 2 s; without an
+// adapter the button can be pressed again.
+TEST_F(AddSensorWireless, ScanForNetworksAddsEachOnce)
+{
+    for (const char* nwid : {"A03", "B07"}) {
+        const QString id = QString::fromLatin1(nwid);
+        quint32 group = 0, freq = 0;
+        quint16 shortPan = 0;
+        RVNetwork::groupAndFreqFromNwid(id, &group, &freq);
+        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, false, &shortPan);
+        peer->core().addNetwork({RVNetwork::panidFromNwid(id), shortPan,
+                                 quint8(std::countr_zero(RVNetwork::chmaskFromNwid(id))), -60});
+    }
+    Wizard& w = open(4, "discover_radioButton");
+    auto* nets = w.drive.find<QComboBox>(QStringLiteral("network_comboBox"));
+    ASSERT_EQ(nets->count(), 2);  // the factory default network and the map's B07
+    ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
+    EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("Scanning found and added 1 KX network"));
+    QStringList items;
+    for (int i = 0; i < nets->count(); ++i)
+        items << nets->itemText(i);
+    EXPECT_EQ(items, (QStringList {RVNetwork::s_FactoryDefaultNwidStr, QStringLiteral("A03"), QStringLiteral("B07")}));
+    EXPECT_EQ(nets->currentIndex(), 0);
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
+
+    ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("Scanning found no additional KX networks"));
+    EXPECT_EQ(nets->count(), 3);
+    fwtest::moveClock(uiClock, 2000);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QString());
+
+    // The adapter is unplugged and the prompt for it cancelled.
+    GlobalGateway::Instance()->deleteGateway();
+    peer.reset();
+    ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
+    QTimer::singleShot(0, [] {
+        if (EmberDialog* ask = GlobalGateway::Instance()->prompt())
+            ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
+    EXPECT_EQ(nets->count(), 3);
+}
+
+// An empty round of a non-sleepy kind starts the next by itself, without a new join, until
+// Stop Discovering.
+TEST_F(AddSensorWireless, EmptyRoundsRepeatUntilStopped)
+{
+    Wizard& w = open(9, "discover_radioButton");
+    const auto discoveries = [this] {
+        int n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += m.broadcast && m.payload.startsWith('F');
+        return n;
+    };
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_EQ(discoveries(), 1);
+    EXPECT_EQ(peer->core().airMessages().last().payload, QByteArray("F0A0A0008\r"));
+    const int joins = int(log.matching(QStringLiteral("Joining")).size());
+    for (int round = 2; round <= 3; ++round) {
+        fwtest::moveClock(gwClock, 3073);
+        ASSERT_TRUE(fwtest::moveClockUntil(uiClock, [&] { return discoveries() == round; }));
+    }
+    EXPECT_EQ(int(log.matching(QStringLiteral("Joining")).size()), joins);
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Stop Discovering"));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    fwtest::moveClock(gwClock, 3073);
+    fwtest::moveClock(uiClock, 2000);
+    EXPECT_EQ(discoveries(), 3);
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
+}
+
+// A network nobody forms, and the user declines to coordinate it: "Did not join network" on the
+// serial page; on the discovery page the list goes back to the factory default network and
+// Discover is restored.
+TEST_F(AddSensorWireless, RefusedJoins)
+{
+    prompts.answers = {QMessageBox::No, QMessageBox::No};
+    Wizard& serial = open(5, "enterSerials_radioButton");
+    ASSERT_TRUE(serial.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
+    ASSERT_TRUE(serial.drive.choose(QStringLiteral("netGroup_comboBox"), QStringLiteral("B")));
+    ASSERT_TRUE(serial.drive.choose(QStringLiteral("netFreq_comboBox"), QStringLiteral("07")));
+    ASSERT_TRUE(serial.drive.click(QStringLiteral("connect_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(serial.drive.text(QStringLiteral("status2_label")), QStringLiteral("Did not join network"));
+    EXPECT_EQ(serial.dialog->m_sensorRemote, nullptr);
+    EXPECT_TRUE(serial.drive.isEnabled(QStringLiteral("enterSerial_next_pushButton")));
+
+    Wizard& discover = open(5, "discover_radioButton");
+    ASSERT_TRUE(discover.drive.choose(QStringLiteral("network_comboBox"), QStringLiteral("B07")));
+    ASSERT_TRUE(discover.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    auto* nets = discover.drive.find<QComboBox>(QStringLiteral("network_comboBox"));
+    EXPECT_EQ(nets->currentIndex(), 0);
+    EXPECT_TRUE(nets->isEnabled());
+    EXPECT_EQ(discover.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_FALSE(discover.dialog->m_discovering);
+    EXPECT_EQ(prompts.titles(), (QStringList {QStringLiteral("Allow Wireless Coordination"),
+                                              QStringLiteral("Allow Wireless Coordination")}));
+}
+
+// The adapter pulled out while discovery repeats: the next round asks for it, and when that
+// is cancelled the page is idle again.
+TEST_F(AddSensorWireless, AdapterPulledOutBetweenRounds)
+{
+    Wizard& w = open(9, "discover_radioButton");
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    // The empty round ends; in the pause before the next the adapter goes.
+    fwtest::moveClock(gwClock, 3073);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return uiClock.activeTimers() > 0 && !w.dialog->m_discovering; }, 5000));
+    peer->hangUp();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return !GlobalGateway::Instance()->holdGateway(); }, 5000));
+    QTimer::singleShot(0, [] {
+        if (EmberDialog* ask = GlobalGateway::Instance()->prompt())
+            ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    fwtest::moveClock(uiClock, 1000);
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
+    EXPECT_FALSE(w.dialog->m_discovering);
+}
+
+// A discovery sent while the adapter is already gone but not yet dropped: red "USB Wireless
+// Adapter disconnected", the adapter dropped and the joined network forgotten.
+TEST_F(AddSensorWireless, DiscoveryOnAGoneAdapter)
+{
+    Wizard& w = open(9, "discover_radioButton");
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(nullptr, false);
+    ASSERT_TRUE(adapter);
+    EXPECT_FALSE(w.dialog->m_joinedNetwork.isEmpty());
+    peer->hangUp();
+    // Its reader notices at once; the shared adapter hears of it only through the event loop.
+    QDeadlineTimer limit(5000);
+    while (adapter->isTransportConnected() && !limit.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_FALSE(adapter->isTransportConnected());
+    w.dialog->discoverOnNetwork(false);
+    EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("USB Wireless Adapter disconnected"));
+    EXPECT_EQ(w.dialog->ui()->status_label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
+    EXPECT_FALSE(GlobalGateway::Instance()->holdGateway());
+    EXPECT_TRUE(w.dialog->m_joinedNetwork.isEmpty());
+}
+
+// The adapter pulled out between Connect and Program Now: the shared holder drops it, the
+// programming fails as against a silent device, and nothing is freed under the device object.
+TEST_F(AddSensorWireless, AdapterPulledOutBeforeProgramming)
+{
+    addSensor(kFirst, 0x3101, -55, true, 0, kFirstEui);
+    Wizard& w = open(3, "enterSerials_radioButton");
+    ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000011")));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+    peer->hangUp();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return !GlobalGateway::Instance()->holdGateway(); }, 5000));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(programStatus(), QStringLiteral("Error communicating"));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
+    EXPECT_TRUE(map.model->m_sensors.isEmpty());
+}
