@@ -12,6 +12,7 @@
 #include "downloadlogdialog.h"
 #include "fixturecharacterization.h"
 #include "kxaconfigurationdialog.h"
+#include "legenddialog.h"
 #include "lightdialog.h"
 #include "manualcontroldialog.h"
 #include "mapbackgroundimage.h"
@@ -19,6 +20,9 @@
 #include "mapgraphicsscene.h"
 #include "pingdialog.h"
 #include "mapinfodialog.h"
+#include "mbgatewaydialog.h"
+#include "meterdialog.h"
+#include "networkdialog.h"
 #include "pmu_remote.h"
 #include "preferencesdialog.h"
 #include "pushwizard.h"
@@ -210,6 +214,33 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
     QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runNetworkDialog(QWidget* parent, const QString& nwid)
+{
+    NetworkDialog dialog(nwid, RVModel::Instance(), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runMBGatewayDialog(QWidget* parent, MBGateway* gateway, bool isNew)
+{
+    if (!gateway)
+        return false;
+    MBGatewayDialog dialog(RVModel::Instance(), gateway, isNew, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runMeterDialog(QWidget* parent, Meter* meter, bool isNew)
+{
+    if (!meter)
+        return false;
+    MeterDialog dialog(RVModel::Instance(), meter, isNew, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QWidget* WidgetDialogFactory::createLegend(QWidget* parent)
+{
+    return new LegendDialog(parent);
 }
 
 void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host)

@@ -32,6 +32,10 @@ public:
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    bool runNetworkDialog(QWidget* parent, const QString& nwid) override;
+    bool runMBGatewayDialog(QWidget* parent, MBGateway* gateway, bool isNew) override;
+    bool runMeterDialog(QWidget* parent, Meter* meter, bool isNew) override;
+    QWidget* createLegend(QWidget* parent) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
     bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
