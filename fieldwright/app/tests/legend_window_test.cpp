@@ -85,6 +85,7 @@ TEST_F(LegendWindowTest, OnAnXServer)
         const QLabel* twoLines = l->findChild<QLabel*>(QLatin1String(name));
         ASSERT_TRUE(twoLines && oneLine);
         EXPECT_GE(twoLines->height(), 2 * oneLine->fontMetrics().lineSpacing()) << name;
+        EXPECT_LT(twoLines->height(), 3 * oneLine->fontMetrics().lineSpacing()) << name;
     }
     EXPECT_EQ(fwtest::saveScreenshot(l, QStringLiteral("legend-xvfb")), shot);
     action()->trigger();

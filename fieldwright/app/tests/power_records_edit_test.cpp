@@ -17,6 +17,7 @@
 #include "networkdialog.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "rvzone.h"
 #include "scriptedprompts.h"
 #include "sensorgroup.h"
 #include "widgetdialogfactory.h"
@@ -72,7 +73,11 @@ protected:
 // the autosave copy, and the network keeps no link to it.
 TEST_F(PowerRecordsEditTest, NetworkEditDeletesItsGateway)
 {
-    model->createRVNetwork(QStringLiteral("B07"));
+    QUuid zone;
+    model->createRVZone(zone);
+    model->getRVZonebyUUID(zone)->m_networkId = QStringLiteral("B07");
+    if (!model->getRVNetworkByNwid(QStringLiteral("B07")))
+        model->createRVNetwork(QStringLiteral("B07"));
     RVNetwork* n = model->getRVNetworkByNwid(QStringLiteral("B07"));
     QUuid uuid;
     model->createGateway(uuid);
@@ -89,6 +94,7 @@ TEST_F(PowerRecordsEditTest, NetworkEditDeletesItsGateway)
     w->slotEditNetwork(QStringLiteral("B07"));
     settle();
     EXPECT_EQ(model->getGatewaybyUUID(uuid), nullptr);
+    ASSERT_EQ(model->getRVNetworkByNwid(QStringLiteral("B07")), n);  // its zone keeps it
     EXPECT_TRUE(n->m_gatewayUuid.isNull());
     EXPECT_FALSE(autoSaved().contains(uuid.toString().toUtf8())) << autoSaved().toStdString();
 }

@@ -160,6 +160,14 @@ void NetworkDialog::on_buttonBox_accepted()
     if (!network)
         return;
     network->m_description = ui->networkDesc_plainTextEdit->toPlainText();
-    if (m_deletePending && !network->m_gatewayUuid.isNull())
-        m_model->deleteGateway(network->m_gatewayUuid);
+    if (!m_deletePending || network->m_gatewayUuid.isNull())
+        return;
+    const QUuid gateway = network->m_gatewayUuid;
+    m_model->deleteGateway(gateway);
+    // The map clears only the link of the network the gateway names as its
+    // own; one that still points at the deleted gateway loses it too. The
+    // deletion's listeners may have removed an empty network: look it up again.
+    network = m_model->getRVNetworkByNwid(m_nwid);
+    if (network && network->m_gatewayUuid == gateway && !m_model->getGatewaybyUUID(gateway))
+        network->m_gatewayUuid = QUuid();
 }

@@ -177,6 +177,20 @@ TEST_F(NetworkDialogTest, PendingDeleteTakesEffectOnlyOnOk)
     }
 }
 
+// A link to a gateway that names another network as its own is cleared too.
+TEST_F(NetworkDialogTest, DeleteClearsALinkTheMapDoesNot)
+{
+    Gateway* g = assignGateway();
+    g->m_networkId = QStringLiteral("B01");
+    NetworkDialog d(kNwid, &model);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    ASSERT_TRUE(drive.click(QStringLiteral("delete_pushButton")));
+    ASSERT_TRUE(pressOk(d));
+    EXPECT_TRUE(model.m_gateways.isEmpty());
+    EXPECT_TRUE(network->m_gatewayUuid.isNull());
+}
+
 // Pasting 300 characters into the empty box keeps the first 256; a stored
 // text that is too long is cut on load but kept in the map until OK.
 TEST_F(NetworkDialogTest, DescriptionKeeps256Characters)
