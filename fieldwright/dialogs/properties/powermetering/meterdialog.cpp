@@ -285,10 +285,14 @@ void MeterDialog::on_group_comboBox_currentIndexChanged(int index)
         updateOKButton();
         return;
     }
-    QString name;
-    RoomNameDialog ask(name, this);
+    QString typed;
+    RoomNameDialog ask(typed, this);
     Prompts::activateWhenShown(&ask);
-    if (ask.exec() != QDialog::Accepted) {
+    const bool accepted = ask.exec() == QDialog::Accepted;
+    // OK looks the group up by the trimmed entry text: a name with spaces
+    // around it would not be found there again.
+    const QString name = typed.trimmed();
+    if (!accepted || name.isEmpty()) {
         selectGroupEntry(0);
         updateOKButton();
         return;

@@ -296,7 +296,8 @@ TEST_F(MeterDialogTest, EditShowsTheRecordAndKeepsItUnchanged)
 
 // "Create new Group...": a listed meter group's name selects it; another
 // type's group of that name in other case is "Duplicate Name"; a free name
-// is made at once and selected; Cancel goes back to the first entry.
+// is made at once and selected, and OK puts the meter in it; Cancel goes
+// back to the first entry.
 TEST_F(MeterDialogTest, CreateNewGroup)
 {
     Meter* m = editable();
@@ -323,7 +324,13 @@ TEST_F(MeterDialogTest, CreateNewGroup)
     EXPECT_EQ(groups->currentIndex(), 0);
     EXPECT_TRUE(okEnabled(d));
 
-    createGroup(d, QStringLiteral("Roof"));
+    // Spaces around a name are not kept, so that OK finds the group again;
+    // a name of spaces only is no name.
+    createGroup(d, QStringLiteral("   "));
+    EXPECT_EQ(groups->currentIndex(), 0);
+    EXPECT_EQ(model.m_sensorGroups.size(), before);
+
+    createGroup(d, QStringLiteral(" Roof "));
     ASSERT_EQ(model.m_sensorGroups.size(), before + 1);
     SensorGroup* roof = model.m_sensorGroups.last();
     EXPECT_EQ(roof->m_name, QStringLiteral("Roof"));
