@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "addfixturegriddialog.h"
 #include "addfixturesdialoghandle.h"
+#include "assignwizard.h"
 #include "blinkdialog.h"
 #include "broadcastdialogs.h"
 #include "calibrate10vdialog.h"
@@ -11,6 +13,8 @@
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
 #include "fixturecharacterization.h"
+#include "groupdialog.h"
+#include "keypaddialog.h"
 #include "kxaconfigurationdialog.h"
 #include "legenddialog.h"
 #include "lightdialog.h"
@@ -129,6 +133,19 @@ bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
     return kept && kept->runReplaceFixture(pmu);
 }
 
+bool WidgetDialogFactory::runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice)
+{
+    AddFixtureGridDialog dialog(model, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.getNameResult(choice.name);
+    dialog.getWidthHeightResult(choice.width, choice.height);
+    dialog.getZoneUuid(choice.zone);
+    dialog.getSourceNetwork(choice.sourceNetwork);
+    choice.editSerialNumbers = dialog.getEditSerialNumbers();
+    return true;
+}
+
 void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                         MapGraphicsScene* scene)
 {
@@ -243,6 +260,23 @@ QWidget* WidgetDialogFactory::createLegend(QWidget* parent)
     return new LegendDialog(parent);
 }
 
+bool WidgetDialogFactory::runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew)
+{
+    if (!keypad)
+        return false;
+    KeypadDialog dialog(RVModel::Instance(), keypad, isNew, QPointF(0, 0), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The dialog reports map changes to its parent's slotMapChanged itself.
+bool WidgetDialogFactory::runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew)
+{
+    if (groups.isEmpty())
+        return false;
+    GroupDialog dialog(RVModel::Instance(), groups, isNew, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host)
 {
     if (!qobject_cast<PMU_Remote*>(pmu))
@@ -311,4 +345,11 @@ void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, con
     dialog.m_specificTargetPMU = specific;
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
+}
+
+void WidgetDialogFactory::runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host)
+{
+    AssignWizard wizard(model, nwids, host, parent);
+    Prompts::activateWhenShown(&wizard);
+    wizard.exec();
 }

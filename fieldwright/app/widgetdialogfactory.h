@@ -17,6 +17,7 @@ public:
     std::unique_ptr<AddFixturesHandle> createAddFixtures(QWidget* parent, RVModel* model, DialogHost& host) override;
     void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at) override;
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
+    bool runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice) override;
     void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors) override;
     void runScanActiveNetworks(QWidget* parent) override;
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
@@ -36,6 +37,8 @@ public:
     bool runMBGatewayDialog(QWidget* parent, MBGateway* gateway, bool isNew) override;
     bool runMeterDialog(QWidget* parent, Meter* meter, bool isNew) override;
     QWidget* createLegend(QWidget* parent) override;
+    bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew) override;
+    bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
     bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
@@ -45,4 +48,5 @@ public:
                        DialogHost& host) override;
     void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* specific,
                            DialogHost& host) override;
+    void runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host) override;
 };
