@@ -183,6 +183,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     if (m_addFixtures)
         m_addFixtures->setPMUSelectedReceiver([this](PMU* pmu) { m_scene->slotPMUSelectedExternally(pmu); });
 
+    m_legend = DialogFactory::instance().createLegend(this);
+    if (m_legend) {
+        m_legend->setWindowFlags((m_legend->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+        m_legend->hide();
+    }
+
     m_scene->setTool(MapGraphicsScene::MoveTool);
     m_undoStack->clear();
     m_undoStack->setActive(true);

@@ -245,6 +245,7 @@ public slots:
     void buttonActionViewTopAndBottom_triggered();
     void buttonActionViewSideBySide_triggered();
     void slotHideBackgroundChanged(bool checked);
+    void on_actionLegend_triggered();
     // Form, enabling rules, Open Recent and window commands.
     void slotContextMenuFromMap();
     void slotContextMenuFromDataView();
@@ -515,6 +516,8 @@ private:
     QPushButton* m_viewModeButtons[4] = {};
     QCheckBox* m_visibilityCheckbox = nullptr;
     QCheckBox* m_hideBackgroundCheckbox = nullptr;
+    // The map legend tool window, kept hidden until asked for; a child of the window.
+    QWidget* m_legend = nullptr;
     QMenu* m_contextMenu = nullptr;
     QMenu* m_advancedMenu = nullptr;
     QMenu* m_crosshairMenu = nullptr;

@@ -127,6 +127,16 @@ void MainWindow::slotHideBackgroundChanged(bool checked)
     }
 }
 
+void MainWindow::on_actionLegend_triggered()
+{
+    if (!m_legend)
+        return;
+    if (m_legend->isVisible())
+        m_legend->hide();
+    else
+        m_legend->show();
+}
+
 // ---- zoom and toolbar ----
 
 namespace {

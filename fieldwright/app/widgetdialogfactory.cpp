@@ -19,6 +19,7 @@
 #include "groupdialog.h"
 #include "keypaddialog.h"
 #include "kxaconfigurationdialog.h"
+#include "legenddialog.h"
 #include "lightdialog.h"
 #include "manualcontroldialog.h"
 #include "mapbackgroundimage.h"
@@ -26,6 +27,9 @@
 #include "mapgraphicsscene.h"
 #include "pingdialog.h"
 #include "mapinfodialog.h"
+#include "mbgatewaydialog.h"
+#include "meterdialog.h"
+#include "networkdialog.h"
 #include "pmu_remote.h"
 #include "preferencesdialog.h"
 #include "pushwizard.h"
@@ -238,6 +242,33 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     ZoneDialog dialog(RVModel::Instance(), zones, isNew, false, parent);
     QObject::connect(&dialog, &ZoneDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runNetworkDialog(QWidget* parent, const QString& nwid)
+{
+    NetworkDialog dialog(nwid, RVModel::Instance(), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runMBGatewayDialog(QWidget* parent, MBGateway* gateway, bool isNew)
+{
+    if (!gateway)
+        return false;
+    MBGatewayDialog dialog(RVModel::Instance(), gateway, isNew, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runMeterDialog(QWidget* parent, Meter* meter, bool isNew)
+{
+    if (!meter)
+        return false;
+    MeterDialog dialog(RVModel::Instance(), meter, isNew, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QWidget* WidgetDialogFactory::createLegend(QWidget* parent)
+{
+    return new LegendDialog(parent);
 }
 
 bool WidgetDialogFactory::runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew)

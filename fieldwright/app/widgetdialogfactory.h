@@ -36,6 +36,10 @@ public:
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    bool runNetworkDialog(QWidget* parent, const QString& nwid) override;
+    bool runMBGatewayDialog(QWidget* parent, MBGateway* gateway, bool isNew) override;
+    bool runMeterDialog(QWidget* parent, Meter* meter, bool isNew) override;
+    QWidget* createLegend(QWidget* parent) override;
     bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew) override;
     bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew) override;
     // True also when the dialog closed by "Done" after it put a sensor into the map, so

@@ -1,7 +1,8 @@
 // Draws the program's own toolbar and table pictures (fieldwright/resources/Icons)
 // as plain shapes, so that they ship without anyone else's licence.
 // Usage: draw_icons OUT_DIR [DEMO_OUT_DIR]   (writes every picture below, 48 x 48
-// pixels; the tabletop demonstration's into DEMO_OUT_DIR, fieldwright/resources/DemoIcons)
+// pixels, the legend's badges 20 x 20; the tabletop demonstration's into
+// DEMO_OUT_DIR, fieldwright/resources/DemoIcons)
 
 #include <QDir>
 #include <QGuiApplication>
@@ -455,11 +456,42 @@ const std::map<QString, std::function<void(QPainter&)>>& demoPictures()
     return all;
 }
 
-bool drawAll(const std::map<QString, std::function<void(QPainter&)>>& set, const QString& dir)
+// The legend's badge pictures, 20 x 20: a fixture as the map draws it, with
+// the badge in the colour and corner the map paints it (mapitemfixture.cpp),
+// or with the outline the map gives an unsynchronised or uncommissioned one.
+void badgedFixture(QPainter& p, const QColor& outline, double outlineWidth)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(outline, outlineWidth));
+    p.setBrush(QColor(0xbb, 0xde, 0xfb));
+    p.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 2, 2);
+}
+
+void badgeCorner(QPainter& p, const QColor& color, double x, double y)
+{
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(color);
+    p.drawRect(QRectF(x, y, 6, 6));
+}
+
+const std::map<QString, std::function<void(QPainter&)>>& badgePictures()
+{
+    static const std::map<QString, std::function<void(QPainter&)>> all = {
+        {"badge_coordination_master", [](QPainter& p) { badgedFixture(p, Qt::black, 1); badgeCorner(p, Qt::red, 2.5, 2.5); }},
+        {"badge_daylight_enabled", [](QPainter& p) { badgedFixture(p, Qt::black, 1); badgeCorner(p, Qt::yellow, 11.5, 2.5); }},
+        {"badge_verification_pending", [](QPainter& p) { badgedFixture(p, Qt::black, 1); badgeCorner(p, Qt::cyan, 11.5, 11.5); }},
+        {"badge_battery", [](QPainter& p) { badgedFixture(p, Qt::black, 1); badgeCorner(p, QColor(0, 221, 0), 2.5, 11.5); }},
+        {"badge_unsynced", [](QPainter& p) { badgedFixture(p, QColor(192, 0, 0), 2); }},
+        {"badge_kxa_sync", [](QPainter& p) { badgedFixture(p, Qt::magenta, 2); }},
+    };
+    return all;
+}
+
+bool drawAll(const std::map<QString, std::function<void(QPainter&)>>& set, const QString& dir, int size = 48)
 {
     QDir().mkpath(dir);
     for (const auto& [name, draw] : set) {
-        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -486,6 +518,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!drawAll(pictures(), QString::fromLocal8Bit(argv[1])))
+        return 1;
+    if (!drawAll(badgePictures(), QString::fromLocal8Bit(argv[1]), 20))
         return 1;
     if (argc == 3 && !drawAll(demoPictures(), QString::fromLocal8Bit(argv[2])))
         return 1;

@@ -61,6 +61,7 @@ std::unique_ptr<AddFixturesHandle> DialogFactory::createAddFixtures(QWidget*, RV
     return nullptr;
 }
 void DialogFactory::showAddFixtures(QWidget*, DialogHost&, const QPointF&) {}
+QWidget* DialogFactory::createLegend(QWidget*) { return nullptr; }
 bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
 {
     return false;

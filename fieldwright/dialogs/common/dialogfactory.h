@@ -116,6 +116,9 @@ public:
     // Shows the wizard kept for host at the point; nothing when it keeps none.
     // parent: the window the modeless wizard belongs to.
     virtual void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at);
+    // The map legend window a main window keeps while it lives (parent: that
+    // window, which owns it and shows or hides it); null until it exists.
+    virtual QWidget* createLegend(QWidget* parent);
     // Replaces pmu through a modal wizard over the map of host's kept wizard;
     // true when the new fixture took the old one's place.
     virtual bool runReplaceFixture(DialogHost& host, PMU* pmu);

@@ -34,6 +34,7 @@ TEST(DialogFactory, WithoutAnInstalledFactoryEveryDialogAnswersClosed)
     EXPECT_FALSE(f.runAddVntKeypad(nullptr, host));
     f.showAddFixtures(nullptr, host, QPointF(4, 4));
     EXPECT_EQ(f.createAddFixtures(nullptr, nullptr, host), nullptr);
+    EXPECT_EQ(f.createLegend(nullptr), nullptr);
     EXPECT_FALSE(f.runReplaceFixture(host, nullptr));
     f.runKXAConfiguration(nullptr, {QUuid::createUuid()}, host);
     f.runCompareMap(nullptr, QStringLiteral("/maps/other.map"), nullptr, host, nullptr);
