@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "addfixturesdialoghandle.h"
+#include "addvntkeypaddialog.h"
 #include "blinkdialog.h"
 #include "broadcastdialogs.h"
 #include "calibrate10vdialog.h"
@@ -123,6 +124,13 @@ bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
 {
     AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
     return kept && kept->runReplaceFixture(pmu);
+}
+
+bool WidgetDialogFactory::runAddVntKeypad(QWidget* parent, DialogHost& host)
+{
+    AddVntKeypadDialog dialog(RVModel::Instance(), host, parent);
+    QObject::connect(&dialog, &AddVntKeypadDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,

@@ -79,6 +79,9 @@ public:
     // Short-address lookups by broadcast.
     KXResult issueARPCommand(quint64 sn, quint16& address, quint8 radius);
     KXResult issueSleepyARPCommand(quint64 sn, quint16& address, quint8 radius);
+    // The EUI-64 that a lookup answer gave for this serial number; 0 when the
+    // last one that carried an EUI-64 was for another device.
+    quint64 lookupEui64For(quint64 sn);
 
     // One-shot: the next device command, lookup or version query forces route discovery.
     void setForceRouteDiscovery(bool on) { m_forceRouteDiscovery = on; }
@@ -143,6 +146,7 @@ public:
     quint64 m_targetShortAddress = 0;
     quint64 m_lookupSN = 0;
     quint64 m_lookupEui64 = 0;
+    quint64 m_lookupEui64SN = 0;  // whose EUI-64 m_lookupEui64 is
     quint16 m_lookupResult = 0;
     quint8 m_messageTag = 0;
     std::atomic<bool> m_forceRouteDiscovery {false};

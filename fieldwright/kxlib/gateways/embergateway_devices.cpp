@@ -125,6 +125,12 @@ KXResult EmberGateway::issueSleepyARPCommand(quint64 sn, quint16& address, quint
     return lookup(true, sn, address, radius);
 }
 
+quint64 EmberGateway::lookupEui64For(quint64 sn)
+{
+    QMutexLocker locker(&m_queueLock);
+    return m_lookupEui64SN == sn ? m_lookupEui64 : 0;
+}
+
 KXResult EmberGateway::resolveAddress(quint64 sn, bool isEmber, bool probeByRecord, PMU* pmu, quint16& address,
                                       bool& fromCache)
 {

@@ -374,6 +374,7 @@ void EmberGateway::readLookupAnswer(const QString& text)
     if (sn == m_lookupSN) {
         m_lookupResult = quint16(a);
         m_lookupEui64 = eui;
+        m_lookupEui64SN = sn;
         m_awaitingLookup = false;
     }
 }

@@ -483,7 +483,8 @@ bool EzspCoprocessor::queueDiscoveryAnswer(quint32 serialNumber, qint8 rssi)
     const RadioNode* n = nodeBySerial(serialNumber);
     if (!n)
         return false;
-    const QByteArray text = (QStringLiteral("D: ") + hex8(serialNumber)).toLatin1();
+    // A device of a kind answers as it does a discovery by kind.
+    const QByteArray text = (QLatin1String(n->kindMask ? "F: " : "D: ") + hex8(serialNumber)).toLatin1();
     queueCallback(kIncomingMessageHandler, incoming(n->replyFrom ? n->replyFrom : n->shortAddress, rssi, n->lqi, text, false));
     return true;
 }

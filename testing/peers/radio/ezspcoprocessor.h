@@ -61,7 +61,8 @@ public:
     // Changes a node in place (under the peer's lock); false when the serial number is unknown.
     bool editNode(quint32 serialNumber, const std::function<void(RadioNode&)>& edit);
     std::shared_ptr<FixtureUnit> unitOf(quint32 serialNumber) const;
-    // An unasked discovery answer ("D: <serial>") of the fixture, heard at rssi: a
+    // An unasked discovery answer ("D: <serial>"; "F: <serial>" from a node with a
+    // kindMask) of the node, heard at rssi: a
     // repeated or late answer. Queued as a callback (see takeUnsolicited); false when
     // the serial number is unknown.
     bool queueDiscoveryAnswer(quint32 serialNumber, qint8 rssi);
