@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -467,4 +468,38 @@ TEST_F(KeypadRoadTest, ProgramNowAddsOnlyWhatTheKeypadTook)
     EXPECT_EQ(QProcess::execute(QStringLiteral("diff"), {stable(before), stable(after)}), 0);
     EXPECT_EQ(xpath(after, QStringLiteral("string(//LevKeypad/@eui64)")),
               QStringLiteral("%1").arg(kEuiA, 16, 16, QLatin1Char('0')).toUpper());
+}
+
+// Discovery asks for keypads only and repeats while none answers, without a new join.
+TEST_F(KeypadRoadTest, RoundsRepeatUntilAKeypadAnswers)
+{
+    AddVntKeypadDialog& d = open(false);
+    const auto rounds = [this] {
+        int n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += m.broadcast && m.payload.startsWith('F');
+        return n;
+    };
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_EQ(rounds(), 1);
+    EXPECT_EQ(joins(), 1);
+    fwtest::moveClock(gwClock, 5000);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.isDiscovering(); }, 5000));
+    fwtest::moveClock(uiClock, 1000);
+    EXPECT_EQ(rounds(), 2);
+    EXPECT_EQ(joins(), 1);
+    EXPECT_TRUE(d.isDiscovering());
+
+    // Stopped: the page is idle and a late answer is not taken.
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
+    EXPECT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_TRUE(drive->isEnabled(QStringLiteral("network_comboBox")));
+    keypad(kA, 0x1111, -50, QStringLiteral("00000013"));
+    ASSERT_TRUE(peer->core().queueDiscoveryAnswer(kA, -45));
+    peer->flushCallbacks();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !log.matching(QStringLiteral("DISCOVER REPLY sn: 7A000011")).isEmpty(); },
+                                  5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.ui()->tableWidget->rowCount(), 0);
 }
