@@ -334,8 +334,12 @@ void AddVntKeypadDialog::report(QLabel* label, const QString& text, bool error)
 
 void AddVntKeypadDialog::setSignalStrengthIconForItem(QTableWidgetItem* item, int rssi)
 {
-    const int bars = rssi > -57 ? 5 : rssi > -63 ? 4 : rssi > -69 ? 3 : rssi > -75 ? 2 : 1;
-    item->setData(Qt::DecorationRole, QIcon(QStringLiteral(":/Icons/signal%1.png").arg(bars)));
+    static const char* const bars[] = {
+        ":/Icons/signal1.png", ":/Icons/signal2.png", ":/Icons/signal3.png",
+        ":/Icons/signal4.png", ":/Icons/signal5.png",
+    };
+    const int index = rssi > -57 ? 4 : rssi > -63 ? 3 : rssi > -69 ? 2 : rssi > -75 ? 1 : 0;
+    item->setData(Qt::DecorationRole, QIcon(QString::fromLatin1(bars[index])));
 }
 
 // ---- ways out

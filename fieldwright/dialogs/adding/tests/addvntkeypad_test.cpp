@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -502,4 +504,21 @@ TEST_F(KeypadRoadTest, RoundsRepeatUntilAKeypadAnswers)
                                   5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(d.ui()->tableWidget->rowCount(), 0);
+}
+
+// The signal icon's steps.
+TEST(AddVntKeypadSignalIcon, StepsAtTheThresholds)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, ":/Icons/signal5.png"},   {-56, ":/Icons/signal5.png"}, {-57, ":/Icons/signal4.png"},
+        {-63, ":/Icons/signal3.png"}, {-69, ":/Icons/signal2.png"}, {-74, ":/Icons/signal2.png"},
+        {-75, ":/Icons/signal1.png"}, {-90, ":/Icons/signal1.png"},
+    };
+    for (const auto& [rssi, path] : cases) {
+        QTableWidgetItem item;
+        AddVntKeypadDialog::setSignalStrengthIconForItem(&item, rssi);
+        const QImage shown = item.data(Qt::DecorationRole).value<QIcon>().pixmap(38, 21).toImage();
+        EXPECT_FALSE(shown.isNull()) << rssi;
+        EXPECT_EQ(shown, QIcon(QString::fromLatin1(path)).pixmap(38, 21).toImage()) << rssi;
+    }
 }
