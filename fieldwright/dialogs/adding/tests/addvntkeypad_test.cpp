@@ -522,3 +522,24 @@ TEST(AddVntKeypadSignalIcon, StepsAtTheThresholds)
         EXPECT_EQ(shown, QIcon(QString::fromLatin1(path)).pixmap(38, 21).toImage()) << rssi;
     }
 }
+
+// A zone gone meanwhile: the warning, nothing added, and the map's keypad of
+// the same serial number is still there.
+TEST_F(KeypadRoadTest, ZoneGoneRefusesTheRecordAndKeepsTheMapKeypad)
+{
+    auto* inMap = new LevKeypad;
+    inMap->m_EEsn = kA;
+    inMap->m_mapName = QStringLiteral("Old pad");
+    ASSERT_TRUE(model->addLevKeypad(inMap));
+    AddVntKeypadDialog& d = open(true);
+    ASSERT_TRUE(drive->type(QStringLiteral("serialNumber_lineEdit"), sn8(kA)));
+    ASSERT_TRUE(drive->click(QStringLiteral("enterSerial_next_pushButton")));
+    ASSERT_TRUE(model->deleteRVZone(zone));
+    ASSERT_TRUE(drive->click(QStringLiteral("program_later_pushButton")));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("ERROR"));
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Zone \"Lobby [Network B03]\" no longer exists"));
+    ASSERT_EQ(model->m_levKeypads.size(), 1);
+    EXPECT_EQ(model->m_levKeypads[0]->m_mapName, QStringLiteral("Old pad"));
+    EXPECT_FALSE(d.isVisible());
+}
