@@ -126,9 +126,10 @@ bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
     return kept && kept->runReplaceFixture(pmu);
 }
 
-bool WidgetDialogFactory::runAddVntKeypad(QWidget* parent, DialogHost& host)
+bool WidgetDialogFactory::runAddVntKeypad(QWidget*, DialogHost& host)
 {
-    AddVntKeypadDialog dialog(RVModel::Instance(), host, parent);
+    // A window of its own, modal over the application.
+    AddVntKeypadDialog dialog(RVModel::Instance(), host, nullptr);
     QObject::connect(&dialog, &AddVntKeypadDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     return dialog.exec() == QDialog::Accepted;
 }
