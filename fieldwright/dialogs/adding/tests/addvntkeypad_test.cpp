@@ -345,9 +345,13 @@ TEST_F(KeypadRoadTest, NamePageWithoutAConnectOffersOnlyProgramLater)
     EXPECT_FALSE(drive->isEnabled(QStringLiteral("program_pushButton")));
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("program_later_pushButton")));
     drive->screenshot(QStringLiteral("addvntkeypad_name"));
+    ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QString(40, QLatin1Char('n'))));
+    ASSERT_TRUE(drive->type(QStringLiteral("description_lineEdit"), QString(300, QLatin1Char('d'))));
     ASSERT_TRUE(drive->click(QStringLiteral("program_later_pushButton")));
     LevKeypad* added = model->getLevKeypadBySN(0x07A00003);
     ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->m_mapName, QString(32, QLatin1Char('n')));
+    EXPECT_EQ(added->m_description, QString(255, QLatin1Char('d')));
     EXPECT_EQ(added->m_EEeui64, 0u);
     EXPECT_EQ(added->m_networkId, QStringLiteral("B03"));
 }
@@ -465,6 +469,7 @@ TEST_F(KeypadRoadTest, ProgramNowAddsOnlyWhatTheKeypadTook)
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("sharedProgram_addAnother_pushButton")));
     EXPECT_EQ(host.crosshair, QPointF(18, 16));
+    EXPECT_EQ(changed.count(), 1);  // the map did not change
     drive->screenshot(QStringLiteral("addvntkeypad_program_failed"));
     const QString after = save();
     EXPECT_EQ(QProcess::execute(QStringLiteral("diff"), {stable(before), stable(after)}), 0);
