@@ -304,6 +304,12 @@ public slots:
     void on_actionAddCCSPowerMeter_triggered();
     void on_actionAddBluetoothRetrofit_triggered();
     void on_actionAddUnderdeskSensor_triggered();
+    // ---- the fixture grid (mainwindow_grid.cpp) ----
+    void on_actionAddFixtureGrid_triggered();
+    // ---- map-wide actions: magic sync, encryption, generator mode (mainwindow_mapwide.cpp) ----
+    void on_actionMagicSync_triggered();
+    void on_actionAESEncryption_triggered();
+    void on_actionGeneratorMode_triggered();
     // ---- placing, selection between map and tables, edit dialogs (mainwindow_selection.cpp) ----
     void on_actionMoveTargetHere_triggered();
     void on_actionSpecifyXY_triggered();
@@ -459,6 +465,9 @@ private:
     void setUpUpdates();
     void fieldwrightUpdateReady(UpdateItem& item);
     void dataFileUpdateReady(UpdateItem& item, int channel);
+    // The serial-number dialog of a grid's cells (row-major, width across);
+    // false when it was cancelled.
+    bool editGridSerialNumbers(const QList<PMU*>& cells, int width, int height);
     // Import runs: bulk start and the end steps every run ends with.
     void beginImportRun();
     void endImportRun();

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "addfixturegriddialog.h"
 #include "addfixturesdialoghandle.h"
 #include "addvntkeypaddialog.h"
+#include "assignwizard.h"
 #include "blinkdialog.h"
 #include "broadcastdialogs.h"
 #include "calibrate10vdialog.h"
@@ -12,6 +14,8 @@
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
 #include "fixturecharacterization.h"
+#include "groupdialog.h"
+#include "keypaddialog.h"
 #include "kxaconfigurationdialog.h"
 #include "lightdialog.h"
 #include "manualcontroldialog.h"
@@ -134,6 +138,19 @@ bool WidgetDialogFactory::runAddVntKeypad(QWidget*, DialogHost& host)
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool WidgetDialogFactory::runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice)
+{
+    AddFixtureGridDialog dialog(model, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.getNameResult(choice.name);
+    dialog.getWidthHeightResult(choice.width, choice.height);
+    dialog.getZoneUuid(choice.zone);
+    dialog.getSourceNetwork(choice.sourceNetwork);
+    choice.editSerialNumbers = dialog.getEditSerialNumbers();
+    return true;
+}
+
 void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                                         MapGraphicsScene* scene)
 {
@@ -221,6 +238,23 @@ bool WidgetDialogFactory::runZoneDialog(QWidget* parent, const QList<RVZone*>& z
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool WidgetDialogFactory::runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew)
+{
+    if (!keypad)
+        return false;
+    KeypadDialog dialog(RVModel::Instance(), keypad, isNew, QPointF(0, 0), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The dialog reports map changes to its parent's slotMapChanged itself.
+bool WidgetDialogFactory::runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew)
+{
+    if (groups.isEmpty())
+        return false;
+    GroupDialog dialog(RVModel::Instance(), groups, isNew, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host)
 {
     if (!qobject_cast<PMU_Remote*>(pmu))
@@ -289,4 +323,11 @@ void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, con
     dialog.m_specificTargetPMU = specific;
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
+}
+
+void WidgetDialogFactory::runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host)
+{
+    AssignWizard wizard(model, nwids, host, parent);
+    Prompts::activateWhenShown(&wizard);
+    wizard.exec();
 }

@@ -18,6 +18,7 @@ public:
     void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at) override;
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
     bool runAddVntKeypad(QWidget* parent, DialogHost& host) override;
+    bool runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice) override;
     void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors) override;
     void runScanActiveNetworks(QWidget* parent) override;
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
@@ -33,6 +34,8 @@ public:
                               WorldScale& worldScale, bool& worldScaleChanged) override;
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
+    bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew) override;
+    bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
     bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
@@ -42,4 +45,5 @@ public:
                        DialogHost& host) override;
     void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* specific,
                            DialogHost& host) override;
+    void runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host) override;
 };

@@ -14,11 +14,17 @@ AddPMUCommand::AddPMUCommand(RVModel* m, PMU* p, const QUuid& z, const QString& 
         watch(p->mapItem());
 }
 
+AddPMUCommand::~AddPMUCommand()
+{
+    if (pmu && !added)
+        delete pmu.data();
+}
+
 void AddPMUCommand::redo()
 {
     if (isDead() || !model || !pmu)
         return;
-    model->addPMU(pmu, zone, true);
+    added = model->addPMU(pmu, zone, true);
 }
 
 void AddPMUCommand::undo()
@@ -27,6 +33,7 @@ void AddPMUCommand::undo()
         return;
     const bool was = model->m_bulkUpdate;
     model->m_bulkUpdate = true;
-    model->removePMU(pmu->m_uuid);
+    if (model->removePMU(pmu->m_uuid))
+        added = false;
     model->m_bulkUpdate = was;
 }

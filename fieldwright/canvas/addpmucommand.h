@@ -1,5 +1,6 @@
 #pragma once
-// Puts a fixture into the map under a zone; undo takes it out again.
+// Puts a fixture into the map under a zone; undo takes it out again. While
+// undone the fixture belongs to the command, which frees it when dropped.
 
 #include <QPointer>
 #include <QUuid>
@@ -13,6 +14,7 @@ class AddPMUCommand : public MapUndoCommand
 {
 public:
     AddPMUCommand(RVModel* model, PMU* pmu, const QUuid& zone, const QString& text, QUndoCommand* parent = nullptr);
+    ~AddPMUCommand() override;
 
     void undo() override;
     void redo() override;
@@ -21,4 +23,6 @@ private:
     RVModel* model;
     QPointer<PMU> pmu;
     QUuid zone;
+    // The map holds the fixture (the last redo added it).
+    bool added = false;
 };

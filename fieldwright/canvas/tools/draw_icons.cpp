@@ -226,6 +226,26 @@ const std::map<QString, Draw>& pictures()
              p.drawArc(QRectF(22, 2, 24, 24), 35 * 16, 110 * 16);
          }},
         {"KX", kxMark},
+        // The gateway assignment wizard's logos: an AT-command gateway (portal5) and a
+        // Portal gateway (portal6), each a module box with its aerial.
+        {"portal5", [](QPainter& p) {
+             p.setPen(pen(kInk, 2.5)); p.setBrush(kGrey.lighter(130));
+             p.drawRoundedRect(QRectF(6, 20, 36, 22), 4, 4);
+             p.drawLine(QPointF(12, 20), QPointF(12, 6));
+             p.setPen(Qt::NoPen); p.setBrush(kAmber);
+             p.drawEllipse(QPointF(14, 31), 3, 3);
+             p.setBrush(kGreen); p.drawEllipse(QPointF(24, 31), 3, 3);
+             p.setBrush(kInk); p.drawRect(QRectF(31, 27, 7, 8));
+         }},
+        {"portal6", [](QPainter& p) {
+             p.setPen(pen(kInk, 2.5)); p.setBrush(kBlue.lighter(150));
+             p.drawRoundedRect(QRectF(6, 20, 36, 22), 4, 4);
+             p.drawLine(QPointF(36, 20), QPointF(36, 8));
+             p.setBrush(Qt::NoBrush); p.setPen(pen(kBlue, 2.5));
+             p.drawArc(QRectF(29, 1, 14, 14), 20 * 16, 140 * 16);
+             p.setPen(Qt::NoPen); p.setBrush(kGreen);
+             p.drawEllipse(QPointF(14, 31), 3, 3); p.drawEllipse(QPointF(23, 31), 3, 3);
+         }},
         {"Legend", [](QPainter& p) {
              const QColor c[] = {kBlue, kRed, kAmber};
              for (int i = 0; i < 3; ++i) {

@@ -65,6 +65,18 @@ bool DialogFactory::runReplaceFixture(DialogHost&, PMU*)
 {
     return false;
 }
+bool DialogFactory::runAddFixtureGrid(QWidget*, RVModel*, FixtureGridChoice&)
+{
+    return false;
+}
+bool DialogFactory::runEncryption(DialogHost&, RVModel*, bool&)
+{
+    return false;
+}
+bool DialogFactory::runGeneratorMode(DialogHost&, RVModel*, quint32&, quint32&)
+{
+    return false;
+}
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runRuvela(QWidget*, RVModel*, const QString&) {}

@@ -41,6 +41,21 @@ struct SelectManyChoice
     bool deselect = false;
 };
 
+// What the fixture grid dialog was left with when accepted.
+struct FixtureGridChoice
+{
+    // The name prefix, trimmed.
+    QString name;
+    // Fixtures across and down; 0 for a field that is not a number.
+    int width = 0;
+    int height = 0;
+    // The chosen zone; null when the map has none.
+    QUuid zone;
+    // The network the fixtures are on now.
+    QString sourceNetwork;
+    bool editSerialNumbers = false;
+};
+
 class DialogFactory
 {
 public:
@@ -104,6 +119,9 @@ public:
     // Replaces pmu through a modal wizard over the map of host's kept wizard;
     // true when the new fixture took the old one's place.
     virtual bool runReplaceFixture(DialogHost& host, PMU* pmu);
+    // "Add Fixture Grid" over the map's zones, modally; true when accepted,
+    // with the choice filled in.
+    virtual bool runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice);
 
     // "Compare Map Files" for the map file at path against the open map,
     // modally; applied rows reach the host's slotMapChanged, background
@@ -172,6 +190,14 @@ public:
     virtual void runDaylightBulkCal(RVModel* model, const QList<QUuid>& uuids, MapGraphicsScene* scene,
                                     double radius, DialogHost& host);
     virtual void runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host);
+
+    // Map-wide settings of the host's map, modally; true when accepted. The
+    // encryption dialog starts at enabled and leaves its choice there; the
+    // generator mode dialog starts at level (percent) and minutes and leaves
+    // the accepted values there. Until the dialogs exist they answer not
+    // accepted.
+    virtual bool runEncryption(DialogHost& host, RVModel* model, bool& enabled);
+    virtual bool runGeneratorMode(DialogHost& host, RVModel* model, quint32& level, quint32& minutes);
 
     // The installed factory; until one is, every dialog answers closed or
     // not accepted.

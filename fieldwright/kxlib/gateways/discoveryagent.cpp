@@ -58,7 +58,7 @@ QList<EthernetInterface> systemInterfaces()
     QList<EthernetInterface> out;
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
         for (const QNetworkAddressEntry& e : i.addressEntries())
-            out.append({i.humanReadableName(), i.name(), i.hardwareAddress(), e.ip(), e.broadcast()});
+            out.append({i.humanReadableName(), i.name(), i.hardwareAddress(), e.ip(), e.broadcast(), e.netmask()});
     }
     return out;
 }
@@ -89,6 +89,11 @@ void detectSerialType(unsigned vendorId, unsigned productId, SerialPortInterface
 void DiscoveryAgent::setInterfaceLister(InterfaceLister lister)
 {
     interfaceLister() = std::move(lister);
+}
+
+QList<EthernetInterface> DiscoveryAgent::interfaceEntries()
+{
+    return interfaceLister() ? interfaceLister()() : systemInterfaces();
 }
 
 void DiscoveryAgent::setPortLister(PortLister lister)
@@ -144,7 +149,7 @@ void DiscoveryAgent::clearLists()
 
 void DiscoveryAgent::buildEthernetInterfaceList()
 {
-    const QList<EthernetInterface> entries = interfaceLister() ? interfaceLister()() : systemInterfaces();
+    const QList<EthernetInterface> entries = interfaceEntries();
     for (const EthernetInterface& e : entries) {
         if (e.broadcast.isNull() || e.ip == QHostAddress(QHostAddress::LocalHost)) {
             KXDebug(100, Q_FUNC_INFO) << "rejected" << e.ip.toString() << e.broadcast.toString();

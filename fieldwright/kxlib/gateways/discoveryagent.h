@@ -23,6 +23,7 @@ struct EthernetInterface
     QString hardwareAddress;
     QHostAddress ip;
     QHostAddress broadcast;
+    QHostAddress netmask {};  // last and defaulted: listings without one stay valid
 };
 
 struct SerialPortInterface
@@ -85,6 +86,8 @@ public:
 
     // Where the machine's interfaces and serial ports come from; null restores the system's.
     static void setInterfaceLister(InterfaceLister lister);
+    // Every address entry of every interface, in the system's order, from the lister set.
+    static QList<EthernetInterface> interfaceEntries();
     static void setPortLister(PortLister lister);
     static void setUsbGatewaySetup(UsbGatewaySetup setup);
     // How discovered modules become gateways; null restores the maker that asks the module its

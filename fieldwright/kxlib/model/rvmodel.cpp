@@ -1229,6 +1229,18 @@ bool RVModel::removeGateway(QUuid uuid)
     return true;
 }
 
+bool RVModel::putBackGateway(Gateway* gateway, qsizetype index)
+{
+    if (!gateway || getGatewayBySN(gateway->m_sn) || getGatewaybyUUID(gateway->m_uuid))
+        return false;
+    {
+        TableReset r(m_gatewayContainerModel);
+        m_gateways.insert(qBound<qsizetype>(0, index, m_gateways.size()), gateway);
+    }
+    emit signalGatewayAdded(gateway->m_uuid);
+    return true;
+}
+
 bool RVModel::deletePMU(QUuid uuid)
 {
     PMU* pmu = getPMUbyUUID(uuid);

@@ -182,6 +182,9 @@ public:
     // then), as removePMU does for fixtures; false when it is not here.
     bool removeSensor(QUuid uuid);
     bool removeGateway(QUuid uuid);
+    // Puts a gateway that removeGateway took out back at index (clamped to the list), with
+    // its uuid; false when the map holds a gateway of its serial number or uuid.
+    bool putBackGateway(Gateway* gateway, qsizetype index);
     bool deletePMU(QUuid uuid);
     void deleteAllPMUsForZone(RVZone* zone);
     bool deleteRVZone(QUuid uuid);

@@ -329,3 +329,27 @@ TEST_F(Discovery, UsbFixtureIsReconnectedAfterFiveSecondsOnTheClock)
 }
 
 }  // namespace
+
+// One listing for the agent and the keypad configuration: the lister's entries as given,
+// else the system's, IPv4 entries with their netmask.
+TEST(DiscoveryInterfaces, OneListingWithNetmasks)
+{
+    EthernetInterface e;
+    e.humanReadableName = QStringLiteral("Ethernet");
+    e.ip = QHostAddress(QStringLiteral("192.0.2.10"));
+    e.netmask = QHostAddress(QStringLiteral("255.255.255.0"));
+    e.broadcast = QHostAddress(QStringLiteral("192.0.2.255"));
+    DiscoveryAgent::setInterfaceLister([e] { return QList<EthernetInterface> {e}; });
+    const QList<EthernetInterface> given = DiscoveryAgent::interfaceEntries();
+    ASSERT_EQ(given.size(), 1);
+    EXPECT_EQ(given[0].netmask, QHostAddress(QStringLiteral("255.255.255.0")));
+    DiscoveryAgent::setInterfaceLister({});
+
+    bool loopback = false;
+    for (const EthernetInterface& s : DiscoveryAgent::interfaceEntries())
+        if (s.ip == QHostAddress(QHostAddress::LocalHost)) {
+            loopback = true;
+            EXPECT_EQ(s.netmask, QHostAddress(QStringLiteral("255.0.0.0")));
+        }
+    EXPECT_TRUE(loopback);
+}

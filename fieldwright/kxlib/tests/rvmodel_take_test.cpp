@@ -73,3 +73,33 @@ TEST(RVModelTake, TakenRecordsSurviveTheirFirstModelAndDieOnceWithTheSecond)
     flushDeferredDeletes();
     EXPECT_EQ(destroyed, 3);
 }
+
+// A gateway taken out goes back at its place with its uuid; not while one of its serial is in.
+TEST(RVModelTake, GatewayPutBackKeepsItsPlaceAndUuid)
+{
+    RVModel model;
+    QList<Gateway*> gateways;
+    for (quint64 sn : {0x11, 0x22, 0x33}) {
+        auto* g = new Gateway_Ether(QStringLiteral("0.0.0.0"));
+        g->m_sn = sn;
+        ASSERT_TRUE(model.addGateway(g));
+        gateways << g;
+    }
+    Gateway* middle = gateways.at(1);
+    const QUuid uuid = middle->m_uuid;
+    ASSERT_TRUE(model.removeGateway(uuid));
+
+    auto* twin = new Gateway_Ether(QStringLiteral("0.0.0.0"));
+    twin->m_sn = 0x22;
+    ASSERT_TRUE(model.addGateway(twin));
+    EXPECT_FALSE(model.putBackGateway(middle, 1));
+    ASSERT_TRUE(model.deleteGateway(twin->m_uuid));
+
+    QSignalSpy added(&model, &RVModel::signalGatewayAdded);
+    ASSERT_TRUE(model.putBackGateway(middle, 1));
+    EXPECT_EQ(model.m_gateways, gateways);
+    EXPECT_EQ(middle->m_uuid, uuid);
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_EQ(added.first().first().toUuid(), uuid);
+    EXPECT_FALSE(model.putBackGateway(middle, 0));  // already in
+}

@@ -93,6 +93,7 @@ quint32 EtherModulePeer::value(quint32 key) const { LOCKED; return m_values.valu
 void EtherModulePeer::setUdpSilent(bool on) { LOCKED; m_udpSilent = on; }
 void EtherModulePeer::ignoreWirelessResets(int count) { LOCKED; m_ignoreResets = count; }
 void EtherModulePeer::replaceNextReply(const QByteArray& datagram) { LOCKED; m_replacement = datagram; }
+void EtherModulePeer::leaveUnanswered(quint16 command, int count) { LOCKED; m_unanswered[command] = count; }
 QList<QByteArray> EtherModulePeer::udpRequests() const { LOCKED; return m_udpRequests; }
 int EtherModulePeer::wirelessResets() const { LOCKED; return m_wirelessResets; }
 int EtherModulePeer::hardResets() const { LOCKED; return m_hardResets; }
@@ -244,6 +245,11 @@ void EtherModulePeer::onDatagram(const QByteArray& d, const void* from, unsigned
         if (!m_udpSilent && d.size() >= 12 && qFromLittleEndian<quint32>(d.constData()) == s_magic) {
             const quint16 command = qFromLittleEndian<quint16>(d.constData() + 4);
             const quint32 sequence = qFromLittleEndian<quint32>(d.constData() + 8);
+            if (m_unanswered.value(command) > 0) {
+                --m_unanswered[command];
+                m_changed.notify_all();
+                return;
+            }
             const auto word = [&](int at) { return d.size() >= at + 4 ? qFromLittleEndian<quint32>(d.constData() + at) : 0u; };
             switch (command) {
             case 0x0000:  // discovery

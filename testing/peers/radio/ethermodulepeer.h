@@ -44,6 +44,8 @@ public:
     void setUdpSilent(bool on);                 // no datagram is answered
     void ignoreWirelessResets(int count);       // the next resets get no acknowledgement
     void replaceNextReply(const QByteArray& datagram);  // the next answer is this datagram
+    // The next count requests of that command are kept but neither handled nor answered.
+    void leaveUnanswered(quint16 command, int count);
     QList<QByteArray> udpRequests() const;
     int wirelessResets() const;
     int hardResets() const;
@@ -78,6 +80,7 @@ private:
     bool m_udpSilent = false;
     int m_ignoreResets = 0;
     QByteArray m_replacement;
+    QMap<quint16, int> m_unanswered;
     QList<QByteArray> m_udpRequests;
     int m_wirelessResets = 0;
     int m_hardResets = 0;

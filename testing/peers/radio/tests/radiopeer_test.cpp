@@ -2,6 +2,14 @@
 
 #include "ashwire.h"
 #include "ezspcoprocessor.h"
+#include "ethermodulepeer.h"
+
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace fwpeer;
 
@@ -43,3 +51,38 @@ TEST(EzspCoprocessor, AnswersInTheRequestsHeaderForm)
 }
 
 }  // namespace
+
+// Requests of a command left unanswered: kept, not handled, and the count runs down.
+TEST(EtherModulePeer, LeavesTheNextRequestsOfACommandUnanswered)
+{
+    fwpeer::EtherModulePeer peer;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(peer.udpPort());
+    timeval wait {5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const auto setName = [&](quint32 sequence, const char* name) {
+        QByteArray d(76, '\0');
+        qToLittleEndian<quint32>(0x6F787950, d.data());
+        qToLittleEndian<quint16>(0x1003, d.data() + 4);
+        qToLittleEndian<quint16>(64, d.data() + 6);
+        qToLittleEndian<quint32>(sequence, d.data() + 8);
+        d.replace(12, int(qstrlen(name)), name);
+        ::sendto(fd, d.constData(), size_t(d.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    };
+    peer.leaveUnanswered(0x1003, 1);
+    setName(1, "First");
+    ASSERT_TRUE(peer.waitForUdpRequests(1, 5000));
+    setName(2, "Second");
+    char reply[64];
+    const ssize_t got = ::recv(fd, reply, sizeof reply, 0);
+    ::close(fd);
+    ASSERT_EQ(got, 16);
+    EXPECT_EQ(qFromLittleEndian<quint16>(reply + 4), 0x0001);
+    EXPECT_EQ(qFromLittleEndian<quint32>(reply + 8), 2u);  // the answer is the second request's
+    EXPECT_EQ(peer.udpRequests().size(), 2);
+    EXPECT_EQ(peer.name(), QStringLiteral("Second"));
+}

@@ -1,0 +1,57 @@
+#include "takengateway.h"
+
+#include "gateway.h"
+#include "kxdebug.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+
+TakenGateway::~TakenGateway()
+{
+    putBack();
+}
+
+bool TakenGateway::take(RVModel* model, Gateway* gateway)
+{
+    if (!model || !gateway)
+        return false;
+    const qsizetype index = model->m_gateways.indexOf(gateway);
+    QList<RVNetwork*> linked;
+    for (RVNetwork* n : std::as_const(model->m_networks))
+        if (n->m_gatewayUuid == gateway->m_uuid)
+            linked << n;
+    if (index < 0 || !model->removeGateway(gateway->m_uuid))
+        return false;
+    m_model = model;
+    m_gateway = gateway;
+    m_index = index;
+    m_linked = linked;
+    return true;
+}
+
+void TakenGateway::putBack()
+{
+    if (!m_gateway)
+        return;
+    if (m_model->putBackGateway(m_gateway, m_index)) {
+        for (RVNetwork* n : std::as_const(m_linked))
+            if (m_model->m_networks.contains(n))
+                n->m_gatewayUuid = m_gateway->m_uuid;
+    } else {
+        KXDebug(1, Q_FUNC_INFO) << "Bug: could not put back gateway" << m_gateway->getSNStr();
+        delete m_gateway;
+    }
+    m_gateway = nullptr;
+    m_linked.clear();
+}
+
+void TakenGateway::drop()
+{
+    if (!m_gateway)
+        return;
+    for (RVNetwork* n : std::as_const(m_model->m_networks))
+        if (n->m_gatewayUuid == m_gateway->m_uuid)
+            n->m_gatewayUuid = QUuid();
+    delete m_gateway;
+    m_gateway = nullptr;
+    m_linked.clear();
+}
