@@ -706,7 +706,9 @@ void MainWindow::preserveCurrentMapStatus()
 
 void MainWindow::getCrosshairPos(QPointF& pos) const
 {
-    pos = m_crosshair;
+    // Where the scene's crosshair is: the next device goes there, and
+    // moveToNextCrosshairPos steps that same crosshair on.
+    m_scene->getCrosshairPos(pos);
 }
 
 void MainWindow::on_actionQuit_triggered()

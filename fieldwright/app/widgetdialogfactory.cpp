@@ -4,6 +4,7 @@
 
 #include "addfixturegriddialog.h"
 #include "addfixturesdialoghandle.h"
+#include "addvntkeypaddialog.h"
 #include "assignwizard.h"
 #include "addsensordialog.h"
 #include "blinkdialog.h"
@@ -136,6 +137,14 @@ bool WidgetDialogFactory::runReplaceFixture(DialogHost& host, PMU* pmu)
 {
     AddFixturesDialogHandle* kept = AddFixturesDialogHandle::keptFor(host);
     return kept && kept->runReplaceFixture(pmu);
+}
+
+bool WidgetDialogFactory::runAddVntKeypad(QWidget*, DialogHost& host)
+{
+    // A window of its own, modal over the application.
+    AddVntKeypadDialog dialog(RVModel::Instance(), host, nullptr);
+    QObject::connect(&dialog, &AddVntKeypadDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool WidgetDialogFactory::runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice)

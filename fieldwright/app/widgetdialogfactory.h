@@ -17,6 +17,7 @@ public:
     std::unique_ptr<AddFixturesHandle> createAddFixtures(QWidget* parent, RVModel* model, DialogHost& host) override;
     void showAddFixtures(QWidget* parent, DialogHost& host, const QPointF& at) override;
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
+    bool runAddVntKeypad(QWidget* parent, DialogHost& host) override;
     bool runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice) override;
     void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors) override;
     void runScanActiveNetworks(QWidget* parent) override;

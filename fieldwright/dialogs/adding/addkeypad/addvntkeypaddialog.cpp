@@ -1,0 +1,379 @@
+// Construction, the network and zone lists, the serial page with its connect
+// and join, the held keypad's blink, and the ways out.
+
+#include "addvntkeypaddialog.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include "addvntkeypaddialog_form.h"
+#include "dialoghost.h"
+#include "dialogpatterns.h"
+#include "embergateway.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "levkeypad_remote.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
+#include "shortaddresscache.h"
+
+namespace {
+
+constexpr int kButtonDelayMs = 100;
+constexpr int kLookupTimeoutMs = 5000;
+constexpr int kAfterJoinMs = 2000;
+
+QString hex(quint64 value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+AddVntKeypadDialog::AddVntKeypadDialog(RVModel* model, DialogHost& host, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui_AddVntKeypadDialog>()), m_model(model), m_host(host)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    m_waitTimer = KXClock::current()->createTimer(this);
+    m_waitTimer->setSingleShot(true);
+    connect(m_waitTimer, &KXClockTimer::timeout, this, &AddVntKeypadDialog::slot_discoverTimeoutWaitComplete);
+
+    buildAllNetworksComboBox();
+    buildDiscoveryNetworkComboBox();
+    buildZoneComboBox();
+    QMetaObject::connectSlotsByName(this);
+
+    m_ui->connect_pushButton->setEnabled(false);
+    m_ui->enterSerial_next_pushButton->setEnabled(false);
+    m_ui->discover_next_pushButton->setEnabled(false);
+    m_ui->stackedWidget->setCurrentWidget(m_ui->method_page);
+    report(m_ui->status_label, QString(), false);
+    report(m_ui->status2_label, QString(), false);
+    report(m_ui->status3_label, QString(), false);
+    m_ui->netGroup_comboBox->setCurrentIndex(0);
+    on_netGroup_comboBox_currentIndexChanged(0);
+}
+
+AddVntKeypadDialog::~AddVntKeypadDialog()
+{
+    aboutToClose();
+}
+
+// ---- lists
+
+void AddVntKeypadDialog::buildAllNetworksComboBox()
+{
+    QComboBox* groups = m_ui->netGroup_comboBox;
+    groups->clear();
+    groups->addItem(tr("FDN"));
+    for (char letter = 'A'; letter <= 'H'; ++letter)
+        groups->addItem(QString(QLatin1Char(letter)));
+    QComboBox* freqs = m_ui->netFreq_comboBox;
+    freqs->clear();
+    const QString suffix = m_model && m_model->m_encryptionEnabled ? QStringLiteral("E") : QString();
+    for (int f = 1; f <= 16; ++f)
+        freqs->addItem(QStringLiteral("%1").arg(f, 2, 10, QLatin1Char('0')) + suffix);
+}
+
+void AddVntKeypadDialog::buildDiscoveryNetworkComboBox()
+{
+    QComboBox* combo = m_ui->network_comboBox;
+    const int index = combo->currentIndex();
+    const int count = combo->count();
+    combo->clear();
+    combo->addItem(RVNetwork::s_FactoryDefaultNwidStr);
+    if (m_model) {
+        for (const RVNetwork* network : m_model->m_networks) {
+            const QString nwid =
+                RVNetwork::nwidFromGroupAndFreq(network->m_groupNumber, network->m_freqIndex, network->m_encrypted);
+            int at = combo->count();
+            for (int i = 1; i < combo->count(); ++i)
+                if (combo->itemText(i).compare(nwid, Qt::CaseSensitive) >= 0) {
+                    at = i;
+                    break;
+                }
+            combo->insertItem(at, nwid);
+        }
+    }
+    if (combo->count() == count)
+        combo->setCurrentIndex(index);
+}
+
+void AddVntKeypadDialog::buildZoneComboBox()
+{
+    QComboBox* combo = m_ui->zone_comboBox;
+    combo->clear();
+    if (!m_model)
+        return;
+    for (const RVZone* zone : m_model->m_zones) {
+        int at = combo->count();
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->itemText(i).compare(zone->m_name, Qt::CaseSensitive) >= 0) {
+                at = i;
+                break;
+            }
+        combo->insertItem(at, tr("%1 [Network %2]").arg(zone->m_name, zone->m_networkId), zone->m_uuid);
+    }
+}
+
+QString AddVntKeypadDialog::serialPageNetworkId() const
+{
+    if (m_ui->netGroup_comboBox->currentIndex() <= 0)
+        return RVNetwork::s_FactoryDefaultNwidStr;
+    return m_ui->netGroup_comboBox->currentText() + m_ui->netFreq_comboBox->currentText();
+}
+
+void AddVntKeypadDialog::on_netGroup_comboBox_currentIndexChanged(int index)
+{
+    m_ui->netFreq_comboBox->setEnabled(index > 0);
+}
+
+// ---- serial page
+
+void AddVntKeypadDialog::on_method_next_pushButton_pressed()
+{
+    if (m_ui->enterSerials_radioButton->isChecked()) {
+        m_ui->stackedWidget->setCurrentWidget(m_ui->enterSerial_page);
+        m_ui->netGroup_comboBox->setFocus();
+    } else if (m_ui->discover_radioButton->isChecked()) {
+        m_ui->stackedWidget->setCurrentWidget(m_ui->discover_page);
+        m_ui->network_comboBox->setFocus();
+    } else {
+        KXDebug(1, Q_FUNC_INFO) << "BUG!";
+    }
+}
+
+void AddVntKeypadDialog::on_serialNumber_lineEdit_textChanged(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[\\dA-F]{7,8}$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression labelForm(
+        QStringLiteral("^([0-9a-fA-F]{8})[^a-zA-Z\\d\\s:](.*)[^a-zA-Z\\d\\s:]([\\d]{2}).*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    m_serialNumber = 0;
+    m_serialValid = false;
+    QString number;
+    if (digits.match(text).hasMatch()) {
+        number = text;
+    } else if (const QRegularExpressionMatch m = labelForm.match(text); m.hasMatch()) {
+        number = m.captured(1);
+    }
+    if (!number.isEmpty()) {
+        bool ok = false;
+        m_serialNumber = number.toUInt(&ok, 16);
+        m_serialValid = ok;
+        if (!ok)
+            m_serialNumber = 0;
+    }
+    if (m_serialValid && keypadExists(m_serialNumber))
+        report(m_ui->status3_label, tr("This keypad is already in the mapfile"), false);
+    updateButtonStatus();
+}
+
+void AddVntKeypadDialog::on_connect_pushButton_pressed()
+{
+    report(m_ui->status3_label, QString(), false);
+    report(m_ui->status2_label, tr("Connecting to %1...").arg(hex(m_serialNumber, 8)), false);
+    KXClock::current()->singleShot(kButtonDelayMs, this, [this] { slot_connectToKeypad(); });
+}
+
+void AddVntKeypadDialog::slot_connectToKeypad()
+{
+    if (m_closing || !m_serialValid)
+        return;
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter)
+        return;
+    const QString nwid = serialPageNetworkId();
+    m_extPanId = RVNetwork::panidFromNwid(nwid);
+    m_chMask = RVNetwork::chmaskFromNwid(nwid);
+    if (!joinNetwork()) {
+        report(m_ui->status2_label, tr("Did not join network"), false);
+        return;
+    }
+    report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
+
+    quint16 address = 0;
+    KXResult found = KXResult::Failure;
+    {
+        const Gateway::DeviceTimeoutScope lookupTime(adapter, kLookupTimeoutMs);
+        found = adapter->issueARPCommand(m_serialNumber, address, 0);
+    }
+    if (!found.isSuccess()) {
+        report(m_ui->status2_label, tr("Failed to connect"), false);
+        updateButtonStatus();
+        return;
+    }
+    report(m_ui->status2_label,
+           tr("Connected to %1 on %2 at %3").arg(hex(m_serialNumber, 8), nwid, hex(address, 4)), false);
+    if (keypadExists(m_serialNumber)) {
+        report(m_ui->status3_label, tr("This keypad is already in the mapfile"), false);
+    } else {
+        // The cache first, so that the keypad takes this address and not an older one.
+        ShortAddressCache::Instance()->setSNAddress(m_serialNumber, address, true);
+        holdKeypad(createNewLevKeypadRemote(m_serialNumber, address, nwid, adapter));
+        m_keypadEui64 = adapter->lookupEui64(m_serialNumber);
+        blinkHeldKeypad();
+    }
+    updateButtonStatus();
+}
+
+bool AddVntKeypadDialog::joinNetwork()
+{
+    report(m_ui->status_label, tr("Joining network as a router"), false);
+    report(m_ui->status2_label, tr("Joining network as a router"), false);
+    quint32 group = 0;
+    quint32 freq = 0;
+    bool encrypted = false;
+    const bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
+    const QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
+    if (valid && nwid == m_joinedNetwork) {
+        KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
+        return true;
+    }
+    KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
+    const KXResult r = GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true, 3, false);
+    if (!r.isSuccess())
+        return false;
+    if (!valid) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << m_extPanId
+                                << m_chMask;
+        return false;
+    }
+    m_joinedNetwork = nwid;
+    report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
+    report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
+    KXClock::current()->pause(kAfterJoinMs);
+    return true;
+}
+
+void AddVntKeypadDialog::on_enterSerial_next_pushButton_pressed()
+{
+    on_discover_next_pushButton_pressed();
+}
+
+void AddVntKeypadDialog::on_discover_next_pushButton_pressed()
+{
+    stopAnyBlinking();
+    m_ui->name_lineEdit->setCursorPosition(0);
+    m_ui->serialNumber_label->setText(m_keypadRemote ? m_keypadRemote->getSNStr() : m_ui->serialNumber_lineEdit->text());
+    // Program Now writes to the held keypad; without one only Program Later can go on.
+    m_ui->program_pushButton->setEnabled(m_keypadRemote != nullptr);
+    m_ui->program_later_pushButton->setEnabled(true);
+    m_ui->stackedWidget->setCurrentWidget(m_ui->name_page);
+}
+
+// ---- the held keypad
+
+LevKeypad_Remote* AddVntKeypadDialog::createNewLevKeypadRemote(quint64 serialNumber, quint16 shortAddress,
+                                                               const QString& nwid, EmberGateway* gateway) const
+{
+    auto* keypad = new LevKeypad_Remote(static_cast<unsigned long>(serialNumber), shortAddress);
+    keypad->m_networkId = nwid;
+    keypad->setGateway(gateway);
+    return keypad;
+}
+
+void AddVntKeypadDialog::holdKeypad(LevKeypad_Remote* keypad)
+{
+    stopAnyBlinking();
+    m_keypadRemote.reset(keypad);
+}
+
+void AddVntKeypadDialog::deleteAnyKeypadRemote()
+{
+    stopAnyBlinking();
+    m_keypadRemote.reset();
+    m_keypadEui64 = 0;
+}
+
+void AddVntKeypadDialog::blinkHeldKeypad()
+{
+    if (m_keypadRemote && m_keypadRemote->setBlinking(true).isSuccess())
+        m_blinkStarted = true;
+}
+
+void AddVntKeypadDialog::stopAnyBlinking()
+{
+    // Only a blink this dialog started for the keypad held now is stopped, and only once.
+    if (!m_blinkStarted)
+        return;
+    m_blinkStarted = false;
+    if (m_keypadRemote && !m_keypadRemote->setBlinking(false).isSuccess())
+        KXDebug(1, Q_FUNC_INFO) << "Failed to stop blinking for" << m_keypadRemote->getSNStr();
+}
+
+bool AddVntKeypadDialog::keypadExists(quint64 serialNumber) const
+{
+    return m_model && m_model->getLevKeypadBySN(quint32(serialNumber));
+}
+
+void AddVntKeypadDialog::updateButtonStatus()
+{
+    m_ui->connect_pushButton->setEnabled(m_serialValid);
+    m_ui->enterSerial_next_pushButton->setEnabled(m_serialValid);
+    m_ui->discover_next_pushButton->setEnabled(m_keypadRemote != nullptr);
+}
+
+void AddVntKeypadDialog::report(QLabel* label, const QString& text, bool error)
+{
+    setColor(label, error ? Qt::red : Qt::black);
+    label->setText(text);
+}
+
+void AddVntKeypadDialog::setSignalStrengthIconForItem(QTableWidgetItem* item, int rssi)
+{
+    static const char* const bars[] = {
+        ":/Icons/signal1.png", ":/Icons/signal2.png", ":/Icons/signal3.png",
+        ":/Icons/signal4.png", ":/Icons/signal5.png",
+    };
+    const int index = rssi > -57 ? 4 : rssi > -63 ? 3 : rssi > -69 ? 2 : rssi > -75 ? 1 : 0;
+    item->setData(Qt::DecorationRole, QIcon(QString::fromLatin1(bars[index])));
+}
+
+// ---- ways out
+
+void AddVntKeypadDialog::aboutToClose()
+{
+    m_closing = true;
+    m_waitTimer->stop();
+    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        connectAdapterDiscovery(adapter.get(), false);
+    m_discovering = false;
+    deleteAnyKeypadRemote();
+}
+
+void AddVntKeypadDialog::reject()
+{
+    aboutToClose();
+    QDialog::reject();
+}
+
+void AddVntKeypadDialog::done(int result)
+{
+    aboutToClose();
+    QDialog::done(result);
+}
+
+void AddVntKeypadDialog::closeEvent(QCloseEvent* event)
+{
+    aboutToClose();
+    event->accept();
+}
+
+void AddVntKeypadDialog::on_method_cancel_pushButton_pressed() { reject(); }
+void AddVntKeypadDialog::on_enterSerial_cancel_pushButton_pressed() { reject(); }
+void AddVntKeypadDialog::on_discover_cancel_pushButton_pressed() { reject(); }
+void AddVntKeypadDialog::on_name_cancel_pushButton_pressed() { reject(); }
+void AddVntKeypadDialog::on_sharedProgram_cancel_pushButton_pressed() { reject(); }

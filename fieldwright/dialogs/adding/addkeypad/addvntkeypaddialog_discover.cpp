@@ -1,0 +1,280 @@
+// The discovery page: rounds of keypad discovery through the shared adapter,
+// the signal-strength table, the selected keypad's blink, and the network scan.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "addvntkeypaddialog.h"
+#include "addvntkeypaddialog_form.h"
+#include "embergateway.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "levkeypad_remote.h"
+#include "networkfoundresult.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "shortaddresscache.h"
+#include "signalstrengthitem.h"
+
+namespace {
+
+constexpr int kButtonDelayMs = 100;
+constexpr int kRoundWaitMs = 1000;
+constexpr int kStatusClearMs = 2000;
+constexpr unsigned kKeypadKind = 1;
+constexpr int kEuiRole = Qt::UserRole + 1;
+
+}  // namespace
+
+void AddVntKeypadDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
+{
+    disconnect(adapter, &Gateway::signalDeviceDiscovered, this, &AddVntKeypadDialog::slot_keypadDiscovered);
+    disconnect(adapter, &Gateway::signalDiscoverTimeout, this, &AddVntKeypadDialog::slot_discoverTimeout);
+    if (!on)
+        return;
+    connect(adapter, &Gateway::signalDeviceDiscovered, this, &AddVntKeypadDialog::slot_keypadDiscovered);
+    connect(adapter, &Gateway::signalDiscoverTimeout, this, &AddVntKeypadDialog::slot_discoverTimeout);
+}
+
+void AddVntKeypadDialog::showDiscoverIdle()
+{
+    m_ui->discover_pushButton->setText(tr("Discover"));
+    m_ui->network_comboBox->setEnabled(true);
+}
+
+void AddVntKeypadDialog::emptyTable()
+{
+    QTableWidget* table = m_ui->tableWidget;
+    const bool blocked = table->blockSignals(true);
+    table->clearContents();
+    table->setRowCount(0);
+    table->blockSignals(blocked);
+}
+
+void AddVntKeypadDialog::on_discover_pushButton_pressed()
+{
+    m_ui->tableWidget->clearSelection();
+    if (m_discovering) {
+        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+            connectAdapterDiscovery(adapter.get(), false);
+        showDiscoverIdle();
+        report(m_ui->status_label, QString(), false);
+        m_discovering = false;
+        return;
+    }
+    m_ui->network_comboBox->setEnabled(false);
+    m_ui->discover_pushButton->setText(tr("Stop Discovering"));
+    report(m_ui->status_label, tr("Discovering..."), false);
+    m_discovering = true;
+    KXClock::current()->singleShot(kButtonDelayMs, this, [this] { slot_startDiscovering(); });
+}
+
+void AddVntKeypadDialog::slot_startDiscovering()
+{
+    if (m_closing)
+        return;
+    KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering VntKeypads ==========";
+    deleteAnyKeypadRemote();
+    emptyTable();
+    m_ui->discover_next_pushButton->setEnabled(false);
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter) {
+        showDiscoverIdle();
+        m_discovering = false;
+        return;
+    }
+    connectAdapterDiscovery(adapter, true);
+    discoverOnNetwork(true);
+}
+
+void AddVntKeypadDialog::discoverOnNetwork(bool join)
+{
+    if (m_closing)
+        return;
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";
+        return;
+    }
+    m_ui->network_comboBox->setEnabled(false);
+    if (join) {
+        report(m_ui->status_label, tr("Joining network..."), false);
+        const QString nwid = m_ui->network_comboBox->currentText();
+        m_extPanId = RVNetwork::panidFromNwid(nwid);
+        m_chMask = RVNetwork::chmaskFromNwid(nwid);
+        if (!joinNetwork()) {
+            m_ui->network_comboBox->setCurrentIndex(0);
+            showDiscoverIdle();
+            return;
+        }
+        report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
+    }
+    const KXResult r = adapter->discoverDevices(kKeypadKind, 10, 10, 3);
+    if (r == KXResult::UsbDisconnected) {
+        showDiscoverIdle();
+        report(m_ui->status_label, tr("USB Wireless Adapter disconnected"), true);
+        KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
+        m_joinedNetwork.clear();
+        GlobalGateway::Instance()->deleteGateway();
+        return;
+    }
+    m_discovering = true;
+}
+
+void AddVntKeypadDialog::slot_keypadDiscovered(quint64 serialNumber, quint64 shortAddress)
+{
+    if (!m_discovering || m_closing)
+        return;
+    const quint16 address = quint16(shortAddress & 0xFFFF);
+    const QString sn = QStringLiteral("%1").arg(serialNumber, 8, 16, QLatin1Char('0')).toUpper();
+    KXDebug(100, Q_FUNC_INFO) << qPrintable(QStringLiteral("Discovered %1 %2").arg(sn).arg(address, 4, 16, QLatin1Char('0')));
+    ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(serialNumber), address, true);
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter)
+        return;
+    const int rssi = adapter->getLastRSSI(address);
+
+    QTableWidget* table = m_ui->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem* snItem = table->item(row, 0);
+        QTableWidgetItem* signal = table->item(row, 1);
+        if (snItem && signal && snItem->text() == sn) {
+            signal->setData(Qt::UserRole, rssi);
+            setSignalStrengthIconForItem(signal, rssi);
+            table->resizeColumnToContents(1);
+            table->sortByColumn(1, Qt::DescendingOrder);
+            return;
+        }
+    }
+
+    auto* snItem = new QTableWidgetItem(sn);
+    snItem->setData(Qt::UserRole, int(address));
+    // Discovery answers carry no EUI-64: the row takes the one the adapter
+    // resolved for this very serial number, if any.
+    snItem->setData(kEuiRole, adapter->lookupEui64(serialNumber));
+    auto* signal = new SignalStrengthItem;
+    signal->setData(Qt::UserRole, rssi);
+    setSignalStrengthIconForItem(signal, rssi);
+    const QColor colour = keypadExists(serialNumber) ? Qt::darkGray : Qt::black;
+    snItem->setForeground(colour);
+    signal->setForeground(colour);
+    // Sorting would move the row while it is filled.
+    table->setSortingEnabled(false);
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setItem(row, 0, snItem);
+    table->setItem(row, 1, signal);
+    table->setSortingEnabled(true);
+    table->resizeColumnToContents(0);
+    table->resizeColumnToContents(1);
+    table->sortByColumn(1, Qt::DescendingOrder);
+}
+
+void AddVntKeypadDialog::slot_discoverTimeout()
+{
+    m_discovering = false;
+    m_waitTimer->start(kRoundWaitMs);
+}
+
+void AddVntKeypadDialog::slot_discoverTimeoutWaitComplete()
+{
+    if (m_closing)
+        return;
+    if (m_ui->tableWidget->rowCount() == 0) {
+        discoverOnNetwork(false);
+        return;
+    }
+    report(m_ui->status_label, tr("Discovery complete."), false);
+    showDiscoverIdle();
+}
+
+void AddVntKeypadDialog::on_tableWidget_itemSelectionChanged()
+{
+    report(m_ui->status_label, QString(), false);
+    deleteAnyKeypadRemote();
+    QTableWidget* table = m_ui->tableWidget;
+    const QList<QTableWidgetItem*> selected = table->selectedItems();
+    if (!selected.isEmpty()) {
+        QTableWidgetItem* item = table->item(selected.first()->row(), 0);
+        if (!item) {
+            KXDebug(700, Q_FUNC_INFO) << "Bug: No item found";
+        } else {
+            bool ok = false;
+            const quint64 sn = item->text().toULongLong(&ok, 16);
+            const quint16 address = quint16(item->data(Qt::UserRole).toUInt() & 0xFFFF);
+            m_keypadEui64 = item->data(kEuiRole).toULongLong();
+            if (keypadExists(sn)) {
+                report(m_ui->status_label, tr("This keypad is already in the mapfile"), false);
+            } else {
+                holdKeypad(createNewLevKeypadRemote(sn, address, m_ui->network_comboBox->currentText(),
+                                                    GlobalGateway::Instance()->getGateway(this, true)));
+                blinkHeldKeypad();
+            }
+        }
+    }
+    updateButtonStatus();
+}
+
+void AddVntKeypadDialog::on_scanNetworks_pushButton_pressed()
+{
+    m_ui->scanNetworks_pushButton->setEnabled(false);
+    KXClock::current()->singleShot(kButtonDelayMs, this, [this] { slot_scanNetworks(); });
+}
+
+void AddVntKeypadDialog::slot_scanNetworks()
+{
+    if (m_closing)
+        return;
+    deleteAnyKeypadRemote();
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter) {
+        KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";
+        // Nothing was scanned; the user may try again once an adapter is in.
+        m_ui->scanNetworks_pushButton->setEnabled(true);
+        return;
+    }
+    QList<networkFoundResultWithRssi> found;
+    if (!adapter->findAllNetworks(found).isSuccess()) {
+        m_ui->scanNetworks_pushButton->setEnabled(true);
+        return;
+    }
+    const int added = addScannedNetworksToComboBox(found);
+    if (added == 1)
+        report(m_ui->status_label, tr("Scanning found and added %1 KX network").arg(added), false);
+    else if (added > 1)
+        report(m_ui->status_label, tr("Scanning found and added %1 KX networks").arg(added), false);
+    else
+        report(m_ui->status_label, tr("Scanning found no additional KX networks"), false);
+    KXClock::current()->singleShot(kStatusClearMs, this, [this] { slot_clearStatusLabel(); });
+    m_ui->scanNetworks_pushButton->setEnabled(true);
+}
+
+int AddVntKeypadDialog::addScannedNetworksToComboBox(const QList<networkFoundResultWithRssi>& found)
+{
+    QComboBox* combo = m_ui->network_comboBox;
+    const QString current = combo->currentText();
+    int added = 0;
+    for (const networkFoundResultWithRssi& network : found) {
+        if (!network.panVariant.isEmpty()
+            || combo->findText(network.nwid, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            continue;
+        int at = combo->count();
+        for (int i = 1; i < combo->count(); ++i)
+            if (combo->itemText(i).compare(network.nwid, Qt::CaseSensitive) >= 0) {
+                at = i;
+                break;
+            }
+        combo->insertItem(at, network.nwid);
+        ++added;
+    }
+    combo->setCurrentIndex(combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    return added;
+}
+
+void AddVntKeypadDialog::slot_clearStatusLabel()
+{
+    report(m_ui->status_label, QString(), false);
+}
