@@ -143,8 +143,14 @@ bool WidgetDialogFactory::runAddVntKeypad(QWidget*, DialogHost& host)
 {
     // A window of its own, modal over the application.
     AddVntKeypadDialog dialog(RVModel::Instance(), host, nullptr);
-    QObject::connect(&dialog, &AddVntKeypadDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
-    return dialog.exec() == QDialog::Accepted;
+    bool changed = false;
+    QObject::connect(&dialog, &AddVntKeypadDialog::sigMapChanged, &dialog, [&host, &changed] {
+        changed = true;
+        host.slotMapChanged();
+    });
+    // "Done" after a keypad went into the map closes by rejection: the map still changed.
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    return accepted || changed;
 }
 
 bool WidgetDialogFactory::runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice)

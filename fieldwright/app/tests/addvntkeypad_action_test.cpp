@@ -121,3 +121,18 @@ TEST_F(AddVntKeypadAction, CancelLeavesTheMapAlone)
     EXPECT_FALSE(w->isWindowModified());
     EXPECT_FALSE(w->isModalDialogActive());
 }
+
+// A keypad programmed into the map, then "Done": the dialog closes by rejection, yet the
+// window stays marked modified.
+TEST_F(AddVntKeypadAction, DoneAfterAMapChangeKeepsTheModifiedMark)
+{
+    fwtest::whenModalShows([](QWidget* shown) {
+        auto* dialog = qobject_cast<AddVntKeypadDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        emit dialog->sigMapChanged();
+        dialog->reject();
+    });
+    w->on_actionAddVantoraKeypad_triggered();
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_FALSE(w->isModalDialogActive());
+}
