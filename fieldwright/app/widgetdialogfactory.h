@@ -24,6 +24,7 @@ public:
                        MapGraphicsScene* scene) override;
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runRuvela(QWidget* parent, RVModel* model, const QString& path) override;
+    void runVantora(QWidget* parent, RVModel* model) override;
     void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;
     void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;
