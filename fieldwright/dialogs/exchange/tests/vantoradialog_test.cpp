@@ -565,3 +565,40 @@ TEST_F(VantoraDialogTest, SettingsAndThePasswordEntry)
     EXPECT_FALSE(settings.contains(QStringLiteral("vn_password")));
     EXPECT_EQ(store.secrets.value(QStringLiteral("vn_password")), QStringLiteral("new secret"));
 }
+
+// The area named in the form, or the list of the site's areas when the field is empty.
+TEST_F(VantoraDialogTest, AreaNotFoundEndsTheRun)
+{
+    const struct
+    {
+        const char* area;
+        const char* status;
+        const char* warning;
+    } cases[] = {
+        {"Roof", "Unable to find area \"Roof\"in 2 area(s) for this site", nullptr},
+        {"", "Getting Areas",
+         "Found the following Area(s). Please specify an Area in the dialog and try again:\n\nLobby, Floor 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.area);
+        prompts.asked.clear();
+        backend->clearLog();
+        QSettings().remove(QStringLiteral("vn_area"));
+        open();
+        driver->type(QStringLiteral("area_lineEdit"), QString::fromUtf8(c.area));
+        press("compare_pushButton");
+        ASSERT_TRUE(runQueue());
+        EXPECT_EQ(status(), QString::fromUtf8(c.status));
+        EXPECT_EQ(backend->count("GET", "/api/v1/networks"), 0);
+        if (c.warning) {
+            ASSERT_EQ(prompts.asked.size(), 1);
+            EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Areas Found"));
+            EXPECT_EQ(prompts.asked[0].text, QString::fromUtf8(c.warning));
+        } else {
+            EXPECT_TRUE(statusIsRed());
+            EXPECT_TRUE(prompts.asked.isEmpty());
+        }
+        driver.reset();
+        dialog.reset();
+    }
+}
