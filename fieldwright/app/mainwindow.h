@@ -213,6 +213,7 @@ public slots:
     void on_actionMerge_triggered();
     void on_actionCompareMap_triggered();
     void on_actionConnectToRuvela_triggered();
+    void on_actionConnectToVantora_triggered();
     void slotRVMapDownloaded();
     bool on_actionExport_triggered();
     bool on_actionExportForDatabase_triggered();

@@ -177,6 +177,12 @@ void MainWindow::on_actionConnectToRuvela_triggered()
     setBulkChange(false);
 }
 
+// Connect to Vantora: the dialog changes the open map through its own signals.
+void MainWindow::on_actionConnectToVantora_triggered()
+{
+    DialogFactory::instance().runVantora(this, m_model);
+}
+
 bool MainWindow::on_actionSave_triggered()
 {
     KXDebug(100, "bool MainWindow::on_actionSave_triggered()") << "========== UI: Save ==========";

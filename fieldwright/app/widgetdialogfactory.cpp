@@ -48,6 +48,7 @@
 #include "staticportal7dialog.h"
 #include "templatetypedialog.h"
 #include "updatedlg.h"
+#include "vantoradialog.h"
 #include "zonedialog.h"
 
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
@@ -179,6 +180,12 @@ void WidgetDialogFactory::runCompareMap(QWidget* parent, const QString& path, RV
 void WidgetDialogFactory::runRuvela(QWidget* parent, RVModel* model, const QString& path)
 {
     RuvelaDialog dialog(model, path, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runVantora(QWidget* parent, RVModel* model)
+{
+    VantoraDialog dialog(model, parent);
     dialog.exec();
 }
 

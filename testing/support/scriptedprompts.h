@@ -83,6 +83,12 @@ public:
         if (ruvela)
             ruvela();
     }
+    void runVantora(QWidget* parent, RVModel* model) override
+    {
+        dialogs << QStringLiteral("Vantora");
+        vantoraParent = parent;
+        vantoraModel = model;
+    }
     QString askText(QWidget*, const TextRequest& request, bool* ok) override
     {
         texts << request;
@@ -122,6 +128,8 @@ public:
     std::function<void()> compareMap;
     // What runs while the on-site server dialog would be shown.
     std::function<void()> ruvela;
+    QWidget* vantoraParent = nullptr;
+    RVModel* vantoraModel = nullptr;
     QList<TextRequest> texts;
     QStringList textAnswers;
     QList<NumberRequest> numbers;

@@ -185,6 +185,7 @@ void FakeBackend::stop()
             ::shutdown(fd, SHUT_RDWR);
         workers.swap(m_workers);
     }
+    m_heldChanged.notify_all();
     for (auto& t : workers)
         t.join();
     for (int* fd : {&m_listenFd, &m_wakePipe[0], &m_wakePipe[1]}) {
@@ -225,6 +226,27 @@ void FakeBackend::clearForcedError()
 {
     std::lock_guard lock(m_mutex);
     m_forcedCount = 0;
+}
+
+void FakeBackend::hold(const std::string& method, const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_held.insert(method + " " + path);
+}
+
+void FakeBackend::release(const std::string& method, const std::string& path)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.erase(method + " " + path);
+    }
+    m_heldChanged.notify_all();
+}
+
+int FakeBackend::held() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
 }
 
 void FakeBackend::acceptLogins(const std::string& token, int64_t expiresAt)
@@ -298,8 +320,14 @@ BackendReply FakeBackend::dispatch(const BackendRequest& request)
 {
     Handler handler;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_log.push_back(request);
+        const std::string key = request.method + " " + request.path;
+        if (m_held.count(key)) {
+            ++m_waiting;
+            m_heldChanged.wait(lock, [&] { return m_stopping.load() || !m_held.count(key); });
+            --m_waiting;
+        }
         if (m_forcedCount != 0) {
             if (m_forcedCount > 0)
                 --m_forcedCount;

@@ -1,10 +1,12 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +81,12 @@ public:
     // The next `count` requests (every one when count < 0) get this reply instead.
     void forceError(int status, std::string body, int count = -1);
     void clearForcedError();
+    // Requests for a method and a path (query aside) wait for their reply until
+    // release() of the same, or until stop(): a server that never answers.
+    void hold(const std::string& method, const std::string& path);
+    void release(const std::string& method, const std::string& path);
+    // Requests waiting in hold now.
+    int held() const;
     // Answers both logins with 200 and this token and expiry (Unix seconds).
     void acceptLogins(const std::string& token, int64_t expiresAt);
 
@@ -114,6 +122,9 @@ private:
     std::vector<std::thread> m_workers;
     std::vector<int> m_openFds;
     std::map<std::string, Handler> m_routes;  // "METHOD path"
+    std::set<std::string> m_held;              // "METHOD path"
+    std::condition_variable m_heldChanged;
+    int m_waiting = 0;
     std::vector<BackendRequest> m_log;
     int m_forcedCount = 0;
     BackendReply m_forced;
