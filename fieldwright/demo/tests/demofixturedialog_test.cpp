@@ -217,6 +217,17 @@ TEST_F(DemoFixtureDialogTest, EmphasisFollowsTheWayOfChoosing)
     EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Connect Error"));
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Invalid serial number in edit field: XYZ"));
     EXPECT_TRUE(dialog->isVisible());
+
+    // The field emphasised but emptied: Connect takes the list's entry.
+    fwpeer::FixtureUnit& listedUnit = fixture(0x00001234);
+    drive->type(QStringLiteral("m_snLineEdit"), QString());
+    EXPECT_TRUE(dialog->useSerialNumber());
+    ASSERT_TRUE(drive->click(QStringLiteral("m_connectButton")));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(listedUnit.requests().contains(QStringLiteral("G0001")));
+    std::unique_ptr<PMU> pmu(dialog->getPMU());
+    ASSERT_NE(pmu, nullptr);
+    EXPECT_EQ(pmu->m_EEsn, 0x1234u);
 }
 
 // Answers 0000A001, 00009FFF and again 0000A001 list as sorted, the repeat
