@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include "demofixturedialog.h"
 #include "demojoindialog.h"
 #include "demowindowform.h"
 #include "desktopservices.h"
@@ -38,6 +39,7 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_DemoWin
     restoreState(settings.value(QStringLiteral("demoWindowState")).toByteArray(), 0);
 
     m_joinDialog = new DemoJoinDialog(this);
+    m_fixtureDialog = new DemoFixtureDialog(this);
     m_delayIndex = ui->m_delayComboBox->currentIndex();
 
     const QString style = QStringLiteral("font: 11pt; color: rgb(74, 74, 74)");
@@ -64,8 +66,7 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_DemoWin
 DemoWindow::~DemoWindow()
 {
     endDiscovery();
-    m_pmu = nullptr;
-    releaseLostGateways();
+    setPMU(nullptr);
     delete ui;
 }
 
@@ -86,8 +87,8 @@ void DemoWindow::hide()
     endDiscovery();
     m_state = NO_GATEWAY;
     m_gateway = nullptr;
-    m_pmu = nullptr;
-    releaseLostGateways();
+    // Its adapter has gone with the agent: nothing can use the record any more.
+    setPMU(nullptr);
 }
 
 void DemoWindow::endDiscovery()
@@ -213,6 +214,10 @@ void DemoWindow::on_actionSwitchToFieldwright_triggered()
 
 void DemoWindow::slotAboutToQuit()
 {
+    if (m_pmu && ui->m_modeTabWidget->currentIndex() == 0) {
+        exitManualMode();
+        setPMU(nullptr);
+    }
     if (m_state == JOINED_AS_ROUTER || m_state == JOINED_AS_COORDINATOR) {
         const QString leaving = tr("Leaving network...");
         showStatusMessage(leaving, 0);
@@ -227,5 +232,6 @@ void DemoWindow::slotAboutToQuit()
     settings.setValue(QStringLiteral("demoWindowGeometry"), saveGeometry());
     settings.setValue(QStringLiteral("demoWindowState"), saveState(0));
     m_joinDialog->aboutToQuit();
+    m_fixtureDialog->aboutToQuit();
     close();
 }

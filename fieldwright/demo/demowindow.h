@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class DemoFixtureDialog;
 class DemoJoinDialog;
 class DiscoveryAgent;
 class EmberGateway;
@@ -45,6 +46,9 @@ public:
     int state() const { return m_state; }
     bool tabletopMode() const { return m_tabletopMode; }
     EmberGateway* gateway() const { return m_gateway; }
+    // The selected fixture; the window owns it.
+    PMU* pmu() const { return m_pmu; }
+    DemoFixtureDialog* fixtureDialog() const { return m_fixtureDialog; }
     // Adapters lost while held, kept until no fixture record can reach them.
     int lostGatewayCount() const { return int(m_lostGateways.size()); }
 
@@ -58,7 +62,12 @@ public slots:
     void slotDiscoverGatewayTimeout();
     void slotGatewayDiscovered(Gateway* gateway);
     void slotGatewayDisconnected();
+    // A fixture found on a USB cable by the Reset action: confirmed, then reset.
+    void slotPMUDiscovered(PMU* pmu);
+    void slotPMUDiscoverTimeout();
     void on_m_joinButton_clicked();
+    void on_m_selectFixtureButton_clicked();
+    void on_actionReset_triggered();
     void on_actionDemoHelp_triggered();
     void on_actionSwitchToFieldwright_triggered();
 
@@ -72,6 +81,12 @@ private:
     // Deletes the lost adapters that the selected fixture does not go through.
     void releaseLostGateways();
     void endDiscovery();
+    // Makes pmu the selected fixture, deleting the one it replaces.
+    void setPMU(PMU* pmu);
+    // The demonstration defaults and the factory default network, into the fixture on the cable.
+    void resetUsbFixture(PMU* pmu);
+    void enterAutomaticMode();
+    void exitManualMode();
 
     Ui_DemoWindow* ui;
     std::unique_ptr<DiscoveryAgent> m_discoveryAgent;
@@ -84,6 +99,7 @@ private:
     quint64 m_preservedRampDown = 0xFFFFFFFF;
     bool m_usbPmuFound = false;
     DemoJoinDialog* m_joinDialog = nullptr;
+    DemoFixtureDialog* m_fixtureDialog = nullptr;
     bool m_daylightWasEnabled = false;
     // Owned: taken from the agent's list when they were lost.
     QList<Gateway*> m_lostGateways;

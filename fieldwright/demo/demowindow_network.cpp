@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "demofixturedialog.h"
 #include "demojoindialog.h"
 #include "demowindow.h"
 #include "demowindowform.h"
@@ -161,12 +162,16 @@ void DemoWindow::coordinatorJoined(const QString& nwid)
 
 void DemoWindow::handleLeaveNetwork()
 {
+    // The fixture returns to its own behaviour before the adapter leaves.
+    if (m_pmu && ui->m_modeTabWidget->currentIndex() == 0)
+        exitManualMode();
     if (!m_gateway)
         return;
     if (m_gateway->leaveNetwork() != KXResult::Success) {
         Prompts::warning(this, tr("Network Error"), tr("Failed to leave network."));
         return;
     }
+    m_fixtureDialog->handleLeaveNetwork();
     ui->m_selectFixtureButton->setEnabled(false);
     ui->m_modeTabWidget->setEnabled(false);
     m_state = GATEWAY_CONNECTED;

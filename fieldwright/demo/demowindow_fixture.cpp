@@ -1,0 +1,273 @@
+// The demonstration window's fixture: selecting it through the fixture
+// dialog, and resetting a fixture found on a USB cable to the demonstration
+// defaults and the factory default network.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+
+#include "demofixturedialog.h"
+#include "demoregisters.h"
+#include "demowindow.h"
+#include "demowindowform.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "pmu.h"
+#include "pmu_usb.h"
+#include "prompts.h"
+#include "rvnetwork.h"
+
+namespace {
+
+constexpr int kResetSteps = 12;
+constexpr int kNoFixtureMs = 2000;
+constexpr int kFailedStatusMs = 2000;
+constexpr unsigned long kUnset = 0xFFFFFFFF;
+
+QString upperHex(quint64 value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+void DemoWindow::setPMU(PMU* pmu)
+{
+    if (pmu != m_pmu) {
+        delete m_pmu;
+        m_pmu = pmu;
+    }
+    // An adapter lost earlier may have been kept for the record replaced.
+    releaseLostGateways();
+}
+
+void DemoWindow::on_m_selectFixtureButton_clicked()
+{
+    KXDebug(100, Q_FUNC_INFO);
+    m_fixtureDialog->setGateway(m_gateway);
+    QList<QMetaObject::Connection> links;
+    if (m_gateway) {
+        links << connect(m_gateway, &Gateway::signalPMUDiscovered, m_fixtureDialog,
+                         &DemoFixtureDialog::slotPMUDiscovered);
+        links << connect(m_gateway, &Gateway::signalDiscoverTimeout, m_fixtureDialog,
+                         &DemoFixtureDialog::slotPMUDiscoverTimeout);
+    }
+    const int result = m_fixtureDialog->exec();
+    ui->actionSwitchToFieldwright->setEnabled(true);
+    for (const QMetaObject::Connection& link : std::as_const(links))
+        disconnect(link);
+    if (result != QDialog::Accepted)
+        return;
+
+    PMU* pmu = m_fixtureDialog->getPMU();
+    if (!pmu)
+        return;
+    if (ui->m_modeTabWidget->currentIndex() == 1 && m_pmu && m_pmu->m_EEsn != pmu->m_EEsn)
+        exitManualMode();
+    setPMU(pmu);
+
+    unsigned long code = 0;
+    if (m_pmu->getRegister(PMU_PRODUCT_CODE, code).isSuccess())
+        m_pmu->m_EEprodCode = code;
+    m_pmu->prodCodeWasUpdated();
+
+    const QString sn = m_pmu->getEESNStr();
+    if (m_pmu->supportsKXACalibration()) {
+        const int children = m_pmu->m_daliChildCount;
+        ui->m_fixtureSNLabel->setText(children == 1 ? tr("%1 (%2 child)").arg(sn).arg(children)
+                                                    : tr("%1 (%2 children)").arg(sn).arg(children));
+    } else {
+        ui->m_fixtureSNLabel->setText(sn);
+    }
+
+    if (m_pmu->m_EEminDim == kUnset) {
+        unsigned long minDim = 0;
+        if (!m_pmu->getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess()) {
+            KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
+            return;
+        }
+        m_pmu->m_EEminDim = minDim;
+    }
+
+    for (QWidget* w : QList<QWidget*> {ui->m_modeTabWidget, ui->m_manualSlider, ui->m_activeSlider,
+                                       ui->m_inactiveSlider, ui->m_delayComboBox, ui->rampUpComboBox,
+                                       ui->rampDownComboBox})
+        w->setEnabled(true);
+    // From the Manual tab, the tab change leaves manual mode and enters automatic mode.
+    if (ui->m_modeTabWidget->currentIndex() == 1)
+        enterAutomaticMode();
+    else
+        ui->m_modeTabWidget->setCurrentIndex(1);
+    const bool daylight = m_pmu->supportsDaylightHarvesting();
+    ui->m_dhEnabledCheckBox->setEnabled(daylight);
+    ui->m_daylightButton->setEnabled(daylight);
+}
+
+void DemoWindow::on_actionReset_triggered()
+{
+    KXDebug(100, Q_FUNC_INFO) << "Resetting fixture";
+    if (!m_discoveryAgent)
+        return;  // hidden: no agent to look with
+    // Unique: a Reset after one that found nothing must not announce each fixture twice.
+    connect(m_discoveryAgent.get(), &DiscoveryAgent::signalPMUDiscovered, this, &DemoWindow::slotPMUDiscovered,
+            Qt::UniqueConnection);
+    m_usbPmuFound = false;
+    // A fixture found is announced, and reset, before the call returns.
+    m_discoveryAgent->discoverPMU_usbs(false);
+    KXClock::current()->singleShot(kNoFixtureMs, this, [this] { slotPMUDiscoverTimeout(); });
+}
+
+void DemoWindow::slotPMUDiscovered(PMU* pmu)
+{
+    KXDebug(100, Q_FUNC_INFO) << "Discovered sn " << pmu->getEESNStr();
+    // The announced record leaves the agent, whatever else its list holds
+    // (the adapter's discoveries): from here the window owns it.
+    if (m_discoveryAgent)
+        m_discoveryAgent->m_pmus.removeOne(pmu);
+    auto* usb = qobject_cast<PMU_USB*>(pmu);
+    if (pmu->m_transportKind != 1 || !usb) {
+        KXDebug(100, Q_FUNC_INFO) << "Not a USB PMU - skipping";
+        // An adapter's announcement may still be on its way to the fixture dialog.
+        pmu->deleteLater();
+        return;
+    }
+    const std::unique_ptr<PMU_USB> owned(usb);
+    if (m_discoveryAgent)
+        disconnect(m_discoveryAgent.get(), &DiscoveryAgent::signalPMUDiscovered, this,
+                   &DemoWindow::slotPMUDiscovered);
+    m_usbPmuFound = true;
+    resetUsbFixture(usb);
+}
+
+void DemoWindow::resetUsbFixture(PMU* pmu)
+{
+    const char* const fn = Q_FUNC_INFO;
+    auto* usb = static_cast<PMU_USB*>(pmu);
+    PromptRequest confirm;
+    confirm.icon = QMessageBox::Question;
+    confirm.title = tr("Confirm Reset");
+    confirm.text = tr("Are you sure that you want to reset %1 to factory settings? This can not be undone.")
+                       .arg(usb->getEESNStr());
+    confirm.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    confirm.defaultButton = QMessageBox::Cancel;
+    if (Prompts::instance().ask(this, confirm) != QMessageBox::Ok) {
+        KXDebug(100, Q_FUNC_INFO) << "User cancelled reset";
+        return;
+    }
+
+    QProgressDialog progress(tr("Reset fixture..."), tr("Cancel"), 0, kResetSteps, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    QCoreApplication::processEvents();
+    handleLeaveNetwork();
+
+    const auto advance = [&](int value) {
+        progress.setValue(value);
+        QCoreApplication::processEvents();
+    };
+    // One row: its status, its operation; a failure shows and logs, and ends the reset.
+    const auto row = [&](const QString& status, const char* failure, const std::function<KXResult()>& op) {
+        showStatusMessage(status, 0);
+        if (op().isSuccess())
+            return true;
+        showStatusMessage(status + tr(" failed"), kFailedStatusMs);
+        KXDebug(100, fn) << failure;
+        return false;
+    };
+    const auto fails = [&](const char* failure) {
+        KXDebug(100, fn) << failure;
+        Prompts::critical(this, tr("Reset failed"), tr("Factory reset failed. Please re-try."));
+    };
+
+    if (!row(tr("Connecting to fixture..."), "fromPhysicalFixtureSimple failed",
+             [&] { return usb->fromPhysicalFixtureSimple(); }))
+        return;
+    advance(0);
+    if (usb->m_EEminDim == kUnset) {
+        unsigned long minDim = 0;
+        if (!usb->getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess()) {
+            KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
+            return;
+        }
+        usb->m_EEminDim = minDim;
+    }
+    advance(1);
+    if (!row(tr("Setting active level..."), "setRegister PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL failed",
+             [&] { return usb->setRegister(PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL, usb->hwDimFromSwDim(100), false); }))
+        return;
+    advance(2);
+    if (!row(tr("Setting inactive level..."), "setRegister PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL failed",
+             [&] { return usb->setRegister(PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL, usb->hwDimFromSwDim(0), false); }))
+        return;
+    advance(3);
+    if (!row(tr("Setting sensor delay..."), "setRegister PMU_SENSOR_OVERRIDE_DELAY_TIME failed",
+             [&] { return usb->setRegister(PMU_SENSOR_OVERRIDE_DELAY_TIME, 30 - usb->m_minDelay, false); }))
+        return;
+    advance(4);
+    if (usb->supportsDaylightHarvesting()
+        && !row(tr("Disabling daylight harvesting..."), "setRegister PMU_ANALOG_DIMMING_MODE failed",
+                [&] { return usb->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")); }))
+        return;
+    advance(5);
+    const bool ramps = usb->supportsDimRamp();
+    if (ramps && !row(tr("Resetting ramp up speed..."), "setRegister PMU_MAX_RAMP_UP_SPEED failed",
+                      [&] { return usb->setRegister(PMU_MAX_RAMP_UP_SPEED, 0ul, false); }))
+        return;
+    advance(6);
+    if (ramps && !row(tr("Resetting ramp down speed..."), "setRegister PMU_MAX_RAMP_DOWN_SPEED failed",
+                      [&] { return usb->setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0ul, false); }))
+        return;
+    advance(7);
+    showStatusMessage(tr("Leaving network..."), 0);
+    usb->leaveNetwork();
+    advance(8);
+
+    const QString nwid = RVNetwork::s_FactoryDefaultNwidStr;
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    if (usb->isEmber()) {
+        if (!usb->changeNetwork(1, panid, chmask, usb->m_wsrc, false).isSuccess())
+            return fails("changeNetwork failed");
+        advance(12);
+    } else {
+        if (!usb->setRadioRegister(QStringLiteral("WPANID"), upperHex(panid, 16)).isSuccess())
+            return fails("Set WPANID failed");
+        advance(9);
+        if (!usb->setRadioRegister(QStringLiteral("WCHMASK"), upperHex(chmask, 8)).isSuccess())
+            return fails("Set WCHMASK failed");
+        advance(10);
+        if (!usb->setRadioRegister(QStringLiteral("WAUTONET"), QStringLiteral("1")).isSuccess())
+            return fails("Set WAUTONET failed");
+        advance(11);
+        if (!usb->resetRadio().isSuccess())
+            return fails("Reset radio failed");
+    }
+
+    ui->m_statusBar->showMessage(QString(), 0);
+    progress.cancel();
+    QCoreApplication::processEvents();
+    Prompts::information(this, tr("Reset Complete"),
+                         tr("Reset Complete. Before proceeding, please:\n\n1) Unplug the USB cable\n\n2) Power cycle "
+                            "the fixture"));
+}
+
+void DemoWindow::slotPMUDiscoverTimeout()
+{
+    if (m_usbPmuFound)
+        return;
+    Prompts::information(this, tr("Reset Failed"),
+                         tr("Unable to connect to fixture via USB.\n\nPlease check connection and try again."));
+}
