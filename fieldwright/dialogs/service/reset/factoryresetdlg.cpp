@@ -332,9 +332,9 @@ void FactoryResetDlg::progress_page_begin_updating_fixtures()
 {
     m_completed = 0;
     m_total = itemsLeft();
+    m_total_label->setText(tr("0/%1 Items Complete").arg(m_total));
     m_bar->setRange(0, m_total);
     m_bar->setValue(0);
-    m_total_label->setText(tr("0/%1 Items Complete").arg(m_total));
     m_progressCancel->setEnabled(true);
     m_retryAllowed = false;
     m_retry->setEnabled(false);
