@@ -196,6 +196,80 @@ TEST_F(ResetTest, OneJoinPerNetworkAndTheLockGoesBeforeTheNext)
     EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("C02")));
 }
 
+// Each option's commands and lines on a remote fixture; the worker leaves the map's
+// record alone and hands the changes over by signal.
+TEST_F(ResetTest, OptionStepsAndTheirMapChanges)
+{
+    struct Case
+    {
+        const char* name;
+        quint64 firmware;
+        bool daylight;
+        const char* failing;  // a command prefix answered with an error
+        int options;
+        QStringList lines;    // behind the prefix
+        QStringList sent;     // the "S" commands
+        int changes;          // -1: no change signal
+        bool ok;
+    };
+    const QString sn = QStringLiteral("00A1B201");
+    const Case cases[] = {
+        {"no ramps before 2.1", 2ull << 40, false, nullptr, FactoryResetThread::ResetRampSpeed, {}, {}, -1, true},
+        {"ramps", kEmber210, false, nullptr, FactoryResetThread::ResetRampSpeed,
+         {sn + ": ramp up speed reset (green)", sn + ": ramp down speed reset (green)"}, {"S0071 0000", "S0072 0000"},
+         FactoryResetThread::RampUpZero | FactoryResetThread::RampDownZero, true},
+        {"daylight, first write fails", kEmber210, true, "S005D", FactoryResetThread::ResetDaylight,
+         {sn + ": ERROR resetting daylight harvesting (red)"}, {"S005D 000000"}, -1, false},
+        {"levels and delay", kEmber210, false, nullptr, FactoryResetThread::ResetActiveInactiveDelay,
+         {sn + ": active level reset (green)", sn + ": inactive level reset (green)", sn + ": sensor delay reset (green)"},
+         {"S0008 FFFF", "S0009 FFFF", "S000B FFFF"},
+         FactoryResetThread::ActiveLevelDefault | FactoryResetThread::InactiveLevelDefault
+             | FactoryResetThread::SensorDelayDefault,
+         true},
+    };
+    PMU_Remote* f = mapFixture(0x00A1B201, "B07");
+    for (const Case& c : cases) {
+        peer->core().clearAirMessages();
+        auto script = scriptFor(0x00A1B201);
+        if (c.failing)
+            script->reply(QString::fromLatin1(c.failing), {QStringLiteral("ERROR: 01")});
+        f->m_EEfwRevDate = c.firmware;
+        f->m_supportsDaylightHarvesting = c.daylight;
+        f->m_EEactive = 0x1234;
+        f->m_EErampUpSpeed = 512;
+        fwtest::ResetHost host;
+        FactoryResetThread worker(c.options, gg->getGateway(nullptr, false), &model, QList<PMU*>{f}, {},
+                                  QList<LevKeypad_Remote*>{}, &host);
+        host.worker = &worker;
+        QList<int> changes;
+        QObject::connect(&worker, &FactoryResetThread::sigFixtureChanged, &host, [&](PMU* record, quint64 s, int bits) {
+            EXPECT_EQ(record, f);
+            EXPECT_EQ(s, 0x00A1B201u);
+            changes << bits;
+        });
+        worker.start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return host.finished(); }, 30000)) << c.name;
+        ASSERT_TRUE(worker.wait(5000));
+        QStringList lines;
+        for (const QString& e : std::as_const(host.events))
+            if (e.startsWith(QStringLiteral("00A1B201/B07 ")) && !e.contains(QStringLiteral("joined")))
+                lines << e.mid(13);
+        EXPECT_EQ(lines, c.lines) << c.name;
+        QStringList sent;
+        for (const auto& m : peer->core().airMessages())
+            if (!m.broadcast && m.destination == 0xB201 && m.payload.startsWith("S"))
+                sent << QString::fromLatin1(m.payload).trimmed();
+        EXPECT_EQ(sent, c.sent) << c.name;
+        EXPECT_EQ(changes, c.changes < 0 ? QList<int>{} : QList<int>{c.changes}) << c.name;
+        EXPECT_EQ(host.events.contains(QStringLiteral("ok:00A1B201")), c.ok) << c.name;
+        EXPECT_EQ(worker.failures(), c.ok ? 0 : 1) << c.name;
+        // Only the dialog, on the GUI thread, writes the map's record.
+        EXPECT_EQ(f->m_EEactive, 0x1234u) << c.name;
+        EXPECT_EQ(f->m_EErampUpSpeed, 512u) << c.name;
+        script->clear();
+    }
+}
+
 class ResetWizard : public ResetTest
 {
 protected:
