@@ -511,7 +511,7 @@ void MainWindow::on_actionResetFixture_triggered()
                 uuids << k->m_uuid;
         }
     }
-    DialogFactory::instance().runFactoryReset(this, m_model, uuids);
+    DialogFactory::instance().runFactoryReset(this, m_model, uuids, *this);
 }
 
 void MainWindow::on_actionDiagnoseFixture_triggered()

@@ -16,6 +16,10 @@
 #include "diagnosefixturedialog.h"
 #include "dialoghost.h"
 #include "downloadlogdialog.h"
+#include "encryptiondialog.h"
+#include "factoryresetdlg.h"
+#include "gatewaydialog.h"
+#include "generatormodedialog.h"
 #include "fixturecharacterization.h"
 #include "groupdialog.h"
 #include "keypaddialog.h"
@@ -414,4 +418,42 @@ void WidgetDialogFactory::runStaticPortal7(QWidget* parent, DialogHost& host)
     StaticPortal7Dialog dialog(host, parent);
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
+}
+
+void WidgetDialogFactory::runFactoryReset(QWidget* parent, RVModel* model, const QList<QUuid>& uuids,
+                                          DialogHost& host)
+{
+    FactoryResetDlg dialog(model, uuids, host, parent);
+    Prompts::activateWhenShown(&dialog);
+    dialog.exec();
+}
+
+bool WidgetDialogFactory::runGatewayDialog(QWidget* parent, const QString& nwid, DialogHost& host)
+{
+    GatewayDialog dialog(nwid, RVModel::Instance(), parent);
+    QObject::connect(&dialog, &GatewayDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    Prompts::activateWhenShown(&dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runEncryption(DialogHost& host, RVModel* model, bool& enabled)
+{
+    // The host is the commissioning window: the dialog sits over it.
+    EncryptionDialog dialog(model, dynamic_cast<QWidget*>(&host));
+    Prompts::activateWhenShown(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    enabled = dialog.encryptionEnabled();
+    return true;
+}
+
+bool WidgetDialogFactory::runGeneratorMode(DialogHost& host, RVModel* model, quint32& level, quint32& minutes)
+{
+    GeneratorModeDialog dialog(model, dynamic_cast<QWidget*>(&host));
+    Prompts::activateWhenShown(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    level = quint32(dialog.generatorLevel());
+    minutes = quint32(dialog.generatorTime());
+    return true;
 }

@@ -58,4 +58,8 @@ public:
     void runUpdateFirmware(QWidget* parent, RVModel* model, const QList<QUuid>& selected, PMU* specific,
                            DialogHost& host) override;
     void runAssignWizard(QWidget* parent, RVModel* model, const QStringList& nwids, DialogHost& host) override;
+    void runFactoryReset(QWidget* parent, RVModel* model, const QList<QUuid>& uuids, DialogHost& host) override;
+    bool runGatewayDialog(QWidget* parent, const QString& nwid, DialogHost& host) override;
+    bool runEncryption(DialogHost& host, RVModel* model, bool& enabled) override;
+    bool runGeneratorMode(DialogHost& host, RVModel* model, quint32& level, quint32& minutes) override;
 };

@@ -101,7 +101,7 @@ void DialogFactory::runAssignWizard(QWidget*, RVModel*, const QStringList&, Dial
 void DialogFactory::runCoolTerm(QWidget*, const QList<QUuid>&, RVModel*) {}
 void DialogFactory::runSerializeWQL(QWidget*, PMU*, RVModel*) {}
 void DialogFactory::runDiagnoseFixture(QWidget*, PMU*, RVModel*, bool) {}
-void DialogFactory::runFactoryReset(QWidget*, RVModel*, const QList<QUuid>&) {}
+void DialogFactory::runFactoryReset(QWidget*, RVModel*, const QList<QUuid>&, DialogHost&) {}
 void DialogFactory::runDaylightBulkCal(RVModel*, const QList<QUuid>&, MapGraphicsScene*, double, DialogHost&) {}
 void DialogFactory::runDaylightCal(RVModel*, const QList<QUuid>&, DialogHost&) {}
 

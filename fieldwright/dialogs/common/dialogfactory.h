@@ -192,7 +192,9 @@ public:
     virtual void runCoolTerm(QWidget* parent, const QList<QUuid>& uuids, RVModel* model);
     virtual void runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model);
     virtual void runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support);
-    virtual void runFactoryReset(QWidget* parent, RVModel* model, const QList<QUuid>& uuids);
+    // "Reset Items" for the selected uuids (none: only the cable road); map changes reach
+    // the host's slotMapChanged.
+    virtual void runFactoryReset(QWidget* parent, RVModel* model, const QList<QUuid>& uuids, DialogHost& host);
     // Static addressing of gateways, modally: "Lighting Gateway Addresses" for the
     // Ethernet lighting gateways on the LAN, "Portal 7 Addressing" for a Portal7 on
     // USB. A changed address reaches the host's slotGatewayIPChanged.

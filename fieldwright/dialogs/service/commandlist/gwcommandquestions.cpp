@@ -7,13 +7,18 @@
 #include "gwcommandthread.h"
 #include "kxdebug.h"
 
-void answerCoordinationQuestion(GWCommandThread* worker, const QString& nwid)
+void answerCoordinationQuestion(KXWorker* worker, const QString& nwid)
 {
     if (worker)
         worker->answer(GlobalGateway::allowWirelessCoordinationDialog(nwid));
 }
 
 void answerBifurcationQuestion(GWCommandThread* worker, QWidget* dialog)
+{
+    answerBifurcationQuestion(worker, dialog, [worker](quint16 panId) { worker->setPanId(panId); });
+}
+
+void answerBifurcationQuestion(KXWorker* worker, QWidget* dialog, const std::function<void(quint16)>& setPanId)
 {
     if (!worker)
         return;
@@ -32,6 +37,6 @@ void answerBifurcationQuestion(GWCommandThread* worker, QWidget* dialog)
         return;
     }
     // The PAN id goes before the answer: the worker reads it once answered.
-    worker->setPanId(quint16(panId & 0xFFFF));
+    setPanId(quint16(panId & 0xFFFF));
     worker->answer(QMessageBox::Ok);
 }

@@ -4,11 +4,16 @@
 // of a bifurcated network.
 
 #include <QString>
+#include <QtGlobal>
+
+#include <functional>
 
 class QWidget;
 class GWCommandThread;
+class KXWorker;
 
 // Answers with the button of the coordination question (Yes or No).
-void answerCoordinationQuestion(GWCommandThread* worker, const QString& nwid);
-// Lets the user choose a segment; answers Ok after writing its PAN id, else Cancel.
+void answerCoordinationQuestion(KXWorker* worker, const QString& nwid);
+// Lets the user choose a segment; answers Ok after handing its PAN id to setPanId, else Cancel.
+void answerBifurcationQuestion(KXWorker* worker, QWidget* dialog, const std::function<void(quint16)>& setPanId);
 void answerBifurcationQuestion(GWCommandThread* worker, QWidget* dialog);

@@ -1,0 +1,497 @@
+#include "factoryresetdlg.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "dialoghost.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "factoryresetthread.h"
+#include "globalgateway.h"
+#include "gwcommandquestions.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "levkeypad.h"
+#include "levkeypad_remote.h"
+#include "pmu_remote.h"
+#include "pmu_usb.h"
+#include "prompts.h"
+#include "rvmodel.h"
+#include "sensor_remote.h"
+
+namespace {
+
+const QColor kGreen(0, 128, 0);
+
+QCheckBox* optionBox(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setChecked(true);
+    return box;
+}
+
+QPushButton* button(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+FactoryResetDlg::FactoryResetDlg(RVModel* model, const QList<QUuid>& uuids, DialogHost& host, QWidget* parent)
+    : QDialog(parent), m_model(model), m_uuids(uuids), m_host(host), m_hasItems(!uuids.isEmpty())
+{
+    buildForm();
+    setWindowTitle(m_uuids.size() == 1 ? tr("Reset Item") : tr("Reset Items"));
+    m_beginWireless->setEnabled(m_hasItems);
+    if (!m_hasItems)
+        m_beginUsb->setDefault(true);
+    reset_page_setup();
+    progress_page_setup();
+    reset_page_start();
+}
+
+FactoryResetDlg::~FactoryResetDlg()
+{
+    m_closing = true;
+    endWorker();
+    m_adapter = nullptr;
+    m_usbPmu.reset();
+    m_agent.reset();
+}
+
+void FactoryResetDlg::buildForm()
+{
+    setObjectName(QStringLiteral("FactoryResetDlg"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* layout = new QVBoxLayout(this);
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("header_text_label"));
+    m_header->setWordWrap(true);
+    QFont big = m_header->font();
+    big.setBold(true);
+    m_header->setFont(big);
+    layout->addWidget(m_header);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("topLevel_stackedWidget"));
+    layout->addWidget(m_pages, 1);
+
+    auto* resetPage = new QWidget(m_pages);
+    resetPage->setObjectName(QStringLiteral("reset_page"));
+    auto* r = new QVBoxLayout(resetPage);
+    m_log = optionBox(QStringLiteral("reset_log_checkBox"), tr("Clear Event Log"), resetPage);
+    m_usage = optionBox(QStringLiteral("reset_usage_checkBox"), tr("Clear Usage Data"), resetPage);
+    m_rtc = optionBox(QStringLiteral("reset_rtc_checkBox"), tr("Reset Real-Time Clock (to match this PC)"), resetPage);
+    m_name = optionBox(QStringLiteral("reset_name_checkBox"), tr("Reset Fixture Name"), resetPage);
+    m_actInactDelay = optionBox(QStringLiteral("reset_actinactdelay_checkBox"),
+                                tr("Reset Active/Inactive/Delay (use DIP switch settings)"), resetPage);
+    m_ramp = optionBox(QStringLiteral("reset_rampspeed_checkBox"), tr("Reset Ramp Up/Down Speed"), resetPage);
+    m_daylight = optionBox(QStringLiteral("reset_daylight_checkBox"), tr("Reset Daylight Harvesting"), resetPage);
+    m_network = optionBox(QStringLiteral("reset_network_checkBox"), tr("Reset to Factory Default Network"), resetPage);
+    m_all = optionBox(QStringLiteral("reset_all_checkBox"), tr("All"), resetPage);
+    for (QCheckBox* box : {m_log, m_usage, m_rtc, m_name, m_actInactDelay, m_ramp, m_daylight, m_network, m_all})
+        r->addWidget(box);
+    r->addStretch(1);
+    auto* rb = new QHBoxLayout;
+    m_resetCancel = button(QStringLiteral("reset_cancel_pushButton"), tr("Cancel"), resetPage);
+    m_beginUsb = button(QStringLiteral("reset_begin_usb_pushButton"), tr("Reset via USB"), resetPage);
+    m_beginWireless = button(QStringLiteral("reset_begin_wireless_pushButton"), tr("Reset Wirelessly"), resetPage);
+    rb->addWidget(m_resetCancel);
+    rb->addStretch(1);
+    rb->addWidget(m_beginUsb);
+    rb->addWidget(m_beginWireless);
+    r->addLayout(rb);
+    m_pages->addWidget(resetPage);
+
+    auto* progressPage = new QWidget(m_pages);
+    progressPage->setObjectName(QStringLiteral("progress_page"));
+    auto* p = new QVBoxLayout(progressPage);
+    m_total_label = new QLabel(progressPage);
+    m_total_label->setObjectName(QStringLiteral("progress_total_label"));
+    m_bar = new QProgressBar(progressPage);
+    m_bar->setObjectName(QStringLiteral("progress_total_progressBar"));
+    m_logEdit = new QTextEdit(progressPage);
+    m_logEdit->setObjectName(QStringLiteral("progress_log_textEdit"));
+    m_logEdit->setReadOnly(true);
+    p->addWidget(m_total_label);
+    p->addWidget(m_bar);
+    p->addWidget(m_logEdit, 1);
+    auto* pb = new QHBoxLayout;
+    m_progressCancel = button(QStringLiteral("progress_cancel_pushButton"), tr("Cancel"), progressPage);
+    m_retry = button(QStringLiteral("progress_retry_pushButton"), tr("Retry"), progressPage);
+    m_done = button(QStringLiteral("progress_done_pushButton"), tr("Done"), progressPage);
+    m_done->setDefault(true);
+    pb->addWidget(m_progressCancel);
+    pb->addStretch(1);
+    pb->addWidget(m_retry);
+    pb->addWidget(m_done);
+    p->addLayout(pb);
+    m_pages->addWidget(progressPage);
+    resize(460, 380);
+}
+
+QList<QCheckBox*> FactoryResetDlg::optionBoxes() const
+{
+    return {m_log, m_usage, m_rtc, m_name, m_actInactDelay, m_ramp, m_daylight, m_network};
+}
+
+// ---- first page ----
+
+void FactoryResetDlg::reset_page_setup()
+{
+    connect(m_resetCancel, &QPushButton::clicked, this, &FactoryResetDlg::reject);
+    connect(m_beginWireless, &QPushButton::clicked, this, &FactoryResetDlg::reset_page_wireless_finish);
+    connect(m_beginUsb, &QPushButton::clicked, this, &FactoryResetDlg::reset_page_usb_finish);
+    for (QCheckBox* box : optionBoxes())
+        connect(box, &QCheckBox::clicked, this, &FactoryResetDlg::reset_update_all_and_next_buttons);
+    connect(m_all, &QCheckBox::toggled, this, &FactoryResetDlg::on_reset_all_checkBox_toggled);
+    m_name->hide();
+}
+
+void FactoryResetDlg::reset_page_start()
+{
+    m_pages->setCurrentIndex(0);
+    m_header->setText(tr("Select items to reset"));
+    for (QCheckBox* box : {m_log, m_usage, m_rtc, m_actInactDelay, m_network})
+        box->setChecked(true);
+    m_name->setChecked(false);
+    QMetaObject::invokeMethod(this, &FactoryResetDlg::reset_update_all_and_next_buttons, Qt::QueuedConnection);
+}
+
+void FactoryResetDlg::reset_update_all_and_next_buttons()
+{
+    int visible = 0;
+    int checked = 0;
+    for (QCheckBox* box : optionBoxes()) {
+        if (box->isHidden())
+            continue;
+        ++visible;
+        checked += box->isChecked();
+    }
+    const QSignalBlocker blocker(m_all);
+    if (checked == 0) {
+        m_all->setChecked(false);
+        m_beginWireless->setEnabled(false);
+        m_beginUsb->setEnabled(false);
+        return;
+    }
+    if (checked == visible)
+        m_all->setChecked(true);
+    m_beginWireless->setEnabled(m_hasItems);
+    m_beginUsb->setEnabled(true);
+}
+
+void FactoryResetDlg::on_reset_all_checkBox_toggled(bool checked)
+{
+    for (QCheckBox* box : optionBoxes())
+        if (!box->isHidden())
+            box->setChecked(checked);
+    reset_update_all_and_next_buttons();
+}
+
+int FactoryResetDlg::options() const
+{
+    int bits = 0;
+    const std::pair<QCheckBox*, int> table[] = {
+        {m_usage, FactoryResetThread::ResetUsage},
+        {m_log, FactoryResetThread::ResetLog},
+        {m_actInactDelay, FactoryResetThread::ResetActiveInactiveDelay},
+        {m_rtc, FactoryResetThread::ResetClock},
+        {m_network, FactoryResetThread::ResetNetwork},
+        {m_ramp, FactoryResetThread::ResetRampSpeed},
+        {m_daylight, FactoryResetThread::ResetDaylight},
+    };
+    for (const auto& [box, bit] : table)
+        if (box->isChecked())
+            bits |= bit;
+    return bits;  // the name box stays hidden and unchecked: bit 32 is never set
+}
+
+void FactoryResetDlg::reset_page_wireless_finish()
+{
+    if (m_uuids.size() >= 2) {
+        const QMessageBox::StandardButton answer =
+            Prompts::warning(this, tr("Confirm Reset"), tr("Are you sure you want to reset %1 items?").arg(m_uuids.size()),
+                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok) {
+            reject();
+            return;
+        }
+    }
+    m_usbMode = false;
+    progress_page_start();
+}
+
+void FactoryResetDlg::reset_page_usb_finish()
+{
+    m_usbMode = true;
+    progress_page_start();
+}
+
+// ---- second page ----
+
+void FactoryResetDlg::progress_page_setup()
+{
+    connect(m_progressCancel, &QPushButton::clicked, this, &FactoryResetDlg::reject);
+    connect(m_retry, &QPushButton::clicked, this, &FactoryResetDlg::progress_page_start);
+    connect(m_done, &QPushButton::clicked, this, &FactoryResetDlg::progress_page_finish);
+    if (!m_model)
+        return;
+    for (const QUuid& uuid : std::as_const(m_uuids)) {
+        if (PMU* pmu = m_model->getPMUbyUUID(uuid)) {
+            if (qobject_cast<PMU_Remote*>(pmu))
+                m_pmus << pmu;
+        } else if (Sensor* sensor = m_model->getSensorByUUID(uuid)) {
+            auto made = std::make_unique<Sensor_Remote>(static_cast<unsigned long>(sensor->m_EEsn), sensor->m_wsrc);
+            made->m_networkId = sensor->m_networkId;
+            m_sensors << made.get();
+            m_madeSensors.push_back(std::move(made));
+        } else if (LevKeypad* keypad = m_model->getLevKeypadByUUID(uuid)) {
+            auto made = std::make_unique<LevKeypad_Remote>(static_cast<unsigned long>(keypad->m_EEsn), keypad->m_wsrc);
+            made->m_networkId = keypad->m_networkId;
+            m_keypads << made.get();
+            m_madeKeypads.push_back(std::move(made));
+        } else {
+            KXDebug(1, Q_FUNC_INFO) << "BUG! Failed to get item for uuid" << uuid;
+        }
+    }
+}
+
+void FactoryResetDlg::progress_page_start()
+{
+    m_pages->setCurrentIndex(1);
+    m_header->setText(tr("Resetting Items"));
+    m_retry->setEnabled(false);
+    m_done->setEnabled(false);
+    repaint();
+    KXClock* clock = KXClock::current();
+    if (m_usbMode) {
+        m_total_label->setText(tr("Detecting Item via USB"));
+        clock->singleShot(s_stepMs, this, [this] { progress_findUSBFixture(); });
+    } else {
+        m_total_label->setText(tr("Discovering USB Wireless Adapter"));
+        clock->singleShot(s_stepMs, this, [this] { progress_findGateway(); });
+    }
+}
+
+void FactoryResetDlg::progress_findGateway()
+{
+    if (m_closing)
+        return;
+    m_adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!m_adapter) {
+        reject();
+        return;
+    }
+    progress_page_begin_updating_fixtures();
+}
+
+void FactoryResetDlg::progress_findUSBFixture()
+{
+    if (m_closing)
+        return;
+    if (!m_agent)
+        m_agent = std::make_unique<DiscoveryAgent>();
+    // A cable record of an earlier run goes before the ports are searched again.
+    m_usbPmu.reset();
+    m_agent->clearLists();
+    m_agent->discoverPMU_usbs(false);
+    const auto again = [this] { KXClock::current()->singleShot(s_searchMs, this, [this] { progress_findUSBFixture(); }); };
+    if (m_agent->m_pmus.isEmpty()) {
+        again();
+        return;
+    }
+    if (!qobject_cast<PMU_USB*>(m_agent->m_pmus.first())) {
+        KXDebug(1, Q_FUNC_INFO) << "BUG! Converting PMU to PMU_USB failed.";
+        again();
+        return;
+    }
+    // Taken out of the agent's list, so that only this dialog frees it.
+    m_usbPmu.reset(m_agent->m_pmus.takeFirst());
+    m_usbDone = false;
+    m_pmus = {m_usbPmu.get()};
+    m_sensors.clear();
+    m_keypads.clear();
+    m_adapter = nullptr;
+    progress_page_begin_updating_fixtures();
+}
+
+void FactoryResetDlg::progress_page_begin_updating_fixtures()
+{
+    m_completed = 0;
+    m_total = itemsLeft();
+    m_total_label->setText(tr("0/%1 Items Complete").arg(m_total));
+    m_bar->setRange(0, m_total);
+    m_bar->setValue(0);
+    m_progressCancel->setEnabled(true);
+    m_retryAllowed = false;
+    m_retry->setEnabled(false);
+    m_done->setEnabled(false);
+
+    m_worker = new FactoryResetThread(options(), m_usbMode ? nullptr : m_adapter, m_model, m_pmus, m_sensors,
+                                      m_keypads, this);
+    connect(m_worker, &FactoryResetThread::sigFixtureChanged, this,
+            [this](PMU* record, quint64 sn, int changes) { applyToMapFixture(record, sn, changes); });
+    connect(m_worker, &FactoryResetThread::sigSensorChanged, this, [this](Sensor*, quint64 sn) {
+        if (Sensor* s = m_model ? m_model->getSensorBySN(sn) : nullptr)
+            s->m_networkId = FactoryResetThread::factoryNwid();
+    });
+    connect(m_worker, &FactoryResetThread::sigKeypadChanged, this, [this](LevKeypad_Remote*, quint64 sn) {
+        if (LevKeypad* k = m_model ? m_model->getLevKeypadBySN(quint32(sn)) : nullptr)
+            k->m_networkId = FactoryResetThread::factoryNwid();
+    });
+    DialogHost* host = &m_host;
+    connect(m_worker, &FactoryResetThread::sigMapChanged, this, [host] { host->slotMapChanged(); });
+    m_worker->start(QThread::InheritPriority);
+}
+
+void FactoryResetDlg::applyToMapFixture(PMU* mapRecord, quint64 sn, int changes)
+{
+    PMU* target = mapRecord;
+    if (!target && m_model)
+        target = m_model->getPMUbySN(sn);
+    FactoryResetThread::applyFixtureChanges(target, changes);
+}
+
+void FactoryResetDlg::itemDone()
+{
+    ++m_completed;
+    m_total_label->setText(tr("%1/%2 Items Complete").arg(m_completed).arg(m_total));
+    m_bar->setValue(m_completed);
+}
+
+void FactoryResetDlg::fixtureSucceeded(PMU* pmu)
+{
+    itemDone();
+    m_pmus.removeAll(pmu);
+    if (!m_usbMode || pmu != m_usbPmu.get())
+        return;
+    if (PMU* map = m_model ? m_model->getPMUbySN(pmu->m_EEsn) : nullptr) {
+        const int bits = options();
+        int changes = 0;
+        if (bits & FactoryResetThread::ResetNetwork)
+            changes |= FactoryResetThread::FactoryNetwork;
+        if (bits & FactoryResetThread::ResetRampSpeed)
+            changes |= FactoryResetThread::RampUpZero | FactoryResetThread::RampDownZero;
+        if (bits & FactoryResetThread::ResetDaylight)
+            changes |= FactoryResetThread::DaylightOff;
+        FactoryResetThread::applyFixtureChanges(map, changes);
+    }
+    // The worker may still use the cable record: it goes when the run has ended.
+    m_usbDone = true;
+}
+
+void FactoryResetDlg::sensorSucceeded(Sensor* sensor)
+{
+    itemDone();
+    m_sensors.removeAll(sensor);
+}
+
+void FactoryResetDlg::keypadSucceeded(LevKeypad_Remote* keypad)
+{
+    itemDone();
+    m_keypads.removeAll(keypad);
+}
+
+void FactoryResetDlg::slotFactoryResetThreadFinished()
+{
+    if (!m_worker)
+        return;
+    m_worker->wait();
+    m_retryAllowed = m_worker->failures() > 0;
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    m_adapter = nullptr;
+    if (m_usbDone) {
+        m_usbPmu.reset();
+        m_usbDone = false;
+    }
+    // Records of items that succeeded are no longer listed nor used.
+    std::erase_if(m_madeSensors, [this](const auto& s) { return !m_sensors.contains(s.get()); });
+    std::erase_if(m_madeKeypads, [this](const auto& k) { return !m_keypads.contains(k.get()); });
+    m_progressCancel->setEnabled(false);
+    m_retry->setEnabled(m_retryAllowed);
+    m_done->setEnabled(true);
+    repaint();
+}
+
+void FactoryResetDlg::progress_page_finish()
+{
+    reject();
+}
+
+void FactoryResetDlg::slotShowNeedCoordinationDialog(const QString& nwid)
+{
+    answerCoordinationQuestion(m_worker, nwid);
+}
+
+void FactoryResetDlg::slotShowBifurcatedNetworkDialog()
+{
+    FactoryResetThread* worker = m_worker;
+    answerBifurcationQuestion(worker, this, [worker](quint16 panId) { worker->setPanId(panId); });
+}
+
+void FactoryResetDlg::endWorker()
+{
+    if (!m_worker)
+        return;
+    m_worker->cancel();
+    if (!m_worker->stop(KXWorker::s_stopMs))
+        m_worker->wait();
+    // Its last reports still queued here are dropped with it.
+    disconnect(m_worker, nullptr, this, nullptr);
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+void FactoryResetDlg::reject()
+{
+    m_closing = true;
+    if (m_worker) {
+        m_worker->cancel();
+        if (!m_worker->stop(KXWorker::s_stopMs))
+            m_worker->wait();
+    }
+    m_adapter = nullptr;
+    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        adapter->leaveNetwork();
+    QDialog::reject();
+}
+
+// ---- log ----
+
+void FactoryResetDlg::appendLog(const QString& text, const QColor& color)
+{
+    m_logEdit->setTextColor(color);
+    m_logEdit->append(text);
+    m_logEdit->setTextColor(Qt::black);
+    m_logEdit->verticalScrollBar()->setValue(m_logEdit->verticalScrollBar()->maximum());
+    KXDebug(90, Q_FUNC_INFO) << text;
+}
+
+void FactoryResetDlg::printToLog(const QString& text)
+{
+    appendLog(text, Qt::black);
+}
+
+void FactoryResetDlg::printToLogGreen(const QString& text)
+{
+    appendLog(text, kGreen);
+}
+
+void FactoryResetDlg::printToLogRed(const QString& text)
+{
+    appendLog(text, Qt::red);
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The two-page wizard that resets selected fixtures, sensors and keypads to
+// factory values, wirelessly through the shared USB wireless adapter or, for
+// one fixture, over a USB cable: the first page chooses the options, the
+// second runs a FactoryResetThread, shows its log and the progress, and offers
+// Retry for the items that did not succeed.
+
+#include <QDialog>
+#include <QList>
+#include <QUuid>
+
+#include <memory>
+#include <vector>
+
+Q_MOC_INCLUDE("pmu.h")
+Q_MOC_INCLUDE("sensor.h")
+Q_MOC_INCLUDE("levkeypad_remote.h")
+
+class DialogHost;
+class DiscoveryAgent;
+class EmberGateway;
+class FactoryResetThread;
+class LevKeypad_Remote;
+class PMU;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTextEdit;
+class RVModel;
+class Sensor;
+class Sensor_Remote;
+
+class FactoryResetDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The pause before each search for a fixture on the cable is repeated.
+    static constexpr int s_searchMs = 1000;
+    // The pause between showing the second page and its first step.
+    static constexpr int s_stepMs = 10;
+
+    FactoryResetDlg(RVModel* model, const QList<QUuid>& uuids, DialogHost& host, QWidget* parent = nullptr);
+    ~FactoryResetDlg() override;
+
+    // The option bits the check boxes give.
+    int options() const;
+    FactoryResetThread* worker() const { return m_worker; }
+    int itemsLeft() const { return int(m_pmus.size() + m_sensors.size() + m_keypads.size()); }
+    DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
+
+public slots:
+    void reset_page_setup();
+    void reset_page_start();
+    void reset_update_all_and_next_buttons();
+    void on_reset_all_checkBox_toggled(bool checked);
+    void reset_page_wireless_finish();
+    void reset_page_usb_finish();
+    void progress_page_setup();
+    void progress_page_start();
+    void progress_findUSBFixture();
+    void progress_findGateway();
+    void progress_page_begin_updating_fixtures();
+    void progress_page_finish();
+    void reject() override;
+
+    void printToLog(const QString& text);
+    void printToLogGreen(const QString& text);
+    void printToLogRed(const QString& text);
+    void fixtureSucceeded(PMU* pmu);
+    void sensorSucceeded(Sensor* sensor);
+    void keypadSucceeded(LevKeypad_Remote* keypad);
+    void slotFactoryResetThreadFinished();
+    void slotShowNeedCoordinationDialog(const QString& nwid);
+    void slotShowBifurcatedNetworkDialog();
+
+private:
+    void buildForm();
+    QList<QCheckBox*> optionBoxes() const;
+    void appendLog(const QString& text, const QColor& color);
+    void itemDone();
+    // Ends a running worker and waits for it.
+    void endWorker();
+    void applyToMapFixture(PMU* mapRecord, quint64 sn, int changes);
+
+    RVModel* m_model;
+    QList<QUuid> m_uuids;
+    DialogHost& m_host;
+    bool m_usbMode = false;
+    bool m_closing = false;
+    EmberGateway* m_adapter = nullptr;
+    std::unique_ptr<DiscoveryAgent> m_agent;
+    std::unique_ptr<PMU> m_usbPmu;  // the fixture on the cable, taken out of the agent's list
+    bool m_usbDone = false;
+    QList<PMU*> m_pmus;
+    QList<Sensor*> m_sensors;
+    QList<LevKeypad_Remote*> m_keypads;
+    // The sensor and keypad records made for the items; freed once no worker uses them.
+    std::vector<std::unique_ptr<Sensor_Remote>> m_madeSensors;
+    std::vector<std::unique_ptr<LevKeypad_Remote>> m_madeKeypads;
+    int m_total = 0;
+    int m_completed = 0;
+    bool m_retryAllowed = false;
+    bool m_hasItems = false;
+    FactoryResetThread* m_worker = nullptr;
+
+    QLabel* m_header = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QCheckBox* m_log = nullptr;
+    QCheckBox* m_usage = nullptr;
+    QCheckBox* m_rtc = nullptr;
+    QCheckBox* m_name = nullptr;
+    QCheckBox* m_actInactDelay = nullptr;
+    QCheckBox* m_ramp = nullptr;
+    QCheckBox* m_daylight = nullptr;
+    QCheckBox* m_network = nullptr;
+    QCheckBox* m_all = nullptr;
+    QPushButton* m_resetCancel = nullptr;
+    QPushButton* m_beginUsb = nullptr;
+    QPushButton* m_beginWireless = nullptr;
+    QLabel* m_total_label = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QTextEdit* m_logEdit = nullptr;
+    QPushButton* m_progressCancel = nullptr;
+    QPushButton* m_retry = nullptr;
+    QPushButton* m_done = nullptr;
+};

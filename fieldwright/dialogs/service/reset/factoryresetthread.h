@@ -1,0 +1,146 @@
+#pragma once
+// Resets fixtures, sensors and keypads to factory values on its own thread:
+// moves the shared USB wireless adapter onto each item's network (under the
+// network's lock, asking its dialog about coordination and bifurcated
+// networks), or talks to one fixture on a USB cable, sends the chosen options'
+// commands and reports each step as a coloured log line. It never writes a
+// map record: what the map must take arrives at the dialog by queued signals.
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kxworker.h"
+
+Q_MOC_INCLUDE("pmu.h")
+Q_MOC_INCLUDE("sensor.h")
+Q_MOC_INCLUDE("levkeypad_remote.h")
+
+class EmberGateway;
+class Gateway;
+class LevKeypad_Remote;
+class PMU;
+class PMU_Remote;
+class RVModel;
+class Sensor;
+
+class FactoryResetThread : public KXWorker
+{
+    Q_OBJECT
+
+public:
+    // Reset option bits.
+    enum Option {
+        ResetUsage = 1,
+        ResetLog = 2,
+        ResetActiveInactiveDelay = 4,
+        ResetClock = 8,
+        ResetNetwork = 16,
+        ResetName = 32,  // never set
+        ResetRampSpeed = 64,
+        ResetDaylight = 128,
+    };
+    // What a fixture's map record takes after its reset (sigFixtureChanged).
+    enum FixtureChange {
+        RampUpZero = 1,
+        RampDownZero = 2,
+        DaylightOff = 4,
+        ActiveLevelDefault = 8,
+        InactiveLevelDefault = 16,
+        SensorDelayDefault = 32,
+        FactoryNetwork = 64,
+    };
+
+    // gateway: the shared adapter, none for a fixture on a USB cable. pmus: the map's remote
+    // fixtures (the worker talks through copies of its own) or one fixture on a cable, which
+    // the worker uses while it runs. Connects the signals to the parent's slots of the same
+    // names (printToLog, printToLogGreen, printToLogRed, fixtureSucceeded, sensorSucceeded,
+    // keypadSucceeded, slotFactoryResetThreadFinished, slotShowNeedCoordinationDialog,
+    // slotShowBifurcatedNetworkDialog); they arrive queued. Made on the GUI thread.
+    FactoryResetThread(int options, Gateway* gateway, RVModel* model, const QList<PMU*>& pmus,
+                       const QList<Sensor*>& sensors, const QList<LevKeypad_Remote*>& keypads,
+                       QObject* parent = nullptr);
+    ~FactoryResetThread() override;
+
+    // Items that failed in the last run; read once it has ended.
+    int failures() const { return m_failures.load(); }
+    // The dialog's choice of segment, written before the answer Ok.
+    void setPanId(quint16 panId) { m_panId = panId; }
+
+    // The line prefix: the item in hand's serial number, "/" and the adapter's network.
+    QString getPrefixStr() const;
+
+    // The factory default network's identifier that reset items take.
+    static QString factoryNwid();
+    // Gives a fixture record the values of the FixtureChange bits.
+    static void applyFixtureChanges(PMU* pmu, int changes);
+
+signals:
+    void sigPrintToLog(const QString& text);
+    void sigPrintToLogGreen(const QString& text);
+    void sigPrintToLogRed(const QString& text);
+    // The map's record given (a cable fixture: the cable record) succeeded with every option.
+    void sigfixtureSucceeded(PMU* pmu);
+    void sigsensorSucceeded(Sensor* sensor);
+    void sigkeypadSucceeded(LevKeypad_Remote* keypad);
+    void sigShowNeedCoordinationDialog(const QString& nwid);
+    void sigShowBifurcatedNetworkDialog();
+    // The map's fixture (a cable fixture: the one of serial number sn, else the cable record)
+    // takes the FixtureChange bits.
+    void sigFixtureChanged(PMU* pmu, quint64 sn, int changes);
+    // The map's sensor or keypad of the serial number is on the factory default network now.
+    void sigSensorChanged(Sensor* sensor, quint64 sn);
+    void sigKeypadChanged(LevKeypad_Remote* keypad, quint64 sn);
+    void sigMapChanged();
+
+protected:
+    void run() override;
+
+private:
+    struct FixtureItem
+    {
+        PMU* given = nullptr;                 // the wizard's record
+        std::unique_ptr<PMU_Remote> copy;     // what the worker talks through (remote fixtures)
+    };
+
+    bool joinNetworkWireless();
+    // Moves the adapter onto nwid unless it is there; false when the join failed.
+    bool joinFor(const QString& nwid);
+    void leaveHeldNetwork();
+    bool factoryresetPMU(bool& mapChanged);
+    bool factoryresetSensor(bool& mapChanged);
+    bool factoryresetKeypad(bool& mapChanged);
+    bool resetFixtureNetwork(PMU* pmu);
+    void printToLog(const QString& text);
+    void printToLogGreen(const QString& text);
+    void printToLogRed(const QString& text);
+
+    std::vector<FixtureItem> m_pmus;
+    QList<Sensor*> m_sensors;
+    QList<LevKeypad_Remote*> m_keypads;
+    // Serial numbers of the map's sensors and keypads, read on the GUI thread.
+    QSet<quint64> m_mapSensors;
+    QSet<quint64> m_mapKeypads;
+    std::atomic<int> m_failures {0};
+    std::atomic<quint16> m_panId {0};
+    int m_options = 0;
+    Gateway* m_gateway;  // non-null: the run goes through the shared adapter
+    RVModel* m_model;
+    std::shared_ptr<EmberGateway> m_held;  // the adapter taken at the last join
+    QHash<QString, int> m_askedNetworks;
+    // The item in hand: one of the three, or none.
+    PMU* m_pmu = nullptr;
+    Sensor* m_sensor = nullptr;
+    LevKeypad_Remote* m_keypad = nullptr;
+    bool m_holdsNetworkLock = false;
+    QString m_lockedNwid;
+    QString m_adapterNwid;
+    bool m_joined = false;
+    QString m_lastNwid;
+};

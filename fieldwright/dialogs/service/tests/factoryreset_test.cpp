@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QMutex>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <memory>
+
+#include "devicepause.h"
+#include "devicepauses.h"
+#include "dialogdriver.h"
+#include "embergateway.h"
+#include "discoveryagent.h"
+#include "factoryresetdlg.h"
+#include "factoryresetthread.h"
+#include "fixtureunit.h"
+#include "fixtureunitpty.h"
+#include "levkeypad.h"
+#include "levkeypad_remote.h"
+#include "logcapture.h"
+#include "offsetclock.h"
+#include "pmu_remote.h"
+#include "radiosite.h"
+#include "recordinghost.h"
+#include "resethost.h"
+#include "rvmodel.h"
+#include "scriptedprompts.h"
+#include "sensor_remote.h"
+#include "serialnetmodule.h"
+#include "testhome.h"
+#include "workerkit.h"
+
+namespace {
+
+constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
+constexpr quint64 kSerialNet = (1ull << 40) | (2ull << 32) | (30ull << 24);  // 1.2.30: an AT radio with ramps
+
+// The log pane's lines, each with "(green)" or "(red)" behind the coloured ones.
+QStringList paneLines(QTextEdit* edit)
+{
+    QStringList out;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().isEmpty())
+            continue;
+        QString tag;
+        if (b.begin() != b.end()) {
+            const QColor c = b.begin().fragment().charFormat().foreground().color();
+            tag = c == QColor(0, 128, 0) ? QStringLiteral(" (green)") : c == Qt::red ? QStringLiteral(" (red)") : QString();
+        }
+        out << b.text() + tag;
+    }
+    return out;
+}
+
+QString xpath(const QString& file, const QString& expression)
+{
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, file});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("<xmllint did not finish>");
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class ResetTest : public fwtest::RadioSite
+{
+protected:
+    void TearDown() override
+    {
+        RadioSite::TearDown();
+    }
+    // A remote fixture of the map on nwid, answering as a radio node.
+    PMU_Remote* mapFixture(quint32 sn, const char* nwid)
+    {
+        addFixture(sn, kEmber210);
+        auto* p = new PMU_Remote(sn, sn & 0xFFFF);
+        p->m_EEfwRevDate = kEmber210;
+        p->m_networkId = QString::fromLatin1(nwid);
+        model.m_pmus.append(p);
+        return p;
+    }
+    Sensor* mapSensor(quint32 sn, const char* nwid)
+    {
+        addFixture(sn, kEmber210);
+        const QUuid uuid = QUuid::createUuid();
+        model.createSensor(uuid, 3);
+        Sensor* s = model.getSensorByUUID(uuid);
+        s->m_EEsn = sn;
+        s->m_wsrc = quint16(sn & 0xFFFF);
+        s->m_networkId = QString::fromLatin1(nwid);
+        return s;
+    }
+    LevKeypad* mapKeypad(quint32 sn, const char* nwid)
+    {
+        addFixture(sn, kEmber210);
+        const QUuid uuid = QUuid::createUuid();
+        model.createLevKeypad(uuid, QStringLiteral("Keypad"), sn, QString());
+        LevKeypad* k = model.getLevKeypadByUUID(uuid);
+        k->m_wsrc = quint16(sn & 0xFFFF);
+        k->m_networkId = QString::fromLatin1(nwid);
+        return k;
+    }
+    // Runs a worker over the records to its end; the host's events.
+    QStringList runWorker(int options, const QList<PMU*>& pmus, const QList<Sensor*>& sensors = {})
+    {
+        fwtest::ResetHost host;
+        FactoryResetThread worker(options, gg->getGateway(nullptr, false), &model, pmus, sensors,
+                                  QList<LevKeypad_Remote*>{}, &host);
+        host.worker = &worker;
+        worker.start();
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return host.finished(); }, 30000));
+        EXPECT_TRUE(worker.wait(5000));
+        failures = worker.failures();
+        return host.events;
+    }
+
+    // Commands sent to the node at address that begin with prefix.
+    int sentTo(quint16 address, const char* prefix) const
+    {
+        int n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += !m.broadcast && m.destination == address && m.payload.startsWith(prefix);
+        return n;
+    }
+
+    fwtest::DevicePauses pauses;
+    RVModel model;
+    int failures = -1;
+};
+
+// Options 1 and 2 (and 8) on a remote fixture: the log first, then the usage data,
+// both green, the clock as 8 upper-case hexadecimal digits of now; it succeeds.
+TEST_F(ResetTest, LogThenUsageThenClockOnARemoteFixture)
+{
+    PMU_Remote* f = mapFixture(0x00A1B201, "B07");
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const QStringList events = runWorker(FactoryResetThread::ResetUsage | FactoryResetThread::ResetLog
+                                             | FactoryResetThread::ResetClock,
+                                         {f});
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    const QString p = QStringLiteral("00A1B201/B07 ");
+    EXPECT_EQ(events, (QStringList{p + "Wireless Adapter joined network B07", p + "00A1B201: event log reset (green)",
+                                   p + "00A1B201: usage data reset (green)",
+                                   p + "00A1B201: real time clock reset (green)", "ok:00A1B201", "finished"}));
+    EXPECT_EQ(failures, 0);
+    const QStringList clock = requests(0x00A1B201, QStringLiteral("S0003 "));
+    ASSERT_EQ(clock.size(), 1);
+    const QString value = clock[0].mid(6);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}$")).match(value).hasMatch()) << qPrintable(value);
+    const qint64 written = value.toLongLong(nullptr, 16);
+    EXPECT_GE(written, before - 2);
+    EXPECT_LE(written, after + 2);
+    EXPECT_EQ(requests(0x00A1B201, QStringLiteral("!")), (QStringList{"!K", "!U"}));
+    // The map's record was never the one talked through.
+    EXPECT_EQ(f->m_gateway, nullptr);
+}
+
+// Two fixtures on B07 and a sensor on C02: one join for the fixtures; the adapter
+// leaves B07 and frees its lock before it waits for C02's; then the second join.
+TEST_F(ResetTest, OneJoinPerNetworkAndTheLockGoesBeforeTheNext)
+{
+    PMU_Remote* f1 = mapFixture(0x00A1B201, "B07");
+    PMU_Remote* f2 = mapFixture(0x00A1B202, "B07");
+    Sensor* mapS = mapSensor(0x00C20003, "C02");
+    Sensor_Remote sensor(0x00C20003, 0x0003);
+    sensor.m_networkId = QStringLiteral("C02");
+    (void)mapS;
+
+    fwtest::LockHolder holder(QStringLiteral("C02"));
+    holder.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return holder.got == 1; }));
+
+    fwtest::ResetHost host;
+    FactoryResetThread worker(FactoryResetThread::ResetUsage, gg->getGateway(nullptr, false), &model, QList<PMU*>{f1, f2},
+                              QList<Sensor*>{&sensor}, QList<LevKeypad_Remote*>{}, &host);
+    host.worker = &worker;
+    worker.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return host.events.contains(QStringLiteral("ok:00A1B202")); }, 20000));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return frames(s_leaveFrame) >= 1; }, 20000));
+    EXPECT_EQ(frames(s_joinFrame), 1);
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+    EXPECT_FALSE(host.events.contains(QStringLiteral("ok:00C20003")));
+    holder.letGo();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return host.finished(); }, 30000));
+    EXPECT_EQ(frames(s_joinFrame), 2);
+    EXPECT_TRUE(host.events.contains(QStringLiteral("00C20003/C02 Wireless Adapter joined network C02")));
+    EXPECT_TRUE(host.events.contains(QStringLiteral("ok:00C20003")));  // nothing sent without option 16
+    EXPECT_TRUE(requests(0x00C20003).isEmpty());
+    ASSERT_TRUE(worker.wait(5000));
+    EXPECT_EQ(worker.failures(), 0);
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("C02")));
+}
+
+// Each option's commands and lines on a remote fixture; the worker leaves the map's
+// record alone and hands the changes over by signal.
+TEST_F(ResetTest, OptionStepsAndTheirMapChanges)
+{
+    struct Case
+    {
+        const char* name;
+        quint64 firmware;
+        bool daylight;
+        const char* failing;  // a command prefix answered with an error
+        int options;
+        QStringList lines;    // behind the prefix
+        QStringList sent;     // the "S" commands
+        int changes;          // -1: no change signal
+        bool ok;
+    };
+    const QString sn = QStringLiteral("00A1B201");
+    const Case cases[] = {
+        {"no ramps before 2.1", 2ull << 40, false, nullptr, FactoryResetThread::ResetRampSpeed, {}, {}, -1, true},
+        {"ramps", kEmber210, false, nullptr, FactoryResetThread::ResetRampSpeed,
+         {sn + ": ramp up speed reset (green)", sn + ": ramp down speed reset (green)"}, {"S0071 0000", "S0072 0000"},
+         FactoryResetThread::RampUpZero | FactoryResetThread::RampDownZero, true},
+        {"daylight, first write fails", kEmber210, true, "S005D", FactoryResetThread::ResetDaylight,
+         {sn + ": ERROR resetting daylight harvesting (red)"}, {"S005D 000000"}, -1, false},
+        {"levels and delay", kEmber210, false, nullptr, FactoryResetThread::ResetActiveInactiveDelay,
+         {sn + ": active level reset (green)", sn + ": inactive level reset (green)", sn + ": sensor delay reset (green)"},
+         {"S0008 FFFF", "S0009 FFFF", "S000B FFFF"},
+         FactoryResetThread::ActiveLevelDefault | FactoryResetThread::InactiveLevelDefault
+             | FactoryResetThread::SensorDelayDefault,
+         true},
+    };
+    PMU_Remote* f = mapFixture(0x00A1B201, "B07");
+    for (const Case& c : cases) {
+        peer->core().clearAirMessages();
+        auto script = scriptFor(0x00A1B201);
+        if (c.failing)
+            script->reply(QString::fromLatin1(c.failing), {QStringLiteral("ERROR: 01")});
+        f->m_EEfwRevDate = c.firmware;
+        f->m_supportsDaylightHarvesting = c.daylight;
+        f->m_EEactive = 0x1234;
+        f->m_EErampUpSpeed = 512;
+        fwtest::ResetHost host;
+        FactoryResetThread worker(c.options, gg->getGateway(nullptr, false), &model, QList<PMU*>{f}, {},
+                                  QList<LevKeypad_Remote*>{}, &host);
+        host.worker = &worker;
+        QList<int> changes;
+        QObject::connect(&worker, &FactoryResetThread::sigFixtureChanged, &host, [&](PMU* record, quint64 s, int bits) {
+            EXPECT_EQ(record, f);
+            EXPECT_EQ(s, 0x00A1B201u);
+            changes << bits;
+        });
+        worker.start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return host.finished(); }, 30000)) << c.name;
+        ASSERT_TRUE(worker.wait(5000));
+        QStringList lines;
+        for (const QString& e : std::as_const(host.events))
+            if (e.startsWith(QStringLiteral("00A1B201/B07 ")) && !e.contains(QStringLiteral("joined")))
+                lines << e.mid(13);
+        EXPECT_EQ(lines, c.lines) << c.name;
+        QStringList sent;
+        for (const auto& m : peer->core().airMessages())
+            if (!m.broadcast && m.destination == 0xB201 && m.payload.startsWith("S"))
+                sent << QString::fromLatin1(m.payload).trimmed();
+        EXPECT_EQ(sent, c.sent) << c.name;
+        EXPECT_EQ(changes, c.changes < 0 ? QList<int>{} : QList<int>{c.changes}) << c.name;
+        EXPECT_EQ(host.events.contains(QStringLiteral("ok:00A1B201")), c.ok) << c.name;
+        EXPECT_EQ(worker.failures(), c.ok ? 0 : 1) << c.name;
+        // Only the dialog, on the GUI thread, writes the map's record.
+        EXPECT_EQ(f->m_EEactive, 0x1234u) << c.name;
+        EXPECT_EQ(f->m_EErampUpSpeed, 512u) << c.name;
+        script->clear();
+    }
+}
+
+class ResetWizard : public ResetTest
+{
+protected:
+    QTextEdit* pane(fwtest::DialogDriver& drive) { return drive.find<QTextEdit>(QStringLiteral("progress_log_textEdit")); }
+    // Presses a reset button and lets the dialog's first step run.
+    void begin(fwtest::DialogDriver& drive, const char* button)
+    {
+        ASSERT_TRUE(drive.click(QString::fromLatin1(button)));
+        fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
+    }
+    bool runEnded(FactoryResetDlg& d, fwtest::DialogDriver& drive, int ms = 30000)
+    {
+        return fwtest::pumpUntil([&] { return !d.worker() && drive.isEnabled(QStringLiteral("progress_done_pushButton")); },
+                                 ms);
+    }
+    // Only the given option boxes checked.
+    void only(fwtest::DialogDriver& drive, const QStringList& boxes)
+    {
+        drive.setChecked(QStringLiteral("reset_all_checkBox"), false);
+        for (const QString& b : boxes)
+            drive.find<QCheckBox>(b)->click();
+    }
+    fwtest::RecordingHost host;
+};
+
+// The title, the option boxes and "All", and three items asking before anything is
+// sent; Cancel closes the dialog with every item untouched.
+TEST_F(ResetWizard, ThreeItemsAskFirst)
+{
+    QList<QUuid> uuids {mapFixture(0x00A1B201, "B07")->m_uuid, mapFixture(0x00A1B202, "B07")->m_uuid,
+                        mapKeypad(0x00B70009, "B07")->m_uuid};
+    FactoryResetDlg d(&model, uuids, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Reset Items"));
+    EXPECT_EQ(drive.text(QStringLiteral("header_text_label")), QStringLiteral("Select items to reset"));
+    EXPECT_TRUE(drive.find<QCheckBox>(QStringLiteral("reset_name_checkBox"))->isHidden());
+    EXPECT_TRUE(drive.find<QCheckBox>(QStringLiteral("reset_all_checkBox"))->isChecked());
+    drive.screenshot(QStringLiteral("factoryresetdlg_options"));
+    drive.find<QCheckBox>(QStringLiteral("reset_log_checkBox"))->click();
+    EXPECT_TRUE(drive.find<QCheckBox>(QStringLiteral("reset_all_checkBox"))->isChecked());
+    drive.setChecked(QStringLiteral("reset_all_checkBox"), false);
+    EXPECT_FALSE(drive.isEnabled(QStringLiteral("reset_begin_wireless_pushButton")));
+    EXPECT_FALSE(drive.isEnabled(QStringLiteral("reset_begin_usb_pushButton")));
+    drive.setChecked(QStringLiteral("reset_all_checkBox"), true);
+    EXPECT_EQ(d.options(), 1 | 2 | 4 | 8 | 16 | 64 | 128);
+
+    prompts.answers = {QMessageBox::Cancel};
+    ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_wireless_pushButton")));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Confirm Reset"));
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Are you sure you want to reset 3 items?"));
+    EXPECT_EQ(prompts.asked[0].defaultButton, QMessageBox::Cancel);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(frames(s_joinFrame), 0);
+
+    FactoryResetDlg one(&model, {uuids[0]}, host);
+    EXPECT_EQ(one.windowTitle(), QStringLiteral("Reset Item"));
+}
+
+// One of four fails: the run ends at 3/4 with Retry, which takes only that one
+// and starts at 0/1.
+TEST_F(ResetWizard, RetryTakesOnlyTheFailed)
+{
+    QList<QUuid> uuids;
+    for (quint32 sn : {0x00A1B201u, 0x00A1B202u, 0x00A1B203u, 0x00A1B204u})
+        uuids << mapFixture(sn, "B07")->m_uuid;
+    scriptFor(0x00A1B202)->reply(QStringLiteral("!U"), {QStringLiteral("ERROR: 01")});
+    prompts.answers = {QMessageBox::Ok};
+    FactoryResetDlg d(&model, uuids, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    only(drive, {QStringLiteral("reset_usage_checkBox"), QStringLiteral("reset_log_checkBox")});
+    QStringList starts;
+    auto* bar = drive.find<QProgressBar>(QStringLiteral("progress_total_progressBar"));
+    QObject::connect(bar, &QProgressBar::valueChanged, &d, [&](int v) {
+        if (v == 0)
+            starts << drive.text(QStringLiteral("progress_total_label"));
+    });
+    begin(drive, "reset_begin_wireless_pushButton");
+    ASSERT_TRUE(runEnded(d, drive));
+    EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("3/4 Items Complete"));
+    EXPECT_TRUE(drive.isEnabled(QStringLiteral("progress_retry_pushButton")));
+    EXPECT_FALSE(drive.isEnabled(QStringLiteral("progress_cancel_pushButton")));
+    EXPECT_TRUE(paneLines(pane(drive)).contains(QStringLiteral("00A1B202/B07 00A1B202: ERROR resetting usage data (red)")));
+    EXPECT_EQ(d.itemsLeft(), 1);
+    drive.screenshot(QStringLiteral("factoryresetdlg_retry"));
+
+    begin(drive, "progress_retry_pushButton");
+    ASSERT_TRUE(runEnded(d, drive));
+    EXPECT_EQ(starts, (QStringList{QStringLiteral("0/4 Items Complete"), QStringLiteral("0/1 Items Complete")}));
+    EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("1/1 Items Complete"));
+    EXPECT_FALSE(drive.isEnabled(QStringLiteral("progress_retry_pushButton")));
+    EXPECT_EQ(sentTo(0xB201, "!U"), 1);
+    EXPECT_EQ(sentTo(0xB202, "!U"), 2);
+    drive.click(QStringLiteral("progress_done_pushButton"));
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+}
+
+// Cancel while the second of five is in hand: "User canceled" in red, nothing sent to
+// the three behind it, and the network's lock is free.
+TEST_F(ResetWizard, CancelDuringTheSecondOfFive)
+{
+    QList<QUuid> uuids;
+    for (quint32 i = 1; i <= 5; ++i)
+        uuids << mapFixture(0x00A1B200 + i, "B07")->m_uuid;
+    scriptFor(0x00A1B202)->silence(QStringLiteral("!K"), -1);
+    prompts.answers = {QMessageBox::Ok};
+    FactoryResetDlg d(&model, uuids, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    begin(drive, "reset_begin_wireless_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(0xB202, "!K") > 0; }, 20000));
+    ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] { return paneLines(pane(drive)).contains(QStringLiteral("00A1B202/B07 User canceled (red)")); }, 10000))
+        << qPrintable(paneLines(pane(drive)).join('\n'));
+    for (quint16 address : {0xB203, 0xB204, 0xB205})
+        EXPECT_EQ(sentTo(address, ""), 0) << address;
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+    drive.screenshot(QStringLiteral("factoryresetdlg_canceled"));
+}
+
+// A keypad and a sensor moved to the factory default network: the map's records take
+// it, in the saved map too.
+TEST_F(ResetWizard, KeypadNetworkResetReachesTheSavedMap)
+{
+    LevKeypad* keypad = mapKeypad(0x00B70009, "B07");
+    Sensor* sensor = mapSensor(0x00B7000A, "B07");
+    prompts.answers = {QMessageBox::Ok};
+    FactoryResetDlg d(&model, {keypad->m_uuid, sensor->m_uuid}, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    only(drive, {QStringLiteral("reset_network_checkBox")});
+    begin(drive, "reset_begin_wireless_pushButton");
+    ASSERT_TRUE(runEnded(d, drive)) << qPrintable(paneLines(pane(drive)).join('\n'));
+    EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("2/2 Items Complete"))
+        << qPrintable(paneLines(pane(drive)).join('\n'));
+    const QStringList lines = paneLines(pane(drive));
+    EXPECT_TRUE(lines.contains(QStringLiteral("00B70009/B07 00B70009: wireless network reset (green)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("00B7000A/B07 00B7000A: wireless network reset (green)")));
+    EXPECT_EQ(keypad->m_networkId, FactoryResetThread::factoryNwid());
+    EXPECT_EQ(sensor->m_networkId, FactoryResetThread::factoryNwid());
+    EXPECT_GE(host.count(QStringLiteral("slotMapChanged")), 2);
+
+    const QString file = QString::fromStdString(fwtest::freshDir("resetkeypad").string()) + QStringLiteral("/k.map");
+    ASSERT_EQ(model.save(file), kxsavestatus::Success);
+    EXPECT_EQ(xpath(file, QStringLiteral("string(//*[@sn='00B70009' or @sn='00b70009']/@networkid)")),
+              FactoryResetThread::factoryNwid());
+}
+
+// A unit on the cable with an AT radio: option 16 goes through its radio module with the
+// pauses between the last four commands; the map's fixture takes the factory network.
+class CableReset : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            if (plugged)
+                ports.append({plugged->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
+                              true, 0x6001});
+            return ports;
+        });
+        s_marks.clear();
+        s_unit = nullptr;
+        m_previous = DevicePause::setHandler(&CableReset::mark);
+    }
+    void TearDown() override
+    {
+        DevicePause::setHandler(m_previous);
+        DiscoveryAgent::setPortLister({});
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                std::printf("log| %s\n", qPrintable(line));
+    }
+    // Each pause with the number of requests the unit had then.
+    static void mark(int ms)
+    {
+        s_marks << QStringLiteral("pause %1 after %2").arg(ms).arg(s_unit ? s_unit->requests().size() : -1);
+    }
+    static inline QStringList s_marks;
+    static inline fwpeer::FixtureUnit* s_unit = nullptr;
+
+    fwtest::LogCapture log {1000};
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    ScriptedPrompts prompts;
+    fwtest::RecordingHost host;
+    RVModel model;
+    fwpeer::FixtureUnitPty* plugged = nullptr;
+    DevicePause::Handler m_previous = nullptr;
+};
+
+TEST_F(CableReset, AtRadioTakesTheFactoryNetworkStepByStep)
+{
+    constexpr quint32 sn = 0x01234567;
+    fwpeer::FixtureUnitPty unit(sn);
+    unit.unit().setFirmwareVersion(kSerialNet);
+    s_unit = &unit.unit();
+    auto* mapRecord = new PMU_Remote(sn, 0x4567);
+    mapRecord->m_networkId = QStringLiteral("B07");
+    mapRecord->m_EErampUpSpeed = 512;
+    model.m_pmus.append(mapRecord);
+
+    FactoryResetDlg d(&model, {}, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(drive.isEnabled(QStringLiteral("reset_begin_wireless_pushButton")));
+    ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
+    fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+    EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("Detecting Item via USB"));
+    plugged = &unit;
+    fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.worker() && drive.isEnabled(QStringLiteral("progress_done_pushButton")); },
+                                  60000))
+        << qPrintable(paneLines(drive.find<QTextEdit>(QStringLiteral("progress_log_textEdit"))).join('\n'));
+    const QStringList lines = paneLines(drive.find<QTextEdit>(QStringLiteral("progress_log_textEdit")));
+    EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("1/1 Items Complete"))
+        << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("01234567 01234567: wireless network reset (green)")))
+        << qPrintable(lines.join('\n'));
+
+    const QStringList requests = unit.unit().requests();
+    const QString panid = QStringLiteral("%1").arg(RVNetwork::panidFromNwid(RVNetwork::s_FactoryDefaultNwidStr), 16, 16,
+                                                   QLatin1Char('0')).toUpper();
+    const QString chmask = QStringLiteral("%1").arg(RVNetwork::chmaskFromNwid(RVNetwork::s_FactoryDefaultNwidStr), 8, 16,
+                                                    QLatin1Char('0')).toUpper();
+    const QStringList radio {"WAT+WAUTONET=0", "WAT+WLEAVE", "WAT+WPANID=" + panid, "WAT+WCHMASK=" + chmask,
+                             "WAT+WAUTONET=1", "WATZ"};
+    const qsizetype first = requests.indexOf(radio[0]);
+    ASSERT_GE(first, 0) << qPrintable(requests.join('\n'));
+    EXPECT_EQ(requests.mid(first, radio.size()), radio);
+    // A 100 ms pause after the PAN id, the channel mask and the automatic networking.
+    QStringList expected;
+    for (int k : {3, 4, 5})
+        expected << QStringLiteral("pause 100 after %1").arg(first + k);
+    for (const QString& e : expected)
+        EXPECT_TRUE(s_marks.contains(e)) << qPrintable(e) << "\n" << qPrintable(s_marks.join('\n'));
+    EXPECT_EQ(mapRecord->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
+    EXPECT_EQ(mapRecord->m_EErampUpSpeed, 0u);
+    EXPECT_GE(host.count(QStringLiteral("slotMapChanged")), 1);
+    drive.screenshot(QStringLiteral("factoryresetdlg_usb"));
+    plugged = nullptr;
+}
+
+}  // namespace
