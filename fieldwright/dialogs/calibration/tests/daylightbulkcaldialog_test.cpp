@@ -18,6 +18,7 @@
 #include "daylightbulkcalsite.h"
 #include "daylightbulkcalthread.h"
 #include "dialogdriver.h"
+#include "gatewaydiscovery.h"
 #include "logcapture.h"
 
 namespace {
@@ -184,6 +185,48 @@ TEST_F(BulkCalDialogTest, TwoStaticGatewaysRunAllFourPhases)
     fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_update"));
     ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_next_pushButton")));
     EXPECT_EQ(fwtest::DialogDriver(d.get()).text(QStringLiteral("header_text_label")), QStringLiteral("Re-enabling Sensors"));
+}
+
+// Gateways with DHCP addresses are looked for by a broadcast every 2 seconds until all have
+// answered; Cancel before any worker exists closes the dialog.
+TEST_F(BulkCalDialogTest, DiscoveryRepeatsEveryTwoSecondsUntilEveryGatewayAnswers)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0x00A1A1A1, true);
+    RVZone* zb = network(QStringLiteral("B02"), 0x00B2B2B2, true);
+    module.setSerialNumber(0x00A1A1A1);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    fixture(zb, 0x0A100002, 500, 500);
+    auto d = open({t1});
+    // Both networks are needed: the target's, and the other fixture's as its neighbour.
+    start(*d);
+    ASSERT_TRUE(fwtest::moveClockUntil(
+        clock, [&] { return log(*d).contains(QStringLiteral("Ethernet Gateway 00a1a1a1 at 127.0.0.1 on A01")); }, 100,
+        10000))
+        << qPrintable(log(*d));
+    EXPECT_EQ(d->ui->update_total_label->text(), QStringLiteral("Phase 1/4: Discovering Gateways [1 remaining]"));
+    const auto queries = [&] {
+        int n = 0;
+        for (const QByteArray& q : module.udpRequests())
+            if (q == QByteArray("Pyxo") + QByteArray(8, '\0'))
+                ++n;
+        return n;
+    };
+    ASSERT_GE(queries(), 1);
+    // The rounds on the clock: 2 seconds apart, each one a broadcast.
+    auto* discovery = d->findChild<GatewayDiscovery*>();
+    ASSERT_TRUE(discovery);
+    QList<qint64> at;
+    QObject::connect(discovery, &GatewayDiscovery::sigRound, d.get(), [&] { at << clock.offset(); });
+    const int before = queries();
+    fwtest::moveClock(clock, 3 * 2000);
+    ASSERT_EQ(at.size(), 3);
+    EXPECT_EQ(at[1] - at[0], 2000);
+    EXPECT_EQ(at[2] - at[1], 2000);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return queries() >= before + 3; }, 5000));
+    EXPECT_TRUE(d->m_workers.isEmpty());
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_cancel_pushButton")));
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_FALSE(d->isVisible());
 }
 
 // Cancel during the calibrations: every sensor gets its own saved setting back, and Retry

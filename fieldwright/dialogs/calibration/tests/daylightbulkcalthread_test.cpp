@@ -70,9 +70,7 @@ protected:
         // The record changes the worker sent before it ended.
         QCoreApplication::sendPostedEvents();
         if (!ok)
-            ADD_FAILURE() << "running " << r.w->isRunning() << " finished " << r.w->isFinished() << " asking "
-                          << r.w->isAsking() << " "
-                          << qPrintable(cap.lines().mid(cap.lines().size() - 30).join('\n'));
+            ADD_FAILURE() << qPrintable(cap.lines().mid(cap.lines().size() - 30).join('\n'));
         return ok;
     }
     void TearDown() override
@@ -235,9 +233,8 @@ TEST_F(BulkCalThreadTest, FailedSegmentJoinIsAFailedJoin)
     auto r = worker(0xA1, {p});
     static_cast<FakeGateway*>(r->gateway.get())->bifurcate(QStringLiteral("A01"));
     r->w->setSegmentJoiner([](Gateway*, quint64, quint64, quint16) { return KXResult(KXResult::Failure); });
-    fwtest::LogCapture cap(1000);
     send(*r, 1);
-    ASSERT_TRUE(fwtest::answerWorker(*r->w, DialogAnswer::Ok, 5000)) << qPrintable(cap.lines().join('\n'));
+    ASSERT_TRUE(fwtest::answerWorker(*r->w, DialogAnswer::Ok, 5000));
     ASSERT_TRUE(fwtest::pumpUntil([&] { return r->jobsDone == 1; }, 10000));
     EXPECT_FALSE(r->w->m_joined);
     EXPECT_FALSE(r->log().filter(QRegularExpression(QStringLiteral("^r .*Unable to join bifurcated network A01"))).isEmpty())
