@@ -33,11 +33,6 @@ constexpr const char* s_nearbyFn = "QList<PMU*> DaylightBulkCalDialog::pmusNearb
 
 }  // namespace
 
-bool pmuNetworkLessThan(PMU*& a, PMU*& b)
-{
-    return a->m_networkId < b->m_networkId;
-}
-
 DaylightBulkCalDialog::DaylightBulkCalDialog(RVModel* model, const QList<QUuid>& selectedUuids,
                                              MapGraphicsScene* scene, double bulkDHCalDisableRadius, QWidget* parent)
     : QDialog(parent),

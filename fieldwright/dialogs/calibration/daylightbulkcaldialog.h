@@ -136,6 +136,3 @@ private:
     bool m_connectingStatic = false;
     bool m_sampleRowDeleted = false;
 };
-
-// Orders fixtures by the id of the network they are on.
-bool pmuNetworkLessThan(PMU*& a, PMU*& b);

@@ -17,6 +17,7 @@
 #include "dialoganswer.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
+#include "fixtureorder.h"
 #include "gateway.h"
 #include "gatewaydiscovery.h"
 #include "globalgateway.h"
@@ -66,7 +67,7 @@ void DaylightBulkCalDialog::update_page_start()
     ui->update_cancel_pushButton->setEnabled(true);
     showPage(ui->update_page, tr("Calibrating Daylight Harvesting"));
     m_calibrated.clear();
-    std::sort(m_targets.begin(), m_targets.end(), pmuNetworkLessThan);
+    sortByNetwork(m_targets);
 
     m_neededGatewaySNs.clear();
     QStringList missing;

@@ -183,8 +183,22 @@ TEST_F(BulkCalDialogTest, TwoStaticGatewaysRunAllFourPhases)
     EXPECT_TRUE(commandsTo(n1->m_EEsn).filter(QStringLiteral("S005C")).isEmpty());
     EXPECT_FALSE(d->ui->update_retry_pushButton->isEnabled());
     fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_update"));
+    // The zones of the calibrated fixtures have daylight harvesting off: one question for both.
+    za->m_flags &= ~quint32(RVZone::DaylightHarvesting);
+    zb->m_flags &= ~quint32(RVZone::DaylightHarvesting);
+    prompts.answers << QMessageBox::Yes;
     ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_next_pushButton")));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Zone DH Disabled"));
+    EXPECT_EQ(prompts.asked[0].text,
+              QStringLiteral("Daylight Harvesting is disabled for 2 zones that contain newly calibrated fixtures. Would "
+                             "you like to enable it for those zones now?"));
+    EXPECT_TRUE(za->m_flags & RVZone::DaylightHarvesting);
+    EXPECT_TRUE(zb->m_flags & RVZone::DaylightHarvesting);
     EXPECT_EQ(fwtest::DialogDriver(d.get()).text(QStringLiteral("header_text_label")), QStringLiteral("Re-enabling Sensors"));
+    fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_cleanup"));
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("cleanup_done_pushButton")));
+    EXPECT_EQ(d->result(), QDialog::Accepted);
 }
 
 // Gateways with DHCP addresses are looked for by a broadcast every 2 seconds until all have
