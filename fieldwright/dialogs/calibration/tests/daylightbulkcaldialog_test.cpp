@@ -288,14 +288,13 @@ TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest
     ASSERT_TRUE(d->ui->update_retry_pushButton->isEnabled());
 
     const QList<PMU*> left = d->m_targets;
-    QMap<quint32, int> before;
-    for (PMU* p : {t1, t2, on, off})
-        before[p->m_EEsn] = commandsTo(p->m_EEsn).filter(QStringLiteral("S005C")).size();
+    // The retry's own gateway objects only.
+    made.clear();
     hook = nullptr;
     ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_retry_pushButton")));
     ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
     for (PMU* p : {t1, t2, on, off}) {
-        const int calibrations = commandsTo(p->m_EEsn).filter(QStringLiteral("S005C")).size() - before[p->m_EEsn];
+        const int calibrations = int(commandsTo(p->m_EEsn).filter(QStringLiteral("S005C")).size());
         EXPECT_EQ(calibrations, left.contains(p) ? 1 : 0) << p->getEESNStr().toStdString();
     }
     EXPECT_TRUE(d->m_targets.isEmpty());
