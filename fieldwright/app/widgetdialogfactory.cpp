@@ -12,6 +12,7 @@
 #include "calibrate10vdialog.h"
 #include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
+#include "daylightbulkcaldialog.h"
 #include "daylightcaldialog.h"
 #include "diagnosefixturedialog.h"
 #include "dialoghost.h"
@@ -331,6 +332,14 @@ void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost&
     QObject::connect(&dialog, &Calibrate10vDialog::sigCharacterizationCreated, &dialog,
                      [&host](FixtureCharacterization* fc) { host.slotCharacterizationCreated(fc); });
     host.inModalFrame([&dialog] { return dialog.exec(); });
+}
+
+void WidgetDialogFactory::runDaylightBulkCal(RVModel* model, const QList<QUuid>& uuids, MapGraphicsScene* scene,
+                                             double radius, DialogHost& host)
+{
+    DaylightBulkCalDialog dialog(model, uuids, scene, radius);
+    QObject::connect(&dialog, &DaylightBulkCalDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
+    dialog.exec();
 }
 
 void WidgetDialogFactory::runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host)

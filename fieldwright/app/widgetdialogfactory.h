@@ -49,6 +49,8 @@ public:
     bool runAddSensor(QWidget* parent, int kind, DialogHost& host) override;
     void runKXAConfiguration(QWidget* parent, const QList<QUuid>& uuids, DialogHost& host) override;
     void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host) override;
+    void runDaylightBulkCal(RVModel* model, const QList<QUuid>& uuids, MapGraphicsScene* scene, double radius,
+                            DialogHost& host) override;
     void runDaylightCal(RVModel* model, const QList<QUuid>& uuids, DialogHost& host) override;
     bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
                                           const QList<FixtureCharacterization*>& choices, int& chosen,

@@ -33,6 +33,12 @@ FixtureUnit& FakeGateway::addUnit(quint32 serialNumber)
     return *unit;
 }
 
+void FakeGateway::addUnit(const std::shared_ptr<FixtureUnit>& unit)
+{
+    QMutexLocker locker(&m_lock);
+    m_units.insert(unit->serialNumber(), unit);
+}
+
 FixtureUnit* FakeGateway::unit(quint64 serialNumber)
 {
     QMutexLocker locker(&m_lock);

@@ -49,6 +49,8 @@ public:
 
     // A unit answers for its serial number; the gateway owns it.
     FixtureUnit& addUnit(quint32 serialNumber);
+    // A unit shared with other gateway objects, as one module is made again after a reconnect.
+    void addUnit(const std::shared_ptr<FixtureUnit>& unit);
     FixtureUnit* unit(quint64 serialNumber);
     // Misbehaviour for every unit behind this gateway.
     FixtureUnitScript& script() { return m_script; }

@@ -1,0 +1,141 @@
+#pragma once
+// Worker of the automatic daylight calibration: one per Ethernet gateway. It
+// keeps its gateway joined to the gateway's network and runs the jobs its
+// dialog sends: 1 disable the sensors of its fixtures and their neighbours,
+// 2 calibrate its fixtures one at a time (holding the calibration mutexes of
+// each fixture's lock list), 3 give every sensor it disabled its saved
+// settings back. Each job makes at most five passes over what is left.
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+#include "kxdebug.h"
+#include "kxworker.h"
+
+Q_MOC_INCLUDE("pmu.h")
+Q_MOC_INCLUDE(<QLabel>)
+Q_MOC_INCLUDE(<QProgressBar>)
+
+class Gateway;
+class PMU;
+class QLabel;
+class QProgressBar;
+class RVModel;
+
+class DaylightBulkCalThread : public KXWorker
+{
+    Q_OBJECT
+
+public:
+    // Joins the radio to one segment of a bifurcated network. Production: GlobalGateway.
+    using SegmentJoiner = std::function<KXResult(Gateway* radio, quint64 panid, quint64 chmask, quint16 shortPanId)>;
+
+    static constexpr int s_maxPasses = 5;
+    // Seconds the temporary levels hold while a fixture is disabled or calibrated (ten hours).
+    static constexpr unsigned long s_temporaryTimeout = 36000;
+
+    // The register values of one calibration, from the five readings and the divisor.
+    struct Result
+    {
+        bool ok = false;
+        QString error;  // the 255 rule, when not ok
+        qint64 gain = 0;         // the quotient, as the off hysteresis uses it
+        qint64 gainWritten = 0;  // 1 where the quotient is 0
+        qint64 on = 0;
+        qint64 off = 0;
+    };
+    static Result compute(qint64 at100, qint64 at1, qint64 at0, qint64 divisor, bool dimToOff);
+    // At least six lower-case hexadecimal digits, as the ambient registers take them.
+    static QString hex6(quint64 value);
+
+    // The dialog gets the worker's signals on its slots of the same name where it has them,
+    // and sends sigDoJob(int); record changes are carried out in the dialog's thread.
+    DaylightBulkCalThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
+                          RVModel* model, const QList<PMU*>& pmuList, const QList<PMU*>& disablePMUList,
+                          bool dimToOff, bool enableDH, QObject* dialog);
+    // Leaves the network and frees its lock when it holds it; deletes the label and bar.
+    ~DaylightBulkCalThread() override;
+
+    void setSegmentJoiner(SegmentJoiner joiner);
+
+    // The fixtures whose saved settings job 3 gives back: the keys of the saved-value maps.
+    QList<PMU*> savedFixtures() const;
+    int savedAnalogDimmingCount() const { return int(m_savedAnalogDimming.size()); }
+    // Fixtures still to do in the job that ended last.
+    int workLeft() const { return int(m_workList.size()); }
+
+    QString m_name;
+    Gateway* m_gateway = nullptr;
+    QLabel* m_label = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    RVModel* m_model = nullptr;
+    QList<PMU*> m_pmuList;
+    QList<PMU*> m_disablePMUList;
+    QList<PMU*> m_workList;
+    PMU* m_pmu = nullptr;
+    // Set by the dialog before the thread starts.
+    bool m_skipDisable = false;
+    bool m_dimToOff = false;
+    bool m_enableDH = true;
+    // Written by the dialog before it answers the bifurcation question with Ok.
+    std::atomic<quint16> m_shortPanId {0};
+    bool m_joined = false;
+    bool m_holdsNetworkLock = false;
+    bool m_lostConnection = false;
+    int m_passCount = 0;
+    QHash<PMU*, QString> m_savedAnalogDimming;
+    QHash<PMU*, QString> m_savedRampUpSpeed;
+    QHash<PMU*, QString> m_savedRampDownSpeed;
+    // Fixtures this worker calibrated: job 3 gives only them the run's daylight setting.
+    QSet<PMU*> m_calibratedHere;
+
+public slots:
+    void slotDoJob(int job);
+
+signals:
+    void sigPrintToLogBlack(QString text, bool logFileOnly);
+    void sigPrintToLogGreen(QString text, bool logFileOnly);
+    void sigPrintToLogRed(QString text, bool logFileOnly);
+    void resetLog();
+    void sigQLabelSetText(QLabel* label, QString text);
+    void sigQProgressBarSetMaximum(QProgressBar* bar, int maximum);
+    void sigQProgressBarSetValue(QProgressBar* bar, int value);
+    void sigFixtureSucceeded(PMU* pmu);
+    void sigShowNeedCoordinationDialog(QString nwid);
+    void sigShowBifurcatedNetworkDialog();
+    void sigDoneWithJob();
+    void sigMapChanged();
+
+private:
+    bool disableSensor();
+    bool calibrateFixture();
+    bool reenableSensor();
+
+    // Gateway connection and join; false when the job must end.
+    bool connectGateway(bool jobStart);
+    void leaveAndUnlock();
+    void emitLabel(int total);
+
+    void printToLogBlack(const QString& text, bool prefix);
+    void printToLogGreen(const QString& text, bool prefix);
+    void printToLogRed(const QString& text, bool prefix);
+    QString prefixed(const QString& text, bool prefix) const;
+
+    // Register exchanges with m_pmu, each logged (level 1) with its step text.
+    KXResult readText(unsigned long reg, QString& value, const QString& what);
+    KXResult readNumber(unsigned long reg, unsigned long& value, const QString& what);
+    KXResult writeText(unsigned long reg, const QString& value, const QString& what);
+    KXResult writeNumber(unsigned long reg, unsigned long value, bool wide, const QString& what);
+    // A change of a fixture record, made in the dialog's thread, then sigMapChanged().
+    void changeRecord(const std::function<void()>& change);
+    // The temporary levels of m_pmu at percent; false on a failed write.
+    bool setTemporaryLevels(unsigned long percent);
+
+    QObject* m_dialog = nullptr;
+    SegmentJoiner m_segmentJoiner;
+};

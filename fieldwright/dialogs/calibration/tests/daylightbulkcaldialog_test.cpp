@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "daylightbulkcaldialog.h"
+#include "daylightbulkcaldialog_form.h"
+#include "daylightbulkcalsite.h"
+#include "daylightbulkcalthread.h"
+#include "dialogdriver.h"
+#include "gatewaydiscovery.h"
+#include "logcapture.h"
+
+namespace {
+
+// Calls back when the watched widget gets a child.
+class ChildWatch : public QObject
+{
+public:
+    explicit ChildWatch(std::function<void()> f) : m_f(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::ChildAdded)
+            m_f();
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
+class BulkCalDialogTest : public fwtest::BulkCalSite
+{
+protected:
+    std::unique_ptr<DaylightBulkCalDialog> open(const QList<PMU*>& selected = {}, double factor = 2.0)
+    {
+        QList<QUuid> uuids;
+        for (PMU* p : selected)
+            uuids << p->m_uuid;
+        auto d = std::make_unique<DaylightBulkCalDialog>(&model, uuids, &scene, factor);
+        d->show();
+        return d;
+    }
+    static QString log(DaylightBulkCalDialog& d) { return d.ui->update_log_textEdit->toPlainText(); }
+    // Next on the choose and review pages.
+    static void start(DaylightBulkCalDialog& d)
+    {
+        fwtest::DialogDriver drive(&d);
+        ASSERT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
+        ASSERT_TRUE(drive.click(QStringLiteral("review_next_pushButton")));
+    }
+    bool finished(DaylightBulkCalDialog& d, int ms = 30000)
+    {
+        return fwtest::moveClockUntil(
+            clock, [&] { return d.ui->update_next_pushButton->isEnabled() && d.m_job == 4; }, 100, ms);
+    }
+    static QStringList names(const QList<PMU*>& list)
+    {
+        QStringList out;
+        for (PMU* p : list)
+            out << p->m_mapName;
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(BulkCalDialogTest, ChoosePageListsGreysMismatchedRowsAndReviews)
+{
+    RVZone* z = network(QStringLiteral("A01"), 0xA1);
+    PMU* a = fixture(z, 0x0A100001, 0, 0);
+    PMU* moved = fixture(z, 0x0A100002, 50, 0);
+    moved->m_networkId = QStringLiteral("B02");
+    auto d = open({a});
+    fwtest::DialogDriver drive(d.get());
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Automatic Daylight Harvesting Calibration"));
+    EXPECT_EQ(drive.text(QStringLiteral("header_text_label")), QStringLiteral("Choose Fixtures"));
+    QTableWidget* table = d->ui->choose_light_tableWidget;
+    ASSERT_EQ(table->rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const bool grey = table->item(r, 1)->text() == moved->getEESNStr();
+        EXPECT_EQ(bool(table->item(r, 0)->flags() & Qt::ItemIsSelectable), !grey);
+        EXPECT_EQ(table->item(r, 0)->toolTip().isEmpty(), !grey);
+        EXPECT_EQ(table->item(r, 0)->font().italic(), grey);
+    }
+    EXPECT_EQ(d->m_targets, QList<PMU*> {a});
+    EXPECT_EQ(drive.text(QStringLiteral("choose_summary_label")), QStringLiteral("1 Fixture selected"));
+    d->ui->choose_zone_radioButton->setChecked(true);
+    EXPECT_EQ(drive.text(QStringLiteral("choose_summary_label")), QStringLiteral("2 Fixtures selected"));
+    d->ui->choose_dimToOff_checkBox->setChecked(true);
+    drive.screenshot(QStringLiteral("daylightbulkcal_choose"));
+    ASSERT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
+    EXPECT_EQ(drive.text(QStringLiteral("review_calibrate_label")),
+              QStringLiteral("About to calibrate Daylight Harvesting for 2 fixtures."));
+    EXPECT_EQ(drive.text(QStringLiteral("review_dim_label")), QStringLiteral("Fixtures will be allowed to Dim To Off."));
+    EXPECT_EQ(drive.text(QStringLiteral("review_enable_label")),
+              QStringLiteral("Daylight Harvesting will be enabled once calibration is complete."));
+    drive.screenshot(QStringLiteral("daylightbulkcal_review"));
+}
+
+TEST_F(BulkCalDialogTest, NeighboursByGridRowAndSingleFixture)
+{
+    RVZone* z = network(QStringLiteral("A01"), 0xA1);
+    QList<PMU*> grid;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            grid << fixture(z, 0x0A200000 + y * 10 + x, x * 50, y * 50);
+    auto d = open();
+    PMU* target = grid[4 * 10 + 4];
+    QList<PMU*> block;
+    for (int y = 2; y <= 6; ++y)
+        for (int x = 2; x <= 6; ++x)
+            if (grid[y * 10 + x] != target)
+                block << grid[y * 10 + x];
+    EXPECT_EQ(names(d->pmusNearby({target}, model.m_pmus)), names(block));
+    d.reset();
+
+    // A row of ten: the middle one's neighbours are two steps either side.
+    for (PMU* p : grid)
+        delete p;
+    model.m_pmus.clear();
+    QList<PMU*> row;
+    for (int x = 0; x < 10; ++x)
+        row << fixture(z, 0x0A300000 + x, x * 50, 100);
+    d = open();
+    EXPECT_EQ(names(d->pmusNearby({row[4]}, model.m_pmus)), names({row[2], row[3], row[5], row[6]}));
+    d.reset();
+
+    for (PMU* p : row)
+        delete p;
+    model.m_pmus.clear();
+    PMU* only = fixture(z, 0x0A400000, 10, 10);
+    d = open();
+    fwtest::LogCapture capture(800);
+    EXPECT_TRUE(d->pmusNearby({only}, model.m_pmus).isEmpty());
+    for (const QString& line : capture.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("nan"), Qt::CaseInsensitive) ||
+                     line.contains(QStringLiteral("inf"), Qt::CaseInsensitive))
+            << qPrintable(line);
+}
+
+TEST_F(BulkCalDialogTest, TwoStaticGatewaysRunAllFourPhases)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    RVZone* zb = network(QStringLiteral("B02"), 0xB2);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    PMU* t2 = fixture(zb, 0x0A100002, 50, 0);
+    PMU* n1 = fixture(za, 0x0A100003, 100, 0);
+    auto d = open({t1, t2});
+    // The overall label as the first worker row is made: what phase 1 ended with.
+    QStringList phase1;
+    ChildWatch watch([&] { phase1 << d->ui->update_total_label->text(); });
+    d->ui->update_page->installEventFilter(&watch);
+    start(*d);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !d->m_workers.isEmpty(); }, 100, 10000)) << qPrintable(log(*d));
+    ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
+    const QString text = log(*d);
+    EXPECT_TRUE(module.udpRequests().isEmpty());
+    EXPECT_EQ(d->m_workers.size(), 2);
+    for (const char* line : {"Phase 2/4: Disabling Sensors", "Phase 3/4: Calibrating Fixtures",
+                             "Phase 4/4: Re-enabling Sensors", "Bulk Daylight Harvesting Calibration Complete"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("did NOT complete")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Discovering Gateways [")));
+    ASSERT_FALSE(phase1.isEmpty());
+    EXPECT_EQ(phase1.first(), QStringLiteral("Phase 1/4: Discovered Static Gateways: 2"));
+    EXPECT_TRUE(d->m_neighbours.contains(n1));
+    EXPECT_EQ(names(d->m_calibrated), names({t1, t2}));
+    // The near targets of the other gateway are in each other's lock lists, in serial order.
+    EXPECT_EQ(t1->m_nearbyPMUs, (QList<PMU*> {t1, t2}));
+    EXPECT_EQ(t2->m_nearbyPMUs, (QList<PMU*> {t1, t2}));
+    EXPECT_EQ(unit(t1->m_EEsn).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_EQ(unit(n1->m_EEsn).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_TRUE(commandsTo(n1->m_EEsn).filter(QStringLiteral("S005C")).isEmpty());
+    EXPECT_FALSE(d->ui->update_retry_pushButton->isEnabled());
+    fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_update"));
+    // The zones of the calibrated fixtures have daylight harvesting off: one question for both.
+    za->m_flags &= ~quint32(RVZone::DaylightHarvesting);
+    zb->m_flags &= ~quint32(RVZone::DaylightHarvesting);
+    prompts.answers << QMessageBox::Yes;
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_next_pushButton")));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Zone DH Disabled"));
+    EXPECT_EQ(prompts.asked[0].text,
+              QStringLiteral("Daylight Harvesting is disabled for 2 zones that contain newly calibrated fixtures. Would "
+                             "you like to enable it for those zones now?"));
+    EXPECT_TRUE(za->m_flags & RVZone::DaylightHarvesting);
+    EXPECT_TRUE(zb->m_flags & RVZone::DaylightHarvesting);
+    EXPECT_EQ(fwtest::DialogDriver(d.get()).text(QStringLiteral("header_text_label")), QStringLiteral("Re-enabling Sensors"));
+    fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_cleanup"));
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("cleanup_done_pushButton")));
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+// Gateways with DHCP addresses are looked for by a broadcast every 2 seconds until all have
+// answered; Cancel before any worker exists closes the dialog.
+TEST_F(BulkCalDialogTest, DiscoveryRepeatsEveryTwoSecondsUntilEveryGatewayAnswers)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0x00A1A1A1, true);
+    RVZone* zb = network(QStringLiteral("B02"), 0x00B2B2B2, true);
+    module.setSerialNumber(0x00A1A1A1);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    fixture(zb, 0x0A100002, 500, 500);
+    auto d = open({t1});
+    // Both networks are needed: the target's, and the other fixture's as its neighbour.
+    start(*d);
+    ASSERT_TRUE(fwtest::moveClockUntil(
+        clock, [&] { return log(*d).contains(QStringLiteral("Ethernet Gateway 00a1a1a1 at 127.0.0.1 on A01")); }, 100,
+        10000))
+        << qPrintable(log(*d));
+    EXPECT_EQ(d->ui->update_total_label->text(), QStringLiteral("Phase 1/4: Discovering Gateways [1 remaining]"));
+    const auto queries = [&] {
+        int n = 0;
+        for (const QByteArray& q : module.udpRequests())
+            if (q == QByteArray("Pyxo") + QByteArray(8, '\0'))
+                ++n;
+        return n;
+    };
+    ASSERT_GE(queries(), 1);
+    // The rounds on the clock: 2 seconds apart, each one a broadcast.
+    auto* discovery = d->findChild<GatewayDiscovery*>();
+    ASSERT_TRUE(discovery);
+    QList<qint64> at;
+    QObject::connect(discovery, &GatewayDiscovery::sigRound, d.get(), [&] { at << clock.offset(); });
+    const int before = queries();
+    fwtest::moveClock(clock, 3 * 2000);
+    ASSERT_EQ(at.size(), 3);
+    EXPECT_EQ(at[1] - at[0], 2000);
+    EXPECT_EQ(at[2] - at[1], 2000);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return queries() >= before + 3; }, 5000));
+    EXPECT_TRUE(d->m_workers.isEmpty());
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_cancel_pushButton")));
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_FALSE(d->isVisible());
+}
+
+// Cancel during the calibrations: every sensor gets its own saved setting back, and Retry
+// calibrates only the targets left.
+TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    RVZone* zb = network(QStringLiteral("B02"), 0xB2);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    PMU* t2 = fixture(zb, 0x0A100002, 50, 0);
+    PMU* on = fixture(za, 0x0A100003, 100, 0, "05");
+    PMU* off = fixture(zb, 0x0A100004, 0, 50, "00");
+    // T1's first reading holds its worker until the test has pressed Cancel.
+    std::atomic<bool> reading {false};
+    std::mutex gateLock;
+    std::condition_variable gate;
+    bool release = false;
+    hook = [&](quint32 sn, quint16) {
+        if (sn != t1->m_EEsn || reading.exchange(true))
+            return;
+        std::unique_lock l(gateLock);
+        gate.wait_for(l, std::chrono::seconds(20), [&] { return release; });
+    };
+    auto d = open({t1, t2});
+    start(*d);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return reading.load(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_EQ(d->m_job, 2);
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_cancel_pushButton")));
+    {
+        std::lock_guard l(gateLock);
+        release = true;
+    }
+    gate.notify_all();
+    ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
+    const QString text = log(*d);
+    EXPECT_TRUE(text.contains(QStringLiteral("CANCELED BY USER")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Phase 4/4: Re-enabling Sensors")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Bulk Daylight Harvesting Calibration did NOT complete.")));
+    EXPECT_TRUE(d->m_targets.contains(t1));
+    EXPECT_EQ(unit(on->m_EEsn).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_EQ(unit(off->m_EEsn).registerValue(0x48), QStringLiteral("00"));
+    EXPECT_EQ(unit(t1->m_EEsn).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_EQ(unit(on->m_EEsn).registerValue(0x71), QStringLiteral("0100"));
+    EXPECT_EQ(unit(on->m_EEsn).registerValue(0x29), QStringLiteral("00000000"));
+    ASSERT_TRUE(d->ui->update_retry_pushButton->isEnabled());
+
+    const QList<PMU*> left = d->m_targets;
+    // The retry's own gateway objects only.
+    made.clear();
+    hook = nullptr;
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_retry_pushButton")));
+    ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
+    for (PMU* p : {t1, t2, on, off}) {
+        const int calibrations = int(commandsTo(p->m_EEsn).filter(QStringLiteral("S005C")).size());
+        EXPECT_EQ(calibrations, left.contains(p) ? 1 : 0) << p->getEESNStr().toStdString();
+    }
+    EXPECT_TRUE(d->m_targets.isEmpty());
+    EXPECT_TRUE(log(*d).endsWith(QStringLiteral("Bulk Daylight Harvesting Calibration Complete")));
+    EXPECT_EQ(unit(off->m_EEsn).registerValue(0x48), QStringLiteral("00"));
+    fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_retry"));
+}
+
+// A neighbour that never takes its re-enable: the run is not complete and Retry re-enables it.
+TEST_F(BulkCalDialogTest, FailedReenableLeavesRetryThatRestoresTheSensor)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    RVZone* zb = network(QStringLiteral("B02"), 0xB2);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    PMU* n = fixture(zb, 0x0A100002, 50, 0, "05");
+    silenced.insert(QStringLiteral("B02"), QStringLiteral("S0029 00000000"));
+    auto d = open({t1});
+    start(*d);
+    ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
+    const QString text = log(*d);
+    EXPECT_TRUE(text.contains(QStringLiteral("B02 ERROR: Failed to re-enable 1 sensor."))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Bulk Daylight Harvesting Calibration did NOT complete.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Calibration Complete")));
+    EXPECT_TRUE(d->m_targets.isEmpty());
+    EXPECT_EQ(unit(n->m_EEsn).registerValue(0x48), QStringLiteral("00"));
+    ASSERT_TRUE(d->ui->update_retry_pushButton->isEnabled());
+
+    // The unit answers again; the living worker re-enables it with what it saved.
+    for (const auto& g : made[0xB2])
+        if (g)
+            g->script().clear();
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_retry_pushButton")));
+    ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
+    EXPECT_TRUE(log(*d).endsWith(QStringLiteral("Bulk Daylight Harvesting Calibration Complete")));
+    EXPECT_EQ(unit(n->m_EEsn).registerValue(0x48), QStringLiteral("05"));
+    EXPECT_EQ(unit(n->m_EEsn).registerValue(0x71), QStringLiteral("0100"));
+    EXPECT_EQ(unit(n->m_EEsn).registerValue(0x72), QStringLiteral("0080"));
+    EXPECT_FALSE(d->ui->update_retry_pushButton->isEnabled());
+}
+
+}  // namespace
