@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStackedWidget>
@@ -394,6 +395,37 @@ TEST_F(UpdateRunTest, AFailingNodeIsRetriedOnlyUntilTheSlowestFirstPassEnds)
     }
 }
 
+// A run that stops at a lookup error leaves nodes bound to its gateway objects; they forget
+// them before the objects go, with the next run's start or with the dialog.
+TEST_F(UpdateRunTest, NodesForgetTheRunsGatewaysBeforeTheyAreDeleted)
+{
+    answering.insert(0x00A1A1A1, "A01");
+    PMU_Remote* bound = fixture(network("A01", 0x00A1A1A1, true), 0x0A440001);
+    RVZone* orphan = model.createNewZone();
+    orphan->m_networkId = QStringLiteral("B02");  // no such network in the map
+    orphan->m_name = QStringLiteral("Orphan");
+    fixture(orphan, 0x0B440001);
+    openRun(true, false);
+    fwtest::moveClock(clock, 0);
+    ASSERT_TRUE(logText().endsWith(QStringLiteral("ERROR: Can't find network for Orphan"))) << qPrintable(logText());
+    EXPECT_EQ(lineColour(QStringLiteral("Can't find network")), QColor(255, 0, 0));
+    EXPECT_TRUE(dialog->m_threads.isEmpty());
+    EXPECT_TRUE(dialog->ui()->update_cancel_pushButton->isEnabled());
+    EXPECT_FALSE(dialog->ui()->update_retry_pushButton->isEnabled());
+    ASSERT_EQ(made[0x00A1A1A1].size(), 1u);
+    QPointer<fwpeer::FakeGateway> object = made[0x00A1A1A1][0];
+    EXPECT_EQ(bound->m_gateway, object.data());
+
+    // Another run: the first run's object goes, its node forgot it first.
+    dialog->update_page_start();
+    fwtest::moveClock(clock, 0);
+    EXPECT_TRUE(object.isNull());
+    ASSERT_EQ(made[0x00A1A1A1].size(), 2u);
+    EXPECT_EQ(bound->m_gateway, made[0x00A1A1A1][1].data());
+    dialog.reset();
+    EXPECT_EQ(bound->m_gateway, nullptr);
+}
+
 TEST_F(UpdateRunTest, FailureLinesAreRedInThePane)
 {
     answering.insert(0x00A1A1A1, "A01");
@@ -409,4 +441,50 @@ TEST_F(UpdateRunTest, FailureLinesAreRedInThePane)
     EXPECT_EQ(lineColour(QStringLiteral("Finished")), QColor(Qt::black));
     EXPECT_EQ(lineColour(QStringLiteral("Ethernet Gateway")), QColor(Qt::black));
     fwtest::saveScreenshot(dialog.get(), QStringLiteral("updatedlg_run_failure"));
+}
+
+// The same run on a real X server, whose screen pixels show the failure line red.
+TEST_F(UpdateRunTest, TheFailureLineIsRedOnAnXServer)
+{
+    const QString shot = QStringLiteral("updatedlg_run_failure_xvfb");
+    const QString path = fwtest::screenshotDir() + QLatin1Char('/') + shot + QStringLiteral(".png");
+    if (!fwtest::inRerun()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        fwtest::VirtualDisplay x;
+        ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+        QFile::remove(path);
+        const fwtest::ChildRun run =
+            fwtest::rerunCurrentTest(fwtest::xClientEnvironment(QProcessEnvironment::systemEnvironment(), x.display()));
+        ASSERT_TRUE(run.finished) << qPrintable(run.output);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
+        EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(run.output);
+        EXPECT_TRUE(QFile::exists(path));
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    RVZone* z = network("A01", 0x00A1A1A1, true);
+    fixture(z, 0x0A4400C1);
+    fixture(z, 0x0A4400C2, kOtherCode);
+    openRun(true, false);
+    ASSERT_TRUE(runToEnd()) << qPrintable(logText());
+    fwtest::pumpUntil([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }, 5000);
+    QTextEdit* pane = dialog->ui()->update_log_textEdit;
+    pane->moveCursor(QTextCursor::End);
+    fwtest::pumpUntil([&] { return false; }, 300);  // painted on the server
+
+    const QImage screen = dialog->screen()->grabWindow(dialog->winId()).toImage();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(screen.save(path));
+    // The pane's pixels on the screen: the failure line's text is pure red.
+    const QRect area(pane->viewport()->mapTo(dialog.get(), QPoint(0, 0)), pane->viewport()->size());
+    const qreal ratio = screen.devicePixelRatio();
+    int red = 0;
+    for (int y = int(area.top() * ratio); y < int(area.bottom() * ratio) && y < screen.height(); ++y)
+        for (int x = int(area.left() * ratio); x < int(area.right() * ratio) && x < screen.width(); ++x)
+            if (screen.pixelColor(x, y) == QColor(255, 0, 0))
+                ++red;
+    EXPECT_GT(red, 20);
 }
