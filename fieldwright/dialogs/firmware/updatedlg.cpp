@@ -10,9 +10,11 @@
 
 #include "appnapsuspender.h"
 #include "discoveryagent.h"
+#include "kxclock.h"
 #include "firmwarepackage.h"
 #include "kxdebug.h"
 #include "kxworker.h"
+#include "pmu_usb.h"
 #include "rvmodel.h"
 #include "updatedlg_form.h"
 #include "updatethread.h"
@@ -110,6 +112,8 @@ void UpdateDlg::reject()
 {
     if (m_closing)
         return;
+    if (m_usbPollTimer)
+        m_usbPollTimer->stop();
     // Workers that were made but never started send no finished.
     for (auto it = m_liveWorkers.begin(); it != m_liveWorkers.end();)
         it = (*it)->isRunning() ? std::next(it) : m_liveWorkers.erase(it);

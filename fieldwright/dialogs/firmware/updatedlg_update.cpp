@@ -1,13 +1,11 @@
 // The update page: the gateways the nodes need, one worker per radio, the
 // overall line and the log pane.
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QGridLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -45,10 +43,8 @@ QString hex8(quint64 sn)
     return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'));
 }
 
-}  // namespace
-
 // The zone of a target node (fixture, else sensor); null when the map has neither or no zone.
-static RVZone* targetZone(RVModel* model, quint64 sn)
+RVZone* targetZone(RVModel* model, quint64 sn)
 {
     if (PMU* f = model->getPMUbySN(sn))
         return model->getRVZonebyID(f->m_zoneId);
@@ -56,6 +52,8 @@ static RVZone* targetZone(RVModel* model, quint64 sn)
         return model->getRVZonebyID(s->m_zoneId);
     return nullptr;
 }
+
+}  // namespace
 
 void UpdateDlg::update_page_setup() {}
 
@@ -434,9 +432,8 @@ void UpdateDlg::slotUpdateThreadFinished()
     else if (w->m_gatewayUnresponsive)
         m_gatewayProblem = true;
     w->deleteLater();
-    if (m_usbThread)
-        return;
-    if (m_threads.isEmpty()) {
+    // While the adapter worker runs, only the first-pass check follows.
+    if (!m_usbThread && m_threads.isEmpty()) {
         f.update_cancel_pushButton->setEnabled(false);
         f.update_retry_pushButton->setEnabled(m_retryAllowed);
         f.update_done_pushButton->setEnabled(true);

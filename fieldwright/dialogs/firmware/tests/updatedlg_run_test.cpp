@@ -33,6 +33,10 @@
 #include "discoveryagent.h"
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
+#include "gateway_usb_ember.h"
+#include "globalgateway.h"
+#include "radiocoprocessorpty.h"
+#include "serialthread_ember.h"
 #include "firmwareupdatesteps.h"
 #include "kxgn.h"
 #include "offsetclock.h"
@@ -424,6 +428,47 @@ TEST_F(UpdateRunTest, NodesForgetTheRunsGatewaysBeforeTheyAreDeleted)
     EXPECT_EQ(bound->m_gateway, made[0x00A1A1A1][1].data());
     dialog.reset();
     EXPECT_EQ(bound->m_gateway, nullptr);
+}
+
+// The adapter worker's node keeps failing; the gateway worker updates all of its nodes and ends
+// without a first pass left over: the run ends with the adapter's node left for Retry.
+TEST_F(UpdateRunTest, TheAdapterStopsWhenTheLastGatewayWorkerEndsUpdated)
+{
+    fwtest::OffsetClock gwClock;
+    gwClock.setFastPause(true);
+    fwpeer::RadioCoprocessorPty adapter;
+    GlobalGateway* gg = GlobalGateway::Instance();
+    gg->setClock(&clock);
+    DiscoveryAgent::setPortLister([&] {
+        QList<DiscoveryAgent::UsbPort> ports;
+        if (adapter.isOpen())
+            ports.append({adapter.slavePath(), adapter.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+        return ports;
+    });
+    DiscoveryAgent::setUsbGatewaySetup([&](Gateway_USB_Ember* g) {
+        g->setClock(&gwClock);
+        g->serialThread()->setClock(&gwClock);
+    });
+    answering.insert(0x00A1A1A1, "A01");
+    fixture(network("A01", 0x00A1A1A1, true), 0x0A440001);
+    fixture(network("B02", 0, false), 0x0B440001, kOtherCode);
+    adapter.core().addNetwork(air("B02"));
+    configure(adapter.core().addFixture(0x0B440001, 0x0001), kOtherCode);
+
+    openRun(true, true);
+    const bool ended = runToEnd(nullptr, 60000);
+    if (!ended)
+        dialog.reset();
+    gg->deleteGateway();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DiscoveryAgent::setPortLister({});
+    DiscoveryAgent::setUsbGatewaySetup({});
+    gg->setClock(nullptr);
+    ASSERT_TRUE(ended) << qPrintable(logText());
+    EXPECT_TRUE(logText().contains(QStringLiteral("No Ethernet Gateway found for B02")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("USB Wireless Adapter found")));
+    EXPECT_EQ(dialog->m_targets, QList<quint64> {0x0B440001});
+    EXPECT_TRUE(dialog->ui()->update_retry_pushButton->isEnabled());
 }
 
 TEST_F(UpdateRunTest, FailureLinesAreRedInThePane)

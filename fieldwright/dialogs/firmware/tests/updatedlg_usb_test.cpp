@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -223,4 +224,27 @@ TEST_F(UpdateCableTest, CancelWhileWaitingStopsThePoll)
     ASSERT_TRUE(settle());
     EXPECT_EQ(dialog->m_usbCableThread, nullptr);
     EXPECT_TRUE(enabled("usbUpdate_retry_pushButton"));
+}
+
+// Closing during a transfer waits for the cable worker; a dialog deleted meanwhile ends it and
+// closes the fixture it held.
+TEST_F(UpdateCableTest, ClosingDuringATransferEndsTheWorkerFirst)
+{
+    for (bool deleteAtOnce : {false, true}) {
+        SCOPED_TRACE(deleteAtOnce);
+        open();
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return dialog->m_usbCableThread != nullptr; }, 100, 10000));
+        QPointer<USBUpdateThread> worker = dialog->m_usbCableThread;
+        if (deleteAtOnce) {
+            dialog.reset();
+            EXPECT_TRUE(worker.isNull());
+            continue;
+        }
+        dialog->reject();
+        EXPECT_TRUE(worker->isCancelled());
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !dialog->isVisible(); }, 100, 20000));
+        EXPECT_EQ(dialog->m_usbCableThread, nullptr);
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        dialog.reset();
+    }
 }
