@@ -10,9 +10,11 @@
 
 #include "appnapsuspender.h"
 #include "discoveryagent.h"
+#include "kxclock.h"
 #include "firmwarepackage.h"
 #include "kxdebug.h"
 #include "kxworker.h"
+#include "pmu_usb.h"
 #include "rvmodel.h"
 #include "updatedlg_form.h"
 #include "updatethread.h"
@@ -28,6 +30,7 @@ UpdateDlg::UpdateDlg(RVModel* model, QList<QUuid>& preselectedUuids, QWidget* pa
     : QDialog(parent),
       m_model(model),
       m_preselectedUuids(preselectedUuids),
+      m_da(std::make_unique<DiscoveryAgent>()),
       m_form(std::make_unique<Ui_UpdateDlg>()),
       m_appNap(std::make_unique<AppNapSuspender>())
 {
@@ -59,6 +62,13 @@ UpdateDlg::~UpdateDlg()
         w->cancel();
     for (KXWorker* w : live)
         w->stop();
+    // The cable fixture is the worker's once it started: it may have opened another one since.
+    if (m_usbCableThread)
+        delete m_usbCableThread->transport();
+    else
+        delete m_usbPMU;
+    m_usbPMU = nullptr;
+    releaseRunGateways();
     const int level = QSettings().value(QStringLiteral("logLevel"), 700).toInt();
     g_kxlibDebugLevel = level;
     KXDebug(1, Q_FUNC_INFO) << "Log level restored to" << level;
@@ -102,6 +112,8 @@ void UpdateDlg::reject()
 {
     if (m_closing)
         return;
+    if (m_usbPollTimer)
+        m_usbPollTimer->stop();
     // Workers that were made but never started send no finished.
     for (auto it = m_liveWorkers.begin(); it != m_liveWorkers.end();)
         it = (*it)->isRunning() ? std::next(it) : m_liveWorkers.erase(it);
@@ -201,35 +213,3 @@ void UpdateDlg::connectType_page_finish()
     else
         select_page_start();
 }
-
-// The USB-cable page and the update page: what the connection and selection pages hand over to.
-
-void UpdateDlg::usbUpdate_page_setup()
-{
-    if (m_model->m_pmus.isEmpty() && m_model->m_sensors.isEmpty()) {
-        m_form->connectType_usbCable_radioButton->setChecked(true);
-        m_form->connectType_usbWireless_checkbox->setEnabled(false);
-        m_form->connectType_gateways_checkbox->setEnabled(false);
-    }
-    connectType_updateButtonStates();
-}
-
-void UpdateDlg::usbUpdate_page_start()
-{
-    m_form->topLevel_stackedWidget->setCurrentWidget(m_form->usb_update_page);
-}
-
-void UpdateDlg::update_page_setup() {}
-
-void UpdateDlg::update_page_start()
-{
-    m_form->topLevel_stackedWidget->setCurrentWidget(m_form->update_page);
-    m_form->header_text_label->setText(tr("Updating Firmware"));
-}
-
-void UpdateDlg::update_page_finish()
-{
-    reject();
-}
-
-void UpdateDlg::update_resetUI() {}

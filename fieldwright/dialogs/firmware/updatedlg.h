@@ -5,6 +5,7 @@
 // only once the last one has finished.
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -12,12 +13,21 @@
 
 #include <memory>
 
+Q_MOC_INCLUDE(<QLabel>)
+Q_MOC_INCLUDE(<QProgressBar>)
+Q_MOC_INCLUDE(<QTextEdit>)
+
 class AppNapSuspender;
 class DiscoveryAgent;
 class Gateway;
+class KXClockTimer;
 class KXWorker;
 class PMU;
+class PMU_USB;
+class QLabel;
+class QProgressBar;
 class QTableWidgetItem;
+class QTextEdit;
 class RVModel;
 class Sensor;
 class UpdateThread;
@@ -81,6 +91,10 @@ public slots:
 
     void usbUpdate_page_setup();
     void usbUpdate_page_start();
+    void usbUpdate_page_pollForPlug();
+    void slotUSBUpdateThreadFinished();
+    void on_usbUpdate_cancel_pushButton_clicked();
+    void on_usbUpdate_clipboard_pushButton_clicked();
 
     void select_page_setup();
     void select_page_start();
@@ -98,6 +112,30 @@ public slots:
     void update_page_start();
     void update_page_finish();
     void update_resetUI();
+    void update_discover_gateways();
+    void update_page_begin_updating_fixtures();
+    void update_reset_ui_and_kill_threads();
+    void on_update_cancel_pushButton_clicked();
+    void on_update_clipboard_pushButton_clicked();
+
+    // Log panes: "HH:mm " and the text in the pane's colour, and the log file; the colour goes
+    // back to black after a coloured line.
+    void printToLog(QTextEdit* pane, const QString& text, bool logFileOnly);
+    void printToLogBlack(QTextEdit* pane, const QString& text, bool logFileOnly);
+    void printToLogGreen(QTextEdit* pane, const QString& text, bool logFileOnly);
+    void printToLogRed(QTextEdit* pane, const QString& text, bool logFileOnly);
+    void resetLog(QTextEdit* pane);
+
+    // The workers' relays.
+    void qLabelSetText(QLabel* label, QString text);
+    void qProgressBarSetMaximum(QProgressBar* bar, int maximum);
+    void qProgressBarSetValue(QProgressBar* bar, int value);
+    void nodeSucceeded(unsigned int serial);
+    void cancelIfRemainingThreadsDoneWithFirstPass();
+    void slotShowNeedCoordinationDialog(QString networkId);
+    void slotShowBifurcatedNetworkDialog();
+    void slotUpdateThreadFinished();
+    void slotNewFirmware(unsigned long serial, unsigned long long version);
 
 public:
     RVModel* m_model = nullptr;
@@ -115,8 +153,21 @@ public:
     QList<quint64> m_targets;
     QTableWidgetItem* m_scrollToItem = nullptr;
 
+    // The run over gateways and the adapter.
+    int m_total = 0;
+    int m_discoveryAttempt = 0;
+    bool m_allStatic = false;
+    int m_succeeded = 0;
     UpdateThread* m_usbThread = nullptr;
     QList<UpdateThread*> m_threads;
+    bool m_retryAllowed = false;
+    bool m_cancelled = false;
+    bool m_gatewayProblem = false;
+
+    // The USB-cable page.
+    static constexpr int s_usbPollMs = 500;
+    KXClockTimer* m_usbPollTimer = nullptr;
+    PMU_USB* m_usbPMU = nullptr;
     USBUpdateThread* m_usbCableThread = nullptr;
 
 private:
@@ -129,10 +180,23 @@ private:
     quint64 nodeSerial(const QUuid& uuid) const;
     quint16 nodeZoneId(const QUuid& uuid) const;
     void releasePackage();
+    // Nodes of the map bound to a gateway object of m_da forget it, then m_da's lists are
+    // emptied: no record keeps a gateway that is deleted.
+    void releaseRunGateways();
+    void connectStaticGateways();
+    // The worker's row: a label and a progress bar in that row of the grid.
+    void addWorkerRow(int row, QLabel*& label, QProgressBar*& bar);
+    UpdateThread* startWorker(const QString& name, Gateway* gateway, int row, const QList<quint32>& serials);
+    // Ends a check of the plugged-in fixture: message in red, the fixture closed, Retry and Done.
+    void usbUpdate_stopPoll(const QString& message);
+    bool usbUpdate_checkFixture();
 
     std::unique_ptr<Ui_UpdateDlg> m_form;
     std::unique_ptr<AppNapSuspender> m_appNap;
     // Workers whose finished has not come in yet.
     QSet<KXWorker*> m_liveWorkers;
     bool m_closing = false;
+    bool m_sampleRowDeleted = false;
+    // Each running worker's row, deleted when it finishes.
+    QHash<UpdateThread*, QList<QWidget*>> m_workerRows;
 };

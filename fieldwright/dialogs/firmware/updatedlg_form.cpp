@@ -162,7 +162,23 @@ void Ui_UpdateDlg::setupUi(QDialog* dialog)
         usbUpdate_label = make<QLabel>(p, "usbUpdate_label");
         usbUpdate_label->setWordWrap(true);
         l->addWidget(usbUpdate_label);
-        l->addStretch(1);
+        usbUpdate_progressBar = make<QProgressBar>(p, "usbUpdate_progressBar");
+        l->addWidget(usbUpdate_progressBar);
+        usbUpdate_textEdit = make<QTextEdit>(p, "usbUpdate_textEdit");
+        usbUpdate_textEdit->setReadOnly(true);
+        l->addWidget(usbUpdate_textEdit, 1);
+        usbUpdate_clipboard_pushButton =
+            make<QPushButton>(p, "usbUpdate_clipboard_pushButton", QStringLiteral("Copy to Clipboard"));
+        usbUpdate_cancel_pushButton = make<QPushButton>(p, "usbUpdate_cancel_pushButton", QStringLiteral("Cancel"));
+        usbUpdate_retry_pushButton = make<QPushButton>(p, "usbUpdate_retry_pushButton", QStringLiteral("Retry"));
+        usbUpdate_done_pushButton = make<QPushButton>(p, "usbUpdate_done_pushButton", QStringLiteral("Done"));
+        auto* row = new QHBoxLayout;
+        row->addWidget(usbUpdate_clipboard_pushButton);
+        row->addStretch(1);
+        row->addWidget(usbUpdate_cancel_pushButton);
+        row->addWidget(usbUpdate_retry_pushButton);
+        row->addWidget(usbUpdate_done_pushButton);
+        l->addLayout(row);
     }
     {
         QWidget* p = select_page = page(stack, "select_page");
@@ -224,12 +240,21 @@ void Ui_UpdateDlg::setupUi(QDialog* dialog)
         update_log_textEdit = make<QTextEdit>(p, "update_log_textEdit");
         update_log_textEdit->setReadOnly(true);
         update_log_textEdit->setMaximumHeight(100);
+        update_log_textEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         l->addWidget(update_log_textEdit);
+        update_clipboard_pushButton =
+            make<QPushButton>(p, "update_clipboard_pushButton", QStringLiteral("Copy to Clipboard"));
         update_cancel_pushButton = make<QPushButton>(p, "update_cancel_pushButton", QStringLiteral("Cancel"));
         update_retry_pushButton = make<QPushButton>(p, "update_retry_pushButton", QStringLiteral("Retry"));
         update_done_pushButton = make<QPushButton>(p, "update_done_pushButton", QStringLiteral("Done"));
         update_done_pushButton->setDefault(true);
-        buttonRow(l, {update_cancel_pushButton, update_retry_pushButton, update_done_pushButton});
+        auto* row = new QHBoxLayout;
+        row->addWidget(update_clipboard_pushButton);
+        row->addStretch(1);
+        row->addWidget(update_cancel_pushButton);
+        row->addWidget(update_retry_pushButton);
+        row->addWidget(update_done_pushButton);
+        l->addLayout(row);
     }
     top->addWidget(topLevel_stackedWidget, 1);
 }

@@ -50,9 +50,14 @@ public:
     QPushButton* connectType_cancel_pushButton = nullptr;
     QPushButton* connectType_next_pushButton = nullptr;
 
-    // The USB-cable page; its run is built over it later.
     QWidget* usb_update_page = nullptr;
     QLabel* usbUpdate_label = nullptr;
+    QProgressBar* usbUpdate_progressBar = nullptr;
+    QTextEdit* usbUpdate_textEdit = nullptr;
+    QPushButton* usbUpdate_clipboard_pushButton = nullptr;
+    QPushButton* usbUpdate_cancel_pushButton = nullptr;
+    QPushButton* usbUpdate_retry_pushButton = nullptr;
+    QPushButton* usbUpdate_done_pushButton = nullptr;
 
     QWidget* select_page = nullptr;
     QRadioButton* select_fixtures_radioButton = nullptr;
@@ -65,7 +70,6 @@ public:
     QPushButton* select_cancel_pushButton = nullptr;
     QPushButton* select_updateNow_pushButton = nullptr;
 
-    // The update page; its run is built over it later.
     QWidget* update_page = nullptr;
     QLabel* update_total_label = nullptr;
     QProgressBar* update_total_progressBar = nullptr;
@@ -73,6 +77,7 @@ public:
     QLabel* update_exampleNetwork_label = nullptr;
     QProgressBar* update_exampleNetwork_progressBar = nullptr;
     QTextEdit* update_log_textEdit = nullptr;
+    QPushButton* update_clipboard_pushButton = nullptr;
     QPushButton* update_cancel_pushButton = nullptr;
     QPushButton* update_retry_pushButton = nullptr;
     QPushButton* update_done_pushButton = nullptr;

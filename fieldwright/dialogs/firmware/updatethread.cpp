@@ -127,7 +127,7 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
         connectWorkerRelays(this, parent, s_relays);
         if (hasWorkerSlot(parent, SLOT(cancelIfRemainingThreadsDoneWithFirstPass())))
             connect(this, SIGNAL(sigFirstPassDone()), parent, SLOT(cancelIfRemainingThreadsDoneWithFirstPass()),
-                    Qt::DirectConnection);
+                    Qt::QueuedConnection);
     }
 }
 
@@ -286,7 +286,7 @@ void UpdateThread::runPasses()
         if (s.m_remainingSerials.isEmpty())
             break;
         m_firstPassDone = true;
-        // The wizard may cancel every worker during this call.
+        // The wizard cancels every worker once the last first pass is done.
         emit sigFirstPassDone();
         if (isCancelled())
             return;

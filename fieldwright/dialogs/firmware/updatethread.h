@@ -86,7 +86,8 @@ signals:
     void sigQProgressBarSetMaximum(QProgressBar* bar, int maximum);
     void sigQProgressBarSetValue(QProgressBar* bar, int value);
     void sigNodeSucceeded(unsigned int serial);
-    // Delivered directly: the wizard's check of every worker's first pass runs on this thread.
+    // Queued to the wizard: its check of every worker's first pass reads its worker list on
+    // its own thread only.
     void sigFirstPassDone();
     void sigShowNeedCoordinationDialog(QString networkId);
     void sigShowBifurcatedNetworkDialog();

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <memory>
+
+#include "devicepause.h"
+#include "dialogdriver.h"
+#include "discoveryagent.h"
+#include "fixtureunitpty.h"
+#include "offsetclock.h"
+#include "platformmap.h"
+#include "rvmodel.h"
+#include "scriptedprompts.h"
+#include "updatedlg.h"
+#include "updatedlg_form.h"
+#include "usbupdatethread.h"
+#include "workerkit.h"
+
+namespace {
+
+const QString kData = QStringLiteral(FW_SOURCE_DIR "/fieldwright/dialogs/firmware/tests/data/");
+constexpr quint32 kSn = 0x71000001;
+constexpr quint32 kImageVersion = 0x020205;  // "Fixture controller" 2.2.5 of images.zip, code 0x10
+
+constexpr quint64 firmware(quint64 major, quint64 minor, quint64 patch)
+{
+    return major << 40 | minor << 32 | patch << 24 | 0x170C01;
+}
+
+// The dialog over an empty map, so that it goes to the cable; one fixture on a simulated cable
+// that the port listing shows while it is plugged in.
+class UpdateCableTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(platformmap_load_firmware_codes_file(FW_SOURCE_DIR "/fieldwright/resources/firmware_codes.xml"));
+        ASSERT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));
+    }
+    void SetUp() override
+    {
+        QSettings().clear();
+        QSettings().setValue(QStringLiteral("logLevel"), g_kxlibDebugLevel);
+        m_previousPause = DevicePause::setHandler([](int) {});
+        clock.setFastPause(true);
+        clock.setStepPerPause(100);
+        link = dir.filePath(QStringLiteral("ttyUSB0"));
+        ASSERT_TRUE(peer.linkAs(link));
+        fwpeer::FixtureUnit& u = peer.unit();
+        u.setClock([this] { return clock.steadyMs(); });
+        u.setFirmwareVersion(firmware(2, 1, 30));
+        u.setRegister(0x01, QStringLiteral("00030107"));
+        u.setRegister(0x41, QStringLiteral("00000010"));
+        u.setVersionAfterBootload(kImageVersion);
+        peer.setRestartOnProcessorBootload(true);
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            if (plugged)
+                ports.append({link, QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true, 0x6001});
+            return ports;
+        });
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        DiscoveryAgent::setPortLister({});
+        DevicePause::setHandler(m_previousPause);
+        g_kxlibDebugLevel = QSettings().value(QStringLiteral("logLevel")).toInt();
+        QSettings().clear();
+    }
+    // Through the package, its controller image and the connection page to the cable page.
+    UpdateDlg& open()
+    {
+        QList<QUuid> none;
+        dialog = std::make_unique<UpdateDlg>(&model, none);
+        dialog->show();
+        fwtest::DialogDriver drive(dialog.get());
+        prompts.paths << kData + QStringLiteral("images.zip");
+        EXPECT_TRUE(drive.click(QStringLiteral("choose_choose_pushButton")));
+        QTableWidget* images = dialog->ui()->choose_image_tableWidget;
+        for (int row = 0; row < images->rowCount(); ++row)
+            if (images->item(row, 0)->text() == QStringLiteral("Fixture controller"))
+                images->selectRow(row);
+        EXPECT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
+        EXPECT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));
+        EXPECT_EQ(dialog->ui()->topLevel_stackedWidget->currentWidget(), dialog->ui()->usb_update_page);
+        return *dialog;
+    }
+    QString logText() const { return dialog->ui()->usbUpdate_textEdit->toPlainText(); }
+    QString lastLine() const { return logText().split(QLatin1Char('\n')).last().mid(6); }
+    bool enabled(const char* name) const { return fwtest::DialogDriver(dialog.get()).isEnabled(QLatin1String(name)); }
+    // Moves the clock until the poll stopped or the worker finished (Retry or Done enabled).
+    bool settle(int ms = 60000)
+    {
+        return fwtest::moveClockUntil(
+            clock, [&] { return !dialog->m_usbCableThread && (enabled("usbUpdate_done_pushButton")); }, 100, ms);
+    }
+    bool pageWritten() { return !peer.unit().requests().filter(QRegularExpression(QStringLiteral("^B"))).isEmpty(); }
+
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope clockScope {&clock};
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    QString link;
+    fwpeer::FixtureUnitPty peer {kSn};
+    bool plugged = true;
+    RVModel model;
+    std::unique_ptr<UpdateDlg> dialog;
+
+private:
+    DevicePause::Handler m_previousPause = nullptr;
+};
+
+}  // namespace
+
+TEST_F(UpdateCableTest, AFixtureOlderThan11IsRefusedAnd110Passes)
+{
+    peer.unit().setFirmwareVersion(firmware(1, 0, 9));
+    open();
+    EXPECT_EQ(dialog->ui()->header_text_label->text(), QStringLiteral("Updating Firmware via USB"));
+    EXPECT_EQ(dialog->ui()->usbUpdate_label->text(), QStringLiteral("Connect a fixture to this computer with a USB cable."));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lastLine(), QStringLiteral("The firmware on this fixture is too old to be updated"));
+    EXPECT_EQ(dialog->m_usbPMU, nullptr);
+    EXPECT_FALSE(enabled("usbUpdate_cancel_pushButton"));
+    EXPECT_TRUE(enabled("usbUpdate_retry_pushButton"));
+    EXPECT_FALSE(pageWritten());
+    fwtest::saveScreenshot(dialog.get(), QStringLiteral("updatedlg_usb_too_old"));
+
+    // 1.1.0 passes that check; the code read follows.
+    peer.unit().setFirmwareVersion(firmware(1, 1, 0));
+    peer.unit().setRegister(0x41, QStringLiteral("00009999"));
+    ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_retry_pushButton")));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(lastLine().startsWith(QStringLiteral("This fixture has"))) << qPrintable(logText());
+}
+
+TEST_F(UpdateCableTest, TheSameVersionAsksAndCancelLeavesTheFixtureUntouched)
+{
+    peer.unit().setFirmwareVersion(firmware(2, 2, 5));
+    prompts.answers << QMessageBox::Cancel;
+    open();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Duplicate Firmware")});
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("This fixture already has Fixture controller firmware version 2.2.5\n\n"
+                                                    "Are you sure you want to re-update it?"));
+    EXPECT_EQ(prompts.asked[0].defaultButton, QMessageBox::Cancel);
+    EXPECT_EQ(lastLine(), QStringLiteral("Canceled: Fixture already has Fixture controller firmware version 2.2.5"));
+    EXPECT_FALSE(pageWritten());
+    EXPECT_TRUE(peer.unit().bootloadRequests().isEmpty());
+}
+
+TEST_F(UpdateCableTest, AnIncompatibleFixtureIsRefusedBeforeAnyWriteAndRetryUpdatesAMatchingOne)
+{
+    peer.unit().setRegister(0x41, QStringLiteral("00009999"));
+    open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lastLine(), QStringLiteral("This fixture has 0x00009999 firmware which is incompatible with the selected "
+                                         "Fixture controller firmware"));
+    EXPECT_FALSE(pageWritten());
+
+    peer.unit().setRegister(0x41, QStringLiteral("00000010"));
+    ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_retry_pushButton")));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return dialog->m_usbCableThread != nullptr; }, 100, 10000));
+    EXPECT_EQ(dialog->ui()->usbUpdate_label->text(), QStringLiteral("Updating 71000001 Fixture controller firmware from 2.1.30 to 2.2.5"));
+    EXPECT_TRUE(enabled("usbUpdate_cancel_pushButton"));
+    EXPECT_FALSE(enabled("usbUpdate_done_pushButton"));
+    ASSERT_TRUE(settle()) << qPrintable(logText());
+    EXPECT_TRUE(logText().contains(QStringLiteral("Firmware update complete"))) << qPrintable(logText());
+    EXPECT_TRUE(pageWritten());
+    EXPECT_EQ(peer.unit().bootloadRequests(), QStringList {QStringLiteral("!B")});
+    EXPECT_FALSE(enabled("usbUpdate_retry_pushButton"));
+    EXPECT_TRUE(enabled("usbUpdate_done_pushButton"));
+    EXPECT_EQ(dialog->m_usbPMU, nullptr);
+    fwtest::saveScreenshot(dialog.get(), QStringLiteral("updatedlg_usb_updated"));
+}
+
+TEST_F(UpdateCableTest, AesRefusesAnImageTooOldForEncryptionBeforeAnyTransfer)
+{
+    model.m_encryptionEnabled = true;
+    open();
+    dialog->m_fwVersion = 0x020005;
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Firmware Issue")});
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("AES Encryption is enabled, and this firmware version does not "
+                                                    "support it for this fixture.\n\nTo perform this upgrade, you must "
+                                                    "either disable AES Encryption, or select a firmware image that "
+                                                    "supports it."));
+    EXPECT_EQ(lastLine(), QStringLiteral("ERROR: Can't update due to Encryption mismatch."));
+    EXPECT_FALSE(pageWritten());
+    EXPECT_TRUE(peer.unit().bootloadRequests().isEmpty());
+}
+
+TEST_F(UpdateCableTest, CancelWhileWaitingStopsThePoll)
+{
+    plugged = false;
+    open();
+    fwtest::moveClock(clock, 1500);
+    ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_cancel_pushButton")));
+    EXPECT_EQ(lastLine(), QStringLiteral("Canceled by user"));
+    plugged = true;
+    fwtest::moveClock(clock, 3000);
+    EXPECT_TRUE(peer.unit().requests().isEmpty());
+    EXPECT_TRUE(enabled("usbUpdate_retry_pushButton"));
+    EXPECT_TRUE(enabled("usbUpdate_done_pushButton"));
+    // Done waits for the next fixture again.
+    ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_done_pushButton")));
+    fwtest::moveClock(clock, 500);
+    EXPECT_FALSE(peer.unit().requests().isEmpty());
+    ASSERT_NE(dialog->m_usbCableThread, nullptr);
+    // Cancel during the transfer: Retry and Done come only with the worker's end.
+    ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_cancel_pushButton")));
+    EXPECT_FALSE(enabled("usbUpdate_done_pushButton"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(dialog->m_usbCableThread, nullptr);
+    EXPECT_TRUE(enabled("usbUpdate_retry_pushButton"));
+}
+
+// Closing during a transfer waits for the cable worker; a dialog deleted meanwhile ends it and
+// closes the fixture it held.
+TEST_F(UpdateCableTest, ClosingDuringATransferEndsTheWorkerFirst)
+{
+    for (bool deleteAtOnce : {false, true}) {
+        SCOPED_TRACE(deleteAtOnce);
+        open();
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return dialog->m_usbCableThread != nullptr; }, 100, 10000));
+        QPointer<USBUpdateThread> worker = dialog->m_usbCableThread;
+        if (deleteAtOnce) {
+            dialog.reset();
+            EXPECT_TRUE(worker.isNull());
+            continue;
+        }
+        dialog->reject();
+        EXPECT_TRUE(worker->isCancelled());
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !dialog->isVisible(); }, 100, 20000));
+        EXPECT_EQ(dialog->m_usbCableThread, nullptr);
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        dialog.reset();
+    }
+}
