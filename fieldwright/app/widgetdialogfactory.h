@@ -37,6 +37,8 @@ public:
     bool runLightDialog(QWidget* parent, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override;
     bool runZoneDialog(QWidget* parent, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override;
     bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew) override;
+    bool runVntKeypadDialog(QWidget* parent, LevKeypad* keypad) override;
+    bool runSensorDialog(QWidget* parent, Sensor* sensor) override;
     bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew) override;
     // True also when the dialog closed by "Done" after it put a sensor into the map, so
     // that the window stays marked modified.
