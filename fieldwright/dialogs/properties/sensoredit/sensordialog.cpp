@@ -282,7 +282,7 @@ void SensorDialog::setupControlsForSensorType()
             }
         }
     }
-    resize(width(), qMax(240, height() - shorter));
+    resize(width(), qMax(420, height() - shorter));
 }
 
 void SensorDialog::populateKxaioControls()

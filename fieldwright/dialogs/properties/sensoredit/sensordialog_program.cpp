@@ -145,7 +145,7 @@ bool SensorDialog::joinNetwork(const QString& nwid)
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
     showStatus(tr("Wirelessly syncing %1...").arg(snText()), false);
-    KXDebug(100, Q_FUNC_INFO) << SecretMask::maskLine(QStringLiteral("Joining \"%1\"").arg(nwid));
+    KXDebug(100, Q_FUNC_INFO) << "Joining" << SecretMask::maskLine(nwid);
     if (!GlobalGateway::Instance()->joinNetwork(panid, chmask, true, true, true, 3, false).isSuccess())
         return false;
     quint32 group = 0;

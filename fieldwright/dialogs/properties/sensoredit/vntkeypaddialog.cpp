@@ -275,7 +275,7 @@ bool VntKeypadDialog::joinNetwork(const QString& nwid)
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
     showStatus(tr("Joining network as a router"), false);
-    KXDebug(100, Q_FUNC_INFO) << SecretMask::maskLine(QStringLiteral("Joining \"%1\"").arg(nwid));
+    KXDebug(100, Q_FUNC_INFO) << "Joining" << SecretMask::maskLine(nwid);
     if (!GlobalGateway::Instance()->joinNetwork(panid, chmask, true, true, true, 3, false).isSuccess())
         return false;
     quint32 group = 0;

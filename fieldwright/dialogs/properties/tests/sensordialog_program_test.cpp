@@ -271,6 +271,11 @@ TEST_F(SensorDialogProgram, WirelessVibrationSensor)
     EXPECT_EQ(s->getMapMode(), 1u);
     EXPECT_EQ(s->m_zoneId, vault->m_zoneId);
     EXPECT_EQ(d.m_deviceName, QStringLiteral("Cold room"));
+    // The key went to the device, and nowhere into the log.
+    QString reversed;
+    for (qsizetype i = kKey.size() - 2; i >= 0; i -= 2)
+        reversed += kKey.mid(i, 2);
+    EXPECT_TRUE(requests.contains(QStringLiteral("S0073 ") + reversed)) << qPrintable(requests.join('|'));
     expectNoKeyInLog();
     EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncCancel_pushButton")));
     drive->screenshot(QStringLiteral("sensordialog_programmed"));
@@ -340,10 +345,21 @@ TEST_F(SensorDialogProgram, LookupTimeoutsAndRetryJoinsAgain)
         // Retry with the node on the air now: a join, then the lookup that finds it.
         addNode(3);
         const int joinsAtRetry = joins();
-        const int lookupsAtRetry = int(log.matching(QStringLiteral("issueSleepyARPCommand")).size());
+        log.clear();
         pressAction();
         EXPECT_GT(joins(), joinsAtRetry);
-        EXPECT_GT(int(log.matching(QStringLiteral("issueSleepyARPCommand")).size()), lookupsAtRetry);
+        const QStringList lines = log.lines();
+        const auto first = [&lines](const QString& text) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(text))
+                    return i;
+            return -1;
+        };
+        const int joined = first(QStringLiteral("as router: 1"));
+        const int looked = first(QStringLiteral("---------- issueSleepyARPCommand"));
+        ASSERT_GE(joined, 0);
+        ASSERT_GE(looked, 0);
+        EXPECT_LT(joined, looked);
         EXPECT_EQ(status(), QStringLiteral("Sync complete for 71000011"));
         EXPECT_EQ(ShortAddressCache::Instance()->getAddressForSN(kSn), 0x3101);
     }
@@ -392,6 +408,15 @@ TEST_F(SensorDialogProgram, UsbRoadChecks)
     EXPECT_EQ(status(), QStringLiteral("Searching: please connect device 71000011 to this computer using a USB cable."));
     fwtest::moveClock(uiClock, 1000);
     EXPECT_TRUE(dialog->m_usbSearchTimer->isActive());
+    // Closing from the title bar during the search rejects the dialog and ends the search.
+    dialog->close();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->m_usbSearchTimer->isActive());
+    open(s);
+    ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 4")));
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    ASSERT_TRUE(drive->setChecked(QStringLiteral("syncNowUSB_radioButton"), true));
+    ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
 
     plug(0x71000099, QStringLiteral("66000000"));
     fwtest::moveClock(uiClock, 1000);
