@@ -290,3 +290,68 @@ TEST_F(SensorDialogEdit, DescriptionLimitAndNewGroups)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(s->m_description.size(), 256);
 }
+
+// A report interval outside the list: none selected; the kinds that show the list must choose
+// one, the others read 0, which needs programming only when the device's interval is not 0.
+TEST_F(SensorDialogEdit, FrequencyOutsideTheList)
+{
+    const struct
+    {
+        int kind;
+        quint32 deviceFrequency;
+        const char* action;
+        bool refused;
+    } cases[] = {{3, 300, "Next", true}, {5, 0, "Done", false}, {8, 300, "Next", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Sensor* s = fresh<Sensor>(c.kind);
+        s->m_mapFrequency = 777;
+        s->m_EEfrequency = c.deviceFrequency;
+        prompts.asked.clear();
+        SensorDialog& d = open(s);
+        EXPECT_EQ(d.ui->frequency_comboBox->currentIndex(), -1);
+        EXPECT_EQ(action(), QString::fromLatin1(c.action));
+        ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+        EXPECT_EQ(prompts.titles(), c.refused ? QStringList {QStringLiteral("Field Error")} : QStringList {});
+        EXPECT_EQ(s->m_mapFrequency, 777u);
+    }
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit Bluetooth Retrofit"));
+}
+
+// "Sync later" stores the map's side only, so the next opening asks for programming again.
+TEST_F(SensorDialogEdit, SyncLaterKeepsTheDeviceSide)
+{
+    auto* s = fresh<TempRhSensor>(3);
+    open(s);
+    ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 9")));
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    ASSERT_TRUE(drive->setChecked(QStringLiteral("syncLater_radioButton"), true));
+    ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const QString path = map.save();
+    EXPECT_EQ(attrOf(path, QStringLiteral("map_name")), QStringLiteral("Freezer 9"));
+    EXPECT_EQ(attrOf(path, QStringLiteral("name")), QStringLiteral("Cold room"));
+    open(s);
+    EXPECT_EQ(action(), QStringLiteral("Next"));
+}
+
+// Modbus rows: deleting with none does nothing; a 65th row starts with no number and is
+// taken as channel 0.
+TEST_F(SensorDialogEdit, ModbusRowLimits)
+{
+    auto* node = fresh<KXAIOSensor>(4);
+    SensorDialog& d = open(node);
+    ASSERT_TRUE(drive->click(QStringLiteral("deleteModbusChannel_pushButton")));
+    EXPECT_TRUE(d.m_modbusChannelBoxes.isEmpty());
+    for (int i = 0; i < 65; ++i)
+        ASSERT_TRUE(drive->click(QStringLiteral("addModbusChannel_pushButton")));
+    EXPECT_EQ(d.m_modbusChannelBoxes.last()->currentIndex(), -1);
+    // It counts as channel 0, which the first row has already.
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Modbus Channel Error")});
+    EXPECT_TRUE(node->getModbusChannels().isEmpty());
+    d.m_modbusNames.last()->setText(QStringLiteral("last"));
+    ASSERT_TRUE(d.saveNonSyncChanges());
+    EXPECT_EQ(node->getModbusChannels().size(), 64);
+    EXPECT_EQ(node->getModbusChannels().value(0)->name, QStringLiteral("last"));
+}
