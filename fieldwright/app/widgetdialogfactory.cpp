@@ -48,12 +48,14 @@
 #include "scanactivenetworksdialog.h"
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
+#include "sensordialog.h"
 #include "specifyxydialog.h"
 #include "staticgatewaysdialog.h"
 #include "staticportal7dialog.h"
 #include "templatetypedialog.h"
 #include "updatedlg.h"
 #include "vantoradialog.h"
+#include "vntkeypaddialog.h"
 #include "zonedialog.h"
 
 int WidgetDialogFactory::runSelectDemoMode(QWidget* parent)
@@ -303,6 +305,24 @@ bool WidgetDialogFactory::runKeypadDialog(QWidget* parent, Keypad* keypad, bool 
     if (!keypad)
         return false;
     KeypadDialog dialog(RVModel::Instance(), keypad, isNew, QPointF(0, 0), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runVntKeypadDialog(QWidget* parent, LevKeypad* keypad)
+{
+    if (!keypad)
+        return false;
+    VntKeypadDialog dialog(RVModel::Instance(), keypad, parent);
+    Prompts::activateWhenShown(&dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogFactory::runSensorDialog(QWidget* parent, Sensor* sensor)
+{
+    if (!sensor)
+        return false;
+    SensorDialog dialog(RVModel::Instance(), sensor, parent);
+    Prompts::activateWhenShown(&dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -43,6 +43,8 @@ public:
     bool runMeterDialog(QWidget* parent, Meter* meter, bool isNew) override;
     QWidget* createLegend(QWidget* parent) override;
     bool runKeypadDialog(QWidget* parent, Keypad* keypad, bool isNew) override;
+    bool runVntKeypadDialog(QWidget* parent, LevKeypad* keypad) override;
+    bool runSensorDialog(QWidget* parent, Sensor* sensor) override;
     bool runGroupDialog(QWidget* parent, const QList<Group*>& groups, bool isNew) override;
     // True also when the dialog closed by "Done" after it put a sensor into the map, so
     // that the window stays marked modified.

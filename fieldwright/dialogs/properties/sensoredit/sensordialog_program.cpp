@@ -1,0 +1,199 @@
+// The sensor editor's program page: programming now over a USB cable or
+// through the shared USB adapter, or later. All on the GUI thread; the USB
+// search is a repeating clock timer, the wireless road one single shot.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include <memory>
+
+#include "dialogpatterns.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "pmu.h"
+#include "pmu_usb.h"
+#include "prompts.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "secretmask.h"
+#include "sensor.h"
+#include "sensor_remote.h"
+#include "sensor_usb.h"
+#include "sensordialog.h"
+#include "shortaddresscache.h"
+#include "vibesensor_remote.h"
+#include "vibesensor_usb.h"
+
+QString SensorDialog::snText() const
+{
+    return m_sensor->getSNStr();
+}
+
+void SensorDialog::showStatus(const QString& text, bool failure)
+{
+    ui->status_label->show();
+    setColor(ui->status_label, failure ? Qt::red : Qt::black);
+    ui->status_label->setText(text);
+}
+
+void SensorDialog::offerRetry(const QString& failure)
+{
+    showStatus(failure, true);
+    ui->syncAction_pushButton->setText(tr("Retry"));
+    ui->syncAction_pushButton->setEnabled(true);
+    ui->syncCancel_pushButton->setEnabled(true);
+}
+
+void SensorDialog::programmingSucceeded()
+{
+    showStatus(tr("Sync complete for %1").arg(snText()), false);
+    ui->syncAction_pushButton->setText(tr("Done"));
+    ui->syncAction_pushButton->setEnabled(true);
+    m_deviceName = m_sensor->m_EEname;
+    m_deviceFrequency = m_sensor->m_EEfrequency;
+    if (m_kind == 6)
+        m_sensor->setEEMode(m_sensor->getMapMode());
+    m_programmed = true;
+}
+
+void SensorDialog::on_syncBack_pushButton_pressed()
+{
+    ui->stackedWidget->setCurrentWidget(ui->edit_page);
+}
+
+void SensorDialog::on_syncCancel_pushButton_pressed()
+{
+    reject();
+}
+
+void SensorDialog::on_syncAction_pushButton_pressed()
+{
+    if (m_programmed || ui->syncLater_radioButton->isChecked()) {
+        saveNonSyncChanges();
+        accept();
+        return;
+    }
+    for (QPushButton* b : {ui->syncAction_pushButton, ui->syncCancel_pushButton, ui->syncBack_pushButton})
+        b->setEnabled(false);
+    if (ui->syncNowUSB_radioButton->isChecked() && expectedFirmwareCode(m_kind)) {
+        showStatus(tr("Searching: please connect device %1 to this computer using a USB cable.").arg(snText()), false);
+        m_usbSearchTimer->start(1000);
+        return;
+    }
+    showStatus(tr("Wirelessly syncing %1...").arg(snText()), false);
+    ui->status_label->repaint();
+    KXClock::current()->singleShot(10, this, [this] { slotWirelessConnectAndProgram(); });
+}
+
+// ---- USB road
+
+void SensorDialog::slotUsbConnectAndProgram()
+{
+    QString port;
+    {
+        auto agent = std::make_unique<DiscoveryAgent>();
+        agent->discoverPMU_usbs(false);
+        if (agent->m_pmus.isEmpty())
+            return;
+        m_usbSearchTimer->stop();
+        std::unique_ptr<PMU> first(agent->m_pmus.takeFirst());
+        auto* usb = qobject_cast<PMU_USB*>(first.get());
+        if (!usb) {
+            KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
+            return offerRetry(tr("Sync failed for %1").arg(snText()));
+        }
+        port = usb->portName();
+    }  // the agent and the found object go, which closes the port
+
+    std::unique_ptr<Sensor_USB> device(m_kind == 6 ? new VibeSensor_USB(port) : new Sensor_USB(port));
+    device->m_sensorType = m_kind;
+    QString code;
+    if (!device->isRealSensorAtPort() || !device->getRegister(0x41, code).isSuccess()) {
+        const QString text = tr("Can't communicate with device.");
+        Prompts::warning(this, tr("Communication Problem"), text);
+        return offerRetry(text);
+    }
+    const QString expected = QString::fromLatin1(expectedFirmwareCode(m_kind));
+    if (code != expected) {
+        const QString text = tr("Incorrect firmware code (0x%1); Was expecting 0x%2.").arg(code, expected);
+        Prompts::warning(this, tr("Error"), text);
+        return offerRetry(text);
+    }
+    if (device->getSNStr() != snText()) {
+        const QString text = tr("This is device %1; you need to attach device %2.").arg(device->getSNStr(), snText());
+        Prompts::warning(this, tr("Error"), text + QStringLiteral("\n\n") + tr("Please try again."));
+        return offerRetry(text);
+    }
+    saveNonSyncChanges();
+    if (m_kind == 6)
+        device->setMapMode(m_sensor->getMapMode());
+    if (device->toPhysicalSensor(m_model, m_sensor).isSuccess())
+        programmingSucceeded();
+    else
+        offerRetry(tr("Sync failed for %1").arg(snText()));
+}
+
+// ---- wireless road
+
+bool SensorDialog::joinNetwork(const QString& nwid)
+{
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    showStatus(tr("Wirelessly syncing %1...").arg(snText()), false);
+    KXDebug(100, Q_FUNC_INFO) << "Joining" << SecretMask::maskLine(nwid);
+    if (!GlobalGateway::Instance()->joinNetwork(panid, chmask, true, true, true, 3, false).isSuccess())
+        return false;
+    quint32 group = 0;
+    quint32 freq = 0;
+    bool encrypted = false;
+    if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, quint32(chmask), &group, &freq, &encrypted)) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << panid << chmask;
+        return false;
+    }
+    showStatus(tr("Joined network %1").arg(nwid), false);
+    KXClock::current()->pause(2000);
+    return true;
+}
+
+void SensorDialog::slotWirelessConnectAndProgram()
+{
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter)
+        return offerRetry(tr("No USB wireless adapter for %1").arg(snText()));
+    // Kept alive while this road talks through it, even when it is unplugged meanwhile.
+    const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (!joinNetwork(m_sensor->m_networkId))
+        return offerRetry(tr("Did not join network"));
+
+    const bool sleepy = m_kind == 3 || m_kind == 6;
+    const bool known = sleepy || m_kind == 4 || m_kind == 5 || m_kind == 7 || m_kind == 8 || m_kind == 9;
+    quint16 address = 0;
+    KXResult looked = KXResult::Failure;
+    if (known) {
+        const Gateway::DeviceTimeoutScope timeout(adapter, sleepy ? 20000 : 5000, Q_FUNC_INFO);
+        looked = sleepy ? adapter->issueSleepyARPCommand(m_sensor->m_EEsn, address, 0)
+                        : adapter->issueARPCommand(m_sensor->m_EEsn, address, 0);
+    }
+    if (!looked.isSuccess())
+        return offerRetry(tr("Failed to connect to %1").arg(snText()));
+
+    showStatus(tr("Connected to %1 at %2").arg(snText()).arg(address, 4, 16, QLatin1Char('0')), false);
+    ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(m_sensor->m_EEsn), address, false);
+    std::unique_ptr<Sensor_Remote> device(
+        m_kind == 6 ? new VibeSensor_Remote(static_cast<unsigned long>(m_sensor->m_EEsn), address)
+                    : new Sensor_Remote(static_cast<unsigned long>(m_sensor->m_EEsn), address));
+    device->m_networkId = m_sensor->m_networkId;
+    device->setGateway(adapter);
+    device->m_sensorType = m_kind;
+
+    saveNonSyncChanges();
+    if (device->toPhysicalSensor(m_model, m_sensor).isSuccess())
+        programmingSucceeded();
+    else
+        offerRetry(tr("Sync failed for %1").arg(snText()));
+}

@@ -1,0 +1,322 @@
+#include "vntkeypaddialog.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "dialogpatterns.h"
+#include "embergateway.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "kxdebug.h"
+#include "levkeypad.h"
+#include "levkeypad_remote.h"
+#include "prompts.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
+#include "secretmask.h"
+#include "shortaddresscache.h"
+
+namespace {
+
+constexpr int kMaxDescription = 256;
+
+template <typename T>
+T* make(QWidget* parent, const char* name, const QString& text = QString())
+{
+    auto* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    if constexpr (requires { w->setText(text); })
+        if (!text.isEmpty())
+            w->setText(text);
+    return w;
+}
+
+void buttonRow(QVBoxLayout* into, std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : buttons) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    into->addLayout(row);
+}
+
+}  // namespace
+
+VntKeypadDialog::VntKeypadDialog(RVModel* model, LevKeypad* keypad, QWidget* parent)
+    : QDialog(parent), ui(new Form), m_model(model), m_keypad(keypad)
+{
+    buildForm();
+    setWindowTitle(tr("Edit Vantora Keypad"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    buildZoneComboBox();
+    ui->name_lineEdit->setText(m_keypad->m_mapName);
+    ui->serialNumber_lineEdit->setText(QStringLiteral("%1").arg(m_keypad->m_EEsn, 8, 16, QLatin1Char('0')));
+    ui->description_lineEdit->setText(m_keypad->m_description);
+    slotUpdateActionButton();
+    connect(ui->name_lineEdit, &QLineEdit::textChanged, this, &VntKeypadDialog::slotUpdateActionButton);
+    connect(ui->zone_comboBox, &QComboBox::currentIndexChanged, this, &VntKeypadDialog::slotUpdateActionButton);
+    ui->warning_label->hide();
+    ui->status_label->hide();
+    ui->stackedWidget->setCurrentWidget(ui->edit_page);
+}
+
+VntKeypadDialog::~VntKeypadDialog()
+{
+    delete ui;
+}
+
+void VntKeypadDialog::buildForm()
+{
+    Form& f = *ui;
+    setObjectName(QStringLiteral("VntKeypadDialog"));
+    auto* top = new QVBoxLayout(this);
+    f.stackedWidget = make<QStackedWidget>(this, "stackedWidget");
+    top->addWidget(f.stackedWidget);
+
+    f.edit_page = make<QWidget>(nullptr, "edit_page");
+    f.stackedWidget->addWidget(f.edit_page);
+    auto* ev = new QVBoxLayout(f.edit_page);
+    auto* fields = new QFormLayout;
+    f.name_lineEdit = make<QLineEdit>(f.edit_page, "name_lineEdit");
+    f.name_lineEdit->setMaxLength(32);
+    f.serialNumber_lineEdit = make<QLineEdit>(f.edit_page, "serialNumber_lineEdit");
+    f.serialNumber_lineEdit->setReadOnly(true);
+    f.zone_comboBox = make<QComboBox>(f.edit_page, "zone_comboBox");
+    f.description_lineEdit = make<QLineEdit>(f.edit_page, "description_lineEdit");
+    fields->addRow(tr("Name:"), f.name_lineEdit);
+    fields->addRow(tr("Serial Number:"), f.serialNumber_lineEdit);
+    fields->addRow(tr("Zone:"), f.zone_comboBox);
+    fields->addRow(tr("Description:"), f.description_lineEdit);
+    ev->addLayout(fields);
+    f.warning_label = make<QLabel>(f.edit_page, "warning_label",
+                                   tr("Note: This change requires reprogramming the keypad. Click 'Next' to continue."));
+    f.warning_label->setWordWrap(true);
+    ev->addWidget(f.warning_label);
+    ev->addStretch(1);
+    f.editCancel_pushButton = make<QPushButton>(f.edit_page, "editCancel_pushButton", tr("Cancel"));
+    f.editAction_pushButton = make<QPushButton>(f.edit_page, "editAction_pushButton", tr("Done"));
+    buttonRow(ev, {f.editCancel_pushButton, f.editAction_pushButton});
+
+    f.program_page = make<QWidget>(nullptr, "program_page");
+    f.stackedWidget->addWidget(f.program_page);
+    auto* pv = new QVBoxLayout(f.program_page);
+    f.syncRequired_label =
+        make<QLabel>(f.program_page, "syncRequired_label",
+                     tr("The changes you've made to the sensor must be Synced to take effect. You should Sync the "
+                        "sensor now. Choose an option and click \"Continue\" to begin Syncing."));
+    f.tempRhWarning_label = make<QLabel>(
+        f.program_page, "tempRhWarning_label",
+        tr("NOTE: If you are Syncing wirelessly, you must put the device in Commissioning Mode.)") +
+            QStringLiteral("\n\n") +
+            tr("If you need to wait, select \"Sync Later\" and re-open this dialog when you are ready to Sync."));
+    for (QLabel* l : {f.syncRequired_label, f.tempRhWarning_label}) {
+        l->setWordWrap(true);
+        pv->addWidget(l);
+    }
+    auto* choice = new QButtonGroup(f.program_page);
+    f.syncNowWireless_radioButton =
+        make<QRadioButton>(f.program_page, "syncNowWireless_radioButton", tr("Sync now wirelessly"));
+    f.syncNowWireless_radioButton->setToolTip(tr("Sync this sensor now using your wireless USB adaptor"));
+    f.syncLater_radioButton = make<QRadioButton>(f.program_page, "syncLater_radioButton", tr("Sync later"));
+    f.syncLater_radioButton->setToolTip(
+        tr("Sync this sensor later. Please be aware that by choosing to postpone syncing, this sensor's settings will "
+           "not be updated. To sync later, re-open this Edit VntKeypad dialog and choose a different option."));
+    for (QRadioButton* b : {f.syncNowWireless_radioButton, f.syncLater_radioButton}) {
+        choice->addButton(b);
+        pv->addWidget(b);
+    }
+    f.syncNowWireless_radioButton->setChecked(true);
+    f.status_label = make<QLabel>(f.program_page, "status_label");
+    f.status_label->setWordWrap(true);
+    pv->addWidget(f.status_label);
+    pv->addStretch(1);
+    f.syncBack_pushButton = make<QPushButton>(f.program_page, "syncBack_pushButton", tr("Back"));
+    f.syncCancel_pushButton = make<QPushButton>(f.program_page, "syncCancel_pushButton", tr("Cancel"));
+    f.syncAction_pushButton = make<QPushButton>(f.program_page, "syncAction_pushButton", tr("Continue"));
+    buttonRow(pv, {f.syncBack_pushButton, f.syncCancel_pushButton, f.syncAction_pushButton});
+    resize(460, 300);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void VntKeypadDialog::buildZoneComboBox()
+{
+    QComboBox* combo = ui->zone_comboBox;
+    combo->clear();
+    QString currentText;
+    for (const RVZone* zone : std::as_const(m_model->m_zones)) {
+        int at = combo->count();
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i).compare(zone->m_name, Qt::CaseSensitive) >= 0) {
+                at = i;
+                break;
+            }
+        }
+        const QString text = tr("%1 [Network %2]").arg(zone->m_name, zone->m_networkId);
+        combo->insertItem(at, text, int(zone->m_zoneId));
+        if (zone->m_zoneId == m_keypad->m_zoneId && currentText.isEmpty())
+            currentText = text;
+    }
+    if (currentText.isEmpty() && !m_model->m_zones.isEmpty())
+        currentText = tr("%1 [Network %2]").arg(m_model->m_zones.first()->m_name, m_model->m_zones.first()->m_networkId);
+    combo->setCurrentIndex(combo->findText(currentText));
+}
+
+bool VntKeypadDialog::changesRequireSyncing()
+{
+    RVZone* zone = ui->zone_comboBox->currentIndex() < 0
+                       ? nullptr
+                       : m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt()));
+    QString nwid;
+    if (zone)
+        nwid = zone->m_networkId;
+    else
+        KXDebug(1, Q_FUNC_INFO) << "Error: can't find zone for device";
+    return nwid != m_keypad->m_networkId;
+}
+
+void VntKeypadDialog::slotUpdateActionButton()
+{
+    ui->editAction_pushButton->setText(tr("Done"));
+    ui->editAction_pushButton->setEnabled(true);
+    const bool sync = changesRequireSyncing();
+    ui->warning_label->setVisible(sync);
+    if (sync)
+        ui->editAction_pushButton->setText(tr("Next"));
+}
+
+void VntKeypadDialog::on_editCancel_pushButton_pressed()
+{
+    reject();
+}
+
+void VntKeypadDialog::on_editAction_pushButton_pressed()
+{
+    const qsizetype length = ui->description_lineEdit->text().size();
+    if (length > kMaxDescription) {
+        Prompts::warning(this, tr("Description Too Long"),
+                         tr("This description has %1 characters; the maximum is 256 letters.").arg(length));
+        return;
+    }
+    if (changesRequireSyncing()) {
+        ui->stackedWidget->setCurrentWidget(ui->program_page);
+        return;
+    }
+    saveNonSyncChanges();
+    accept();
+}
+
+void VntKeypadDialog::saveNonSyncChanges()
+{
+    m_keypad->m_mapName = ui->name_lineEdit->text();
+    m_keypad->m_description = ui->description_lineEdit->text();
+    RVZone* zone = ui->zone_comboBox->currentIndex() < 0
+                       ? nullptr
+                       : m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt()));
+    if (zone)
+        m_keypad->m_zoneId = zone->m_zoneId;
+    else
+        KXDebug(1, Q_FUNC_INFO) << "Error: can't find zone for device";
+}
+
+void VntKeypadDialog::on_syncBack_pushButton_pressed()
+{
+    ui->stackedWidget->setCurrentWidget(ui->edit_page);
+}
+
+void VntKeypadDialog::on_syncCancel_pushButton_pressed()
+{
+    reject();
+}
+
+void VntKeypadDialog::showStatus(const QString& text, bool failure)
+{
+    ui->status_label->show();
+    setColor(ui->status_label, failure ? Qt::red : Qt::black);
+    ui->status_label->setText(text);
+}
+
+void VntKeypadDialog::offerRetry(const QString& failure)
+{
+    showStatus(failure, true);
+    ui->syncAction_pushButton->setText(tr("Retry"));
+    ui->syncAction_pushButton->setEnabled(true);
+    ui->syncCancel_pushButton->setEnabled(true);
+}
+
+void VntKeypadDialog::on_syncAction_pushButton_pressed()
+{
+    if (m_programmed || ui->syncLater_radioButton->isChecked()) {
+        saveNonSyncChanges();
+        accept();
+        return;
+    }
+    for (QPushButton* b : {ui->syncAction_pushButton, ui->syncCancel_pushButton, ui->syncBack_pushButton})
+        b->setEnabled(false);
+    showStatus(tr("Wirelessly syncing %1...").arg(m_keypad->getSNStr()), false);
+    ui->status_label->repaint();
+    KXClock::current()->singleShot(10, this, [this] { slotWirelessConnectAndProgram(); });
+}
+
+bool VntKeypadDialog::joinNetwork(const QString& nwid)
+{
+    const quint64 panid = RVNetwork::panidFromNwid(nwid);
+    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    showStatus(tr("Joining network as a router"), false);
+    KXDebug(100, Q_FUNC_INFO) << "Joining" << SecretMask::maskLine(nwid);
+    if (!GlobalGateway::Instance()->joinNetwork(panid, chmask, true, true, true, 3, false).isSuccess())
+        return false;
+    quint32 group = 0;
+    quint32 freq = 0;
+    bool encrypted = false;
+    if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, quint32(chmask), &group, &freq, &encrypted)) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << panid << chmask;
+        return false;
+    }
+    showStatus(tr("Joined network %1").arg(nwid), false);
+    KXClock::current()->pause(2000);
+    return true;
+}
+
+void VntKeypadDialog::slotWirelessConnectAndProgram()
+{
+    const QString sn = m_keypad->getSNStr();
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (!adapter)
+        return offerRetry(tr("No USB wireless adapter for %1").arg(sn));
+    const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (!joinNetwork(m_keypad->m_networkId))
+        return offerRetry(tr("Did not join network"));
+    quint16 address = 0;
+    KXResult looked;
+    {
+        const Gateway::DeviceTimeoutScope timeout(adapter, 5000, Q_FUNC_INFO);
+        looked = adapter->issueARPCommand(m_keypad->m_EEsn, address, 0);
+    }
+    if (!looked.isSuccess())
+        return offerRetry(tr("Failed to connect to %1").arg(sn));
+    showStatus(tr("Connected to %1 at %2").arg(sn).arg(address, 4, 16, QLatin1Char('0')), false);
+    ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(m_keypad->m_EEsn), address, false);
+    LevKeypad_Remote device(static_cast<unsigned long>(m_keypad->m_EEsn), address);
+    device.m_networkId = m_keypad->m_networkId;
+    device.setGateway(adapter);
+    saveNonSyncChanges();
+    if (!device.toPhysicalLevKeypad(m_model, m_keypad).isSuccess())
+        return offerRetry(tr("Sync failed for %1").arg(sn));
+    showStatus(tr("Sync complete for %1").arg(sn), false);
+    ui->syncAction_pushButton->setText(tr("Done"));
+    ui->syncAction_pushButton->setEnabled(true);
+    m_programmed = true;
+}

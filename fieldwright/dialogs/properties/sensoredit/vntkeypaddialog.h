@@ -1,0 +1,74 @@
+#pragma once
+// Edits one wall keypad of the cloud platform: name, description and zone. A
+// zone on another network moves the keypad there through the shared USB
+// adapter, on the GUI thread.
+
+#include <QDialog>
+#include <QString>
+
+class LevKeypad;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QWidget;
+class RVModel;
+
+class VntKeypadDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    VntKeypadDialog(RVModel* model, LevKeypad* keypad, QWidget* parent = nullptr);
+    ~VntKeypadDialog() override;
+
+    struct Form
+    {
+        QStackedWidget* stackedWidget = nullptr;
+        QWidget* edit_page = nullptr;
+        QWidget* program_page = nullptr;
+        QLineEdit* name_lineEdit = nullptr;
+        QLineEdit* serialNumber_lineEdit = nullptr;
+        QComboBox* zone_comboBox = nullptr;
+        QLineEdit* description_lineEdit = nullptr;
+        QLabel* warning_label = nullptr;
+        QPushButton* editCancel_pushButton = nullptr;
+        QPushButton* editAction_pushButton = nullptr;
+        QLabel* syncRequired_label = nullptr;
+        QLabel* tempRhWarning_label = nullptr;
+        QRadioButton* syncNowWireless_radioButton = nullptr;
+        QRadioButton* syncLater_radioButton = nullptr;
+        QLabel* status_label = nullptr;
+        QPushButton* syncBack_pushButton = nullptr;
+        QPushButton* syncCancel_pushButton = nullptr;
+        QPushButton* syncAction_pushButton = nullptr;
+    };
+    Form* ui;
+
+    bool changesRequireSyncing();
+    void saveNonSyncChanges();
+
+public slots:
+    void slotUpdateActionButton();
+    void on_editAction_pushButton_pressed();
+    void on_editCancel_pushButton_pressed();
+    void on_syncAction_pushButton_pressed();
+    void on_syncBack_pushButton_pressed();
+    void on_syncCancel_pushButton_pressed();
+    void slotWirelessConnectAndProgram();
+
+public:
+    bool joinNetwork(const QString& nwid);
+
+private:
+    void buildForm();
+    void buildZoneComboBox();
+    void showStatus(const QString& text, bool failure);
+    void offerRetry(const QString& failure);
+
+    RVModel* m_model;
+    LevKeypad* m_keypad;
+    bool m_programmed = false;
+};

@@ -1,0 +1,454 @@
+// The sensor editor's program page against the simulated radio coprocessor of
+// the shared adapter and a simulated sensor on a pseudo-terminal: the
+// wireless sequence with its pauses and reply time-outs, the address lookup,
+// Retry, the cable road's checks, and no network key in the log.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include <bit>
+#include <memory>
+
+#include "adapterseams.h"
+#include "ccspowermeter.h"
+#include "devicepause.h"
+#include "dialogdriver.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "fixtureunitpty.h"
+#include "globalgateway.h"
+#include "kxaiosensor.h"
+#include "logcapture.h"
+#include "offsetclock.h"
+#include "radiocoprocessorpty.h"
+#include "scriptedprompts.h"
+#include "sensordialog.h"
+#include "sensoredit_map.h"
+#include "shortaddresscache.h"
+#include "smartcord.h"
+#include "temprhsensor.h"
+#include "vibesensor.h"
+#include "workerkit.h"
+
+using fwpeer::EzspCoprocessor;
+using sensoredittest::EditMap;
+using sensoredittest::zoneText;
+
+namespace {
+
+constexpr quint32 kSn = 0x71000011;
+constexpr int kOldTimeout = 7000;
+const QString kKey = QStringLiteral("C3A95F17E2804BD6195E7A0C8F3D26B4");
+
+// The adapter's reply time-outs seen by the waits of the calling threads.
+class SamplingClock : public sensoredittest::PacedClock
+{
+public:
+    void pause(int ms) override
+    {
+        if (Gateway* g = adapter.load()) {
+            QMutexLocker locker(&lock);
+            seen.insert(g->deviceCommandTimeout());
+        }
+        PacedClock::pause(ms);
+    }
+    QSet<int> takeSeen()
+    {
+        QMutexLocker locker(&lock);
+        return std::exchange(seen, {});
+    }
+    std::atomic<Gateway*> adapter {nullptr};
+
+private:
+    QMutex lock;
+    QSet<int> seen;
+};
+
+// Each device pause with what had happened by then.
+struct Pause
+{
+    int ms;
+    int requests;
+    int timeout;
+};
+QList<Pause> s_pauses;
+std::shared_ptr<fwpeer::FixtureUnit> s_unit;
+Gateway* s_adapter = nullptr;
+void recordPause(int ms)
+{
+    s_pauses.append({ms, s_unit ? int(s_unit->requests().size()) : -1, s_adapter ? s_adapter->deviceCommandTimeout() : -1});
+}
+
+class SensorDialogProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        s_pauses.clear();
+        previousPause = DevicePause::setHandler(&recordPause);
+        savedKeys = RVNetwork::s_EncryptionKeys;
+        QStringList keys {QString(32, QLatin1Char('0'))};
+        for (int i = 1; i < 17; ++i)
+            keys << (i == 5 ? kKey : QString(32, QLatin1Char('0')));
+        RVNetwork::s_EncryptionKeys = keys;
+        peer = std::make_unique<fwpeer::RadioCoprocessorPty>();
+        seams = std::make_unique<fwtest::AdapterSeams>(
+            [this] {
+                return peer && peer->isOpen() && QFile::exists(peer->slavePath()) ? QStringList {peer->slavePath()}
+                                                                                 : QStringList {};
+            },
+            &clock, &gwClock);
+        for (const char* nwid : {"B07", "C05E"})
+            onAir(QString::fromLatin1(nwid));
+        vault = map.zone(QStringLiteral("Vault"), QStringLiteral("C05E"));
+        ShortAddressCache::Instance()->removeAddressForSN(kSn);
+        adapter = GlobalGateway::Instance()->getGateway(nullptr, true);
+        ASSERT_TRUE(adapter);
+        adapter->m_deviceCommandTimeout = kOldTimeout;
+        s_adapter = adapter;
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                std::printf("log| %s\n", qPrintable(line));
+        dialog.reset();
+        s_adapter = nullptr;
+        gwClock.adapter = nullptr;
+        s_unit.reset();
+        DiscoveryAgent::setPortLister({});
+        cable.reset();
+        seams.reset();
+        peer.reset();
+        DevicePause::setHandler(previousPause);
+        RVNetwork::s_EncryptionKeys = savedKeys;
+        QSettings().clear();
+    }
+    void onAir(const QString& nwid)
+    {
+        quint32 group = 0, freq = 0;
+        bool encrypted = false;
+        quint16 shortPan = 0;
+        RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted);
+        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
+        peer->core().addNetwork(
+            {RVNetwork::panidFromNwid(nwid), shortPan, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
+    }
+    // A sensor node on the air (sleepy for kinds 3 and 6); its unit answers the registers read.
+    std::shared_ptr<fwpeer::FixtureUnit> addNode(int kind, std::shared_ptr<fwpeer::FixtureUnitScript>* script = nullptr)
+    {
+        EzspCoprocessor::RadioNode n;
+        n.serialNumber = kSn;
+        n.shortAddress = 0x3101;
+        n.sleepy = kind == 3 || kind == 6;
+        n.kindMask = n.sleepy ? 0 : 2;
+        n.eui64 = 0x000B57FFFE000011ull;
+        n.unit = std::make_shared<fwpeer::FixtureUnit>(kSn);
+        n.unit->setRegister(0x0000, QStringLiteral("0201030C0A1B"));
+        n.unit->setRegister(0x0001, QStringLiteral("66000001"));
+        n.unit->setRegister(0x008E, QStringLiteral("000B57FFFE000011"));
+        n.unit->setRegister(0x003A, QStringLiteral("00000003"));
+        n.script = std::make_shared<fwpeer::FixtureUnitScript>();
+        if (script)
+            *script = n.script;
+        peer->core().addNode(n);
+        s_unit = n.unit;
+        return n.unit;
+    }
+    SensorDialog& open(Sensor* s)
+    {
+        dialog = std::make_unique<SensorDialog>(map.model.get(), s);
+        drive = std::make_unique<fwtest::DialogDriver>(dialog.get());
+        dialog->show();
+        return *dialog;
+    }
+    // Next on the edit page, the road, Continue, and the road's run.
+    void program(const char* road)
+    {
+        ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+        ASSERT_EQ(dialog->ui->stackedWidget->currentWidget(), dialog->ui->program_page);
+        ASSERT_TRUE(drive->setChecked(QString::fromLatin1(road), true));
+        pressAction();
+    }
+    void pressAction()
+    {
+        ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
+        EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncCancel_pushButton")));
+        EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncBack_pushButton")));
+        fwtest::moveClock(uiClock, 1000);
+    }
+    QString status() const { return drive->text(QStringLiteral("status_label")); }
+    bool statusRed() const
+    {
+        return dialog->ui->status_label->palette().color(QPalette::Active, QPalette::WindowText) == QColor(Qt::red);
+    }
+    void expectRetry(const QString& failure)
+    {
+        EXPECT_EQ(status(), failure);
+        EXPECT_TRUE(statusRed());
+        EXPECT_EQ(drive->text(QStringLiteral("syncAction_pushButton")), QStringLiteral("Retry"));
+        EXPECT_TRUE(drive->isEnabled(QStringLiteral("syncAction_pushButton")));
+        EXPECT_TRUE(drive->isEnabled(QStringLiteral("syncCancel_pushButton")));
+    }
+    int joins() const { return int(peer->core().frameIds().count(0x1F)); }
+    void expectNoKeyInLog() const
+    {
+        QString reversed;
+        for (qsizetype i = kKey.size() - 2; i >= 0; i -= 2)
+            reversed += kKey.mid(i, 2);
+        for (const QString& line : log.lines())
+            for (const QString& key : {kKey, reversed})
+                ASSERT_FALSE(line.contains(key, Qt::CaseInsensitive)) << qPrintable(line);
+    }
+
+    fwtest::LogCapture log {1000};
+    sensoredittest::PacedClock clock;
+    SamplingClock gwClock;
+    sensoredittest::PacedClock uiClock;
+    fwtest::CurrentClockScope uiClockScope {&uiClock};
+    DevicePause::Handler previousPause = nullptr;
+    QStringList savedKeys;
+    std::unique_ptr<fwpeer::RadioCoprocessorPty> peer;
+    std::unique_ptr<fwtest::AdapterSeams> seams;
+    std::unique_ptr<fwpeer::FixtureUnitPty> cable;
+    EmberGateway* adapter = nullptr;
+    ScriptedPrompts prompts;
+    EditMap map;
+    RVZone* vault = nullptr;
+    std::unique_ptr<SensorDialog> dialog;
+    std::unique_ptr<fwtest::DialogDriver> drive;
+};
+
+}  // namespace
+
+// The vibration mode first, each write followed by its 1 s pause, all at the 20 s reply
+// time-out; the move to an encrypted zone's network keeps its key out of the log; "Done"
+// stores and a new opening shows "Done".
+TEST_F(SensorDialogProgram, WirelessVibrationSensor)
+{
+    const auto unit = addNode(6);
+    auto* s = map.sensor<VibeSensor>(6, kSn);
+    s->setMapMode(2);
+    s->setEEMode(2);
+    SensorDialog& d = open(s);
+    EXPECT_FALSE(d.ui->tempRhWarning_label->isHidden());
+    ASSERT_TRUE(drive->setChecked(QStringLiteral("vibrationMode_radioButton"), true));
+    ASSERT_TRUE(drive->choose(QStringLiteral("zone_comboBox"), zoneText(vault)));
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
+    EXPECT_EQ(status(), QStringLiteral("Wirelessly syncing 71000011..."));
+    fwtest::moveClock(uiClock, 10);
+    ASSERT_EQ(status(), QStringLiteral("Sync complete for 71000011"));
+    EXPECT_FALSE(statusRed());
+
+    const QStringList requests = unit->requests();
+    ASSERT_GE(requests.size(), 5);
+    EXPECT_EQ(requests.mid(0, 5), (QStringList {QStringLiteral("S0101 10"), QStringLiteral("S0102 1500"),
+                                                QStringLiteral("S0103 01"), QStringLiteral("S0104 03"),
+                                                QStringLiteral("S0105 10")}));
+    ASSERT_GE(s_pauses.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(s_pauses[i].ms, 1000) << i;
+        EXPECT_EQ(s_pauses[i].requests, i + 1) << i;
+    }
+    for (const Pause& p : std::as_const(s_pauses))
+        EXPECT_EQ(p.timeout, 20000);
+    EXPECT_EQ(adapter->deviceCommandTimeout(), kOldTimeout);
+    EXPECT_TRUE(requests.contains(QStringLiteral("T Cold room")));
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const QString& r) { return r.startsWith("S0073"); }));
+    EXPECT_EQ(s->m_networkId, QStringLiteral("C05E"));
+    EXPECT_EQ(s->getEEMode(), 1u);
+    EXPECT_EQ(s->getMapMode(), 1u);
+    EXPECT_EQ(s->m_zoneId, vault->m_zoneId);
+    EXPECT_EQ(d.m_deviceName, QStringLiteral("Cold room"));
+    // The key went to the device, and nowhere into the log.
+    QString reversed;
+    for (qsizetype i = kKey.size() - 2; i >= 0; i -= 2)
+        reversed += kKey.mid(i, 2);
+    EXPECT_TRUE(requests.contains(QStringLiteral("S0073 ") + reversed)) << qPrintable(requests.join('|'));
+    expectNoKeyInLog();
+    EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncCancel_pushButton")));
+    drive->screenshot(QStringLiteral("sensordialog_programmed"));
+    ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+
+    open(s);
+    EXPECT_EQ(drive->text(QStringLiteral("editAction_pushButton")), QStringLiteral("Done"));
+}
+
+// A device that refuses the report interval: "Sync failed", Retry, and the adapter's time-out
+// back at its old value.
+TEST_F(SensorDialogProgram, FailedProgrammingRestoresTheTimeout)
+{
+    std::shared_ptr<fwpeer::FixtureUnitScript> script;
+    addNode(3, &script);
+    script->reply(QStringLiteral("S0017"), {QStringLiteral("ERROR: 02")}, -1);
+    auto* s = map.sensor<TempRhSensor>(3, kSn);
+    open(s);
+    ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 3")));
+    program("syncNowWireless_radioButton");
+    expectRetry(QStringLiteral("Sync failed for 71000011"));
+    EXPECT_EQ(adapter->deviceCommandTimeout(), kOldTimeout);
+    ASSERT_FALSE(s_pauses.isEmpty());
+    for (const Pause& p : std::as_const(s_pauses))
+        EXPECT_EQ(p.timeout, 20000);
+    // The map-only part is stored; the device's name was written before the failure.
+    EXPECT_EQ(s->m_mapName, QStringLiteral("Freezer 3"));
+    drive->screenshot(QStringLiteral("sensordialog_sync_failed"));
+}
+
+// The lookup waits 20 s for the sleepy kinds and 5 s for the others; a failed lookup offers
+// Retry, which joins again before the next lookup.
+TEST_F(SensorDialogProgram, LookupTimeoutsAndRetryJoinsAgain)
+{
+    const struct
+    {
+        int kind;
+        int timeout;
+    } kinds[] = {{6, 20000}, {4, 5000}, {5, 5000}, {7, 5000}, {8, 5000}, {9, 5000}, {3, 20000}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        dialog.reset();
+        if (Sensor* old = map.model->getSensorBySN(kSn))
+            map.model->deleteSensor(old->m_uuid);
+        Sensor* s = k.kind == 6   ? static_cast<Sensor*>(map.sensor<VibeSensor>(6, kSn))
+                    : k.kind == 4 ? static_cast<Sensor*>(map.sensor<KXAIOSensor>(4, kSn))
+                    : k.kind == 7 ? static_cast<Sensor*>(map.sensor<CCSPowerMeter>(7, kSn))
+                                  : map.sensor<Sensor>(k.kind, kSn);
+        open(s);
+        ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Renamed")));
+        gwClock.takeSeen();
+        gwClock.adapter = adapter;
+        const int joinsBefore = joins();
+        const qint64 before = gwClock.steadyMs();
+        program("syncNowWireless_radioButton");
+        gwClock.adapter = nullptr;
+        expectRetry(QStringLiteral("Failed to connect to 71000011"));
+        const QSet<int> seen = gwClock.takeSeen();
+        EXPECT_TRUE(seen.contains(k.timeout));
+        EXPECT_FALSE(seen.contains(k.timeout == 5000 ? 20000 : 5000));
+        EXPECT_GE(gwClock.steadyMs() - before, k.timeout);
+        EXPECT_EQ(adapter->deviceCommandTimeout(), kOldTimeout);
+        EXPECT_GT(joins(), joinsBefore);
+        if (k.kind != 3)
+            continue;
+        // Retry with the node on the air now: a join, then the lookup that finds it.
+        addNode(3);
+        const int joinsAtRetry = joins();
+        log.clear();
+        pressAction();
+        EXPECT_GT(joins(), joinsAtRetry);
+        const QStringList lines = log.lines();
+        const auto first = [&lines](const QString& text) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(text))
+                    return i;
+            return -1;
+        };
+        const int joined = first(QStringLiteral("as router: 1"));
+        const int looked = first(QStringLiteral("---------- issueSleepyARPCommand"));
+        ASSERT_GE(joined, 0);
+        ASSERT_GE(looked, 0);
+        EXPECT_LT(joined, looked);
+        EXPECT_EQ(status(), QStringLiteral("Sync complete for 71000011"));
+        EXPECT_EQ(ShortAddressCache::Instance()->getAddressForSN(kSn), 0x3101);
+    }
+}
+
+// A failed join and a cancelled adapter prompt end in red with Retry, not in a dead end.
+TEST_F(SensorDialogProgram, FailedJoinOffersRetry)
+{
+    prompts.answers = {QMessageBox::No, QMessageBox::No};
+    auto* s = map.sensor<TempRhSensor>(3, kSn);
+    s->m_networkId = QStringLiteral("D09");  // nobody forms it, and coordinating is declined
+    open(s);
+    program("syncNowWireless_radioButton");
+    expectRetry(QStringLiteral("Did not join network"));
+}
+
+// The cable road: another sensor is named with the one wanted; a wrong firmware code names
+// both codes; a sensor that stops answering gives the red failure; each offers Retry.
+TEST_F(SensorDialogProgram, UsbRoadChecks)
+{
+    DiscoveryAgent::setPortLister([this] {
+        QList<DiscoveryAgent::UsbPort> ports;
+        if (cable && cable->isOpen() && QFile::exists(cable->slavePath()))
+            ports.append({cable->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true,
+                          0x6001});
+        return ports;
+    });
+    const auto plug = [this](quint32 serial, const QString& code) {
+        cable = std::make_unique<fwpeer::FixtureUnitPty>(serial);
+        fwpeer::FixtureUnit& u = cable->unit();
+        u.setRegister(0x0000, QStringLiteral("0201030C0A1B"));
+        u.setRegister(0x0001, QStringLiteral("66000001"));
+        u.setRegister(0x008E, QStringLiteral("00124B0001020304"));
+        u.setRegister(0x003A, QStringLiteral("00000003"));
+        u.setRegister(0x0041, code);
+        return &cable->unit();
+    };
+    auto* s = map.sensor<TempRhSensor>(3, kSn);
+    open(s);
+    ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 4")));
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    ASSERT_TRUE(drive->setChecked(QStringLiteral("syncNowUSB_radioButton"), true));
+
+    // Nothing plugged in: the search goes on.
+    ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
+    EXPECT_EQ(status(), QStringLiteral("Searching: please connect device 71000011 to this computer using a USB cable."));
+    fwtest::moveClock(uiClock, 1000);
+    EXPECT_TRUE(dialog->m_usbSearchTimer->isActive());
+    // Closing from the title bar during the search rejects the dialog and ends the search.
+    dialog->close();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->m_usbSearchTimer->isActive());
+    open(s);
+    ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 4")));
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    ASSERT_TRUE(drive->setChecked(QStringLiteral("syncNowUSB_radioButton"), true));
+    ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
+
+    plug(0x71000099, QStringLiteral("66000000"));
+    fwtest::moveClock(uiClock, 1000);
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Error")});
+    EXPECT_EQ(prompts.asked[0].text,
+              QStringLiteral("This is device 71000099; you need to attach device 71000011.\n\nPlease try again."));
+    expectRetry(QStringLiteral("This is device 71000099; you need to attach device 71000011."));
+    EXPECT_FALSE(dialog->m_usbSearchTimer->isActive());
+
+    prompts.asked.clear();
+    plug(kSn, QStringLiteral("66020000"));
+    pressAction();
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Error")});
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Incorrect firmware code (0x66020000); Was expecting 0x66000000."));
+    expectRetry(prompts.asked[0].text);
+
+    // Answers the discovery's reads of its serial number, then nothing.
+    prompts.asked.clear();
+    plug(kSn, QStringLiteral("66000000"));
+    cable->script().reply(QStringLiteral("G0002"), {QStringLiteral("G0002: 71000011")}, 2);
+    cable->script().silence(QString(), -1);
+    pressAction();
+    fwtest::moveClockUntil(uiClock, [this] { return statusRed(); });
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Communication Problem")});
+    expectRetry(QStringLiteral("Can't communicate with device."));
+    EXPECT_EQ(s->m_EEname, QStringLiteral("Cold room"));
+    drive->screenshot(QStringLiteral("sensordialog_usb_failed"));
+
+    // The right sensor at last.
+    plug(kSn, QStringLiteral("66000000"));
+    pressAction();
+    EXPECT_EQ(status(), QStringLiteral("Sync complete for 71000011"));
+    EXPECT_EQ(s->m_EEname, QStringLiteral("Freezer 4"));
+    EXPECT_TRUE(cable->unit().requests().contains(QStringLiteral("T Freezer 4")));
+}
