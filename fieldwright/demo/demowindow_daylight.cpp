@@ -55,9 +55,8 @@ void settle(int ms)
     KXClock* clock = KXClock::current();
     const qint64 end = clock->steadyMs() + ms;
     for (qint64 left = ms; left > 0; left = end - clock->steadyMs()) {
-        const int slice = int(std::min<qint64>(left, kSliceMs));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, slice);
-        clock->pause(slice);
+        QCoreApplication::processEvents();
+        clock->pause(int(std::min<qint64>(left, kSliceMs)));
     }
 }
 
