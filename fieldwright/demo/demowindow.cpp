@@ -41,6 +41,7 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_DemoWin
     m_joinDialog = new DemoJoinDialog(this);
     m_fixtureDialog = new DemoFixtureDialog(this);
     m_delayIndex = ui->m_delayComboBox->currentIndex();
+    buildRampComboBoxes();
 
     const QString style = QStringLiteral("font: 11pt; color: rgb(74, 74, 74)");
     for (QWidget* w : QList<QWidget*> {ui->m_statusBar, ui->nsLabel, ui->m_networkStatusLabel,

@@ -69,6 +69,18 @@ public slots:
     void on_m_selectFixtureButton_clicked();
     void on_actionReset_triggered();
     void on_actionDemoHelp_triggered();
+    void on_m_modeTabWidget_currentChanged(int index);
+    void on_m_manualSlider_valueChanged(int value);
+    void on_m_activeSlider_sliderMoved(int value);
+    void on_m_activeSlider_sliderReleased();
+    void on_m_inactiveSlider_sliderMoved(int value);
+    void on_m_inactiveSlider_sliderReleased();
+    void on_m_delayComboBox_currentIndexChanged(int index);
+    void on_rampUpComboBox_currentIndexChanged(int index);
+    void on_rampDownComboBox_currentIndexChanged(int index);
+    void on_m_dhEnabledCheckBox_stateChanged(int state);
+    // The quick daylight calibration: three readings, then targets, gain and hysteresis.
+    void on_m_daylightButton_clicked();
     void on_actionSwitchToFieldwright_triggered();
 
 signals:
@@ -85,8 +97,38 @@ private:
     void setPMU(PMU* pmu);
     // The demonstration defaults and the factory default network, into the fixture on the cable.
     void resetUsbFixture(PMU* pmu);
-    void enterAutomaticMode();
+
+    // Manual mode: the slider's level forced into the fixture for 1800 s.
+    void enterManualMode();
     void exitManualMode();
+    void setTempOverrideTimeout(unsigned long seconds);
+    void setRemoteSensorTimeout(unsigned long seconds);
+    void setRemoteSensorState(bool active);
+    void setManualOverrideValue(int percent);
+
+    // Automatic mode: the fixture's own levels, delay and ramps, read and shown.
+    void buildRampComboBoxes();
+    void enterAutomaticMode();
+    unsigned long readActiveLevel();
+    unsigned long readInactiveLevel();
+    unsigned long readSensorDelay();
+    unsigned long readRampUp();
+    unsigned long readRampDown();
+    // The delay item of a delay in seconds; -1 for none.
+    static int getMenuIndexForValue(unsigned long seconds);
+    void preserveRampUp();
+    void preserveRampDown();
+    void releaseLevelSlider(bool active);
+    void changeRamp(bool up);
+
+    // Daylight harvesting.
+    void writeDaylightEnabled(bool on);
+    bool readDaylightEnabled();
+    // 4294967295 when the read fails.
+    unsigned long readDaylightSensor();
+    // The override register, or the DIP-switch register where it holds no
+    // override; 0 on failure. Appends to the caller's progress text.
+    unsigned long readTempRegister(unsigned long overrideReg, unsigned long dipReg, QString& progress);
 
     Ui_DemoWindow* ui;
     std::unique_ptr<DiscoveryAgent> m_discoveryAgent;
