@@ -68,4 +68,5 @@ TEST_F(VantoraAction, RunsTheDialogOverTheOpenMap)
     EXPECT_EQ(prompts->dialogs, QStringList{QStringLiteral("Vantora")});
     EXPECT_EQ(prompts->vantoraModel, RVModel::Instance());
     EXPECT_EQ(prompts->vantoraParent, w.get());
+    EXPECT_EQ(prompts->vantoraHost, static_cast<DialogHost*>(w.get()));
 }
