@@ -177,10 +177,11 @@ void MainWindow::on_actionConnectToRuvela_triggered()
     setBulkChange(false);
 }
 
-// Connect to Vantora: the dialog changes the open map through its own signals.
+// Connect to Vantora: records the dialog adds reach the window through the map's
+// signals; an applied comparison through slotMapChanged.
 void MainWindow::on_actionConnectToVantora_triggered()
 {
-    DialogFactory::instance().runVantora(this, m_model);
+    DialogFactory::instance().runVantora(this, m_model, *this);
 }
 
 bool MainWindow::on_actionSave_triggered()

@@ -190,9 +190,9 @@ void WidgetDialogFactory::runRuvela(QWidget* parent, RVModel* model, const QStri
     dialog.exec();
 }
 
-void WidgetDialogFactory::runVantora(QWidget* parent, RVModel* model)
+void WidgetDialogFactory::runVantora(QWidget* parent, RVModel* model, DialogHost& host)
 {
-    VantoraDialog dialog(model, parent);
+    VantoraDialog dialog(model, host, parent);
     dialog.exec();
 }
 

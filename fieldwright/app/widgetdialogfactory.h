@@ -26,7 +26,7 @@ public:
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support) override;
     void runRuvela(QWidget* parent, RVModel* model, const QString& path) override;
-    void runVantora(QWidget* parent, RVModel* model) override;
+    void runVantora(QWidget* parent, RVModel* model, DialogHost& host) override;
     void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;
     void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;

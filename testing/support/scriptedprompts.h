@@ -83,11 +83,12 @@ public:
         if (ruvela)
             ruvela();
     }
-    void runVantora(QWidget* parent, RVModel* model) override
+    void runVantora(QWidget* parent, RVModel* model, DialogHost& host) override
     {
         dialogs << QStringLiteral("Vantora");
         vantoraParent = parent;
         vantoraModel = model;
+        vantoraHost = &host;
     }
     QString askText(QWidget*, const TextRequest& request, bool* ok) override
     {
@@ -130,6 +131,7 @@ public:
     std::function<void()> ruvela;
     QWidget* vantoraParent = nullptr;
     RVModel* vantoraModel = nullptr;
+    DialogHost* vantoraHost = nullptr;
     QList<TextRequest> texts;
     QStringList textAnswers;
     QList<NumberRequest> numbers;

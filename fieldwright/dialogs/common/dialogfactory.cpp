@@ -81,7 +81,7 @@ bool DialogFactory::runGeneratorMode(DialogHost&, RVModel*, quint32&, quint32&)
 void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost&, MapGraphicsScene*) {}
 void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runRuvela(QWidget*, RVModel*, const QString&) {}
-void DialogFactory::runVantora(QWidget*, RVModel*) {}
+void DialogFactory::runVantora(QWidget*, RVModel*, DialogHost&) {}
 void DialogFactory::runBlink(QWidget*, const QList<PMU*>&) {}
 void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}

@@ -137,9 +137,10 @@ public:
     // Nothing until that dialog exists.
     virtual void runRuvela(QWidget* parent, RVModel* model, const QString& path);
 
-    // "Connect to Vantora" over the open map, modally; its changes reach the
-    // window through the map's own signals. Nothing until that dialog exists.
-    virtual void runVantora(QWidget* parent, RVModel* model);
+    // "Connect to Vantora" over the open map, modally; records it adds reach the
+    // window through the map's own signals, and an applied comparison the
+    // host's slotMapChanged. Nothing until that dialog exists.
+    virtual void runVantora(QWidget* parent, RVModel* model, DialogHost& host);
 
     // "Characterize 0-10v Fixture" for the adapter fixture pmu, modally; the
     // characterization made reaches the host's slotCharacterizationCreated and

@@ -57,8 +57,8 @@ int httpStatusOf(QNetworkReply* reply)
 
 }  // namespace
 
-VantoraDialog::VantoraDialog(RVModel* model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_vantoraModel(std::make_unique<RVModel>())
+VantoraDialog::VantoraDialog(RVModel* model, DialogHost& host, QWidget* parent)
+    : QDialog(parent), m_model(model), m_host(host), m_vantoraModel(std::make_unique<RVModel>())
 {
     buildForm();
     QSettings settings;
@@ -201,6 +201,9 @@ void VantoraDialog::buildForm()
     connect(m_upload, &QPushButton::pressed, this, &VantoraDialog::on_upload_pushButton_pressed);
     connect(m_back, &QPushButton::pressed, this, &VantoraDialog::on_back_pushButton_pressed);
     connect(m_done2, &QPushButton::pressed, this, &QDialog::reject);
+    connect(m_check, &QToolButton::pressed, this, &VantoraDialog::on_check_toolButton_pressed);
+    connect(m_applyFd, &QPushButton::pressed, this, &VantoraDialog::on_applyFd_pushButton_pressed);
+    connect(m_applyVn, &QPushButton::pressed, this, &VantoraDialog::on_applyVn_pushButton_pressed);
 }
 
 void VantoraDialog::restoreFields()
@@ -252,8 +255,11 @@ QString VantoraDialog::actionToString(int action)
         QT_TRANSLATE_NOOP("VantoraDialog", "Patching Sensor"),
         QT_TRANSLATE_NOOP("VantoraDialog", "Patching Gateway"),
         QT_TRANSLATE_NOOP("VantoraDialog", "Exit"),
+        QT_TRANSLATE_NOOP("VantoraDialog", "Creating Node"),
+        QT_TRANSLATE_NOOP("VantoraDialog", "Creating Sensor"),
+        QT_TRANSLATE_NOOP("VantoraDialog", "Creating Gateway"),
     };
-    if (action < 0 || action > ActionExit)
+    if (action < 0 || action > ActionCreateGateway)
         return tr("Bug: no action found");
     return *kTexts[action] ? tr(kTexts[action]) : QString();
 }
@@ -342,7 +348,7 @@ void VantoraDialog::slotProcessActionQueue()
     if (m_actionQueue.isEmpty())
         return;
     const int kind = m_actionQueue.first().first;
-    if (kind > ActionExit || kind < 0) {
+    if (kind > ActionCreateGateway || kind < 0) {
         setStatus(tr("Unhandled case in slotProcessActionQueue"), true);
         return;
     }
@@ -395,23 +401,30 @@ void VantoraDialog::slotProcessActionQueue()
         break;
     case ActionGetNode:
     case ActionGetSensor:
-    case ActionGetGateway: {
-        bool ok = false;
-        quint64 sn = m_currentParameter.toULongLong(&ok);
-        if (!ok)
-            sn = 0;
+    case ActionGetGateway:
         getResourceByTypeAndSN(m_currentAction == ActionGetGateway ? QStringLiteral("gateways") : QStringLiteral("nodes"),
-                               sn);
+                               currentSerial());
         break;
-    }
     case ActionPatchNode:
+        applyNodePatch();
+        break;
     case ActionPatchSensor:
+        applySensorPatch();
+        break;
     case ActionPatchGateway:
-        // The writing steps come with the writing to the platform.
-        KXDebug(1, Q_FUNC_INFO) << "no patch step for" << m_currentAction;
+        applyGatewayPatch();
         break;
     case ActionExit:
         reject();
+        break;
+    case ActionCreateNode:
+        vnCreateNode(currentSerial());
+        break;
+    case ActionCreateSensorNode:
+        vnCreateSensorNode(currentSerial());
+        break;
+    case ActionCreateGateway:
+        vnCreateGateway(currentSerial());
         break;
     default:
         break;
@@ -424,9 +437,11 @@ void VantoraDialog::compareToFieldwright()
     m_table->resizeColumnsToContents();
 }
 
-void VantoraDialog::populateTable()
+quint64 VantoraDialog::currentSerial() const
 {
-    // The rows come with the comparison of the two maps.
+    bool ok = false;
+    const quint64 sn = m_currentParameter.toULongLong(&ok);
+    return ok ? sn : 0;
 }
 
 // Requests ---------------------------------------------------------------------

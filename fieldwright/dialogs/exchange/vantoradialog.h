@@ -3,6 +3,11 @@
 // networks, groups, nodes, gateways and background image into a private
 // model, then compare them with the open map or hand them over to it. The
 // steps run one at a time from an action queue on the GUI thread.
+//
+// The compare page's steps live in files of their own:
+//   vantoradialog_compare.cpp  the comparison table
+//   vantoradialog_apply.cpp    applying checked rows to the open map
+//   vantoradialog_write.cpp    creating and changing records on the platform
 
 #include <QDialog>
 #include <QHash>
@@ -13,8 +18,11 @@
 
 #include <memory>
 
+class DialogHost;
+class Gateway;
 class Group;
 class KXClockTimer;
+class PMU;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -27,9 +35,11 @@ class QStackedWidget;
 class QTableWidget;
 class QToolButton;
 class QUrl;
+class QUuid;
 class RVModel;
 class RVRule;
 class RVZone;
+class Sensor;
 
 class VantoraDialog : public QDialog
 {
@@ -58,15 +68,22 @@ public:
         ActionPatchSensor = 18,
         ActionPatchGateway = 19,
         ActionExit = 20,
+        // Creates of map-only records, queued like every other request.
+        ActionCreateNode = 21,
+        ActionCreateSensorNode = 22,
+        ActionCreateGateway = 23,
     };
     using QueuedAction = QPair<int, QString>;
 
-    VantoraDialog(RVModel* model, QWidget* parent = nullptr);
+    // model: the open map (not owned); the host hears of an apply to it.
+    VantoraDialog(RVModel* model, DialogHost& host, QWidget* parent = nullptr);
     ~VantoraDialog() override;
 
     static QString actionToString(int action);
     // The base58 text of a record number; 0 gives the empty text.
     static QString convertLongLongToBase58(quint64 value);
+    // A position as the comparison prints it: six significant digits.
+    static QString positionText(double value);
 
     void setStatus(const QString& text, bool error);
 
@@ -105,6 +122,9 @@ private slots:
     void on_upload_pushButton_pressed();
     void on_done_pushButton_pressed();
     void on_back_pushButton_pressed();
+    void on_check_toolButton_pressed();
+    void on_applyFd_pushButton_pressed();
+    void on_applyVn_pushButton_pressed();
     void slotRequestTimedOut();
 
 private:
@@ -133,7 +153,47 @@ private:
     bool checkRecordId(const QString& id);
 
     void compareToFieldwright();
+
+    // The comparison table.
     void populateTable();
+    void createTableRow(const QString& item, const QString& vantora, const QString& fieldwright,
+                        const QString& command, bool checkBox);
+    void toggleSelectAll();
+    // The check box of the row now shown at row, or null.
+    QCheckBox* checkBoxOfRow(int row) const;
+    // The row's command word and serial number; false (logged) when the serial part is no number.
+    bool readRowCommand(int row, QString& word, quint64& sn) const;
+
+    // Applying checked rows to the open map.
+    void applyChangesToFieldwrightMap();
+    void fdCreateFixture(quint64 sn);
+    void fdCreateSensor(quint64 sn);
+    void fdCreateGateway(quint64 sn);
+    void fdPatchFixture(quint64 sn);
+    void fdPatchSensor(quint64 sn);
+    void fdPatchGateway(quint64 sn);
+    // The uuid of the open map's first zone on the network, made when there is none.
+    QUuid openZoneForNetwork(const QString& nwid);
+    // The network id text of the zone of a downloaded record; false (logged) when it has none.
+    bool downloadedZoneNetwork(quint16 zoneId, QString& nwid) const;
+
+    // Writing checked rows to the platform.
+    void applyChangesToVantoraMap();
+    void vnCreateNode(quint64 sn);
+    void vnCreateSensorNode(quint64 sn);
+    void vnCreateGateway(quint64 sn);
+    void vnCreateNodeFromParams(const QString& name, double x, double y, quint64 sn, const QString& networkId,
+                                int nodeType);
+    void applyNodePatch();
+    void applySensorPatch();
+    void applyGatewayPatch();
+    // The lookup document changed for one record: name, position and network.
+    void applyPatch(const QString& type, const QString& name, double x, double y, const QString& networkId);
+    void patchResource(const QString& type, const QString& id, const QByteArray& body);
+    void postResource(const QString& type, const QByteArray& body);
+    void slotPatchPostResourceFinished(QNetworkReply* reply, int action);
+    // The serial number of the current action's parameter.
+    quint64 currentSerial() const;
 
     // Decoders of the replies.
     void handleGetSitesReply(const QJsonObject& reply);
@@ -146,7 +206,10 @@ private:
     void handleGetResourceByTypeAndSNReply(const QJsonObject& reply);
 
     RVModel* m_model;
+    DialogHost& m_host;
     std::unique_ptr<RVModel> m_vantoraModel;
+    // Each row's check box, in the order the rows were made.
+    QList<QCheckBox*> m_checkBoxes;
     QList<QueuedAction> m_actionQueue;
     int m_currentAction = ActionNothing;
     QString m_currentParameter;

@@ -1,0 +1,285 @@
+// Writing the checked rows of the compare page to the platform: a record only
+// the open map has is created there, and the platform's record of one that
+// differs is looked up by serial number and changed to the open map's name,
+// position and network.
+//
+// Creates, lookups and changes all go through the action queue, one request
+// at a time: a change is built from the lookup just before it, and no reply
+// ends the wait of another request.
+
+#include "vantoradialog.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTableWidget>
+#include <QUrl>
+
+#include <limits>
+#include <utility>
+
+#include "gateway.h"
+#include "kxaiosensor.h"
+#include "kxdebug.h"
+#include "pmu.h"
+#include "rvmodel.h"
+#include "sensor.h"
+#include "smartcord.h"
+
+namespace {
+
+// The platform's node types of the sensor kinds; every other sensor is a temperature sensor.
+int nodeTypeOf(Sensor* sensor)
+{
+    if (qobject_cast<KXAIOSensor*>(sensor))
+        return 4;
+    if (qobject_cast<SmartCord*>(sensor))
+        return 5;
+    return 1;
+}
+
+// A serial number as a JSON integer.
+QJsonValue serialValue(quint64 sn)
+{
+    if (sn <= quint64(std::numeric_limits<qint64>::max()))
+        return QJsonValue(qint64(sn));
+    return QJsonValue(double(sn));
+}
+
+QJsonObject relationTo(const QString& id, const QString& type)
+{
+    return QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("type"), type}}}};
+}
+
+QJsonObject emptyRelation()
+{
+    return QJsonObject{{QStringLiteral("data"), QJsonValue::Null}};
+}
+
+QJsonObject emptyListRelation()
+{
+    return QJsonObject{{QStringLiteral("data"), QJsonArray()}};
+}
+
+}  // namespace
+
+void VantoraDialog::on_applyVn_pushButton_pressed()
+{
+    applyChangesToVantoraMap();
+}
+
+void VantoraDialog::applyChangesToVantoraMap()
+{
+    if (!verifyQueueIsOkay())
+        return;
+    static const struct
+    {
+        const char* word;
+        int first;
+        int second;  // ActionNothing: one action
+    } kSteps[] = {
+        {"VnCreateNode", ActionCreateNode, ActionNothing},
+        {"VnCreateSensorNode", ActionCreateSensorNode, ActionNothing},
+        {"VnCreateGateway", ActionCreateGateway, ActionNothing},
+        {"PatchFixture", ActionGetNode, ActionPatchNode},
+        {"PatchSensor", ActionGetSensor, ActionPatchSensor},
+        {"PatchGateway", ActionGetGateway, ActionPatchGateway},
+    };
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QCheckBox* box = checkBoxOfRow(row);
+        if (!box || !box->isChecked())
+            continue;
+        QString word;
+        quint64 sn = 0;
+        if (!readRowCommand(row, word, sn))
+            continue;
+        const QString parameter = QString::number(sn);
+        for (const auto& s : kSteps) {
+            if (word != QLatin1String(s.word))
+                continue;
+            m_actionQueue.append({s.first, parameter});
+            if (s.second != ActionNothing)
+                m_actionQueue.append({s.second, parameter});
+            break;
+        }
+    }
+}
+
+// Creates --------------------------------------------------------------------------
+
+void VantoraDialog::vnCreateNode(quint64 sn)
+{
+    PMU* pmu = m_model->getPMUbySN(sn);
+    if (!pmu) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: no fixture to create" << sn;
+        return;
+    }
+    vnCreateNodeFromParams(pmu->m_mapName, pmu->x(), pmu->y(), sn, pmu->m_networkId, 0);
+}
+
+void VantoraDialog::vnCreateSensorNode(quint64 sn)
+{
+    Sensor* sensor = m_model->getSensorBySN(sn);
+    if (!sensor) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: no sensor to create" << sn;
+        return;
+    }
+    vnCreateNodeFromParams(sensor->m_mapName, sensor->x(), sensor->y(), sn, sensor->m_networkId, nodeTypeOf(sensor));
+}
+
+void VantoraDialog::vnCreateNodeFromParams(const QString& name, double x, double y, quint64 sn,
+                                           const QString& networkId, int nodeType)
+{
+    const QString network = m_networkTable.value(networkId);
+    if (network.isEmpty())
+        KXDebug(1, Q_FUNC_INFO) << "Error: network did not exist for Node's EENetwork:" << networkId;
+    const QJsonObject attributes{
+        {QStringLiteral("name"), name},       {QStringLiteral("node_type"), nodeType},
+        {QStringLiteral("pos_x"), x},         {QStringLiteral("pos_y"), y},
+        {QStringLiteral("sn"), serialValue(sn)},
+    };
+    const QJsonObject relationships{
+        {QStringLiteral("gateway"), emptyRelation()},
+        {QStringLiteral("leaf_group"), emptyRelation()},
+        {QStringLiteral("network"), relationTo(network, QStringLiteral("networks"))},
+        {QStringLiteral("tags"), emptyListRelation()},
+    };
+    const QJsonObject data{{QStringLiteral("type"), QStringLiteral("nodes")},
+                           {QStringLiteral("id"), QString()},
+                           {QStringLiteral("attributes"), attributes},
+                           {QStringLiteral("relationships"), relationships}};
+    postResource(QStringLiteral("nodes"),
+                 QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact));
+}
+
+void VantoraDialog::vnCreateGateway(quint64 sn)
+{
+    Gateway* gateway = m_model->getGatewayBySN(sn);
+    if (!gateway) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: no gateway to create" << sn;
+        return;
+    }
+    const QString networkId = gateway->getNetworkID();
+    const QString network = m_networkTable.value(networkId);
+    if (network.isEmpty())
+        KXDebug(1, Q_FUNC_INFO) << "Error: network did not exist for Gateway's Network:" << networkId;
+    const QJsonObject attributes{
+        {QStringLiteral("name"), gateway->getName()},
+        {QStringLiteral("pos_x"), gateway->x()},
+        {QStringLiteral("pos_y"), gateway->y()},
+        {QStringLiteral("sn"), serialValue(sn)},
+    };
+    const QJsonObject relationships{
+        {QStringLiteral("network"), relationTo(network, QStringLiteral("networks"))},
+        {QStringLiteral("nodes"), emptyListRelation()},
+    };
+    const QJsonObject data{{QStringLiteral("type"), QStringLiteral("gateways")},
+                           {QStringLiteral("id"), QString()},
+                           {QStringLiteral("attributes"), attributes},
+                           {QStringLiteral("relationships"), relationships}};
+    postResource(QStringLiteral("gateways"),
+                 QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact));
+}
+
+// Changes --------------------------------------------------------------------------
+
+void VantoraDialog::applyNodePatch()
+{
+    const quint64 sn = currentSerial();
+    PMU* pmu = m_model->getPMUbySN(sn);
+    if (!pmu) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: no fixture to patch" << sn;
+        m_lookupDocument = QJsonObject();
+        return;
+    }
+    applyPatch(QStringLiteral("nodes"), pmu->m_mapName, pmu->x(), pmu->y(), pmu->m_networkId);
+}
+
+void VantoraDialog::applySensorPatch()
+{
+    const quint64 sn = currentSerial();
+    Sensor* sensor = m_model->getSensorBySN(sn);
+    if (!sensor) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: no sensor to patch" << sn;
+        m_lookupDocument = QJsonObject();
+        return;
+    }
+    applyPatch(QStringLiteral("nodes"), sensor->m_mapName, sensor->x(), sensor->y(), sensor->m_networkId);
+}
+
+void VantoraDialog::applyGatewayPatch()
+{
+    const quint64 sn = currentSerial();
+    Gateway* gateway = m_model->getGatewayBySN(sn);
+    if (!gateway) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: no gateway to patch" << sn;
+        m_lookupDocument = QJsonObject();
+        return;
+    }
+    applyPatch(QStringLiteral("gateways"), gateway->getName(), gateway->x(), gateway->y(), gateway->getNetworkID());
+}
+
+void VantoraDialog::applyPatch(const QString& type, const QString& name, double x, double y,
+                               const QString& networkId)
+{
+    // Each lookup serves the one change queued behind it.
+    QJsonObject document = std::exchange(m_lookupDocument, QJsonObject());
+    const QJsonArray data = document.value(QStringLiteral("data")).toArray();
+    if (data.size() != 1 || !data.first().isObject()) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: no looked-up record to patch";
+        return;
+    }
+    QJsonObject record = data.first().toObject();
+    const QString id = record.value(QStringLiteral("id")).toString();
+    QJsonObject attributes = record.value(QStringLiteral("attributes")).toObject();
+    QJsonObject relationships = record.value(QStringLiteral("relationships")).toObject();
+    QJsonObject network = relationships.value(QStringLiteral("network")).toObject();
+    QJsonObject networkData = network.value(QStringLiteral("data")).toObject();
+
+    attributes.insert(QStringLiteral("name"), name);
+    attributes.insert(QStringLiteral("pos_x"), x);
+    attributes.insert(QStringLiteral("pos_y"), y);
+    networkData.insert(QStringLiteral("id"), m_networkTable.value(networkId));
+
+    network.insert(QStringLiteral("data"), networkData);
+    relationships.insert(QStringLiteral("network"), network);
+    record.insert(QStringLiteral("attributes"), attributes);
+    record.insert(QStringLiteral("relationships"), relationships);
+    document.insert(QStringLiteral("data"), record);
+    patchResource(type, id, QJsonDocument(document).toJson(QJsonDocument::Compact));
+}
+
+// Requests -------------------------------------------------------------------------
+
+void VantoraDialog::patchResource(const QString& type, const QString& id, const QByteArray& body)
+{
+    KXDebug(800, Q_FUNC_INFO) << type << id;
+    if (id.isEmpty()) {
+        KXDebug(1, Q_FUNC_INFO) << "Error: resourceIdStr is empty. Can't patch with no ID.";
+        return;
+    }
+    // The id comes from the platform's reply and goes into the address.
+    if (!checkRecordId(id))
+        return;
+    const QUrl url(QStringLiteral("https://") + m_serverName + QStringLiteral("/api/v1/") + type + QLatin1Char('/') + id);
+    sendQueued(m_network->sendCustomRequest(apiRequest(url), "PATCH", body),
+               &VantoraDialog::slotPatchPostResourceFinished);
+}
+
+void VantoraDialog::postResource(const QString& type, const QByteArray& body)
+{
+    KXDebug(800, Q_FUNC_INFO) << type;
+    const QUrl url(QStringLiteral("https://") + m_serverName + QStringLiteral("/api/v1/") + type);
+    sendQueued(m_network->post(apiRequest(url), body), &VantoraDialog::slotPatchPostResourceFinished);
+}
+
+void VantoraDialog::slotPatchPostResourceFinished(QNetworkReply* reply, int)
+{
+    endWait(reply);
+    QJsonObject object;
+    if (!readReply(reply, object))
+        return;
+    KXDebug(800, Q_FUNC_INFO) << "Patch returned" << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
