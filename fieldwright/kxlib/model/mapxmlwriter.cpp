@@ -107,14 +107,7 @@ void MapXmlWriter::writeElementAt(const QDomElement& element, int depth)
     const QDomNamedNodeMap attributes = element.attributes();
     const int count = attributes.count();
     if (count > 0) {
-        QList<std::pair<QString, QString>> sorted;
-        sorted.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const QDomNode a = attributes.item(i);
-            sorted.append({a.nodeName(), a.nodeValue()});
-        }
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [name, value] : std::as_const(sorted)) {
+        for (const auto& [name, value] : sortedAttributes(tag, attributes, count)) {
             putLatin1(" ");
             put(name);
             putLatin1("=\"");
@@ -135,6 +128,50 @@ void MapXmlWriter::writeElementAt(const QDomElement& element, int depth)
     putLatin1("</");
     put(tag);
     putLatin1(">");
+}
+
+// The attribute map has no cheap walk by position (item(i) steps from the
+// start each time), but finds a name at once. Records of one kind carry the
+// same names, so the sorted names of the last element of that tag are tried
+// first: when all are there and no other, they are this element's names.
+const QList<std::pair<QString, QString>>& MapXmlWriter::sortedAttributes(const QString& tag,
+                                                                        const QDomNamedNodeMap& attributes,
+                                                                        int count)
+{
+    QList<std::pair<QString, QString>>& sorted = m_attributes;
+    sorted.clear();
+    const auto known = m_namesByTag.constFind(tag);
+    if (known != m_namesByTag.cend() && known->size() == count) {
+        for (const QString& name : *known) {
+            const QDomNode a = attributes.namedItem(name);
+            if (a.isNull())
+                break;
+            sorted.append({name, a.nodeValue()});
+        }
+        if (sorted.size() == count)
+            return sorted;
+        sorted.clear();
+    }
+    sorted.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QDomNode a = attributes.item(i);
+        sorted.append({a.nodeName(), a.nodeValue()});
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A name twice (namespaced attributes) is not found by name: not kept.
+    const bool unique = std::adjacent_find(sorted.cbegin(), sorted.cend(), [](const auto& a, const auto& b) {
+                            return a.first == b.first;
+                        }) == sorted.cend();
+    if (unique) {
+        QStringList names;
+        names.reserve(count);
+        for (const auto& a : std::as_const(sorted))
+            names.append(a.first);
+        m_namesByTag.insert(tag, names);
+    } else {
+        m_namesByTag.remove(tag);
+    }
+    return sorted;
 }
 
 void MapXmlWriter::writeNode(const QDomNode& n, int depth)

@@ -4,11 +4,14 @@
 // ends, text kept inline. Attributes are written sorted by name.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 class QDomElement;
+class QDomNamedNodeMap;
 class QDomNode;
 class QIODevice;
 
@@ -33,6 +36,8 @@ public:
 
 private:
     void writeNode(const QDomNode& node, int depth);
+    const QList<std::pair<QString, QString>>& sortedAttributes(const QString& tag, const QDomNamedNodeMap& attributes,
+                                                               int count);
     void writeElementAt(const QDomElement& element, int depth);
     void put(const QString& s);
     void putLatin1(const char* s);
@@ -41,5 +46,8 @@ private:
 
     QIODevice* m_out = nullptr;
     QByteArray m_buffer;
+    // Sorted attribute names of the last element of each tag.
+    QHash<QString, QStringList> m_namesByTag;
+    QList<std::pair<QString, QString>> m_attributes;
     bool m_ok = true;
 };
