@@ -97,6 +97,55 @@ void MapXmlWriter::writeElement(const QDomElement& element)
     flushIfFull();
 }
 
+void MapXmlWriter::writeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text)
+{
+    // Records of one kind give the same names in the same order: the order
+    // found for the last list holds while the names are the same.
+    bool same = attributes.size() == m_listNames.size();
+    for (qsizetype i = 0; same && i < attributes.size(); ++i)
+        same = attributes.at(i).name == m_listNames.at(i);
+    if (!same) {
+        m_listNames.clear();
+        m_listNames.reserve(attributes.size());
+        for (const KXItem::Attribute& a : attributes)
+            m_listNames.append(a.name);
+        QList<qsizetype> order(attributes.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return m_listNames.at(a) < m_listNames.at(b); });
+        // Of one name set twice, the last.
+        m_listOrder.clear();
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (i + 1 < order.size() && m_listNames.at(order.at(i)) == m_listNames.at(order.at(i + 1)))
+                continue;
+            m_listOrder.append(order.at(i));
+        }
+    }
+    indent(1);
+    putLatin1("<");
+    put(tag);
+    for (const qsizetype i : std::as_const(m_listOrder)) {
+        const KXItem::Attribute& a = attributes.at(i);
+        putLatin1(" ");
+        put(a.name);
+        putLatin1("=\"");
+        put(encoded(a.value, true));
+        putLatin1("\"");
+    }
+    if (text.isEmpty()) {
+        putLatin1("/>");
+    } else {
+        putLatin1(">");
+        put(encoded(text, false));
+        putLatin1("</");
+        put(tag);
+        putLatin1(">");
+    }
+    putLatin1("\n");
+    flushIfFull();
+}
+
 void MapXmlWriter::writeElementAt(const QDomElement& element, int depth)
 {
     if (!isText(element.previousSibling()))

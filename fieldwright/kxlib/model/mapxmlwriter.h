@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <utility>
 
+#include "kxitem.h"
+
 class QDomElement;
 class QDomNamedNodeMap;
 class QDomNode;
@@ -29,6 +31,9 @@ public:
     void endRoot(const QString& tag);
     // One child of the document element, with everything in it.
     void writeElement(const QDomElement& element);
+    // The same for an element of these attributes (set in this order: the
+    // last of one name holds) and this text, written as its DOM element would be.
+    void writeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text);
 
     // Hands what is buffered to the device; false once any write failed.
     bool flush();
@@ -49,5 +54,8 @@ private:
     // Sorted attribute names of the last element of each tag.
     QHash<QString, QStringList> m_namesByTag;
     QList<std::pair<QString, QString>> m_attributes;
+    // Of the last attribute list: its names and the order they are written in.
+    QList<QString> m_listNames;
+    QList<qsizetype> m_listOrder;
     bool m_ok = true;
 };

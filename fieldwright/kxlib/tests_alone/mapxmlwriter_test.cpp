@@ -4,6 +4,8 @@
 #include <QDomDocument>
 
 #include "mapxmlwriter.h"
+#include "pmu_remote.h"
+#include "pmu_usb.h"
 
 namespace {
 
@@ -58,4 +60,59 @@ TEST(MapXmlWriter, EachElementWritesItsOwnAttributesSorted)
                              " <PMU a=\"p\" b=\"r\" map_name=\"Seven\" sn=\"7\">\n"
                              "  <PMU c=\"1\" sn=\"8\"/>\n"
                              " </PMU>\n"));
+}
+
+// A fixture written from its attribute list gives the bytes its DOM element
+// gives: light bars, batteries, DALI children, unknown attributes (one the
+// writer sets itself, which the writer's value wins), escapes, other text
+// than ASCII, its own text; and after it a fixture with other names.
+TEST(MapXmlWriter, FixtureFromItsAttributeListWritesWhatItsElementWrites)
+{
+    PMU_Remote rich;
+    rich.m_EEsn = 0x0A00BEEF;
+    rich.m_mapName = QStringLiteral("Hall \"B\" <east> & west\n\u00e6\u00f8\u00e5 \U0001F600");
+    rich.m_description = QStringLiteral("tab\there ]]> end\r");
+    rich.setNumLightBars(3);
+    rich.m_EELightBarFWVer[2] = 0x1234;
+    rich.m_numBatteries = 2;
+    rich.m_EEBatterySN[1] = 0xABCD;
+    rich.m_isKXA = true;
+    rich.setDaliChildCount(2);
+    rich.m_daliChildSN[1] = 0x77;
+    rich.m_flags = 0x20 | 0x80;
+    rich.setX(12.5);
+    rich.setY(-3.25);
+    rich.addUnknownAttribute(QStringLiteral("future_attr"), QStringLiteral("a\"b\nc"));
+    rich.addUnknownAttribute(QStringLiteral("sn"), QStringLiteral("stale"));
+    rich.addUnknownAttribute(QStringLiteral("aaa_first"), QString());
+    rich.KXItem::setText(QStringLiteral("own <text> & more"));
+    PMU_USB plain(QStringLiteral("/dev/null"));
+    plain.m_mapName = QStringLiteral("Plain");
+
+    QDomDocument doc;
+    QBuffer fromDom;
+    QBuffer fromList;
+    fromDom.open(QIODevice::WriteOnly);
+    fromList.open(QIODevice::WriteOnly);
+    MapXmlWriter domOut(&fromDom);
+    MapXmlWriter listOut(&fromList);
+    for (KXItem* record : std::initializer_list<KXItem*>{&rich, &rich, &plain, &rich}) {
+        ASSERT_TRUE(record->writesAttributeList());
+        QDomElement e = doc.createElement(QStringLiteral("PMU"));
+        ASSERT_TRUE(record->toDomElement(e, 13));
+        domOut.writeElement(e);
+        QList<KXItem::Attribute> attributes;
+        ASSERT_TRUE(record->toAttributes(attributes, 13));
+        listOut.writeElement(QStringLiteral("PMU"), attributes, record->text());
+    }
+    ASSERT_TRUE(domOut.flush());
+    ASSERT_TRUE(listOut.flush());
+    const QString written = QString::fromUtf8(fromList.data());
+    EXPECT_EQ(written, QString::fromUtf8(fromDom.data()));
+    EXPECT_TRUE(written.contains(QLatin1String(" sn=\"0A00BEEF\" ")));
+    EXPECT_FALSE(written.contains(QLatin1String("stale")));
+    EXPECT_TRUE(written.contains(QLatin1String("<PMU aaa_first=\"\" ")));
+    EXPECT_TRUE(written.contains(QLatin1String(">own &lt;text> &amp; more</PMU>\n")));
+    EXPECT_TRUE(written.contains(QLatin1String("type=\"PMU_USB\"")));
+    EXPECT_EQ(written.count(QLatin1String("<PMU ")), 4);
 }
