@@ -100,6 +100,22 @@ bool KXItem::toDomElement(QDomElement element, int version)
     return ok;
 }
 
+bool KXItem::toAttributesWorker(QList<Attribute>&, int)
+{
+    return false;
+}
+
+bool KXItem::toAttributes(QList<Attribute>& out, int version)
+{
+    const bool ok = toAttributesWorker(out, version);
+    for (const Attribute& a : m_unknownAttributes) {
+        const bool set = std::any_of(out.cbegin(), out.cend(), [&](const Attribute& b) { return b.name == a.name; });
+        if (!set)
+            out.append(a);
+    }
+    return ok;
+}
+
 QString KXItem::getAttribute(const QString& name, const QString& defaultValue)
 {
     if (m_useDetached) {

@@ -34,6 +34,13 @@ public:
     virtual bool toDomElementWorker(QDomElement element, int version) = 0;
     virtual RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) = 0;
 
+    // A record whose element holds attributes and its own text only may give
+    // them as a list, in the order set, for the map writer to write without
+    // a DOM element; toAttributes adds the unknown attributes as toDomElement does.
+    virtual bool writesAttributeList() const { return false; }
+    virtual bool toAttributesWorker(QList<Attribute>& out, int version);
+    bool toAttributes(QList<Attribute>& out, int version);
+
     // Takes the attribute out of the source element; the default when absent or empty.
     QString getAttribute(const QString& name, const QString& defaultValue = QString());
     bool hasAttribute(const QString& name) const;

@@ -97,6 +97,55 @@ void MapXmlWriter::writeElement(const QDomElement& element)
     flushIfFull();
 }
 
+void MapXmlWriter::writeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text)
+{
+    // Records of one kind give the same names in the same order: the order
+    // found for the last list holds while the names are the same.
+    bool same = attributes.size() == m_listNames.size();
+    for (qsizetype i = 0; same && i < attributes.size(); ++i)
+        same = attributes.at(i).name == m_listNames.at(i);
+    if (!same) {
+        m_listNames.clear();
+        m_listNames.reserve(attributes.size());
+        for (const KXItem::Attribute& a : attributes)
+            m_listNames.append(a.name);
+        QList<qsizetype> order(attributes.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return m_listNames.at(a) < m_listNames.at(b); });
+        // Of one name set twice, the last.
+        m_listOrder.clear();
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (i + 1 < order.size() && m_listNames.at(order.at(i)) == m_listNames.at(order.at(i + 1)))
+                continue;
+            m_listOrder.append(order.at(i));
+        }
+    }
+    indent(1);
+    putLatin1("<");
+    put(tag);
+    for (const qsizetype i : std::as_const(m_listOrder)) {
+        const KXItem::Attribute& a = attributes.at(i);
+        putLatin1(" ");
+        put(a.name);
+        putLatin1("=\"");
+        put(encoded(a.value, true));
+        putLatin1("\"");
+    }
+    if (text.isEmpty()) {
+        putLatin1("/>");
+    } else {
+        putLatin1(">");
+        put(encoded(text, false));
+        putLatin1("</");
+        put(tag);
+        putLatin1(">");
+    }
+    putLatin1("\n");
+    flushIfFull();
+}
+
 void MapXmlWriter::writeElementAt(const QDomElement& element, int depth)
 {
     if (!isText(element.previousSibling()))
@@ -107,14 +156,7 @@ void MapXmlWriter::writeElementAt(const QDomElement& element, int depth)
     const QDomNamedNodeMap attributes = element.attributes();
     const int count = attributes.count();
     if (count > 0) {
-        QList<std::pair<QString, QString>> sorted;
-        sorted.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const QDomNode a = attributes.item(i);
-            sorted.append({a.nodeName(), a.nodeValue()});
-        }
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [name, value] : std::as_const(sorted)) {
+        for (const auto& [name, value] : sortedAttributes(tag, attributes, count)) {
             putLatin1(" ");
             put(name);
             putLatin1("=\"");
@@ -135,6 +177,50 @@ void MapXmlWriter::writeElementAt(const QDomElement& element, int depth)
     putLatin1("</");
     put(tag);
     putLatin1(">");
+}
+
+// The attribute map has no cheap walk by position (item(i) steps from the
+// start each time), but finds a name at once. Records of one kind carry the
+// same names, so the sorted names of the last element of that tag are tried
+// first: when all are there and no other, they are this element's names.
+const QList<std::pair<QString, QString>>& MapXmlWriter::sortedAttributes(const QString& tag,
+                                                                        const QDomNamedNodeMap& attributes,
+                                                                        int count)
+{
+    QList<std::pair<QString, QString>>& sorted = m_attributes;
+    sorted.clear();
+    const auto known = m_namesByTag.constFind(tag);
+    if (known != m_namesByTag.cend() && known->size() == count) {
+        for (const QString& name : *known) {
+            const QDomNode a = attributes.namedItem(name);
+            if (a.isNull())
+                break;
+            sorted.append({name, a.nodeValue()});
+        }
+        if (sorted.size() == count)
+            return sorted;
+        sorted.clear();
+    }
+    sorted.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QDomNode a = attributes.item(i);
+        sorted.append({a.nodeName(), a.nodeValue()});
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A name twice (namespaced attributes) is not found by name: not kept.
+    const bool unique = std::adjacent_find(sorted.cbegin(), sorted.cend(), [](const auto& a, const auto& b) {
+                            return a.first == b.first;
+                        }) == sorted.cend();
+    if (unique) {
+        QStringList names;
+        names.reserve(count);
+        for (const auto& a : std::as_const(sorted))
+            names.append(a.first);
+        m_namesByTag.insert(tag, names);
+    } else {
+        m_namesByTag.remove(tag);
+    }
+    return sorted;
 }
 
 void MapXmlWriter::writeNode(const QDomNode& n, int depth)

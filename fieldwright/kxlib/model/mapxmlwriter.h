@@ -4,11 +4,16 @@
 // ends, text kept inline. Attributes are written sorted by name.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
+#include "kxitem.h"
+
 class QDomElement;
+class QDomNamedNodeMap;
 class QDomNode;
 class QIODevice;
 
@@ -26,6 +31,9 @@ public:
     void endRoot(const QString& tag);
     // One child of the document element, with everything in it.
     void writeElement(const QDomElement& element);
+    // The same for an element of these attributes (set in this order: the
+    // last of one name holds) and this text, written as its DOM element would be.
+    void writeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text);
 
     // Hands what is buffered to the device; false once any write failed.
     bool flush();
@@ -33,6 +41,8 @@ public:
 
 private:
     void writeNode(const QDomNode& node, int depth);
+    const QList<std::pair<QString, QString>>& sortedAttributes(const QString& tag, const QDomNamedNodeMap& attributes,
+                                                               int count);
     void writeElementAt(const QDomElement& element, int depth);
     void put(const QString& s);
     void putLatin1(const char* s);
@@ -41,5 +51,11 @@ private:
 
     QIODevice* m_out = nullptr;
     QByteArray m_buffer;
+    // Sorted attribute names of the last element of each tag.
+    QHash<QString, QStringList> m_namesByTag;
+    QList<std::pair<QString, QString>> m_attributes;
+    // Of the last attribute list: its names and the order they are written in.
+    QList<QString> m_listNames;
+    QList<qsizetype> m_listOrder;
     bool m_ok = true;
 };

@@ -318,81 +318,108 @@ void positionOf(const QByteArray& bytes, qsizetype offset, qint64& line, qint64&
     column = 1 + QString::fromUtf8(bytes.constData() + lineStart, offset - lineStart).size();
 }
 
-// Checks the whole document is well-formed and takes its frame.
-bool scanFrame(const QByteArray& bytes, RVModel::MapFrame& frame, QString& message)
+// The reader's error with its line and column.
+QString readError(const QXmlStreamReader& reader, const QByteArray& bytes)
 {
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (depth == 0) {
-                frame.rootTag = reader.qualifiedName().toString();
-                frame.version = reader.attributes().value(QLatin1String("version")).toString();
-            } else if (depth == 1 && reader.qualifiedName() == QLatin1String("Encryption")) {
-                frame.encryption.append(reader.attributes().value(QLatin1String("enabled")).toString());
-            }
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
+    qint64 line = reader.lineNumber();
+    qint64 column = reader.columnNumber();
+    // The reader decodes ahead and reports a bad byte where it began to
+    // decode; the position is that of the byte itself.
+    if (reader.errorString() == QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.")) {
+        const qsizetype bad = firstInvalidUtf8(bytes);
+        if (bad >= 0)
+            positionOf(bytes, bad, line, column);
     }
-    if (reader.hasError()) {
-        qint64 line = reader.lineNumber();
-        qint64 column = reader.columnNumber();
-        // The reader decodes ahead and reports a bad byte where it began to
-        // decode; the position is that of the byte itself.
-        if (reader.errorString() ==
-            QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.")) {
-            const qsizetype bad = firstInvalidUtf8(bytes);
-            if (bad >= 0)
-                positionOf(bytes, bad, line, column);
-        }
-        message = QStringLiteral("%1 line: %2 col: %3").arg(reader.errorString()).arg(line).arg(column);
-        return false;
-    }
-    return true;
+    return QStringLiteral("%1 line: %2 col: %3").arg(reader.errorString()).arg(line).arg(column);
 }
 
-// Hands out the document element's children one by one, each built as an
-// element of its own as the DOM parser would build it. The bulk records,
-// which the reader reads only through the record, keep their attributes
-// beside the element (KXItem::DetachedAttributes): no attribute node, map
-// entry or name copy is made for each of their many attributes.
+// Reads the whole document in one pass: checks it is well-formed, takes its
+// frame and keeps the document element's children, each built as an element
+// of its own as the DOM parser would build it; they are handed out one by one
+// once the document is known good. The bulk records, which the reader reads
+// only through the record, keep their attributes beside the element
+// (KXItem::DetachedAttributes): no attribute node, map entry or name copy is
+// made for each of their many attributes, and until handed out their values
+// wait in one text.
 class TopLevelElements : public RVModel::ElementSource
 {
 public:
-    explicit TopLevelElements(const QByteArray& bytes) : m_reader(bytes)
+    explicit TopLevelElements(const QByteArray& bytes) : m_bytes(bytes), m_reader(bytes)
     {
         m_reader.setNamespaceProcessing(false);
-        while (!m_reader.atEnd() && m_reader.readNext() != QXmlStreamReader::StartElement) {
-        }
         KXItem::setDetachedAttributes(&m_detached);
     }
     ~TopLevelElements() override { KXItem::setDetachedAttributes(nullptr); }
     TopLevelElements(const TopLevelElements&) = delete;
     TopLevelElements& operator=(const TopLevelElements&) = delete;
 
+    // False, with the reader's error, when the document is not well-formed.
+    bool read(RVModel::MapFrame& frame, QString& message)
+    {
+        // Values take at most one character per byte of the file; the
+        // room not used is never touched.
+        m_values.reserve(m_bytes.size());
+        bool inRoot = false;
+        while (!m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (!inRoot) {
+                    frame.rootTag = m_reader.qualifiedName().toString();
+                    frame.version = m_reader.attributes().value(QLatin1String("version")).toString();
+                    inRoot = true;
+                    break;
+                }
+                if (m_reader.qualifiedName() == QLatin1String("Encryption"))
+                    frame.encryption.append(m_reader.attributes().value(QLatin1String("enabled")).toString());
+                readElement();
+                break;
+            case QXmlStreamReader::EndElement:
+                inRoot = false;
+                break;
+            default:
+                break;
+            }
+        }
+        if (m_reader.hasError()) {
+            message = readError(m_reader, m_bytes);
+            return false;
+        }
+        return true;
+    }
+
     QDomElement next() override
     {
         m_detached.element = QDomElement();
         m_detached.attributes.clear();
-        while (!m_reader.atEnd()) {
-            const auto token = m_reader.readNext();
-            if (token == QXmlStreamReader::StartElement)
-                return readElement();
-            if (token == QXmlStreamReader::EndElement)
-                break;
+        if (m_next >= m_kept.size())
+            return QDomElement();
+        Kept& kept = m_kept[m_next++];
+        const QDomElement e = std::exchange(kept.element, QDomElement());
+        if (kept.detached) {
+            QList<KXItem::Attribute>& out = m_detached.attributes;
+            const qsizetype count = kept.names.size();
+            out.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) {
+                const qsizetype at = kept.firstValue + i;
+                const qsizetype from = at == 0 ? 0 : m_valueEnds.at(at - 1);
+                out.append({kept.names.at(i), m_values.mid(from, m_valueEnds.at(at) - from)});
+            }
+            kept.names = QList<QString>();
+            m_detached.element = e;
         }
-        return QDomElement();
+        return e;
     }
 
 private:
+    struct Kept
+    {
+        QDomElement element;
+        // Of a bulk record: its attribute names and where its values start.
+        QList<QString> names;
+        qsizetype firstValue = 0;
+        bool detached = false;
+    };
+
     QDomElement startElement()
     {
         QDomElement e = m_doc.createElement(m_reader.qualifiedName().toString());
@@ -407,9 +434,9 @@ private:
                || tag == QLatin1String("RVRule") || tag == QLatin1String("RVRoom");
     }
 
-    // The top element of a bulk record: its attributes go beside it, their
-    // names shared with the same kind's previous element where they repeat.
-    QDomElement startDetached()
+    // The top element of a bulk record: its names shared with the same
+    // kind's previous element where they repeat.
+    QDomElement startDetached(Kept& kept)
     {
         const QStringView tag = m_reader.qualifiedName();
         if (!m_names || tag != m_lastTag) {
@@ -418,24 +445,28 @@ private:
         }
         QList<QString>& names = *m_names;
         const QXmlStreamAttributes attributes = m_reader.attributes();
-        QList<KXItem::Attribute>& out = m_detached.attributes;
-        out.reserve(attributes.size());
+        if (names.size() > attributes.size())
+            names.resize(attributes.size());
+        kept.firstValue = m_valueEnds.size();
         for (qsizetype i = 0; i < attributes.size(); ++i) {
             const QStringView name = attributes.at(i).qualifiedName();
             if (i >= names.size())
                 names.append(name.toString());
             else if (names.at(i) != name)
                 names[i] = name.toString();
-            out.append({names.at(i), attributes.at(i).value().toString()});
+            m_values.append(attributes.at(i).value());
+            m_valueEnds.append(m_values.size());
         }
-        m_detached.element = m_doc.createElement(m_lastTag);
-        return m_detached.element;
+        kept.names = names;
+        kept.detached = true;
+        return m_doc.createElement(m_lastTag);
     }
 
     // The reader stands on a start tag; reads through its end tag.
-    QDomElement readElement()
+    void readElement()
     {
-        QDomElement top = readThroughTheRecord(m_reader.qualifiedName()) ? startDetached() : startElement();
+        Kept kept;
+        QDomElement top = readThroughTheRecord(m_reader.qualifiedName()) ? startDetached(kept) : startElement();
         QDomElement at = top;
         int depth = 1;
         while (depth > 0 && !m_reader.atEnd()) {
@@ -468,12 +499,19 @@ private:
                 break;
             }
         }
-        return top;
+        kept.element = top;
+        m_kept.append(std::move(kept));
     }
 
+    const QByteArray m_bytes;
     QXmlStreamReader m_reader;
     QDomDocument m_doc;
     KXItem::DetachedAttributes m_detached;
+    QList<Kept> m_kept;
+    qsizetype m_next = 0;
+    // The bulk records' attribute values, one after the other, and where each ends.
+    QString m_values;
+    QList<qsizetype> m_valueEnds;
     // The attribute names of the last element of each bulk kind.
     QHash<QString, QList<QString>> m_namesByTag;
     QString m_lastTag;
@@ -545,13 +583,13 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
     case FileRead::Read: break;
     }
     MapFrame frame;
-    if (!withinBounds(bytes, message) || declaresEntities(bytes, message) || !scanFrame(bytes, frame, message)) {
+    // The document is read and checked whole before its records are built.
+    TopLevelElements elements(bytes);
+    if (!withinBounds(bytes, message) || declaresEntities(bytes, message) || !elements.read(frame, message)) {
         KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
         return RVOpenStatus::InvalidXml;
     }
     KXDebug(700, Q_FUNC_INFO) << "Enter: " << path;
-    // The document was checked whole; its records are now built one at a time.
-    TopLevelElements elements(bytes);
     const RVOpenStatus status = parseMapElements(frame, merge, elements);
     createRootGroup();
     return status;

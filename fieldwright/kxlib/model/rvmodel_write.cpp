@@ -185,7 +185,16 @@ RVModel::RVSaveStatus RVModel::writeMapFile(MapXmlWriter& out, int version)
     generator.setAttribute(QStringLiteral("time"), hex4(m_generatorModeTime));
     writeOut(generator);
 
+    QList<KXItem::Attribute> attributes;
     auto writeRecord = [&](KXItem* record, const QString& tag) {
+        if (record && record->writesAttributeList()) {
+            attributes.clear();
+            if (record->toAttributes(attributes, written))
+                out.writeElement(tag, attributes, record->text());
+            else
+                status = RVSaveStatus::DataDropped;
+            return;
+        }
         QDomElement e = doc.createElement(tag);
         if (record && record->toDomElement(e, written))
             writeOut(e);

@@ -501,9 +501,19 @@ unsigned long PMU::convertNewWQLSerialToOld(const unsigned long sn)
     return (sn & 0xF000FFFF) | 0x0A000000;
 }
 
-bool PMU::toDomElementWorker(QDomElement element, int)
+bool PMU::toDomElementWorker(QDomElement element, int version)
 {
-    const auto set = [&](const QString& name, const QString& value) { element.setAttribute(name, value); };
+    QList<Attribute> attributes;
+    const bool ok = toAttributesWorker(attributes, version);
+    for (const Attribute& a : std::as_const(attributes))
+        element.setAttribute(a.name, a.value);
+    return ok;
+}
+
+bool PMU::toAttributesWorker(QList<Attribute>& out, int)
+{
+    out.reserve(out.size() + 64);
+    const auto set = [&](const QString& name, const QString& value) { out.append({name, value}); };
     set(QStringLiteral("uuid"), m_uuid.toString(QUuid::WithBraces));
     set(QStringLiteral("sn"), hexUpper(m_EEsn, 8));
     set(QStringLiteral("map_name"), m_mapName);
@@ -532,12 +542,12 @@ bool PMU::toDomElementWorker(QDomElement element, int)
     set(QStringLiteral("powerfw"), hexUpper(m_EEpowerFW, 8));
     set(QStringLiteral("powerfwcode"), hexUpper(m_EEpowerFwCode, 8));
     for (quint32 i = 0; i < m_numLightBars && i < 16; ++i) {
-        element.setAttribute(QStringLiteral("lbfw%1").arg(i), hexUpper(m_EELightBarFWVer[i] & 0xFFFFFFFF, 8));
-        element.setAttribute(QStringLiteral("lbfwcode%1").arg(i), hexUpper(m_EELightBarFwCode[i] & 0xFFFFFFFF, 8));
+        set(QStringLiteral("lbfw%1").arg(i), hexUpper(m_EELightBarFWVer[i] & 0xFFFFFFFF, 8));
+        set(QStringLiteral("lbfwcode%1").arg(i), hexUpper(m_EELightBarFwCode[i] & 0xFFFFFFFF, 8));
     }
     for (quint32 i = 0; i < m_numBatteries && i < 2; ++i) {
-        element.setAttribute(QStringLiteral("batsn%1").arg(i), hexUpper(m_EEBatterySN[i] & 0xFFFFFFFF, 8));
-        element.setAttribute(QStringLiteral("batfw%1").arg(i), hexUpper(m_EEBatteryFWVer[i] & 0xFFFFFFFF, 8));
+        set(QStringLiteral("batsn%1").arg(i), hexUpper(m_EEBatterySN[i] & 0xFFFFFFFF, 8));
+        set(QStringLiteral("batfw%1").arg(i), hexUpper(m_EEBatteryFWVer[i] & 0xFFFFFFFF, 8));
     }
     set(QStringLiteral("flags"), QString::number(m_flags));
     set(QStringLiteral("map_amb_act_lev"), hexUpper(m_mapAmbActLev, 6));

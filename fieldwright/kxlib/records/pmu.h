@@ -36,6 +36,8 @@ public:
     static QString getXmlTag() { return QStringLiteral("PMU"); }
 
     bool toDomElementWorker(QDomElement element, int version) override;
+    bool writesAttributeList() const override { return true; }
+    bool toAttributesWorker(QList<Attribute>& out, int version) override;
     RVOpenStatus fromDomElementWorker(RVModel* model, int version, bool merge) override;
 
     // Device operations; the transports implement the pure ones.

@@ -19,10 +19,10 @@ PMU_Remote::PMU_Remote(unsigned long serialNumber, unsigned int shortAddress) : 
     m_wsrc = static_cast<quint16>(shortAddress & 0xFFFF);
 }
 
-bool PMU_Remote::toDomElementWorker(QDomElement element, int version)
+bool PMU_Remote::toAttributesWorker(QList<Attribute>& out, int version)
 {
-    element.setAttribute(QStringLiteral("type"), QStringLiteral("PMU_Remote"));
-    return PMU::toDomElementWorker(element, version);
+    out.append({QStringLiteral("type"), QStringLiteral("PMU_Remote")});
+    return PMU::toAttributesWorker(out, version);
 }
 
 void PMU_Remote::setGateway(Gateway* gateway)

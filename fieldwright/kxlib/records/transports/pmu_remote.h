@@ -15,7 +15,7 @@ public:
     PMU_Remote(unsigned long serialNumber, unsigned int shortAddress);
     ~PMU_Remote() override = default;
 
-    bool toDomElementWorker(QDomElement element, int version) override;
+    bool toAttributesWorker(QList<Attribute>& out, int version) override;
     // None is allowed: every command then returns unexpected (1). A unit of firmware 2 or
     // later takes its short address from the short-address cache when one is cached.
     void setGateway(Gateway* gateway) override;

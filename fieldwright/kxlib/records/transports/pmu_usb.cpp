@@ -271,10 +271,10 @@ bool PMU_USB::isRealPMUAtPort()
     return false;
 }
 
-bool PMU_USB::toDomElementWorker(QDomElement element, int version)
+bool PMU_USB::toAttributesWorker(QList<Attribute>& out, int version)
 {
-    element.setAttribute(QStringLiteral("type"), QStringLiteral("PMU_USB"));
-    return PMU::toDomElementWorker(element, version);
+    out.append({QStringLiteral("type"), QStringLiteral("PMU_USB")});
+    return PMU::toAttributesWorker(out, version);
 }
 
 void PMU_USB::setGateway(Gateway* gateway)

@@ -44,7 +44,7 @@ public:
     KXClock* clock() const;
     bool usbDisconnected() const { return m_usbDisconnected; }
 
-    bool toDomElementWorker(QDomElement element, int version) override;
+    bool toAttributesWorker(QList<Attribute>& out, int version) override;
     void setGateway(Gateway* gateway) override;
 
     // EEPROM of the unit (cable only).
