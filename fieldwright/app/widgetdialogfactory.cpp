@@ -11,6 +11,7 @@
 #include "calibrate10vdialog.h"
 #include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
+#include "cooltermdialog.h"
 #include "daylightcaldialog.h"
 #include "diagnosefixturedialog.h"
 #include "dialoghost.h"
@@ -38,6 +39,7 @@
 #include "scanactivenetworksdialog.h"
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
+#include "serializewqldialog.h"
 #include "specifyxydialog.h"
 #include "staticgatewaysdialog.h"
 #include "staticportal7dialog.h"
@@ -172,6 +174,18 @@ void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* p
 void WidgetDialogFactory::runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support)
 {
     DiagnoseFixtureDialog dialog(pmu, model, support, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runCoolTerm(QWidget* parent, const QList<QUuid>& uuids, RVModel* model)
+{
+    CoolTermDialog dialog(uuids, model, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model)
+{
+    SerializeWQLDialog dialog(pmu, model, parent);
     dialog.exec();
 }
 
