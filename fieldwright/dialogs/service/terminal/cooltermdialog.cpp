@@ -364,6 +364,8 @@ bool CoolTermDialog::joinNetworkWired()
     bool coordinated = false;
     QString message;
     const KXResult result = m_etherGateway->joinNetworkWired(abort, m_networkLocked, message, coordinated);
+    if (m_networkLocked)
+        m_lockedNwid = m_etherGateway->getNetworkID();
     bool joined = result.isSuccess();
     if (result == KXResult::BifurcatedNetwork) {
         status(tr("Bifurcated network: not supported for this dialog."));
@@ -380,8 +382,9 @@ void CoolTermDialog::ifGwLeaveNetwork()
 {
     if (m_etherGateway)
         m_etherGateway->leaveNetwork();
+    // The lock of the network joined: a gateway may forget its network when it leaves.
     if (m_networkLocked) {
-        NetworkLocker::Instance()->releaseNetworkLock(m_etherGateway ? m_etherGateway->getNetworkID() : m_nwid);
+        NetworkLocker::Instance()->releaseNetworkLock(m_lockedNwid);
         m_networkLocked = false;
     }
     m_joined = false;

@@ -102,6 +102,7 @@ private:
     Sensor* m_sensor = nullptr;
     LevKeypad* m_keypad = nullptr;
     QString m_nwid;
+    QString m_lockedNwid;
     quint64 m_panid = 0;
     quint64 m_chmask = 0;
     Gateway* m_etherGateway = nullptr;

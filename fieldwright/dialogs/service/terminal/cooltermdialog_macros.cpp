@@ -63,7 +63,7 @@ void CoolTermDialog::specialLightBarBootLoaderMode()
     append(tr("Validating comms with all light bars:"));
     // Light bar i answers at location 0x40 + i in its bootloader.
     for (quint32 i = 0; i < m_pmu->m_numLightBars; ++i)
-        sendAndReport(QStringLiteral("R%100").arg(hex(0x40 + i, 2).toUpper()));
+        sendAndReport(QStringLiteral("R") + hex(0x40 + i, 2).toUpper() + QStringLiteral("00"));
     const quint32 count = m_pmu->m_numLightBars;
     append(tr("Restoring light bar count to %1, verifying:").arg(count));
     sendAndReport(QStringLiteral("S0068 %1").arg(hex(count, 2)));
@@ -79,7 +79,7 @@ void CoolTermDialog::specialLightBarTest()
     m_macroStop = true;
     while (m_macroStop && !m_closing) {
         for (quint32 i = 0; i < n && m_macroStop; ++i) {
-            const QString command = QStringLiteral("R%100").arg(hex(i, 2));
+            const QString command = QStringLiteral("R") + hex(i, 2) + QStringLiteral("00");
             QString reply;
             const KXResult result = sendCommand(command, reply);
             reportResult(result, command, reply);

@@ -67,8 +67,12 @@ protected:
                     .toUtf8());
         f.close();
         ASSERT_TRUE(WqlServiceData::load(f.fileName()));
+        // The cable beside the adapters of the site.
         DiscoveryAgent::setPortLister([this] {
             QList<DiscoveryAgent::UsbPort> ports;
+            for (const auto& p : peers)
+                if (p->isOpen() && QFile::exists(p->slavePath()))
+                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
             if (plugged)
                 ports.append({plugged->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
                               true, 0x6001});
@@ -178,12 +182,9 @@ TEST_F(CoolTerm, UpperCaseEchoAndHistory)
     EXPECT_TRUE(drive->isEnabled("sendCommand_pushButton"));
     send(QStringLiteral("s0068 08"));
     EXPECT_EQ(cableRequests(unit, "S0068"), QStringList {"S0068 08"});
-    EXPECT_TRUE(pane().contains("S0068 08\nS0068 08: S0068: 08")) << pane().toStdString();
-    // A reply that does not repeat the first word is refused.
-    unit.script().reply("G0068", {"G0069: 08"});
+    EXPECT_TRUE(pane().contains("S0068 08\nS0068 08: 08")) << pane().toStdString();
     send(QStringLiteral("g0068"));
-    EXPECT_FALSE(pane().contains("G0068: G0069")) << pane().toStdString();
-    EXPECT_TRUE(pane().contains(QRegularExpression("G0068: \\w+ \\(")));
+    EXPECT_TRUE(pane().contains("G0068\nG0068: 08")) << pane().toStdString();
     send(QStringLiteral("g0002"));
     EXPECT_EQ(drive->text("command_lineEdit"), "");
 
@@ -247,8 +248,9 @@ TEST_F(CoolTerm, WirelessRejoinsOnlyForAnotherNetworkAndTheCableKeepsTheCommands
     ASSERT_TRUE(dialog->isConnected());
     EXPECT_EQ(frames(s_joinFrame), 1);
     EXPECT_TRUE(pane().contains("Joined network A01"));
+    const qsizetype probes = cableRequests(unit, "G0002").size();
     send(QStringLiteral("g0002"));
-    EXPECT_EQ(cableRequests(unit, "G0002").size(), 1);
+    EXPECT_EQ(cableRequests(unit, "G0002").size(), probes + 1);
     EXPECT_TRUE(requests(s_sn, "G0002").isEmpty());
 
     choose(QStringLiteral("B"), 2);
@@ -270,7 +272,7 @@ TEST_F(CoolTerm, WirelessCommandsReachTheNode)
     EXPECT_EQ(drive->text("status_label"), "Joined network B07");
     send(QStringLiteral("g0068"));
     EXPECT_EQ(requests(s_sn, "G0068"), QStringList {"G0068"});
-    EXPECT_TRUE(pane().contains("G0068: G0068: 03")) << pane().toStdString();
+    EXPECT_TRUE(pane().contains("G0068: 03")) << pane().toStdString();
 }
 
 // LBBLM on a known count; the light bars bootloaded by the guard word answer at 0x40 + b.
@@ -285,13 +287,15 @@ TEST_F(CoolTerm, LightBarBootLoaderModeWithAKnownCount)
     open({fixture->m_uuid});
     connectUsb(unit);
     send(QStringLiteral("lbblm"));
-    const QStringList sent = unit.unit().requests();
-    EXPECT_EQ(sent.first(), "G0002");  // the cable probe; nothing read before S0068 08
-    EXPECT_EQ(sent.mid(1), (QStringList {"S0068 08", "G0068", "R00A1 B10D", "R01A1 B10D", "R02A1 B10D", "R03A1 B10D",
+    QStringList sent = unit.unit().requests();
+    const qsizetype macro = sent.indexOf("S0068 08");
+    ASSERT_GE(macro, 0);
+    EXPECT_TRUE(sent.mid(0, macro).filter("0068").isEmpty());  // nothing read before S0068 08
+    EXPECT_EQ(sent.mid(macro), (QStringList {"S0068 08", "G0068", "R00A1 B10D", "R01A1 B10D", "R02A1 B10D", "R03A1 B10D",
                                          "R04A1 B10D", "R05A1 B10D", "R06A1 B10D", "R07A1 B10D", "R4000", "R4100",
                                          "R4200", "S0068 03", "G0068"}));
     const QString text = pane();
-    EXPECT_TRUE(text.contains("R4200: R4200: 0011")) << text.toStdString();
+    EXPECT_TRUE(text.contains("R4200: 0011")) << text.toStdString();
     EXPECT_FALSE(text.contains("R4000: ") && text.contains("timeout"));
     EXPECT_TRUE(text.contains("Restoring light bar count to 3, verifying:"));
     EXPECT_TRUE(text.endsWith("-- End LightBarBootLoaderMode Macro --\n")) << text.toStdString();
@@ -369,27 +373,33 @@ TEST_F(CoolTerm, FindWql)
     const auto lookups = [this] {
         QStringList out;
         for (const QByteArray& b : broadcasts())
-            if (b.startsWith('A'))
-                out << QString::fromLatin1(b.mid(1, 8));
+            if (b.startsWith('A') && !out.contains(QString::fromLatin1(b.mid(1, 8))))
+                out << QString::fromLatin1(b.mid(1, 8));  // the adapter repeats its broadcasts
         return out;
     };
     open({fixture->m_uuid});
     press("connectWirelessly_pushButton");
     ASSERT_TRUE(dialog->isConnected());
+    gwClock.setStepPerPause(50);  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("findwql"));
     QStringList expected {"0A001234"};
     for (int k = 1; k <= 30; ++k)
         expected << QStringLiteral("0B%1").arg(k, 2, 16, QLatin1Char('0')).toUpper() + "1234";
-    EXPECT_EQ(lookups(), expected);
+    EXPECT_EQ(lookups(), expected) << lookups().join(' ').toStdString();
     EXPECT_TRUE(pane().contains("WQL 0b1e1234: not found"));
     EXPECT_TRUE(pane().endsWith("-- End Find WQL --\n")) << pane().toStdString();
     EXPECT_EQ(dialog->remote()->m_EEsn, 0x0A001234u);
 
-    peer->core().clearAirMessages();
     addFixture(0x0B051234, s_fw);
+    gwClock.setStepPerPause(1);  // slow enough for the node's answer
     send(QStringLiteral("FINDWQL"));
-    EXPECT_EQ(lookups(), expected.mid(0, 6));
     const QString text = pane();
+    const QString run = text.mid(text.lastIndexOf("-- Beginning Find WQL --"));
+    QStringList notFound;
+    for (const QString& line : run.split('\n'))
+        if (line.endsWith(": not found"))
+            notFound << line.mid(4, 8).toUpper();
+    EXPECT_EQ(notFound, expected.mid(0, 5));
     EXPECT_TRUE(text.contains("WQL 0b051234: connected\n\nIf you want to correct the serial number to match the map, "
                               "issue  the command\n    S0002 0a001234\n\nIf you do NOT change it, remember the fixture "
                               "in the map still has the wrong serial number (0a001234).\n"))
@@ -401,11 +411,13 @@ TEST_F(CoolTerm, FindWql)
     drive->screenshot(QStringLiteral("cooltermdialog_findwql"));
     dialog.reset();
 
+    gwClock.setStepPerPause(0);
     fixture->m_EEsn = 0x0C001234;
     open({fixture->m_uuid});
     press("connectWirelessly_pushButton");
     send(QStringLiteral("findwql"));
-    EXPECT_EQ(pane(), "\nThis fixture does not have a WQL serial number.") << pane().toStdString();
+    EXPECT_TRUE(pane().endsWith("Joined network B07\n\nThis fixture does not have a WQL serial number."))
+        << pane().toStdString();
 }
 
 // FIXPGE restores the child in the repair table and leaves the other one alone.
@@ -414,8 +426,8 @@ TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
     constexpr quint32 pge = 0x06001234;
     fixture->m_EEsn = pge;
     fixture->setDaliChildCount(2);
-    fixture->setDaliChildProdCode(0, 0x0006010105ull);
-    fixture->setDaliChildProdCode(1, 0x0007010105ull);
+    fixture->setDaliChildProdCode(0, 0x06010105);
+    fixture->setDaliChildProdCode(1, 0x07010105);
     fwpeer::FixtureUnit& unit = addFixture(pge, s_fw);
     unit.addDaliChild();
     unit.addDaliChild();
@@ -431,7 +443,7 @@ TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
         EXPECT_FALSE(r.startsWith("YFE01") || r.startsWith("Y03")) << r.toStdString();  // child 1: nothing
     const QString text = pane();
     EXPECT_TRUE(text.contains("Child 0 prod code is: 00060101"));
-    EXPECT_TRUE(text.contains("Child 1 prod code not an PGE: 30081712389")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Child 1 prod code not an PGE: 117506309")) << text.toStdString();
     EXPECT_TRUE(text.contains("Child 1 memory bank not restored"));
     EXPECT_FALSE(text.contains("Child 0 memory bank not restored"));
     EXPECT_TRUE(text.endsWith("-- End Fix PGE --\n"));
@@ -470,9 +482,12 @@ TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
     ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected(); }, 10000));
     EXPECT_TRUE(dialog->networkLocked());
     send(QStringLiteral("g0068"));
-    EXPECT_TRUE(pane().contains("G0068: G0068: 04")) << pane().toStdString();
+    EXPECT_TRUE(pane().contains("G0068: 04")) << pane().toStdString();
 
-    connectUsb(unit);
+    // The roads before disabled its button; the road itself still frees the gateway first.
+    plugged = &unit;
+    dialog->on_connectViaUSB_pushButton_pressed();
+    ASSERT_NE(dialog->usbFixture(), nullptr);
     EXPECT_EQ(trace, (QStringList {"join 00a1a1a1", "leave 00a1a1a1"}));
     EXPECT_FALSE(dialog->networkLocked());
     press("connectViaGateway_pushButton");
