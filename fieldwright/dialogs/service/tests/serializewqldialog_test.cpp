@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <cstdlib>
@@ -240,6 +242,14 @@ TEST_F(SerializeWql, SilentUnitStopsAtTheSerialNumber)
     const QString text = pane();
     EXPECT_TRUE(text.endsWith("Unable to connect to fixture 0x0A001234.\n--- Stopped Reprogramming ---"))
         << text.toStdString();
+    // The failure line is red, the log goes on in black.
+    const QTextDocument* doc = drive->find<QTextEdit>("textEdit")->document();
+    QMap<QString, QColor> colours;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (b.begin() != b.end())
+            colours.insert(b.text(), b.begin().fragment().charFormat().foreground().color());
+    EXPECT_EQ(colours.value("Unable to connect to fixture 0x0A001234."), QColor(Qt::red));
+    EXPECT_EQ(colours.value("Joined network B07"), QColor(Qt::black));
     for (const QString& m : unicasts())
         EXPECT_FALSE(m.startsWith("S0001") || m.startsWith("S002D") || m.startsWith("Y")) << m.toStdString();
     EXPECT_EQ(record->m_EEsn, s_oldSn);
