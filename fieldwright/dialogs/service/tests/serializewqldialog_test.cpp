@@ -54,6 +54,18 @@ private:
     std::string m_old;
 };
 
+// A window with the map-changed slot the dialog reports to.
+class MapWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    int changes = 0;
+
+public slots:
+    void slotMapChanged() { ++changes; }
+};
+
 class SerializeWql : public fwtest::RadioSite
 {
 protected:
@@ -107,7 +119,7 @@ protected:
     }
     SerializeWQLDialog& open(PMU* pmu)
     {
-        dialog = std::make_unique<SerializeWQLDialog>(pmu, &model);
+        dialog = std::make_unique<SerializeWQLDialog>(pmu, &model, &window);
         drive = std::make_unique<fwtest::DialogDriver>(dialog.get());
         dialog->show();
         return *dialog;
@@ -132,6 +144,7 @@ protected:
     QString dir;
     bool hadCatalogue = false;
     RVModel model;
+    MapWindow window;
     PMU_Remote* record = nullptr;
     std::unique_ptr<SerializeWQLDialog> dialog;
     std::unique_ptr<fwtest::DialogDriver> drive;
@@ -210,6 +223,7 @@ TEST_F(SerializeWql, ReprogramsAGroupTwoModel)
         EXPECT_TRUE(text.contains("Wrote the DALI curve: 50, 58152, 0, 0, 0, 22, 0, 0, 0."));
         EXPECT_TRUE(text.contains("Updated the fixture's serial number in the map to 0x0b021234"));
         EXPECT_EQ(changed.count(), 5);
+        EXPECT_EQ(window.changes, 5);
         EXPECT_EQ(record->m_EEsn, s_newSn);
         EXPECT_EQ(record->m_EEprodCode, 0x000A4205u);
         EXPECT_EQ(record->m_EEminDim, 0x7265u);
@@ -255,3 +269,5 @@ TEST_F(SerializeWql, SilentUnitStopsAtTheSerialNumber)
     EXPECT_EQ(record->m_EEsn, s_oldSn);
     EXPECT_EQ(record->m_EEprodCode, 0u);
 }
+
+#include "serializewqldialog_test.moc"
