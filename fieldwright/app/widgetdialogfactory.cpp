@@ -13,6 +13,7 @@
 #include "choosefixturecharacterizationdialog.h"
 #include "comparemapdialog.h"
 #include "daylightbulkcaldialog.h"
+#include "cooltermdialog.h"
 #include "daylightcaldialog.h"
 #include "diagnosefixturedialog.h"
 #include "dialoghost.h"
@@ -49,6 +50,7 @@
 #include "selectdemomodedialog.h"
 #include "selectmanydialog.h"
 #include "sensordialog.h"
+#include "serializewqldialog.h"
 #include "specifyxydialog.h"
 #include "staticgatewaysdialog.h"
 #include "staticportal7dialog.h"
@@ -205,6 +207,18 @@ void WidgetDialogFactory::runDownloadLog(QWidget* parent, RVModel* model, PMU* p
 void WidgetDialogFactory::runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support)
 {
     DiagnoseFixtureDialog dialog(pmu, model, support, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runCoolTerm(QWidget* parent, const QList<QUuid>& uuids, RVModel* model)
+{
+    CoolTermDialog dialog(uuids, model, parent);
+    dialog.exec();
+}
+
+void WidgetDialogFactory::runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model)
+{
+    SerializeWQLDialog dialog(pmu, model, parent);
     dialog.exec();
 }
 

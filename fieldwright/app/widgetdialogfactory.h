@@ -25,6 +25,8 @@ public:
                        MapGraphicsScene* scene) override;
     void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runDiagnoseFixture(QWidget* parent, PMU* pmu, RVModel* model, bool support) override;
+    void runCoolTerm(QWidget* parent, const QList<QUuid>& uuids, RVModel* model) override;
+    void runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model) override;
     void runRuvela(QWidget* parent, RVModel* model, const QString& path) override;
     void runVantora(QWidget* parent, RVModel* model, DialogHost& host) override;
     void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;

@@ -183,6 +183,8 @@ QStringList FixtureUnit::answerBus(const QString& request, const QString& head, 
     if (!ok)
         return error(s_badArgument);
     it->registers.insert(reg, v);
+    if (reg == 0xA1 && m_lightBarGuard >= 0 && v == quint32(m_lightBarGuard) && location < 8)
+        m_bus.insert(quint8(0x40 + location), *it);
     Q_UNUSED(request);
     return {head + QStringLiteral(": ") + value};
 }
@@ -455,6 +457,12 @@ QString FixtureUnit::name() const
 {
     QMutexLocker locker(&m_lock);
     return m_name;
+}
+
+void FixtureUnit::setLightBarBootloadGuard(quint16 word)
+{
+    QMutexLocker locker(&m_lock);
+    m_lightBarGuard = word;
 }
 
 void FixtureUnit::setSerialWritable(bool on)

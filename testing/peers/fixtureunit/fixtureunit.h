@@ -63,6 +63,10 @@ public:
     quint32 busRegister(quint8 location, quint8 reg) const;
     // Light bars at locations 0 to count - 1 with one firmware version and code; sets register 0x68.
     void setLightBars(int count, quint32 firmwareVersion, quint32 firmwareCode);
+    // A light bar at location b (0 to 7) that gets this word in its register 0xA1 enters its
+    // bootloader and answers at location 0x40 + b from then on; unset (the default), 0xA1 is a
+    // plain register.
+    void setLightBarBootloadGuard(quint16 word);
     // Battery registers on a Q-form unit ("Q10").
     void setQBatteryRegister(quint8 reg, quint32 value);
 
@@ -166,6 +170,7 @@ private:
     quint64 m_firmware = s_defaultFirmware;
     bool m_echo = false;
     bool m_serialWritable = false;
+    int m_lightBarGuard = -1;
     QMap<quint32, QString> m_registers;
     QString m_name;
     QMap<quint8, quint32> m_power;

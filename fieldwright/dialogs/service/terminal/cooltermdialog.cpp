@@ -1,0 +1,560 @@
+#include "cooltermdialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "adapterjoin.h"
+#include "dialogpatterns.h"
+#include "discoveryagent.h"
+#include "embergateway.h"
+#include "gateway.h"
+#include "globalgateway.h"
+#include "kxclock.h"
+#include "levkeypad.h"
+#include "networklocker.h"
+#include "pmu.h"
+#include "pmu_remote.h"
+#include "pmu_usb.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "sensor.h"
+#include "sensor_usb.h"
+
+namespace {
+
+const char* const s_tag = "CoolTermDialog";
+
+QString hex8(quint64 v)
+{
+    return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+CoolTermDialog::CoolTermDialog(const QList<QUuid>& uuids, RVModel* model, QWidget* parent)
+    : QDialog(parent), m_model(model)
+{
+    buildForm();
+    if (uuids.size() == 1 && m_model) {
+        const QUuid& uuid = uuids.first();
+        m_pmu = m_model->getPMUbyUUID(uuid);
+        if (!m_pmu)
+            m_sensor = m_model->getSensorByUUID(uuid);
+        if (!m_pmu && !m_sensor)
+            m_keypad = m_model->getLevKeypadByUUID(uuid);
+    }
+    QString kind;
+    QString nwid;
+    if (m_pmu) {
+        kind = tr("Fixture Serial Number: %1 on %2");
+        nwid = m_pmu->m_networkId;
+    } else if (m_sensor) {
+        kind = tr("Sensor Serial Number: %1 on %2");
+        nwid = m_sensor->m_networkId;
+    } else if (m_keypad) {
+        kind = tr("Keypad Serial Number: %1 on %2");
+        nwid = m_keypad->m_networkId;
+    }
+    if (kind.isEmpty()) {
+        m_status->clear();
+    } else {
+        status(kind.arg(hex8(deviceSn()).toUpper(), nwid));
+        fillLists();
+        if (nwid == QLatin1String("Z01") && m_groups->findText(QStringLiteral("Z")) >= 0) {
+            m_groups->setCurrentIndex(m_groups->findText(QStringLiteral("Z")));
+            m_freqs->setCurrentIndex(0);
+        } else {
+            quint32 group = 0;
+            quint32 freq = 0;
+            if (RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq)) {
+                if (group == 0 && freq == 7) {
+                    m_groups->setCurrentIndex(0);
+                } else if (int(group) < m_groups->count() && freq >= 1 && freq <= 16) {
+                    m_groups->setCurrentIndex(int(group));
+                    m_freqs->setCurrentIndex(int(freq) - 1);
+                }
+            }
+        }
+    }
+    updateEnabled();
+
+    m_join = new AdapterJoin(this);
+    AdapterJoin::Texts texts;
+    m_join->setTexts(texts);
+    m_join->setReport([this, joining = texts.joining](const QString& text, bool) {
+        status(text);
+        if (text != joining)
+            append(text);
+    });
+
+    m_agent = std::make_unique<DiscoveryAgent>();
+    connect(m_agent.get(), &DiscoveryAgent::signalPMUDiscovered, this, &CoolTermDialog::slotPMUDiscovered);
+    connect(m_agent.get(), &DiscoveryAgent::signalGatewayDiscovered, this, &CoolTermDialog::slotGatewayDiscovered);
+    connect(m_agent.get(), &DiscoveryAgent::signalDiscoverTimeout, this, &CoolTermDialog::slotDiscoverTimeout);
+    m_command->installEventFilter(this);
+}
+
+CoolTermDialog::~CoolTermDialog()
+{
+    m_closing = true;
+    m_usbSearch = false;
+    ifGwLeaveNetwork();
+    forgetEtherGateway();
+    clearDiscovery();
+    m_agent.reset();
+    m_remote.reset();
+    m_usbSensor.reset();
+    // The adapter leaves its network when the join helper goes (it is a child of this dialog).
+}
+
+void CoolTermDialog::buildForm()
+{
+    setWindowTitle(tr("Advanced Commands"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    QFont small = font();
+    small.setPointSizeF(std::max(1.0, small.pointSizeF() - 2));
+
+    const auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_wireless = button("connectWirelessly_pushButton", tr("Connect Wirelessly"));
+    m_groups = new QComboBox(this);
+    m_groups->setObjectName(QStringLiteral("netGroup_comboBox"));
+    m_freqs = new QComboBox(this);
+    m_freqs->setObjectName(QStringLiteral("netFreq_comboBox"));
+    m_viaGateway = button("connectViaGateway_pushButton", tr("Connect via Ethernet Gateway"));
+    m_gateways = new QComboBox(this);
+    m_gateways->setObjectName(QStringLiteral("gateway_comboBox"));
+    m_viaUsb = button("connectViaUSB_pushButton", tr("Connect via USB"));
+    m_results = new QTextEdit(this);
+    m_results->setObjectName(QStringLiteral("results_textEdit"));
+    m_results->setReadOnly(true);
+    m_results->setAcceptRichText(false);
+    m_results->setFont(small);
+    m_status = new QLabel(tr("Finding USB Wireless Adapter..."), this);
+    m_status->setObjectName(QStringLiteral("status_label"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setFont(small);
+    auto* commandLabel = new QLabel(tr("Command:"), this);
+    commandLabel->setObjectName(QStringLiteral("command_label"));
+    m_command = new QLineEdit(this);
+    m_command->setObjectName(QStringLiteral("command_lineEdit"));
+    m_send = button("sendCommand_pushButton", tr("Send"));
+    m_send->setDefault(true);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_wireless);
+    top->addWidget(m_groups);
+    top->addWidget(m_freqs);
+    top->addSpacing(12);
+    top->addWidget(m_viaGateway);
+    top->addWidget(m_gateways, 1);
+    top->addSpacing(12);
+    top->addWidget(m_viaUsb);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(commandLabel);
+    bottom->addWidget(m_command, 1);
+    bottom->addWidget(m_send);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_results, 1);
+    layout->addWidget(m_status);
+    layout->addLayout(bottom);
+    resize(760, 480);
+
+    QWidget* order[] = {m_wireless, m_groups, m_freqs, m_viaGateway, m_gateways, m_viaUsb, m_command, m_send, m_results};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void CoolTermDialog::fillLists()
+{
+    m_groups->clear();
+    m_groups->addItem(QStringLiteral("FDN"));
+    for (int g = 1; g <= 8; ++g)
+        m_groups->addItem(QString(QChar(u'A' + g - 1)));
+    if (m_pmu && m_pmu->m_isKXA)
+        m_groups->addItem(QStringLiteral("Z"));
+    const QString nwid = m_pmu ? m_pmu->m_networkId : m_sensor ? m_sensor->m_networkId : m_keypad->m_networkId;
+    const bool encrypted = RVNetwork::isEncrypted(nwid);
+    m_freqs->clear();
+    for (int f = 1; f <= 16; ++f)
+        m_freqs->addItem(QStringLiteral("%1").arg(f, 2, 10, QLatin1Char('0')) + (encrypted ? QStringLiteral("E") : QString()));
+    m_gateways->clear();
+    if (m_model)
+        for (Gateway* gw : std::as_const(m_model->m_gateways))
+            m_gateways->addItem(QStringLiteral("%1: %2 [%3]").arg(hex8(gw->getSN()), gw->getName(), gw->getNetworkID()),
+                                QVariant::fromValue<quint32>(quint32(gw->getSN())));
+}
+
+void CoolTermDialog::updateEnabled()
+{
+    const bool device = m_pmu || m_sensor || m_keypad;
+    m_send->setEnabled(m_connected);
+    m_wireless->setEnabled(device);
+    m_groups->setEnabled(device);
+    m_gateways->setEnabled(device);
+    m_freqs->setEnabled(device && m_groups->currentIndex() != 0);
+    m_viaGateway->setEnabled(device && m_gateways->count() > 0);
+}
+
+void CoolTermDialog::on_netGroup_comboBox_currentIndexChanged(int index)
+{
+    m_freqs->setEnabled(index != 0);
+}
+
+void CoolTermDialog::formTarget()
+{
+    if (m_groups->currentIndex() == 0)
+        m_nwid = RVNetwork::s_FactoryDefaultNwidStr;
+    else
+        m_nwid = m_groups->currentText() + m_freqs->currentText();
+    m_panid = RVNetwork::panidFromNwid(m_nwid);
+    m_chmask = RVNetwork::chmaskFromNwid(m_nwid);
+}
+
+void CoolTermDialog::status(const QString& text)
+{
+    setColor(m_status, Qt::black);
+    m_status->setText(text);
+}
+
+void CoolTermDialog::append(const QString& text, bool red)
+{
+    m_results->setTextColor(red ? Qt::red : Qt::black);
+    m_results->append(text);
+    m_results->setTextColor(Qt::black);
+}
+
+quint64 CoolTermDialog::deviceSn() const
+{
+    return m_pmu ? m_pmu->m_EEsn : m_sensor ? m_sensor->m_EEsn : m_keypad ? m_keypad->m_EEsn : 0;
+}
+
+quint16 CoolTermDialog::deviceShortAddress() const
+{
+    return m_pmu ? m_pmu->m_wsrc : m_sensor ? m_sensor->m_wsrc : m_keypad ? m_keypad->m_wsrc : 0;
+}
+
+void CoolTermDialog::connectThrough(Gateway* gateway)
+{
+    if (!m_pmu && !m_sensor && !m_keypad)
+        return;
+    m_remote = std::make_unique<PMU_Remote>(deviceSn(), deviceShortAddress());
+    if (m_pmu)
+        m_remote->m_EEfwRevDate = m_pmu->m_EEfwRevDate;
+    m_remote->setGateway(gateway);
+    m_connected = true;
+    m_send->setEnabled(true);
+    m_command->setFocus();
+}
+
+// ---------------------------------------------------------------- roads
+
+void CoolTermDialog::on_connectWirelessly_pushButton_pressed()
+{
+    m_usbSearch = false;
+    m_viaUsb->setEnabled(false);
+    m_send->setEnabled(false);
+    formTarget();
+    EmberGateway* adapter = m_join->takeAdapter();
+    if (!adapter)
+        return;
+    ifGwLeaveNetwork();
+    forgetEtherGateway();
+    // The join is kept only while it is to this network on this adapter (takeAdapter forgets a
+    // join of an adapter that went away).
+    if (!m_join->isJoined() || m_join->joinedNwid() != m_nwid) {
+        if (m_join->isJoined()) {
+            KXDebug(100, s_tag) << "Leaving" << m_join->joinedNwid() << "to join" << m_nwid;
+            adapter->leaveNetwork();
+        }
+        m_join->setTarget(m_nwid);
+        if (!m_join->join())
+            return;
+    }
+    m_joined = true;
+    connectThrough(adapter);
+}
+
+void CoolTermDialog::on_connectViaGateway_pushButton_pressed()
+{
+    m_usbSearch = false;
+    m_viaUsb->setEnabled(false);
+    m_send->setEnabled(false);
+    formTarget();
+    ifGwLeaveNetwork();
+    forgetEtherGateway();
+    m_wantedGateway = m_gateways->currentData().value<quint32>();
+    clearDiscovery();
+    m_passes = 0;
+    slotDiscoverGateways();
+}
+
+void CoolTermDialog::slotDiscoverGateways()
+{
+    if (m_closing || !m_agent)
+        return;
+    for (const EthernetInterface* i : std::as_const(m_agent->m_interfaces)) {
+        KXDebug(700, s_tag) << "interface" << i->humanReadableName << i->name << i->hardwareAddress << i->ip.toString()
+                            << i->broadcast.toString();
+        m_agent->setDiscoveryTarget(i->broadcast);
+        m_agent->discoverEtherDevices(true);
+    }
+}
+
+void CoolTermDialog::schedulePass()
+{
+    KXClockTimer* timer = KXClock::current()->createTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &KXClockTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        slotDiscoverGateways();
+    });
+    timer->start(s_passMs);
+}
+
+void CoolTermDialog::slotGatewayDiscovered(Gateway* gateway)
+{
+    if (m_etherGateway || m_closing)
+        return;
+    if (quint32(gateway->getSN()) == m_wantedGateway) {
+        m_etherGateway = gateway;
+        gateway->m_networkId = m_nwid;
+        if (joinNetworkWired()) {
+            m_joined = true;
+            connectThrough(gateway);
+        }
+        return;
+    }
+    if (m_passes < s_maxPasses) {
+        ++m_passes;
+        schedulePass();
+    } else {
+        status(tr("Failed to connect to gateway"));
+    }
+}
+
+void CoolTermDialog::slotDiscoverTimeout()
+{
+    if (m_etherGateway)
+        return;
+    while (m_passes < s_maxPasses) {
+        ++m_passes;
+        schedulePass();
+    }
+}
+
+bool CoolTermDialog::joinNetworkWired()
+{
+    bool abort = false;
+    bool coordinated = false;
+    QString message;
+    const KXResult result = m_etherGateway->joinNetworkWired(abort, m_networkLocked, message, coordinated);
+    if (m_networkLocked)
+        m_lockedNwid = m_etherGateway->getNetworkID();
+    bool joined = result.isSuccess();
+    if (result == KXResult::BifurcatedNetwork) {
+        status(tr("Bifurcated network: not supported for this dialog."));
+        joined = false;
+    }
+    if (!message.isEmpty()) {
+        status(message);
+        append(message);
+    }
+    return joined;
+}
+
+void CoolTermDialog::ifGwLeaveNetwork()
+{
+    if (m_etherGateway)
+        m_etherGateway->leaveNetwork();
+    // The lock of the network joined: a gateway may forget its network when it leaves.
+    if (m_networkLocked) {
+        NetworkLocker::Instance()->releaseNetworkLock(m_lockedNwid);
+        m_networkLocked = false;
+    }
+    m_joined = false;
+}
+
+void CoolTermDialog::forgetEtherGateway()
+{
+    // The remote command object must not keep a gateway the discovery lists are about to free.
+    if (m_remote && m_etherGateway && m_remote->m_gateway == m_etherGateway)
+        m_remote->setGateway(nullptr);
+    m_etherGateway = nullptr;
+}
+
+void CoolTermDialog::clearDiscovery()
+{
+    if (m_agent)
+        m_agent->clearLists();
+    m_usbPmu = nullptr;
+}
+
+void CoolTermDialog::on_connectViaUSB_pushButton_pressed()
+{
+    m_send->setEnabled(false);
+    status(tr("Please connect a device using a USB cable"));
+    m_usbSearch = true;
+    // The gateway the dialog is joined through is one of the lists' entries: it leaves first.
+    ifGwLeaveNetwork();
+    forgetEtherGateway();
+    clearDiscovery();
+    while (m_agent && m_agent->m_pmus.isEmpty() && !m_closing && m_usbSearch) {
+        m_agent->discoverPMU_usbs(false);
+        if (!m_agent->m_pmus.isEmpty() || m_closing || !m_usbSearch)
+            break;
+        KXClock::current()->pause(s_searchMs);
+        QCoreApplication::processEvents();
+    }
+    m_usbSearch = false;
+}
+
+void CoolTermDialog::slotPMUDiscovered(PMU* pmu)
+{
+    auto* usb = qobject_cast<PMU_USB*>(pmu);
+    if (!usb)
+        return;
+    const QString sn = hex8(usb->m_EEsn).toUpper();
+    KXDebug(100, s_tag) << "Found via USB: " << QStringLiteral("\"%1\"").arg(sn);
+    int sensorType = 0;
+    if (sn.startsWith(QLatin1String("0E")))
+        sensorType = 5;
+    else if (sn.startsWith(QLatin1String("65")))
+        sensorType = 4;
+    else if (sn.startsWith(QLatin1String("66")))
+        sensorType = 3;
+    if (sensorType) {
+        auto link = std::make_unique<Sensor_USB>(usb->portName());
+        if (!link->isRealSensorAtPort()) {
+            status(tr("Failed to communicate with sensor %1 at port %2.").arg(sn, usb->portName()));
+            KXDebug(1, s_tag) << "Failed to communicate with sensorUSB.";
+            return;
+        }
+        link->m_sensorType = sensorType;
+        m_usbSensor = std::move(link);
+    } else {
+        m_usbPmu = usb;
+    }
+    status(tr("%1 connected.").arg(sn));
+    m_send->setEnabled(true);
+}
+
+void CoolTermDialog::reject()
+{
+    m_closing = true;
+    m_usbSearch = false;
+    m_macroStop = false;
+    QDialog::reject();
+}
+
+// ---------------------------------------------------------------- commands
+
+void CoolTermDialog::on_sendCommand_pushButton_pressed()
+{
+    const QString text = m_command->text();
+    if (text.isEmpty())
+        return;
+    m_history << text;
+    m_historyPos = int(m_history.size());
+    m_macroStop = false;
+    if (m_pmu) {
+        using Macro = void (CoolTermDialog::*)();
+        const std::pair<const char*, Macro> macros[] = {{"LBBLM", &CoolTermDialog::specialLightBarBootLoaderMode},
+                                                        {"LBT", &CoolTermDialog::specialLightBarTest},
+                                                        {"FINDWQL", &CoolTermDialog::specialFindWQL},
+                                                        {"FIXPGE", &CoolTermDialog::specialFixPGE}};
+        for (const auto& [word, macro] : macros)
+            if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+                (this->*macro)();
+                return;
+            }
+    }
+    const QString command = text.toUpper();
+    QString reply;
+    const KXResult result = sendCommand(command, reply);
+    append(command);
+    if (result.isSuccess())
+        append(QStringLiteral("%1: %2").arg(command, reply));
+    else
+        append(QStringLiteral("%1: %2 (%3)").arg(command, result.toString(), reply), true);
+    m_command->clear();
+}
+
+KXResult CoolTermDialog::sendCommand(const QString& command, QString& reply)
+{
+    const qsizetype blank = command.indexOf(QLatin1Char(' '));
+    const int echo = int(blank < 0 ? command.size() : blank);
+    if (m_usbPmu)
+        return m_usbPmu->issueCommand(command, reply, echo);
+    if (m_usbSensor)
+        return m_usbSensor->sensorCommand(command, reply);
+    Gateway* gateway = m_etherGateway;
+    if (!gateway)
+        gateway = GlobalGateway::Instance()->getGateway(this, true);
+    if (m_remote && gateway)
+        return gateway->issuePMUCommand(m_remote.get(), command, reply, echo, false);
+    return KXResult::Failure;
+}
+
+void CoolTermDialog::reportResult(KXResult result, const QString& command, const QString& reply)
+{
+    if (result.isSuccess())
+        append(QStringLiteral("%1: %2").arg(command, reply));
+    else
+        append(QStringLiteral("%1: %2").arg(result.toString(), command), true);
+}
+
+bool CoolTermDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_command && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape && m_macroStop) {
+            m_macroStop = false;
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            handleUpArrow();
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            handleDownArrow();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CoolTermDialog::handleUpArrow()
+{
+    if (m_historyPos >= 1 && m_historyPos - 1 < m_history.size()) {
+        --m_historyPos;
+        m_command->setText(m_history.at(m_historyPos));
+    } else {
+        m_command->clear();
+    }
+}
+
+void CoolTermDialog::handleDownArrow()
+{
+    if (m_historyPos + 1 >= 0 && m_historyPos + 1 < m_history.size()) {
+        ++m_historyPos;
+        m_command->setText(m_history.at(m_historyPos));
+    } else {
+        m_command->clear();
+    }
+}

@@ -1,0 +1,135 @@
+#pragma once
+// "Advanced Commands": a raw terminal for one fixture, sensor or wireless
+// keypad of the map, reached through the shared USB wireless adapter, one of
+// the map's Ethernet gateways or a USB cable. Four command words run service
+// macros instead of being sent. Everything runs on the GUI thread.
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+
+#include "kxdebug.h"
+
+class AdapterJoin;
+class DiscoveryAgent;
+class Gateway;
+class LevKeypad;
+class PMU;
+class PMU_Remote;
+class PMU_USB;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class RVModel;
+class Sensor;
+class Sensor_USB;
+
+class CoolTermDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int s_searchMs = 500;
+    static constexpr int s_passMs = 1000;
+    // Passes added after the first one while no gateway matched.
+    static constexpr int s_maxPasses = 5;
+
+    CoolTermDialog(const QList<QUuid>& uuids, RVModel* model, QWidget* parent = nullptr);
+    ~CoolTermDialog() override;
+
+    // One command by the first road that exists (cable fixture, cable sensor, gateway).
+    KXResult sendCommand(const QString& command, QString& reply);
+    // A macro's result line.
+    void reportResult(KXResult result, const QString& command, const QString& reply);
+
+    bool isJoined() const { return m_joined; }
+    bool isConnected() const { return m_connected; }
+    bool networkLocked() const { return m_networkLocked; }
+    int passCount() const { return m_passes; }
+    Gateway* etherGateway() const { return m_etherGateway; }
+    PMU_Remote* remote() const { return m_remote.get(); }
+    PMU_USB* usbFixture() const { return m_usbPmu; }
+    Sensor_USB* usbSensor() const { return m_usbSensor.get(); }
+    DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
+    bool macroRunning() const { return m_macroStop; }
+    QStringList history() const { return m_history; }
+
+public slots:
+    void on_connectWirelessly_pushButton_pressed();
+    void on_connectViaGateway_pushButton_pressed();
+    void on_connectViaUSB_pushButton_pressed();
+    void on_sendCommand_pushButton_pressed();
+    void on_netGroup_comboBox_currentIndexChanged(int index);
+    void slotPMUDiscovered(PMU* pmu);
+    void slotGatewayDiscovered(Gateway* gateway);
+    void slotDiscoverTimeout();
+    void slotDiscoverGateways();
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildForm();
+    void fillLists();
+    void updateEnabled();
+    void formTarget();
+    void status(const QString& text);
+    void append(const QString& text, bool red = false);
+    void ifGwLeaveNetwork();
+    void forgetEtherGateway();
+    void clearDiscovery();
+    bool joinNetworkWired();
+    void connectThrough(Gateway* gateway);
+    void schedulePass();
+    void handleUpArrow();
+    void handleDownArrow();
+    quint64 deviceSn() const;
+    quint16 deviceShortAddress() const;
+
+    void specialLightBarBootLoaderMode();
+    void specialLightBarTest();
+    void specialFindWQL();
+    void specialFixPGE();
+
+    RVModel* m_model;
+    PMU* m_pmu = nullptr;
+    Sensor* m_sensor = nullptr;
+    LevKeypad* m_keypad = nullptr;
+    QString m_nwid;
+    QString m_lockedNwid;
+    quint64 m_panid = 0;
+    quint64 m_chmask = 0;
+    Gateway* m_etherGateway = nullptr;
+    quint32 m_wantedGateway = 0;
+    std::unique_ptr<DiscoveryAgent> m_agent;
+    std::unique_ptr<PMU_Remote> m_remote;
+    PMU_USB* m_usbPmu = nullptr;
+    std::unique_ptr<Sensor_USB> m_usbSensor;
+    AdapterJoin* m_join = nullptr;
+    bool m_joined = false;
+    bool m_networkLocked = false;
+    bool m_connected = false;
+    bool m_closing = false;
+    bool m_usbSearch = false;
+    bool m_macroStop = false;
+    QStringList m_history;
+    int m_historyPos = 0;
+    int m_passes = 0;
+
+    QPushButton* m_wireless = nullptr;
+    QComboBox* m_groups = nullptr;
+    QComboBox* m_freqs = nullptr;
+    QPushButton* m_viaGateway = nullptr;
+    QComboBox* m_gateways = nullptr;
+    QPushButton* m_viaUsb = nullptr;
+    QTextEdit* m_results = nullptr;
+    QLabel* m_status = nullptr;
+    QLineEdit* m_command = nullptr;
+    QPushButton* m_send = nullptr;
+};

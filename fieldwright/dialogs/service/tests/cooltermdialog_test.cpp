@@ -1,0 +1,560 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <future>
+
+#include "cooltermdialog.h"
+#include "dialogdriver.h"
+#include "discoveryagent.h"
+#include "ethermodulepeer.h"
+#include "fakegateway.h"
+#include "fixtureunitpty.h"
+#include "kxgn.h"
+#include "levkeypad_remote.h"
+#include "networklocker.h"
+#include "pmu_remote.h"
+#include "radiosite.h"
+#include "rvmodel.h"
+#include "sensor_remote.h"
+#include "testhome.h"
+#include "wqlservicedata.h"
+
+namespace {
+
+constexpr quint32 s_sn = 0x0A5B1234;
+constexpr quint64 s_fw = 0x020200170C01ull;
+constexpr quint16 s_guard = 0xB10D;
+
+// A gateway that keeps its joins and leaves in a list the test owns, past its deletion.
+class TracedGateway : public fwpeer::FakeGateway
+{
+public:
+    TracedGateway(QStringList* trace, const QString& nwid) : FakeGateway(TypeTCPEmber, nwid), m_trace(trace) {}
+    KXResult leaveNetwork() override
+    {
+        *m_trace << QStringLiteral("leave %1").arg(getSN(), 8, 16, QLatin1Char('0'));
+        return FakeGateway::leaveNetwork();
+    }
+    KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) override
+    {
+        *m_trace << QStringLiteral("join %1").arg(getSN(), 8, 16, QLatin1Char('0'));
+        return FakeGateway::joinNetwork(role, panid, chmask, shortAddress);
+    }
+
+private:
+    QStringList* m_trace;
+};
+
+class CoolTerm : public fwtest::RadioSite
+{
+protected:
+    void SetUp() override
+    {
+        RadioSite::SetUp();
+        const QString dir = QString::fromStdString(fwtest::freshDir("coolterm").string());
+        QFile f(dir + QStringLiteral("/wql_service.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(R"({"lightBarGuard": "0x%1", "wqlModels": [],
+            "pgeRepairs": [{"prodCode": "0x00060101", "bank2At3": "00112233445566778899", "bank2At13": "aabbccddee"}]})")
+                    .arg(s_guard, 4, 16)
+                    .toUtf8());
+        f.close();
+        ASSERT_TRUE(WqlServiceData::load(f.fileName()));
+        // The cable beside the adapters of the site.
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            for (const auto& p : peers)
+                if (p->isOpen() && QFile::exists(p->slavePath()))
+                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            if (plugged)
+                ports.append({plugged->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
+                              true, 0x6001});
+            return ports;
+        });
+        fixture = new PMU_Remote(s_sn, s_sn & 0xFFFF);
+        fixture->m_uuid = QUuid::createUuid();
+        fixture->m_networkId = QStringLiteral("B07");
+        fixture->m_EEfwRevDate = s_fw;
+        model.m_pmus.append(fixture);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        DiscoveryAgent::setPortLister({});
+        RadioSite::TearDown();
+    }
+    CoolTermDialog& open(const QList<QUuid>& uuids)
+    {
+        dialog = std::make_unique<CoolTermDialog>(uuids, &model);
+        drive = std::make_unique<fwtest::DialogDriver>(dialog.get());
+        dialog->show();
+        return *dialog;
+    }
+    // Types a line and presses Send.
+    void send(const QString& text)
+    {
+        drive->find<QLineEdit>("command_lineEdit")->setText(text);
+        ASSERT_TRUE(drive->click("sendCommand_pushButton"));
+    }
+    QString pane() const { return drive->find<QTextEdit>("results_textEdit")->toPlainText(); }
+    // Connects over the cable to a unit on a pseudo-terminal.
+    void connectUsb(fwpeer::FixtureUnitPty& unit)
+    {
+        plugged = &unit;
+        ASSERT_TRUE(drive->click("connectViaUSB_pushButton"));
+        ASSERT_NE(dialog->usbFixture(), nullptr);
+    }
+    void press(const char* button) { ASSERT_TRUE(drive->click(QString::fromLatin1(button))); }
+    void choose(const QString& group, int freq)
+    {
+        drive->find<QComboBox>("netGroup_comboBox")->setCurrentIndex(
+            drive->find<QComboBox>("netGroup_comboBox")->findText(group));
+        drive->find<QComboBox>("netFreq_comboBox")->setCurrentIndex(freq - 1);
+    }
+    QStringList cableRequests(fwpeer::FixtureUnitPty& unit, const QString& prefix = QString()) const
+    {
+        return unit.unit().requests().filter(QRegularExpression(QStringLiteral("^") + prefix));
+    }
+
+    RVModel model;
+    PMU_Remote* fixture = nullptr;
+    fwpeer::FixtureUnitPty* plugged = nullptr;
+    std::unique_ptr<CoolTermDialog> dialog;
+    std::unique_ptr<fwtest::DialogDriver> drive;
+};
+
+}  // namespace
+
+TEST_F(CoolTerm, FormForAFixtureAndForTwoItems)
+{
+    CoolTermDialog& d = open({fixture->m_uuid});
+    EXPECT_EQ(d.windowTitle(), "Advanced Commands");
+    EXPECT_EQ(drive->text("status_label"), "Fixture Serial Number: 0A5B1234 on B07");
+    EXPECT_EQ(drive->find<QComboBox>("netGroup_comboBox")->currentText(), "B");
+    EXPECT_EQ(drive->find<QComboBox>("netFreq_comboBox")->currentText(), "07");
+    EXPECT_EQ(drive->find<QComboBox>("netGroup_comboBox")->itemText(0), "FDN");
+    EXPECT_FALSE(drive->isEnabled("sendCommand_pushButton"));
+    EXPECT_TRUE(drive->isEnabled("connectWirelessly_pushButton"));
+    EXPECT_FALSE(drive->isEnabled("connectViaGateway_pushButton"));  // the map has no gateway
+    EXPECT_TRUE(drive->find<QPushButton>("sendCommand_pushButton")->isDefault());
+    drive->screenshot(QStringLiteral("cooltermdialog"));
+    dialog.reset();
+
+    open({fixture->m_uuid, QUuid::createUuid()});
+    EXPECT_EQ(drive->text("status_label"), "");
+    for (const char* name : {"connectWirelessly_pushButton", "connectViaGateway_pushButton", "sendCommand_pushButton"})
+        EXPECT_FALSE(drive->isEnabled(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(drive->isEnabled("connectViaUSB_pushButton"));
+}
+
+TEST_F(CoolTerm, PlainAdapterOnZ01AndFactoryDefault)
+{
+    fixture->m_isKXA = true;
+    fixture->m_networkId = QStringLiteral("Z01");
+    open({fixture->m_uuid});
+    EXPECT_EQ(drive->find<QComboBox>("netGroup_comboBox")->currentText(), "Z");
+    EXPECT_EQ(drive->find<QComboBox>("netFreq_comboBox")->currentText(), "01");
+    dialog.reset();
+    fixture->m_isKXA = false;
+    fixture->m_networkId = RVNetwork::s_FactoryDefaultNwidStr;
+    open({fixture->m_uuid});
+    EXPECT_EQ(drive->find<QComboBox>("netGroup_comboBox")->currentText(), "FDN");
+    EXPECT_EQ(drive->find<QComboBox>("netGroup_comboBox")->findText("Z"), -1);
+    EXPECT_FALSE(drive->isEnabled("netFreq_comboBox"));
+}
+
+// Typed commands go out in upper case and are matched on their first word; the history
+// walks back with Up and empties the line at both ends.
+TEST_F(CoolTerm, UpperCaseEchoAndHistory)
+{
+    fwpeer::FixtureUnitPty unit(s_sn);
+    unit.unit().setRegister(0x68, QStringLiteral("02"));
+    open({fixture->m_uuid});
+    connectUsb(unit);
+    EXPECT_EQ(drive->text("status_label"), "0A5B1234 connected.");
+    EXPECT_TRUE(drive->isEnabled("sendCommand_pushButton"));
+    send(QStringLiteral("s0068 08"));
+    EXPECT_EQ(cableRequests(unit, "S0068"), QStringList {"S0068 08"});
+    EXPECT_TRUE(pane().contains("S0068 08\nS0068 08: 08")) << pane().toStdString();
+    send(QStringLiteral("g0068"));
+    EXPECT_TRUE(pane().contains("G0068\nG0068: 08")) << pane().toStdString();
+    send(QStringLiteral("g0002"));
+    EXPECT_EQ(drive->text("command_lineEdit"), "");
+
+    QLineEdit* line = drive->find<QLineEdit>("command_lineEdit");
+    QStringList shown;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(line, Qt::Key_Up);
+        shown << line->text();
+    }
+    EXPECT_EQ(shown, (QStringList {"g0002", "g0068", "s0068 08", ""}));
+    QTest::keyClick(line, Qt::Key_Down);
+    QTest::keyClick(line, Qt::Key_Down);
+    EXPECT_EQ(line->text(), "g0002");
+    QTest::keyClick(line, Qt::Key_Down);  // the last entry: the line empties
+    EXPECT_EQ(line->text(), "");
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+// "lbt" runs the light-bar test for a fixture; for a sensor it is a command like any other.
+TEST_F(CoolTerm, MacroWordsOnlyForFixtures)
+{
+    fwpeer::FixtureUnitPty unit(s_sn);
+    fixture->setNumLightBars(0);
+    open({fixture->m_uuid});
+    connectUsb(unit);
+    QTimer::singleShot(0, dialog.get(), [&] {
+        QTest::keyClick(drive->find<QLineEdit>("command_lineEdit"), Qt::Key_Escape);
+    });
+    send(QStringLiteral("lbt"));
+    EXPECT_TRUE(pane().contains("-- Begin Light Bar Test --")) << pane().toStdString();
+    EXPECT_TRUE(pane().contains("-- End Light Bar Test --"));
+    EXPECT_TRUE(cableRequests(unit, "LBT").isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+    dialog.reset();
+
+    auto* sensor = new Sensor_Remote(0x65001234, 0x1234);
+    sensor->m_uuid = QUuid::createUuid();
+    sensor->m_networkId = QStringLiteral("B07");
+    model.m_sensors.append(sensor);
+    fwpeer::FixtureUnitPty fixtureCable(0x0A000001);
+    open({sensor->m_uuid});
+    EXPECT_EQ(drive->text("status_label"), "Sensor Serial Number: 65001234 on B07");
+    connectUsb(fixtureCable);
+    send(QStringLiteral("lbt"));
+    EXPECT_EQ(cableRequests(fixtureCable, "LBT"), QStringList {"LBT"});
+    EXPECT_FALSE(pane().contains("Light Bar Test"));
+}
+
+// A cable link carries the commands even after a wireless connection; Connect Wirelessly joins
+// again when the network chosen changes, and not on a press for the network joined.
+TEST_F(CoolTerm, WirelessRejoinsOnlyForAnotherNetworkAndTheCableKeepsTheCommands)
+{
+    peer->core().addNetwork(fwtest::airOf(QStringLiteral("A01"), 0x0A01));
+    peer->core().addNetwork(fwtest::airOf(QStringLiteral("B02"), 0x0B02));
+    addFixture(s_sn, s_fw);
+    fwpeer::FixtureUnitPty unit(s_sn);
+    open({fixture->m_uuid});
+    connectUsb(unit);
+    choose(QStringLiteral("A"), 1);
+    press("connectWirelessly_pushButton");
+    ASSERT_TRUE(dialog->isConnected());
+    EXPECT_EQ(frames(s_joinFrame), 1);
+    EXPECT_TRUE(pane().contains("Joined network A01"));
+    const qsizetype probes = cableRequests(unit, "G0002").size();
+    send(QStringLiteral("g0002"));
+    EXPECT_EQ(cableRequests(unit, "G0002").size(), probes + 1);
+    EXPECT_TRUE(requests(s_sn, "G0002").isEmpty());
+
+    choose(QStringLiteral("B"), 2);
+    press("connectWirelessly_pushButton");
+    EXPECT_EQ(frames(s_joinFrame), 2);
+    EXPECT_TRUE(pane().contains("Joined network B02")) << pane().toStdString();
+    press("connectWirelessly_pushButton");
+    EXPECT_EQ(frames(s_joinFrame), 2);
+    EXPECT_FALSE(drive->isEnabled("connectViaUSB_pushButton"));
+}
+
+// Over the adapter alone the commands reach the radio node.
+TEST_F(CoolTerm, WirelessCommandsReachTheNode)
+{
+    addFixture(s_sn, s_fw).setRegister(0x68, QStringLiteral("03"));
+    open({fixture->m_uuid});
+    press("connectWirelessly_pushButton");
+    ASSERT_TRUE(dialog->isConnected());
+    EXPECT_EQ(drive->text("status_label"), "Joined network B07");
+    send(QStringLiteral("g0068"));
+    EXPECT_EQ(requests(s_sn, "G0068"), QStringList {"G0068"});
+    EXPECT_TRUE(pane().contains("G0068: 03")) << pane().toStdString();
+}
+
+// LBBLM on a known count; the light bars bootloaded by the guard word answer at 0x40 + b.
+TEST_F(CoolTerm, LightBarBootLoaderModeWithAKnownCount)
+{
+    fwpeer::FixtureUnitPty unit(s_sn);
+    unit.unit().setLightBarBootloadGuard(s_guard);
+    for (quint8 b = 0; b < 3; ++b)
+        unit.unit().setBusDevice(b, 0x1234, {{0, 0x11}});
+    unit.unit().setRegister(0x68, QStringLiteral("03"));
+    fixture->setNumLightBars(3);
+    open({fixture->m_uuid});
+    connectUsb(unit);
+    send(QStringLiteral("lbblm"));
+    QStringList sent = unit.unit().requests();
+    const qsizetype macro = sent.indexOf("S0068 08");
+    ASSERT_GE(macro, 0);
+    EXPECT_TRUE(sent.mid(0, macro).filter("0068").isEmpty());  // nothing read before S0068 08
+    EXPECT_EQ(sent.mid(macro), (QStringList {"S0068 08", "G0068", "R00A1 B10D", "R01A1 B10D", "R02A1 B10D", "R03A1 B10D",
+                                         "R04A1 B10D", "R05A1 B10D", "R06A1 B10D", "R07A1 B10D", "R4000", "R4100",
+                                         "R4200", "S0068 03", "G0068"}));
+    const QString text = pane();
+    EXPECT_TRUE(text.contains("R4200: 0011")) << text.toStdString();
+    EXPECT_FALSE(text.contains("R4000: ") && text.contains("timeout"));
+    EXPECT_TRUE(text.contains("Restoring light bar count to 3, verifying:"));
+    EXPECT_TRUE(text.endsWith("-- End LightBarBootLoaderMode Macro --\n")) << text.toStdString();
+    drive->screenshot(QStringLiteral("cooltermdialog_lbblm"));
+}
+
+// With an unknown count the count is read: 12 gives two-digit hexadecimal locations; a
+// read above 16 stops the macro before anything is written.
+TEST_F(CoolTerm, LightBarBootLoaderModeReadsTheCount)
+{
+    struct Case
+    {
+        const char* count;
+        QStringList validated;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"0C", {"R4000", "R4100", "R4200", "R4300", "R4400", "R4500", "R4600", "R4700", "R4800", "R4900", "R4A00", "R4B00"}, false},
+        {"14", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        fwpeer::FixtureUnitPty unit(s_sn);
+        unit.unit().setRegister(0x68, QString::fromLatin1(c.count));
+        fixture->setNumLightBars(0);
+        open({fixture->m_uuid});
+        connectUsb(unit);
+        send(QStringLiteral("LBBLM"));
+        EXPECT_EQ(cableRequests(unit, "R4"), c.validated);
+        EXPECT_TRUE(cableRequests(unit, "R41000").isEmpty());
+        if (c.stops) {
+            EXPECT_TRUE(pane().contains("Unknown number of light bars; reading\nError. Stopping.")) << pane().toStdString();
+            EXPECT_TRUE(cableRequests(unit, "S0068").isEmpty());
+            EXPECT_FALSE(pane().contains("-- End"));
+        } else {
+            EXPECT_TRUE(pane().contains("12 light bars detected"));
+            EXPECT_EQ(cableRequests(unit, "S0068"), (QStringList {"S0068 08", "S0068 0c"}));
+        }
+        dialog.reset();
+    }
+}
+
+// LBT reads the light bars over and over until Escape.
+TEST_F(CoolTerm, LightBarTestRunsUntilEscape)
+{
+    fwpeer::FixtureUnitPty unit(s_sn);
+    for (quint8 b = 0; b < 2; ++b)
+        unit.unit().setBusDevice(b, 0x1234, {{0, 0x22}});
+    fixture->setNumLightBars(2);
+    open({fixture->m_uuid});
+    connectUsb(unit);
+    // Escape once six reads have gone out.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (cableRequests(unit, "R").size() >= 6 && dialog->macroRunning())
+            QTest::keyClick(drive->find<QLineEdit>("command_lineEdit"), Qt::Key_Escape);
+    });
+    poll.start();
+    send(QStringLiteral("lbt"));
+    poll.stop();
+    const QStringList reads = cableRequests(unit, "R");
+    ASSERT_GE(reads.size(), 6);
+    for (int i = 0; i < reads.size(); ++i)
+        EXPECT_EQ(reads[i], i % 2 ? "R0100" : "R0000") << i;
+    EXPECT_TRUE(pane().endsWith("-- End Light Bar Test --\n"));
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+// FINDWQL tries the old form and the thirty new forms in order; a node at one of them is
+// reported with the advice; a serial number outside the family is refused.
+TEST_F(CoolTerm, FindWql)
+{
+    fixture->m_EEsn = 0x0A001234;
+    const auto lookups = [this] {
+        QStringList out;
+        for (const QByteArray& b : broadcasts())
+            if (b.startsWith('A') && !out.contains(QString::fromLatin1(b.mid(1, 8))))
+                out << QString::fromLatin1(b.mid(1, 8));  // the adapter repeats its broadcasts
+        return out;
+    };
+    open({fixture->m_uuid});
+    press("connectWirelessly_pushButton");
+    ASSERT_TRUE(dialog->isConnected());
+    gwClock.setStepPerPause(50);  // the lookups nobody answers end on the adapter's clock
+    send(QStringLiteral("findwql"));
+    QStringList expected {"0A001234"};
+    for (int k = 1; k <= 30; ++k)
+        expected << QStringLiteral("0B%1").arg(k, 2, 16, QLatin1Char('0')).toUpper() + "1234";
+    EXPECT_EQ(lookups(), expected) << lookups().join(' ').toStdString();
+    EXPECT_TRUE(pane().contains("WQL 0b1e1234: not found"));
+    EXPECT_TRUE(pane().endsWith("-- End Find WQL --\n")) << pane().toStdString();
+    EXPECT_EQ(dialog->remote()->m_EEsn, 0x0A001234u);
+
+    addFixture(0x0B051234, s_fw);
+    gwClock.setStepPerPause(1);  // slow enough for the node's answer
+    send(QStringLiteral("FINDWQL"));
+    const QString text = pane();
+    const QString run = text.mid(text.lastIndexOf("-- Beginning Find WQL --"));
+    QStringList notFound;
+    for (const QString& line : run.split('\n'))
+        if (line.endsWith(": not found"))
+            notFound << line.mid(4, 8).toUpper();
+    EXPECT_EQ(notFound, expected.mid(0, 5));
+    EXPECT_TRUE(text.contains("WQL 0b051234: connected\n\nIf you want to correct the serial number to match the map, "
+                              "issue  the command\n    S0002 0a001234\n\nIf you do NOT change it, remember the fixture "
+                              "in the map still has the wrong serial number (0a001234).\n"))
+        << text.toStdString();
+    EXPECT_EQ(dialog->remote()->m_EEsn, 0x0B051234u);
+    EXPECT_EQ(fixture->m_EEsn, 0x0A001234u);
+    send(QStringLiteral("g0002"));
+    EXPECT_EQ(requests(0x0B051234, "G0002").size(), 2);
+    drive->screenshot(QStringLiteral("cooltermdialog_findwql"));
+    dialog.reset();
+
+    gwClock.setStepPerPause(0);
+    fixture->m_EEsn = 0x0C001234;
+    open({fixture->m_uuid});
+    press("connectWirelessly_pushButton");
+    send(QStringLiteral("findwql"));
+    EXPECT_TRUE(pane().endsWith("Joined network B07\n\nThis fixture does not have a WQL serial number."))
+        << pane().toStdString();
+}
+
+// FIXPGE restores the child in the repair table and leaves the other one alone.
+TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
+{
+    constexpr quint32 pge = 0x06001234;
+    fixture->m_EEsn = pge;
+    fixture->setDaliChildCount(2);
+    fixture->setDaliChildProdCode(0, 0x06010105);
+    fixture->setDaliChildProdCode(1, 0x07010105);
+    fwpeer::FixtureUnit& unit = addFixture(pge, s_fw);
+    unit.addDaliChild();
+    unit.addDaliChild();
+    open({fixture->m_uuid});
+    press("connectWirelessly_pushButton");
+    ASSERT_TRUE(dialog->isConnected());
+    send(QStringLiteral("fixpge"));
+    const QStringList y = requests(pge, "Y");
+    ASSERT_GE(y.size(), 2);
+    EXPECT_EQ(y[0], "YFE000203" "00112233445566778899");
+    EXPECT_EQ(y[1], "YFE00020D" "aabbccddee");
+    for (const QString& r : y)
+        EXPECT_FALSE(r.startsWith("YFE01") || r.startsWith("Y03")) << r.toStdString();  // child 1: nothing
+    const QString text = pane();
+    EXPECT_TRUE(text.contains("Child 0 prod code is: 00060101"));
+    EXPECT_TRUE(text.contains("Child 1 prod code not an PGE: 117506309")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Child 1 memory bank not restored"));
+    EXPECT_FALSE(text.contains("Child 0 memory bank not restored"));
+    EXPECT_TRUE(text.endsWith("-- End Fix PGE --\n"));
+}
+
+// The gateway road, then the cable road, then the close: the gateway leaves each time it is
+// given up, and the network's lock is free at the end.
+TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
+{
+    fwpeer::EtherModulePeer module;
+    module.setSerialNumber(0x00A1A1A1);
+    KXGN::setPortForTests(module.udpPort());
+    DiscoveryAgent::setInterfaceLister([] {
+        return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), QStringLiteral("00:11:22:33:44:55"),
+                                          QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))}};
+    });
+    QStringList trace;
+    int made = 0;
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32 sn, bool&) -> Gateway* {
+        auto* gw = new TracedGateway(&trace, QStringLiteral("B07"));
+        gw->setClock(&dlgClock);
+        gw->addUnit(s_sn).setRegister(0x68, QStringLiteral("04"));
+        Q_UNUSED(sn);
+        ++made;
+        return gw;
+    });
+    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
+    record->m_sn = 0x00A1A1A1;
+    record->m_name = QStringLiteral("Hall");
+    model.m_gateways.append(record);
+
+    fwpeer::FixtureUnitPty unit(s_sn);
+    open({fixture->m_uuid});
+    EXPECT_EQ(drive->find<QComboBox>("gateway_comboBox")->currentText(), "00a1a1a1: Hall [B07]");
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected(); }, 10000));
+    EXPECT_TRUE(dialog->networkLocked());
+    send(QStringLiteral("g0068"));
+    EXPECT_TRUE(pane().contains("G0068: 04")) << pane().toStdString();
+
+    // The roads before disabled its button; the road itself still frees the gateway first.
+    plugged = &unit;
+    dialog->on_connectViaUSB_pushButton_pressed();
+    ASSERT_NE(dialog->usbFixture(), nullptr);
+    EXPECT_EQ(trace, (QStringList {"join 00a1a1a1", "leave 00a1a1a1"}));
+    EXPECT_FALSE(dialog->networkLocked());
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected() && dialog->etherGateway(); }, 10000));
+    dialog.reset();
+    EXPECT_EQ(trace.last(), "leave 00a1a1a1");
+    EXPECT_EQ(trace.count("leave 00a1a1a1"), 2);
+
+    auto free = std::async(std::launch::async, [] {
+        const bool taken = NetworkLocker::Instance()->waitToJoin(QStringLiteral("B07"));
+        NetworkLocker::Instance()->releaseNetworkLock(QStringLiteral("B07"));
+        return taken;
+    });
+    const bool returned = free.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned)
+        NetworkLocker::Instance()->releaseNetworkLock(QStringLiteral("B07"));
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(free.get());
+
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
+// A gateway other than the chosen one answers: at most five passes follow, even when its
+// time-outs ask for more.
+TEST_F(CoolTerm, OtherGatewayGivesAtMostFivePasses)
+{
+    fwpeer::EtherModulePeer module;
+    module.setSerialNumber(0x00B0B0B0);
+    KXGN::setPortForTests(module.udpPort());
+    DiscoveryAgent::setInterfaceLister([] {
+        return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), QString(),
+                                          QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))}};
+    });
+    QList<QPointer<Gateway>> made;
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
+        auto* gw = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
+        made << gw;
+        return gw;
+    });
+    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
+    record->m_sn = 0x00A1A1A1;
+    model.m_gateways.append(record);
+    const auto queries = [&] {
+        int n = 0;
+        for (const QByteArray& q : module.udpRequests())
+            n += q.startsWith("Pyxo");
+        return n;
+    };
+    open({fixture->m_uuid});
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !made.isEmpty(); }, 5000));
+    EXPECT_EQ(dialog->passCount(), 1);
+    emit made.first()->signalDiscoverTimeout();
+    emit made.first()->signalDiscoverTimeout();
+    EXPECT_EQ(dialog->passCount(), 5);
+    fwtest::moveClock(dlgClock, CoolTermDialog::s_passMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return queries() >= 6; }, 5000));
+    fwtest::moveClock(dlgClock, 5 * CoolTermDialog::s_passMs);
+    fwtest::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(queries(), 6);
+    EXPECT_EQ(dialog->passCount(), 5);
+    EXPECT_FALSE(dialog->isConnected());
+    EXPECT_EQ(dialog->etherGateway(), nullptr);
+
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
