@@ -18,6 +18,7 @@ void FixtureRecordCopies::add(PMU* given)
         return;
     Entry e;
     e.given = given;
+    e.alive = given;
     e.copy = std::make_unique<PMU_Remote>();
     FixtureRecordDelta::copyValues(*remote, *e.copy);
     e.copy->m_gateway = remote->m_gateway;
@@ -58,5 +59,6 @@ void FixtureRecordCopies::publish(const PMU* copy, RVModel* model)
 void FixtureRecordCopies::deliver() const
 {
     for (const Entry& e : m_entries)
-        QCoreApplication::sendPostedEvents(e.given, QEvent::MetaCall);
+        if (e.alive)
+            QCoreApplication::sendPostedEvents(e.alive.data(), QEvent::MetaCall);
 }

@@ -3,6 +3,8 @@
 // read, written and talked through by the worker; what a copy learns goes to
 // the map's record by a queued call, applied on the GUI thread.
 
+#include <QPointer>
+
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,7 @@ private:
     struct Entry
     {
         PMU* given = nullptr;
+        QPointer<QObject> alive;  // GUI thread only: the map may delete the record meanwhile
         std::unique_ptr<PMU_Remote> copy;
         std::unique_ptr<PMU_Remote> sent;  // the copy's values as last queued
     };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTextEdit>
 
@@ -379,9 +380,9 @@ void UpdateThread::releaseGatewayBindings()
     Gateway* gateway = m_gateway;
     for (const quint32 sn : std::as_const(m_serials))
         if (PMU* f = m_model->getPMUbySN(sn))
-            postRecordChange([f, gateway] {
-                if (f->m_gateway == gateway)
-                    f->setGateway(nullptr);
+            postRecordChange([record = QPointer<PMU>(f), gateway] {
+                if (record && record->m_gateway == gateway)
+                    record->setGateway(nullptr);
             });
     for (PMU* f : std::as_const(m_boundFixtures))
         if (f->m_gateway == m_gateway)
