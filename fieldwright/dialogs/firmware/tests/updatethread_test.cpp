@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMutex>
 #include <QTextEdit>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -135,11 +136,19 @@ struct Site
     // The wizard's rule: once every worker has its first pass done, all of them are cancelled.
     static void cancelAllAfterFirstPasses(const QList<UpdateThread*>& workers, std::atomic<int>* cancels = nullptr)
     {
+        // The workers tell it on their own threads, perhaps at once: one of them cancels.
+        auto lock = std::make_shared<QMutex>();
         for (UpdateThread* w : workers)
-            QObject::connect(w, &UpdateThread::sigFirstPassDone, w, [workers, cancels] {
-                for (UpdateThread* each : workers)
+            QObject::connect(w, &UpdateThread::sigFirstPassDone, w, [workers, cancels, lock] {
+                QMutexLocker locked(lock.get());
+                bool allCancelled = true;
+                for (UpdateThread* each : workers) {
                     if (!each->m_firstPassDone)
                         return;
+                    allCancelled = allCancelled && each->isCancelled();
+                }
+                if (allCancelled)
+                    return;
                 for (UpdateThread* each : workers)
                     each->cancel();
                 if (cancels)
