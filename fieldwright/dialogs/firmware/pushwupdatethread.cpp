@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "dialoganswer.h"
 #include "embergateway.h"
 #include "fixtureorder.h"
-#include "dialoganswer.h"
 #include "gateway.h"
 #include "gateway_ether.h"
 #include "globalgateway.h"
@@ -71,11 +71,19 @@ PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLab
     setWirelessJoiner(nullptr);
     setSegmentJoiner(nullptr);
     setNow(nullptr);
+    // The map's records are read and written by the views while the run goes on.
+    for (PMU* p : pmuList)
+        m_copies.add(p);
     if (parent)
         connectWorkerRelays(this, parent, s_relays);
 }
 
-PushWUpdateThread::~PushWUpdateThread() = default;
+PushWUpdateThread::~PushWUpdateThread()
+{
+    if (isRunning() && !stop(s_stopMs))
+        wait();  // the run must not outlive the copies it talks through
+    m_copies.deliver();
+}
 
 void PushWUpdateThread::setWirelessJoiner(WirelessJoiner joiner)
 {
@@ -104,12 +112,14 @@ bool PushWUpdateThread::sleepMs(int ms)
 
 void PushWUpdateThread::changeRecord(const std::function<void()>& change)
 {
-    if (!m_model) {
-        change();
-        return;
-    }
-    QMutexLocker locked(&m_model->recordLock());
     change();
+    publishRecord();
+}
+
+void PushWUpdateThread::publishRecord()
+{
+    if (m_pmu)
+        m_copies.publish(m_pmu, m_model);
 }
 
 void PushWUpdateThread::run()
@@ -118,7 +128,8 @@ void PushWUpdateThread::run()
     emitLabel();
 
     bool mustMove = false;
-    for (PMU* p : std::as_const(m_pmuList)) {
+    for (PMU* given : std::as_const(m_pmuList)) {
+        const PMU* p = m_copies.copyOf(given);
         RVZone* zone = m_model ? m_model->getRVZonebyID(p->m_zoneId) : nullptr;
         if (zone && zone->m_networkId != p->m_networkId) {
             mustMove = true;
@@ -132,8 +143,9 @@ void PushWUpdateThread::run()
     bool ended = false;
     const QList<PMU*> snapshot = m_pmuList;
     for (PMU* p : snapshot) {
-        m_pmu = p;
-        const QString target = p->m_networkId;
+        m_mapPmu = p;
+        m_pmu = m_copies.copyOf(p);
+        const QString target = m_pmu->m_networkId;
         if (m_joined && target == m_currentNetwork) {
             if (m_needRouteDiscovery && m_gateway->isEmberGateway())
                 if (auto* ember = qobject_cast<EmberGateway*>(m_gateway))
@@ -187,6 +199,7 @@ void PushWUpdateThread::run()
     }
     if (!ended) {
         m_pmu = nullptr;
+        m_mapPmu = nullptr;
         printToLogBlack(m_op == PushWizardOp::VERIFY ? tr("Verification complete") : tr("Syncing complete"));
     }
 

@@ -3,6 +3,9 @@
 // the shared USB adapter). It walks its fixtures once, brings its radio onto
 // each fixture's network under that network's lock, syncs or verifies the
 // fixture, and reports every line and outcome to its page by queued signals.
+// It talks through copies of the map's records of its own; what a copy learns
+// reaches the map's record by a queued call, so that only the GUI thread
+// writes the map's records.
 
 #include <QDateTime>
 #include <QList>
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <functional>
 
+#include "fixturerecordcopies.h"
 #include "kxdebug.h"
 #include "kxworker.h"
 #include "pushwizardop.h"
@@ -44,6 +48,7 @@ public:
 
     PushWUpdateThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar, RVModel* model,
                       PUSHWIZARDOP op, const QList<PMU*>& pmuList, QObject* parent = nullptr);
+    // Delivers the record changes still queued, once the run has ended.
     ~PushWUpdateThread() override;
 
     // Seams for tests; null restores the default.
@@ -64,7 +69,7 @@ public:
     // Read by the page; m_shortPanId is written by it before its answer.
     std::atomic<int> m_secondsRemaining {0};
     std::atomic<quint16> m_shortPanId {0};
-    // Read by the page after the thread ended.
+    // The map's records not yet done; read by the page after the thread ended.
     QList<PMU*> m_pmuList;
     bool m_gatewayUnreachable = false;
 
@@ -74,6 +79,7 @@ public:
     QString m_name;
     RVModel* m_model = nullptr;
     PUSHWIZARDOP m_op;
+    // The worker's copy of the fixture in hand.
     PMU* m_pmu = nullptr;
     quint32 m_totalSeconds = 0;
     quint32 m_successCount = 0;
@@ -124,8 +130,10 @@ private:
     // Advances the progress bar; false when the page asked to stop.
     bool advance(Step& s, int by = 1);
     bool sleepMs(int ms);
-    // A record change made under the map's record lock.
+    // A change of the copy in hand, passed on to the map's record.
     void changeRecord(const std::function<void()>& change);
+    // Queues what the copy in hand learned since the last call to the map's record.
+    void publishRecord();
     void reportRemainingFailed();
 
     Outcome runStep(Step& s);
@@ -133,6 +141,10 @@ private:
     Outcome syncFixture(Step& s);
     void completeStep(Step& s, qint64 startedMs);
     void failStep(Step& s);
+
+    FixtureRecordCopies m_copies;
+    // The map's record of the fixture in hand.
+    PMU* m_mapPmu = nullptr;
 
     // The adapter went away during a join: its object must not be called again.
     bool m_radioGone = false;

@@ -39,6 +39,8 @@ bool PushWUpdateThread::advance(Step& s, int by)
 void PushWUpdateThread::updatePMU()
 {
     Step s;
+    if (!m_mapPmu)
+        m_mapPmu = m_pmu;
     s.pmu = qobject_cast<PMU_Remote*>(m_pmu);
     if (!s.pmu) {
         s.error = tr("Can't communicate with fixture. Skipping this fixture.");
@@ -46,7 +48,10 @@ void PushWUpdateThread::updatePMU()
         return;
     }
     const qint64 startedMs = clock()->steadyMs();
-    switch (runStep(s)) {
+    const Outcome outcome = runStep(s);
+    // What the device operations wrote into the copy, before the outcome is told.
+    publishRecord();
+    switch (outcome) {
     case Outcome::Done:
         completeStep(s, startedMs);
         break;
@@ -507,9 +512,9 @@ PushWUpdateThread::Outcome PushWUpdateThread::verifyReads(Step& s)
 
 void PushWUpdateThread::completeStep(Step& s, qint64 startedMs)
 {
-    PMU* pmu = m_pmu;
+    PMU* pmu = m_mapPmu;
     if (m_op == PushWizardOp::VERIFY) {
-        const int state = pmu->getCommState(m_model);
+        const int state = m_pmu->getCommState(m_model);
         if (state == 3)
             printToLogMagenta(tr("Verify complete - needs Lighting Sensor Configuration"));
         else if (state == 1)
@@ -529,8 +534,8 @@ void PushWUpdateThread::completeStep(Step& s, qint64 startedMs)
 
 void PushWUpdateThread::failStep(Step& s)
 {
-    emit sigFixtureFailed(m_pmu);
-    m_pmuList.removeAll(m_pmu);
+    emit sigFixtureFailed(m_mapPmu);
+    m_pmuList.removeAll(m_mapPmu);
     emitLabel();
     emit sigQProgressBarSetValue(m_progressBar, s.maximumSent ? s.progressMaximum : 5);
     if (!s.error.isEmpty())

@@ -1,7 +1,9 @@
 #include "updatethread.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTextEdit>
 
@@ -100,6 +102,13 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
     s.m_remainingSerials = serials;
     s.setStopFlag(&stopFlag());
     s.setChannelName(name);
+    for (const quint32 sn : serials)
+        if (PMU* f = model ? model->getPMUbySN(sn) : nullptr)
+            m_copies.add(f);
+    s.setRecordChanger([this](const std::function<void()>& change) {
+        change();
+        m_copies.publish(m_steps->m_fixture, m_model);
+    });
 
     // The steps speak on this thread; their lines go on with the wizard's widgets.
     const auto direct = Qt::DirectConnection;
@@ -135,6 +144,10 @@ UpdateThread::~UpdateThread()
 {
     // A running thread is ended before the steps and transports it uses go.
     stop();
+    // What the run learned reaches the map before the wizard goes.
+    m_copies.deliver();
+    if (m_model)
+        QCoreApplication::sendPostedEvents(m_model, QEvent::MetaCall);
     delete m_sensorTransport;
     delete m_steps;
 }
@@ -297,7 +310,11 @@ void UpdateThread::runPasses()
 
 void UpdateThread::setCurrentNode(quint32 sn)
 {
-    PMU* fixture = m_model ? m_model->getPMUbySN(sn) : nullptr;
+    PMU* given = m_model ? m_model->getPMUbySN(sn) : nullptr;
+    PMU* fixture = m_copies.copyOf(given);
+    // The gateway the wizard bound the map's fixture to, in gateway mode.
+    if (fixture && fixture != given && !fixture->m_gateway)
+        fixture->m_gateway = given->m_gateway;
     delete m_sensorTransport;
     m_sensorTransport = nullptr;
     if (Sensor* record = m_model ? m_model->getSensorBySN(sn) : nullptr) {
@@ -333,7 +350,6 @@ bool UpdateThread::moveAdapterToNodesNetwork(bool& joined, bool& ended)
     }
     joined = m_adapterJoined;
     if (fixture) {
-        QMutexLocker locked(m_model ? &m_model->recordLock() : nullptr);
         fixture->setGateway(m_gateway);
         if (!m_boundFixtures.contains(fixture))
             m_boundFixtures << fixture;
@@ -359,11 +375,15 @@ void UpdateThread::releaseGatewayBindings()
 {
     if (!m_model)
         return;
-    QMutexLocker locked(&m_model->recordLock());
-    // In gateway mode the wizard bound the nodes to this gateway; in adapter mode the worker did.
+    // In gateway mode the wizard bound the nodes to this gateway; in adapter mode the worker
+    // bound its copies.
+    Gateway* gateway = m_gateway;
     for (const quint32 sn : std::as_const(m_serials))
-        if (PMU* f = m_model->getPMUbySN(sn); f && f->m_gateway == m_gateway)
-            f->setGateway(nullptr);
+        if (PMU* f = m_model->getPMUbySN(sn))
+            postRecordChange([record = QPointer<PMU>(f), gateway] {
+                if (record && record->m_gateway == gateway)
+                    record->setGateway(nullptr);
+            });
     for (PMU* f : std::as_const(m_boundFixtures))
         if (f->m_gateway == m_gateway)
             f->setGateway(nullptr);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 
+#include "fixturerecordcopies.h"
 #include "kxdebug.h"
 #include "kxworker.h"
 
@@ -99,7 +100,7 @@ protected:
 private:
     bool joinGatewaysNetwork();
     void runPasses();
-    // Makes the node of sn current: its map fixture, or a transport for its map sensor.
+    // Makes the node of sn current: the copy of its map fixture, or a transport for its map sensor.
     void setCurrentNode(quint32 sn);
     // Adapter mode: brings the adapter onto the node's network; false ends the worker.
     bool moveAdapterToNodesNetwork(bool& joined, bool& ended);
@@ -120,6 +121,8 @@ private:
     QList<quint32> m_serials;  // as the wizard gave them
     Sensor* m_sensorTransport = nullptr;
     QList<PMU*> m_boundFixtures;
+    // The steps talk through these; the map's fixtures change on the GUI thread.
+    FixtureRecordCopies m_copies;
     QSet<QString> m_askedCoordinationNetworks;
     QString m_lastJoinedNetwork;
     bool m_adapterJoined = false;

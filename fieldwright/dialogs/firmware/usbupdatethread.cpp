@@ -1,5 +1,6 @@
 #include "usbupdatethread.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QTextEdit>
@@ -72,6 +73,9 @@ USBUpdateThread::USBUpdateThread(unsigned target, unsigned newVersion, const QSt
 USBUpdateThread::~USBUpdateThread()
 {
     stop();
+    // What the run learned reaches the map's record before the wizard goes.
+    if (m_model)
+        QCoreApplication::sendPostedEvents(m_model, QEvent::MetaCall);
     delete m_steps;
 }
 

@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QObject>
+#include <QSemaphore>
+#include <QTimeZone>
 
 #include <memory>
 #include <random>
 
 #include "../../../kxlib/tests/logcapture.h"
+#include "dialoganswer.h"
 #include "fakegateway.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -421,22 +424,64 @@ TEST(PushWUpdateThread, WorkersSharingANetworkAreNeverOnItTogether)
     }
 }
 
-TEST(PushWUpdateThread, RecordChangesWaitForTheMapsRecordLock)
+// A sync of a 1.0.12 unit in December stops at the clock question, after the identity reads.
+struct HeldSync
+{
+    explicit HeldSync(Site& site)
+    {
+        auto& gw = site.gateway("A01");
+        p = site.fixture(gw, 0x71000001, "A01", "A01");
+        gw.unit(p->m_EEsn)->setFirmwareVersion(0x01000C000000ull);
+        gw.unit(p->m_EEsn)->setRegister(0x01, "00000042");
+        g_forceSync = g_resetLights = true;
+        w = site.worker("A01", gw, PushWizardOp::SYNC, {p});
+        w->setNow([] { return QDateTime(QDate(2026, 12, 31), QTime(12, 0), QTimeZone::utc()); });
+        page = std::make_unique<Page>(*w);
+        // Told on the worker's thread, so that no queued call is delivered meanwhile.
+        QObject::connect(
+            w.get(), &PushWUpdateThread::sigShowHappyHolidaysDialog, w.get(), [this] { asked.release(); },
+            Qt::DirectConnection);
+        w->start();
+    }
+    PMU_Remote* p = nullptr;
+    std::unique_ptr<PushWUpdateThread> w;
+    std::unique_ptr<Page> page;
+    QSemaphore asked;
+};
+
+TEST(PushWUpdateThread, MapRecordChangesOnlyWhenTheGuiThreadDeliversThem)
 {
     Site site;
-    auto& gw = site.gateway("A01");
-    PMU_Remote* p = site.fixture(gw, 0x71000001, "A01", "A01");
-    gw.unit(p->m_EEsn)->setRegister(0x01, "00000042");
-    auto w = site.worker("A01", gw, PushWizardOp::VERIFY, {p});
-    Page page(*w);
-    QMutexLocker held(&site.model.recordLock());
-    w->start();
-    // The worker reads the product code, then must wait to store it.
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return Site::texts(gw, p->m_EEsn).contains("G0001"); }));
-    fwtest::pumpUntil([] { return false; }, 100);
-    EXPECT_EQ(Site::texts(gw, p->m_EEsn).last(), "G0001");
+    HeldSync run(site);
+    PMU_Remote* p = run.p;
+    ASSERT_TRUE(run.asked.tryAcquire(1, 20000));
+    // The worker has read the product code and firmware; the map's record has none of it yet.
+    EXPECT_TRUE(Site::texts(site.gateway("A01"), p->m_EEsn).contains("G0001"));
     EXPECT_EQ(p->m_EEprodCode, 0u);
-    held.unlock();
-    ASSERT_TRUE(fwtest::waitForWorkerEnd(*w, 20000));
+    EXPECT_EQ(p->m_EEfwRevDate, 0u);
+    QCoreApplication::processEvents();
     EXPECT_EQ(p->m_EEprodCode, 0x42u);
+    EXPECT_EQ(p->m_EEfwRevDate, 0x01000C000000ull);
+
+    run.w->answer(DialogAnswer::Ok);
+    ASSERT_TRUE(run.w->wait(QDeadlineTimer(20000)));
+    EXPECT_TRUE(p->m_EEname.isEmpty());  // written to the unit, still queued to the record
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->m_EEname, p->m_mapName);
+    EXPECT_EQ(run.page->succeeded, QList<PMU*> {p}) << run.page->lines.join('\n').toStdString();
+    EXPECT_FALSE(p->m_tbv);
+}
+
+TEST(PushWUpdateThread, ClosingMidRunKeepsWhatTheRunLearned)
+{
+    Site site;
+    HeldSync run(site);
+    PMU_Remote* p = run.p;
+    ASSERT_TRUE(run.asked.tryAcquire(1, 20000));
+    // The page's close: cancel, stop and delete, with no event delivered in between.
+    run.w->cancel();
+    KXWorker::stopAndDelete(run.w.release());
+    EXPECT_EQ(p->m_EEprodCode, 0x42u);
+    EXPECT_EQ(p->m_EEfwRevDate, 0x01000C000000ull);
+    EXPECT_TRUE(run.page->succeeded.isEmpty());
 }

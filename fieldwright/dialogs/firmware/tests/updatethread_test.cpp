@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMutex>
 #include <QTextEdit>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSettings>
 
 #include <atomic>
@@ -134,11 +136,19 @@ struct Site
     // The wizard's rule: once every worker has its first pass done, all of them are cancelled.
     static void cancelAllAfterFirstPasses(const QList<UpdateThread*>& workers, std::atomic<int>* cancels = nullptr)
     {
+        // The workers tell it on their own threads, perhaps at once: one of them cancels.
+        auto lock = std::make_shared<QMutex>();
         for (UpdateThread* w : workers)
-            QObject::connect(w, &UpdateThread::sigFirstPassDone, w, [workers, cancels] {
-                for (UpdateThread* each : workers)
+            QObject::connect(w, &UpdateThread::sigFirstPassDone, w, [workers, cancels, lock] {
+                QMutexLocker locked(lock.get());
+                bool allCancelled = true;
+                for (UpdateThread* each : workers) {
                     if (!each->m_firstPassDone)
                         return;
+                    allCancelled = allCancelled && each->isCancelled();
+                }
+                if (allCancelled)
+                    return;
                 for (UpdateThread* each : workers)
                     each->cancel();
                 if (cancels)
@@ -418,4 +428,36 @@ TEST(UpdateThread, AnEmptyListStillJoinsAndCompletes)
     EXPECT_EQ(page.lines.last(), "g A01 All updates complete");
     EXPECT_EQ(Site::joinsAndLeaves(gw).value(0), "join A01");
     EXPECT_EQ(Site::joinsAndLeaves(gw).last(), "leave");
+}
+
+TEST(UpdateThread, TheMapsFixtureChangesOnlyWhenTheGuiThreadDeliversTheChanges)
+{
+    Site site;
+    auto& gw = site.gateway("A01");
+    PMU_Remote* p = site.fixture(gw, 0x71000001, "A01");
+    auto w = site.worker("A01", gw, {0x71000001});
+    Page page(*w);
+    // The worker is held on its own thread once the node is updated.
+    QSemaphore updated;
+    QSemaphore goOn;
+    QObject::connect(w.get(), &UpdateThread::sigNodeSucceeded, w.get(), [&] {
+        updated.release();
+        goOn.tryAcquire(1, 20000);
+    }, Qt::DirectConnection);
+    w->start();
+    ASSERT_TRUE(updated.tryAcquire(1, 20000));
+    EXPECT_FALSE(p->m_tbv);
+    EXPECT_EQ(p->m_EEfwRevDate, 0u);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->m_tbv);
+    EXPECT_NE(p->m_EEfwRevDate, 0u);
+    goOn.release();
+
+    // Closing the wizard delivers what is still queued: the gateway binding let go.
+    ASSERT_TRUE(w->wait(QDeadlineTimer(20000)));
+    EXPECT_EQ(p->m_gateway, &gw);
+    w.reset();
+    EXPECT_EQ(p->m_gateway, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.succeeded, QList<unsigned> {0x71000001}) << page.all().toStdString();
 }
