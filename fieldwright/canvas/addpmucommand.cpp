@@ -31,9 +31,8 @@ void AddPMUCommand::undo()
 {
     if (isDead() || !model || !pmu)
         return;
-    const bool was = model->m_bulkUpdate;
-    model->m_bulkUpdate = true;
+    // The fixture's one row leaves the tables with it, so that they never
+    // show a record the map no longer holds.
     if (model->removePMU(pmu->m_uuid))
         added = false;
-    model->m_bulkUpdate = was;
 }

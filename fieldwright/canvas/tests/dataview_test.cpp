@@ -4,15 +4,18 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QUndoStack>
 #include <limits>
 #include <memory>
 
+#include "addpmucommand.h"
 #include "canvasservices.h"
 #include "dataview.h"
 #include "group.h"
@@ -178,6 +181,9 @@ TEST_F(DataViewTest, ResortsReadTheRowsAsTheyAreThen)
     EXPECT_EQ(column(pmus, 1), (QStringList{"a", "b", "c"}));
     b->m_mapName = QStringLiteral("d");
     fixture(0x4, QStringLiteral("e"), z);
+    // An add places its own row only; a reset re-reads them all.
+    m->m_pmuContainerModel->beginUpdateRVModel();
+    m->m_pmuContainerModel->endUpdateRVModel();
     EXPECT_EQ(column(pmus, 1), (QStringList{"a", "c", "d", "e"}));
 
     // A drag of many fixtures announces the whole table once at the release.
@@ -457,4 +463,82 @@ TEST_F(DataViewTest, SelectionFindsRowsThroughTheModel)
     EXPECT_EQ(selected(), QSet<QUuid>{all[19]->m_uuid});
     // Descending names: F19 is the first row, the one scrolled to.
     EXPECT_EQ(pmus->data(pmus->index(0, 1)).toString(), QStringLiteral("F19"));
+}
+
+// An added fixture's row goes where the table's sort and filter place it; the
+// table keeps its selected rows and its current row, and the undo of the add
+// takes out that one row again.
+TEST_F(DataViewTest, AnAddIsOneRowInItsSortedPlace)
+{
+    struct Case
+    {
+        int column;
+        Qt::SortOrder order;
+        quint64 sn;
+        const char* name;
+        QStringList shown;  // names, as the table shows them after the add
+    };
+    const Case cases[] = {
+        {1, Qt::AscendingOrder, 0x30, "Lamp c", {"Lamp b", "Lamp c", "Lamp d", "Lamp f"}},
+        {1, Qt::DescendingOrder, 0x50, "Lamp e", {"Lamp f", "Lamp e", "Lamp d", "Lamp b"}},
+        {2, Qt::AscendingOrder, 0x50, "Lamp a", {"Lamp b", "Lamp d", "Lamp a", "Lamp f"}},
+        {1, Qt::AscendingOrder, 0x10, "Lamp 0", {"Lamp 0", "Lamp b", "Lamp d", "Lamp f"}},
+        {1, Qt::AscendingOrder, 0x70, "Lamp z", {"Lamp b", "Lamp d", "Lamp f", "Lamp z"}},
+        {1, Qt::AscendingOrder, 0x30, "Desk c", {"Lamp b", "Lamp d", "Lamp f"}},  // the filter hides it
+    };
+    DataView& dv = dataView();
+    QTableView* table = dv.findChild<QTableView*>(QStringLiteral("pmuTableView"));
+    auto* filter = dv.findChild<QLineEdit*>(QStringLiteral("pmuFilter_lineEdit"));
+    ASSERT_TRUE(table && filter);
+    QAbstractItemModel* shown = table->model();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filter->clear();
+        m->purge();
+        const QUuid z = zone(QStringLiteral("Hall"));
+        fixture(0x60, QStringLiteral("Lamp f"), z);
+        PMU* d = fixture(0x40, QStringLiteral("Lamp d"), z);
+        fixture(0x20, QStringLiteral("Lamp b"), z);
+        fixture(0x35, QStringLiteral("Desk a"), z);
+        table->sortByColumn(c.column, c.order);
+        filter->setText(QStringLiteral("lamp"));
+        const QStringList before = column(shown, 1);
+        ASSERT_EQ(before.size(), 3);
+        QList<QUuid> selected{d->m_uuid};
+        dv.setSelectedPMUList(selected);
+        table->selectionModel()->setCurrentIndex(shown->index(before.indexOf("Lamp d"), 1),
+                                                 QItemSelectionModel::NoUpdate);
+        const auto keeps = [&] {
+            QList<QUuid> got;
+            dv.getSelectedPMUList(got);
+            EXPECT_EQ(got, selected);
+            EXPECT_EQ(table->currentIndex().data().toString(), QStringLiteral("Lamp d"));
+        };
+        QSignalSpy resets(shown, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(shown, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(shown, &QAbstractItemModel::rowsRemoved);
+        const bool visible = c.shown.size() > before.size();
+        const int at = int(c.shown.indexOf(QLatin1String(c.name)));
+
+        QUndoStack stack;
+        stack.push(new AddPMUCommand(m.get(), new TestPMU(c.sn, QLatin1String(c.name)), z, QString()));
+        EXPECT_EQ(column(shown, 1), c.shown);
+        keeps();
+        ASSERT_EQ(inserted.count(), visible ? 1 : 0);
+        if (visible)
+            EXPECT_EQ(inserted[0].mid(1), (QVariantList{at, at}));
+
+        stack.undo();
+        EXPECT_EQ(column(shown, 1), before);
+        EXPECT_EQ(m->m_pmuContainerModel->rowCount(), 4);
+        keeps();
+        ASSERT_EQ(removed.count(), visible ? 1 : 0);
+        if (visible)
+            EXPECT_EQ(removed[0].mid(1), (QVariantList{at, at}));
+
+        stack.redo();
+        EXPECT_EQ(column(shown, 1), c.shown);
+        EXPECT_EQ(resets.count(), 0);
+    }
+    filter->clear();
 }

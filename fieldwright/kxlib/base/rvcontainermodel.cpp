@@ -20,6 +20,28 @@ void RVContainerModel::endUpdateRVModel()
     endResetModel();
 }
 
+void RVContainerModel::beginInsertRecord(int row)
+{
+    beginInsertRows(QModelIndex(), row, row);
+}
+
+void RVContainerModel::endInsertRecord()
+{
+    // The proxies read the new row's cells to filter and place it.
+    RVModel::LookupScope scope(m_rvModel);
+    endInsertRows();
+}
+
+void RVContainerModel::beginRemoveRecord(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+}
+
+void RVContainerModel::endRemoveRecord()
+{
+    endRemoveRows();
+}
+
 void RVContainerModel::recordAdded(QObject*)
 {
 }

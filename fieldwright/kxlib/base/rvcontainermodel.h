@@ -1,7 +1,9 @@
 #pragma once
 // Base of the table models that show one list of the site model. The model
-// resets them around its list changes; the canvas library derives the real
-// tables (columns, texts) from it, made through the installed services.
+// resets them around its list changes, or tells them of the one row that a
+// single record's addition or removal changes; the canvas library derives
+// the real tables (columns, texts) from it, made through the installed
+// services.
 
 #include <QAbstractTableModel>
 
@@ -38,6 +40,13 @@ public:
     // Begin and end of a full reset of the table.
     void beginUpdateRVModel();
     void endUpdateRVModel();
+
+    // Begin and end of one record's row coming in at the row, or going out
+    // of it: views and proxies keep their selection and place that row.
+    void beginInsertRecord(int row);
+    void endInsertRecord();
+    void beginRemoveRecord(int row);
+    void endRemoveRecord();
 
     // Called by the site model after it took a record into this table's list.
     virtual void recordAdded(QObject* record);

@@ -68,6 +68,44 @@ private:
     RVContainerModel* m_table;
 };
 
+// One record's row coming into or going out of a table; like a reset, it
+// drops the finders' index around the change.
+class RowChange
+{
+public:
+    enum Kind { Insert, Remove };
+    RowChange(RVContainerModel* table, Kind kind, int row, bool active = true)
+        : m_model(table ? table->rvModel() : nullptr), m_table(active ? table : nullptr), m_kind(kind)
+    {
+        if (m_model)
+            m_model->dropLookupIndex();
+        if (!m_table)
+            return;
+        if (m_kind == Insert)
+            m_table->beginInsertRecord(row);
+        else
+            m_table->beginRemoveRecord(row);
+    }
+    ~RowChange()
+    {
+        if (m_model)
+            m_model->dropLookupIndex();
+        if (!m_table)
+            return;
+        if (m_kind == Insert)
+            m_table->endInsertRecord();
+        else
+            m_table->endRemoveRecord();
+    }
+    RowChange(const RowChange&) = delete;
+    RowChange& operator=(const RowChange&) = delete;
+
+private:
+    RVModel* m_model;
+    RVContainerModel* m_table;
+    Kind m_kind;
+};
+
 // The highest number N of the names matching the pattern "<prefix>N"; a
 // number too large for 32 bits counts as 0.
 int highestNumber(const QRegularExpression& re, const QStringList& names)
@@ -1042,7 +1080,7 @@ bool RVModel::addPMU(PMU* pmu, const QUuid& zoneUuid, bool skipCheck)
     pmu->m_EErampUpSpeed = zone->m_rampUpSpeed << 7;
     pmu->m_EErampDownSpeed = zone->m_rampDownSpeed << 7;
     {
-        TableReset r(m_pmuContainerModel, !m_bulkUpdate);
+        RowChange r(m_pmuContainerModel, RowChange::Insert, int(m_pmus.size()), !m_bulkUpdate);
         m_pmus.append(pmu);
         bulkIndexAdded(pmu);
         m_pmuContainerModel->recordAdded(pmu);
@@ -1182,7 +1220,14 @@ bool RVModel::removePMU(QUuid uuid)
     if (!pmu)
         return false;
     qsizetype removed = 0;
-    {
+    const qsizetype row = m_pmus.indexOf(pmu);
+    if (row >= 0 && m_pmus.indexOf(pmu, row + 1) < 0) {
+        // The one row goes; the views keep the others' selection.
+        RowChange r(m_pmuContainerModel, RowChange::Remove, int(row), !m_bulkUpdate);
+        m_pmus.removeAt(row);
+        removed = 1;
+        bulkIndexRemoved(pmu);
+    } else {
         TableReset r(m_pmuContainerModel, !m_bulkUpdate);
         removed = m_pmus.removeAll(pmu);
         bulkIndexRemoved(pmu);

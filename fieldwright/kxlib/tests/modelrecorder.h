@@ -1,5 +1,6 @@
 #pragma once
-// Records, in order, the table resets and the signals of one site model.
+// Records, in order, the table resets, the rows coming into and going out of
+// the tables, and the signals of one site model.
 
 #include <QMetaMethod>
 #include <QObject>
@@ -26,6 +27,14 @@ public:
             const QString n = QString::fromLatin1(name);
             connect(table, &QAbstractItemModel::modelAboutToBeReset, this, [this, n] { events << "begin " + n; });
             connect(table, &QAbstractItemModel::modelReset, this, [this, n] { events << "end " + n; });
+            connect(table, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    [this, n](const QModelIndex&, int first, int last) { events << rows("insert ", n, first, last); });
+            connect(table, &QAbstractItemModel::rowsInserted, this,
+                    [this, n](const QModelIndex&, int first, int last) { events << rows("inserted ", n, first, last); });
+            connect(table, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    [this, n](const QModelIndex&, int first, int last) { events << rows("remove ", n, first, last); });
+            connect(table, &QAbstractItemModel::rowsRemoved, this,
+                    [this, n](const QModelIndex&, int first, int last) { events << rows("removed ", n, first, last); });
         }
         const QMetaObject* mo = model->metaObject();
         const int slot = metaObject()->indexOfSlot("onSignal()");
@@ -36,7 +45,16 @@ public:
     }
 
     int count(const QString& event) const { return int(events.count(event)); }
-    // Events that are signals (not table resets).
+    // "insert pmus 3" for row 3, "insert pmus 3-5" for rows 3 to 5.
+    static QString rows(const char* what, const QString& table, int first, int last)
+    {
+        QString e = QLatin1String(what) + table + QLatin1Char(' ') + QString::number(first);
+        if (last != first)
+            e += QLatin1Char('-') + QString::number(last);
+        return e;
+    }
+
+    // Events that are signals (not table resets or row changes).
     QStringList signalsOnly() const
     {
         QStringList out;

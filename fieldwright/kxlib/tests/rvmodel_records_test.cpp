@@ -78,7 +78,8 @@ protected:
 
 }  // namespace
 
-// The list changes inside the table reset; the signal follows the reset's end.
+// The list changes inside the table reset, or inside the insertion or removal
+// of the one row of a fixture; the signal follows its end.
 TEST_F(RVModelRecords, AddAndDeleteKeepListTableAndSignalInOrder)
 {
     struct Case
@@ -91,9 +92,9 @@ TEST_F(RVModelRecords, AddAndDeleteKeepListTableAndSignalInOrder)
     const QUuid sensorUuid = QUuid::createUuid();
     const Case cases[] = {
         {"addPMU", [](RVModel& m) { return m.addPMU(new TestPMU(5), m.m_zones[0]->m_uuid); },
-         {"begin pmus", "end pmus", "signalPMUAdded"}},
+         {"insert pmus 0", "inserted pmus 0", "signalPMUAdded"}},
         {"deletePMU", [](RVModel& m) { return m.deletePMU(m.m_pmus[0]->m_uuid); },
-         {"begin pmus", "end pmus", "begin zones", "end zones", "signalPMURemoved"}},
+         {"remove pmus 0", "removed pmus 0", "begin zones", "end zones", "signalPMURemoved"}},
         {"createRVZone", [](RVModel& m) { QUuid u; return m.createRVZone(u); },
          {"begin zones", "begin rules", "end rules", "end zones", "signalRVZoneAdded"}},
         {"deleteRVZone", [](RVModel& m) { return m.deleteRVZone(m.m_zones.last()); },
@@ -168,6 +169,40 @@ TEST_F(RVModelRecords, BulkUpdateLeavesTheFixtureTablesAlone)
     EXPECT_TRUE(m.removePMU(taken->m_uuid));
     EXPECT_EQ(rec.events, (QStringList{"signalPMUAdded", "signalPMURemoved"}));
     m.m_bulkUpdate = false;
+}
+
+// A fixture comes in as the last row and goes out of its own row, with the
+// list changed between the two halves; a fixture listed twice goes with a
+// reset, as every copy does.
+TEST_F(RVModelRecords, OneFixtureIsOneRowOfTheTable)
+{
+    for (quint64 sn = 1; sn <= 3; ++sn)
+        ASSERT_TRUE(m.addPMU(new TestPMU(sn), zoneUuid));
+    RVContainerModel* table = m.m_pmuContainerModel;
+    QStringList sizes;
+    const auto size = [&](const char* when) { sizes << when + QString::number(m.m_pmus.size()); };
+    QObject::connect(table, &QAbstractItemModel::rowsAboutToBeInserted, [&] { size("before insert "); });
+    QObject::connect(table, &QAbstractItemModel::rowsInserted, [&] { size("after insert "); });
+    QObject::connect(table, &QAbstractItemModel::rowsAboutToBeRemoved, [&] { size("before remove "); });
+    QObject::connect(table, &QAbstractItemModel::rowsRemoved, [&] { size("after remove "); });
+
+    ModelRecorder rec(&m);
+    ASSERT_TRUE(m.addPMU(new TestPMU(4), zoneUuid));
+    PMU* second = m.m_pmus[1];
+    ASSERT_TRUE(m.deletePMU(second->m_uuid));
+    EXPECT_EQ(rec.events, (QStringList{"insert pmus 3", "inserted pmus 3", "signalPMUAdded", "remove pmus 1",
+                                       "removed pmus 1", "begin zones", "end zones", "signalPMURemoved"}));
+    EXPECT_EQ(sizes, (QStringList{"before insert 3", "after insert 4", "before remove 4", "after remove 3"}));
+    EXPECT_EQ(table->rowCount(), 3);
+
+    PMU* twice = m.m_pmus[0];
+    m.m_pmus.append(twice);
+    rec.events.clear();
+    ASSERT_TRUE(m.removePMU(twice->m_uuid));
+    std::unique_ptr<PMU> taken(twice);
+    EXPECT_EQ(rec.events, (QStringList{"begin pmus", "end pmus", "begin zones", "end zones", "signalPMURemoved"}));
+    EXPECT_FALSE(m.m_pmus.contains(twice));
+    EXPECT_EQ(table->rowCount(), 2);
 }
 
 TEST_F(RVModelRecords, RefusedOperationsChangeNothing)
