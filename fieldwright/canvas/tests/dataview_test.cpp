@@ -525,16 +525,18 @@ TEST_F(DataViewTest, AnAddIsOneRowInItsSortedPlace)
         EXPECT_EQ(column(shown, 1), c.shown);
         keeps();
         ASSERT_EQ(inserted.count(), visible ? 1 : 0);
-        if (visible)
+        if (visible) {
             EXPECT_EQ(inserted[0].mid(1), (QVariantList{at, at}));
+        }
 
         stack.undo();
         EXPECT_EQ(column(shown, 1), before);
         EXPECT_EQ(m->m_pmuContainerModel->rowCount(), 4);
         keeps();
         ASSERT_EQ(removed.count(), visible ? 1 : 0);
-        if (visible)
+        if (visible) {
             EXPECT_EQ(removed[0].mid(1), (QVariantList{at, at}));
+        }
 
         stack.redo();
         EXPECT_EQ(column(shown, 1), c.shown);
