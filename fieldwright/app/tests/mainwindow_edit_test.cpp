@@ -839,6 +839,9 @@ TEST_F(EditTest, AddedRecordsReachTheSceneAndTables)
     EXPECT_EQ(third->m_mapItem->scene(), scene);
     EXPECT_FALSE(third->m_mapItem->isSelected());
     EXPECT_TRUE(second->m_mapItem->isSelected());
+    // Its table too: the added fixture is one more row, not a new table.
+    w->dataView()->getSelectedPMUList(rows);
+    EXPECT_EQ(rows, QList<QUuid>{second->m_uuid});
 
     EXPECT_FALSE(tabShown(w->dataView(), DataView::KeypadsTab));
     auto* keypad = new Keypad(0, QStringLiteral("K"), 0x9001, QString(), QString());
