@@ -37,6 +37,15 @@ bool CanvasTableModel::sortKey(int, int, SortAs, SortKey&) const
     return false;
 }
 
+void CanvasTableModel::sortKeys(int column, SortAs as, std::vector<SortKey>& keys, std::vector<char>& read) const
+{
+    const int rows = rowCount();
+    keys.resize(size_t(rows));
+    read.resize(size_t(rows));
+    for (int row = 0; row < rows; ++row)
+        read[size_t(row)] = sortKey(row, column, as, keys[size_t(row)]);
+}
+
 bool CanvasTableModel::decimalOfNum(double v, quint64& number)
 {
     number = 0;

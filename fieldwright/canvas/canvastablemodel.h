@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "rvcontainermodel.h"
 
@@ -41,6 +42,9 @@ public:
     // what the sort rule derives from the cell; false when the cell itself
     // is to be read.
     virtual bool sortKey(int row, int column, SortAs as, SortKey& key) const;
+    // sortKey() of every row of the column, in one pass: keys[row], and
+    // read[row] false where the cell is to be read.
+    virtual void sortKeys(int column, SortAs as, std::vector<SortKey>& keys, std::vector<char>& read) const;
 
     // What num(v) reads as when read as a signed decimal integer (0 for a
     // text that is no integer), as an unsigned number, found without making

@@ -486,12 +486,48 @@ bool PMUContainerModel::rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows)
 
 bool PMUContainerModel::sortKey(int row, int column, SortAs as, SortKey& key) const
 {
-    key = SortKey();
-    if (!m_rvModel || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+    if (!m_rvModel || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
+        key = SortKey();
         return false;
-    PMU* p = m_rvModel->m_pmus.at(row);
+    }
+    const PMU* p = m_rvModel->m_pmus.at(row);
     const RVZone* zone = m_rvModel->getRVZonebyID(p->m_zoneId);
     const RVRule* rule = zone ? m_rvModel->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
+    return keyOf(p, zone, rule, column, as, key);
+}
+
+void PMUContainerModel::sortKeys(int column, SortAs as, std::vector<SortKey>& keys, std::vector<char>& read) const
+{
+    const int rows = rowCount();
+    keys.resize(size_t(rows));
+    read.assign(size_t(rows), 0);
+    if (!m_rvModel || column < 0 || column >= columnCount())
+        return;
+    // The fixtures of a zone mostly follow each other: the zone and its rule
+    // are looked up once for each run of them.
+    const QList<PMU*>& pmus = m_rvModel->m_pmus;
+    bool found = false;
+    quint16 zoneId = 0;
+    const RVZone* zone = nullptr;
+    const RVRule* rule = nullptr;
+    for (int row = 0; row < rows; ++row) {
+        const PMU* p = pmus.at(row);
+        if (!found || p->m_zoneId != zoneId) {
+            zoneId = p->m_zoneId;
+            zone = m_rvModel->getRVZonebyID(zoneId);
+            rule = zone ? m_rvModel->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
+            found = true;
+        }
+        read[size_t(row)] = keyOf(p, zone, rule, column, as, keys[size_t(row)]);
+    }
+}
+
+bool PMUContainerModel::keyOf(const PMU* p, const RVZone* zone, const RVRule* rule, int column, SortAs as,
+                              SortKey& key) const
+{
+    key.text.clear();
+    key.number = 0;
+    key.rank = 0;
     // A row without its zone or rule has empty cells: the empty key.
     if (!rule)
         return true;
