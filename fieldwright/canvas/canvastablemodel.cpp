@@ -37,13 +37,10 @@ bool CanvasTableModel::sortKey(int, int, SortAs, SortKey&) const
     return false;
 }
 
-void CanvasTableModel::sortKeys(int column, SortAs as, std::vector<SortKey>& keys, std::vector<char>& read) const
+void CanvasTableModel::sortKeys(int, SortAs, std::vector<FieldKey>& keys) const
 {
-    const int rows = rowCount();
-    keys.resize(size_t(rows));
-    read.resize(size_t(rows));
-    for (int row = 0; row < rows; ++row)
-        read[size_t(row)] = sortKey(row, column, as, keys[size_t(row)]);
+    // Tables without fields of their own: every cell is read.
+    keys.assign(size_t(rowCount()), FieldKey());
 }
 
 bool CanvasTableModel::decimalOfNum(double v, quint64& number)

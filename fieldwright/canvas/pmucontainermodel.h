@@ -25,7 +25,7 @@ public:
     void recordAdded(QObject* record) override;
     bool rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows) const override;
     bool sortKey(int row, int column, SortAs as, SortKey& key) const override;
-    void sortKeys(int column, SortAs as, std::vector<SortKey>& keys, std::vector<char>& read) const override;
+    void sortKeys(int column, SortAs as, std::vector<FieldKey>& keys) const override;
     bool m_fixtureMoving = false;
     // "N.A." in the language of the program.
     static QString s_PmuNotAvailableStr;
@@ -39,6 +39,7 @@ signals:
     void signalPMUDataChanged(bool changed);
 
 private:
-    // The key of the fixture's cell, its zone and rule found (or null).
-    bool keyOf(const PMU* p, const RVZone* zone, const RVRule* rule, int column, SortAs as, SortKey& key) const;
+    // The key of the fixture's cell, its zone and rule found (or null); the
+    // text is left null for the empty text.
+    bool keyOf(const PMU* p, const RVZone* zone, const RVRule* rule, int column, SortAs as, FieldKey& key) const;
 };

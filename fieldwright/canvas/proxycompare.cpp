@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <optional>
 
@@ -80,8 +81,7 @@ struct ProxyCompare::State
         std::optional<QCollatorSortKey> key;
     };
     std::vector<Collated> collated;
-    std::vector<CanvasTableModel::SortKey> fieldKeys;
-    std::vector<char> fieldRead;
+    std::vector<CanvasTableModel::FieldKey> fieldKeys;
 
     // The source rows being removed, between the two signals.
     int removingFirst = -1;
@@ -237,28 +237,26 @@ void ProxyCompare::readAllKeys()
     s.allKeysRead = true;
     const auto* fields = qobject_cast<const CanvasTableModel*>(s.source);
     RVModel::LookupScope scope(fields ? fields->rvModel() : nullptr);
-    const int rows = int(s.keys.size());
-    if (fields) {
-        fields->sortKeys(s.keyColumn, CanvasTableModel::SortAs(s.keyMode), s.fieldKeys, s.fieldRead);
-        if (s.fieldKeys.size() != s.keys.size())
-            s.fieldRead.assign(s.keys.size(), 0);
-    } else {
-        s.fieldRead.assign(s.keys.size(), 0);
-    }
+    if (fields)
+        fields->sortKeys(s.keyColumn, CanvasTableModel::SortAs(s.keyMode), s.fieldKeys);
+    if (!fields || s.fieldKeys.size() != s.keys.size())
+        s.fieldKeys.assign(s.keys.size(), CanvasTableModel::FieldKey());
     const bool rank = s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2;
+    const QString empty;
+    const int rows = int(s.keys.size());
     for (int row = 0; row < rows; ++row) {
         if (s.keyRead[size_t(row)])
             continue;
-        if (!s.fieldRead[size_t(row)]) {
+        const CanvasTableModel::FieldKey& field = s.fieldKeys[size_t(row)];
+        if (!field.read) {
             readKey(row);
             continue;
         }
-        const CanvasTableModel::SortKey& field = s.fieldKeys[size_t(row)];
         State::Key& k = s.keys[size_t(row)];
         s.keyRead[size_t(row)] = 1;
         k.number = rank ? quint64(qint64(field.rank)) : field.number;
         if (s.keyMode == Text)
-            k.text = s.collate(row, field.text);
+            k.text = s.collate(row, field.text ? *field.text : empty);
     }
 }
 
@@ -304,6 +302,32 @@ void sortItems(std::vector<Item<K>>& items, bool ascending, Compare compare)
         });
 }
 
+// Orders the items by key, ties in their order: a least-significant-digit
+// radix sort, one pass for each byte in which the keys differ.
+void radixSort(std::vector<Item<quint64>>& items)
+{
+    const size_t n = items.size();
+    std::array<std::array<quint32, 256>, 8> counts{};
+    for (const Item<quint64>& item : items)
+        for (size_t b = 0; b < 8; ++b)
+            ++counts[b][(item.key >> (8 * b)) & 0xFF];
+    std::vector<Item<quint64>> spare(n);
+    for (size_t b = 0; b < 8; ++b) {
+        std::array<quint32, 256>& count = counts[b];
+        if (count[(items[0].key >> (8 * b)) & 0xFF] == n)
+            continue;
+        quint32 sum = 0;
+        for (quint32& c : count) {
+            const quint32 here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const Item<quint64>& item : items)
+            spare[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+        items.swap(spare);
+    }
+}
+
 }  // namespace
 
 void ProxyCompare::orderRows(std::vector<int>& rows)
@@ -312,7 +336,8 @@ void ProxyCompare::orderRows(std::vector<int>& rows)
     const bool ascending = s.sortOrder == Qt::AscendingOrder;
     // No sort column: the source's order, whatever the sort order.
     if (sortColumnInUse() < 0) {
-        std::sort(rows.begin(), rows.end());
+        if (!std::is_sorted(rows.begin(), rows.end()))
+            std::sort(rows.begin(), rows.end());
         return;
     }
     if (rows.size() < 2)
@@ -332,12 +357,14 @@ void ProxyCompare::orderRows(std::vector<int>& rows)
             rows[size_t(i)] = items[size_t(i)].row;
         return;
     }
-    // Ranks are signed: their order is kept by flipping the sign bit.
-    const quint64 bias = s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2 ? quint64(1) << 63 : 0;
+    // Ranks are signed: their order is kept by flipping the sign bit; a
+    // descending order is the ascending order of the complements.
+    const quint64 flip = (s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2 ? quint64(1) << 63 : 0)
+                         ^ (ascending ? 0 : ~quint64(0));
     std::vector<Item<quint64>> items(rows.size());
     for (int i = 0; i < n; ++i)
-        items[size_t(i)] = {s.keys[size_t(rows[size_t(i)])].number ^ bias, i, rows[size_t(i)]};
-    sortItems(items, ascending, [](quint64 a, quint64 b) { return a < b ? -1 : (b < a ? 1 : 0); });
+        items[size_t(i)] = {s.keys[size_t(rows[size_t(i)])].number ^ flip, i, rows[size_t(i)]};
+    radixSort(items);
     for (int i = 0; i < n; ++i)
         rows[size_t(i)] = items[size_t(i)].row;
 }
@@ -361,8 +388,10 @@ void ProxyCompare::rebuild()
     const int rows = s.source ? s.source->rowCount() : 0;
     s.sourceToProxy.assign(size_t(rows), -1);
     s.proxyToSource.reserve(size_t(rows));
+    // No filter text: every row, without asking each.
+    const bool filtering = !filterRegularExpression().pattern().isEmpty();
     for (int row = 0; row < rows; ++row)
-        if (acceptsRow(row))
+        if (!filtering || acceptsRow(row))
             s.proxyToSource.push_back(row);
     orderRows(s.proxyToSource);
     mapSourceRows();
