@@ -519,8 +519,8 @@ void PMUContainerModel::sortKeys(int column, SortAs as, std::vector<FieldKey>& k
     for (int row = 0; row < rows; ++row) {
         const PMU* p = pmus.at(row);
         // The records lie apart in memory: the next ones are fetched ahead.
-        if (row + 8 < rows) {
-            const PMU* ahead = pmus.at(row + 8);
+        if (row + 16 < rows) {
+            const PMU* ahead = pmus.at(row + 16);
             __builtin_prefetch(&ahead->m_zoneId);
             __builtin_prefetch(&ahead->m_EEsn);
             const auto* placement = reinterpret_cast<const char*>(static_cast<const MapPlacement*>(ahead));

@@ -82,6 +82,10 @@ struct ProxyCompare::State
     };
     std::vector<Collated> collated;
     std::vector<CanvasTableModel::FieldKey> fieldKeys;
+    // Room for the rows being ordered, kept between sorts.
+    std::vector<Item<quint64>> numberItems;
+    std::vector<Item<quint64>> spareItems;
+    std::vector<Item<const QCollatorSortKey*>> textItems;
 
     // The source rows being removed, between the two signals.
     int removingFirst = -1;
@@ -304,14 +308,14 @@ void sortItems(std::vector<Item<K>>& items, bool ascending, Compare compare)
 
 // Orders the items by key, ties in their order: a least-significant-digit
 // radix sort, one pass for each byte in which the keys differ.
-void radixSort(std::vector<Item<quint64>>& items)
+void radixSort(std::vector<Item<quint64>>& items, std::vector<Item<quint64>>& spare)
 {
     const size_t n = items.size();
     std::array<std::array<quint32, 256>, 8> counts{};
     for (const Item<quint64>& item : items)
         for (size_t b = 0; b < 8; ++b)
             ++counts[b][(item.key >> (8 * b)) & 0xFF];
-    std::vector<Item<quint64>> spare(n);
+    spare.resize(n);
     for (size_t b = 0; b < 8; ++b) {
         std::array<quint32, 256>& count = counts[b];
         if (count[(items[0].key >> (8 * b)) & 0xFF] == n)
@@ -348,7 +352,8 @@ void ProxyCompare::orderRows(std::vector<int>& rows)
             readKey(row);
     const int n = int(rows.size());
     if (s.keyMode == Text) {
-        std::vector<Item<const QCollatorSortKey*>> items(rows.size());
+        std::vector<Item<const QCollatorSortKey*>>& items = s.textItems;
+        items.resize(rows.size());
         for (int i = 0; i < n; ++i)
             items[size_t(i)] = {s.keys[size_t(rows[size_t(i)])].text, i, rows[size_t(i)]};
         sortItems(items, ascending,
@@ -361,10 +366,11 @@ void ProxyCompare::orderRows(std::vector<int>& rows)
     // descending order is the ascending order of the complements.
     const quint64 flip = (s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2 ? quint64(1) << 63 : 0)
                          ^ (ascending ? 0 : ~quint64(0));
-    std::vector<Item<quint64>> items(rows.size());
+    std::vector<Item<quint64>>& items = s.numberItems;
+    items.resize(rows.size());
     for (int i = 0; i < n; ++i)
         items[size_t(i)] = {s.keys[size_t(rows[size_t(i)])].number ^ flip, i, rows[size_t(i)]};
-    radixSort(items);
+    radixSort(items, s.spareItems);
     for (int i = 0; i < n; ++i)
         rows[size_t(i)] = items[size_t(i)].row;
 }
