@@ -1,7 +1,10 @@
 // The fixtures table with 10,000 rows: a model reset and a sort of the proxy
-// by a text, a hexadecimal and a number column, each next to a plain
-// std::sort of the same keys, made before the clock starts, and to a bare
-// proxy over the same table sorting by those keys. Best of five.
+// by a text, a hexadecimal and a number column. Each sort is timed from the
+// table's order, reading the keys included, and set beside a plain std::sort
+// of the same keys made before the clock starts (the reference), and beside
+// a bare QSortFilterProxyModel over the same table sorting by those keys.
+// The proxy keeps the collation keys of unchanged texts between sorts, so
+// the first round and the best of five are both shown.
 // Usage: table_sort_bench [fixtures]
 
 #include <QApplication>
@@ -29,8 +32,8 @@ double seconds(QElapsedTimer& t)
 
 constexpr int kRounds = 5;
 
-// The floor that the proxy's own sort sets: a bare proxy over the same table
-// whose comparison reads the same precomputed keys by source row.
+// A bare proxy over the same table whose comparison reads the same
+// precomputed keys by source row: the base class's own sort.
 template <typename Key, typename Less>
 class FloorProxy : public QSortFilterProxyModel
 {
@@ -48,18 +51,27 @@ private:
     Less m_less;
 };
 
-// Best of the rounds of a sort of the proxy by the column, from source order.
-double bestSort(QSortFilterProxyModel& proxy, int column)
+// The first and the best of the rounds of a sort of the proxy by the
+// column, from source order.
+struct Rounds
 {
+    double first = 0;
     double best = 1e99;
+};
+Rounds sortRounds(QSortFilterProxyModel& proxy, int column)
+{
+    Rounds r;
     QElapsedTimer t;
     for (int round = 0; round < kRounds; ++round) {
         proxy.sort(-1);
         t.start();
         proxy.sort(column, Qt::AscendingOrder);
-        best = std::min(best, seconds(t));
+        const double s = seconds(t);
+        if (round == 0)
+            r.first = s;
+        r.best = std::min(r.best, s);
     }
-    return best;
+    return r;
 }
 
 }  // namespace
@@ -96,13 +108,14 @@ int main(int argc, char** argv)
     table->beginUpdateRVModel();
     table->endUpdateRVModel();
     const double reset = seconds(t);
-    std::printf("fixtures %d\n%-24s %9.4f s\n", n, "model reset", reset);
-    std::printf("%-24s %9s %12s %7s %12s %7s\n", "sort by", "proxy s", "std::sort s", "ratio", "floor s", "/floor");
+    std::printf("fixtures %d\n%-14s %9.4f s\n", n, "model reset", reset);
+    std::printf("%-14s %9s %9s %12s %7s %7s %10s %7s\n", "sort by", "first s", "best s", "std::sort s", "first/", "best/",
+                "qsfpm s", "/qsfpm");
 
     // The reference sorts the keys the sort rules define, each made once
     // before the clock starts: the collation key of the sort-safe name, the
-    // serial number, the number the X text reads as. The floor is the bare
-    // proxy sorting by the same keys.
+    // serial number, the number the X text reads as. The bare proxy sorts
+    // by the same keys.
     QCollator collator;
     struct Column
     {
@@ -110,7 +123,7 @@ int main(int argc, char** argv)
         int column;
     };
     for (const Column c : {Column{"Name (text)", 1}, Column{"SN (hex)", 2}, Column{"X (number)", 14}}) {
-        const double sorted = bestSort(*proxy, c.column);
+        const Rounds sorted = sortRounds(*proxy, c.column);
         double plain = 1e99, floor = 1e99;
         if (c.column == 1) {
             std::vector<QCollatorSortKey> keys;
@@ -120,7 +133,7 @@ int main(int argc, char** argv)
             const auto less = [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; };
             FloorProxy bare(keys, less);
             bare.setSourceModel(table);
-            floor = bestSort(bare, c.column);
+            floor = sortRounds(bare, c.column).best;
             for (int round = 0; round < kRounds; ++round) {
                 std::vector<QCollatorSortKey> copy = keys;
                 t.start();
@@ -134,7 +147,7 @@ int main(int argc, char** argv)
                 keys.push_back(c.column == 2 ? p->m_EEsn : quint64(qint64(p->x())));
             FloorProxy bare(keys, std::less<quint64>());
             bare.setSourceModel(table);
-            floor = bestSort(bare, c.column);
+            floor = sortRounds(bare, c.column).best;
             for (int round = 0; round < kRounds; ++round) {
                 std::vector<quint64> copy = keys;
                 t.start();
@@ -142,8 +155,9 @@ int main(int argc, char** argv)
                 plain = std::min(plain, seconds(t));
             }
         }
-        std::printf("%-24s %9.5f %12.5f %7.2f %12.5f %7.2f  (target ratio <= 3)\n", c.name, sorted, plain,
-                    sorted / plain, floor, sorted / floor);
+        std::printf("%-14s %9.5f %9.5f %12.5f %7.2f %7.2f %10.5f %7.2f  (target ratio <= 3)\n", c.name,
+                    sorted.first, sorted.best, plain, sorted.first / plain, sorted.best / plain, floor,
+                    sorted.best / floor);
     }
     return 0;
 }

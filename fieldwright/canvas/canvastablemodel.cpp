@@ -37,6 +37,12 @@ bool CanvasTableModel::sortKey(int, int, SortAs, SortKey&) const
     return false;
 }
 
+void CanvasTableModel::sortKeys(int, SortAs, std::vector<FieldKey>& keys) const
+{
+    // Tables without fields of their own: every cell is read.
+    keys.assign(size_t(rowCount()), FieldKey());
+}
+
 bool CanvasTableModel::decimalOfNum(double v, quint64& number)
 {
     number = 0;

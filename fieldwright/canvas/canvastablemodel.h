@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "rvcontainermodel.h"
 
@@ -41,6 +42,17 @@ public:
     // what the sort rule derives from the cell; false when the cell itself
     // is to be read.
     virtual bool sortKey(int row, int column, SortAs as, SortKey& key) const;
+    // sortKey() of every row of the column, in one pass; a text is pointed
+    // to in the record, valid while the records stay as they are. read is
+    // false where the cell is to be read.
+    struct FieldKey
+    {
+        const QString* text = nullptr;  // null for the empty text
+        quint64 number = 0;
+        qint32 rank = 0;
+        bool read = false;
+    };
+    virtual void sortKeys(int column, SortAs as, std::vector<FieldKey>& keys) const;
 
     // What num(v) reads as when read as a signed decimal integer (0 for a
     // text that is no integer), as an unsigned number, found without making

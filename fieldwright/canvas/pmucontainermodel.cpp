@@ -486,12 +486,64 @@ bool PMUContainerModel::rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows)
 
 bool PMUContainerModel::sortKey(int row, int column, SortAs as, SortKey& key) const
 {
-    key = SortKey();
-    if (!m_rvModel || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+    if (!m_rvModel || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
+        key = SortKey();
         return false;
-    PMU* p = m_rvModel->m_pmus.at(row);
+    }
+    const PMU* p = m_rvModel->m_pmus.at(row);
     const RVZone* zone = m_rvModel->getRVZonebyID(p->m_zoneId);
     const RVRule* rule = zone ? m_rvModel->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
+    FieldKey field;
+    const bool read = keyOf(p, zone, rule, column, as, field);
+    key.text = field.text ? *field.text : QString();
+    key.number = field.number;
+    key.rank = field.rank;
+    return read;
+}
+
+void PMUContainerModel::sortKeys(int column, SortAs as, std::vector<FieldKey>& keys) const
+{
+    const int rows = rowCount();
+    keys.resize(size_t(rows));
+    if (!m_rvModel || column < 0 || column >= columnCount()) {
+        std::fill(keys.begin(), keys.end(), FieldKey());
+        return;
+    }
+    // The fixtures of a zone mostly follow each other: the zone and its rule
+    // are looked up once for each run of them.
+    const QList<PMU*>& pmus = m_rvModel->m_pmus;
+    bool found = false;
+    quint16 zoneId = 0;
+    const RVZone* zone = nullptr;
+    const RVRule* rule = nullptr;
+    for (int row = 0; row < rows; ++row) {
+        const PMU* p = pmus.at(row);
+        // The records lie apart in memory: the next ones are fetched ahead.
+        if (row + 16 < rows) {
+            const PMU* ahead = pmus.at(row + 16);
+            __builtin_prefetch(&ahead->m_zoneId);
+            __builtin_prefetch(&ahead->m_EEsn);
+            const auto* placement = reinterpret_cast<const char*>(static_cast<const MapPlacement*>(ahead));
+            for (size_t at = 0; at < sizeof(MapPlacement); at += 64)
+                __builtin_prefetch(placement + at);
+        }
+        if (!found || p->m_zoneId != zoneId) {
+            zoneId = p->m_zoneId;
+            zone = m_rvModel->getRVZonebyID(zoneId);
+            rule = zone ? m_rvModel->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
+            found = true;
+        }
+        FieldKey& key = keys[size_t(row)];
+        key.read = keyOf(p, zone, rule, column, as, key);
+    }
+}
+
+bool PMUContainerModel::keyOf(const PMU* p, const RVZone* zone, const RVRule* rule, int column, SortAs as,
+                              FieldKey& key) const
+{
+    key.text = nullptr;
+    key.number = 0;
+    key.rank = 0;
     // A row without its zone or rule has empty cells: the empty key.
     if (!rule)
         return true;
@@ -522,11 +574,11 @@ bool PMUContainerModel::sortKey(int row, int column, SortAs as, SortKey& key) co
         return true;
     case SortAs::Text:
         switch (column) {
-        case 1: key.text = p->m_mapName; return true;
-        case 3: key.text = zone->m_name; return true;
-        case 4: key.text = p->m_networkId; return true;
-        case 5: key.text = zone->m_networkId; return true;
-        case 27: key.text = p->m_description; return true;
+        case 1: key.text = &p->m_mapName; return true;
+        case 3: key.text = &zone->m_name; return true;
+        case 4: key.text = &p->m_networkId; return true;
+        case 5: key.text = &zone->m_networkId; return true;
+        case 27: key.text = &p->m_description; return true;
         default: return false;
         }
     }

@@ -6,6 +6,8 @@
 #include "canvastablemodel.h"
 
 class PMU;
+class RVRule;
+class RVZone;
 
 class PMUContainerModel : public CanvasTableModel
 {
@@ -23,6 +25,7 @@ public:
     void recordAdded(QObject* record) override;
     bool rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows) const override;
     bool sortKey(int row, int column, SortAs as, SortKey& key) const override;
+    void sortKeys(int column, SortAs as, std::vector<FieldKey>& keys) const override;
     bool m_fixtureMoving = false;
     // "N.A." in the language of the program.
     static QString s_PmuNotAvailableStr;
@@ -34,4 +37,9 @@ public slots:
 
 signals:
     void signalPMUDataChanged(bool changed);
+
+private:
+    // The key of the fixture's cell, its zone and rule found (or null); the
+    // text is left null for the empty text.
+    bool keyOf(const PMU* p, const RVZone* zone, const RVRule* rule, int column, SortAs as, FieldKey& key) const;
 };

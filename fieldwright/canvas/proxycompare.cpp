@@ -1,6 +1,16 @@
 #include "proxycompare.h"
 
 #include <QCollator>
+#include <QCollatorSortKey>
+#include <QItemSelection>
+#include <QProperty>
+#include <QSignalBlocker>
+#include <QSize>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <optional>
 
 #include "canvastablemodel.h"
 #include "rvmodel.h"
@@ -31,11 +41,89 @@ QCollator& collator()
     return c;
 }
 
+// A row to be ordered: its key, its place before the sort, its source row.
+template <typename K>
+struct Item
+{
+    K key;
+    int place;
+    int row;
+};
+
 }  // namespace
 
-ProxyCompare::ProxyCompare(const Columns& columns, QObject* parent)
-    : QSortFilterProxyModel(parent), m_columns(columns)
+struct ProxyCompare::State
 {
+    QAbstractItemModel* source = nullptr;
+    // Proxy row -> source row, and source row -> proxy row (-1: filtered out).
+    std::vector<int> proxyToSource;
+    std::vector<int> sourceToProxy;
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+
+    // The keys of the sorted column, by source row, read once in one
+    // operation and dropped at its end: they stand for the source as it is then.
+    struct Key
+    {
+        quint64 number = 0;
+        const QCollatorSortKey* text = nullptr;
+    };
+    int keyColumn = -1;
+    Mode keyMode = Text;
+    bool allKeysRead = false;
+    std::vector<Key> keys;
+    std::vector<char> keyRead;
+    // The collation key of each source row's text, kept while that text
+    // stays the same: a pure function of the text, it needs no other check.
+    struct Collated
+    {
+        QString text;
+        std::optional<QCollatorSortKey> key;
+    };
+    std::vector<Collated> collated;
+    std::vector<CanvasTableModel::FieldKey> fieldKeys;
+    // Room for the rows being ordered, kept between sorts.
+    std::vector<Item<quint64>> numberItems;
+    std::vector<Item<quint64>> spareItems;
+    std::vector<Item<const QCollatorSortKey*>> textItems;
+
+    // The source rows being removed, between the two signals.
+    int removingFirst = -1;
+    int removingLast = -1;
+    // Persistent indexes across a layout change of the source.
+    bool layoutPending = false;
+    QList<QPersistentModelIndex> layoutParents;
+    QModelIndexList layoutFrom;
+    QList<QPersistentModelIndex> layoutSources;
+
+    QList<QMetaObject::Connection> connections;
+    std::vector<QPropertyNotifier> notifiers;
+
+    const QCollatorSortKey* collate(int row, const QString& text)
+    {
+        Collated& c = collated[size_t(row)];
+        if (!c.key || c.text != text) {
+            c.text = text;
+            c.key = collator().sortKey(makeStringSortSafe(text));
+        }
+        return &*c.key;
+    }
+};
+
+ProxyCompare::ProxyCompare(const Columns& columns, QObject* parent)
+    : QSortFilterProxyModel(parent), m_columns(columns), m_state(std::make_unique<State>())
+{
+    // The filter follows the base class's properties; the base class has
+    // already applied a change (to its empty maps) when these are told.
+    const auto refilterLater = [this] { refilter(); };
+    m_state->notifiers.push_back(bindableFilterRegularExpression().addNotifier(refilterLater));
+    m_state->notifiers.push_back(bindableFilterKeyColumn().addNotifier(refilterLater));
+    m_state->notifiers.push_back(bindableFilterCaseSensitivity().addNotifier(refilterLater));
+    m_state->notifiers.push_back(bindableFilterRole().addNotifier(refilterLater));
+    m_state->notifiers.push_back(bindableDynamicSortFilter().addNotifier([this] {
+        if (dynamicSortFilter())
+            resort();
+    }));
 }
 
 ProxyCompare::~ProxyCompare() = default;
@@ -70,116 +158,873 @@ bool ProxyCompare::lessThan(const QAbstractItemModel* source, const QModelIndex&
     return QString::localeAwareCompare(makeStringSortSafe(l), makeStringSortSafe(r)) < 0;
 }
 
-ProxyCompare::Key ProxyCompare::keyOf(const QModelIndex& index, Mode mode) const
+bool ProxyCompare::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    Key k;
-    const QAbstractItemModel* source = sourceModel();
-    switch (mode) {
-    case Decimal: k.number = numberOf(source->data(index, Qt::DisplayRole).toString(), 10); break;
-    case Hex: k.number = numberOf(source->data(index, Qt::DisplayRole).toString(), 16); break;
-    case ByUserRole1: k.rank = qint32(source->data(index, Qt::UserRole + 1).toInt()); break;
-    case ByUserRole2: k.rank = qint32(source->data(index, Qt::UserRole + 2).toInt()); break;
-    case Text:
-        k.text = collator().sortKey(makeStringSortSafe(source->data(index, Qt::DisplayRole).toString()));
-        break;
-    }
-    return k;
+    return lessThan(sourceModel(), left, right, m_columns);
 }
 
-void ProxyCompare::readKeys(int column)
+bool ProxyCompare::filterAcceptsRow(int, const QModelIndex&) const
 {
-    const QAbstractItemModel* source = sourceModel();
-    m_keys.clear();
-    m_keyColumn = -1;
-    if (!source || column < 0 || column >= source->columnCount())
-        return;
-    m_keyMode = mode(column);
-    m_keyColumn = column;
-    const auto* table = qobject_cast<const RVContainerModel*>(source);
-    RVModel::LookupScope scope(table ? table->rvModel() : nullptr);
-    // The canvas tables give most keys from the records' own fields; the
-    // other cells are read as shown.
-    const auto* fields = qobject_cast<const CanvasTableModel*>(source);
-    const auto as = CanvasTableModel::SortAs(m_keyMode);
-    CanvasTableModel::SortKey field;
-    const int rows = source->rowCount();
-    m_keys.reserve(size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-        if (!fields || !fields->sortKey(row, column, as, field)) {
-            m_keys.push_back(keyOf(source->index(row, column), m_keyMode));
-            continue;
-        }
-        Key k;
-        k.number = field.number;
-        k.rank = field.rank;
-        if (m_keyMode == Text)
-            k.text = collator().sortKey(makeStringSortSafe(field.text));
-        m_keys.push_back(std::move(k));
+    return false;
+}
+
+bool ProxyCompare::filterAcceptsColumn(int, const QModelIndex&) const
+{
+    return false;
+}
+
+bool ProxyCompare::acceptsRow(int sourceRow) const
+{
+    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, QModelIndex());
+}
+
+int ProxyCompare::sortColumnInUse() const
+{
+    const int column = m_state->sortColumn;
+    return m_state->source && column >= 0 && column < m_state->source->columnCount() ? column : -1;
+}
+
+// ---- keys ----
+
+void ProxyCompare::prepareKeys(int count)
+{
+    State& s = *m_state;
+    const int column = sortColumnInUse();
+    if (s.keyColumn != column) {
+        const size_t rows = size_t(s.source->rowCount());
+        s.keyColumn = column;
+        s.keyMode = mode(column);
+        s.allKeysRead = false;
+        s.keys.resize(rows);
+        s.keyRead.assign(rows, 0);
+        if (s.keyMode == Text)
+            s.collated.resize(rows);
     }
+    // Many rows to place: every key at once, through the records' fields.
+    if (!s.allKeysRead && (count >= 64 || qint64(count) * 16 >= qint64(s.keys.size())))
+        readAllKeys();
 }
 
 void ProxyCompare::dropKeys()
 {
-    m_keys.clear();
-    m_keyColumn = -1;
+    m_state->keyColumn = -1;
+    m_state->allKeysRead = false;
+}
+
+void ProxyCompare::readKey(int row)
+{
+    State& s = *m_state;
+    State::Key& k = s.keys[size_t(row)];
+    s.keyRead[size_t(row)] = 1;
+    const auto as = CanvasTableModel::SortAs(s.keyMode);
+    CanvasTableModel::SortKey field;
+    if (const auto* fields = qobject_cast<const CanvasTableModel*>(s.source);
+        fields && fields->sortKey(row, s.keyColumn, as, field)) {
+        k.number = s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2 ? quint64(qint64(field.rank)) : field.number;
+        if (s.keyMode == Text)
+            k.text = s.collate(row, field.text);
+        return;
+    }
+    const QModelIndex cell = s.source->index(row, s.keyColumn);
+    switch (s.keyMode) {
+    case Decimal: k.number = numberOf(s.source->data(cell, Qt::DisplayRole).toString(), 10); break;
+    case Hex: k.number = numberOf(s.source->data(cell, Qt::DisplayRole).toString(), 16); break;
+    case ByUserRole1: k.number = quint64(qint64(qint32(s.source->data(cell, Qt::UserRole + 1).toInt()))); break;
+    case ByUserRole2: k.number = quint64(qint64(qint32(s.source->data(cell, Qt::UserRole + 2).toInt()))); break;
+    case Text: k.text = s.collate(row, s.source->data(cell, Qt::DisplayRole).toString()); break;
+    }
+}
+
+void ProxyCompare::readAllKeys()
+{
+    State& s = *m_state;
+    s.allKeysRead = true;
+    const auto* fields = qobject_cast<const CanvasTableModel*>(s.source);
+    RVModel::LookupScope scope(fields ? fields->rvModel() : nullptr);
+    if (fields)
+        fields->sortKeys(s.keyColumn, CanvasTableModel::SortAs(s.keyMode), s.fieldKeys);
+    if (!fields || s.fieldKeys.size() != s.keys.size())
+        s.fieldKeys.assign(s.keys.size(), CanvasTableModel::FieldKey());
+    const bool rank = s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2;
+    const QString empty;
+    const int rows = int(s.keys.size());
+    for (int row = 0; row < rows; ++row) {
+        if (s.keyRead[size_t(row)])
+            continue;
+        const CanvasTableModel::FieldKey& field = s.fieldKeys[size_t(row)];
+        if (!field.read) {
+            readKey(row);
+            continue;
+        }
+        State::Key& k = s.keys[size_t(row)];
+        s.keyRead[size_t(row)] = 1;
+        k.number = rank ? quint64(qint64(field.rank)) : field.number;
+        if (s.keyMode == Text)
+            k.text = s.collate(row, field.text ? *field.text : empty);
+    }
+}
+
+bool ProxyCompare::rowLess(int a, int b)
+{
+    State& s = *m_state;
+    if (!s.keyRead[size_t(a)])
+        readKey(a);
+    if (!s.keyRead[size_t(b)])
+        readKey(b);
+    const State::Key& l = s.keys[size_t(a)];
+    const State::Key& r = s.keys[size_t(b)];
+    switch (s.keyMode) {
+    case Decimal:
+    case Hex: return l.number < r.number;
+    case ByUserRole1:
+    case ByUserRole2: return qint64(l.number) < qint64(r.number);
+    case Text: return l.text->compare(*r.text) < 0;
+    }
+    return false;
+}
+
+bool ProxyCompare::before(int a, int b)
+{
+    return m_state->sortOrder == Qt::AscendingOrder ? rowLess(a, b) : rowLess(b, a);
+}
+
+namespace {
+
+// Sorts by key, ties by their place before: the order a stable sort gives.
+template <typename K, typename Compare>
+void sortItems(std::vector<Item<K>>& items, bool ascending, Compare compare)
+{
+    if (ascending)
+        std::sort(items.begin(), items.end(), [&](const Item<K>& a, const Item<K>& b) {
+            const int c = compare(a.key, b.key);
+            return c < 0 || (c == 0 && a.place < b.place);
+        });
+    else
+        std::sort(items.begin(), items.end(), [&](const Item<K>& a, const Item<K>& b) {
+            const int c = compare(a.key, b.key);
+            return c > 0 || (c == 0 && a.place < b.place);
+        });
+}
+
+// Orders the items by key, ties in their order: a least-significant-digit
+// radix sort, one pass for each byte in which the keys differ.
+void radixSort(std::vector<Item<quint64>>& items, std::vector<Item<quint64>>& spare)
+{
+    const size_t n = items.size();
+    std::array<std::array<quint32, 256>, 8> counts{};
+    for (const Item<quint64>& item : items)
+        for (size_t b = 0; b < 8; ++b)
+            ++counts[b][(item.key >> (8 * b)) & 0xFF];
+    spare.resize(n);
+    for (size_t b = 0; b < 8; ++b) {
+        std::array<quint32, 256>& count = counts[b];
+        if (count[(items[0].key >> (8 * b)) & 0xFF] == n)
+            continue;
+        quint32 sum = 0;
+        for (quint32& c : count) {
+            const quint32 here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const Item<quint64>& item : items)
+            spare[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+        items.swap(spare);
+    }
+}
+
+}  // namespace
+
+void ProxyCompare::orderRows(std::vector<int>& rows)
+{
+    State& s = *m_state;
+    const bool ascending = s.sortOrder == Qt::AscendingOrder;
+    // No sort column: the source's order, whatever the sort order.
+    if (sortColumnInUse() < 0) {
+        if (!std::is_sorted(rows.begin(), rows.end()))
+            std::sort(rows.begin(), rows.end());
+        return;
+    }
+    if (rows.size() < 2)
+        return;
+    prepareKeys(int(rows.size()));
+    for (const int row : rows)
+        if (!s.keyRead[size_t(row)])
+            readKey(row);
+    const int n = int(rows.size());
+    if (s.keyMode == Text) {
+        std::vector<Item<const QCollatorSortKey*>>& items = s.textItems;
+        items.resize(rows.size());
+        for (int i = 0; i < n; ++i)
+            items[size_t(i)] = {s.keys[size_t(rows[size_t(i)])].text, i, rows[size_t(i)]};
+        sortItems(items, ascending,
+                  [](const QCollatorSortKey* a, const QCollatorSortKey* b) { return a->compare(*b); });
+        for (int i = 0; i < n; ++i)
+            rows[size_t(i)] = items[size_t(i)].row;
+        return;
+    }
+    // Ranks are signed: their order is kept by flipping the sign bit; a
+    // descending order is the ascending order of the complements.
+    const quint64 flip = (s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2 ? quint64(1) << 63 : 0)
+                         ^ (ascending ? 0 : ~quint64(0));
+    std::vector<Item<quint64>>& items = s.numberItems;
+    items.resize(rows.size());
+    for (int i = 0; i < n; ++i)
+        items[size_t(i)] = {s.keys[size_t(rows[size_t(i)])].number ^ flip, i, rows[size_t(i)]};
+    radixSort(items, s.spareItems);
+    for (int i = 0; i < n; ++i)
+        rows[size_t(i)] = items[size_t(i)].row;
+}
+
+// ---- row maps ----
+
+void ProxyCompare::mapSourceRows(size_t from)
+{
+    State& s = *m_state;
+    if (from == 0)
+        std::fill(s.sourceToProxy.begin(), s.sourceToProxy.end(), -1);
+    for (size_t i = from; i < s.proxyToSource.size(); ++i)
+        s.sourceToProxy[size_t(s.proxyToSource[i])] = int(i);
+}
+
+void ProxyCompare::rebuild()
+{
+    State& s = *m_state;
+    dropKeys();
+    s.proxyToSource.clear();
+    const int rows = s.source ? s.source->rowCount() : 0;
+    s.sourceToProxy.assign(size_t(rows), -1);
+    s.proxyToSource.reserve(size_t(rows));
+    // No filter text: every row, without asking each.
+    const bool filtering = !filterRegularExpression().pattern().isEmpty();
+    for (int row = 0; row < rows; ++row)
+        if (!filtering || acceptsRow(row))
+            s.proxyToSource.push_back(row);
+    orderRows(s.proxyToSource);
+    mapSourceRows();
+    dropKeys();
+}
+
+void ProxyCompare::resort()
+{
+    State& s = *m_state;
+    dropKeys();
+    emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> sources;
+    sources.reserve(size_t(from.size()));
+    for (const QModelIndex& i : from)
+        sources.push_back(size_t(i.row()) < s.proxyToSource.size() ? s.proxyToSource[size_t(i.row())] : -1);
+    orderRows(s.proxyToSource);
+    mapSourceRows();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i)
+        to << (sources[size_t(i)] < 0 ? QModelIndex()
+                                      : createIndex(s.sourceToProxy[size_t(sources[size_t(i)])], from[i].column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+    dropKeys();
+}
+
+void ProxyCompare::insertSourceRows(const std::vector<int>& rows, bool announce)
+{
+    State& s = *m_state;
+    if (rows.empty())
+        return;
+    // Where each run of the new rows goes: found as the base class finds it,
+    // so that rows placed one by one land where they always did.
+    const bool compare = sortColumnInUse() >= 0 && dynamicSortFilter();
+    if (compare)
+        prepareKeys(int(rows.size()));
+    std::vector<std::pair<int, std::vector<int>>> runs;
+    int low = 0;
+    size_t next = 0;
+    while (next < rows.size()) {
+        std::vector<int> run{rows[next]};
+        const int first = rows[next++];
+        int high = int(s.proxyToSource.size()) - 1;
+        while (low <= high) {
+            const int mid = (low + high) / 2;
+            const int at = s.proxyToSource[size_t(mid)];
+            if (compare ? before(first, at) : first < at)
+                high = mid - 1;
+            else
+                low = mid + 1;
+        }
+        const int place = low;
+        if (size_t(place) >= s.proxyToSource.size()) {
+            run.insert(run.end(), rows.begin() + qsizetype(next), rows.end());
+            next = rows.size();
+        } else {
+            const int at = s.proxyToSource[size_t(place)];
+            for (; next < rows.size(); ++next) {
+                if (compare ? before(at, rows[next]) : at < rows[next])
+                    break;
+                run.push_back(rows[next]);
+            }
+        }
+        runs.emplace_back(place, std::move(run));
+    }
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        const int place = it->first;
+        const std::vector<int>& run = it->second;
+        if (announce)
+            beginInsertRows(QModelIndex(), place, place + int(run.size()) - 1);
+        s.proxyToSource.insert(s.proxyToSource.begin() + place, run.begin(), run.end());
+        mapSourceRows(size_t(place));
+        if (announce)
+            endInsertRows();
+    }
+}
+
+void ProxyCompare::removeSourceRows(const std::vector<int>& rows, bool announce)
+{
+    State& s = *m_state;
+    if (rows.empty())
+        return;
+    std::vector<int> places;
+    places.reserve(rows.size());
+    for (const int row : rows)
+        places.push_back(s.sourceToProxy[size_t(row)]);
+    std::sort(places.begin(), places.end());
+    // Runs of neighbouring proxy rows, removed from the last.
+    size_t end = places.size();
+    while (end > 0) {
+        size_t begin = end - 1;
+        while (begin > 0 && places[begin - 1] == places[begin] - 1)
+            --begin;
+        const int first = places[begin];
+        const int last = places[end - 1];
+        if (announce)
+            beginRemoveRows(QModelIndex(), first, last);
+        for (int i = first; i <= last; ++i)
+            s.sourceToProxy[size_t(s.proxyToSource[size_t(i)])] = -1;
+        s.proxyToSource.erase(s.proxyToSource.begin() + first, s.proxyToSource.begin() + last + 1);
+        mapSourceRows(size_t(first));
+        if (announce)
+            endRemoveRows();
+        end = begin;
+    }
+}
+
+bool ProxyCompare::needsReorder(const std::vector<int>& rows)
+{
+    State& s = *m_state;
+    prepareKeys(int(rows.size()));
+    const int count = int(s.proxyToSource.size());
+    return std::any_of(rows.begin(), rows.end(), [&](int row) {
+        const int place = s.sourceToProxy[size_t(row)];
+        if (place > 0 && before(row, s.proxyToSource[size_t(place - 1)]))
+            return true;
+        return place < count - 1 && before(s.proxyToSource[size_t(place + 1)], row);
+    });
+}
+
+void ProxyCompare::refilter()
+{
+    State& s = *m_state;
+    if (!s.source)
+        return;
+    dropKeys();
+    std::vector<int> remove;
+    for (const int row : s.proxyToSource)
+        if (!acceptsRow(row))
+            remove.push_back(row);
+    std::vector<int> insert;
+    for (size_t row = 0; row < s.sourceToProxy.size(); ++row)
+        if (s.sourceToProxy[row] < 0 && acceptsRow(int(row)))
+            insert.push_back(int(row));
+    removeSourceRows(remove, true);
+    orderRows(insert);
+    insertSourceRows(insert, true);
+    dropKeys();
+}
+
+// ---- the source's changes ----
+
+void ProxyCompare::setSourceModel(QAbstractItemModel* source)
+{
+    State& s = *m_state;
+    if (source == s.source)
+        return;
+    beginResetModel();
+    for (const QMetaObject::Connection& c : std::as_const(s.connections))
+        disconnect(c);
+    s.connections.clear();
+    // The base class's own handlers stay unconnected: this proxy maps the rows.
+    QAbstractProxyModel::setSourceModel(source);
+    s.source = source;
+    s.collated.clear();
+    if (source) {
+        using M = QAbstractItemModel;
+        auto& c = s.connections;
+        c << connect(source, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            m_state->source = nullptr;
+            rebuild();
+            endResetModel();
+        });
+        c << connect(source, &M::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        c << connect(source, &M::modelReset, this, [this] {
+            rebuild();
+            endResetModel();
+        });
+        c << connect(source, &M::rowsInserted, this, &ProxyCompare::sourceRowsInserted);
+        c << connect(source, &M::rowsAboutToBeRemoved, this, &ProxyCompare::sourceRowsAboutToBeRemoved);
+        c << connect(source, &M::rowsRemoved, this, &ProxyCompare::sourceRowsRemoved);
+        c << connect(source, &M::dataChanged, this, &ProxyCompare::sourceDataChanged);
+        c << connect(source, &M::headerDataChanged, this, &ProxyCompare::sourceHeaderDataChanged);
+        c << connect(source, &M::layoutAboutToBeChanged, this,
+                     [this](const QList<QPersistentModelIndex>& parents) { sourceLayoutAboutToBeChanged(parents); });
+        c << connect(source, &M::layoutChanged, this, &ProxyCompare::sourceLayoutChanged);
+        c << connect(source, &M::rowsAboutToBeMoved, this, [this] { sourceLayoutAboutToBeChanged({}); });
+        c << connect(source, &M::rowsMoved, this, &ProxyCompare::sourceLayoutChanged);
+        c << connect(source, &M::columnsAboutToBeInserted, this,
+                     [this](const QModelIndex& p, int first, int last) {
+                         if (!p.isValid())
+                             beginInsertColumns(QModelIndex(), first, last);
+                     });
+        c << connect(source, &M::columnsInserted, this, [this](const QModelIndex& p, int first, int last) {
+            if (p.isValid())
+                return;
+            endInsertColumns();
+            sourceColumnsChanged(first, last - first + 1);
+        });
+        c << connect(source, &M::columnsAboutToBeRemoved, this,
+                     [this](const QModelIndex& p, int first, int last) {
+                         if (!p.isValid())
+                             beginRemoveColumns(QModelIndex(), first, last);
+                     });
+        c << connect(source, &M::columnsRemoved, this, [this](const QModelIndex& p, int first, int last) {
+            if (p.isValid())
+                return;
+            endRemoveColumns();
+            sourceColumnsChanged(first, -(last - first + 1));
+        });
+        c << connect(source, &M::columnsAboutToBeMoved, this, [this] { sourceLayoutAboutToBeChanged({}); });
+        c << connect(source, &M::columnsMoved, this, &ProxyCompare::sourceLayoutChanged);
+    }
+    rebuild();
+    endResetModel();
 }
 
 void ProxyCompare::sort(int column, Qt::SortOrder order)
 {
-    readKeys(column);
-    QSortFilterProxyModel::sort(column, order);
-    dropKeys();
-}
-
-void ProxyCompare::readKeysForResort()
-{
-    if (dynamicSortFilter() && sortColumn() >= 0)
-        readKeys(sortColumn());
-}
-
-void ProxyCompare::readKeysForChange(const QModelIndex& topLeft, const QModelIndex& bottomRight)
-{
-    // A few changed rows are placed with a few comparisons each; when they
-    // are many, reading every row's key once costs less.
-    const int column = sortColumn();
-    const int changed = bottomRight.row() - topLeft.row() + 1;
-    if (!dynamicSortFilter() || column < topLeft.column() || column > bottomRight.column() || topLeft.parent().isValid()
-        || changed < 64 || qint64(changed) * 16 < sourceModel()->rowCount())
+    State& s = *m_state;
+    if (dynamicSortFilter() && s.sortColumn == column && s.sortOrder == order)
         return;
-    readKeys(column);
+    {
+        // The base class keeps the column and order it reports; its own
+        // (empty) maps need no signals.
+        const QSignalBlocker quiet(this);
+        QSortFilterProxyModel::sort(column, order);
+    }
+    s.sortColumn = column;
+    s.sortOrder = order;
+    resort();
 }
 
-void ProxyCompare::setSourceModel(QAbstractItemModel* source)
+void ProxyCompare::sourceRowsInserted(const QModelIndex& parent, int first, int last)
 {
-    for (const QMetaObject::Connection& c : std::as_const(m_sourceConnections))
-        disconnect(c);
-    m_sourceConnections.clear();
+    State& s = *m_state;
+    if (parent.isValid() || first < 0 || last < first || size_t(first) > s.sourceToProxy.size())
+        return;
     dropKeys();
-    // The keys are read before the base class's own handler sorts, and
-    // dropped after it: they stand only for the source as it is then.
-    if (source) {
-        m_sourceConnections << connect(source, &QAbstractItemModel::modelReset, this, &ProxyCompare::readKeysForResort);
-        m_sourceConnections << connect(source, &QAbstractItemModel::dataChanged, this, &ProxyCompare::readKeysForChange);
+    const int count = last - first + 1;
+    s.sourceToProxy.insert(s.sourceToProxy.begin() + first, size_t(count), -1);
+    for (int& row : s.proxyToSource)
+        if (row >= first)
+            row += count;
+    mapSourceRows();
+    std::vector<int> rows;
+    for (int row = first; row <= last; ++row)
+        if (acceptsRow(row))
+            rows.push_back(row);
+    orderRows(rows);
+    insertSourceRows(rows, true);
+    dropKeys();
+}
+
+void ProxyCompare::sourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    State& s = *m_state;
+    if (parent.isValid() || first < 0 || last < first)
+        return;
+    s.removingFirst = first;
+    s.removingLast = last;
+    std::vector<int> rows;
+    for (const int row : s.proxyToSource)
+        if (row >= first && row <= last)
+            rows.push_back(row);
+    removeSourceRows(rows, true);
+}
+
+void ProxyCompare::sourceRowsRemoved(const QModelIndex& parent, int first, int last)
+{
+    State& s = *m_state;
+    s.removingFirst = s.removingLast = -1;
+    if (parent.isValid() || first < 0 || last < first)
+        return;
+    dropKeys();
+    last = std::min(last, int(s.sourceToProxy.size()) - 1);
+    const int count = last - first + 1;
+    if (count > 0)
+        s.sourceToProxy.erase(s.sourceToProxy.begin() + first, s.sourceToProxy.begin() + last + 1);
+    if (s.proxyToSource.size() > s.sourceToProxy.size()) {
+        // The source told of other rows than it removed: map it afresh.
+        beginResetModel();
+        rebuild();
+        endResetModel();
+        return;
     }
-    QSortFilterProxyModel::setSourceModel(source);
-    if (source) {
-        m_sourceConnections << connect(source, &QAbstractItemModel::modelReset, this, &ProxyCompare::dropKeys);
-        m_sourceConnections << connect(source, &QAbstractItemModel::dataChanged, this, &ProxyCompare::dropKeys);
+    for (int& row : s.proxyToSource)
+        if (row >= first)
+            row -= count;
+    mapSourceRows();
+}
+
+void ProxyCompare::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                     const QList<int>& roles)
+{
+    State& s = *m_state;
+    if (!topLeft.isValid() || !bottomRight.isValid() || topLeft.parent().isValid())
+        return;
+    dropKeys();
+    const int column = sortColumnInUse();
+    const bool dynamic = dynamicSortFilter();
+    std::vector<int> remove, insert, change, resortRows;
+    const int end = std::min(bottomRight.row(), int(s.sourceToProxy.size()) - 1);
+    for (int row = topLeft.row(); row <= end; ++row) {
+        const bool shown = s.sourceToProxy[size_t(row)] >= 0;
+        if (!dynamic) {
+            if (shown)
+                change.push_back(row);
+        } else if (shown) {
+            if (!acceptsRow(row))
+                remove.push_back(row);
+            else if (column >= topLeft.column() && column <= bottomRight.column())
+                resortRows.push_back(row);
+            else
+                change.push_back(row);
+        } else if (!(row >= s.removingFirst && row <= s.removingLast) && acceptsRow(row)) {
+            insert.push_back(row);
+        }
+    }
+    removeSourceRows(remove, true);
+    if (!resortRows.empty()) {
+        if (needsReorder(resortRows)) {
+            const QList<QPersistentModelIndex> parents{QPersistentModelIndex()};
+            emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+            const QModelIndexList from = persistentIndexList();
+            std::vector<int> sources;
+            for (const QModelIndex& i : from)
+                sources.push_back(s.proxyToSource[size_t(i.row())]);
+            removeSourceRows(resortRows, false);
+            orderRows(resortRows);
+            insertSourceRows(resortRows, false);
+            QModelIndexList to;
+            for (qsizetype i = 0; i < from.size(); ++i) {
+                const int place = s.sourceToProxy[size_t(sources[size_t(i)])];
+                to << (place < 0 ? QModelIndex() : createIndex(place, from[i].column()));
+            }
+            changePersistentIndexList(from, to);
+            emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+        }
+        change.insert(change.end(), resortRows.begin(), resortRows.end());
+    }
+    if (!change.empty()) {
+        int low = INT_MAX, high = INT_MIN;
+        for (const int row : change) {
+            low = std::min(low, s.sourceToProxy[size_t(row)]);
+            high = std::max(high, s.sourceToProxy[size_t(row)]);
+        }
+        emit dataChanged(index(low, topLeft.column()), index(high, bottomRight.column()), roles);
+    }
+    orderRows(insert);
+    insertSourceRows(insert, true);
+    dropKeys();
+}
+
+void ProxyCompare::sourceLayoutAboutToBeChanged(const QList<QPersistentModelIndex>& parents)
+{
+    State& s = *m_state;
+    // A flat table: only a change of the top level matters.
+    const bool top = parents.isEmpty()
+                     || std::any_of(parents.begin(), parents.end(), [](const auto& p) { return !p.isValid(); });
+    s.layoutPending = top;
+    if (!top)
+        return;
+    s.layoutParents.clear();
+    if (!parents.isEmpty())
+        s.layoutParents << QPersistentModelIndex();
+    emit layoutAboutToBeChanged(s.layoutParents);
+    s.layoutFrom = persistentIndexList();
+    s.layoutSources.clear();
+    for (const QModelIndex& i : std::as_const(s.layoutFrom))
+        s.layoutSources << QPersistentModelIndex(mapToSource(i));
+}
+
+void ProxyCompare::sourceLayoutChanged()
+{
+    State& s = *m_state;
+    if (!s.layoutPending)
+        return;
+    s.layoutPending = false;
+    rebuild();
+    QModelIndexList to;
+    for (const QPersistentModelIndex& source : std::as_const(s.layoutSources))
+        to << mapFromSource(source);
+    changePersistentIndexList(s.layoutFrom, to);
+    s.layoutFrom.clear();
+    s.layoutSources.clear();
+    emit layoutChanged(s.layoutParents);
+}
+
+void ProxyCompare::sourceHeaderDataChanged(Qt::Orientation orientation, int first, int last)
+{
+    const State& s = *m_state;
+    if (orientation == Qt::Horizontal) {
+        emit headerDataChanged(orientation, first, last);
+        return;
+    }
+    // Rows: the shown ones, in runs of neighbouring proxy rows.
+    std::vector<int> places;
+    for (int row = std::max(first, 0); row <= last && size_t(row) < s.sourceToProxy.size(); ++row)
+        if (s.sourceToProxy[size_t(row)] >= 0)
+            places.push_back(s.sourceToProxy[size_t(row)]);
+    std::sort(places.begin(), places.end());
+    for (size_t begin = 0; begin < places.size();) {
+        size_t end = begin + 1;
+        while (end < places.size() && places[end] == places[end - 1] + 1)
+            ++end;
+        emit headerDataChanged(orientation, places[begin], places[end - 1]);
+        begin = end;
     }
 }
 
-bool ProxyCompare::lessThan(const QModelIndex& left, const QModelIndex& right) const
+void ProxyCompare::sourceColumnsChanged(int at, int delta)
 {
-    if (left.column() != m_keyColumn || size_t(left.row()) >= m_keys.size() || size_t(right.row()) >= m_keys.size())
-        return lessThan(sourceModel(), left, right, m_columns);
-    const Key& l = m_keys[size_t(left.row())];
-    const Key& r = m_keys[size_t(right.row())];
-    switch (m_keyMode) {
-    case Decimal:
-    case Hex: return l.number < r.number;
-    case ByUserRole1:
-    case ByUserRole2: return l.rank < r.rank;
-    case Text: return l.text->compare(*r.text) < 0;
+    // The sort column follows its column; one that was out of range stays
+    // as asked, and sorts once the column is there.
+    State& s = *m_state;
+    const int columns = s.source->columnCount();
+    int column = s.sortColumn;
+    const bool wasInUse = column >= 0 && column < columns - delta;
+    if (wasInUse && column >= at) {
+        if (delta > 0)
+            column += delta;
+        else
+            column = column < at - delta ? -1 : column + delta;
+        s.sortColumn = column;
+        const QSignalBlocker quiet(this);
+        QSortFilterProxyModel::sort(column, s.sortOrder);
+    } else if (!wasInUse && sortColumnInUse() >= 0 && dynamicSortFilter()) {
+        resort();
     }
-    return false;
+}
+
+// ---- the model's interface over the row maps ----
+
+QModelIndex ProxyCompare::mapToSource(const QModelIndex& proxyIndex) const
+{
+    const State& s = *m_state;
+    if (!proxyIndex.isValid() || proxyIndex.model() != this || !s.source
+        || size_t(proxyIndex.row()) >= s.proxyToSource.size())
+        return QModelIndex();
+    return s.source->index(s.proxyToSource[size_t(proxyIndex.row())], proxyIndex.column());
+}
+
+QModelIndex ProxyCompare::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    const State& s = *m_state;
+    if (!sourceIndex.isValid() || !s.source || sourceIndex.model() != s.source || sourceIndex.parent().isValid()
+        || size_t(sourceIndex.row()) >= s.sourceToProxy.size())
+        return QModelIndex();
+    const int row = s.sourceToProxy[size_t(sourceIndex.row())];
+    return row < 0 ? QModelIndex() : createIndex(row, sourceIndex.column());
+}
+
+QItemSelection ProxyCompare::mapSelectionToSource(const QItemSelection& proxySelection) const
+{
+    return QAbstractProxyModel::mapSelectionToSource(proxySelection);
+}
+
+QItemSelection ProxyCompare::mapSelectionFromSource(const QItemSelection& sourceSelection) const
+{
+    return QAbstractProxyModel::mapSelectionFromSource(sourceSelection);
+}
+
+QModelIndex ProxyCompare::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex ProxyCompare::parent(const QModelIndex&) const
+{
+    return QModelIndex();
+}
+
+QModelIndex ProxyCompare::sibling(int row, int column, const QModelIndex& idx) const
+{
+    if (!idx.isValid())
+        return QModelIndex();
+    return index(row, column);
+}
+
+int ProxyCompare::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_state->proxyToSource.size());
+}
+
+int ProxyCompare::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_state->source ? 0 : m_state->source->columnCount();
+}
+
+bool ProxyCompare::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QVariant ProxyCompare::data(const QModelIndex& index, int role) const
+{
+    const QModelIndex source = mapToSource(index);
+    if ((index.isValid() && !source.isValid()) || !m_state->source)
+        return QVariant();
+    return m_state->source->data(source, role);
+}
+
+bool ProxyCompare::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const QModelIndex source = mapToSource(index);
+    if ((index.isValid() && !source.isValid()) || !m_state->source)
+        return false;
+    return m_state->source->setData(source, value, role);
+}
+
+QVariant ProxyCompare::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const State& s = *m_state;
+    if (!s.source)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < columnCount() ? s.source->headerData(section, orientation, role) : QVariant();
+    if (section < 0 || size_t(section) >= s.proxyToSource.size())
+        return QVariant();
+    return s.source->headerData(s.proxyToSource[size_t(section)], orientation, role);
+}
+
+bool ProxyCompare::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    const State& s = *m_state;
+    if (!s.source)
+        return false;
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < columnCount() && s.source->setHeaderData(section, orientation, value, role);
+    if (section < 0 || size_t(section) >= s.proxyToSource.size())
+        return false;
+    return s.source->setHeaderData(s.proxyToSource[size_t(section)], orientation, value, role);
+}
+
+QMimeData* ProxyCompare::mimeData(const QModelIndexList& indexes) const
+{
+    if (!m_state->source)
+        return nullptr;
+    QModelIndexList sources;
+    sources.reserve(indexes.size());
+    for (const QModelIndex& i : indexes)
+        sources << mapToSource(i);
+    return m_state->source->mimeData(sources);
+}
+
+bool ProxyCompare::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                const QModelIndex& parent)
+{
+    return QAbstractProxyModel::dropMimeData(data, action, row, column, parent);
+}
+
+bool ProxyCompare::insertRows(int row, int count, const QModelIndex& parent)
+{
+    const State& s = *m_state;
+    if (!s.source || parent.isValid() || row < 0 || count <= 0 || size_t(row) > s.proxyToSource.size())
+        return false;
+    const int at = size_t(row) == s.proxyToSource.size() ? int(s.sourceToProxy.size()) : s.proxyToSource[size_t(row)];
+    return s.source->insertRows(at, count);
+}
+
+bool ProxyCompare::insertColumns(int column, int count, const QModelIndex& parent)
+{
+    if (!m_state->source || parent.isValid() || column < 0 || count <= 0 || column > columnCount())
+        return false;
+    return m_state->source->insertColumns(column, count);
+}
+
+bool ProxyCompare::removeRows(int row, int count, const QModelIndex& parent)
+{
+    const State& s = *m_state;
+    if (!s.source || parent.isValid() || row < 0 || count <= 0 || size_t(row + count) > s.proxyToSource.size())
+        return false;
+    // The source rows, removed in runs from the last.
+    std::vector<int> rows(s.proxyToSource.begin() + row, s.proxyToSource.begin() + row + count);
+    std::sort(rows.begin(), rows.end());
+    bool ok = true;
+    size_t end = rows.size();
+    while (end > 0) {
+        size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        ok = s.source->removeRows(rows[begin], int(end - begin)) && ok;
+        end = begin;
+    }
+    return ok;
+}
+
+bool ProxyCompare::removeColumns(int column, int count, const QModelIndex& parent)
+{
+    if (!m_state->source || parent.isValid() || column < 0 || count <= 0 || column + count > columnCount())
+        return false;
+    return m_state->source->removeColumns(column, count);
+}
+
+void ProxyCompare::fetchMore(const QModelIndex& parent)
+{
+    if (m_state->source && !parent.isValid())
+        m_state->source->fetchMore(QModelIndex());
+}
+
+bool ProxyCompare::canFetchMore(const QModelIndex& parent) const
+{
+    return m_state->source && !parent.isValid() && m_state->source->canFetchMore(QModelIndex());
+}
+
+Qt::ItemFlags ProxyCompare::flags(const QModelIndex& index) const
+{
+    if (!m_state->source)
+        return Qt::NoItemFlags;
+    return m_state->source->flags(index.isValid() ? mapToSource(index) : QModelIndex());
+}
+
+QModelIndex ProxyCompare::buddy(const QModelIndex& index) const
+{
+    const QModelIndex source = mapToSource(index);
+    if (!source.isValid())
+        return QModelIndex();
+    const QModelIndex buddy = m_state->source->buddy(source);
+    return buddy == source ? index : mapFromSource(buddy);
+}
+
+QModelIndexList ProxyCompare::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                    Qt::MatchFlags flags) const
+{
+    return QAbstractItemModel::match(start, role, value, hits, flags);
+}
+
+QSize ProxyCompare::span(const QModelIndex& index) const
+{
+    const QModelIndex source = mapToSource(index);
+    if ((index.isValid() && !source.isValid()) || !m_state->source)
+        return QSize();
+    return m_state->source->span(source);
 }

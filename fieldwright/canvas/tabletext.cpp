@@ -17,12 +17,31 @@ QString convertDelayToStr(unsigned long delay)
     return QStringLiteral("%1h %2m %3s").arg(QString::number(h), two(m), two(s));
 }
 
-QString makeStringSortSafe(const QString& text)
+namespace {
+
+bool isAsciiDigit(QChar c)
 {
-    // A sort reads this for every row: the runs of ASCII digits are found by
-    // a plain scan rather than a pattern match.
-    QString s = text.simplified();
-    const auto isDigit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Whether simplified() would leave the text as it is.
+bool isSimplified(const QString& text)
+{
+    const QChar* c = text.constData();
+    const qsizetype size = text.size();
+    if (size > 0 && (c[0].isSpace() || c[size - 1].isSpace()))
+        return false;
+    for (qsizetype i = 0; i < size; ++i)
+        if (c[i].isSpace() && (c[i].unicode() != u' ' || c[i + 1].isSpace()))
+            return false;
+    return true;
+}
+
+// The general form: each run of digits is replaced in turn, and the search
+// goes on ten characters after the run's start.
+QString sortSafeBySteps(QString s)
+{
+    const auto isDigit = isAsciiDigit;
     qsizetype from = 0;
     for (;;) {
         qsizetype start = from;
@@ -49,4 +68,58 @@ QString makeStringSortSafe(const QString& text)
         from = start + 10;
     }
     return s;
+}
+
+}  // namespace
+
+QString makeStringSortSafe(const QString& text)
+{
+    // A sort reads this for every row. When every run of digits reads as a
+    // number of at most ten digits, each becomes exactly ten characters and
+    // the text is written out in one pass; other texts take the general form.
+    const QString s = isSimplified(text) ? text : text.simplified();
+    const QChar* in = s.constData();
+    const qsizetype size = s.size();
+    qsizetype outSize = 0;
+    bool digits = false;
+    for (qsizetype i = 0; i < size;) {
+        if (!isAsciiDigit(in[i])) {
+            ++i;
+            ++outSize;
+            continue;
+        }
+        digits = true;
+        qsizetype end = i;
+        while (end < size && isAsciiDigit(in[end]))
+            ++end;
+        qsizetype first = i;
+        while (first < end - 1 && in[first].unicode() == u'0')
+            ++first;
+        if (end - first > 10)
+            return sortSafeBySteps(s);
+        outSize += 10;
+        i = end;
+    }
+    if (!digits)
+        return s;
+    QString out(outSize, Qt::Uninitialized);
+    QChar* o = out.data();
+    for (qsizetype i = 0; i < size;) {
+        if (!isAsciiDigit(in[i])) {
+            *o++ = in[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < size && isAsciiDigit(in[end]))
+            ++end;
+        qsizetype first = i;
+        while (first < end - 1 && in[first].unicode() == u'0')
+            ++first;
+        for (qsizetype pad = 10 - (end - first); pad > 0; --pad)
+            *o++ = QLatin1Char('0');
+        for (qsizetype d = first; d < end; ++d)
+            *o++ = in[d];
+        i = end;
+    }
+    return out;
 }

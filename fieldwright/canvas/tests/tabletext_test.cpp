@@ -40,6 +40,22 @@ TEST(TableText, SortSafeStrings)
     };
     for (const auto& c : cases)
         EXPECT_EQ(makeStringSortSafe(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
+    // Whitespace of every kind, padded and ten-digit numbers, other digits.
+    const struct
+    {
+        QString in;
+        QString out;
+    } more[] = {
+        {QStringLiteral("a\t\n b  5 "), QStringLiteral("a b 0000000005")},
+        {QStringLiteral("F0000000002"), QStringLiteral("F0000000002")},
+        {QStringLiteral("9999999999x"), QStringLiteral("9999999999x")},
+        {QStringLiteral("00000000000000000007"), QStringLiteral("0000000007")},
+        {QStringLiteral("10000000000"), QStringLiteral("10000000000000000000")},
+        {QStringLiteral("\u00a0F\u0663 3\u00a0"), QStringLiteral("F\u0663 0000000003")},
+        {QString(), QString()},
+    };
+    for (const auto& c : more)
+        EXPECT_EQ(makeStringSortSafe(c.in), c.out) << qPrintable(c.in);
     // Too large for 64 bits: left as it is up to the tenth digit, then the search goes on inside it.
     const QString big = QStringLiteral("123456789012345678901234");
     EXPECT_TRUE(makeStringSortSafe(big).startsWith(QStringLiteral("1234567890")));
