@@ -385,6 +385,8 @@ TEST_F(CoolTerm, FindWql)
     QStringList expected {"0A001234"};
     for (int k = 1; k <= 30; ++k)
         expected << QStringLiteral("0B%1").arg(k, 2, 16, QLatin1Char('0')).toUpper() + "1234";
+    // The last lookup times out on the adapter's clock while its frame may still be on the line.
+    peer->waitFor([&](const auto&) { return lookups().size() >= expected.size(); }, 5000);
     EXPECT_EQ(lookups(), expected) << lookups().join(' ').toStdString();
     EXPECT_TRUE(pane().contains("WQL 0b1e1234: not found"));
     EXPECT_TRUE(pane().endsWith("-- End Find WQL --\n")) << pane().toStdString();
