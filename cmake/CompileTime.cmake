@@ -21,11 +21,19 @@ set(FW_PCH_WIDGETS ${FW_PCH_CORE}
   <QVBoxLayout> <QWidget>)
 set(FW_PCH_TESTS ${FW_PCH_WIDGETS} <gtest/gtest.h> <QSignalSpy>)
 
+#
+# fw_precompile(<target> REUSE_FROM <owner>)
+# Uses the precompiled header of <owner>, a target compiled with the same
+# flags and definitions (else GCC refuses the header with -Winvalid-pch).
 function(fw_precompile target set)
   if(NOT FW_PCH)
     return()
   endif()
-  target_precompile_headers(${target} PRIVATE ${FW_PCH_${set}})
+  if(set STREQUAL "REUSE_FROM")
+    target_precompile_headers(${target} REUSE_FROM ${ARGV2})
+  else()
+    target_precompile_headers(${target} PRIVATE ${FW_PCH_${set}})
+  endif()
   # ccache caches sources compiled over a precompiled header only when told
   # that the header's macros and time stamps may be left out of its key.
   get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
@@ -61,3 +69,23 @@ function(fw_unity_groups target folder)
     endforeach()
   endforeach()
 endfunction()
+
+# The linker. On two cores the links of the large test programs are a good
+# share of a clean build, and GNU ld is the slowest linker GCC can drive: lld,
+# else gold, where the compiler links with it. -DFW_LINKER=bfd (or gold, lld)
+# names one.
+set(FW_LINKER "" CACHE STRING "Linker passed as -fuse-ld (empty: lld, else gold, where found)")
+set(fw_linker ${FW_LINKER})
+if(NOT fw_linker)
+  include(CheckLinkerFlag)
+  foreach(ld IN ITEMS lld gold)
+    check_linker_flag(CXX -fuse-ld=${ld} FW_LINKS_WITH_${ld})
+    if(FW_LINKS_WITH_${ld})
+      set(fw_linker ${ld})
+      break()
+    endif()
+  endforeach()
+endif()
+if(fw_linker)
+  add_link_options(-fuse-ld=${fw_linker})
+endif()

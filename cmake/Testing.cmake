@@ -39,6 +39,11 @@ function(fw_add_tests target)
     target_link_libraries(${target} PRIVATE fw_test_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # A test program's own code is optimized for debugging in the optimized
+  # builds: -O2 on the GoogleTest and Qt Test templates of a test file costs
+  # a third more compile time and buys the tests nothing; the libraries
+  # under test keep the build type's optimization.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
   target_compile_definitions(${target} PRIVATE
     FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     FW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}"
