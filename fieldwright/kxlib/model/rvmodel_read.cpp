@@ -339,8 +339,8 @@ QString readError(const QXmlStreamReader& reader, const QByteArray& bytes)
 // once the document is known good. The bulk records, which the reader reads
 // only through the record, keep their attributes beside the element
 // (KXItem::DetachedAttributes): no attribute node, map entry or name copy is
-// made for each of their many attributes, and until handed out their values
-// wait in one text.
+// made for each of their many attributes, and their values stay in one text
+// that the records read in place, copying only what they keep.
 class TopLevelElements : public RVModel::ElementSource
 {
 public:
@@ -402,7 +402,9 @@ public:
             for (qsizetype i = 0; i < count; ++i) {
                 const qsizetype at = kept.firstValue + i;
                 const qsizetype from = at == 0 ? 0 : m_valueEnds.at(at - 1);
-                out.append({kept.names.at(i), m_values.mid(from, m_valueEnds.at(at) - from)});
+                // Raw data over the values, which stay put until the reader goes.
+                out.append({kept.names.at(i), QString::fromRawData(m_values.constData() + from,
+                                                                   m_valueEnds.at(at) - from)});
             }
             kept.names = QList<QString>();
             m_detached.element = e;

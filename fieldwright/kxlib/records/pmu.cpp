@@ -756,9 +756,11 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
         return RVOpenStatus::ContentError;
     };
+    // Values parsed on the spot are read in place; the texts kept are copied.
     const auto take = [&](const char* name, const char* fallback = "") {
-        return getAttribute(QLatin1StringView(name), QLatin1StringView(fallback));
+        return getTransientAttribute(QLatin1StringView(name), QLatin1StringView(fallback));
     };
+    const auto keep = [&](const char* name) { return getAttribute(QLatin1StringView(name)); };
     const auto has = [&](const char* name) { return hasAttribute(QLatin1StringView(name)); };
     quint64 v = 0;
     QString t;
@@ -780,12 +782,12 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         m_readProblem = QStringLiteral("sn %1 already in the map").arg(hexLower(m_EEsn, 8));
         return RVOpenStatus::MergeConflict;
     }
-    m_EEname = take("name").left(32);
+    m_EEname = keep("name").left(32);
     if (version == 1) {
         m_mapName = m_EEname;
         m_zoneId = 0xFFFF;
     } else {
-        m_mapName = take("map_name").left(32);
+        m_mapName = keep("map_name").left(32);
         t = take("map_zone_id");
         if (!toHex(t, v, 0xFFFF))
             return fail("map_zone_id", t);
@@ -827,7 +829,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         m_wsrc = quint16(v);
     }
     if (version >= 7) {
-        m_networkId = take("networkid");
+        m_networkId = keep("networkid");
     } else {
         quint64 panid = 0, chmask = 0;
         t = take("panid");
@@ -885,7 +887,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         if (!toDec32(t, m_EErampDownSpeed))
             return fail("rampDownSpeed", t);
     }
-    m_description = take("description");
+    m_description = keep("description");
     t = take("tbv");
     m_tbv = version != 1 && t == QLatin1String("1");
 
@@ -917,7 +919,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         };
         if (!optionalHex("picfwcode", m_EEpicFwCode))
             return fail("picfwcode", t);
-        m_EEwirelessFW = take("wirelessfw");
+        m_EEwirelessFW = keep("wirelessfw");
         if (!optionalHex("wirelessfwcode", m_EEwirelessFwCode))
             return fail("wirelessfwcode", t);
         t = take("powerfw");
@@ -941,7 +943,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
             quint64* fields[2] = {&a[count], &b[count]};
             const QString names[2] = {n1, n2};
             for (int k = 0; k < 2; ++k) {
-                const QString text = getAttribute(names[k]);
+                const QString text = getTransientAttribute(names[k]);
                 quint64 value = 0;
                 if (!toHex(text, value)) {
                     KXDebug(100, fn) << "Couldn't convert" << names[k] << text;
@@ -1007,8 +1009,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
 
     // Old copies of written attributes (zone_id among them) would replace the
     // current values on the next save: drop them.
-    for (const QString& name : writtenAttributeNames())
-        getAttribute(name);
+    dropAttributes(writtenAttributeNames());
 
     if (model && model->m_encryptionEnabled && !supportsEncryption())
         return RVOpenStatus::EncryptionNotSupported;
@@ -1027,7 +1028,7 @@ RVOpenStatus PMU::readVersion7Values()
         m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
         return RVOpenStatus::ContentError;
     };
-    const auto take = [&](const char* name) { return getAttribute(QLatin1StringView(name)); };
+    const auto take = [&](const char* name) { return getTransientAttribute(QLatin1StringView(name)); };
     const auto has = [&](const char* name) { return hasAttribute(QLatin1StringView(name)); };
     // Silent hex: 0xFFFFFFFF reads as 0, otherwise the low 32 bits.
     const auto silent = [&](const char* name, quint32& out) {
@@ -1078,7 +1079,7 @@ RVOpenStatus PMU::readVersion7Values()
         if (!mapOk)
             m_mapAmbOffHyst = ee;
     }
-    m_dhMeterUnits = take("dh_meter_units");
+    m_dhMeterUnits = getAttribute(QLatin1StringView("dh_meter_units"));
     silent("dh_amb_100", m_dhAmb100);
     silent("dh_meter_1", m_dhMeter1);
     silent("dh_meter_100", m_dhMeter100);
