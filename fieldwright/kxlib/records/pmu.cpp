@@ -12,7 +12,11 @@
 #include "rvrule.h"
 #include "rvzone.h"
 
-PMU::PMU() : m_uuid(QUuid::createUuid())
+PMU::PMU() : PMU(QUuid::createUuid())
+{
+}
+
+PMU::PMU(const QUuid& uuid) : m_uuid(uuid)
 {
     makeMapItem(KXServices::Fixture, this);
 }
