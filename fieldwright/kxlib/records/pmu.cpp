@@ -662,11 +662,37 @@ quint16 PMU::levelFromOldScale(quint16 v, int version) const
 
 namespace {
 
-// Attribute conversions of the fixture element.
+// Attribute conversions of the fixture element. The digits alone, as the
+// writer writes them, are read here; any other text goes to Qt's parser,
+// which gives the same value for them.
+bool plainDigits(const QString& t, int base, qsizetype maxDigits, quint64& v)
+{
+    if (t.isEmpty() || t.size() > maxDigits)
+        return false;
+    quint64 r = 0;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        unsigned d = 16;
+        if (u >= u'0' && u <= u'9')
+            d = unsigned(u - u'0');
+        else if (u >= u'a' && u <= u'f')
+            d = unsigned(u - u'a') + 10;
+        else if (u >= u'A' && u <= u'F')
+            d = unsigned(u - u'A') + 10;
+        if (d >= unsigned(base))
+            return false;
+        r = r * unsigned(base) + d;
+    }
+    v = r;
+    return true;
+}
+
 bool toHex(const QString& t, quint64& v, quint64 max = ~0ull)
 {
-    bool ok = false;
-    const quint64 r = t.toULongLong(&ok, 16);
+    bool ok = true;
+    quint64 r = 0;
+    if (!plainDigits(t, 16, 16, r))
+        r = t.toULongLong(&ok, 16);
     if (!ok || r > max)
         return false;
     v = r;
@@ -675,6 +701,11 @@ bool toHex(const QString& t, quint64& v, quint64 max = ~0ull)
 
 bool toSHex32(const QString& t, qint32& v)
 {
+    quint64 plain = 0;
+    if (plainDigits(t, 16, 8, plain) && plain <= 0x7FFFFFFF) {
+        v = qint32(plain);
+        return true;
+    }
     bool ok = false;
     const qint32 r = t.toInt(&ok, 16);
     if (ok)
@@ -684,6 +715,11 @@ bool toSHex32(const QString& t, qint32& v)
 
 bool toDec32(const QString& t, quint32& v)
 {
+    quint64 plain = 0;
+    if (plainDigits(t, 10, 9, plain)) {
+        v = quint32(plain);
+        return true;
+    }
     bool ok = false;
     const quint32 r = t.toUInt(&ok, 10);
     if (ok)
