@@ -353,7 +353,9 @@ public:
     TopLevelElements(const TopLevelElements&) = delete;
     TopLevelElements& operator=(const TopLevelElements&) = delete;
 
-    // False, with the reader's error, when the document is not well-formed.
+    // False, with the reader's error, when the document is not well-formed
+    // or its document type declares entities (which a parser would expand
+    // without bound): the read stops at the document type, before any use.
     bool read(RVModel::MapFrame& frame, QString& message)
     {
         // Values take at most one character per byte of the file; the
@@ -375,6 +377,12 @@ public:
                 break;
             case QXmlStreamReader::EndElement:
                 inRoot = false;
+                break;
+            case QXmlStreamReader::DTD:
+                if (!m_reader.entityDeclarations().isEmpty() || m_reader.text().contains(QLatin1String("<!ENTITY"))) {
+                    message = QStringLiteral("entity declarations are not accepted");
+                    return false;
+                }
                 break;
             default:
                 break;
@@ -543,25 +551,6 @@ private:
     QList<RVContainerModel*> m_tables;
 };
 
-// Well-formed XML without a document type that declares entities: the DOM
-// parser would expand them without bound.
-bool declaresEntities(const QByteArray& bytes, QString& message)
-{
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.tokenType() == QXmlStreamReader::DTD) {
-            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"))) {
-                message = QStringLiteral("entity declarations are not accepted");
-                return true;
-            }
-        }
-        if (reader.tokenType() == QXmlStreamReader::StartElement)
-            return false;
-    }
-    return false;
-}
-
 }  // namespace
 
 QList<RVContainerModel*> RVModel::tablesInResetOrder() const
@@ -587,7 +576,7 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
     MapFrame frame;
     // The document is read and checked whole before its records are built.
     TopLevelElements elements(bytes);
-    if (!withinBounds(bytes, message) || declaresEntities(bytes, message) || !elements.read(frame, message)) {
+    if (!withinBounds(bytes, message) || !elements.read(frame, message)) {
         KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
         return RVOpenStatus::InvalidXml;
     }
