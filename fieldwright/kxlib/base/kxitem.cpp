@@ -29,11 +29,6 @@ thread_local KXItem::DetachedAttributes* t_detached = nullptr;
 
 }  // namespace
 
-void KXItem::setDetachedAttributes(DetachedAttributes* current)
-{
-    t_detached = current;
-}
-
 namespace {
 
 // The same hash for a name as UTF-16 and as Latin-1 text.
@@ -74,17 +69,18 @@ bool sameName(const QString& a, QLatin1StringView b)
     return true;
 }
 
-// A value of its own: one handed over as raw data over the reader's text is
+// A text of its own: one handed over as raw data over the reader's text is
 // copied, one with a block of its own is shared.
-QString ownValue(const QString& value)
+QString own(const QString& text)
 {
-    return value.data_ptr().isMutable() ? value : QString(value.constData(), value.size());
+    return text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
 }
 
-// The attribute names of the last detached element read on this thread,
-// held so that a name found at the same address is the same name. Elements
-// with the very same names share its slot table, and the places the last
-// of them found, in the order asked, are tried first for the next.
+// The attribute names of the last detached element read on this thread
+// from the reader set: a name found at the same address is the same name
+// while that reader is set. Elements with the very same names share its
+// slot table, and the places the last of them found, in the order asked,
+// are tried first for the next.
 struct NameLayout
 {
     QList<QString> names;
@@ -109,6 +105,13 @@ bool sameLayout(const QList<QString>& names, const QList<KXItem::Attribute>& att
 }
 
 }  // namespace
+
+void KXItem::setDetachedAttributes(DetachedAttributes* current)
+{
+    if (current != t_detached)
+        t_layout = NameLayout();
+    t_detached = current;
+}
 
 template <class Name>
 qsizetype KXItem::detached(const Name& name) const
@@ -151,7 +154,7 @@ QString KXItem::takeDetached(qsizetype at, bool owned)
     Attribute& a = m_detached[at];
     a.name = QString();
     QString value = std::exchange(a.value, QString());
-    return owned ? ownValue(value) : value;
+    return owned ? own(value) : value;
 }
 
 RVOpenStatus KXItem::fromDomElement(const QDomElement& element, RVModel* model, int version, bool merge)
@@ -335,7 +338,7 @@ void KXItem::buildUnknownAttributeList()
     if (m_useDetached) {
         for (const Attribute& a : std::as_const(m_detached)) {
             if (!a.name.isNull())
-                m_unknownAttributes.append({a.name, ownValue(a.value)});
+                m_unknownAttributes.append({own(a.name), own(a.value)});
         }
         return;
     }

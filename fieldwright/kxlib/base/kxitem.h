@@ -59,10 +59,11 @@ public:
     // A reader that builds elements straight from the file may keep an
     // element's attributes beside it rather than in it: the record read from
     // that element (on the same thread) takes them from there. The reader
-    // names the element it hands out next, or none. The values may be raw
-    // data over the reader's own text, alive while the record reads; the
-    // record copies what it keeps. Elements handed out with the very same
-    // name strings share one table of their names.
+    // names the element it hands out next, or none. Names and values may be
+    // raw data over the reader's own text, alive while the record reads; the
+    // record copies what it keeps. Elements handed out with names at the
+    // very same addresses share one table of their names: the reader keeps
+    // every name it handed out where it is while it is set.
     struct DetachedAttributes
     {
         QDomElement element;

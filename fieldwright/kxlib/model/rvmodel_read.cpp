@@ -410,11 +410,11 @@ public:
             for (qsizetype i = 0; i < count; ++i) {
                 const qsizetype at = kept.firstValue + i;
                 const qsizetype from = at == 0 ? 0 : m_valueEnds.at(at - 1);
-                // Raw data over the values, which stay put until the reader goes.
-                out.append({kept.names.at(i), QString::fromRawData(m_values.constData() + from,
-                                                                   m_valueEnds.at(at) - from)});
+                // Raw data over the names and values, which stay put until the reader goes.
+                const QString& name = kept.names.at(i);
+                out.append({QString::fromRawData(name.constData(), name.size()),
+                            QString::fromRawData(m_values.constData() + from, m_valueEnds.at(at) - from)});
             }
-            kept.names = QList<QString>();
             m_detached.element = e;
         }
         return e;

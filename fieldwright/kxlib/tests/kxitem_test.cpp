@@ -214,27 +214,30 @@ TEST(KXItemTest, DetachedElementsSharingNamesReadTheirOwn)
     KXItem::setDetachedAttributes(nullptr);
 }
 
-// Values handed over as raw data over the reader's text are copied where
-// the record keeps them; many left or few, the names dropped are gone and
-// the rest stay in order; the element's own attributes read the same way.
+// Names and values handed over as raw data over the reader's text are
+// copied where the record keeps them; many left or few, the names dropped
+// are gone and the rest stay in order; the element's own attributes read
+// the same way.
 TEST(KXItemTest, KeptValuesAreCopiesAndDroppedNamesAreGone)
 {
     QDomDocument in;
     const QDomElement bare = in.createElement("Item");
-    const QString text = QStringLiteral("onetwo");
+    const QString text = QStringLiteral("abonetwo");
+    const auto raw = [&](qsizetype from, qsizetype size) { return QString::fromRawData(text.constData() + from, size); };
     KXItem::DetachedAttributes detached{bare, {}};
-    detached.attributes.append({"a", QString::fromRawData(text.constData(), 3)});
-    detached.attributes.append({"b", QString::fromRawData(text.constData() + 3, 3)});
+    detached.attributes.append({raw(0, 1), raw(2, 3)});
+    detached.attributes.append({raw(1, 1), raw(5, 3)});
     KXItem::setDetachedAttributes(&detached);
     TestItem item;
     item.loadAttributes(bare);
     const QString kept = item.getAttribute(QLatin1StringView("a"));
     EXPECT_EQ(kept, "one");
-    EXPECT_NE(kept.constData(), text.constData());
+    EXPECT_NE(kept.constData(), text.constData() + 2);
     item.buildUnknownAttributeList();
     ASSERT_EQ(item.numUnknownAttributes(), 1);
-    EXPECT_EQ(item.unknownAttributes()[0].value, "two");
-    EXPECT_NE(item.unknownAttributes()[0].value.constData(), text.constData() + 3);
+    EXPECT_EQ(item.unknownAttributes()[0], (KXItem::Attribute{"b", "two"}));
+    EXPECT_NE(item.unknownAttributes()[0].name.constData(), text.constData() + 1);
+    EXPECT_NE(item.unknownAttributes()[0].value.constData(), text.constData() + 5);
 
     for (const int count : {4, 12}) {
         SCOPED_TRACE(count);
