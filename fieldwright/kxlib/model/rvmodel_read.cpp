@@ -228,21 +228,18 @@ bool withinBounds(const QByteArray& bytes, QString& message)
         } else {
             text = 0;
             int attributes = 0;
-            char quote = 0;
-            qsizetype valueStart = 0;
             bool empty = false;
             for (++i; i < n; ++i) {
                 const char c = p[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                    else if (i - valueStart > kMaxAttributeBytes) {
+                if (c == '"' || c == '\'') {
+                    // On to the closing quote (or the end): the value is what lies between.
+                    const auto* close = static_cast<const char*>(std::memchr(p + i + 1, c, size_t(n - i - 1)));
+                    const qsizetype end = close ? qsizetype(close - p) : n;
+                    if (end - 1 - i > kMaxAttributeBytes) {
                         message = QStringLiteral("attribute longer than %1 bytes").arg(kMaxAttributeBytes);
                         return false;
                     }
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                    valueStart = i;
+                    i = end < n ? end : n - 1;
                 } else if (c == '=') {
                     if (++attributes > kMaxAttributes) {
                         message = QStringLiteral("more than %1 attributes on one element").arg(kMaxAttributes);

@@ -382,6 +382,10 @@ TEST_F(MapFileBytes, HostileFilesAreRefusedOrRead)
          RVOpenStatus::InvalidXml},
         {"huge attribute", "<KXML version=\"13\"><Foo a=\"" + QByteArray(17 << 20, 'x') + "\"/></KXML>",
          RVOpenStatus::InvalidXml},
+        {"attribute at the bound", "<KXML version=\"13\"><Foo a='" + QByteArray(16 << 20, 'x') + "'/></KXML>",
+         RVOpenStatus::UnknownContent},
+        {"attribute past the bound", "<KXML version=\"13\"><Foo a='" + QByteArray((16 << 20) + 1, 'x') + "'/></KXML>",
+         RVOpenStatus::InvalidXml},
         {"entities",
          "<!DOCTYPE KXML [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
          "<KXML version=\"13\"><Foo>&b;&b;&b;</Foo></KXML>",
