@@ -326,7 +326,10 @@ void KXItem::releaseSource()
 {
     m_sourceElement = QDomElement();
     m_attributes = QDomNamedNodeMap();
-    // Their storage goes too: a record kept keeps none of it.
+    // Their storage goes too: a record kept keeps none of it. The room of
+    // the list goes back to the reader that handed it over.
+    if (m_useDetached && t_detached)
+        t_detached->spare = std::move(m_detached);
     m_detached = QList<Attribute>();
     m_slots = QList<qint32>();
     m_useDetached = false;

@@ -68,6 +68,8 @@ public:
     {
         QDomElement element;
         QList<Attribute> attributes;  // names unique
+        // The room of the last list read, handed back for the next element.
+        QList<Attribute> spare = {};
     };
     static void setDetachedAttributes(DetachedAttributes* current);
     // All text inside the source element, children included, in document order.

@@ -403,6 +403,9 @@ public:
         if (kept.detached) {
             QList<KXItem::Attribute>& out = m_detached.attributes;
             const qsizetype count = kept.names.size();
+            if (out.capacity() < count)
+                out.swap(m_detached.spare);
+            out.clear();
             out.reserve(count);
             for (qsizetype i = 0; i < count; ++i) {
                 const qsizetype at = kept.firstValue + i;
