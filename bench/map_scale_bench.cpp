@@ -1,7 +1,7 @@
 // Builds site maps of 1,000, 10,000 and 100,000 fixtures with zones and groups,
 // saves them to a file and opens them again; prints the times and the peak
 // memory of the open beside two references on the same file: xmllint --noout
-// and a plain QDomDocument::setContent, with the ratios.
+// and a plain QDomDocument::setContent, with the ratios (open against both).
 // Usage: map_scale_bench [fixture counts...]
 
 #include <malloc.h>
@@ -146,8 +146,8 @@ int main(int argc, char** argv)
         counts = {1000, 10000, 100000};
 
     QTemporaryDir dir;
-    std::printf("%9s %8s %8s %8s %8s %8s %8s %9s %9s %10s %8s %9s %9s\n", "fixtures", "file MiB", "build s",
-                "save s", "open s", "DOM s", "xmllint", "save/DOM", "open/DOM", "open MiB", "RSS/file",
+    std::printf("%9s %8s %8s %8s %8s %8s %8s %9s %9s %9s %10s %8s %9s %9s\n", "fixtures", "file MiB", "build s",
+                "save s", "open s", "DOM s", "xmllint", "save/DOM", "open/DOM", "open/lint", "open MiB", "RSS/file",
                 "save us/f", "open us/f");
     for (int n : counts) {
         const QString path = dir.filePath(QStringLiteral("map%1.map").arg(n));
@@ -185,9 +185,9 @@ int main(int argc, char** argv)
             return 1;
         }
         const double fileMiB = QFile(path).size() / 1048576.0;
-        std::printf("%9d %8.2f %8.3f %8.3f %8.3f %8.3f %8.3f %9.2f %9.2f %10.1f %8.1f %9.1f %9.1f\n", n, fileMiB,
-                    buildS, saveS, openS, domS, lintS, saveS / domS, openS / domS, openPeak / 1024.0,
-                    openPeak / 1024.0 / fileMiB, saveS * 1e6 / n, openS * 1e6 / n);
+        std::printf("%9d %8.2f %8.3f %8.3f %8.3f %8.3f %8.3f %9.2f %9.2f %9.2f %10.1f %8.1f %9.1f %9.1f\n", n,
+                    fileMiB, buildS, saveS, openS, domS, lintS, saveS / domS, openS / domS, openS / lintS,
+                    openPeak / 1024.0, openPeak / 1024.0 / fileMiB, saveS * 1e6 / n, openS * 1e6 / n);
         std::fflush(stdout);
     }
 

@@ -4,6 +4,7 @@
 #include <QDomAttr>
 #include <QDomDocument>
 #include <QDomText>
+#include <QStringList>
 
 #include "kxdebug.h"
 
@@ -28,11 +29,6 @@ thread_local KXItem::DetachedAttributes* t_detached = nullptr;
 
 }  // namespace
 
-void KXItem::setDetachedAttributes(DetachedAttributes* current)
-{
-    t_detached = current;
-}
-
 namespace {
 
 // The same hash for a name as UTF-16 and as Latin-1 text.
@@ -55,27 +51,110 @@ size_t nameHash(QLatin1StringView s)
     return nameHash(reinterpret_cast<const uchar*>(s.data()), s.size());
 }
 
+bool sameName(const QString& a, const QString& b)
+{
+    return a == b;
+}
+
+bool sameName(const QString& a, QLatin1StringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QChar* p = a.constData();
+    const auto* q = reinterpret_cast<const uchar*>(b.data());
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (p[i].unicode() != q[i])
+            return false;
+    }
+    return true;
+}
+
+// A text of its own: one handed over as raw data over the reader's text is
+// copied, one with a block of its own is shared.
+QString own(const QString& text)
+{
+    return text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
+}
+
+// The attribute names of the last detached element read on this thread
+// from the reader set: a name found at the same address is the same name
+// while that reader is set. Elements with the very same names share its
+// slot table, and the places the last of them found, in the order asked,
+// are tried first for the next.
+struct NameLayout
+{
+    QList<QString> names;
+    QList<qint32> places;
+    QList<qint32> order;
+    qsizetype cursor = 0;
+};
+
+thread_local NameLayout t_layout;
+
+bool sameLayout(const QList<QString>& names, const QList<KXItem::Attribute>& attributes)
+{
+    if (names.size() != attributes.size())
+        return false;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& a = names.at(i);
+        const QString& b = attributes.at(i).name;
+        if (a.constData() != b.constData() || a.size() != b.size())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void KXItem::setDetachedAttributes(DetachedAttributes* current)
+{
+    if (current != t_detached)
+        t_layout = NameLayout();
+    t_detached = current;
+}
 
 template <class Name>
 qsizetype KXItem::detached(const Name& name) const
 {
     if (m_slots.isEmpty())
         return -1;
+    NameLayout& layout = t_layout;
+    const bool shared = layout.places.constData() == m_slots.constData();
+    if (shared && layout.cursor < layout.order.size()) {
+        const qint32 i = layout.order.at(layout.cursor);
+        if (i >= 0 && sameName(m_detached.at(i).name, name)) {
+            ++layout.cursor;
+            return i;
+        }
+    }
+    // A name taken is cleared and matches no name asked for.
+    qint32 found = -1;
     const size_t mask = size_t(m_slots.size()) - 1;
     for (size_t at = nameHash(name) & mask;; at = (at + 1) & mask) {
         const qint32 i = m_slots.at(qsizetype(at));
         if (i < 0)
-            return -1;
-        if (m_detached.at(i).name == name)
-            return m_taken.at(i) ? -1 : i;
+            break;
+        if (sameName(m_detached.at(i).name, name)) {
+            found = i;
+            break;
+        }
     }
+    if (shared) {
+        if (layout.cursor < layout.order.size())
+            layout.order[layout.cursor] = found;
+        else
+            layout.order.append(found);
+        ++layout.cursor;
+    }
+    return found;
 }
 
-QString KXItem::takeDetached(qsizetype at)
+QString KXItem::takeDetached(qsizetype at, bool owned)
 {
-    m_taken[at] = true;
-    return std::exchange(m_detached[at].value, QString());
+    Attribute& a = m_detached[at];
+    a.name = QString();
+    QString value = std::exchange(a.value, QString());
+    return owned ? own(value) : value;
 }
 
 RVOpenStatus KXItem::fromDomElement(const QDomElement& element, RVModel* model, int version, bool merge)
@@ -122,7 +201,7 @@ QString KXItem::getAttribute(const QString& name, const QString& defaultValue)
         const qsizetype at = detached(name);
         if (at < 0)
             return defaultValue;
-        const QString value = takeDetached(at);
+        const QString value = takeDetached(at, true);
         return value.isEmpty() ? defaultValue : value;
     }
     if (!m_attributes.contains(name))
@@ -146,8 +225,30 @@ QString KXItem::getAttribute(QLatin1StringView name, QLatin1StringView defaultVa
     const qsizetype at = detached(name);
     if (at < 0)
         return defaultValue;
-    const QString value = takeDetached(at);
+    const QString value = takeDetached(at, true);
     return value.isEmpty() ? QString(defaultValue) : value;
+}
+
+QString KXItem::getTransientAttribute(QLatin1StringView name, QLatin1StringView defaultValue)
+{
+    if (!m_useDetached)
+        return getAttribute(QString(name), QString(defaultValue));
+    const qsizetype at = detached(name);
+    if (at < 0)
+        return defaultValue;
+    const QString value = takeDetached(at, false);
+    return value.isEmpty() ? QString(defaultValue) : value;
+}
+
+QString KXItem::getTransientAttribute(const QString& name, const QString& defaultValue)
+{
+    if (!m_useDetached)
+        return getAttribute(name, defaultValue);
+    const qsizetype at = detached(name);
+    if (at < 0)
+        return defaultValue;
+    const QString value = takeDetached(at, false);
+    return value.isEmpty() ? defaultValue : value;
 }
 
 bool KXItem::hasAttribute(QLatin1StringView name) const
@@ -155,6 +256,28 @@ bool KXItem::hasAttribute(QLatin1StringView name) const
     if (!m_useDetached)
         return hasAttribute(QString(name));
     return detached(name) >= 0;
+}
+
+void KXItem::dropAttributes(const QStringList& names)
+{
+    if (m_useDetached) {
+        // Few are left once read: each is looked up among the names, unless
+        // so many are left that looking each name up costs less.
+        qsizetype left = 0;
+        for (const Attribute& a : std::as_const(m_detached))
+            left += a.name.isNull() ? 0 : 1;
+        if (left <= 8) {
+            for (Attribute& a : m_detached) {
+                if (!a.name.isNull() && names.contains(a.name)) {
+                    a.name = QString();
+                    a.value = QString();
+                }
+            }
+            return;
+        }
+    }
+    for (const QString& name : names)
+        getTransientAttribute(name);
 }
 
 QString KXItem::getText() const
@@ -166,24 +289,33 @@ void KXItem::loadAttributes(const QDomElement& element)
 {
     m_sourceElement = element;
     m_detached = QList<Attribute>();
-    m_taken = QList<bool>();
     m_slots = QList<qint32>();
     m_useDetached = t_detached && !element.isNull() && t_detached->element == element;
     if (m_useDetached) {
         m_detached = std::move(t_detached->attributes);
         t_detached->attributes.clear();
-        m_taken = QList<bool>(m_detached.size(), false);
-        qsizetype size = 16;
-        while (size < 2 * m_detached.size())
-            size *= 2;
-        m_slots = QList<qint32>(size, -1);
-        const size_t mask = size_t(size) - 1;
-        for (qsizetype i = 0; i < m_detached.size(); ++i) {
-            size_t at = nameHash(m_detached.at(i).name) & mask;
-            while (m_slots.at(qsizetype(at)) >= 0)
-                at = (at + 1) & mask;
-            m_slots[qsizetype(at)] = qint32(i);
+        NameLayout& layout = t_layout;
+        if (!sameLayout(layout.names, m_detached)) {
+            layout.names.clear();
+            layout.names.reserve(m_detached.size());
+            for (const Attribute& a : std::as_const(m_detached))
+                layout.names.append(a.name);
+            qsizetype size = 16;
+            while (size < 2 * m_detached.size())
+                size *= 2;
+            QList<qint32> places(size, -1);
+            const size_t mask = size_t(size) - 1;
+            for (qsizetype i = 0; i < m_detached.size(); ++i) {
+                size_t at = nameHash(m_detached.at(i).name) & mask;
+                while (places.at(qsizetype(at)) >= 0)
+                    at = (at + 1) & mask;
+                places[qsizetype(at)] = qint32(i);
+            }
+            layout.places = places;
+            layout.order.clear();
         }
+        layout.cursor = 0;
+        m_slots = layout.places;
         m_attributes = QDomNamedNodeMap();
     } else {
         m_attributes = m_sourceElement.attributes();
@@ -194,9 +326,11 @@ void KXItem::releaseSource()
 {
     m_sourceElement = QDomElement();
     m_attributes = QDomNamedNodeMap();
-    // Their storage goes too: a record kept keeps none of it.
+    // Their storage goes too: a record kept keeps none of it. The room of
+    // the list goes back to the reader that handed it over.
+    if (m_useDetached && t_detached)
+        t_detached->spare = std::move(m_detached);
     m_detached = QList<Attribute>();
-    m_taken = QList<bool>();
     m_slots = QList<qint32>();
     m_useDetached = false;
 }
@@ -205,9 +339,9 @@ void KXItem::buildUnknownAttributeList()
 {
     m_unknownAttributes.clear();
     if (m_useDetached) {
-        for (qsizetype i = 0; i < m_detached.size(); ++i) {
-            if (!m_taken.at(i))
-                m_unknownAttributes.append(m_detached.at(i));
+        for (const Attribute& a : std::as_const(m_detached)) {
+            if (!a.name.isNull())
+                m_unknownAttributes.append({own(a.name), own(a.value)});
         }
         return;
     }

@@ -48,15 +48,28 @@ public:
     // when the attributes came from the reader (below).
     QString getAttribute(QLatin1StringView name, QLatin1StringView defaultValue = {});
     bool hasAttribute(QLatin1StringView name) const;
+    // The same for a value used on the spot (a number parsed, a word
+    // compared) and never kept: it may refer to the reader's text, valid
+    // only while the record reads, and costs no copy.
+    QString getTransientAttribute(QLatin1StringView name, QLatin1StringView defaultValue = {});
+    QString getTransientAttribute(const QString& name, const QString& defaultValue = QString());
+    // Takes every attribute of these names still there, unread.
+    void dropAttributes(const QStringList& names);
 
     // A reader that builds elements straight from the file may keep an
     // element's attributes beside it rather than in it: the record read from
     // that element (on the same thread) takes them from there. The reader
-    // names the element it hands out next, or none.
+    // names the element it hands out next, or none. Names and values may be
+    // raw data over the reader's own text, alive while the record reads; the
+    // record copies what it keeps. Elements handed out with names at the
+    // very same addresses share one table of their names: the reader keeps
+    // every name it handed out where it is while it is set.
     struct DetachedAttributes
     {
         QDomElement element;
         QList<Attribute> attributes;  // names unique
+        // The room of the last list read, handed back for the next element.
+        QList<Attribute> spare = {};
     };
     static void setDetachedAttributes(DetachedAttributes* current);
     // All text inside the source element, children included, in document order.
@@ -87,14 +100,15 @@ private:
     // detached attributes, or -1.
     template <class Name>
     qsizetype detached(const Name& name) const;
-    QString takeDetached(qsizetype at);
+    // Marks the attribute taken; the value as handed over, or a copy of its own.
+    QString takeDetached(qsizetype at, bool owned);
 
     QDomElement m_sourceElement;
     QDomNamedNodeMap m_attributes;
-    // Attributes handed over by the reader in place of m_attributes, which
-    // of them were taken, and their places by name (open addressing, -1 free).
+    // Attributes handed over by the reader in place of m_attributes (a
+    // name taken is cleared) and their places by name (open addressing,
+    // -1 free).
     QList<Attribute> m_detached;
-    QList<bool> m_taken;
     QList<qint32> m_slots;
     bool m_useDetached = false;
     QList<Attribute> m_unknownAttributes;

@@ -77,7 +77,8 @@ QSortFilterProxyModel* KXServices::makeProxy(RVContainerModel::Kind)
 
 PMU* KXServices::makeFixture()
 {
-    return new PMU_Remote();
+    // The reader gives it the uuid of the file: no new one is drawn.
+    return new PMU_Remote(QUuid());
 }
 
 ::Gateway* KXServices::makeEmberGateway(const QString& address, int port)

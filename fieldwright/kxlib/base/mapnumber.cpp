@@ -54,6 +54,39 @@ bool MapNumber::parseInt32(const QString& text, qint32* value)
     return true;
 }
 
+float MapNumber::toFloat(const QString& text, bool* ok)
+{
+    // An optional minus, up to 15 digits with at most one point between
+    // them: the digits as an integer over a power of ten, both exact in a
+    // double, so the one division rounds as a correct parse of the text does.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = n > 0 && p[0] == u'-' ? 1 : 0;
+    const bool negative = i == 1;
+    quint64 digits = 0;
+    int count = 0;
+    int point = -1;
+    bool plain = i < n && p[i].unicode() >= u'0' && p[i].unicode() <= u'9';
+    for (; plain && i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u >= u'0' && u <= u'9') {
+            digits = digits * 10 + (u - u'0');
+            plain = ++count <= 15;
+        } else {
+            plain = u == u'.' && point < 0 && i + 1 < n;
+            point = count;
+        }
+    }
+    if (!plain)
+        return text.toFloat(ok);
+    const double magnitude = double(digits) / kPowers[point < 0 ? 0 : count - point];
+    if (ok)
+        *ok = true;
+    return float(negative ? -magnitude : magnitude);
+}
+
 bool MapNumber::parseFloat(const QString& text, double* value)
 {
     bool ok = false;

@@ -16,6 +16,9 @@ public:
     static bool parseInt32(const QString& text, qint32* value);
     // A number read in single precision (C locale), widened.
     static bool parseFloat(const QString& text, double* value);
+    // As QString::toFloat, the plain decimals the writers write read
+    // without Qt's general parser.
+    static float toFloat(const QString& text, bool* ok);
 
     // Four upper-case hex digits with leading zeros.
     static QString hex4(quint16 value);

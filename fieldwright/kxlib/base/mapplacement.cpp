@@ -1,6 +1,7 @@
 #include "mapplacement.h"
 
 #include "kxitem.h"
+#include "mapnumber.h"
 #include "kxservices.h"
 #include "rvmodel.h"
 
@@ -41,11 +42,11 @@ void MapPlacement::makeMapItem(int kind, QObject* record)
 
 void MapPlacement::readPosition(KXItem& record)
 {
-    m_hasMapPosition = record.hasAttribute(QStringLiteral("x"));
+    m_hasMapPosition = record.hasAttribute(QLatin1StringView("x"));
     bool okX = false;
     bool okY = false;
-    const float px = record.getAttribute(QStringLiteral("x"), QStringLiteral("0")).toFloat(&okX);
-    const float py = record.getAttribute(QStringLiteral("y"), QStringLiteral("0")).toFloat(&okY);
+    const float px = MapNumber::toFloat(record.getTransientAttribute(QLatin1StringView("x"), QLatin1StringView("0")), &okX);
+    const float py = MapNumber::toFloat(record.getTransientAttribute(QLatin1StringView("y"), QLatin1StringView("0")), &okY);
     if (okX)
         m_position.setX(double(px));
     if (okY)

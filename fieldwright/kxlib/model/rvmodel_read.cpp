@@ -228,21 +228,18 @@ bool withinBounds(const QByteArray& bytes, QString& message)
         } else {
             text = 0;
             int attributes = 0;
-            char quote = 0;
-            qsizetype valueStart = 0;
             bool empty = false;
             for (++i; i < n; ++i) {
                 const char c = p[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                    else if (i - valueStart > kMaxAttributeBytes) {
+                if (c == '"' || c == '\'') {
+                    // On to the closing quote (or the end): the value is what lies between.
+                    const auto* close = static_cast<const char*>(std::memchr(p + i + 1, c, size_t(n - i - 1)));
+                    const qsizetype end = close ? qsizetype(close - p) : n;
+                    if (end - 1 - i > kMaxAttributeBytes) {
                         message = QStringLiteral("attribute longer than %1 bytes").arg(kMaxAttributeBytes);
                         return false;
                     }
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                    valueStart = i;
+                    i = end < n ? end : n - 1;
                 } else if (c == '=') {
                     if (++attributes > kMaxAttributes) {
                         message = QStringLiteral("more than %1 attributes on one element").arg(kMaxAttributes);
@@ -339,8 +336,8 @@ QString readError(const QXmlStreamReader& reader, const QByteArray& bytes)
 // once the document is known good. The bulk records, which the reader reads
 // only through the record, keep their attributes beside the element
 // (KXItem::DetachedAttributes): no attribute node, map entry or name copy is
-// made for each of their many attributes, and until handed out their values
-// wait in one text.
+// made for each of their many attributes, and their values stay in one text
+// that the records read in place, copying only what they keep.
 class TopLevelElements : public RVModel::ElementSource
 {
 public:
@@ -353,7 +350,9 @@ public:
     TopLevelElements(const TopLevelElements&) = delete;
     TopLevelElements& operator=(const TopLevelElements&) = delete;
 
-    // False, with the reader's error, when the document is not well-formed.
+    // False, with the reader's error, when the document is not well-formed
+    // or its document type declares entities (which a parser would expand
+    // without bound): the read stops at the document type, before any use.
     bool read(RVModel::MapFrame& frame, QString& message)
     {
         // Values take at most one character per byte of the file; the
@@ -375,6 +374,12 @@ public:
                 break;
             case QXmlStreamReader::EndElement:
                 inRoot = false;
+                break;
+            case QXmlStreamReader::DTD:
+                if (!m_reader.entityDeclarations().isEmpty() || m_reader.text().contains(QLatin1String("<!ENTITY"))) {
+                    message = QStringLiteral("entity declarations are not accepted");
+                    return false;
+                }
                 break;
             default:
                 break;
@@ -398,13 +403,18 @@ public:
         if (kept.detached) {
             QList<KXItem::Attribute>& out = m_detached.attributes;
             const qsizetype count = kept.names.size();
+            if (out.capacity() < count)
+                out.swap(m_detached.spare);
+            out.clear();
             out.reserve(count);
             for (qsizetype i = 0; i < count; ++i) {
                 const qsizetype at = kept.firstValue + i;
                 const qsizetype from = at == 0 ? 0 : m_valueEnds.at(at - 1);
-                out.append({kept.names.at(i), m_values.mid(from, m_valueEnds.at(at) - from)});
+                // Raw data over the names and values, which stay put until the reader goes.
+                const QString& name = kept.names.at(i);
+                out.append({QString::fromRawData(name.constData(), name.size()),
+                            QString::fromRawData(m_values.constData() + from, m_valueEnds.at(at) - from)});
             }
-            kept.names = QList<QString>();
             m_detached.element = e;
         }
         return e;
@@ -541,25 +551,6 @@ private:
     QList<RVContainerModel*> m_tables;
 };
 
-// Well-formed XML without a document type that declares entities: the DOM
-// parser would expand them without bound.
-bool declaresEntities(const QByteArray& bytes, QString& message)
-{
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.tokenType() == QXmlStreamReader::DTD) {
-            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"))) {
-                message = QStringLiteral("entity declarations are not accepted");
-                return true;
-            }
-        }
-        if (reader.tokenType() == QXmlStreamReader::StartElement)
-            return false;
-    }
-    return false;
-}
-
 }  // namespace
 
 QList<RVContainerModel*> RVModel::tablesInResetOrder() const
@@ -585,7 +576,7 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
     MapFrame frame;
     // The document is read and checked whole before its records are built.
     TopLevelElements elements(bytes);
-    if (!withinBounds(bytes, message) || declaresEntities(bytes, message) || !elements.read(frame, message)) {
+    if (!withinBounds(bytes, message) || !elements.read(frame, message)) {
         KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
         return RVOpenStatus::InvalidXml;
     }

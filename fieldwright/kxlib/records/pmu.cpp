@@ -12,7 +12,11 @@
 #include "rvrule.h"
 #include "rvzone.h"
 
-PMU::PMU() : m_uuid(QUuid::createUuid())
+PMU::PMU() : PMU(QUuid::createUuid())
+{
+}
+
+PMU::PMU(const QUuid& uuid) : m_uuid(uuid)
 {
     makeMapItem(KXServices::Fixture, this);
 }
@@ -658,11 +662,37 @@ quint16 PMU::levelFromOldScale(quint16 v, int version) const
 
 namespace {
 
-// Attribute conversions of the fixture element.
+// Attribute conversions of the fixture element. The digits alone, as the
+// writer writes them, are read here; any other text goes to Qt's parser,
+// which gives the same value for them.
+bool plainDigits(const QString& t, int base, qsizetype maxDigits, quint64& v)
+{
+    if (t.isEmpty() || t.size() > maxDigits)
+        return false;
+    quint64 r = 0;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        unsigned d = 16;
+        if (u >= u'0' && u <= u'9')
+            d = unsigned(u - u'0');
+        else if (u >= u'a' && u <= u'f')
+            d = unsigned(u - u'a') + 10;
+        else if (u >= u'A' && u <= u'F')
+            d = unsigned(u - u'A') + 10;
+        if (d >= unsigned(base))
+            return false;
+        r = r * unsigned(base) + d;
+    }
+    v = r;
+    return true;
+}
+
 bool toHex(const QString& t, quint64& v, quint64 max = ~0ull)
 {
-    bool ok = false;
-    const quint64 r = t.toULongLong(&ok, 16);
+    bool ok = true;
+    quint64 r = 0;
+    if (!plainDigits(t, 16, 16, r))
+        r = t.toULongLong(&ok, 16);
     if (!ok || r > max)
         return false;
     v = r;
@@ -671,6 +701,11 @@ bool toHex(const QString& t, quint64& v, quint64 max = ~0ull)
 
 bool toSHex32(const QString& t, qint32& v)
 {
+    quint64 plain = 0;
+    if (plainDigits(t, 16, 8, plain) && plain <= 0x7FFFFFFF) {
+        v = qint32(plain);
+        return true;
+    }
     bool ok = false;
     const qint32 r = t.toInt(&ok, 16);
     if (ok)
@@ -680,6 +715,11 @@ bool toSHex32(const QString& t, qint32& v)
 
 bool toDec32(const QString& t, quint32& v)
 {
+    quint64 plain = 0;
+    if (plainDigits(t, 10, 9, plain)) {
+        v = quint32(plain);
+        return true;
+    }
     bool ok = false;
     const quint32 r = t.toUInt(&ok, 10);
     if (ok)
@@ -756,9 +796,11 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
         return RVOpenStatus::ContentError;
     };
+    // Values parsed on the spot are read in place; the texts kept are copied.
     const auto take = [&](const char* name, const char* fallback = "") {
-        return getAttribute(QLatin1StringView(name), QLatin1StringView(fallback));
+        return getTransientAttribute(QLatin1StringView(name), QLatin1StringView(fallback));
     };
+    const auto keep = [&](const char* name) { return getAttribute(QLatin1StringView(name)); };
     const auto has = [&](const char* name) { return hasAttribute(QLatin1StringView(name)); };
     quint64 v = 0;
     QString t;
@@ -780,12 +822,12 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         m_readProblem = QStringLiteral("sn %1 already in the map").arg(hexLower(m_EEsn, 8));
         return RVOpenStatus::MergeConflict;
     }
-    m_EEname = take("name").left(32);
+    m_EEname = keep("name").left(32);
     if (version == 1) {
         m_mapName = m_EEname;
         m_zoneId = 0xFFFF;
     } else {
-        m_mapName = take("map_name").left(32);
+        m_mapName = keep("map_name").left(32);
         t = take("map_zone_id");
         if (!toHex(t, v, 0xFFFF))
             return fail("map_zone_id", t);
@@ -827,7 +869,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         m_wsrc = quint16(v);
     }
     if (version >= 7) {
-        m_networkId = take("networkid");
+        m_networkId = keep("networkid");
     } else {
         quint64 panid = 0, chmask = 0;
         t = take("panid");
@@ -885,7 +927,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         if (!toDec32(t, m_EErampDownSpeed))
             return fail("rampDownSpeed", t);
     }
-    m_description = take("description");
+    m_description = keep("description");
     t = take("tbv");
     m_tbv = version != 1 && t == QLatin1String("1");
 
@@ -917,7 +959,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
         };
         if (!optionalHex("picfwcode", m_EEpicFwCode))
             return fail("picfwcode", t);
-        m_EEwirelessFW = take("wirelessfw");
+        m_EEwirelessFW = keep("wirelessfw");
         if (!optionalHex("wirelessfwcode", m_EEwirelessFwCode))
             return fail("wirelessfwcode", t);
         t = take("powerfw");
@@ -941,7 +983,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
             quint64* fields[2] = {&a[count], &b[count]};
             const QString names[2] = {n1, n2};
             for (int k = 0; k < 2; ++k) {
-                const QString text = getAttribute(names[k]);
+                const QString text = getTransientAttribute(names[k]);
                 quint64 value = 0;
                 if (!toHex(text, value)) {
                     KXDebug(100, fn) << "Couldn't convert" << names[k] << text;
@@ -1007,8 +1049,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
 
     // Old copies of written attributes (zone_id among them) would replace the
     // current values on the next save: drop them.
-    for (const QString& name : writtenAttributeNames())
-        getAttribute(name);
+    dropAttributes(writtenAttributeNames());
 
     if (model && model->m_encryptionEnabled && !supportsEncryption())
         return RVOpenStatus::EncryptionNotSupported;
@@ -1027,7 +1068,7 @@ RVOpenStatus PMU::readVersion7Values()
         m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
         return RVOpenStatus::ContentError;
     };
-    const auto take = [&](const char* name) { return getAttribute(QLatin1StringView(name)); };
+    const auto take = [&](const char* name) { return getTransientAttribute(QLatin1StringView(name)); };
     const auto has = [&](const char* name) { return hasAttribute(QLatin1StringView(name)); };
     // Silent hex: 0xFFFFFFFF reads as 0, otherwise the low 32 bits.
     const auto silent = [&](const char* name, quint32& out) {
@@ -1078,7 +1119,7 @@ RVOpenStatus PMU::readVersion7Values()
         if (!mapOk)
             m_mapAmbOffHyst = ee;
     }
-    m_dhMeterUnits = take("dh_meter_units");
+    m_dhMeterUnits = getAttribute(QLatin1StringView("dh_meter_units"));
     silent("dh_amb_100", m_dhAmb100);
     silent("dh_meter_1", m_dhMeter1);
     silent("dh_meter_100", m_dhMeter100);

@@ -31,6 +31,8 @@ class PMU : public KXItem, public MapPlacement
 
 public:
     PMU();
+    // With this uuid in place of a new one (a record about to be read takes its own).
+    explicit PMU(const QUuid& uuid);
     ~PMU() override;
 
     static QString getXmlTag() { return QStringLiteral("PMU"); }

@@ -67,6 +67,7 @@ public:
 protected:
     enum class Road { Cable, Gateway };
     explicit PMUCommandSet(Road road) : m_road(road) {}
+    PMUCommandSet(Road road, const QUuid& uuid) : PMU(uuid), m_road(road) {}
 
     // Carries one request (without its line end) and hands back the reply's value text.
     // timeoutMs 0 waits the road's own reply time-out.

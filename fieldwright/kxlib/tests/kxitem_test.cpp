@@ -162,6 +162,113 @@ TEST(KXItemTest, DetachedAttributesReadAsTheElementsOwn)
     KXItem::setDetachedAttributes(nullptr);
 }
 
+// Elements handed out with the very same name strings share one table of
+// names and first try the places the last of them found: a record that asks
+// in another order, asks twice, or asks for a name taken or missing reads
+// what its own element holds, also after another record read.
+TEST(KXItemTest, DetachedElementsSharingNamesReadTheirOwn)
+{
+    QDomDocument in;
+    const QDomElement bare = in.createElement("Item");
+    const QList<QString> names = {"a", "b", "c", "probe"};
+    KXItem::DetachedAttributes detached;
+    auto handOut = [&](const QList<QString>& with, const QStringList& values) {
+        detached.element = bare;
+        detached.attributes.clear();
+        for (qsizetype i = 0; i < with.size(); ++i)
+            detached.attributes.append({with.at(i), values.at(i)});
+        KXItem::setDetachedAttributes(&detached);
+    };
+
+    TestItem first;
+    handOut(names, {"1", "2", "3", "p"});
+    first.loadAttributes(bare);
+    EXPECT_EQ(first.getAttribute(QLatin1StringView("b")), "2");
+    EXPECT_EQ(first.getTransientAttribute(QLatin1StringView("a")), "1");
+    EXPECT_FALSE(first.hasAttribute(QLatin1StringView("missing")));
+    EXPECT_EQ(first.getAttribute(QLatin1StringView("c")), "3");
+
+    TestItem second;
+    handOut(names, {"x", "y", "", "q"});
+    second.loadAttributes(bare);
+    EXPECT_EQ(second.getAttribute(QLatin1StringView("c"), QLatin1StringView("d")), "d");
+    EXPECT_EQ(second.getAttribute(QLatin1StringView("b")), "y");
+    EXPECT_EQ(second.getTransientAttribute(QLatin1StringView("b"), QLatin1StringView("gone")), "gone");
+    EXPECT_TRUE(second.hasAttribute(QLatin1StringView("a")));
+    second.dropAttributes({"a", "missing"});
+    EXPECT_FALSE(second.hasAttribute(QLatin1StringView("a")));
+    second.buildUnknownAttributeList();
+    EXPECT_EQ(second.unknownAttributes(), (QList<KXItem::Attribute>{{"probe", "q"}}));
+
+    EXPECT_EQ(first.getAttribute(QStringLiteral("probe")), "p");
+    EXPECT_EQ(first.getAttribute(QStringLiteral("b"), QStringLiteral("gone")), "gone");
+
+    // Other names of the same spelling are a table of their own.
+    TestItem third;
+    handOut({"probe", "c", "b", "a"}, {"p3", "c3", "b3", "a3"});
+    third.loadAttributes(bare);
+    EXPECT_EQ(third.getAttribute(QLatin1StringView("b")), "b3");
+    EXPECT_EQ(third.getTransientAttribute(QLatin1StringView("a")), "a3");
+    third.buildUnknownAttributeList();
+    EXPECT_EQ(third.unknownAttributes(), (QList<KXItem::Attribute>{{"probe", "p3"}, {"c", "c3"}}));
+    KXItem::setDetachedAttributes(nullptr);
+}
+
+// Names and values handed over as raw data over the reader's text are
+// copied where the record keeps them; many left or few, the names dropped
+// are gone and the rest stay in order; the element's own attributes read
+// the same way.
+TEST(KXItemTest, KeptValuesAreCopiesAndDroppedNamesAreGone)
+{
+    QDomDocument in;
+    const QDomElement bare = in.createElement("Item");
+    const QString text = QStringLiteral("abonetwo");
+    const auto raw = [&](qsizetype from, qsizetype size) { return QString::fromRawData(text.constData() + from, size); };
+    KXItem::DetachedAttributes detached{bare, {}};
+    detached.attributes.append({raw(0, 1), raw(2, 3)});
+    detached.attributes.append({raw(1, 1), raw(5, 3)});
+    KXItem::setDetachedAttributes(&detached);
+    TestItem item;
+    item.loadAttributes(bare);
+    const QString kept = item.getAttribute(QLatin1StringView("a"));
+    EXPECT_EQ(kept, "one");
+    EXPECT_NE(kept.constData(), text.constData() + 2);
+    item.buildUnknownAttributeList();
+    ASSERT_EQ(item.numUnknownAttributes(), 1);
+    EXPECT_EQ(item.unknownAttributes()[0], (KXItem::Attribute{"b", "two"}));
+    EXPECT_NE(item.unknownAttributes()[0].name.constData(), text.constData() + 1);
+    EXPECT_NE(item.unknownAttributes()[0].value.constData(), text.constData() + 5);
+
+    for (const int count : {4, 12}) {
+        SCOPED_TRACE(count);
+        KXItem::DetachedAttributes many{bare, {}};
+        QList<KXItem::Attribute> left;
+        for (int i = 0; i < count; ++i) {
+            const KXItem::Attribute a{QStringLiteral("n%1").arg(i), QString::number(i)};
+            many.attributes.append(a);
+            if (i != 1 && i != count - 1)
+                left.append(a);
+        }
+        KXItem::setDetachedAttributes(&many);
+        TestItem record;
+        record.loadAttributes(bare);
+        record.dropAttributes({QStringLiteral("n1"), QStringLiteral("n%1").arg(count - 1), "none"});
+        record.buildUnknownAttributeList();
+        EXPECT_EQ(record.unknownAttributes(), left);
+    }
+    KXItem::setDetachedAttributes(nullptr);
+
+    QDomDocument own;
+    TestItem fromElement;
+    fromElement.loadAttributes(parse(own, "<Item a=\"1\" b=\"2\" c=\"\"/>"));
+    fromElement.dropAttributes({"a", "none"});
+    EXPECT_FALSE(fromElement.hasAttribute("a"));
+    EXPECT_EQ(fromElement.getTransientAttribute(QLatin1StringView("b")), "2");
+    EXPECT_EQ(fromElement.getTransientAttribute(QStringLiteral("c"), QStringLiteral("d")), "d");
+    fromElement.buildUnknownAttributeList();
+    EXPECT_EQ(fromElement.numUnknownAttributes(), 0);
+}
+
 TEST(KXItemTest, OnlyOwnTextIsWrittenBack)
 {
     QDomDocument in;

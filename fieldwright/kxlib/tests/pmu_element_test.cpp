@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstring>
+
 #include "logcapture.h"
+#include "mapnumber.h"
 #include "rvmodel.h"
 #include "rvzone.h"
 #include "testhome.h"
@@ -313,6 +316,60 @@ TEST_F(PMUElement, ReadFailuresEndTheElement)
     // A pair that names no network ends without a log line.
     TestPMU pmu;
     EXPECT_EQ(readElement(pmu, base + "map_zone_id='1' panid='1' chmask='1'", 6), RVOpenStatus::ContentError);
+}
+
+// Numbers are read as Qt's parser reads them: the plain forms the writer
+// writes on the quick path, every other text as before.
+TEST_F(PMUElement, NumbersReadAsQtReadsThem)
+{
+    const char* decimals[] = {"0", "-0", "0.00", "-0.00", "100.50", "-32.00", "16.25", "0.1", "123456789.123456",
+                              "999999999999999", "9999999999999999", "1234567.891", "00012.50", "-007", "5.", ".5",
+                              "-.5", "1e3", "1.5e-2", " 7", "7 ", "+3", "1,5", "inf", "nan", "-", "", "1.2.3",
+                              "3.4028236e38", "1e-50", "0x10", "\u0661"};
+    for (const char* text : decimals) {
+        SCOPED_TRACE(text);
+        const QString t = QString::fromUtf8(text);
+        bool okQt = false;
+        bool ok = false;
+        const float expected = t.toFloat(&okQt);
+        const float got = MapNumber::toFloat(t, &ok);
+        EXPECT_EQ(ok, okQt);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " " << expected;
+    }
+
+    // Hex fields of every width: the value Qt reads, or the element fails as before.
+    const char* hex[] = {"0", "6C00", "6c00", "FFFFFFFF", "7FFFFFFF", "80000000", "FFFFFFFFFFFFFFFF",
+                         "10000000000000000", "0x1F", " 1F", "1F ", "+1F", "-1", "G1", "", "00000000000000001"};
+    for (const char* text : hex) {
+        SCOPED_TRACE(text);
+        const QString t = QString::fromUtf8(text);
+        TestPMU pmu;
+        const RVOpenStatus status = readElement(
+            pmu,
+            QStringLiteral("uuid='{11111111-2222-3333-4444-555555555555}' sn='1' map_zone_id='1' active='0' "
+                           "inactive='0' delay='0' prodcode='0' mindim='%1' lcr='%1' rampUpSpeed='%1'")
+                .arg(t),
+            13);
+        bool okHex = false;
+        const quint64 value = t.toULongLong(&okHex, 16);
+        bool okSigned = false;
+        const qint32 signedValue = t.toInt(&okSigned, 16);
+        bool okDecimal = false;
+        const quint32 decimal = t.toUInt(&okDecimal, 10);
+        // mindim is read first, then rampUpSpeed, then lcr; an empty or bad one ends the element.
+        const bool readable = okHex && okDecimal && okSigned;
+        EXPECT_EQ(status, readable ? RVOpenStatus::Success : RVOpenStatus::ContentError);
+        if (okHex) {
+            EXPECT_EQ(pmu.m_EEminDim, value);
+        }
+        if (okHex && okDecimal) {
+            EXPECT_EQ(pmu.m_EErampUpSpeed, decimal);
+        }
+        if (readable) {
+            EXPECT_EQ(pmu.m_lastCommandState,
+                      signedValue == 0 || signedValue == 1 || signedValue == 4 ? 2 : signedValue);
+        }
+    }
 }
 
 TEST_F(PMUElement, Version7ValuesAndTheirRules)

@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 
 #include "canonicalxml.h"
+#include "pmu.h"
 #include "rvmodel.h"
 #include "testhome.h"
 
@@ -155,6 +157,116 @@ TEST_F(MapFileBytes, StreamedReadWritesWhatTheDomReadWrites)
     }
 }
 
+// Fixtures of many attribute layouts (repeated, reversed, some attributes
+// missing, unknown or empty) between records of another kind: the streamed
+// read builds the records the DOM read builds, and they hold their own
+// texts once the read is done.
+TEST_F(MapFileBytes, FixturesOfManyLayoutsReadAsFromTheDom)
+{
+    const QString path = everyKindMap("layouts.map", false, 13);
+    ASSERT_FALSE(path.isEmpty());
+    QByteArray bytes = readAll(path);
+    using Attributes = QList<QPair<QString, QString>>;
+    Attributes base;
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd() && base.isEmpty()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("PMU")) {
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                base.append({a.qualifiedName().toString(), a.value().toString()});
+        }
+    }
+    ASSERT_FALSE(base.isEmpty());
+    constexpr int kMore = 24;
+    QByteArray more;
+    for (int i = 0; i < kMore; ++i) {
+        Attributes attributes = base;
+        const auto set = [&](const QString& name, const QString& value) {
+            for (auto& a : attributes) {
+                if (a.first == name) {
+                    a.second = value;
+                    return;
+                }
+            }
+            attributes.append({name, value});
+        };
+        const auto drop = [&](const QString& name) {
+            attributes.removeIf([&](const auto& a) { return a.first == name; });
+        };
+        set("uuid", QStringLiteral("{5a0e3c1e-0000-4000-8000-%1}").arg(0x1000 + i, 12, 16, QLatin1Char('0')));
+        set("sn", QStringLiteral("0B%1").arg(i, 6, 16, QLatin1Char('0')).toUpper());
+        set("map_name", QStringLiteral("Layout %1").arg(i));
+        set("name", QStringLiteral("Unit %1").arg(i));
+        set("x", QStringLiteral("%1.50").arg(i * 10));
+        switch (i % 6) {
+        case 2: std::reverse(attributes.begin(), attributes.end()); break;
+        case 3:
+            drop("group_id");
+            drop("mindim");
+            drop("x");
+            set(QStringLiteral("future_%1").arg(i), QStringLiteral("v&<\"%1").arg(i));
+            break;
+        case 4:
+            set("lbfw0", "00000102");
+            set("lbfwcode0", "7D000001");
+            set("description", "");
+            set("hwrev", QStringLiteral("0000000%1").arg(i % 10));
+            break;
+        default: break;  // the layout of the one before
+        }
+        more += " <PMU";
+        for (const auto& [name, value] : attributes)
+            more += " " + name.toUtf8() + "=\"" + value.toHtmlEscaped().toUtf8() + "\"";
+        more += "/>\n";
+        if (i % 5 == 4)
+            more += QStringLiteral(" <Group id=\"%1\" parent_id=\"0001\" name=\"G%2\"/>\n")
+                        .arg(0x10 + i, 4, 16, QLatin1Char('0'))
+                        .arg(i)
+                        .toUtf8();
+    }
+    bytes.replace("</KXML>", more + "</KXML>");
+    writeFile(path, bytes);
+
+    RVModel streamed;
+    const RVOpenStatus s1 = streamed.open(path, false);
+    RVModel dom;
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(readAll(path)));
+    EXPECT_EQ(dom.parseMapDocument(doc, false), s1);
+    doc.clear();
+    ASSERT_EQ(streamed.m_pmus.size(), 2 + kMore);
+    ASSERT_EQ(dom.m_pmus.size(), streamed.m_pmus.size());
+    const auto sorted = [](QList<KXItem::Attribute> list) {
+        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        return list;
+    };
+    for (qsizetype i = 0; i < streamed.m_pmus.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PMU* a = streamed.m_pmus.at(i);
+        const PMU* b = dom.m_pmus.at(i);
+        EXPECT_EQ(a->m_uuid, b->m_uuid);
+        EXPECT_EQ(a->m_EEsn, b->m_EEsn);
+        EXPECT_EQ(a->m_mapName, b->m_mapName);
+        EXPECT_EQ(a->m_EEname, b->m_EEname);
+        EXPECT_EQ(a->m_description, b->m_description);
+        EXPECT_EQ(a->m_networkId, b->m_networkId);
+        EXPECT_EQ(a->m_EEhwRev, b->m_EEhwRev);
+        EXPECT_EQ(a->m_groupId, b->m_groupId);
+        EXPECT_EQ(a->m_hasMapPosition, b->m_hasMapPosition);
+        EXPECT_EQ(sorted(a->unknownAttributes()), sorted(b->unknownAttributes()));
+    }
+    EXPECT_EQ(streamed.m_pmus.last()->m_mapName, QStringLiteral("Layout %1").arg(kMore - 1));
+    EXPECT_EQ(streamed.m_groups.size(), dom.m_groups.size());
+
+    QString fromStream;
+    QString fromDom;
+    EXPECT_EQ(streamed.getModelAsXMLDocument(fromStream, 13), dom.getModelAsXMLDocument(fromDom, 13));
+    EXPECT_EQ(withoutTimestamp(fromStream), withoutTimestamp(fromDom));
+    EXPECT_TRUE(fromStream.contains(QLatin1String("future_3=\"v&amp;&lt;&quot;3\"")));
+    streamed.purge();
+    dom.purge();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A write that fails part way (the file size limit of a full disk) is
 // reported and the old file stays as it was.
 TEST_F(MapFileBytes, FailedWriteKeepsTheOldFile)
@@ -269,6 +381,10 @@ TEST_F(MapFileBytes, HostileFilesAreRefusedOrRead)
         {"huge text", "<KXML version=\"13\"><Foo>" + QByteArray(65 << 20, 'x') + "</Foo></KXML>",
          RVOpenStatus::InvalidXml},
         {"huge attribute", "<KXML version=\"13\"><Foo a=\"" + QByteArray(17 << 20, 'x') + "\"/></KXML>",
+         RVOpenStatus::InvalidXml},
+        {"attribute at the bound", "<KXML version=\"13\"><Foo a='" + QByteArray(16 << 20, 'x') + "'/></KXML>",
+         RVOpenStatus::UnknownContent},
+        {"attribute past the bound", "<KXML version=\"13\"><Foo a='" + QByteArray((16 << 20) + 1, 'x') + "'/></KXML>",
          RVOpenStatus::InvalidXml},
         {"entities",
          "<!DOCTYPE KXML [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"

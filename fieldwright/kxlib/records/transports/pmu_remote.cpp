@@ -13,6 +13,11 @@ PMU_Remote::PMU_Remote() : PMUCommandSet(Road::Gateway)
     m_transportKind = 2;
 }
 
+PMU_Remote::PMU_Remote(const QUuid& uuid) : PMUCommandSet(Road::Gateway, uuid)
+{
+    m_transportKind = 2;
+}
+
 PMU_Remote::PMU_Remote(unsigned long serialNumber, unsigned int shortAddress) : PMU_Remote()
 {
     m_EEsn = serialNumber;

@@ -11,6 +11,8 @@ class PMU_Remote : public PMUCommandSet
 
 public:
     PMU_Remote();
+    // With this uuid in place of a new one (a record about to be read takes its own).
+    explicit PMU_Remote(const QUuid& uuid);
     // Keeps the low 16 bits of the short address.
     PMU_Remote(unsigned long serialNumber, unsigned int shortAddress);
     ~PMU_Remote() override = default;
