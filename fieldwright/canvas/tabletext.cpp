@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 QString convertDelayToStr(unsigned long delay)
 {
@@ -70,6 +71,19 @@ QString sortSafeBySteps(QString s)
     return s;
 }
 
+// The run of digits from i: its first significant digit (the last one when
+// all are zeros) and its end.
+std::pair<qsizetype, qsizetype> digitRun(const QChar* in, qsizetype i, qsizetype size)
+{
+    qsizetype end = i;
+    while (end < size && isAsciiDigit(in[end]))
+        ++end;
+    qsizetype first = i;
+    while (first < end - 1 && in[first].unicode() == u'0')
+        ++first;
+    return {first, end};
+}
+
 }  // namespace
 
 QString makeStringSortSafe(const QString& text)
@@ -89,12 +103,7 @@ QString makeStringSortSafe(const QString& text)
             continue;
         }
         digits = true;
-        qsizetype end = i;
-        while (end < size && isAsciiDigit(in[end]))
-            ++end;
-        qsizetype first = i;
-        while (first < end - 1 && in[first].unicode() == u'0')
-            ++first;
+        const auto [first, end] = digitRun(in, i, size);
         if (end - first > 10)
             return sortSafeBySteps(s);
         outSize += 10;
@@ -109,12 +118,7 @@ QString makeStringSortSafe(const QString& text)
             *o++ = in[i++];
             continue;
         }
-        qsizetype end = i;
-        while (end < size && isAsciiDigit(in[end]))
-            ++end;
-        qsizetype first = i;
-        while (first < end - 1 && in[first].unicode() == u'0')
-            ++first;
+        const auto [first, end] = digitRun(in, i, size);
         for (qsizetype pad = 10 - (end - first); pad > 0; --pad)
             *o++ = QLatin1Char('0');
         for (qsizetype d = first; d < end; ++d)
