@@ -880,6 +880,23 @@ bool RVModel::createGateway(QUuid& uuid)
     return true;
 }
 
+// The map reader's keypad records are made and listed here, beside the model's
+// other keypad code, so the reader needs no keypad header.
+KXItem* RVModel::newReadKeypad(const QString& tag)
+{
+    return tag == Keypad::getXmlTag() ? new Keypad() : nullptr;
+}
+
+void RVModel::addReadKeypad(KXItem* record)
+{
+    auto* keypad = static_cast<Keypad*>(record);
+    m_keypads.append(keypad);
+    m_keypadContainerModel->recordAdded(keypad);
+    emit signalRVKeypadAdded(keypad->m_id);
+    KXDebug(300, "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)")
+        << "Adding Keypad:" << keypad->m_name << keypad->m_id;
+}
+
 bool RVModel::createKeypad(quint32 id, const QString& name, quint32 sn, const QString& ip,
                            const QString& description)
 {

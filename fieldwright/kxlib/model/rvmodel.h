@@ -30,6 +30,7 @@ class FixtureCharacterization;
 class Gateway;
 class Group;
 class Keypad;
+class KXItem;
 class LevKeypad;
 class MapBackgroundImage;
 class MapItem;
@@ -409,6 +410,8 @@ private:
     RVSaveStatus writeMapFile(MapXmlWriter& out, int version);
     bool writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete);
     void repairZoneIds();
+    KXItem* newReadKeypad(const QString& tag);
+    void addReadKeypad(KXItem* record);
     void addReadMBGateway(MBGateway* gateway);
     void addReadMeter(Meter* meter);
 

@@ -17,7 +17,6 @@
 #include "fixturecharacterization.h"
 #include "gateway_ether.h"
 #include "group.h"
-#include "keypad.h"
 #include "kxaiosensor.h"
 #include "kxdebug.h"
 #include "kxservices.h"
@@ -876,14 +875,9 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             KXDebug(300, fn) << "Adding Gateway type" << gateway->m_type << ":" << gateway->getAddress()
                              << gateway->m_uuid;
         }
-    } else if (tag == Keypad::getXmlTag()) {
-        auto* keypad = new Keypad();
-        if (readRecord(keypad, false, "Skipping keypad")) {
-            m_keypads.append(keypad);
-            m_keypadContainerModel->recordAdded(keypad);
-            emit signalRVKeypadAdded(keypad->m_id);
-            KXDebug(300, fn) << "Adding Keypad:" << keypad->m_name << keypad->m_id;
-        }
+    } else if (KXItem* keypad = newReadKeypad(tag)) {
+        if (readRecord(keypad, false, "Skipping keypad"))
+            addReadKeypad(keypad);
     } else if (tag == LevKeypad::getXmlTag()) {
         auto* keypad = new LevKeypad();
         if (readRecord(keypad, false, "Skipping keypad")) {

@@ -96,3 +96,5 @@ RVOpenStatus Keypad::fromDomElementWorker(RVModel* model, int, bool)
     readPosition(*this);
     return RVOpenStatus::Success;
 }
+
+#include "moc_keypad.cpp"
