@@ -21,26 +21,76 @@ set(FW_PCH_WIDGETS ${FW_PCH_CORE}
   <QVBoxLayout> <QWidget>)
 set(FW_PCH_TESTS ${FW_PCH_WIDGETS} <gtest/gtest.h> <QSignalSpy>)
 
+# Shared headers. Built with GCC, WIDGETS and TESTS are each parsed once for
+# the whole tree, by an empty library of their own, and reused by every target
+# that asks for them. GCC takes a precompiled header only where each macro it
+# was built with is defined alike: the owners are built with the definitions
+# every user has (the Qt modules' and GoogleTest's) and none of their own;
+# macros a user adds must not appear in the precompiled headers, and
+# -Winvalid-pch reports any that do. Other compilers get one per target.
 #
 # fw_precompile(<target> REUSE_FROM <owner>)
 # Uses the precompiled header of <owner>, a target compiled with the same
-# flags and definitions (else GCC refuses the header with -Winvalid-pch).
+# flags and definitions.
+set(FW_PCH_SHARED OFF)
+if(FW_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(FW_PCH_SHARED ON)
+endif()
+
+# What the test programs' own sources are compiled with (cmake/Testing.cmake),
+# the shared precompiled header of the tests too. In the optimized builds a
+# test program's code is optimized for debugging: -O2 on the GoogleTest and
+# Qt Test templates of a test file costs a third more compile time and buys
+# the tests nothing; with debug information, it is line tables only (a
+# fifth of a test file's compile time; enough for a backtrace). The libraries
+# under test keep the build type's options. Qt Test's QFINDTESTDATA paths
+# (one per folder) are left out: the tests find their files through
+# FW_TEST_DIR.
+set(FW_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
+  $<$<CONFIG:RelWithDebInfo>:-g1>)
+set(FW_QT_TEST_COMPILE_OPTIONS ${FW_TEST_COMPILE_OPTIONS}
+  -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+
+# ccache caches sources compiled over a precompiled header only when told
+# that the header's macros and time stamps may be left out of its key.
+function(fw_pch_launcher target)
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(launcher)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${launcher}")
+  endif()
+endfunction()
+
+function(fw_pch_owner owner set)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch/${owner}.cpp CONTENT "")
+  add_library(${owner} STATIC ${PROJECT_BINARY_DIR}/pch/${owner}.cpp)
+  target_link_libraries(${owner} PRIVATE ${ARGN})
+  target_precompile_headers(${owner} PRIVATE ${FW_PCH_${set}})
+  fw_pch_launcher(${owner})
+endfunction()
+
+if(FW_PCH_SHARED)
+  fw_pch_owner(fw_widgets_pch WIDGETS Qt6::Widgets Qt6::Xml)
+  if(FW_BUILD_TESTS)
+    fw_pch_owner(fw_tests_pch TESTS Qt6::Widgets Qt6::Xml Qt6::Test GTest::gtest)
+    target_compile_options(fw_tests_pch PRIVATE ${FW_QT_TEST_COMPILE_OPTIONS})
+  endif()
+endif()
+
 function(fw_precompile target set)
   if(NOT FW_PCH)
     return()
   endif()
   if(set STREQUAL "REUSE_FROM")
     target_precompile_headers(${target} REUSE_FROM ${ARGV2})
+  elseif(FW_PCH_SHARED AND set STREQUAL "WIDGETS")
+    target_precompile_headers(${target} REUSE_FROM fw_widgets_pch)
+  elseif(FW_PCH_SHARED AND set STREQUAL "TESTS")
+    target_precompile_headers(${target} REUSE_FROM fw_tests_pch)
   else()
     target_precompile_headers(${target} PRIVATE ${FW_PCH_${set}})
   endif()
-  # ccache caches sources compiled over a precompiled header only when told
-  # that the header's macros and time stamps may be left out of its key.
-  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
-  if(launcher)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${launcher}")
-  endif()
+  fw_pch_launcher(${target})
 endfunction()
 
 # fw_unity_groups(<target> <folder> "<group>: <file> <file>..." ...)

@@ -29,21 +29,19 @@ function(fw_add_tests target)
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_link_libraries(${target} PRIVATE fw_qt_test_main)
-    # A precompiled header pays for itself from a handful of sources on.
+    target_compile_options(${target} PRIVATE ${FW_QT_TEST_COMPILE_OPTIONS})
+    # A precompiled header of its own pays for itself from a handful of
+    # sources on; the shared one from the first.
     list(FILTER srcs INCLUDE REGEX "\\.cpp$")
     list(LENGTH srcs count)
-    if(count GREATER_EQUAL 6)
+    if(FW_PCH_SHARED OR count GREATER_EQUAL 6)
       fw_precompile(${target} TESTS)
     endif()
   else()
     target_link_libraries(${target} PRIVATE fw_test_main)
+    target_compile_options(${target} PRIVATE ${FW_TEST_COMPILE_OPTIONS})
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
-  # A test program's own code is optimized for debugging in the optimized
-  # builds: -O2 on the GoogleTest and Qt Test templates of a test file costs
-  # a third more compile time and buys the tests nothing; the libraries
-  # under test keep the build type's optimization.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
   target_compile_definitions(${target} PRIVATE
     FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     FW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}"
