@@ -124,7 +124,10 @@ protected:
     }
     void configure(fwpeer::FixtureUnit& u, const QString& code)
     {
-        u.setClock([this] { return clock.steadyMs(); });
+        // The run pumps the test clock 100 ms a step while the workers run on real time: on
+        // a loaded machine it may pass 100 s during one reconnect, and a rebooted unit's
+        // uptime must still read below the one before its bootload.
+        u.setClock([this] { return clock.steadyMs(); }, 10'000'000);
         u.setRegister(0x41, code);
         u.setVersionAfterBootload(kImageVersion);
     }

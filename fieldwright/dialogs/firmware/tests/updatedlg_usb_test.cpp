@@ -57,7 +57,10 @@ protected:
         link = dir.filePath(QStringLiteral("ttyUSB0"));
         ASSERT_TRUE(peer.linkAs(link));
         fwpeer::FixtureUnit& u = peer.unit();
-        u.setClock([this] { return clock.steadyMs(); });
+        // The test clock is pumped while the worker runs on real time: on a loaded machine
+        // it may pass 100 s during one reconnect, and the rebooted unit's uptime must still
+        // read below the one before its bootload.
+        u.setClock([this] { return clock.steadyMs(); }, 10'000'000);
         u.setFirmwareVersion(firmware(2, 1, 30));
         u.setRegister(0x01, QStringLiteral("00030107"));
         u.setRegister(0x41, QStringLiteral("00000010"));
