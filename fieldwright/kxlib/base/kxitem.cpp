@@ -195,20 +195,27 @@ bool KXItem::toAttributes(QList<Attribute>& out, int version)
     return ok;
 }
 
-QString KXItem::getAttribute(const QString& name, const QString& defaultValue)
+template <class Name, class Default>
+QString KXItem::takeAttribute(const Name& name, const Default& defaultValue, bool owned)
 {
+    QString value;
     if (m_useDetached) {
         const qsizetype at = detached(name);
-        if (at < 0)
-            return defaultValue;
-        const QString value = takeDetached(at, true);
-        return value.isEmpty() ? defaultValue : value;
+        if (at >= 0)
+            value = takeDetached(at, owned);
+    } else {
+        const QString key(name);
+        if (m_attributes.contains(key)) {
+            value = m_attributes.namedItem(key).nodeValue();
+            m_attributes.removeNamedItem(key);
+        }
     }
-    if (!m_attributes.contains(name))
-        return defaultValue;
-    const QString value = m_attributes.namedItem(name).nodeValue();
-    m_attributes.removeNamedItem(name);
-    return value.isEmpty() ? defaultValue : value;
+    return value.isEmpty() ? QString(defaultValue) : value;
+}
+
+QString KXItem::getAttribute(const QString& name, const QString& defaultValue)
+{
+    return takeAttribute(name, defaultValue, true);
 }
 
 bool KXItem::hasAttribute(const QString& name) const
@@ -220,35 +227,17 @@ bool KXItem::hasAttribute(const QString& name) const
 
 QString KXItem::getAttribute(QLatin1StringView name, QLatin1StringView defaultValue)
 {
-    if (!m_useDetached)
-        return getAttribute(QString(name), QString(defaultValue));
-    const qsizetype at = detached(name);
-    if (at < 0)
-        return defaultValue;
-    const QString value = takeDetached(at, true);
-    return value.isEmpty() ? QString(defaultValue) : value;
+    return takeAttribute(name, defaultValue, true);
 }
 
 QString KXItem::getTransientAttribute(QLatin1StringView name, QLatin1StringView defaultValue)
 {
-    if (!m_useDetached)
-        return getAttribute(QString(name), QString(defaultValue));
-    const qsizetype at = detached(name);
-    if (at < 0)
-        return defaultValue;
-    const QString value = takeDetached(at, false);
-    return value.isEmpty() ? QString(defaultValue) : value;
+    return takeAttribute(name, defaultValue, false);
 }
 
 QString KXItem::getTransientAttribute(const QString& name, const QString& defaultValue)
 {
-    if (!m_useDetached)
-        return getAttribute(name, defaultValue);
-    const qsizetype at = detached(name);
-    if (at < 0)
-        return defaultValue;
-    const QString value = takeDetached(at, false);
-    return value.isEmpty() ? defaultValue : value;
+    return takeAttribute(name, defaultValue, false);
 }
 
 bool KXItem::hasAttribute(QLatin1StringView name) const

@@ -102,6 +102,10 @@ private:
     qsizetype detached(const Name& name) const;
     // Marks the attribute taken; the value as handed over, or a copy of its own.
     QString takeDetached(qsizetype at, bool owned);
+    // Takes the attribute of this name: its value, or the default when it is
+    // missing or empty. owned: a copy of its own rather than the reader's text.
+    template <class Name, class Default>
+    QString takeAttribute(const Name& name, const Default& defaultValue, bool owned);
 
     QDomElement m_sourceElement;
     QDomNamedNodeMap m_attributes;
