@@ -28,10 +28,6 @@ set(FW_PCH_TESTS ${FW_PCH_WIDGETS} <gtest/gtest.h> <QSignalSpy>)
 # every user has (the Qt modules' and GoogleTest's) and none of their own;
 # macros a user adds must not appear in the precompiled headers, and
 # -Winvalid-pch reports any that do. Other compilers get one per target.
-#
-# fw_precompile(<target> REUSE_FROM <owner>)
-# Uses the precompiled header of <owner>, a target compiled with the same
-# flags and definitions.
 set(FW_PCH_SHARED OFF)
 if(FW_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(FW_PCH_SHARED ON)
@@ -81,9 +77,7 @@ function(fw_precompile target set)
   if(NOT FW_PCH)
     return()
   endif()
-  if(set STREQUAL "REUSE_FROM")
-    target_precompile_headers(${target} REUSE_FROM ${ARGV2})
-  elseif(FW_PCH_SHARED AND set STREQUAL "WIDGETS")
+  if(FW_PCH_SHARED AND set STREQUAL "WIDGETS")
     target_precompile_headers(${target} REUSE_FROM fw_widgets_pch)
   elseif(FW_PCH_SHARED AND set STREQUAL "TESTS")
     target_precompile_headers(${target} REUSE_FROM fw_tests_pch)
