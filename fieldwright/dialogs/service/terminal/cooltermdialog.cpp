@@ -44,6 +44,9 @@ CoolTermDialog::CoolTermDialog(const QList<QUuid>& uuids, RVModel* model, QWidge
     : QDialog(parent), m_model(model)
 {
     buildForm();
+    // The window the dialog reports its record changes to, when it has that slot.
+    if (parent && parent->metaObject()->indexOfSlot("slotMapChanged()") >= 0)
+        connect(this, SIGNAL(sigMapChanged()), parent, SLOT(slotMapChanged()));
     if (uuids.size() == 1 && m_model) {
         const QUuid& uuid = uuids.first();
         m_pmu = m_model->getPMUbyUUID(uuid);

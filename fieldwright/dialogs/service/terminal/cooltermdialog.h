@@ -71,6 +71,10 @@ public slots:
     void slotDiscoverGateways();
     void reject() override;
 
+signals:
+    // A record of the map changed (the light-bar count a macro read).
+    void sigMapChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

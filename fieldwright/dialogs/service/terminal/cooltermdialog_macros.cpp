@@ -41,6 +41,8 @@ void CoolTermDialog::specialLightBarBootLoaderMode()
             return;
         }
         m_pmu->setNumLightBars(quint32(value));
+        if (m_pmu->m_numLightBars != 0)
+            emit sigMapChanged();
         append(tr("%1 light bars detected").arg(value));
     }
     const auto sendAndReport = [this](const QString& command) {

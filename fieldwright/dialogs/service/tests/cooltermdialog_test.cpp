@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -302,8 +303,8 @@ TEST_F(CoolTerm, LightBarBootLoaderModeWithAKnownCount)
     drive->screenshot(QStringLiteral("cooltermdialog_lbblm"));
 }
 
-// With an unknown count the count is read: 12 gives two-digit hexadecimal locations; a
-// read above 16 stops the macro before anything is written.
+// With an unknown count the count is read: 12 gives two-digit hexadecimal locations and
+// marks the map changed; a read above 16 stops the macro before anything is written.
 TEST_F(CoolTerm, LightBarBootLoaderModeReadsTheCount)
 {
     struct Case
@@ -323,7 +324,10 @@ TEST_F(CoolTerm, LightBarBootLoaderModeReadsTheCount)
         fixture->setNumLightBars(0);
         open({fixture->m_uuid});
         connectUsb(unit);
+        QSignalSpy changed(dialog.get(), &CoolTermDialog::sigMapChanged);
         send(QStringLiteral("LBBLM"));
+        EXPECT_EQ(changed.count(), c.stops ? 0 : 1);
+        EXPECT_EQ(fixture->m_numLightBars, c.stops ? 0u : 12u);
         EXPECT_EQ(cableRequests(unit, "R4"), c.validated);
         EXPECT_TRUE(cableRequests(unit, "R41000").isEmpty());
         if (c.stops) {
