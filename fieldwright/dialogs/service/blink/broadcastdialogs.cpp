@@ -107,12 +107,13 @@ void BroadcastBlinkDialog::status(const QString& text)
 
 void BroadcastBlinkDialog::on_blinkNetwork_pushButton_pressed()
 {
-    if (!m_join->takeAdapter())
-        return;
+    // Stop needs no adapter: it never waits on a question about one.
     if (m_blink) {
         resetButtons();
         return;
     }
+    if (!m_join->takeAdapter())
+        return;
     m_blink = true;
     m_blinkButton->setText(tr("Stop"));
     m_join->setTarget(m_chooser->targetNwid());

@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "adapterjoin.h"
+#include "emberdialog.h"
 #include "broadcastdialogs.h"
 #include "dialogdriver.h"
 #include "networkchooser.h"
@@ -145,6 +147,37 @@ TEST_F(Broadcast, UnplugEndsTheBlinkCycle)
     EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Stop"));
     fwtest::moveClock(dlgClock, 9000);
     EXPECT_EQ(blinks(), 1);
+}
+
+// Stop while the held adapter was released and none is listed: the blink stops at once,
+// without the question for an adapter.
+TEST_F(Broadcast, StopAsksForNoAdapter)
+{
+    fixture.m_networkId = QStringLiteral("B07");
+    BroadcastBlinkDialog d(&model, &fixture);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
+    fwtest::moveClock(dlgClock, 100);
+    ASSERT_EQ(blinks(), 1);
+
+    gg->deleteGateway();  // released without a signal to the dialog
+    std::unique_ptr<fwpeer::RadioCoprocessorPty> unlisted = std::move(peers.back());
+    peers.pop_back();
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (EmberDialog* ask = GlobalGateway::Instance()->prompt()) {
+            asked = true;
+            ask->reject();
+        }
+    });
+    ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));  // Stop
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(d.isBlinking());
+    EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Blink"));
+    EXPECT_EQ(drive.text("status_label"), QString());
+    QCoreApplication::processEvents();
+    peers.push_back(std::move(unlisted));
 }
 
 }  // namespace
