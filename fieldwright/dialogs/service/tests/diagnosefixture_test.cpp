@@ -657,11 +657,20 @@ TEST_F(Troubleshoot, ReportFileThatCannotBeCreated)
 }
 
 // Done while the dump of a full ring (32768 events) waits for held-back replies: the dialog
-// closes within about one command's time, not after the dump.
+// closes within about one command's time, not after the dump; the report cut short is dropped
+// and an older complete one of the same name stays as it was.
 TEST_F(Troubleshoot, DoneDuringAFullDumpClosesWithinOneCommand)
 {
     auto unit = emberUnit(s_ring);
     unit->script().delay(QStringLiteral("K0"), 300, -1);
+    const QString path =
+        desktop + "/Fixture 0A1B2C3D " + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".txt";
+    const QByteArray complete = "Prod Code 0001: 00030107\r\n-- Diagnosis complete --\r\n";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(complete);
+    }
     plugged = unit.get();
     DiagnoseFixtureDialog d(nullptr, nullptr, true);
     fwtest::DialogDriver drive(&d);
@@ -686,6 +695,10 @@ TEST_F(Troubleshoot, DoneDuringAFullDumpClosesWithinOneCommand)
     EXPECT_EQ(d.worker(), nullptr);
     EXPECT_LT(closeMs, commandMs + 1000) << "one command took " << commandMs << " ms";
     EXPECT_LT(ringReads(), 100);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), complete);
+    EXPECT_EQ(QDir(desktop).entryList(QDir::Files | QDir::Hidden), QStringList {QFileInfo(path).fileName()});
 }
 
 // The e-mail: no recipient, the subject, and the pane's text as the body, as a mail client

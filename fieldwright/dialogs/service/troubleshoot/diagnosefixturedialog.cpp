@@ -128,7 +128,7 @@ DiagnoseFixtureDialog::~DiagnoseFixtureDialog()
 {
     m_closing = true;
     killDiagnoseFixtureThread();
-    closeReportFile();
+    closeReportFile(false);
     m_usbPmu = nullptr;
     m_agent->clearLists();
     m_agent.reset();
@@ -443,12 +443,18 @@ void DiagnoseFixtureDialog::diagnoseFixture()
     m_thread->start(QThread::InheritPriority);
 }
 
-void DiagnoseFixtureDialog::closeReportFile()
+void DiagnoseFixtureDialog::closeReportFile(bool ended)
 {
     m_fileMode = false;
     if (!m_file)
         return;
     std::unique_ptr<QSaveFile> file = std::move(m_file);
+    // A report cut short never replaces an older complete one: it is dropped.
+    if (!ended) {
+        KXDebug(1, Q_FUNC_INFO) << "Report not ended, dropped:" << m_reportPath;
+        file->cancelWriting();
+        return;
+    }
     if (!file->commit()) {
         KXDebug(1, Q_FUNC_INFO) << "Could not write" << m_reportPath << file->errorString();
         if (!m_closing)
@@ -458,8 +464,9 @@ void DiagnoseFixtureDialog::closeReportFile()
 
 void DiagnoseFixtureDialog::slotDiagnoseFixtureThreadFinished()
 {
-    if (m_support)
-        closeReportFile();
+    // While closing, the close keeps or drops the report.
+    if (m_support && !m_closing)
+        closeReportFile(true);
     if (m_closing) {
         killDiagnoseFixtureThread();
         return;
@@ -514,9 +521,11 @@ void DiagnoseFixtureDialog::reject()
     m_closing = true;
     for (KXClockTimer* t : {m_searchTimer, m_watchTimer, m_restartTimer, m_wirelessTimer, m_startTimer})
         t->stop();
+    // A run that ended by itself before Done wrote its whole report.
+    const bool ended = m_thread && m_thread->isFinished() && !m_thread->isCancelled();
     killDiagnoseFixtureThread();
     // The lines and values the run sent before it ended.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    closeReportFile();
+    closeReportFile(ended);
     QDialog::reject();
 }

@@ -80,7 +80,8 @@ private:
     bool connectFixture();
     void diagnoseFixture();
     void killDiagnoseFixtureThread();
-    void closeReportFile();
+    // ended: the run wrote its whole report (else the file is dropped).
+    void closeReportFile(bool ended);
     // The record the wireless run writes into: the map's, only for a run on the remote form.
     PMU* mapRecordOfRun() const;
 
