@@ -576,6 +576,7 @@ MapInfoDialog::MapInfoDialog(QWidget* parent) : QDialog(parent), ui(std::make_un
 
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &MapInfoDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ui->firstDay_comboBox, &QComboBox::currentIndexChanged, this, [this] { m_keptFirstDay.reset(); });
     // Last, so that the form's own first choice reaches no slot.
     QMetaObject::connectSlotsByName(this);
 }
@@ -598,7 +599,9 @@ void MapInfoDialog::setSiteConfiguration(const SiteConfiguration& c)
             break;
         }
     }
-    ui->firstDay_comboBox->setCurrentIndex(c.firstCalendarDay);
+    const bool knownDay = c.firstCalendarDay >= 0 && c.firstCalendarDay < ui->firstDay_comboBox->count();
+    ui->firstDay_comboBox->setCurrentIndex(knownDay ? c.firstCalendarDay : 0);
+    m_keptFirstDay = knownDay ? std::nullopt : std::optional<int>(c.firstCalendarDay);
     ui->useNTP_checkBox->setChecked(c.useNTP);
     ui->ntpServers_lineEdit->setText(c.ntpServers);
     if (c.energyCost != 0)
@@ -676,7 +679,7 @@ bool MapInfoDialog::getSiteConfiguration(SiteConfiguration& c)
     c.resellerContact = ui->resellerContact_lineEdit->text();
     const QRegularExpressionMatch zone = timeZonePrefix().match(ui->timeZone_comboBox->currentText());
     c.timeZone = zone.hasMatch() ? zone.captured(1) : QString();
-    c.firstCalendarDay = ui->firstDay_comboBox->currentIndex();
+    c.firstCalendarDay = m_keptFirstDay.value_or(ui->firstDay_comboBox->currentIndex());
     c.useNTP = ui->useNTP_checkBox->isChecked();
     c.ntpServers = ui->ntpServers_lineEdit->text();
     c.energyCost = readNumber(ui->energyCost_lineEdit->text()).value_or(0.0);

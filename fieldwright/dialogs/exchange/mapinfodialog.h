@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 #include "siteconfiguration.h"
 #include "worldscale.h"
@@ -52,4 +53,7 @@ private:
     std::unique_ptr<Ui_MapInfoDialog> ui;
     SiteConfiguration m_siteConfiguration;
     WorldScale m_worldScale;
+    // A stored first calendar day outside the list: the form shows the first day
+    // and the record keeps this value until the user picks a day.
+    std::optional<int> m_keptFirstDay;
 };

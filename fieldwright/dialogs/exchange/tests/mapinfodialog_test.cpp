@@ -255,6 +255,28 @@ TEST_F(MapInfoDialogTest, ReadBackValues)
     EXPECT_FALSE(changed);
 }
 
+// A stored first calendar day outside Sunday..Saturday shows Sunday and reads back as
+// stored until a day is picked.
+TEST_F(MapInfoDialogTest, FirstCalendarDayOutOfRangeIsKept)
+{
+    for (const int stored : {-1, 7, 99}) {
+        SCOPED_TRACE(stored);
+        SiteConfiguration c;
+        c.firstCalendarDay = stored;
+        load(c);
+        auto* days = find<QComboBox>("firstDay_comboBox");
+        EXPECT_EQ(days->currentText(), QStringLiteral("Sunday"));
+        bool changed = true;
+        EXPECT_EQ(readBack(&changed).firstCalendarDay, stored);
+        EXPECT_FALSE(changed);
+        days->setCurrentIndex(2);
+        EXPECT_EQ(readBack(&changed).firstCalendarDay, 2);
+        EXPECT_TRUE(changed);
+        days->setCurrentIndex(0);
+        EXPECT_EQ(readBack().firstCalendarDay, 0);
+    }
+}
+
 TEST_F(MapInfoDialogTest, TimeZoneChoice)
 {
     struct Case
