@@ -40,12 +40,27 @@ int nodeTypeOf(Sensor* sensor)
     return 1;
 }
 
-// A serial number as a JSON integer.
+constexpr quint64 s_maxJsonInteger = quint64(std::numeric_limits<qint64>::max());
+
+// A serial number as a JSON integer. QJsonValue holds none above 2^63-1: such a
+// number goes in as -1, which bodyOf() turns into the number in the text.
 QJsonValue serialValue(quint64 sn)
 {
-    if (sn <= quint64(std::numeric_limits<qint64>::max()))
-        return QJsonValue(qint64(sn));
-    return QJsonValue(double(sn));
+    return QJsonValue(sn <= s_maxJsonInteger ? qint64(sn) : qint64(-1));
+}
+
+// The compact text of a new record's document that carries the serial number sn
+// (its one "sn" key).
+QByteArray bodyOf(const QJsonObject& document, quint64 sn)
+{
+    QByteArray body = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    if (sn > s_maxJsonInteger) {
+        const QByteArray mark = QByteArrayLiteral("\"sn\":-1");
+        const qsizetype at = body.indexOf(mark);
+        if (at >= 0)
+            body.replace(at, mark.size(), QByteArrayLiteral("\"sn\":") + QByteArray::number(sn));
+    }
+    return body;
 }
 
 QJsonObject relationTo(const QString& id, const QString& type)
@@ -150,8 +165,7 @@ void VantoraDialog::vnCreateNodeFromParams(const QString& name, double x, double
                            {QStringLiteral("id"), QString()},
                            {QStringLiteral("attributes"), attributes},
                            {QStringLiteral("relationships"), relationships}};
-    postResource(QStringLiteral("nodes"),
-                 QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact));
+    postResource(QStringLiteral("nodes"), bodyOf(QJsonObject{{QStringLiteral("data"), data}}, sn));
 }
 
 void VantoraDialog::vnCreateGateway(quint64 sn)
@@ -179,8 +193,7 @@ void VantoraDialog::vnCreateGateway(quint64 sn)
                            {QStringLiteral("id"), QString()},
                            {QStringLiteral("attributes"), attributes},
                            {QStringLiteral("relationships"), relationships}};
-    postResource(QStringLiteral("gateways"),
-                 QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact));
+    postResource(QStringLiteral("gateways"), bodyOf(QJsonObject{{QStringLiteral("data"), data}}, sn));
 }
 
 // Changes --------------------------------------------------------------------------

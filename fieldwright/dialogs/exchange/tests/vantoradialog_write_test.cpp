@@ -231,6 +231,24 @@ TEST_F(VantoraWriteTest, MapOnlyRecordsArePosted)
     EXPECT_TRUE(host.calls.isEmpty());
 }
 
+// Serial numbers above 2^63-1 go out as the exact unsigned integers, not as doubles.
+TEST_F(VantoraWriteTest, SerialsPastTheSignedRangeArePostedExactly)
+{
+    openFixture(0xFFFFFFFFFFFFFFFFull, QStringLiteral("Top"), 1, 1, a01);
+    openGateway(0x8000000000000001ull, QStringLiteral("Edge"), 2, 2, QStringLiteral("B03"));
+    compareThenApply();
+    ASSERT_TRUE(runQueue());
+    const auto posts = sent("POST");
+    ASSERT_EQ(posts.size(), 2u);
+    const quint64 expected[] = {0xFFFFFFFFFFFFFFFFull, 0x8000000000000001ull};
+    for (size_t i = 0; i < posts.size(); ++i) {
+        const Json sn = Json::parse(posts[i].body).at("data").at("attributes").at("sn");
+        EXPECT_TRUE(sn.is_number_unsigned()) << posts[i].body;
+        EXPECT_EQ(sn.get<quint64>(), expected[i]) << posts[i].body;
+    }
+    EXPECT_NE(posts[0].body.find("\"sn\":18446744073709551615"), std::string::npos) << posts[0].body;
+}
+
 // A patch row looks its record up by serial number and sends back the looked-up
 // document with only the name, the position and the network changed.
 TEST_F(VantoraWriteTest, PatchSendsBackTheLookedUpDocument)
