@@ -234,19 +234,31 @@ void VantoraDialog::handleGetGroupsReply(const QJsonObject& reply)
         setStatus(tr("Error: No groups found"), true);
         return;
     }
+    const auto isLeaf = [](const QJsonObject& element) {
+        return !objectOf(objectOf(objectOf(element, "relationships"), "node"), "data").isEmpty();
+    };
+    // Id 0 is the root group's and the reply's groups count from 1 in 16 bits: a group
+    // further on would wrap onto the root or another group.
+    constexpr qsizetype lastId = std::numeric_limits<quint16>::max();
+    for (qsizetype i = lastId; i < data.size(); ++i) {
+        if (!isLeaf(data.at(i).toObject())) {
+            KXDebug(1, Q_FUNC_INFO) << "Error: more groups than group ids:" << data.size();
+            m_actionQueue.clear();
+            setStatus(tr("Error: Too many groups (at most %1)").arg(lastId), true);
+            return;
+        }
+    }
     for (qsizetype i = 0; i < data.size(); ++i) {
         const QJsonObject element = data.at(i).toObject();
         const QString name = textOf(objectOf(element, "attributes"), "name");
         const QString id = textOf(element, "id");
         const QString parentId = relatedId(element, "parent_group");
-        const QJsonObject node = objectOf(objectOf(objectOf(element, "relationships"), "node"), "data");
-        if (!node.isEmpty()) {
+        if (isLeaf(element)) {
             m_leafGroupTable.insert(id, parentId);
             KXDebug(701, Q_FUNC_INFO) << "Skipping leaf group:" << name;
             continue;
         }
         auto* group = new Group;
-        // Id 0 is the root group's: the reply's groups count from 1.
         group->m_id = quint16(i + 1);
         group->m_name = name;
         group->m_vantoraId = id;

@@ -224,6 +224,41 @@ TEST_F(VantoraDialogTest, NetworkIdThatDoesNotDecodeStopsTheRun)
     EXPECT_EQ(backend->count("GET", "/api/v1/groups"), 0);
 }
 
+// Group ids are 16 bits from 1: a reply whose 65536th element is a group is refused with
+// its message and builds no group; leaf groups there take no id and pass.
+TEST_F(VantoraDialogTest, MoreGroupsThanIdsAreRefused)
+{
+    for (const bool lastIsLeaf : {false, true}) {
+        SCOPED_TRACE(lastIsLeaf);
+        std::string groups = R"({"data":[{"id":"gp1","attributes":{"name":"North"},"relationships":{}})";
+        const auto add = [&](int i, bool leaf) {
+            groups += R"(,{"id":"g)" + std::to_string(i) + R"(","attributes":{"name":"x"},"relationships":{)";
+            groups += leaf ? R"("node":{"data":{"id":"nd1"}},"parent_group":{"data":{"id":"gp1"}}}})" : "}}";
+        };
+        for (int i = 1; i < 65535; ++i)
+            add(i, true);
+        add(65535, lastIsLeaf);
+        backend->on("GET", "/api/v1/groups?site_id=st2", listReply(groups + "]}"));
+        open();
+        press("compare_pushButton");
+        ASSERT_TRUE(runQueue(60000));
+        RVModel& set = *dialog->downloadedSet();
+        Group* north = set.getGroupByVantoraID(QStringLiteral("gp1"));
+        if (lastIsLeaf) {
+            ASSERT_TRUE(north);
+            EXPECT_EQ(north->m_id, 1);
+            EXPECT_EQ(backend->count("GET", "/api/v1/nodes"), 1);
+        } else {
+            EXPECT_EQ(status(), QStringLiteral("Error: Too many groups (at most 65535)"));
+            EXPECT_TRUE(statusIsRed());
+            EXPECT_EQ(north, nullptr);
+            EXPECT_EQ(set.getGroupByVantoraID(QStringLiteral("g65535")), nullptr);
+            EXPECT_EQ(backend->count("GET", "/api/v1/nodes"), 0);
+        }
+        backend->clearLog();
+    }
+}
+
 TEST_F(VantoraDialogTest, RefusedLoginEndsTheRun)
 {
     backend->on("POST", "/api/v1/auth/user",
