@@ -37,6 +37,14 @@ QString hex8(quint64 sn)
     return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'));
 }
 
+// Out of the run, into the list Retry takes up.
+void moveToFailedList(PMU* pmu)
+{
+    g_pushw_pmuList.removeAll(pmu);
+    if (!g_pushw_failedPmuList.contains(pmu))
+        g_pushw_failedPmuList.append(pmu);
+}
+
 }  // namespace
 
 PushWUpdatePage::PushWUpdatePage(RVModel* model, PUSHWIZARDOP op, QWidget* wizard)
@@ -306,9 +314,9 @@ void PushWUpdatePage::update_page_begin_updating_fixtures()
         m_usbGateway = GlobalGateway::Instance()->getGateway(this, true);
         if (!m_usbGateway) {
             printToLogRed(tr("No USB Wireless Adapter found"), false);
-            // Counted as failed, so that Retry takes them up again.
+            // Never reached, so not counted; the failed list gives them to Retry.
             for (PMU* p : std::as_const(forAdapter))
-                fixtureFailed(p);
+                moveToFailedList(p);
         } else {
             printToLogBlack(tr("USB Wireless Adapter found"), false);
             for (PMU* p : std::as_const(forAdapter))
@@ -382,9 +390,7 @@ void PushWUpdatePage::fixtureSucceeded(PMU* pmu)
 void PushWUpdatePage::fixtureFailed(PMU* pmu)
 {
     ++m_failed;
-    g_pushw_pmuList.removeAll(pmu);
-    if (!g_pushw_failedPmuList.contains(pmu))
-        g_pushw_failedPmuList.append(pmu);
+    moveToFailedList(pmu);
     update_total_label->setText(
         tr("%1/%2 complete (%3 failed)").arg(m_succeeded + m_failed).arg(m_total).arg(m_failed));
     update_total_progressBar->setValue(m_succeeded + m_failed);
@@ -413,7 +419,8 @@ void PushWUpdatePage::slotUpdateThreadFinished()
 
     setComplete(true);
     reportLightBarErrors();
-    if (m_failed == 0) {
+    // The failed list also holds the fixtures nothing reached, which no worker counted.
+    if (m_failed == 0 && g_pushw_failedPmuList.isEmpty()) {
         if (!m_cancelled) {
             setRetryEnabled(false);
             printToLogBlack(tr("Finished"), false);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -376,8 +377,35 @@ TEST_F(PushWizardTest, AesRefusesAFixtureWithoutEncryptionInEveryWayOfChoosing)
     }
 }
 
-// A network that no gateway and no adapter reaches: its fixture is counted failed, Retry is
-// enabled, and Retry runs that fixture alone.
+// A fixture that no gateway and no adapter reaches, on Sync, Force Sync and Verify: it goes to
+// the failed list uncounted, "0/1 Complete" over an empty bar, with Retry enabled.
+TEST_F(PushWizardTest, AFixtureNothingReachesIsNotCounted)
+{
+    const struct
+    {
+        PushWizard::PUSHWIZARDOP op;
+        bool force;
+    } cases[] = {{PushWizard::SYNC, false}, {PushWizard::SYNC, true}, {PushWizard::VERIFY, false}};
+    PMU_Remote* b = fixture(network("B02", 0, false), 0x0A4400C2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.op == PushWizard::SYNC ? (c.force ? "force sync" : "sync") : "verify"));
+        g_forceSync = c.force;
+        g_pushw_failedPmuList.clear();
+        auto w = open(c.op);
+        fwtest::DialogDriver drive(w.get());
+        drive.find<QTableWidget>("light_tableWidget")->selectAll();
+        ASSERT_TRUE(next(*w));
+        ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+        EXPECT_TRUE(logText(*w).contains("No USB Wireless Adapter found"));
+        EXPECT_EQ(totalLabel(*w), QStringLiteral("0/1 Complete")) << qPrintable(logText(*w));
+        EXPECT_EQ(drive.find<QProgressBar>("update_total_progressBar")->value(), 0);
+        EXPECT_EQ(g_pushw_failedPmuList, QList<PMU*> {b});
+        EXPECT_TRUE(drive.isEnabled("retry_pushButton"));
+    }
+}
+
+// A network that no gateway and no adapter reaches, beside one a gateway serves: Retry is
+// enabled, and Retry runs the fixture nothing reached alone.
 TEST_F(PushWizardTest, AFixtureNothingReachesFailsAndRetryRunsOnlyTheFailed)
 {
     answering.insert(0x00A1A1A1, "A01");
