@@ -526,10 +526,10 @@ bool SensorDialog::validateFields()
         return false;
     }
     if (m_kind == 4) {
-        const QLocale locale = QLocale::system();
-        const auto readFloat = [&locale](QLineEdit* edit, double& into) {
+        // Read as they are shown (numberText), under every locale, as the CT size is.
+        const auto readFloat = [](QLineEdit* edit, double& into) {
             bool ok = false;
-            const float v = locale.toFloat(edit->text(), &ok);
+            const float v = QLocale::c().toFloat(edit->text(), &ok);
             if (ok)
                 into = double(v);
             return ok;

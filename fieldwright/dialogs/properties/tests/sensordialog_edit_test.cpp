@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 
 #include "addsensordialog.h"
 #include "ccspowermeter.h"
+#include "childrun.h"
 #include "dialogdriver.h"
 #include "kxaiosensor.h"
 #include "scriptedprompts.h"
@@ -238,6 +240,46 @@ TEST_F(SensorDialogEdit, InputOutputNodeChannels)
                         "m==[{'channel':5,'name':'Pump'}] else 'bad %s'%c)"),
          config});
     EXPECT_EQ(check.toStdString(), "ok");
+}
+
+// Under a decimal-comma locale the channel values read as they are shown: Done without an
+// edit stores them unchanged. The locale is read as the program starts, so the case runs
+// again in a child under a German locale.
+TEST_F(SensorDialogEdit, ChannelValuesUnderADecimalCommaLocale)
+{
+    if (!fwtest::inRerun()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        const fwtest::ChildRun run = fwtest::rerunCurrentTest(env);
+        ASSERT_TRUE(run.finished) << qPrintable(run.output);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
+        EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(run.output);
+        return;
+    }
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    auto* node = map.sensor<KXAIOSensor>(4, kSn);
+    WioChannel ch1;
+    ch1.mode = 1;
+    ch1.name = QStringLiteral("Tank");
+    ch1.offset = 5;
+    ch1.gain = 7.5 / AddSensorDialog::s_kV;  // high 12.5
+    ch1.rangeMin = 0;
+    ch1.rangeMax = 1234.5;
+    node->setCh1(ch1);
+    WioChannel ch2;
+    KXAIOSensor::setChannelValuesToDefaults(ch2);
+    node->setCh2(ch2);
+    const QString before = attrOf(map.save("sensorlocale_before"), QStringLiteral("config"));
+    ASSERT_TRUE(before.contains(QStringLiteral("\"ch1rangemax\":\"1234.5\""))) << qPrintable(before);
+
+    open(node);
+    EXPECT_EQ(drive->text(QStringLiteral("ch1high_lineEdit")), QStringLiteral("12.5"));
+    EXPECT_EQ(drive->text(QStringLiteral("ch1rangeMax_lineEdit")), QStringLiteral("1234.5"));
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    EXPECT_TRUE(prompts.asked.isEmpty()) << qPrintable(prompts.titles().join('|'));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(node->m_ch1.rangeMax, 1234.5);
+    EXPECT_EQ(attrOf(map.save("sensorlocale_after"), QStringLiteral("config")), before);
 }
 
 // A CT size that is no number: a message, and nothing of the edit is stored.
