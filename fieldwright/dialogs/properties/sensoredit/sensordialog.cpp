@@ -96,6 +96,9 @@ SensorDialog::SensorDialog(RVModel* model, Sensor* sensor, QWidget* parent)
     : QDialog(parent), ui(new Form), m_model(model), m_sensor(sensor), m_kind(sensor->m_sensorType)
 {
     buildForm();
+    // The window the dialog reports its record changes to, when it has that slot.
+    if (parent && parent->metaObject()->indexOfSlot("slotMapChanged()") >= 0)
+        connect(this, SIGNAL(sigMapChanged()), parent, SLOT(slotMapChanged()));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildSensorGroupComboBox();
     buildZoneComboBox();
@@ -605,6 +608,24 @@ void SensorDialog::on_editAction_pushButton_pressed()
         accept();
 }
 
+void SensorDialog::applyDeviceFields(Sensor& record) const
+{
+    record.m_mapName = ui->name_lineEdit->text();
+    if (ui->frequency_comboBox->currentIndex() >= 0)
+        record.m_mapFrequency = selectedFrequency();
+    else
+        KXDebug(200, Q_FUNC_INFO) << "Did not change m_sensor->setMapFrequency from " << record.m_mapFrequency;
+    RVZone* zone = ui->zone_comboBox->currentIndex() < 0
+                       ? nullptr
+                       : m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt()));
+    if (zone)
+        record.m_zoneId = zone->m_zoneId;
+    else
+        KXDebug(1, Q_FUNC_INFO) << "Error: can't find zone for device";
+    if (m_kind == 6)
+        record.setMapMode(chosenVibrationMode());
+}
+
 bool SensorDialog::saveNonSyncChanges()
 {
     const QString groupName = ui->sensorGroup_comboBox->currentText().trimmed();
@@ -615,21 +636,8 @@ bool SensorDialog::saveNonSyncChanges()
     }
     if (group)
         m_sensor->m_groupId = group->m_id;
-    m_sensor->m_mapName = ui->name_lineEdit->text();
     m_sensor->m_description = ui->description_lineEdit->text();
-    if (ui->frequency_comboBox->currentIndex() >= 0)
-        m_sensor->m_mapFrequency = selectedFrequency();
-    else
-        KXDebug(200, Q_FUNC_INFO) << "Did not change m_sensor->setMapFrequency from " << m_sensor->m_mapFrequency;
-    RVZone* zone = ui->zone_comboBox->currentIndex() < 0
-                       ? nullptr
-                       : m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt()));
-    if (zone)
-        m_sensor->m_zoneId = zone->m_zoneId;
-    else
-        KXDebug(1, Q_FUNC_INFO) << "Error: can't find zone for device";
-    if (m_kind == 6)
-        m_sensor->setMapMode(chosenVibrationMode());
+    applyDeviceFields(*m_sensor);
     if (m_kind == 7) {
         auto* meter = qobject_cast<CCSPowerMeter*>(m_sensor);
         if (!meter)

@@ -99,6 +99,9 @@ public:
     bool changesRequireSyncing();
     // Writes the map-only changes; false only when the power meter's CT size does not read.
     bool saveNonSyncChanges();
+    // Programs the device from the form's values; the record takes them, and what the
+    // device reported, only when the device took them all. Then sigMapChanged.
+    bool programDevice(Sensor& device);
     bool validateFields();
 
     RVModel* m_model;
@@ -144,6 +147,10 @@ public slots:
     void slotUsbConnectAndProgram();
     void slotWirelessConnectAndProgram();
 
+signals:
+    // A record of the map changed.
+    void sigMapChanged();
+
 public:
     bool joinNetwork(const QString& nwid);
 
@@ -162,6 +169,9 @@ private:
     // The mode the radio buttons choose (1 vibration, 2 impact); the record's when neither.
     quint32 chosenVibrationMode() const;
     quint32 selectedFrequency() const;
+
+    // The fields the device is programmed from: name, frequency, zone, vibration mode.
+    void applyDeviceFields(Sensor& record) const;
 
     // Program page outcomes.
     void showStatus(const QString& text, bool failure);

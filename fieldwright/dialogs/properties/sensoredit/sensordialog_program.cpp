@@ -61,6 +61,34 @@ void SensorDialog::programmingSucceeded()
     m_programmed = true;
 }
 
+bool SensorDialog::programDevice(Sensor& device)
+{
+    // The fields programming reads and writes, on a record outside the map.
+    const auto copyDeviceSide = [](const Sensor& from, Sensor& to) {
+        to.m_EEname = from.m_EEname;
+        to.m_EEfwRevDate = from.m_EEfwRevDate;
+        to.m_EEprodCode = from.m_EEprodCode;
+        to.m_EEsn = from.m_EEsn;
+        to.m_EEeui64 = from.m_EEeui64;
+        to.m_EEfrequency = from.m_EEfrequency;
+        to.m_EEhwRev = from.m_EEhwRev;
+        to.m_networkId = from.m_networkId;
+    };
+    Sensor scratch;
+    scratch.m_sensorType = m_sensor->m_sensorType;
+    copyDeviceSide(*m_sensor, scratch);
+    scratch.m_zoneId = m_sensor->m_zoneId;
+    scratch.m_mapFrequency = m_sensor->m_mapFrequency;
+    scratch.m_mapMode = m_sensor->getMapMode();
+    applyDeviceFields(scratch);
+    if (!device.toPhysicalSensor(m_model, &scratch).isSuccess())
+        return false;
+    saveNonSyncChanges();
+    copyDeviceSide(scratch, *m_sensor);
+    emit sigMapChanged();
+    return true;
+}
+
 void SensorDialog::on_syncBack_pushButton_pressed()
 {
     ui->stackedWidget->setCurrentWidget(ui->edit_page);
@@ -129,10 +157,9 @@ void SensorDialog::slotUsbConnectAndProgram()
         Prompts::warning(this, tr("Error"), text + QStringLiteral("\n\n") + tr("Please try again."));
         return offerRetry(text);
     }
-    saveNonSyncChanges();
     if (m_kind == 6)
-        device->setMapMode(m_sensor->getMapMode());
-    if (device->toPhysicalSensor(m_model, m_sensor).isSuccess())
+        device->setMapMode(chosenVibrationMode());
+    if (programDevice(*device))
         programmingSucceeded();
     else
         offerRetry(tr("Sync failed for %1").arg(snText()));
@@ -191,8 +218,7 @@ void SensorDialog::slotWirelessConnectAndProgram()
     device->setGateway(adapter);
     device->m_sensorType = m_kind;
 
-    saveNonSyncChanges();
-    if (device->toPhysicalSensor(m_model, m_sensor).isSuccess())
+    if (programDevice(*device))
         programmingSucceeded();
     else
         offerRetry(tr("Sync failed for %1").arg(snText()));

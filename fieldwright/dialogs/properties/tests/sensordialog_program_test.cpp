@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 
 #include <bit>
@@ -302,9 +303,65 @@ TEST_F(SensorDialogProgram, FailedProgrammingRestoresTheTimeout)
     ASSERT_FALSE(s_pauses.isEmpty());
     for (const Pause& p : std::as_const(s_pauses))
         EXPECT_EQ(p.timeout, 20000);
-    // The map-only part is stored; the device's name was written before the failure.
-    EXPECT_EQ(s->m_mapName, QStringLiteral("Freezer 3"));
+    // The device did not take the edit: the record keeps what it had.
+    EXPECT_EQ(s->m_mapName, QStringLiteral("Cold room"));
     drive->screenshot(QStringLiteral("sensordialog_sync_failed"));
+}
+
+// Programming that fails on either road, then Cancel: the saved map is byte for byte the one
+// before and the map was never reported changed; a success on the same road reports it once.
+TEST_F(SensorDialogProgram, FailedProgrammingLeavesTheMapAsItWas)
+{
+    DiscoveryAgent::setPortLister([this] {
+        QList<DiscoveryAgent::UsbPort> ports;
+        if (cable && cable->isOpen() && QFile::exists(cable->slavePath()))
+            ports.append({cable->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true,
+                          0x6001});
+        return ports;
+    });
+    std::shared_ptr<fwpeer::FixtureUnitScript> air;
+    addNode(3, &air);
+    auto* s = map.sensor<TempRhSensor>(3, kSn);
+    for (const char* road : {"syncNowWireless_radioButton", "syncNowUSB_radioButton"}) {
+        SCOPED_TRACE(road);
+        const std::string before = EditMap::savedText(map.save("sensorprogram_before"));
+        fwpeer::FixtureUnitScript* script = air.get();
+        if (QByteArray(road) == "syncNowUSB_radioButton") {
+            cable = std::make_unique<fwpeer::FixtureUnitPty>(kSn);
+            fwpeer::FixtureUnit& u = cable->unit();
+            u.setRegister(0x0000, QStringLiteral("0201030C0A1B"));
+            u.setRegister(0x0001, QStringLiteral("66000001"));
+            u.setRegister(0x008E, QStringLiteral("00124B0001020304"));
+            u.setRegister(0x003A, QStringLiteral("00000003"));
+            u.setRegister(0x0041, QStringLiteral("66000000"));
+            script = &cable->script();
+        }
+        script->reply(QStringLiteral("S0017"), {QStringLiteral("ERROR: 02")}, -1);
+        open(s);
+        QSignalSpy changed(dialog.get(), &SensorDialog::sigMapChanged);
+        ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 3")));
+        ASSERT_TRUE(drive->choose(QStringLiteral("zone_comboBox"), zoneText(vault)));
+        program(road);
+        fwtest::moveClockUntil(uiClock, [this] { return statusRed(); });
+        expectRetry(QStringLiteral("Sync failed for 71000011"));
+        ASSERT_TRUE(drive->click(QStringLiteral("syncCancel_pushButton")));
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(EditMap::savedText(map.save("sensorprogram_after")), before);
+
+        script->clear();
+        open(s);
+        QSignalSpy programmed(dialog.get(), &SensorDialog::sigMapChanged);
+        ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 3")));
+        program(road);
+        fwtest::moveClockUntil(uiClock, [this] { return status().startsWith(QStringLiteral("Sync complete")); });
+        EXPECT_EQ(programmed.count(), 1);
+        EXPECT_EQ(s->m_mapName, QStringLiteral("Freezer 3"));
+        EXPECT_EQ(s->m_EEname, QStringLiteral("Freezer 3"));
+        // Back as before for the other road.
+        s->m_mapName = s->m_EEname = QStringLiteral("Cold room");
+        dialog.reset();
+    }
 }
 
 // The lookup waits 20 s for the sleepy kinds and 5 s for the others; a failed lookup offers
