@@ -118,17 +118,21 @@ void MainWindow::on_actionAESEncryption_triggered()
         m_model->m_encryptionEnabled = enabled;
         updateLockIconVisibility();
 
-        for (RVZone* zone : QList<RVZone*>(m_model->m_zones)) {
-            const QString nwid = zone->m_networkId;
+        // The network of nwid switched to the new state; one that an earlier zone or
+        // gateway switched already is found by its toggled id.
+        const auto switchNetwork = [&](const QString& nwid) {
             RVNetwork* network = m_model->getRVNetworkByNwid(nwid);
             if (network) {
                 network->m_encrypted = enabled;
                 KXDebug(900, fn) << QStringLiteral("Set encryption for network %1 to %2").arg(nwid).arg(enabled ? 1 : 0);
-            } else {
-                // Switched already for an earlier zone on the same network.
-                const QString toggled = enabled ? nwid + QLatin1Char('E') : nwid.left(nwid.size() - 1);
-                network = m_model->getRVNetworkByNwid(toggled);
+                return network;
             }
+            const QString toggled = enabled ? nwid + QLatin1Char('E') : nwid.left(nwid.size() - 1);
+            return m_model->getRVNetworkByNwid(toggled);
+        };
+        for (RVZone* zone : QList<RVZone*>(m_model->m_zones)) {
+            const QString nwid = zone->m_networkId;
+            RVNetwork* network = switchNetwork(nwid);
             if (!network) {
                 KXDebug(1, fn) << "BUG: No network found for zone:" << nwid;
                 continue;
@@ -136,10 +140,12 @@ void MainWindow::on_actionAESEncryption_triggered()
             zone->m_networkId =
                 RVNetwork::nwidFromGroupAndFreq(network->m_groupNumber, network->m_freqIndex, network->m_encrypted);
         }
-        deleteEmptyNetworks();
 
+        // A network only gateways use is switched too, and the gateways renamed before the
+        // unused networks go, so that theirs is kept.
         for (Gateway* gateway : QList<Gateway*>(m_model->m_gateways)) {
             const QString nwid = gateway->getNetworkID();
+            switchNetwork(nwid);
             if (enabled && !RVNetwork::isEncrypted(nwid))
                 gateway->m_networkId = nwid + QLatin1Char('E');
             else if (!enabled && RVNetwork::isEncrypted(nwid))
@@ -148,6 +154,7 @@ void MainWindow::on_actionAESEncryption_triggered()
                                     .arg(gateway->getSN(), 8, 16, QLatin1Char('0'))
                                     .arg(gateway->getNetworkID());
         }
+        deleteEmptyNetworks();
         KXDebug(100, fn) << "Encryption set for all zones to:" << enabled;
         // The recovery copy and the views take the new names too.
         slotMapChanged();

@@ -105,6 +105,35 @@ TEST_F(MapWideAction, EncryptingRenamesZonesAndGateways)
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//Network)")), QStringLiteral("1"));
 }
 
+// A network that only a gateway uses is switched with the zones' networks, both ways: every
+// gateway of the saved map names a network of the map, and the map validates.
+TEST_F(MapWideAction, GatewayOnlyNetworkIsSwitchedToo)
+{
+    QUuid room;
+    model->createRVRoom(room);
+    addZone(QStringLiteral("A01"))->m_roomUuid = room;
+    model->createRVNetwork(QStringLiteral("C05"));
+    Gateway* alone = addGateway(QStringLiteral("C05"), 0xC05);
+    ASSERT_EQ(model->validateModel(false), RVOpenStatus::Success);
+    settle();
+    for (const bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt);
+        prompts->encrypt = encrypt;
+        trigger(w->form()->actionAESEncryption);
+        ASSERT_EQ(model->m_encryptionEnabled, encrypt);
+        const QString nwid = encrypt ? QStringLiteral("C05E") : QStringLiteral("C05");
+        EXPECT_EQ(alone->m_networkId, nwid);
+        EXPECT_NE(model->getRVNetworkByNwid(nwid), nullptr);
+        EXPECT_EQ(model->validateModel(false), RVOpenStatus::Success);
+        const QString saved = autoSavePath();
+        EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//Gateway[not(@networkid = //Network/@networkid)])")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//Network[@networkid='%1'])").arg(nwid)),
+                  QStringLiteral("1"));
+        settle();
+    }
+}
+
 // Decrypting: B03E zones and gateways end on B03; a gateway on B03 keeps it.
 TEST_F(MapWideAction, DecryptingDropsTheMark)
 {
