@@ -49,6 +49,10 @@ public:
     void reset();
     // The fixture the discovery page's blinker reaches (its state 1); else none.
     PMU* getBlinkerPMU() const;
+    // The source record's daylight calibration written through device (registers 90-94, stopping
+    // at the first refusal) and taken by the target record; a refusal switches daylight
+    // harvesting off in the source record.
+    static void copyDaylight(PMU* device, PMU* target, PMU* source);
     // Ends the blinker, before the fixture it blinks goes or the adapter is used.
     void interruptBlink();
 

@@ -225,3 +225,60 @@ bool AddFixturesDialog::addPMURemote(PMU* pmu, bool replaceExisting, bool progra
     }
     return true;
 }
+
+void AddFixturesDialog::copyDaylight(PMU* device, PMU* target, PMU* source)
+{
+    static const char* const fn = "void AddFixturesDialog::copyDaylight(PMU*, PMU*, PMU*)";
+    KXDebug(100, fn) << "Copying DH from old to new fixture";
+    if (!device || !target || !source || !source->supportsDaylightHarvesting() ||
+        !device->supportsDaylightHarvesting())
+        return;
+    const auto hex6 = [](quint32 v) { return QStringLiteral("%1").arg(v, 6, 16, QLatin1Char('0')); };
+    const quint32 gain = quint16(source->m_mapAmbEnvGain);
+    struct Write
+    {
+        unsigned long reg;
+        quint32 value;
+        bool text;
+        quint32 PMU::* map;
+        quint32 PMU::* eeprom;
+    };
+    const Write writes[] = {
+        {90, source->m_mapAmbActLev, true, &PMU::m_mapAmbActLev, &PMU::m_EEAmbActLev},
+        {91, source->m_mapAmbInactLev, true, &PMU::m_mapAmbInactLev, &PMU::m_EEAmbInactLev},
+        {92, gain, false, &PMU::m_mapAmbEnvGain, &PMU::m_EEAmbientEnvironmentGain},
+        {93, source->m_mapAmbOffHyst, true, &PMU::m_mapAmbOffHyst, &PMU::m_EEAmbOffHyst},
+        {94, source->m_mapAmbOnHyst, true, &PMU::m_mapAmbOnHyst, &PMU::m_EEAmbOnHyst},
+    };
+    for (const Write& w : writes) {
+        const KXResult r = w.text ? device->setRegister(w.reg, hex6(w.value)) : device->setRegister(w.reg, w.value, false);
+        if (!r.isSuccess()) {
+            // The old fixture's calibration is no longer trusted.
+            source->m_mapDaylight = false;
+            source->setEEDaylightHarvestingEnabled(false);
+            source->m_mapAmbOffHyst = 0x7FFF;
+            source->m_EEAmbOffHyst = 0x7FFF;
+            source->setAmbientSensorCalibrated(false);
+            KXDebug(1, fn) << "Disabled Daylight because of failure to read/write old config.";
+            return;
+        }
+        target->*w.map = w.value;
+        target->*w.eeprom = w.value;
+    }
+    target->m_mapDaylight = source->m_mapDaylight;
+    target->setAmbientSensorCalibrated(source->ambientSensorCalibrated());
+    target->setAnalogDimmingEnabled(source->analogDimmingEnabled());
+    target->setUseAmbientSensor(source->useAmbientSensor());
+    target->setEEDaylightHarvestingEnabled(source->getEEDaylightHarvestingEnabled());
+    target->m_dhMeterUnits = source->m_dhMeterUnits;
+    target->m_dhAmb0 = source->m_dhAmb0;
+    target->m_dhAmb1 = source->m_dhAmb1;
+    target->m_dhAmb100 = source->m_dhAmb100;
+    target->m_dhMeter1 = source->m_dhMeter1;
+    target->m_dhMeter100 = source->m_dhMeter100;
+    target->m_mapDhActiveTargetLevel = source->m_mapDhActiveTargetLevel;
+    target->m_EEDhActiveTargetLevel = source->m_EEDhActiveTargetLevel;
+    target->m_mapDhInactiveTargetLevel = source->m_mapDhInactiveTargetLevel;
+    target->m_EEDhInactiveTargetLevel = source->m_EEDhInactiveTargetLevel;
+    KXDebug(100, fn) << "Daylight Calibration copied to replacement fixture.";
+}

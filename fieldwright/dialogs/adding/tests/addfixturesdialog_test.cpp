@@ -23,6 +23,7 @@
 #include "addfixturesdialog_form.h"
 #include "addfixturesdialoghandle.h"
 #include "dialogdriver.h"
+#include "fakegateway.h"
 #include "fixturecharacterization.h"
 #include "pmu_remote.h"
 #include "recordinghost.h"
@@ -617,4 +618,74 @@ TEST_F(AddFixturesTest, IdentifyStepsRunTheEncryptionCheck)
     d.ui()->sharedIdentify_stackedWidget->setCurrentIndex(1);
     ASSERT_TRUE(driver.click(QStringLiteral("sharedIdentify_existing_no_pushButton")));
     EXPECT_EQ(page(), 8);
+}
+
+// copyDaylight writes the source's five values through the device, registers 90 to 94 in
+// order, the target taking each one written and the rest of the calibration at the end; a
+// refused write stops there and switches daylight harvesting off in the source record; a
+// device without daylight harvesting gets nothing.
+TEST(CopyDaylight, WritesThroughTheDeviceThenCopiesOrDisablesTheSource)
+{
+    constexpr quint32 sn = 0x0A00D001;
+    const QStringList all = {"S005A 001234", "S005B 000056", "S005C 2345", "S005D 000100", "S005E 000007"};
+    const struct
+    {
+        const char* name;
+        bool deviceHarvests;
+        const char* refused;  // the write the unit refuses, or none
+        QStringList sent;
+    } cases[] = {{"all written", true, nullptr, all},
+                 {"gain refused", true, "S005C", all.mid(0, 3)},
+                 {"device without daylight harvesting", false, nullptr, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fwpeer::FakeGateway gateway;
+        gateway.addUnit(sn);
+        if (c.refused)
+            gateway.script().silence(QString::fromLatin1(c.refused), -1);
+        PMU_Remote device(sn, sn & 0xFFFF);
+        device.setGateway(&gateway);
+        device.m_supportsDaylightHarvesting = c.deviceHarvests;
+        PMU_Remote source;
+        source.m_supportsDaylightHarvesting = true;
+        source.m_mapAmbActLev = 0x001234;
+        source.m_mapAmbInactLev = 0x000056;
+        source.m_mapAmbEnvGain = 0x12345;
+        source.m_mapAmbOffHyst = 0x000100;
+        source.m_mapAmbOnHyst = 0x000007;
+        source.m_mapDaylight = true;
+        source.setAmbientSensorCalibrated(true);
+        source.setEEDaylightHarvestingEnabled(true);
+        source.setUseAmbientSensor(true);
+        source.m_dhMeterUnits = QStringLiteral("lux");
+        source.m_dhAmb100 = 900;
+        source.m_dhMeter100 = 450;
+        source.m_mapDhActiveTargetLevel = 70;
+        source.m_EEDhInactiveTargetLevel = 20;
+        PMU_Remote target;
+
+        AddFixturesDialog::copyDaylight(&device, &target, &source);
+        EXPECT_EQ(gateway.commandTexts(sn), c.sent);
+        const bool copied = c.deviceHarvests && !c.refused;
+        const bool wrote2 = c.sent.size() >= 2;
+        EXPECT_EQ(target.m_mapAmbActLev, wrote2 ? 0x001234u : 0xFFFFFFu);
+        EXPECT_EQ(target.m_EEAmbInactLev, wrote2 ? 0x000056u : 0xFFFFFFu);
+        EXPECT_EQ(target.m_EEAmbientEnvironmentGain, copied ? 0x2345u : 0x7FFFu);
+        EXPECT_EQ(target.m_mapAmbOnHyst, copied ? 7u : 0u);
+        EXPECT_EQ(target.m_mapDaylight, copied);
+        EXPECT_EQ(target.ambientSensorCalibrated(), copied);
+        EXPECT_EQ(target.useAmbientSensor(), copied);
+        EXPECT_EQ(target.getEEDaylightHarvestingEnabled(), copied);
+        EXPECT_EQ(target.m_dhMeterUnits, copied ? QStringLiteral("lux") : QString());
+        EXPECT_EQ(target.m_dhMeter100, copied ? 450u : 0u);
+        EXPECT_EQ(target.m_mapDhActiveTargetLevel, copied ? 70u : 0u);
+        EXPECT_EQ(target.m_EEDhInactiveTargetLevel, copied ? 20u : 0u);
+        // The source loses its daylight harvesting only when a write was refused.
+        EXPECT_EQ(source.m_mapDaylight, !c.refused);
+        EXPECT_EQ(source.ambientSensorCalibrated(), !c.refused);
+        EXPECT_EQ(source.getEEDaylightHarvestingEnabled(), !c.refused);
+        EXPECT_EQ(source.m_mapAmbOffHyst, c.refused ? 0x7FFFu : 0x000100u);
+        EXPECT_EQ(source.m_EEAmbOffHyst, 0x7FFFu);
+        device.setGateway(nullptr);
+    }
 }
