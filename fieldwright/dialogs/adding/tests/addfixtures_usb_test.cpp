@@ -666,3 +666,45 @@ TEST_F(UsbRoadTest, ReplacedAdapterPowerValues)
         ASSERT_TRUE(model->deletePMU(old->m_uuid));
     }
 }
+
+// Programming an adapter fixture puts its uuid in the list the close step hands on; one on
+// zone network Z01 and a fixture of another kind are left out.
+TEST_F(UsbRoadTest, ProgrammedAdapterIsHandedOnAtClose)
+{
+    RVZone* factory = zone(QStringLiteral("Factory"));
+    factory->m_networkId = QStringLiteral("Z01");
+    if (!model->getRVNetworkByNwid(factory->m_networkId))
+        model->createRVNetwork(factory->m_networkId);
+    const struct
+    {
+        const char* prodCode;
+        quint64 firmware;
+        RVZone* zone;
+        bool handedOn;
+    } cases[] = {{"00070101", kEmberFirmware, hall, true},
+                 {"00070101", kEmberFirmware, factory, false},
+                 {kGen1, kFirmware110, hall, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prodCode) + " on " + c.zone->m_networkId.toStdString());
+        host.kxasAdded.clear();
+        plug(0x0A123456, c.firmware, c.prodCode);
+        connectAndRead();
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_new_next_pushButton")));
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfig));
+        QComboBox* zones = dialog->ui()->sharedConfig_newZone_comboBox;
+        zones->setCurrentIndex(zones->findData(c.zone->m_uuid, Qt::UserRole));
+        ASSERT_GE(zones->currentIndex(), 0);
+        ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_EQ(status(), QStringLiteral("Success"));
+        PMU* record = model->getPMUbySN(0x0A123456);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(AddFixturesDialog::isAdapterKind(record), QByteArray(c.prodCode) != kGen1);
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(host.kxasAdded, c.handedOn ? QList<QList<QUuid>> {{record->m_uuid}} : QList<QList<QUuid>> {});
+        ASSERT_TRUE(model->deletePMU(record->m_uuid));
+        dialog.reset();
+    }
+}
