@@ -49,4 +49,16 @@ inline ChildRun rerunCurrentTest(QProcessEnvironment env, int ms = 120000)
     return r;
 }
 
+// Outside the child: the current test once more with LC_ALL set to locale, expected to pass
+// there (the system locale is read as the program starts).
+inline void expectPassUnderLocale(const QString& locale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    const ChildRun run = rerunCurrentTest(env);
+    ASSERT_TRUE(run.finished) << qPrintable(run.output);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
+    EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(run.output);
+}
+
 }  // namespace fwtest

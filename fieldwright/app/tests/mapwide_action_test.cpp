@@ -261,12 +261,7 @@ TEST_F(MapWideAction, GeneratorModeStoresWhatChanged)
 TEST_F(MapWideAction, MagicSyncMarksTheSelectionProgrammed)
 {
     if (!fwtest::inRerun()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-        const fwtest::ChildRun run = fwtest::rerunCurrentTest(env);
-        ASSERT_TRUE(run.finished) << qPrintable(run.output);
-        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
-        EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(run.output);
+        fwtest::expectPassUnderLocale(QStringLiteral("en_US.UTF-8"));
         return;
     }
     ASSERT_EQ(QLocale::system().name(), QStringLiteral("en_US"));

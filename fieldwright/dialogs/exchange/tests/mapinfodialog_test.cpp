@@ -459,12 +459,7 @@ TEST_F(MapInfoDialogTest, Numbers)
 TEST(MapInfoDialogLocale, GermanDecimalComma)
 {
     if (!fwtest::inRerun()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        const fwtest::ChildRun run = fwtest::rerunCurrentTest(env);
-        ASSERT_TRUE(run.finished) << qPrintable(run.output);
-        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
-        EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(run.output);
+        fwtest::expectPassUnderLocale(QStringLiteral("de_DE.UTF-8"));
         return;
     }
     ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));

@@ -53,6 +53,24 @@ protected:
         return map.sensor<T>(kind, kSn);
     }
 
+    // An input/output node: channel 1 "Tank" from 5 to 12.5 V over 0..rangeMax, channel 2 unused.
+    KXAIOSensor* tankNode(double rangeMax)
+    {
+        auto* node = map.sensor<KXAIOSensor>(4, kSn);
+        WioChannel ch1;
+        ch1.mode = 1;
+        ch1.name = QStringLiteral("Tank");
+        ch1.offset = 5;
+        ch1.gain = 7.5 / AddSensorDialog::s_kV;  // high 12.5
+        ch1.rangeMin = 0;
+        ch1.rangeMax = rangeMax;
+        node->setCh1(ch1);
+        WioChannel ch2;
+        KXAIOSensor::setChannelValuesToDefaults(ch2);
+        node->setCh2(ch2);
+        return node;
+    }
+
     ScriptedPrompts prompts;
     EditMap map;
     std::unique_ptr<SensorDialog> dialog;
@@ -182,18 +200,7 @@ TEST_F(SensorDialogEdit, CancelAfterAModeChangeLeavesTheMap)
 // by Python from the saved map), and two Modbus rows on one channel refused.
 TEST_F(SensorDialogEdit, InputOutputNodeChannels)
 {
-    auto* node = map.sensor<KXAIOSensor>(4, kSn);
-    WioChannel ch1;
-    ch1.mode = 1;
-    ch1.name = QStringLiteral("Tank");
-    ch1.offset = 5;
-    ch1.gain = 7.5 / AddSensorDialog::s_kV;  // high 12.5
-    ch1.rangeMin = 0;
-    ch1.rangeMax = 12.5;
-    node->setCh1(ch1);
-    WioChannel ch2;
-    KXAIOSensor::setChannelValuesToDefaults(ch2);
-    node->setCh2(ch2);
+    auto* node = tankNode(12.5);
 
     SensorDialog& d = open(node);
     EXPECT_EQ(drive->text(QStringLiteral("ch1low_lineEdit")), QStringLiteral("5.0"));
@@ -248,27 +255,11 @@ TEST_F(SensorDialogEdit, InputOutputNodeChannels)
 TEST_F(SensorDialogEdit, ChannelValuesUnderADecimalCommaLocale)
 {
     if (!fwtest::inRerun()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-        const fwtest::ChildRun run = fwtest::rerunCurrentTest(env);
-        ASSERT_TRUE(run.finished) << qPrintable(run.output);
-        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
-        EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test"))) << qPrintable(run.output);
+        fwtest::expectPassUnderLocale(QStringLiteral("de_DE.UTF-8"));
         return;
     }
     ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
-    auto* node = map.sensor<KXAIOSensor>(4, kSn);
-    WioChannel ch1;
-    ch1.mode = 1;
-    ch1.name = QStringLiteral("Tank");
-    ch1.offset = 5;
-    ch1.gain = 7.5 / AddSensorDialog::s_kV;  // high 12.5
-    ch1.rangeMin = 0;
-    ch1.rangeMax = 1234.5;
-    node->setCh1(ch1);
-    WioChannel ch2;
-    KXAIOSensor::setChannelValuesToDefaults(ch2);
-    node->setCh2(ch2);
+    auto* node = tankNode(1234.5);
     const QString before = attrOf(map.save("sensorlocale_before"), QStringLiteral("config"));
     ASSERT_TRUE(before.contains(QStringLiteral("\"ch1rangemax\":\"1234.5\""))) << qPrintable(before);
 

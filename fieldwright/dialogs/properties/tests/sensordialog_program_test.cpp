@@ -166,6 +166,29 @@ protected:
         s_unit = n.unit;
         return n.unit;
     }
+    // The cable's pseudo-terminal is listed while it is open.
+    void listCable()
+    {
+        DiscoveryAgent::setPortLister([this] {
+            QList<DiscoveryAgent::UsbPort> ports;
+            if (cable && cable->isOpen() && QFile::exists(cable->slavePath()))
+                ports.append({cable->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
+                              true, 0x6001});
+            return ports;
+        });
+    }
+    // A sensor on the cable with the firmware code in register 0x41.
+    fwpeer::FixtureUnit& plugCable(quint32 serial, const QString& code)
+    {
+        cable = std::make_unique<fwpeer::FixtureUnitPty>(serial);
+        fwpeer::FixtureUnit& u = cable->unit();
+        u.setRegister(0x0000, QStringLiteral("0201030C0A1B"));
+        u.setRegister(0x0001, QStringLiteral("66000001"));
+        u.setRegister(0x008E, QStringLiteral("00124B0001020304"));
+        u.setRegister(0x003A, QStringLiteral("00000003"));
+        u.setRegister(0x0041, code);
+        return u;
+    }
     SensorDialog& open(Sensor* s)
     {
         dialog = std::make_unique<SensorDialog>(map.model.get(), s);
@@ -312,13 +335,7 @@ TEST_F(SensorDialogProgram, FailedProgrammingRestoresTheTimeout)
 // before and the map was never reported changed; a success on the same road reports it once.
 TEST_F(SensorDialogProgram, FailedProgrammingLeavesTheMapAsItWas)
 {
-    DiscoveryAgent::setPortLister([this] {
-        QList<DiscoveryAgent::UsbPort> ports;
-        if (cable && cable->isOpen() && QFile::exists(cable->slavePath()))
-            ports.append({cable->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true,
-                          0x6001});
-        return ports;
-    });
+    listCable();
     std::shared_ptr<fwpeer::FixtureUnitScript> air;
     addNode(3, &air);
     auto* s = map.sensor<TempRhSensor>(3, kSn);
@@ -327,13 +344,7 @@ TEST_F(SensorDialogProgram, FailedProgrammingLeavesTheMapAsItWas)
         const std::string before = EditMap::savedText(map.save("sensorprogram_before"));
         fwpeer::FixtureUnitScript* script = air.get();
         if (QByteArray(road) == "syncNowUSB_radioButton") {
-            cable = std::make_unique<fwpeer::FixtureUnitPty>(kSn);
-            fwpeer::FixtureUnit& u = cable->unit();
-            u.setRegister(0x0000, QStringLiteral("0201030C0A1B"));
-            u.setRegister(0x0001, QStringLiteral("66000001"));
-            u.setRegister(0x008E, QStringLiteral("00124B0001020304"));
-            u.setRegister(0x003A, QStringLiteral("00000003"));
-            u.setRegister(0x0041, QStringLiteral("66000000"));
+            plugCable(kSn, QStringLiteral("66000000"));
             script = &cable->script();
         }
         script->reply(QStringLiteral("S0017"), {QStringLiteral("ERROR: 02")}, -1);
@@ -437,23 +448,7 @@ TEST_F(SensorDialogProgram, FailedJoinOffersRetry)
 // both codes; a sensor that stops answering gives the red failure; each offers Retry.
 TEST_F(SensorDialogProgram, UsbRoadChecks)
 {
-    DiscoveryAgent::setPortLister([this] {
-        QList<DiscoveryAgent::UsbPort> ports;
-        if (cable && cable->isOpen() && QFile::exists(cable->slavePath()))
-            ports.append({cable->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true,
-                          0x6001});
-        return ports;
-    });
-    const auto plug = [this](quint32 serial, const QString& code) {
-        cable = std::make_unique<fwpeer::FixtureUnitPty>(serial);
-        fwpeer::FixtureUnit& u = cable->unit();
-        u.setRegister(0x0000, QStringLiteral("0201030C0A1B"));
-        u.setRegister(0x0001, QStringLiteral("66000001"));
-        u.setRegister(0x008E, QStringLiteral("00124B0001020304"));
-        u.setRegister(0x003A, QStringLiteral("00000003"));
-        u.setRegister(0x0041, code);
-        return &cable->unit();
-    };
+    listCable();
     auto* s = map.sensor<TempRhSensor>(3, kSn);
     open(s);
     ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 4")));
@@ -475,7 +470,7 @@ TEST_F(SensorDialogProgram, UsbRoadChecks)
     ASSERT_TRUE(drive->setChecked(QStringLiteral("syncNowUSB_radioButton"), true));
     ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
 
-    plug(0x71000099, QStringLiteral("66000000"));
+    plugCable(0x71000099, QStringLiteral("66000000"));
     fwtest::moveClock(uiClock, 1000);
     ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Error")});
     EXPECT_EQ(prompts.asked[0].text,
@@ -484,7 +479,7 @@ TEST_F(SensorDialogProgram, UsbRoadChecks)
     EXPECT_FALSE(dialog->m_usbSearchTimer->isActive());
 
     prompts.asked.clear();
-    plug(kSn, QStringLiteral("66020000"));
+    plugCable(kSn, QStringLiteral("66020000"));
     pressAction();
     ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Error")});
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Incorrect firmware code (0x66020000); Was expecting 0x66000000."));
@@ -492,7 +487,7 @@ TEST_F(SensorDialogProgram, UsbRoadChecks)
 
     // Answers the discovery's reads of its serial number, then nothing.
     prompts.asked.clear();
-    plug(kSn, QStringLiteral("66000000"));
+    plugCable(kSn, QStringLiteral("66000000"));
     cable->script().reply(QStringLiteral("G0002"), {QStringLiteral("G0002: 71000011")}, 2);
     cable->script().silence(QString(), -1);
     pressAction();
@@ -503,7 +498,7 @@ TEST_F(SensorDialogProgram, UsbRoadChecks)
     drive->screenshot(QStringLiteral("sensordialog_usb_failed"));
 
     // The right sensor at last.
-    plug(kSn, QStringLiteral("66000000"));
+    plugCable(kSn, QStringLiteral("66000000"));
     pressAction();
     EXPECT_EQ(status(), QStringLiteral("Sync complete for 71000011"));
     EXPECT_EQ(s->m_EEname, QStringLiteral("Freezer 4"));

@@ -21,6 +21,14 @@ class Broadcast : public fwtest::RadioSite
 {
 protected:
     int blinks() const { return int(broadcasts().count(kBlink)); }
+    // Shows the dialog and presses Blink; the first broadcast went out.
+    void startBlinking(BroadcastBlinkDialog& d, fwtest::DialogDriver& drive)
+    {
+        d.show();
+        ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
+        fwtest::moveClock(dlgClock, 100);
+        ASSERT_EQ(blinks(), 1);
+    }
 
     RVModel model;
     PMU_Remote fixture {0x0A5B1234, 0x1234};
@@ -136,10 +144,7 @@ TEST_F(Broadcast, UnplugEndsTheBlinkCycle)
     fixture.m_networkId = QStringLiteral("B07");
     BroadcastBlinkDialog d(&model, &fixture);
     fwtest::DialogDriver drive(&d);
-    d.show();
-    ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
-    fwtest::moveClock(dlgClock, 100);
-    ASSERT_EQ(blinks(), 1);
+    ASSERT_NO_FATAL_FAILURE(startBlinking(d, drive));
     peer->hangUp();
     ASSERT_TRUE(waitUntilReleased());
     EXPECT_FALSE(d.isBlinking());
@@ -156,10 +161,7 @@ TEST_F(Broadcast, StopAsksForNoAdapter)
     fixture.m_networkId = QStringLiteral("B07");
     BroadcastBlinkDialog d(&model, &fixture);
     fwtest::DialogDriver drive(&d);
-    d.show();
-    ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
-    fwtest::moveClock(dlgClock, 100);
-    ASSERT_EQ(blinks(), 1);
+    ASSERT_NO_FATAL_FAILURE(startBlinking(d, drive));
 
     gg->deleteGateway();  // released without a signal to the dialog
     std::unique_ptr<fwpeer::RadioCoprocessorPty> unlisted = std::move(peers.back());
