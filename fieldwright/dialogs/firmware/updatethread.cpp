@@ -152,7 +152,7 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
 
 UpdateThread::~UpdateThread()
 {
-    // A running thread is ended before the steps and transports it uses go.
+    // The wizard deletes a worker only once its thread has ended (KXWorker::stopAndDelete).
     stop();
     // What the run learned reaches the map before the wizard goes.
     m_copies.deliver();
