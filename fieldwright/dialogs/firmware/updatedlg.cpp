@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 #include "appnapsuspender.h"
 #include "discoveryagent.h"
@@ -56,17 +59,11 @@ UpdateDlg::UpdateDlg(RVModel* model, QList<QUuid>& preselectedUuids, QWidget* pa
 
 UpdateDlg::~UpdateDlg()
 {
-    // Closing waited for the workers; any left (the dialog deleted without closing) end here.
-    const QList<KXWorker*> live(m_liveWorkers.begin(), m_liveWorkers.end());
-    for (KXWorker* w : live)
-        w->cancel();
-    for (KXWorker* w : live)
-        w->stop();
-    // The cable fixture is the worker's once it started: it may have opened another one since.
-    if (m_usbCableThread)
-        delete m_usbCableThread->transport();
-    else
-        delete m_usbPMU;
+    // Closing left the workers that missed its bound to end on their own; any left here (the
+    // dialog deleted without closing) get the same bound.
+    handOffLiveWorkers(KXWorker::s_stopMs);
+    // The cable fixture is the worker's once one started with it.
+    delete m_usbPMU;
     m_usbPMU = nullptr;
     releaseRunGateways();
     const int level = QSettings().value(QStringLiteral("logLevel"), 700).toInt();
@@ -76,10 +73,17 @@ UpdateDlg::~UpdateDlg()
     m_appNap->resume();
 }
 
+void UpdateDlg::openPackage(const QString& path)
+{
+    releasePackage();
+    m_package = packageOpenZip(path);
+    if (m_package)
+        m_packageHold.reset(m_package, packageCleanup);
+}
+
 void UpdateDlg::releasePackage()
 {
-    if (m_package)
-        packageCleanup(m_package);
+    m_packageHold.reset();
     m_package = nullptr;
     m_image = nullptr;
 }
@@ -106,8 +110,39 @@ void UpdateDlg::slotWatchedWorkerFinished()
         QDialog::reject();
 }
 
+void UpdateDlg::handOffLiveWorkers(int ms)
+{
+    const QList<KXWorker*> live(m_liveWorkers.begin(), m_liveWorkers.end());
+    m_liveWorkers.clear();
+    // Every flag first: they end in parallel.
+    for (KXWorker* w : live)
+        w->cancel();
+    const QDeadlineTimer bound(std::max(0, ms));
+    for (KXWorker* w : live) {
+        disconnect(w, nullptr, this, nullptr);
+        w->setParent(nullptr);
+        if (auto* u = qobject_cast<UpdateThread*>(w)) {
+            m_threads.removeAll(u);
+            if (u == m_usbThread)
+                m_usbThread = nullptr;
+            // Its row stays until the dialog goes.
+            m_workerRows.remove(u);
+            if (m_da && m_da->m_gateways.removeAll(u->gateway()) > 0) {
+                unbindRecordsFrom({u->gateway()});
+                u->adoptGateway();
+            }
+        }
+        if (w == m_usbCableThread) {
+            m_usbCableThread = nullptr;
+            m_usbPMU = nullptr;
+        }
+        KXWorker::stopAndDelete(w, int(bound.remainingTime()));
+    }
+}
+
 // No nested event loop: the stop flags are set, the buttons held, and the dialog closes when the
-// last worker's finished comes in. A second close meanwhile is ignored.
+// last worker's finished comes in, or at the stop bound with the workers still running left to
+// end on their own. A second close meanwhile is ignored.
 void UpdateDlg::reject()
 {
     if (m_closing)
@@ -132,6 +167,12 @@ void UpdateDlg::reject()
         w->cancel();
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
         b->setEnabled(false);
+    KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
+        if (m_liveWorkers.isEmpty())
+            return;  // closed with the last one's end
+        handOffLiveWorkers(0);
+        QDialog::reject();
+    });
 }
 
 // Connection page.

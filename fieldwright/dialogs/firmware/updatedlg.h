@@ -2,7 +2,8 @@
 // "Update Fixture Firmware": the package and image choice, the connection
 // choice, the choice of the fixtures and sensors the image applies to, then
 // the run over the workers. Closing ends every worker first: the dialog goes
-// only once the last one has finished.
+// once the last one has finished, or at the workers' stop bound, when those
+// still running are left to end on their own with what their runs use.
 
 #include <QDialog>
 #include <QHash>
@@ -55,8 +56,8 @@ public:
     // major << 16 | minor << 8 | patch of the first "a.b.c" in text; 0 when none.
     static quint32 parseVersion(const QString& text);
 
-    // A worker of this dialog: closing waits for its finished before the dialog closes.
-    // Call before it starts.
+    // A worker of this dialog: closing waits for its finished (at most KXWorker::s_stopMs on
+    // the clock) before the dialog closes. Call before it starts.
     void watchWorker(KXWorker* worker);
     bool isClosing() const { return m_closing; }
 
@@ -179,10 +180,16 @@ private:
     // The serial number of the map node with that uuid (fixture, else sensor); 0 when none.
     quint64 nodeSerial(const QUuid& uuid) const;
     quint16 nodeZoneId(const QUuid& uuid) const;
+    void openPackage(const QString& path);
     void releasePackage();
     // Nodes of the map bound to a gateway object of m_da forget it, then m_da's lists are
     // emptied: no record keeps a gateway that is deleted.
     void releaseRunGateways();
+    void unbindRecordsFrom(const QList<Gateway*>& gateways);
+    // The workers still running leave the dialog: no parent, no connection to it, their
+    // gateway of m_da and the cable fixture theirs; each is deleted once it ends, waiting
+    // at most ms in all for them here.
+    void handOffLiveWorkers(int ms);
     void connectStaticGateways();
     // The worker's row: a label and a progress bar in that row of the grid.
     void addWorkerRow(int row, QLabel*& label, QProgressBar*& bar);
@@ -191,6 +198,8 @@ private:
     void usbUpdate_stopPoll(const QString& message);
     bool usbUpdate_checkFixture();
 
+    // Owns the package m_package points at; the workers share it.
+    std::shared_ptr<firmware_package> m_packageHold;
     std::unique_ptr<Ui_UpdateDlg> m_form;
     std::unique_ptr<AppNapSuspender> m_appNap;
     // Workers whose finished has not come in yet.

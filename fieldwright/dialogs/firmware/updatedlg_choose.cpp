@@ -113,9 +113,8 @@ void UpdateDlg::choose_page_start()
     m_form->topLevel_stackedWidget->setCurrentWidget(m_form->choose_page);
     m_form->header_text_label->setText(tr("Choose Firmware"));
     m_form->choose_choose_pushButton->setFocus();
-    releasePackage();
     const QString path = loadPath();
-    m_package = packageOpenZip(path);
+    openPackage(path);
     if (m_package) {
         m_packagePath = path;
         m_form->choose_package_lineEdit->setText(QFileInfo(path).fileName());
@@ -143,9 +142,8 @@ void UpdateDlg::on_choose_choose_pushButton_clicked()
     m_packagePath = path;
     m_form->choose_package_lineEdit->setText(QFileInfo(path).fileName());
     m_form->choose_package_lineEdit->setToolTip(path);
-    releasePackage();
     // The path in the local file-name encoding, so that any name the user picked opens.
-    m_package = packageOpenZip(path);
+    openPackage(path);
     if (m_package) {
         QSettings().setValue(s_loadPathKey, path);
         choose_choose_show_package_contents();

@@ -61,17 +61,21 @@ void UpdateDlg::releaseRunGateways()
 {
     if (!m_da)
         return;
-    const QList<Gateway*>& run = m_da->m_gateways;
-    if (!run.isEmpty() && m_model) {
-        QMutexLocker locked(&m_model->recordLock());
-        for (PMU* f : std::as_const(m_model->m_pmus))
-            if (f->m_gateway && run.contains(f->m_gateway))
-                f->setGateway(nullptr);
-        for (Sensor* s : std::as_const(m_model->m_sensors))
-            if (Gateway* g = s->getGateway(); g && run.contains(g))
-                s->setGateway(nullptr);
-    }
+    unbindRecordsFrom(m_da->m_gateways);
     m_da->clearLists();
+}
+
+void UpdateDlg::unbindRecordsFrom(const QList<Gateway*>& gateways)
+{
+    if (gateways.isEmpty() || !m_model)
+        return;
+    QMutexLocker locked(&m_model->recordLock());
+    for (PMU* f : std::as_const(m_model->m_pmus))
+        if (f->m_gateway && gateways.contains(f->m_gateway))
+            f->setGateway(nullptr);
+    for (Sensor* s : std::as_const(m_model->m_sensors))
+        if (Gateway* g = s->getGateway(); g && gateways.contains(g))
+            s->setGateway(nullptr);
 }
 
 void UpdateDlg::update_page_start()
@@ -194,6 +198,7 @@ UpdateThread* UpdateDlg::startWorker(const QString& name, Gateway* gateway, int 
     auto* w = new UpdateThread(name, gateway, m_fwTarget, m_fwVersion, m_fwVersionStr, m_package, m_image, label,
                                bar, m_form->update_log_textEdit, m_model, serials, this);
     w->setObjectName(QStringLiteral("worker_%1").arg(name));
+    w->holdPackage(m_packageHold);
     m_workerRows.insert(w, {label, bar});
     return w;
 }

@@ -110,6 +110,7 @@ void UpdateDlg::usbUpdate_page_pollForPlug()
         usbUpdate_stopPoll(tr("ERROR: Can't allocate USB update thread."));
         return;
     }
+    m_usbCableThread->holdPackage(m_packageHold);
     watchWorker(m_usbCableThread);
     m_usbCableThread->start(QThread::InheritPriority);
     f.usbUpdate_cancel_pushButton->setEnabled(true);
@@ -341,7 +342,7 @@ void UpdateDlg::slotUSBUpdateThreadFinished()
     f.usbUpdate_cancel_pushButton->setEnabled(false);
     f.usbUpdate_retry_pushButton->setEnabled(!w->m_updateSucceeded);
     f.usbUpdate_done_pushButton->setEnabled(true);
-    delete w->transport();
+    // The fixture's transport goes with the worker.
     m_usbPMU = nullptr;
     m_usbCableThread = nullptr;
     w->deleteLater();

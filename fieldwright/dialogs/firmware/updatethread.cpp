@@ -91,6 +91,10 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
     setWirelessJoiner(nullptr);
     setSegmentJoiner(nullptr);
     setAdapterFinder(nullptr);
+    if (isAdapterWorker())
+        if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+            held && static_cast<Gateway*>(held.get()) == gateway)
+            m_heldAdapter = std::move(held);
 
     FirmwareUpdateSteps& s = *m_steps;
     s.m_target = target;
@@ -124,11 +128,17 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
             [this](int v) { emit sigQProgressBarSetValue(m_progressBar, v); }, direct);
     connect(&s, &FirmwareUpdateSteps::sigNewFirmware, this, &UpdateThread::sigNewFirmware, direct);
     connect(&s, &FirmwareUpdateSteps::sigNodeSucceeded, this, [this](unsigned int sn) {
-        // The map file's mark: the updated node is to be verified.
+        // The map file's mark: the updated node is to be verified, unless the map dropped it.
         if (PMU* f = m_model ? m_model->getPMUbySN(sn) : nullptr)
-            postRecordChange([f] { f->m_tbv = true; });
+            postRecordChange([f = QPointer<PMU>(f)] {
+                if (f)
+                    f->m_tbv = true;
+            });
         else if (Sensor* r = m_model ? m_model->getSensorBySN(sn) : nullptr)
-            postRecordChange([r] { r->m_tbv = true; });
+            postRecordChange([r = QPointer<Sensor>(r)] {
+                if (r)
+                    r->m_tbv = true;
+            });
         emit sigNodeSucceeded(sn);
     }, direct);
 
@@ -142,7 +152,7 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
 
 UpdateThread::~UpdateThread()
 {
-    // A running thread is ended before the steps and transports it uses go.
+    // The wizard deletes a worker only once its thread has ended (KXWorker::stopAndDelete).
     stop();
     // What the run learned reaches the map before the wizard goes.
     m_copies.deliver();
@@ -150,6 +160,8 @@ UpdateThread::~UpdateThread()
         QCoreApplication::sendPostedEvents(m_model, QEvent::MetaCall);
     delete m_sensorTransport;
     delete m_steps;
+    if (m_ownsGateway)
+        delete m_gateway;
 }
 
 void UpdateThread::setWiredJoiner(WiredJoiner joiner)

@@ -4,7 +4,9 @@
 // under that network's lock, updates each node with the node sequence, and
 // goes over the failed ones again in further passes until none is left or the
 // wizard cancels. Everything it shows goes to the wizard by queued signals
-// carrying the wizard's own widget pointers.
+// carrying the wizard's own widget pointers. What its run uses it owns or
+// shares, so that one left to end on its own after the wizard closed has
+// nothing freed under it.
 
 #include <QList>
 #include <QSet>
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "fixturerecordcopies.h"
 #include "kxdebug.h"
@@ -21,6 +24,7 @@ Q_MOC_INCLUDE(<QLabel>)
 Q_MOC_INCLUDE(<QProgressBar>)
 Q_MOC_INCLUDE(<QTextEdit>)
 
+class EmberGateway;
 class FirmwareUpdateSteps;
 class Gateway;
 class PMU;
@@ -53,6 +57,11 @@ public:
                  QProgressBar* progressBar, QTextEdit* logView, RVModel* model, const QList<quint32>& serials,
                  QObject* parent = nullptr);
     ~UpdateThread() override;
+
+    // Keeps the package (and so the image of it) for as long as the worker lives.
+    void holdPackage(std::shared_ptr<firmware_package> package) { m_packageHold = std::move(package); }
+    // GUI thread: the gateway is the worker's from now on; it is deleted with the worker.
+    void adoptGateway() { m_ownsGateway = true; }
 
     // Seams for tests; null restores the default.
     void setWiredJoiner(WiredJoiner joiner);
@@ -112,6 +121,10 @@ private:
     void postRecordChange(const std::function<void()>& change);
 
     Gateway* m_gateway = nullptr;
+    bool m_ownsGateway = false;
+    // The shared adapter, kept alive for the run even when it is unplugged meanwhile.
+    std::shared_ptr<EmberGateway> m_heldAdapter;
+    std::shared_ptr<firmware_package> m_packageHold;
     QLabel* m_label = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QTextEdit* m_logView = nullptr;

@@ -77,6 +77,7 @@ USBUpdateThread::~USBUpdateThread()
     if (m_model)
         QCoreApplication::sendPostedEvents(m_model, QEvent::MetaCall);
     delete m_steps;
+    delete m_transport;
 }
 
 void USBUpdateThread::setTransportOpener(TransportOpener opener)
@@ -327,7 +328,7 @@ bool USBUpdateThread::checkVersion(QString& error, bool& readFailed)
 
 void USBUpdateThread::changeMapRecord(const std::function<void(PMU*)>& change)
 {
-    PMU* record = m_mapRecord;
+    const QPointer<PMU> record = m_mapRecord;
     if (!record || !m_model)
         return;
     RVModel* model = m_model;
@@ -335,7 +336,8 @@ void USBUpdateThread::changeMapRecord(const std::function<void(PMU*)>& change)
         model,
         [model, record, change] {
             QMutexLocker locked(&model->recordLock());
-            change(record);
+            if (record)
+                change(record);
         },
         Qt::QueuedConnection);
     emit sigMapChanged();

@@ -3,12 +3,15 @@
 // inline, with the cable's own bootload of the processor (the port goes away
 // while the fixture restarts and is opened again under its name) and its own
 // version checks, whose results are mirrored into the map's record of that
-// fixture when the map has one.
+// fixture when the map has one. It owns the fixture's transport and shares
+// the package, so that one left to end on its own has nothing freed under it.
 
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "kxworker.h"
 
@@ -38,8 +41,10 @@ public:
     ~USBUpdateThread() override;
 
     void setTransportOpener(TransportOpener opener);
+    // Keeps the package (and so the image of it) for as long as the worker lives.
+    void holdPackage(std::shared_ptr<firmware_package> package) { m_packageHold = std::move(package); }
     // The fixture's transport now: the one given, or the one opened after a processor bootload.
-    // The wizard deletes it once the worker has finished.
+    // The worker owns it and deletes it with itself.
     PMU_USB* transport() const { return m_transport; }
     FirmwareUpdateSteps& steps() { return *m_steps; }
 
@@ -78,5 +83,6 @@ private:
     TransportOpener m_opener;
     quint64 m_serial = 0;
     QString m_portName;
-    PMU* m_mapRecord = nullptr;
+    QPointer<PMU> m_mapRecord;  // the map may delete it meanwhile
+    std::shared_ptr<firmware_package> m_packageHold;
 };

@@ -1,5 +1,6 @@
 #include "fakegateway.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -23,7 +24,30 @@ FakeGateway::FakeGateway(int type, const QString& networkId)
     m_discoveryWindow = 5000;
 }
 
-FakeGateway::~FakeGateway() = default;
+FakeGateway::~FakeGateway()
+{
+    release();
+}
+
+void FakeGateway::hold(const QString& prefix)
+{
+    QMutexLocker locker(&m_lock);
+    m_holdPrefix = prefix;
+    m_holding = true;
+}
+
+void FakeGateway::release()
+{
+    QMutexLocker locker(&m_lock);
+    m_holding = false;
+    m_released.wakeAll();
+}
+
+int FakeGateway::held() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_held;
+}
 
 FixtureUnit& FakeGateway::addUnit(quint32 serialNumber)
 {
@@ -168,6 +192,13 @@ KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QStrin
         c.seq = ++s_traceSeq;
         m_commands.append(c);
         target = m_units.value(sn);
+        if (m_holding && command.startsWith(m_holdPrefix)) {
+            ++m_held;
+            QDeadlineTimer safetyNet(60000);
+            while (m_holding && !safetyNet.hasExpired())
+                m_released.wait(&m_lock, safetyNet);
+            --m_held;
+        }
     }
     if (!target)
         return KXResult::NoAddressForSerial;

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -61,6 +62,12 @@ public:
     void refuseJoin(const QString& networkId);
     // Router joins to this network report a bifurcated network (two segments heard).
     void bifurcate(const QString& networkId);
+    // Device commands that begin with prefix wait, whatever the caller's stop flag says, until
+    // release() (or, as a safety net, a minute of real time): a unit that ignores a cancel.
+    void hold(const QString& prefix);
+    void release();
+    // Commands waiting in a hold now.
+    int held() const;
 
     // Everything sent, joins and leaves included, oldest first.
     QList<Command> commands() const;
@@ -93,6 +100,10 @@ private:
     FixtureUnitScript m_script;
     QStringList m_refused;
     QStringList m_bifurcated;
+    QString m_holdPrefix;
+    bool m_holding = false;
+    int m_held = 0;
+    QWaitCondition m_released;
     std::atomic<KXClock*> m_clock {nullptr};
 };
 

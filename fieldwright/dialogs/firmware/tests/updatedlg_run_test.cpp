@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTest>
 #include <QTextEdit>
 #include <QWindow>
 
@@ -108,6 +109,8 @@ protected:
                 configure(gw->addUnit(fsn), code);
             if (failDelayMs > 0)
                 gw->script().delay(QString(), failDelayMs, -1);
+            if (!holdPrefix.isEmpty())
+                gw->hold(holdPrefix);
             made[sn].push_back(gw);
             return gw;
         });
@@ -252,6 +255,7 @@ protected:
     std::map<QString, std::vector<std::pair<quint32, QString>>> unitCodes;
     std::map<quint32, std::vector<QPointer<fwpeer::FakeGateway>>> made;
     int failDelayMs = 0;
+    QString holdPrefix;  // the commands the units leave unanswered whatever the stop says
     std::unique_ptr<UpdateDlg> dialog;
 
 private:
@@ -431,6 +435,52 @@ TEST_F(UpdateRunTest, NodesForgetTheRunsGatewaysBeforeTheyAreDeleted)
     EXPECT_EQ(bound->m_gateway, made[0x00A1A1A1][1].data());
     dialog.reset();
     EXPECT_EQ(bound->m_gateway, nullptr);
+}
+
+// A unit that ignores the stop keeps its worker past the close's bound: the window closes at the
+// bound all the same, the dialog goes, and the worker ends on its own once the unit answers,
+// with the gateway and the package it uses still there.
+TEST_F(UpdateRunTest, ACloseAtTheBoundLeavesAWorkerThatIgnoresTheStopToEndOnItsOwn)
+{
+    constexpr quint32 gwSn = 0x00B3B3B3;
+    answering.insert(gwSn, "B03");
+    holdPrefix = QStringLiteral("G0068");  // the last read before the package is checked against the node
+    PMU_Remote* node = fixture(network("B03", gwSn, true), 0x0B330001);
+    openRun(true, false);
+    const auto holding = [&] { return !made[gwSn].empty() && made[gwSn].back() && made[gwSn].back()->held() > 0; };
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, holding, 100, 30000)) << qPrintable(logText());
+    QPointer<fwpeer::FakeGateway> gateway = made[gwSn].back();
+    ASSERT_EQ(dialog->m_threads.size(), 1);
+    QPointer<UpdateThread> worker = dialog->m_threads.first();
+    EXPECT_EQ(node->m_gateway, gateway.data());
+    // The gateway's trace as the worker's run left it.
+    QList<fwpeer::FakeGateway::Command> trace;
+    QObject context;
+    QObject::connect(worker, &QThread::finished, &context, [&] { trace = gateway ? gateway->commands() : trace; },
+                     Qt::QueuedConnection);
+
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(worker->isCancelled());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->ui()->update_done_pushButton->isEnabled());
+    fwtest::saveScreenshot(dialog.get(), QStringLiteral("updatedlg_closing"));
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    ASSERT_FALSE(worker.isNull());
+    EXPECT_TRUE(worker->isRunning());
+    EXPECT_EQ(worker->parent(), nullptr);
+    EXPECT_EQ(node->m_gateway, nullptr);
+
+    // The dialog's package and discovery go; the worker keeps what it uses.
+    dialog.reset();
+    ASSERT_FALSE(gateway.isNull());
+    gateway->release();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+    EXPECT_TRUE(gateway.isNull());  // it went with its worker
+    ASSERT_FALSE(trace.isEmpty());
+    EXPECT_EQ(trace.last().kind, fwpeer::FakeGateway::Command::Leave);
+    EXPECT_EQ(node->m_gateway, nullptr);
 }
 
 // The adapter worker's node keeps failing; the gateway worker updates all of its nodes and ends

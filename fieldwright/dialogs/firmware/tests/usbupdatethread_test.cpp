@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "devicepause.h"
 #include "firmwarepackage.h"
@@ -102,7 +106,7 @@ struct Cable
         QObject::connect(w.get(), &USBUpdateThread::sigMapChanged, w.get(), [this] { ++mapChanges; }, direct);
         return w;
     }
-    // Runs the worker to its end and deletes its current transport, as the wizard does.
+    // Runs the worker to its end; its current transport goes with it.
     bool run(USBUpdateThread& w)
     {
         w.start();
@@ -112,7 +116,6 @@ struct Cable
             fwtest::waitForWorkerEnd(w, 10000);
         }
         QCoreApplication::processEvents();
-        delete w.transport();
         return ended;
     }
     QString all() const { return lines.join('\n'); }
@@ -200,4 +203,53 @@ TEST(USBUpdateThread, AChecksumReadThatFailsEndsTheUpdateWithItsResult)
     EXPECT_TRUE(c.opened.isEmpty());
     EXPECT_FALSE(c.record->m_tbv);
     EXPECT_EQ(c.mapChanges.load(), 0);
+}
+
+// A worker whose fixture's port open hangs after the processor's bootload, whatever its stop
+// flag says, is left to end on its own: the wizard lets go of the package meanwhile, and the
+// transport the worker opens then goes with the worker.
+TEST(USBUpdateThread, AWorkerLeftToEndOnItsOwnKeepsWhatItsRunUses)
+{
+    Cable c;
+    c.peer.setRestartOnProcessorBootload(true);
+    std::unique_ptr<USBUpdateThread> w = c.worker();
+    std::shared_ptr<firmware_package> shared(std::exchange(c.package, nullptr), packageCleanup);
+    w->holdPackage(shared);
+    std::mutex gate;
+    std::condition_variable changed;
+    bool opening = false;
+    bool answer = false;
+    QPointer<PMU_USB> reopened;
+    w->setTransportOpener([&](const QString& port) {
+        std::unique_lock lock(gate);
+        opening = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::minutes(1), [&] { return answer; });
+        auto* t = new PMU_USB(port);
+        t->setTimeoutMs(Cable::s_timeoutMs);
+        reopened = t;
+        return t;
+    });
+    w->start();
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] {
+            std::lock_guard lock(gate);
+            return opening;
+        },
+        60000))
+        << c.all().toStdString();
+    QPointer<USBUpdateThread> left = w.release();
+    KXWorker::stopAndDelete(left, 0);
+    ASSERT_FALSE(left.isNull());
+    EXPECT_TRUE(left->isCancelled());
+    shared.reset();
+    {
+        std::lock_guard lock(gate);
+        answer = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return left.isNull(); }, 30000)) << c.all().toStdString();
+    EXPECT_TRUE(reopened.isNull());
+    // The image went in before the stop: the map's record is to be verified.
+    EXPECT_TRUE(c.record->m_tbv);
 }

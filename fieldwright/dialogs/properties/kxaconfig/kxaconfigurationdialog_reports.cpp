@@ -134,7 +134,9 @@ void KXAConfigurationDialog::slotShowBifurcatedNetworkDialog()
     KXAConfigurationThread* w = askingWorker();
     if (!w)
         return;
-    auto* gateway = dynamic_cast<EmberGateway*>(m_threadGateways.value(m_threads.indexOf(w)));
+    // The adapter the USB worker holds now: the one of the run's start may be gone since.
+    const std::shared_ptr<EmberGateway> held = w->heldAdapter();
+    auto* gateway = held ? held.get() : dynamic_cast<EmberGateway*>(m_threadGateways.value(m_threads.indexOf(w)));
     if (!gateway)
         return;
     QString choice;

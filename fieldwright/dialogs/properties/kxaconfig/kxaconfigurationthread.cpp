@@ -46,8 +46,10 @@ KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gat
     // The shared adapter stays alive for this worker even when it is unplugged meanwhile.
     if (isUsb()) {
         if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
-            held && static_cast<Gateway*>(held.get()) == gateway)
+            held && static_cast<Gateway*>(held.get()) == gateway) {
+            std::lock_guard lock(m_adapterLock);
             m_heldAdapter = held;
+        }
     }
     // The USB adapter follows its fixtures in the order given; a gateway visits the nearest first.
     if (!isUsb())
@@ -61,6 +63,12 @@ KXAConfigurationThread::~KXAConfigurationThread() = default;
 bool KXAConfigurationThread::isUsb() const
 {
     return m_name == QLatin1String("USB");
+}
+
+std::shared_ptr<EmberGateway> KXAConfigurationThread::heldAdapter() const
+{
+    std::lock_guard lock(m_adapterLock);
+    return m_heldAdapter;
 }
 
 QList<PMU*> KXAConfigurationThread::remaining() const
@@ -322,6 +330,9 @@ void KXAConfigurationThread::endRun()
         releaseLock();
         m_joined = false;
     }
-    m_heldAdapter.reset();
+    {
+        std::lock_guard lock(m_adapterLock);
+        m_heldAdapter.reset();
+    }
     emit sigDoneWithWork();
 }

@@ -84,6 +84,10 @@ public:
     quint8 getPowerMeterMethod(QString& gtin);
     int findIfDiiACompliant(PMU* pmu);
 
+    // Any thread: the USB adapter the worker holds now, kept alive for the caller; null for a
+    // gateway's worker and before the USB worker holds one.
+    std::shared_ptr<EmberGateway> heldAdapter() const;
+
     // Read by the dialog and tests after the run.
     QList<PMU*> remaining() const;
     int progress() const { return m_progress.load(); }
@@ -176,8 +180,10 @@ private:
     bool m_networkLocked = false;
     QString m_lockedNetworkId;
     QSet<QString> m_declinedNetworks;
-    // The USB adapter as of the last join, kept alive while the worker uses it.
+    // The USB adapter as of the last join, kept alive while the worker uses it. The worker
+    // alone changes it, under m_adapterLock.
     std::shared_ptr<EmberGateway> m_heldAdapter;
+    mutable std::mutex m_adapterLock;
 
     QMap<PMU*, quint32> m_savedRampUp;
     QMap<PMU*, quint32> m_savedRampDown;

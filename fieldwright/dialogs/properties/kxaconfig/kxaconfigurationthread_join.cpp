@@ -130,6 +130,7 @@ bool KXAConfigurationThread::joinNetworkWireless()
             else if (m_gateway)
                 held->m_networkId = m_gateway->m_networkId;
         }
+        std::lock_guard lock(m_adapterLock);
         m_heldAdapter = held;
     }
     Gateway* radio = adapter();

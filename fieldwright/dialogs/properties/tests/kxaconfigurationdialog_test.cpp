@@ -16,7 +16,9 @@
 #include <QTextEdit>
 
 #include <bit>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "childrun.h"
@@ -56,6 +58,12 @@ constexpr quint64 kGtinKxCa = 0x4B5886000101ull;  // the maker's characterizable
 // The prompts, and stand-ins of the segment and characterization choosers.
 struct TestPrompts : ScriptedPrompts
 {
+    QMessageBox::StandardButton ask(QWidget* parent, const PromptRequest& request) override
+    {
+        if (beforeAnswer)
+            std::exchange(beforeAnswer, {})();
+        return ScriptedPrompts::ask(parent, request);
+    }
     int runBifurcation(BifurcationDialog* dialog) override
     {
         bifurcations << dialog->getNetworkStr();
@@ -73,6 +81,8 @@ struct TestPrompts : ScriptedPrompts
         return confirmCharacterization;
     }
     QString segment = QStringLiteral("0123456789abcdef,1a2b");
+    // Runs once, at the next question, before it is answered.
+    std::function<void()> beforeAnswer;
     QStringList bifurcations, characterizationTexts;
     int offered = 0;
     bool confirmCharacterization = true;
@@ -112,14 +122,17 @@ protected:
         qDeleteAll(model.m_pmus);
         model.m_pmus.clear();
     }
-    RVZone* zone(const QString& nwid, const QString& name)
+    // A zone of the network, which the coprocessor of radio (peer when none) hears.
+    RVZone* zone(const QString& nwid, const QString& name, fwpeer::RadioCoprocessorPty* radio = nullptr)
     {
         if (!model.getRVNetworkByNwid(nwid)) {
             auto* n = new RVNetwork();
             RVNetwork::groupAndFreqFromNwid(nwid, &n->m_groupNumber, &n->m_freqIndex, &n->m_encrypted);
             model.m_networks.append(n);
-            peer.core().addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
-                                    quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
+            (radio ? radio : &peer)
+                ->core()
+                .addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
+                             quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
         }
         RVZone* z = model.createNewZone();
         z->m_networkId = nwid;
@@ -157,11 +170,11 @@ protected:
         peer.core().unitOf(sn)->setDali(bus);
         return p;
     }
-    // The short PAN ids the coprocessor was told to join, in order.
-    QList<quint16> joinedPans() const
+    // The short PAN ids the coprocessor (of peer when none) was told to join, in order.
+    QList<quint16> joinedPans(const fwpeer::RadioCoprocessorPty* radio = nullptr) const
     {
         QList<quint16> out;
-        for (const QByteArray& frame : peer.core().requests()) {
+        for (const QByteArray& frame : (radio ? radio : &peer)->core().requests()) {
             if (fwpeer::EzspCoprocessor::frameIdOf(frame) != 0x1F)
                 continue;
             const QByteArray p = fwpeer::EzspCoprocessor::parametersOf(frame);
@@ -425,6 +438,57 @@ TEST_F(KXAConfigurationDialogTest, BifurcatedNetworkJoinsTheChosenShortPan)
     EXPECT_EQ(joinedPans().last(), 0x1A2B);
     EXPECT_TRUE(log().contains("Wireless Adapter joined bifurcated network A01 (1a2b)")) << log().toStdString();
     EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
+}
+
+// The adapter of the run's start unplugged and another one plugged in during the run: the
+// bifurcated network of a later join is put to the user with the adapter the worker joins
+// with, not the one it started with.
+TEST_F(KXAConfigurationDialogTest, ABifurcationAfterTheAdapterChangedIsAskedOfTheNewOne)
+{
+    fwpeer::RadioCoprocessorPty second;
+    // A01 only the second adapter hears, so the first one asks to coordinate it; A02 the
+    // second one hears in two segments.
+    RVZone* split = zone("A02", "Second", &second);
+    second.core().addNetwork({RVNetwork::panidFromNwid("A02"), 0x1A2B,
+                              quint8(std::countr_zero(RVNetwork::chmaskFromNwid("A02"))), -50});
+    // Plain adapters (no power question) that answer neither adapter: each ends failed.
+    PMU_Remote* first = fixture(zone("A01", "First", &second), 0x0C000101, "First", true);
+    PMU_Remote* later = fixture(split, 0x0C000102, "Later", true);
+    for (PMU_Remote* p : {first, later}) {
+        p->m_isDaliKind15 = false;
+        p->m_isKXA = true;
+    }
+    std::shared_ptr<EmberGateway> started;
+    std::shared_ptr<EmberGateway> plugged;
+    prompts.answers = {QMessageBox::No};
+    prompts.beforeAnswer = [&] {
+        // Kept, so that a question put to it is answered rather than read from freed memory.
+        started = gg->holdGateway();
+        gg->deleteGateway();
+        DiscoveryAgent::setPortLister([&second] {
+            return QList<DiscoveryAgent::UsbPort> {
+                {second.slavePath(), second.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523}};
+        });
+        gg->getGateway(nullptr, false);
+        plugged = gg->holdGateway();
+    };
+    KXAConfigurationDialog& d = open({first->m_uuid, later->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_EQ(d.targets().size(), 2);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    ASSERT_TRUE(started && plugged);
+    EXPECT_NE(started, plugged);
+    EXPECT_TRUE(log().contains("User opted NOT to coordinate network A01")) << log().toStdString();
+    EXPECT_EQ(prompts.bifurcations.size(), 1);
+    ASSERT_FALSE(joinedPans(&second).isEmpty());
+    EXPECT_EQ(joinedPans(&second).last(), 0x1A2B);
+    EXPECT_TRUE(log().contains("USB: Wireless Adapter joined bifurcated network A02 (1a2b)")) << log().toStdString();
+    dialog.reset();
+    gg->deleteGateway();
+    plugged.reset();
+    started.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Gateway modules on 127.0.0.1: the map's gateways of the networks, made as fake gateways

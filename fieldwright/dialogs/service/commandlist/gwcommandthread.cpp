@@ -7,9 +7,10 @@
 #include "globalgateway.h"
 #include "kxdebug.h"
 #include "networklocker.h"
-#include "pmu.h"
+#include "pmu_remote.h"
+#include "remoteform.h"
 #include "rvnetwork.h"
-#include "sensor.h"
+#include "sensor_remote.h"
 
 GWCommandThread::GWCommandThread(Gateway* gateway, RVModel* model, QObject* parent)
     : KXWorker(parent), m_gateway(gateway), m_model(model)
@@ -43,34 +44,44 @@ void GWCommandThread::clear()
 
 void GWCommandThread::append(GWCommandListEntry* entry)
 {
+    Queued q;
+    q.entry = entry;
+    if (entry && entry->pmu)
+        q.pmu = remoteFormOf(*entry->pmu);
+    else if (entry && entry->sensor)
+        q.sensor = remoteFormOf(*entry->sensor);
     QMutexLocker locker(&m_commandsLock);
-    m_commands.append(entry);
+    m_commands.push_back(std::move(q));
 }
 
 QList<GWCommandListEntry*> GWCommandThread::commands() const
 {
     QMutexLocker locker(&m_commandsLock);
-    return m_commands;
+    QList<GWCommandListEntry*> out;
+    for (const Queued& q : m_commands)
+        out << q.entry;
+    return out;
 }
 
 bool GWCommandThread::hasCommands() const
 {
     QMutexLocker locker(&m_commandsLock);
-    return !m_commands.isEmpty();
+    return !m_commands.empty();
 }
 
 void GWCommandThread::run()
 {
     m_endedAtFailedJoin = false;
     for (;;) {
-        GWCommandListEntry* entry = nullptr;
+        Queued queued;
         {
             QMutexLocker locker(&m_commandsLock);
-            if (m_commands.isEmpty())
+            if (m_commands.empty())
                 break;
-            entry = m_commands.takeFirst();
+            queued = std::move(m_commands.front());
+            m_commands.pop_front();
         }
-        if (runEntry(entry) == Step::EndRun)
+        if (runEntry(queued) == Step::EndRun)
             break;
         if (isCancelled()) {
             emit sigMessage(tr("User canceled"));
@@ -82,8 +93,9 @@ void GWCommandThread::run()
     m_held.reset();
 }
 
-GWCommandThread::Step GWCommandThread::runEntry(GWCommandListEntry* entry)
+GWCommandThread::Step GWCommandThread::runEntry(const Queued& queued)
 {
+    GWCommandListEntry* entry = queued.entry;
     if (!entry || entry->command < GWCommandListEntry::Join || entry->command > GWCommandListEntry::Write) {
         KXDebug(100, Q_FUNC_INFO) << "Illegal GWCommandListEntry";
         return Step::EndRun;
@@ -109,8 +121,8 @@ GWCommandThread::Step GWCommandThread::runEntry(GWCommandListEntry* entry)
         return Step::Next;
     }
 
-    PMU* pmu = entry->pmu;
-    Sensor* sensor = pmu ? nullptr : entry->sensor;
+    PMU* pmu = queued.pmu.get();
+    Sensor* sensor = pmu ? nullptr : queued.sensor.get();
     if (!pmu && !sensor) {
         KXDebug(100, Q_FUNC_INFO) << "No pmu or sensor for command";
         emit sigError(tr("No PMU or Sensor"));
@@ -136,6 +148,11 @@ GWCommandThread::Step GWCommandThread::runEntry(GWCommandListEntry* entry)
             KXDebug(700, Q_FUNC_INFO) << (pmu ? pmu->getEESNStr() : sensor->getSNStr()) << "setRegister"
                                       << QStringLiteral("%1").arg(entry->reg, 4, 16, QLatin1Char('0')) << entry->value;
             result = pmu ? pmu->setRegister(entry->reg, entry->value) : sensor->setRegister(entry->reg, entry->value);
+        }
+        // What the command says of the fixture reaches its record on the record's thread.
+        if (PMU* record = pmu ? entry->pmu : nullptr) {
+            const qint32 state = pmu->m_lastCommandState;
+            QMetaObject::invokeMethod(record, [record, state] { record->m_lastCommandState = state; }, Qt::QueuedConnection);
         }
     }
     if (result == KXResult::Success) {

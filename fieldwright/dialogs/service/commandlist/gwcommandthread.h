@@ -3,6 +3,8 @@
 // thread: join a network (under that network's lock, asking the dialog whether
 // to coordinate it or which segment of a bifurcated network to take), read
 // and write registers of fixtures and sensors. Reports by queued signals.
+// Devices are reached through the worker's own remote forms of the entries'
+// records: the records keep the gateways they had.
 
 #include <QHash>
 #include <QList>
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 
 #include "gwcommandlistentry.h"
@@ -17,7 +20,9 @@
 
 class EmberGateway;
 class Gateway;
+class PMU_Remote;
 class RVModel;
+class Sensor_Remote;
 
 class GWCommandThread : public KXWorker
 {
@@ -33,6 +38,7 @@ public:
 
     // Any thread. The entries themselves are not freed.
     void clear();
+    // The remote form of the entry's device is taken on the calling thread, the records' own.
     void append(GWCommandListEntry* entry);
     QList<GWCommandListEntry*> commands() const;
     bool hasCommands() const;
@@ -55,7 +61,14 @@ protected:
 
 private:
     enum class Step { Next, EndRun };
-    Step runEntry(GWCommandListEntry* entry);
+    // An entry with the worker's remote form of its fixture or sensor.
+    struct Queued
+    {
+        GWCommandListEntry* entry = nullptr;
+        std::unique_ptr<PMU_Remote> pmu;
+        std::unique_ptr<Sensor_Remote> sensor;
+    };
+    Step runEntry(const Queued& queued);
     bool joinNetworkWireless();
     // Leaves the network and gives its lock back when one is held.
     void leaveHeldNetwork();
@@ -64,7 +77,7 @@ private:
     RVModel* m_model;
     std::shared_ptr<EmberGateway> m_held;  // the adapter kept for the network joined
     mutable QMutex m_commandsLock;
-    QList<GWCommandListEntry*> m_commands;
+    std::deque<Queued> m_commands;
     std::atomic<quint16> m_panId {0};
     bool m_holdsNetworkLock = false;
     QString m_lockedNwid;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "dialogdriver.h"
+#include "fakegateway.h"
 #include "fixtureunit.h"
 #include "gwcommandthread.h"
 #include "pingdialog.h"
@@ -182,6 +183,36 @@ TEST_F(PingTest, UnplugDuringAReadEndsTheRun)
         << got.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(got.contains(QStringLiteral("Fixture 00B70007 succeeded")));
     EXPECT_EQ(readsOf(0x2107), 0);
+}
+
+// A fixture of an Ethernet gateway is pinged through the adapter and keeps its gateway:
+// once the adapter is unplugged, the fixture still answers through that gateway.
+TEST_F(PingTest, APingedFixtureKeepsItsGateway)
+{
+    PMU_Remote* f = fixture(0x00B7000A, 0x210A, "B07");
+    fwpeer::FakeGateway ethernet(Gateway::TypeTCPEmber, QStringLiteral("B07"));
+    ethernet.addUnit(0x00B7000A);
+    f->setGateway(&ethernet);
+    const qint32 stateBefore = f->m_lastCommandState = 3;
+    PingDialog d(pmus, {});
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+    ASSERT_TRUE(finished(d, drive));
+    EXPECT_EQ(lines(drive), (QStringList{QStringLiteral("Joined B07"), QStringLiteral("Fixture 00B7000A succeeded"),
+                                         QStringLiteral("Done")}));
+    EXPECT_EQ(readsOf(0x210A), 1);
+    EXPECT_EQ(f->m_gateway, &ethernet);
+    // The answer still counts for the record, as a read of its own would.
+    EXPECT_NE(f->m_lastCommandState, stateBefore);
+    EXPECT_TRUE(ethernet.commands().isEmpty());
+
+    peer->hangUp();
+    ASSERT_TRUE(waitUntilReleased());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QString serial;
+    EXPECT_TRUE(f->getRegister(0x0002, serial).isSuccess());
+    EXPECT_EQ(ethernet.commandTexts(0x00B7000A).size(), 1);
 }
 
 // Entries that reach the worker while its run is ending are not stranded:

@@ -31,6 +31,7 @@
 #include "pmu_remote.h"
 #include "pmu_usb.h"
 #include "prompts.h"
+#include "remoteform.h"
 #include "rvnetwork.h"
 
 namespace {
@@ -44,26 +45,6 @@ QString programBuildStamp()
     const QDate d = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + QString::fromLatin1(__TIME__)
            + QLatin1Char(' ') + QString::fromLatin1(FW_SOURCE_REVISION).left(7);
-}
-
-// The remote form of a map record that a wireless run works on, so that the map's own
-// record is written only on the GUI thread.
-std::unique_ptr<PMU_Remote> remoteFormOf(const PMU& map)
-{
-    const unsigned int shortAddress = map.m_wsrc != 0 ? map.m_wsrc : unsigned(map.m_EEsn & 0xFFFF);
-    auto r = std::make_unique<PMU_Remote>(static_cast<unsigned long>(map.m_EEsn), shortAddress);
-    r->m_EEfwRevDate = map.m_EEfwRevDate;
-    r->m_EEprodCode = map.m_EEprodCode;
-    r->m_EEpicFwCode = map.m_EEpicFwCode;
-    r->m_flags = map.m_flags;
-    r->m_networkId = map.m_networkId;
-    r->prodCodeWasUpdated();
-    r->m_numLightBars = map.m_numLightBars;
-    r->m_numBatteries = map.m_numBatteries;
-    r->m_lastCommandState = map.m_lastCommandState;
-    std::copy(std::begin(map.m_EELightBarFWVer), std::end(map.m_EELightBarFWVer), std::begin(r->m_EELightBarFWVer));
-    std::copy(std::begin(map.m_EELightBarFwCode), std::end(map.m_EELightBarFwCode), std::begin(r->m_EELightBarFwCode));
-    return r;
 }
 
 }  // namespace
