@@ -31,6 +31,14 @@ namespace {
 
 const QColor kGreen(0, 128, 0);
 
+// What a worker left to end on its own still uses of the dialog's records.
+struct WorkerRecords
+{
+    std::unique_ptr<PMU> usbPmu;
+    std::vector<std::unique_ptr<Sensor_Remote>> sensors;
+    std::vector<std::unique_ptr<LevKeypad_Remote>> keypads;
+};
+
 QCheckBox* optionBox(const QString& name, const QString& text, QWidget* parent)
 {
     auto* box = new QCheckBox(text, parent);
@@ -443,30 +451,35 @@ void FactoryResetDlg::slotShowBifurcatedNetworkDialog()
     answerBifurcationQuestion(worker, this, [worker](quint16 panId) { worker->setPanId(panId); });
 }
 
-void FactoryResetDlg::endWorker()
+void FactoryResetDlg::endWorker(const std::function<void()>& after)
 {
-    if (!m_worker)
-        return;
-    m_worker->cancel();
-    if (!m_worker->stop(KXWorker::s_stopMs))
-        m_worker->wait();
-    // Its last reports still queued here are dropped with it.
-    disconnect(m_worker, nullptr, this, nullptr);
-    delete m_worker;
-    m_worker = nullptr;
+    FactoryResetThread* w = std::exchange(m_worker, nullptr);
+    if (w) {
+        w->cancel();
+        // Its last reports still queued here are dropped with it.
+        disconnect(w, nullptr, this, nullptr);
+        if (!w->stop(KXWorker::s_stopMs)) {
+            if (after)
+                connect(w, &QThread::finished, w, after);
+            KXWorker::stopAndDelete(w, 0, std::make_shared<WorkerRecords>(WorkerRecords {
+                                                std::move(m_usbPmu), std::move(m_madeSensors), std::move(m_madeKeypads)}));
+            return;
+        }
+        delete w;
+    }
+    if (after)
+        after();
 }
 
 void FactoryResetDlg::reject()
 {
     m_closing = true;
-    if (m_worker) {
-        m_worker->cancel();
-        if (!m_worker->stop(KXWorker::s_stopMs))
-            m_worker->wait();
-    }
     m_adapter = nullptr;
-    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-        adapter->leaveNetwork();
+    // The adapter leaves its last network once the worker is done with it.
+    endWorker([] {
+        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+            adapter->leaveNetwork();
+    });
     QDialog::reject();
 }
 

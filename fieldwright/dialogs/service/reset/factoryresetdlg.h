@@ -9,6 +9,7 @@
 #include <QList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,8 +82,9 @@ private:
     QList<QCheckBox*> optionBoxes() const;
     void appendLog(const QString& text, const QColor& color);
     void itemDone();
-    // Ends a running worker and waits for it.
-    void endWorker();
+    // Ends a running worker within the workers' bound, then runs after. One that misses the
+    // bound ends on its own with the records it uses, and after runs once it has ended.
+    void endWorker(const std::function<void()>& after = {});
     void applyToMapFixture(PMU* mapRecord, quint64 sn, int changes);
 
     RVModel* m_model;
