@@ -451,24 +451,18 @@ void FactoryResetDlg::slotShowBifurcatedNetworkDialog()
     answerBifurcationQuestion(worker, this, [worker](quint16 panId) { worker->setPanId(panId); });
 }
 
-void FactoryResetDlg::endWorker(const std::function<void()>& after)
+void FactoryResetDlg::endWorker()
 {
     FactoryResetThread* w = std::exchange(m_worker, nullptr);
-    if (w) {
-        w->cancel();
-        // Its last reports still queued here are dropped with it.
-        disconnect(w, nullptr, this, nullptr);
-        if (!w->stop(KXWorker::s_stopMs)) {
-            if (after)
-                connect(w, &QThread::finished, w, after);
-            KXWorker::stopAndDelete(w, 0, std::make_shared<WorkerRecords>(WorkerRecords {
-                                                std::move(m_usbPmu), std::move(m_madeSensors), std::move(m_madeKeypads)}));
-            return;
-        }
-        delete w;
-    }
-    if (after)
-        after();
+    if (!w)
+        return;
+    w->cancel();
+    // Its last reports still queued here are dropped with it.
+    disconnect(w, nullptr, this, nullptr);
+    // One that already missed the bound had its time.
+    KXWorker::stopAndDelete(w, m_workerPastBound ? 0 : KXWorker::s_stopMs,
+                            std::make_shared<WorkerRecords>(WorkerRecords {std::move(m_usbPmu), std::move(m_madeSensors),
+                                                                           std::move(m_madeKeypads)}));
 }
 
 void FactoryResetDlg::reject()
@@ -476,10 +470,20 @@ void FactoryResetDlg::reject()
     m_closing = true;
     m_adapter = nullptr;
     // The adapter leaves its last network once the worker is done with it.
-    endWorker([] {
+    const auto leave = [] {
         if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
             adapter->leaveNetwork();
-    });
+    };
+    if (m_worker) {
+        m_worker->cancel();
+        if (!m_worker->stop(KXWorker::s_stopMs)) {
+            m_workerPastBound = true;
+            connect(m_worker, &QThread::finished, m_worker, leave);
+            QDialog::reject();
+            return;
+        }
+    }
+    leave();
     QDialog::reject();
 }
 

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,9 +81,9 @@ private:
     QList<QCheckBox*> optionBoxes() const;
     void appendLog(const QString& text, const QColor& color);
     void itemDone();
-    // Ends a running worker within the workers' bound, then runs after. One that misses the
-    // bound ends on its own with the records it uses, and after runs once it has ended.
-    void endWorker(const std::function<void()>& after = {});
+    // Ends the worker within the workers' bound; one that misses it ends on its own with
+    // the records it uses.
+    void endWorker();
     void applyToMapFixture(PMU* mapRecord, quint64 sn, int changes);
 
     RVModel* m_model;
@@ -92,6 +91,7 @@ private:
     DialogHost& m_host;
     bool m_usbMode = false;
     bool m_closing = false;
+    bool m_workerPastBound = false;
     EmberGateway* m_adapter = nullptr;
     std::unique_ptr<DiscoveryAgent> m_agent;
     std::unique_ptr<PMU> m_usbPmu;  // the fixture on the cable, taken out of the agent's list
