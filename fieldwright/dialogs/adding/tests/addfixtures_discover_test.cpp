@@ -586,32 +586,32 @@ TEST_F(BlinkerTest, HandBlinkBelowFirmware114)
     }
 }
 
-// The end of the blink mode goes out when the blinker is stopped, but its reply is not
-// waited for: a node that takes it and never answers does not hold the blinker's end.
+// The end of the blink mode goes out when the blinker is stopped, but no reply is waited
+// for: a node that takes the blink writes and never answers them does not hold its end.
 TEST_F(BlinkerTest, LastWriteDoesNotWaitForTheReply)
 {
     FixtureUnit& unit = peer->core().addFixture(kFirst, 0x1111);
     unit.setFirmwareVersion(kBlinkModeFirmware);
     peer->core().editNode(kFirst, [](auto& n) {
         n.script = std::make_shared<fwpeer::FixtureUnitScript>();
-        n.script->silence(QStringLiteral("S0049 000000"), -1);
+        n.script->silence(QStringLiteral("S0049"), -1);
     });
     PMU_Remote fixture(kFirst, 0x1111);
     std::shared_ptr<EmberGateway> gw = adapter();
-    // A reply wait the stop does not end would outlast the test.
+    // A reply wait that the stop does not end would outlast the test.
     const qint32 timeout = gw->m_deviceCommandTimeout;
     gw->m_deviceCommandTimeout = 600000;
-    Blinker b(gw, &fixture, true, 1000);
-    b.start();
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return writes(unit).size() >= 2; }, 5000));
-    b.cancel();
-    EXPECT_TRUE(fwtest::waitForWorkerEnd(b, 20000));
-    gw->m_deviceCommandTimeout = timeout;
-    ASSERT_TRUE(b.wait(20000));
     const auto lastSent = [&] {
         const QList<fwpeer::EzspCoprocessor::AirMessage> sent = peer->core().airMessages();
         return sent.isEmpty() ? QString() : QString::fromLatin1(sent.last().payload).trimmed();
     };
+    Blinker b(gw, &fixture, true, 1000);
+    b.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return lastSent() == QStringLiteral("S0049 020004"); }, 5000));
+    b.cancel();
+    EXPECT_TRUE(fwtest::waitForWorkerEnd(b, 20000));
+    gw->m_deviceCommandTimeout = timeout;
+    ASSERT_TRUE(b.wait(20000));
     EXPECT_TRUE(fwtest::pumpUntil([&] { return lastSent() == QStringLiteral("S0049 000000"); }, 5000)) << qPrintable(lastSent());
 }
 
