@@ -364,7 +364,8 @@ TEST_F(DiscoverRoadTest, SelectBlinkTakeAndComeBack)
 
     ASSERT_TRUE(drive->click(QStringLiteral("discover_next_pushButton")));
     EXPECT_EQ(d.getBlinkerPMU(), nullptr);
-    EXPECT_EQ(first.requests().last(), QStringLiteral("S0049 000000"));
+    // Sent as the blinker stopped, unawaited: it arrives a little later.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return first.requests().last() == QStringLiteral("S0049 000000"); }, 5000));
     EXPECT_EQ(d.ui()->topLevel_stackedWidget->currentWidget(), d.ui()->sharedConfig_page);
     ASSERT_NE(d.m_pmu, nullptr);
     EXPECT_EQ(d.m_pmu->m_EEsn, kFirst);
