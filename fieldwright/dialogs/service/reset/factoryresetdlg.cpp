@@ -31,9 +31,10 @@ namespace {
 
 const QColor kGreen(0, 128, 0);
 
-// What a worker left to end on its own still uses of the dialog's records.
+// What a worker left to end on its own still uses: the adapter and the dialog's records.
 struct WorkerRecords
 {
+    std::shared_ptr<EmberGateway> adapter;
     std::unique_ptr<PMU> usbPmu;
     std::vector<std::unique_ptr<Sensor_Remote>> sensors;
     std::vector<std::unique_ptr<LevKeypad_Remote>> keypads;
@@ -461,7 +462,8 @@ void FactoryResetDlg::endWorker()
     disconnect(w, nullptr, this, nullptr);
     // One that already missed the bound had its time.
     KXWorker::stopAndDelete(w, m_workerPastBound ? 0 : KXWorker::s_stopMs,
-                            std::make_shared<WorkerRecords>(WorkerRecords {std::move(m_usbPmu), std::move(m_madeSensors),
+                            std::make_shared<WorkerRecords>(WorkerRecords {GlobalGateway::Instance()->holdGateway(),
+                                                                           std::move(m_usbPmu), std::move(m_madeSensors),
                                                                            std::move(m_madeKeypads)}));
 }
 
