@@ -28,10 +28,10 @@ Blinker::Blinker(std::shared_ptr<EmberGateway> gateway, PMU* fixture, bool useMi
 
 Blinker::~Blinker()
 {
-    // The fixture and the adapter go right after: wait for the thread whatever
-    // it takes; every device wait and sleep ends at the flag.
-    cancel();
-    wait();
+    // Its owner hands a running blinker to stopAndDelete; one deleted while running
+    // still has its run on the members that go right after.
+    if (isRunning() && !stop(s_stopMs))
+        wait();
 }
 
 void Blinker::updateStateMachine(KXResult result)
@@ -105,9 +105,7 @@ void Blinker::run()
             m_fixture->setRegister(kBlinkModeRegister, QStringLiteral("020004"));
             sleepMs(kBlinkModeMs);
         } while (!isCancelled());
-        // The end of the blink mode goes out although the stop is set.
-        static const std::atomic<bool> s_neverStopped {false};
-        KXWorker::StopFlagScope scope(s_neverStopped);
+        // The end of the blink mode goes out with the stop set: no reply is waited for.
         m_fixture->setRegister(kBlinkModeRegister, QStringLiteral("000000"));
         return;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Makes one fixture blink so that the user finds it on site: a thread of its
 // own, since every step is a blocking command through the shared adapter.
-// It reports its state by a queued signal; the owner ends it by destroying
-// it. Its stop is the worker's stop flag, which also ends the device waits.
+// It reports its state by a queued signal; the owner ends it with
+// KXWorker::stopAndDelete. Its stop is the worker's stop flag, which also ends
+// the device waits.
 
 #include <QString>
 
@@ -27,7 +28,8 @@ public:
     // blinker for its whole life (null: every command fails). fixture is not owned.
     Blinker(std::shared_ptr<EmberGateway> gateway, PMU* fixture, bool useMinimumLevel, int halfPeriodMs,
             QObject* parent = nullptr);
-    // Sets stop and waits for the thread to end.
+    // Stops the thread within the workers' bound (owners hand a running blinker to
+    // KXWorker::stopAndDelete, so that none waits longer).
     ~Blinker() override;
 
     int state() const { return m_state.load(); }

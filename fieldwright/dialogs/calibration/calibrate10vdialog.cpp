@@ -28,13 +28,6 @@
 #include "prompts.h"
 #include "rvnetwork.h"
 
-namespace {
-
-// A worker asked to stop while it restores the fixture gets this long (real time) to finish.
-constexpr int kCleanupWaitMs = 60 * 1000;
-
-}  // namespace
-
 Calibrate10vDialog::Calibrate10vDialog(PMU* fixture, QWidget* parent)
     : QDialog(parent), ui(new Form), m_fixture(qobject_cast<PMU_Remote*>(fixture))
 {
@@ -59,9 +52,10 @@ Calibrate10vDialog::Calibrate10vDialog(PMU* fixture, QWidget* parent)
 Calibrate10vDialog::~Calibrate10vDialog()
 {
     KXDebug(1, Q_FUNC_INFO) << "Calibrate10vDialog::~Calibrate10vDialog()";
+    // The restores go through the adapter: it leaves once the worker is done with them.
+    killThread();
     if (m_joined && m_adapter)
         m_adapter->leaveNetwork();
-    killThread();
     m_appNap.resume();
     delete ui;
 }
@@ -444,9 +438,15 @@ void Calibrate10vDialog::killThread()
     Calibrate10vThread* w = m_thread;
     m_thread = nullptr;
     w->requestStop();
-    // Cleanup restores the fixture with device commands: let it finish before the stop flag ends them.
-    w->wait(QDeadlineTimer(kCleanupWaitMs));
-    KXWorker::stopAndDelete(w);
+    // Cleanup restores the fixture with device commands: it gets the workers' bound before
+    // the stop flag ends them.
+    if (!w->wait(QDeadlineTimer(KXWorker::s_stopMs)) && m_joined && m_adapter) {
+        // Still restoring: the adapter leaves when the worker has ended.
+        const std::shared_ptr<EmberGateway> adapter = m_adapter;
+        connect(w, &QThread::finished, w, [adapter] { adapter->leaveNetwork(); });
+        m_joined = false;
+    }
+    KXWorker::stopAndDelete(w, 0);
 }
 
 void Calibrate10vDialog::slotReadyToSaveCharacterization()

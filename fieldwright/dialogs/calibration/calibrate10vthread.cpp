@@ -389,9 +389,10 @@ void Calibrate10vThread::find_min_power()
         return;
     minPowerFound = false;
     emit sigShowFindMinPowerControls();
-    // The dialog sends the Brighter and Dimmer levels itself meanwhile.
+    // The dialog sends the Brighter and Dimmer levels itself meanwhile. The wait for the
+    // user looks at the flags in real time, not in steps of the clock.
     while (!minPowerFound && !stopRequested && !isCancelled())
-        pauseMs(s_pollMs);
+        waitMs(s_pollMs);
     if (stopRequested)
         return;
 

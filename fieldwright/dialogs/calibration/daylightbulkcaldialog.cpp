@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "appnapsuspender.h"
@@ -19,6 +21,7 @@
 #include "daylightbulkcalthread.h"
 #include "discoveryagent.h"
 #include "gatewaydiscovery.h"
+#include "kxclock.h"
 #include "kxdebug.h"
 #include "mapgraphicsscene.h"
 #include "mapitemfixture.h"
@@ -63,27 +66,67 @@ DaylightBulkCalDialog::DaylightBulkCalDialog(RVModel* model, const QList<QUuid>&
 DaylightBulkCalDialog::~DaylightBulkCalDialog()
 {
     m_discovery->stop();
-    deleteAllWorkers();
+    // Workers that missed the restoring bound had their time already.
+    deleteAllWorkers(m_restoreMissed ? 0 : KXWorker::s_stopMs);
     unbindFixtures();
     m_appNap->resume();
 }
 
-void DaylightBulkCalDialog::deleteAllWorkers()
+void DaylightBulkCalDialog::deleteAllWorkers(int ms)
 {
     // Every flag first, so that they end together.
     for (DaylightBulkCalThread* w : std::as_const(m_workers)) {
         disconnect(w, nullptr, this, nullptr);
         w->cancel();
     }
+    QDeadlineTimer deadline(std::max(0, ms));
     for (DaylightBulkCalThread* w : std::as_const(m_workers)) {
-        // The worker deletes its row, which lives in this dialog: it must be gone first.
-        if (!w->stop(KXWorker::s_stopMs)) {
-            KXDebug(1, s_fn) << "Waiting for worker" << w->m_name << "to end";
-            w->wait();
+        if (w->stop(int(deadline.remainingTime()))) {
+            delete w;
+            continue;
         }
-        delete w;
+        // Still in a device exchange: it keeps what its run uses and ends on its own.
+        QList<PMU*> bound;
+        for (PMU* p : std::as_const(m_bound))
+            if (p->m_gateway == w->m_gateway)
+                bound << p;
+        for (PMU* p : std::as_const(bound))
+            m_bound.removeAll(p);
+        m_discoveryAgent->m_gateways.removeAll(w->m_gateway);
+        m_foundGatewayList.removeAll(w->m_gateway);
+        w->adoptGateway(bound);
+        KXWorker::stopAndDelete(w, 0);
     }
     m_workers.clear();
+}
+
+void DaylightBulkCalDialog::reject()
+{
+    const bool running = !m_workers.isEmpty() && m_job >= 1 && m_job <= 3;
+    if (!running) {
+        m_discovery->stop();
+        QDialog::reject();
+        return;
+    }
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (m_job != 3 && !m_canceled)
+        on_update_cancel_pushButton_clicked();
+    // The sensors come back within the workers' bound, or the dialog closes without them.
+    KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
+        if (!m_closing)
+            return;
+        m_restoreMissed = true;
+        KXDebug(1, s_fn) << "Closing before every worker re-enabled its sensors";
+        closeAfterRestoring();
+    });
+}
+
+void DaylightBulkCalDialog::closeAfterRestoring()
+{
+    m_closing = false;
+    QDialog::reject();
 }
 
 void DaylightBulkCalDialog::showPage(QWidget* page, const QString& title)

@@ -38,8 +38,13 @@ public:
 
     DaylightBulkCalDialog(RVModel* model, const QList<QUuid>& selectedUuids, MapGraphicsScene* scene,
                           double bulkDHCalDisableRadius, QWidget* parent = nullptr);
-    // Stops and deletes the workers, then ends the activity.
+    // Stops and deletes the workers, then ends the activity. A worker that does not end
+    // within the workers' bound is left to end on its own with its gateway.
     ~DaylightBulkCalDialog() override;
+
+    // Escape and a close: while the workers run, the run is canceled and the dialog closes
+    // once the sensors are re-enabled, or when that takes longer than the workers' bound.
+    void reject() override;
 
     std::unique_ptr<Ui_DaylightBulkCalDialog> ui;
 
@@ -124,7 +129,11 @@ public slots:
 private:
     void showPage(QWidget* page, const QString& title);
     void printColoured(const QString& text, const QColor& colour);
-    void deleteAllWorkers();
+    // Stops the workers together, each within ms of the first; a worker still running then
+    // takes its gateway and ends on its own.
+    void deleteAllWorkers(int ms);
+    // Closes a run that Escape or a close has canceled.
+    void closeAfterRestoring();
     // Clears the gateway of every fixture bound to the run's gateway objects.
     void unbindFixtures();
     QList<PMU*> targetsAndNeighbours() const { return m_targets + m_neighbours; }
@@ -135,4 +144,6 @@ private:
     QList<PMU*> m_bound;
     bool m_connectingStatic = false;
     bool m_sampleRowDeleted = false;
+    bool m_closing = false;
+    bool m_restoreMissed = false;
 };

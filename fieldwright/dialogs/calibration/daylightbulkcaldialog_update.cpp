@@ -361,6 +361,8 @@ void DaylightBulkCalDialog::update_page_finish()
         printToLogBlack(tr("Bulk Daylight Harvesting Calibration Complete"), false);
     }
     ui->update_next_pushButton->setEnabled(true);
+    if (m_closing)
+        closeAfterRestoring();
 }
 
 void DaylightBulkCalDialog::on_update_cancel_pushButton_clicked()
@@ -391,7 +393,7 @@ void DaylightBulkCalDialog::on_update_retry_pushButton_clicked()
         update_page_doJobInThreads();
         return;
     }
-    deleteAllWorkers();
+    deleteAllWorkers(KXWorker::s_stopMs);
     update_page_start();
 }
 
@@ -405,11 +407,16 @@ void DaylightBulkCalDialog::on_update_next_pushButton_clicked()
 void DaylightBulkCalDialog::slotShowBifurcatedNetworkDialog()
 {
     auto* w = qobject_cast<DaylightBulkCalThread*>(sender());
-    if (!w || !w->m_gateway || !w->m_gateway->isEmberGateway())
+    if (!w)
         return;
-    auto* ember = qobject_cast<EmberGateway*>(w->m_gateway);
+    auto* ember = w->m_gateway && w->m_gateway->isEmberGateway() ? qobject_cast<EmberGateway*>(w->m_gateway) : nullptr;
+    if (!ember) {
+        // Nothing to choose from: the worker reports the wrong type of gateway.
+        w->answer(DialogAnswer::Ok);
+        return;
+    }
     QString choice;
-    if (!ember || !GlobalGateway::askForBifurcatedJoin(ember, this, choice)) {
+    if (!GlobalGateway::askForBifurcatedJoin(ember, this, choice)) {
         w->answer(DialogAnswer::Cancel);
         return;
     }

@@ -123,8 +123,12 @@ DaylightBulkCalThread::DaylightBulkCalThread(const QString& name, Gateway* gatew
       m_disablePMUList(disablePMUList),
       m_dimToOff(dimToOff),
       m_enableDH(enableDH),
-      m_dialog(dialog)
+      m_dialog(dialog),
+      m_ownLabel(label),
+      m_ownProgressBar(progressBar)
 {
+    if (dialog)
+        m_recordContext = std::make_unique<QObject>();
     setSegmentJoiner(nullptr);
     if (dialog) {
         if (hasSignal(dialog, SIGNAL(sigDoJob(int))))
@@ -142,8 +146,19 @@ DaylightBulkCalThread::~DaylightBulkCalThread()
         stop();
     if (m_holdsNetworkLock)
         leaveAndUnlock();
-    delete m_label;
-    delete m_progressBar;
+    for (PMU* p : std::as_const(m_boundHere))
+        if (p->m_gateway == m_gateway)
+            p->setGateway(nullptr);
+    if (m_ownsGateway)
+        delete m_gateway;
+    delete m_ownLabel.data();
+    delete m_ownProgressBar.data();
+}
+
+void DaylightBulkCalThread::adoptGateway(const QList<PMU*>& bound)
+{
+    m_ownsGateway = true;
+    m_boundHere = bound;
 }
 
 void DaylightBulkCalThread::setSegmentJoiner(SegmentJoiner joiner)
@@ -383,8 +398,8 @@ KXResult DaylightBulkCalThread::writeNumber(unsigned long reg, unsigned long val
 void DaylightBulkCalThread::changeRecord(const std::function<void()>& change)
 {
     // The map belongs to the GUI thread: the change waits there for its turn.
-    if (m_dialog && m_dialog->thread() != QThread::currentThread())
-        QMetaObject::invokeMethod(m_dialog, change, Qt::QueuedConnection);
+    if (m_recordContext && m_recordContext->thread() != QThread::currentThread())
+        QMetaObject::invokeMethod(m_recordContext.get(), change, Qt::QueuedConnection);
     else
         change();
     emit sigMapChanged();

@@ -8,11 +8,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "kxdebug.h"
 #include "kxworker.h"
@@ -58,8 +60,14 @@ public:
     DaylightBulkCalThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
                           RVModel* model, const QList<PMU*>& pmuList, const QList<PMU*>& disablePMUList,
                           bool dimToOff, bool enableDH, QObject* dialog);
-    // Leaves the network and frees its lock when it holds it; deletes the label and bar.
+    // Leaves the network and frees its lock when it holds it; deletes the label and bar
+    // unless the dialog has deleted them already.
     ~DaylightBulkCalThread() override;
+
+    // GUI thread, for a worker left to end on its own after its dialog is gone: it deletes
+    // its gateway when it is destroyed, and clears the gateway of those of bound that
+    // still point at it.
+    void adoptGateway(const QList<PMU*>& bound);
 
     void setSegmentJoiner(SegmentJoiner joiner);
 
@@ -137,5 +145,11 @@ private:
     bool setTemporaryLevels(unsigned long percent);
 
     QObject* m_dialog = nullptr;
+    // Lives in the dialog's thread as long as the worker: record changes run there.
+    std::unique_ptr<QObject> m_recordContext;
+    QPointer<QLabel> m_ownLabel;
+    QPointer<QProgressBar> m_ownProgressBar;
+    bool m_ownsGateway = false;
+    QList<PMU*> m_boundHere;
     SegmentJoiner m_segmentJoiner;
 };

@@ -86,7 +86,7 @@ bool KXWorker::stop(int ms)
     return false;
 }
 
-void KXWorker::stopAndDelete(KXWorker* worker, int ms)
+void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const void> keep)
 {
     if (!worker)
         return;
@@ -96,6 +96,11 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms)
     }
     KXDebug(1, Q_FUNC_INFO) << worker->metaObject()->className() << worker->objectName()
                             << "left to end on its own; deleted when it ends";
+    // Its parent may go first: the worker must not be deleted with it.
+    if (worker->parent() && worker->thread() == QThread::currentThread())
+        worker->setParent(nullptr);
+    if (keep)
+        connect(worker, &QObject::destroyed, [keep] {});
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     if (worker->isFinished())
         worker->deleteLater();  // it ended before the connection was made

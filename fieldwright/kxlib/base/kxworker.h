@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 
 class KXClock;
@@ -29,7 +30,8 @@ public:
 
     explicit KXWorker(QObject* parent = nullptr);
     // A worker still running is stopped within s_stopMs; one that does not end then is
-    // logged and awaited without limit (a running thread must not be destroyed).
+    // logged and awaited without limit (a running thread must not be destroyed). Owners
+    // hand a running worker to stopAndDelete instead, so that no close waits for it.
     ~KXWorker() override;
 
     // Clock of the worker's waits (KXClock::current() unless set).
@@ -46,9 +48,10 @@ public:
     // Sets the stop flag, ends the thread's event loop and waits at most ms for the thread
     // to end. True when it ended (or never ran); false, logged, when it is still running.
     bool stop(int ms = s_stopMs);
-    // Stops the worker and deletes it; one that does not end within ms is logged and
-    // deleted once its thread ends.
-    static void stopAndDelete(KXWorker* worker, int ms = s_stopMs);
+    // Stops the worker and deletes it; one that does not end within ms is logged, taken from
+    // its parent and deleted once its thread ends. keep (what its run uses that the caller
+    // lets go of) lives until the worker is deleted.
+    static void stopAndDelete(KXWorker* worker, int ms = s_stopMs, std::shared_ptr<const void> keep = {});
 
     // Waits ms on the clock. False when the stop flag ended the wait first.
     bool waitMs(int ms);

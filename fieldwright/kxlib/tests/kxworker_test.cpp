@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "kxworker.h"
 #include "logcapture.h"
@@ -118,6 +120,36 @@ TEST(KXWorker, StopOfAWorkerThatIgnoresItsFlagIsBoundedAndLogged)
     ASSERT_FALSE(w.isNull());
     release = true;
     EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull(); }));
+}
+
+// Left to end on its own, a worker outlives the parent it had and keeps what its run uses
+// (given by the owner that lets go of it) until it is deleted.
+TEST(KXWorker, WorkerLeftToEndOnItsOwnOutlivesItsParentWithWhatItUses)
+{
+    std::atomic<bool> release {false};
+    std::atomic<bool> heldOut {false};
+    auto used = std::make_shared<std::atomic<int>>(0);
+    const std::weak_ptr<std::atomic<int>> watch = used;
+    std::atomic<int>* raw = used.get();
+    auto parent = std::make_unique<QObject>();
+    QPointer<BodyWorker> w = new BodyWorker([&, raw](BodyWorker&) {
+        QDeadlineTimer limit(10000);
+        while (!release && !limit.hasExpired())
+            QThread::yieldCurrentThread();
+        heldOut = !release;
+        raw->store(1);
+    });
+    w->setParent(parent.get());
+    w->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return w->isRunning(); }));
+    KXWorker::stopAndDelete(w, 0, std::move(used));
+    parent.reset();
+    EXPECT_FALSE(heldOut) << "the parent's end waited for the worker";
+    ASSERT_FALSE(w.isNull());
+    EXPECT_FALSE(watch.expired());
+    release = true;
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull(); }, 20000));
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(KXWorker, QuestionWaitsForAnAcceptedAnswer)

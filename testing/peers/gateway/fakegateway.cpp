@@ -165,6 +165,11 @@ KXResult FakeGateway::discoverPMUs(quint8, quint8, quint8)
     return KXResult::Success;
 }
 
+void FakeGateway::setCommandHook(CommandHook hook)
+{
+    m_hook = std::move(hook);
+}
+
 KXResult FakeGateway::broadcastCommand(const QString& command, quint8)
 {
     QMutexLocker locker(&m_lock);
@@ -202,6 +207,8 @@ KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QStrin
     }
     if (!target)
         return KXResult::NoAddressForSerial;
+    if (m_hook)
+        m_hook(sn, command);
 
     const FixtureUnitScript::Plan plan = m_script.planFor(command);
     if (plan.kind == FixtureUnitScript::Plan::Disconnect)

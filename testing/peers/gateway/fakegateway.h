@@ -14,6 +14,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "fixtureunit.h"
@@ -55,6 +56,11 @@ public:
     FixtureUnit* unit(quint64 serialNumber);
     // Misbehaviour for every unit behind this gateway.
     FixtureUnitScript& script() { return m_script; }
+
+    // Called on the sending thread before each device command is answered, outside the
+    // gateway's lock: a unit that takes as long as the hook does.
+    using CommandHook = std::function<void(quint64 sn, const QString& command)>;
+    void setCommandHook(CommandHook hook);
 
     // Clock of the trace times (KXClock::current() when none is set).
     void setClock(KXClock* clock) { m_clock = clock; }
@@ -105,6 +111,7 @@ private:
     int m_held = 0;
     QWaitCondition m_released;
     std::atomic<KXClock*> m_clock {nullptr};
+    CommandHook m_hook;  // set before the gateway is used
 };
 
 }  // namespace fwpeer

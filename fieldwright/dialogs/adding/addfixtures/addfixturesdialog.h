@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -145,6 +146,13 @@ public:
     qint64 m_usbAccessStartMs = 0;  // on the clock's steady time: the settling is measured there
     int m_progressDots = 0;
     Blinker* m_blinker = nullptr;
+    // Blinkers left to end on their own, with the record each one blinks.
+    struct EndingBlink
+    {
+        QPointer<QObject> blinker;
+        PMU* fixture = nullptr;
+    };
+    QList<EndingBlink> m_endingBlinks;
     QList<QUuid> m_addedKXAs;
     QList<FixtureCharacterization*> m_fixtureCharacterizations;
     KXClockTimer* m_usbConnectTimer = nullptr;
@@ -260,6 +268,9 @@ private:
     void deleteReadCharacterizations();
     // The discovery road's fixture record, released (the blinker ended first).
     void deleteDiscoverPMU();
+    // Ends the blinker within the workers' bound; one still in a device exchange then
+    // ends on its own, and the record it blinks stays until it has.
+    void endBlinker();
     // Empties the discovery table without its selection signals.
     void emptyDiscoverTable();
     // The discover button and network combo of a page with no round running.

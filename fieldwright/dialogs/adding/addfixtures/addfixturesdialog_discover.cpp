@@ -15,6 +15,7 @@
 #include <QTextStream>
 
 #include <limits>
+#include <utility>
 
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
@@ -442,11 +443,34 @@ PMU* AddFixturesDialog::makeDiscoverPMU(QTableWidgetItem* item)
 
 void AddFixturesDialog::deleteDiscoverPMU()
 {
-    if (!m_pmu)
+    PMU* p = std::exchange(m_pmu, nullptr);
+    if (!p)
         return;
-    m_pmu->setGateway(nullptr);
-    delete m_pmu;
-    m_pmu = nullptr;
+    for (const EndingBlink& e : std::as_const(m_endingBlinks))
+        if (e.blinker && e.fixture == p) {
+            connect(e.blinker, &QObject::destroyed, [p] {
+                p->setGateway(nullptr);
+                delete p;
+            });
+            return;
+        }
+    p->setGateway(nullptr);
+    delete p;
+}
+
+void AddFixturesDialog::endBlinker()
+{
+    Blinker* b = std::exchange(m_blinker, nullptr);
+    if (!b)
+        return;
+    disconnect(b, nullptr, this, nullptr);
+    m_endingBlinks.removeIf([](const EndingBlink& e) { return e.blinker.isNull(); });
+    if (b->stop(KXWorker::s_stopMs)) {
+        delete b;
+        return;
+    }
+    m_endingBlinks.append({b, b->fixture()});
+    KXWorker::stopAndDelete(b, 0);
 }
 
 void AddFixturesDialog::on_discover_tableWidget_itemSelectionChanged()
@@ -473,8 +497,7 @@ void AddFixturesDialog::on_discover_tableWidget_itemSelectionChanged()
     std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
     if (m_blinker) {
         KXDebug(1, Q_FUNC_INFO) << "ERROR: Old blinker still around!";
-        delete m_blinker;
-        m_blinker = nullptr;
+        endBlinker();
     }
     m_blinker = new Blinker(std::move(adapter), m_pmu, true, kBlinkHalfPeriodMs);
     connect(m_blinker, &Blinker::sigStatus, this, &AddFixturesDialog::slot_discover_blinkerStatus);
@@ -509,9 +532,8 @@ void AddFixturesDialog::interruptBlink()
 {
     if (!m_blinker)
         return;
-    // The destructor ends the thread; the fixture it blinks goes only after.
-    delete m_blinker;
-    m_blinker = nullptr;
+    // The fixture it blinks goes only after it has ended.
+    endBlinker();
     slot_discover_clearStatusLabel();
 }
 

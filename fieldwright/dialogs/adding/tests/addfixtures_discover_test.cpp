@@ -26,6 +26,7 @@
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "ezsptypes.h"
+#include "fixtureunitscript.h"
 #include "globalgateway.h"
 #include "logcapture.h"
 #include "offsetclock.h"
@@ -363,7 +364,8 @@ TEST_F(DiscoverRoadTest, SelectBlinkTakeAndComeBack)
 
     ASSERT_TRUE(drive->click(QStringLiteral("discover_next_pushButton")));
     EXPECT_EQ(d.getBlinkerPMU(), nullptr);
-    EXPECT_EQ(first.requests().last(), QStringLiteral("S0049 000000"));
+    // Sent as the blinker stopped, unawaited: it arrives a little later.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return first.requests().last() == QStringLiteral("S0049 000000"); }, 5000));
     EXPECT_EQ(d.ui()->topLevel_stackedWidget->currentWidget(), d.ui()->sharedConfig_page);
     ASSERT_NE(d.m_pmu, nullptr);
     EXPECT_EQ(d.m_pmu->m_EEsn, kFirst);
@@ -546,6 +548,8 @@ TEST_F(BlinkerTest, BlinkModeFromFirmware114)
         ASSERT_TRUE(fwtest::pumpUntil([&] { return writes(unit).size() >= 3; }, 5000));
         EXPECT_EQ(b.state(), Blinker::Blinking);
     }
+    // The end of the blink mode goes out with the stop, unawaited: it arrives a little later.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return writes(unit).last() == QStringLiteral("S0049 000000"); }, 5000));
     const QStringList w = writes(unit);
     for (int i = 0; i < w.size() - 1; ++i)
         EXPECT_EQ(w[i], QStringLiteral("S0049 020004")) << i;
@@ -581,6 +585,35 @@ TEST_F(BlinkerTest, HandBlinkBelowFirmware114)
         EXPECT_EQ(writes(unit).mid(0, 8), expected) << c.useMinimum;
         EXPECT_FALSE(writes(unit).contains(QStringLiteral("S0049 000000")));
     }
+}
+
+// The end of the blink mode goes out when the blinker is stopped, but no reply is waited
+// for: a node that takes the blink writes and never answers them does not hold its end.
+TEST_F(BlinkerTest, LastWriteDoesNotWaitForTheReply)
+{
+    FixtureUnit& unit = peer->core().addFixture(kFirst, 0x1111);
+    unit.setFirmwareVersion(kBlinkModeFirmware);
+    peer->core().editNode(kFirst, [](auto& n) {
+        n.script = std::make_shared<fwpeer::FixtureUnitScript>();
+        n.script->silence(QStringLiteral("S0049"), -1);
+    });
+    PMU_Remote fixture(kFirst, 0x1111);
+    std::shared_ptr<EmberGateway> gw = adapter();
+    // A reply wait that the stop does not end would outlast the test.
+    const qint32 timeout = gw->m_deviceCommandTimeout;
+    gw->m_deviceCommandTimeout = 600000;
+    const auto lastSent = [&] {
+        const QList<fwpeer::EzspCoprocessor::AirMessage> sent = peer->core().airMessages();
+        return sent.isEmpty() ? QString() : QString::fromLatin1(sent.last().payload).trimmed();
+    };
+    Blinker b(gw, &fixture, true, 1000);
+    b.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return lastSent() == QStringLiteral("S0049 020004"); }, 5000));
+    b.cancel();
+    EXPECT_TRUE(fwtest::waitForWorkerEnd(b, 20000));
+    gw->m_deviceCommandTimeout = timeout;
+    ASSERT_TRUE(b.wait(20000));
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return lastSent() == QStringLiteral("S0049 000000"); }, 5000)) << qPrintable(lastSent());
 }
 
 // A node that cannot be reached: one report of each failure state, however

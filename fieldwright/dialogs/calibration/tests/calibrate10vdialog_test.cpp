@@ -8,9 +8,14 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 
 #include "calibrate10vdialog.h"
@@ -296,6 +301,84 @@ TEST_F(DialogRun, CancelDuringRunClosesAfterRestoring)
     ASSERT_TRUE(drive.click("cancel2_pushButton"));
     EXPECT_FALSE(d.isVisible());
 }
+
+// Escape, Cancel or a close in each phase of a run, the worker held in a device exchange of
+// that phase until the user has acted: the dialog closes once the fixture is put back, within
+// the workers' bound of test-clock time; in the restoring phase it closes at once and the
+// restoring goes on.
+struct EndCase
+{
+    Calibrate10vThread::JOB job;
+    enum Way { Escape, Cancel, Close } way;
+};
+
+class DialogEnd : public DialogRun, public ::testing::WithParamInterface<EndCase>
+{
+};
+
+TEST_P(DialogEnd, RestoresTheFixtureAndClosesWithinTheBound)
+{
+    const EndCase c = GetParam();
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> reached {false};
+    rig.gw.setCommandHook([&](quint64, const QString&) {
+        // The minimum-power step holds itself: it waits for the user.
+        auto* w = qobject_cast<Calibrate10vThread*>(KXWorker::current());
+        if (c.job == Calibrate10vThread::Find_Min_Power || !w || w->job.load() != c.job || reached.exchange(true))
+            return;
+        std::unique_lock l(lock);
+        opened.wait_for(l, std::chrono::seconds(10), [&] { return open; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard l(lock);
+            open = true;
+        }
+        opened.notify_all();
+    };
+    RigDialog d(&rig.record);
+    fwtest::DialogDriver drive(&d);
+    QObject::connect(&d, &Calibrate10vDialog::sigMapChanged, &d, [this] { host.slotMapChanged(); });
+    d.show();
+    ASSERT_TRUE(drive.click("begin_pushButton"));
+    fwtest::moveClock(rig.clock, 100);
+    ASSERT_NE(d.worker(), nullptr);
+    // The minimum-power step waits for the user; from there the run goes on, or is stopped.
+    using T = Calibrate10vThread;
+    ASSERT_TRUE(c.job < T::Find_Min_Power || waitFor([&] { return d.ui->manualControl_widget->isVisible(); }));
+    ASSERT_TRUE(c.job != T::Post_Min_Power_Steps || drive.click("finished_pushButton"));
+    ASSERT_TRUE(c.job != T::Cleanup || drive.click("stop_pushButton"));
+    ASSERT_TRUE(c.job == T::Find_Min_Power || waitFor([&] { return reached.load(); }));
+    const qint64 pressed = rig.clock.offset();
+    switch (c.way) {
+    case EndCase::Escape: QTest::keyClick(&d, Qt::Key_Escape); break;
+    case EndCase::Cancel: ASSERT_TRUE(drive.click("cancel2_pushButton")); break;
+    case EndCase::Close: d.close(); break;
+    }
+    EXPECT_TRUE(c.job != T::Cleanup || !d.isVisible());
+    release();
+    ASSERT_TRUE(waitFor([&] { return !d.isVisible() && d.worker() == nullptr; }));
+    EXPECT_LE(rig.clock.offset() - pressed, KXWorker::s_stopMs + 100);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    for (const auto& [reg, value] : Calibrate10vRig::firstRegisters())
+        EXPECT_EQ(rig.registerValue(reg), value) << std::hex << reg;
+    EXPECT_EQ(rig.unit->daliChild(0).level, 0);
+    EXPECT_EQ(rig.unit->daliChild(0).fadeTime, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPhase, DialogEnd,
+    ::testing::Values(EndCase {Calibrate10vThread::Prepare, EndCase::Escape},
+                      EndCase {Calibrate10vThread::Validate, EndCase::Close},
+                      EndCase {Calibrate10vThread::Wait_for_Warmup, EndCase::Cancel},
+                      EndCase {Calibrate10vThread::Wait_for_Warmup, EndCase::Escape},
+                      EndCase {Calibrate10vThread::Get_Boundaries, EndCase::Close},
+                      EndCase {Calibrate10vThread::Find_Min_Power, EndCase::Escape},
+                      EndCase {Calibrate10vThread::Find_Min_Power, EndCase::Cancel},
+                      EndCase {Calibrate10vThread::Post_Min_Power_Steps, EndCase::Escape},
+                      EndCase {Calibrate10vThread::Cleanup, EndCase::Close}));
 
 TEST(Calibrate10vDialog, FileNameOfATypedName)
 {

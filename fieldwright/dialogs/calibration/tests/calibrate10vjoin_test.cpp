@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "calibrate10vdialog.h"
+#include "calibrate10vrig.h"
+#include "calibrate10vthread.h"
+#include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
 #include "gateway_usb_ember.h"
@@ -104,6 +107,29 @@ TEST_F(Calibrate10vJoin, JoinsConnectsAndLeavesWhenClosed)
         EXPECT_TRUE(d.lines(Qt::red).isEmpty());
         EXPECT_TRUE(peer.core().onNetwork());
     }
+    EXPECT_FALSE(peer.core().onNetwork());
+}
+
+// The dialog going in the middle of a run: the worker restores the fixture through the adapter
+// first, then the adapter leaves the network.
+TEST_F(Calibrate10vJoin, ClosedMidRunRestoresBeforeTheAdapterLeaves)
+{
+    fwpeer::FixtureUnit& unit = peer.core().addFixture(kSerial, kShort);
+    fwtest::Calibrate10vRig::fitOut(unit);
+    auto d = std::make_unique<JoinDialog>(&record);
+    d->show();
+    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("begin_pushButton")));
+    fwtest::moveClock(clock, 100);
+    ASSERT_NE(d->worker(), nullptr) << qPrintable(d->lines(Qt::red).join('\n'));
+    // The minimum-power step waits for the user.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return d->worker() && d->worker()->job == Calibrate10vThread::Find_Min_Power; },
+                                  60000));
+    ASSERT_TRUE(peer.core().onNetwork());
+    ASSERT_NE(unit.registerValue(0x60), QStringLiteral("FF"));
+    d.reset();
+    for (const auto& [reg, value] : fwtest::Calibrate10vRig::firstRegisters())
+        EXPECT_EQ(unit.registerValue(reg), value) << std::hex << reg;
+    EXPECT_EQ(unit.daliChild(0).level, 0);
     EXPECT_FALSE(peer.core().onNetwork());
 }
 

@@ -32,18 +32,28 @@ struct Calibrate10vRig
         clock.setFastPause(true);
         clock.setStepPerPause(100);
         unit = &gw.addUnit(s_serial);
+        fitOut(*unit);
+        record.setGateway(&gw);
+        fitOut(record);
+    }
+
+    // The adapter unit with its 0-10 V fixture, wherever the unit is reached.
+    static void fitOut(fwpeer::FixtureUnit& unit)
+    {
         fwpeer::DaliChild gear;
         gear.fadeTime = 2;
         // 2 W to 63.4 W over the output range.
         gear.powerCurve = [](quint16 level) { return quint16(20 + level * 6 / 10); };
-        unit->addDaliChild(gear);
+        unit.addDaliChild(gear);
         // Dark room; the fixture's light reaches the sensor steeply at the bottom.
-        unit->setAmbientSensor(0, [](quint16 level, int) {
+        unit.setAmbientSensor(0, [](quint16 level, int) {
             return level == 0 ? 100u : quint32(45000 + 6150 * level / 1023);
         });
         for (const auto& [reg, value] : firstRegisters())
-            unit->setRegister(reg, value);
-        record.setGateway(&gw);
+            unit.setRegister(reg, value);
+    }
+    static void fitOut(PMU_Remote& record)
+    {
         record.m_EEfwRevDate = 0x02011E000000ull;
         record.m_isKXA = true;
         record.setDaliChildCount(1);

@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "daylightbulkcaldialog_form.h"
 #include "daylightbulkcalsite.h"
 #include "daylightbulkcalthread.h"
+#include "dialoganswer.h"
 #include "dialogdriver.h"
 #include "gatewaydiscovery.h"
 #include "logcapture.h"
@@ -38,6 +41,43 @@ public:
 private:
     std::function<void()> m_f;
 };
+
+// Holds the worker thread that meets it until the test opens it, or 10 s have passed.
+struct Gate
+{
+    void hold()
+    {
+        std::unique_lock l(lock);
+        reached = true;
+        if (!opened.wait_for(l, std::chrono::seconds(10), [&] { return open; }))
+            timedOut = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard l(lock);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> reached {false};
+    std::atomic<bool> timedOut {false};
+};
+
+// How the user ends a running calibration.
+enum class Way { Escape, Cancel, Close };
+
+void endBy(DaylightBulkCalDialog& d, Way way)
+{
+    switch (way) {
+    case Way::Escape: QTest::keyClick(&d, Qt::Key_Escape); break;
+    case Way::Cancel: fwtest::DialogDriver(&d).click(QStringLiteral("update_cancel_pushButton")); break;
+    case Way::Close: d.close(); break;
+    }
+}
 
 class BulkCalDialogTest : public fwtest::BulkCalSite
 {
@@ -254,26 +294,18 @@ TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest
     PMU* on = fixture(za, 0x0A100003, 100, 0, "05");
     PMU* off = fixture(zb, 0x0A100004, 0, 50, "00");
     // T1's first reading holds its worker until the test has pressed Cancel.
+    Gate gate;
     std::atomic<bool> reading {false};
-    std::mutex gateLock;
-    std::condition_variable gate;
-    bool release = false;
     hook = [&](quint32 sn, quint16) {
-        if (sn != t1->m_EEsn || reading.exchange(true))
-            return;
-        std::unique_lock l(gateLock);
-        gate.wait_for(l, std::chrono::seconds(20), [&] { return release; });
+        if (sn == t1->m_EEsn && !reading.exchange(true))
+            gate.hold();
     };
     auto d = open({t1, t2});
     start(*d);
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return reading.load(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached.load(); }, 100, 20000)) << qPrintable(log(*d));
     ASSERT_EQ(d->m_job, 2);
     ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_cancel_pushButton")));
-    {
-        std::lock_guard l(gateLock);
-        release = true;
-    }
-    gate.notify_all();
+    gate.release();
     ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
     const QString text = log(*d);
     EXPECT_TRUE(text.contains(QStringLiteral("CANCELED BY USER")));
@@ -333,6 +365,163 @@ TEST_F(BulkCalDialogTest, FailedReenableLeavesRetryThatRestoresTheSensor)
     EXPECT_EQ(unit(n->m_EEsn).registerValue(0x71), QStringLiteral("0100"));
     EXPECT_EQ(unit(n->m_EEsn).registerValue(0x72), QStringLiteral("0080"));
     EXPECT_FALSE(d->ui->update_retry_pushButton->isEnabled());
+}
+
+// Three neighbours gone dark, another gateway's worker still in phase 2: Escape closes the
+// dialog only once all three have their settings back, within the workers' bound.
+TEST_F(BulkCalDialogTest, EscapeInPhase2RestoresThreeDarkenedNeighbours)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    RVZone* zb = network(QStringLiteral("B02"), 0xB2);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    const QList<PMU*> near {fixture(za, 0x0A100002, 50, 0), fixture(za, 0x0A100003, 0, 50),
+                            fixture(za, 0x0A100004, 50, 50)};
+    PMU* t2 = fixture(zb, 0x0A100005, 100, 100);
+    Gate gate;
+    commandHook = [&](quint32 sn, const QString& command) {
+        if (sn == t2->m_EEsn && command.startsWith(QStringLiteral("G0048")) && !gate.reached)
+            gate.hold();
+    };
+    auto d = open({t1, t2});
+    start(*d);
+    const auto dark = [&] {
+        return std::all_of(near.begin(), near.end(),
+                           [&](PMU* p) { return unit(p->m_EEsn).registerValue(0x48) == QStringLiteral("00"); });
+    };
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached && dark(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_EQ(d->m_job, 1);
+    ASSERT_EQ(names(d->m_neighbours), names(near));
+    const qint64 pressed = clock.offset();
+    endBy(*d, Way::Escape);
+    gate.release();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 20000)) << qPrintable(log(*d));
+    EXPECT_LE(clock.offset() - pressed, KXWorker::s_stopMs + 100);
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_TRUE(log(*d).contains(QStringLiteral("Phase 4/4: Re-enabling Sensors")));
+    for (PMU* p : near) {
+        EXPECT_EQ(unit(p->m_EEsn).registerValue(0x48), QStringLiteral("05")) << qPrintable(p->m_mapName);
+        EXPECT_EQ(unit(p->m_EEsn).registerValue(0x29), QStringLiteral("00000000")) << qPrintable(p->m_mapName);
+        EXPECT_EQ(unit(p->m_EEsn).registerValue(0x71), QStringLiteral("0100")) << qPrintable(p->m_mapName);
+        EXPECT_EQ(unit(p->m_EEsn).registerValue(0x72), QStringLiteral("0080")) << qPrintable(p->m_mapName);
+    }
+    fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_escape"));
+}
+
+// Escape, Cancel or a close while a worker is busy in a phase; the worker is held on a
+// command of that phase until the user has acted.
+struct EndCase
+{
+    int job;  // 1 disabling, 2 calibrating, 3 re-enabling
+    Way way;
+};
+
+class BulkCalEndTest : public BulkCalDialogTest, public ::testing::WithParamInterface<EndCase>
+{
+};
+
+TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
+{
+    const EndCase c = GetParam();
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    RVZone* zb = network(QStringLiteral("B02"), 0xB2);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    PMU* n1 = fixture(za, 0x0A100002, 50, 0);
+    PMU* off = fixture(zb, 0x0A100003, 0, 50, "00");
+    PMU* t2 = fixture(zb, 0x0A100004, 50, 50);
+    // The command each phase starts a fixture with.
+    const struct
+    {
+        PMU* at;
+        const char* command;
+    } holds[] = {{t2, "G0048"}, {t1, "G0059"}, {n1, "S0029 00000000"}};
+    // What the run may change and must put back, as the units hold it before the run.
+    std::map<PMU*, QStringList> before;
+    const QList<quint32> kept {0x48, 0x71, 0x72};
+    for (PMU* p : {t1, n1, off, t2})
+        for (quint32 reg : kept)
+            before[p] << unit(p->m_EEsn).registerValue(reg);
+    Gate gate;
+    commandHook = [&, hold = holds[c.job - 1]](quint32 sn, const QString& command) {
+        if (sn == hold.at->m_EEsn && command.startsWith(QString::fromLatin1(hold.command)) && !gate.reached)
+            gate.hold();
+    };
+    auto d = open({t1, t2});
+    start(*d);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached.load(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_EQ(d->m_job, c.job);
+    const qint64 pressed = clock.offset();
+    endBy(*d, c.way);
+    gate.release();
+    if (c.way == Way::Cancel) {
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return d->m_job == 4; }, 20000)) << qPrintable(log(*d));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(log(*d).contains(QStringLiteral("CANCELED BY USER")));
+    } else {
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 20000)) << qPrintable(log(*d));
+        EXPECT_LE(clock.offset() - pressed, KXWorker::s_stopMs + 100);
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+    }
+    EXPECT_FALSE(gate.timedOut);
+    // Every setting back, and no temporary level left holding.
+    const QString held = QStringLiteral("%1").arg(DaylightBulkCalThread::s_temporaryTimeout, 8, 16, QLatin1Char('0'));
+    for (PMU* p : {t1, n1, off, t2}) {
+        QStringList now;
+        for (quint32 reg : kept)
+            now << unit(p->m_EEsn).registerValue(reg);
+        EXPECT_EQ(now, before[p]) << qPrintable(p->m_mapName);
+        EXPECT_NE(unit(p->m_EEsn).registerValue(0x29).toLower(), held) << qPrintable(p->m_mapName);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPhase, BulkCalEndTest,
+                         ::testing::Values(EndCase {1, Way::Escape}, EndCase {1, Way::Cancel}, EndCase {1, Way::Close},
+                                           EndCase {2, Way::Escape}, EndCase {2, Way::Cancel}, EndCase {2, Way::Close},
+                                           EndCase {3, Way::Escape}, EndCase {3, Way::Close}));
+
+// A worker held in a device exchange past the bound: the dialog closes at the bound and its
+// destruction does not wait; the worker ends later with its gateway and lets go of its fixtures.
+TEST_F(BulkCalDialogTest, WorkerThatIgnoresItsStopDoesNotHoldTheClose)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    PMU* n1 = fixture(za, 0x0A100002, 50, 0);
+    Gate gate;
+    hook = [&](quint32 sn, quint16) {
+        if (sn == t1->m_EEsn && !gate.reached)
+            gate.hold();
+    };
+    auto d = open({t1});
+    start(*d);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached.load(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_EQ(d->m_workers.size(), 1);
+    QPointer<DaylightBulkCalThread> worker = d->m_workers.first();
+    const qint64 pressed = clock.offset();
+    endBy(*d, Way::Escape);
+    EXPECT_TRUE(d->isVisible());
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_LE(clock.offset() - pressed, KXWorker::s_stopMs + 100);
+    d.reset();
+    EXPECT_FALSE(gate.timedOut) << "the dialog's end waited for the held worker";
+    EXPECT_FALSE(worker.isNull());
+    gate.release();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
+    EXPECT_EQ(t1->m_gateway, nullptr);
+    EXPECT_EQ(n1->m_gateway, nullptr);
+}
+
+// A bifurcation question of a worker whose gateway is not an EZSP gateway is answered at once.
+TEST_F(BulkCalDialogTest, BifurcationQuestionOfANonEzspGatewayIsAnswered)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    fixture(za, 0x0A100001, 0, 0);
+    auto d = open();
+    fwpeer::FakeGateway plain(Gateway::TypeEther, QStringLiteral("A01"));
+    DaylightBulkCalThread w(QStringLiteral("A01"), &plain, nullptr, nullptr, &model, {}, {}, false, true, d.get());
+    ASSERT_FALSE(plain.isEmberGateway());
+    emit w.sigShowBifurcatedNetworkDialog();
+    EXPECT_EQ(w.lastAnswer(), int(DialogAnswer::Ok));
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ protected:
                     gw->addUnit(u);
             if (!silenced.value(nwid).isEmpty())
                 gw->script().silence(silenced.value(nwid), -1);
+            gw->setCommandHook([this](quint64 fsn, const QString& command) {
+                if (commandHook)
+                    commandHook(quint32(fsn), command);
+            });
             made[sn].push_back(gw);
             return gw;
         });
@@ -190,6 +194,8 @@ protected:
     QMap<QString, QString> silenced;  // network id to a command prefix its gateways ignore
     QMap<quint32, Sensor> sensors;
     std::function<void(quint32 sn, quint16 level)> hook;
+    // On the worker's thread before a unit answers; set before the run starts.
+    std::function<void(quint32 sn, const QString& command)> commandHook;
     std::vector<std::pair<quint32, std::shared_ptr<fwpeer::FixtureUnit>>> units;
     std::map<quint32, std::vector<QPointer<fwpeer::FakeGateway>>> made;
 };

@@ -52,10 +52,8 @@ PingDialog::~PingDialog()
         // Its reports go nowhere from here on; the entries go once it has ended.
         m_worker->cancel();
         disconnect(m_worker, nullptr, this, nullptr);
-        if (!m_worker->stop(KXWorker::s_stopMs))
-            m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
+        KXWorker::stopAndDelete(std::exchange(m_worker, nullptr), KXWorker::s_stopMs,
+                                std::make_shared<decltype(m_entries)>(std::move(m_entries)));
     }
 }
 

@@ -31,6 +31,15 @@ namespace {
 
 const QColor kGreen(0, 128, 0);
 
+// What a worker left to end on its own still uses: the adapter and the dialog's records.
+struct WorkerRecords
+{
+    std::shared_ptr<EmberGateway> adapter;
+    std::unique_ptr<PMU> usbPmu;
+    std::vector<std::unique_ptr<Sensor_Remote>> sensors;
+    std::vector<std::unique_ptr<LevKeypad_Remote>> keypads;
+};
+
 QCheckBox* optionBox(const QString& name, const QString& text, QWidget* parent)
 {
     auto* box = new QCheckBox(text, parent);
@@ -445,28 +454,38 @@ void FactoryResetDlg::slotShowBifurcatedNetworkDialog()
 
 void FactoryResetDlg::endWorker()
 {
-    if (!m_worker)
+    FactoryResetThread* w = std::exchange(m_worker, nullptr);
+    if (!w)
         return;
-    m_worker->cancel();
-    if (!m_worker->stop(KXWorker::s_stopMs))
-        m_worker->wait();
+    w->cancel();
     // Its last reports still queued here are dropped with it.
-    disconnect(m_worker, nullptr, this, nullptr);
-    delete m_worker;
-    m_worker = nullptr;
+    disconnect(w, nullptr, this, nullptr);
+    // One that already missed the bound had its time.
+    KXWorker::stopAndDelete(w, m_workerPastBound ? 0 : KXWorker::s_stopMs,
+                            std::make_shared<WorkerRecords>(WorkerRecords {GlobalGateway::Instance()->holdGateway(),
+                                                                           std::move(m_usbPmu), std::move(m_madeSensors),
+                                                                           std::move(m_madeKeypads)}));
 }
 
 void FactoryResetDlg::reject()
 {
     m_closing = true;
+    m_adapter = nullptr;
+    // The adapter leaves its last network once the worker is done with it.
+    const auto leave = [] {
+        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+            adapter->leaveNetwork();
+    };
     if (m_worker) {
         m_worker->cancel();
-        if (!m_worker->stop(KXWorker::s_stopMs))
-            m_worker->wait();
+        if (!m_worker->stop(KXWorker::s_stopMs)) {
+            m_workerPastBound = true;
+            connect(m_worker, &QThread::finished, m_worker, leave);
+            QDialog::reject();
+            return;
+        }
     }
-    m_adapter = nullptr;
-    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-        adapter->leaveNetwork();
+    leave();
     QDialog::reject();
 }
 

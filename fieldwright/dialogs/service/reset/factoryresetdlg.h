@@ -81,7 +81,8 @@ private:
     QList<QCheckBox*> optionBoxes() const;
     void appendLog(const QString& text, const QColor& color);
     void itemDone();
-    // Ends a running worker and waits for it.
+    // Ends the worker within the workers' bound; one that misses it ends on its own with
+    // the records it uses.
     void endWorker();
     void applyToMapFixture(PMU* mapRecord, quint64 sn, int changes);
 
@@ -90,6 +91,7 @@ private:
     DialogHost& m_host;
     bool m_usbMode = false;
     bool m_closing = false;
+    bool m_workerPastBound = false;
     EmberGateway* m_adapter = nullptr;
     std::unique_ptr<DiscoveryAgent> m_agent;
     std::unique_ptr<PMU> m_usbPmu;  // the fixture on the cable, taken out of the agent's list
