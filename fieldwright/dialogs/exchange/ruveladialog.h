@@ -66,6 +66,9 @@ private slots:
     void slotProceedToUpload();
     void slotEngineStatus();
     void slotConnectTimedOut();
+    void slotRequestTimedOut();
+    void slotDownloadTimedOut();
+    void slotUploadTimedOut();
 
 private:
     void buildForm();
@@ -96,6 +99,11 @@ private:
                                 const QString& host = {}) const;
     bool usesHttps(const QString& host) const;
     QNetworkReply* send(QNetworkReply* reply, void (RuvelaDialog::*handler)(QNetworkReply*));
+    // Drops reply and runs timedOut when it has not finished within ms; a map
+    // reply whose size shows on the way gets the time that size needs.
+    void bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*timedOut)(), bool mapSized = false);
+    // The bound of a map request of this many bytes (setting rv_map_bytes_per_second).
+    static qint64 mapTimeoutMs(qint64 bytes);
     QStringList httpHosts() const;
 
     RVModel* m_model;

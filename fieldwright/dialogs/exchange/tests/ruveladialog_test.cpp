@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 #include <future>
@@ -577,6 +578,85 @@ TEST_F(RuvelaDialogTest, LoginTimeOutDropsThePendingAction)
     release.set_value();
     ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
     EXPECT_EQ(tls->count("GET", "/api/v1/map"), 0);
+}
+
+// A server that holds a request open: the status line says so in red within
+// the request's bound, the late reply reaches nothing and Download works again.
+TEST_F(RuvelaDialogTest, UnansweredRequestsTimeOut)
+{
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    RVModel server;
+    QString serverMap;
+    ASSERT_EQ(server.getModelAsXMLDocument(serverMap, 13), RVSaveStatus::Success);
+    // A slow link: a map's bound grows by a second a kilobyte.
+    QSettings().setValue(QStringLiteral("rv_map_bytes_per_second"), 1000);
+    struct Case
+    {
+        const char* method;
+        const char* path;
+        const char* press;  // nullptr: the status request that follows the login
+        int code;           // of the status before the press: Pause needs 1, Resume 0
+        const char* waiting;
+        const char* timedOut;
+    };
+    const Case cases[] = {
+        {"GET", "/api/v1/network", nullptr, 1, "Connected", "Request timed out."},
+        {"POST", "/api/v1/network/stop", "pauseRuvela_pushButton", 1, "Pausing...", "Request timed out."},
+        {"POST", "/api/v1/network/restart", "resumeRuvela_pushButton", 0, "Resuming...", "Request timed out."},
+        {"GET", "/api/v1/map", "download_pushButton", 1, "Downloading...", "Download timed out."},
+        {"POST", "/api/v1/map", "upload_pushButton", 1, "Uploading...", "Upload timed out."},
+    };
+    const QString tempPath = RVModel::getPathToTempFile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        fwtest::OffsetClock clock;
+        fwtest::CurrentClockScope scope(&clock);
+        tls->clearLog();
+        tls->on("GET", "/api/v1/network", json(200, "{\"code\":" + std::to_string(c.code) + ",\"string\":\"S\"}"));
+        tls->on("GET", "/api/v1/map", BackendReply(503, "no map", "text/plain"));
+        tls->on("POST", "/api/v1/map", json(200, "{}"));
+        prompts.answers = {QMessageBox::Yes};
+        prompts.asked.clear();
+        host.downloaded = 0;
+        tls->hold(c.method, c.path);
+        open();
+        press("connect_pushButton");
+        if (c.press) {
+            ASSERT_TRUE(waitStatus(QStringLiteral("Connected, S")));
+            ASSERT_TRUE(press(c.press));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return tls->held() == 1; }, 8000));
+        ASSERT_EQ(status(), QString::fromLatin1(c.waiting));
+        qint64 bound = 2000;
+        if (std::string(c.path) == "/api/v1/map")
+            bound = 15000 + (std::string(c.method) == "POST" ? QFileInfo(tempPath).size() : 0);
+        clock.advance(bound - 1);
+        EXPECT_EQ(status(), QString::fromLatin1(c.waiting));
+        clock.advance(1);
+        EXPECT_EQ(status(), QString::fromLatin1(c.timedOut));
+        auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
+        EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+        EXPECT_FALSE(dialog->isConnected());
+        EXPECT_FALSE(QFile::exists(tempPath));
+        if (std::string(c.path) == "/api/v1/map" && std::string(c.method) == "GET")
+            fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_download_timed_out"));
+
+        // Let the server answer the held request now, with what it would send
+        // to a fresh one: the reply finds no handler. Download logs in again.
+        tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+        tls->on("GET", "/api/v1/map", BackendReply(200, serverMap.toStdString(), "application/xml"));
+        tls->release(c.method, c.path);
+        if (!driver->isEnabled(QStringLiteral("download_pushButton"))) {
+            ASSERT_TRUE(press("connect_pushButton"));
+            ASSERT_TRUE(pumpUntil([&] { return dialog->isConnected(); }, 8000));
+        }
+        ASSERT_TRUE(press("download_pushButton"));
+        // Status replies of the polls before may still come and take the status line.
+        ASSERT_TRUE(pumpUntil([&] { return host.downloaded == 1; }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return tls->held() == 0; }, 2000));
+        EXPECT_EQ(host.downloaded, 1);
+        EXPECT_TRUE(prompts.titles().filter(QStringLiteral("Error")).isEmpty()) << prompts.titles().join(',').toStdString();
+    }
 }
 
 // Refused credentials are asked for once; refused again, the user is told.
