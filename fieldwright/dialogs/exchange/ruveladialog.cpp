@@ -254,14 +254,14 @@ QStringList RuvelaDialog::httpHosts() const
 
 bool RuvelaDialog::usesHttps(const QString& host) const
 {
-    return m_secure || !httpHosts().contains(host);
+    return m_secure || (host != m_plainHttpHost && !httpHosts().contains(host));
 }
 
 QNetworkRequest RuvelaDialog::makeRequest(const QString& path, const char* accept, bool authorize,
-                                          const QString& host) const
+                                          const QString& host, bool plain) const
 {
     const QString typed = host.isEmpty() ? m_address->text() : host;
-    const bool https = usesHttps(typed);
+    const bool https = !plain && usesHttps(typed);
     QString target = typed;
     if (typed == m_lookedUpName && !m_serverHost.isEmpty())
         target = m_serverHost;
@@ -479,10 +479,13 @@ void RuvelaDialog::slotConnectReplyFinished(QNetworkReply* reply)
         return;
     }
     if (error == QNetworkReply::NoError) {
-        if (parseConnectResult(body))
+        if (parseConnectResult(body)) {
+            if (!wasHttps)
+                rememberPlainHttpHost(host);
             connectAccepted();
-        else
+        } else {
             connectFailed();
+        }
         return;
     }
     if (status == 401) {
@@ -500,30 +503,67 @@ void RuvelaDialog::slotConnectReplyFinished(QNetworkReply* reply)
         connectFailed();
         return;
     }
-    // No https at all (not a certificate fault): plain http for this host, if the user agrees.
+    // No https at all (not a certificate fault): plain http, if the host speaks it.
     if (wasHttps && !m_secure && !m_loginHadSslErrors && status == 0 && error < QNetworkReply::ContentAccessDenied) {
-        const auto answer = Prompts::warning(
-            this, tr("Insecure Connection"),
-            tr("Fieldwright could not open a secure connection to \"%1\". Connect without encryption? "
-               "Passwords and the map would cross the network readable by anyone on it.")
-                .arg(host),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes) {
-            QSettings settings;
-            QStringList hosts = settings.value(kHttpHostsKey).toStringList();
-            if (!hosts.contains(host))
-                hosts << host;
-            settings.setValue(kHttpHostsKey, hosts);
-            connectToRV();
-            return;
-        }
+        probePlainHttp(host, error);
+        return;
+    }
+    unableToConnect(error, status);
+}
+
+void RuvelaDialog::unableToConnect(int error, int status)
+{
+    KXDebug(500, Q_FUNC_INFO) << "QNetworkReply err:" << error << "Unexpected status code:" << status;
+    Prompts::warning(this, tr("Error"),
+                     tr("Unable to connect. Network reply error, status code: %1, %2.").arg(error).arg(status));
+    connectFailed();
+}
+
+void RuvelaDialog::probePlainHttp(const QString& host, int httpsError)
+{
+    // A request without credentials: any HTTP answer shows the host is there and speaks it.
+    m_probeHttpsError = httpsError;
+    QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/"), nullptr, false, host, true));
+    reply->setProperty("host", host);
+    send(reply, &RuvelaDialog::slotPlainProbeFinished);
+    bound(reply, kLoginTimeoutMs, &RuvelaDialog::slotPlainProbeTimedOut);
+}
+
+void RuvelaDialog::slotPlainProbeTimedOut()
+{
+    unableToConnect(m_probeHttpsError, 0);
+}
+
+void RuvelaDialog::slotPlainProbeFinished(QNetworkReply* reply)
+{
+    if (httpStatusOf(reply) <= 0) {
+        unableToConnect(m_probeHttpsError, 0);
+        return;
+    }
+    const QString host = reply->property("host").toString();
+    const auto answer = Prompts::warning(
+        this, tr("Insecure Connection"),
+        tr("Fieldwright could not open a secure connection to \"%1\". Connect without encryption? "
+           "Passwords and the map would cross the network readable by anyone on it.")
+            .arg(host),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
         connectFailed();
         return;
     }
-    KXDebug(500, Q_FUNC_INFO) << "QNetworkReply err:" << int(error) << "Unexpected status code:" << status;
-    Prompts::warning(this, tr("Error"),
-                     tr("Unable to connect. Network reply error, status code: %1, %2.").arg(int(error)).arg(status));
-    connectFailed();
+    // Kept for the next dialogs only once a login over plain http has worked.
+    m_plainHttpHost = host;
+    connectToRV();
+}
+
+void RuvelaDialog::rememberPlainHttpHost(const QString& host)
+{
+    QSettings settings;
+    QStringList hosts = settings.value(kHttpHostsKey).toStringList();
+    if (hosts.contains(host))
+        return;
+    hosts << host;
+    settings.setValue(kHttpHostsKey, hosts);
 }
 
 bool RuvelaDialog::parseConnectResult(const QByteArray& body)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSettings>
 #include <QSslConfiguration>
@@ -297,14 +298,16 @@ TEST_F(RuvelaDialogTest, PlainHttpOnlyAfterTheUserAgrees)
     plain->on("POST", "/user_sessions", loginAs(R"(["admin"])"));
     plain->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
 
-    // Refused: nothing goes to plain http.
+    // Refused: no login goes to plain http, only the look whether it answers.
     prompts.answers << QMessageBox::No;
     open();
     press("connect_pushButton");
     ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].defaultButton, QMessageBox::No);
-    EXPECT_TRUE(plain->requests().empty());
+    EXPECT_TRUE(logins(*plain).empty());
+    for (const BackendRequest& r : plain->requests())
+        EXPECT_TRUE(r.body.empty() && !r.hasHeader("authorization")) << r.target;
     EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_http_hosts")));
 
     // Agreed, after an edited address with no stored user: the installer's
@@ -330,6 +333,61 @@ TEST_F(RuvelaDialogTest, PlainHttpOnlyAfterTheUserAgrees)
     // The typed password went to the store, not the settings.
     EXPECT_EQ(store.secrets.value(QStringLiteral("rv_p")), QStringLiteral("typed"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_p")));
+}
+
+// Plain http is offered only for a host that answers it, and kept only once a
+// login over it has worked.
+TEST_F(RuvelaDialogTest, NoPlainHttpForAHostThatDoesNotSpeakIt)
+{
+    const auto closedPort = [] {
+        FakeBackend gone;
+        return gone.start() ? gone.port() : uint16_t(0);
+    };
+    const uint16_t closedHttps = closedPort();
+    const uint16_t closedHttp = closedPort();
+    ASSERT_TRUE(closedHttps && closedHttp);
+    enum Plain { Refused, Silent, RefusesTheLogin };
+    for (const Plain p : {Refused, Silent, RefusesTheLogin}) {
+        SCOPED_TRACE(int(p));
+        fwtest::OffsetClock clock;
+        fwtest::CurrentClockScope scope(&clock);
+        RuvelaDialog::setPorts(closedHttps, p == Refused ? closedHttp : plain->port());
+        plain->clearLog();
+        plain->on("POST", "/user_sessions", json(401, R"({"error":"no"})"));
+        if (p == Silent)
+            plain->hold("GET", "/");
+        prompts.asked.clear();
+        // Yes only where the question belongs: a wrong one ends the row.
+        prompts.answers = {p == RefusesTheLogin ? QMessageBox::Yes : QMessageBox::No};
+        if (p == RefusesTheLogin)
+            fwtest::whenModalShows([&](QWidget* w) {
+                DialogDriver d(w);
+                d.type(QStringLiteral("username_lineEdit"), QStringLiteral("typed@x.test"));
+                d.type(QStringLiteral("password_lineEdit"), QStringLiteral("typed"));
+                static_cast<QDialog*>(w)->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+        open();
+        press("connect_pushButton");
+        if (p == Silent) {
+            ASSERT_TRUE(pumpUntil([&] { return plain->held() == 1; }, 5000));
+            clock.advance(1999);
+            EXPECT_TRUE(prompts.asked.isEmpty());
+            clock.advance(1);
+            plain->release("GET", "/");
+        }
+        ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
+        if (p == RefusesTheLogin) {
+            EXPECT_EQ(prompts.titles(), (QStringList{QStringLiteral("Insecure Connection"), QStringLiteral("Login Failed")}));
+            EXPECT_EQ(logins(*plain).size(), 1u);
+        } else {
+            ASSERT_EQ(prompts.titles(), QStringList{QStringLiteral("Error")});
+            EXPECT_EQ(prompts.asked[0].text,
+                      QStringLiteral("Unable to connect. Network reply error, status code: %1, 0.")
+                          .arg(int(QNetworkReply::ConnectionRefusedError)));
+            EXPECT_TRUE(logins(*plain).empty());
+        }
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_http_hosts")));
+    }
 }
 
 TEST_F(RuvelaDialogTest, StatusCodesSetThePauseControls)
