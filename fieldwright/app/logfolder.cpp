@@ -7,12 +7,34 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <memory>
+
+#include "kxclock.h"
+
 namespace LogFolder {
 
 namespace {
 const QString kStamp = QStringLiteral("yyyy.MM.dd-hh.mm.ss");
 const QString kPrefix = QStringLiteral("Fieldwright_");
 constexpr int kDefaultMaxLogs = 20;
+
+// A new file of the time's name, made here and now: a run that began in the
+// same second has the plain name, so this one takes "_01" to "_99" behind the
+// stamp, which sorts after it. Null when no name is free or the folder refuses.
+QFile* createLog(const QString& dir, const QDateTime& time)
+{
+    for (int n = 0; n < 100; ++n) {
+        QString name = fileName(time);
+        if (n > 0)
+            name.insert(name.size() - 4, QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0')));
+        auto file = std::make_unique<QFile>(dir + QLatin1Char('/') + name);
+        if (file->open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly))
+            return file.release();
+        if (!file->exists())
+            return nullptr;
+    }
+    return nullptr;
+}
 }  // namespace
 
 QString path(const QString& documentsDir)
@@ -66,12 +88,7 @@ QFile* openNewLog(const QString& documentsDir, QSettings& settings)
     }
     renameLegacyLog(documentsDir);
     rotate(dir, settings);
-    auto* file = new QFile(dir + QLatin1Char('/') + fileName(QDateTime::currentDateTime()));
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        delete file;
-        return nullptr;
-    }
-    return file;
+    return createLog(dir, KXClock::current()->currentDateTime());
 }
 
 }  // namespace LogFolder

@@ -19,8 +19,9 @@ void renameLegacyLog(const QString& documentsDir);
 // Deletes the oldest log when maxLogs (written as 20 when absent) or more exist.
 void rotate(const QString& logDir, QSettings& settings);
 // Steps of the start: folder, legacy rename, rotation, and the new file opened
-// write-only as text. Null when the folder or the file cannot be made; the
-// file lives until the process ends.
+// write-only as text, never over another run's log (a second start in the same
+// second gets the name with "_01" behind the stamp). Null when the folder or the
+// file cannot be made; the file lives until the process ends.
 QFile* openNewLog(const QString& documentsDir, QSettings& settings);
 
 }  // namespace LogFolder
