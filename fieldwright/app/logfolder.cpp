@@ -17,6 +17,7 @@ namespace {
 const QString kStamp = QStringLiteral("yyyy.MM.dd-hh.mm.ss");
 const QString kPrefix = QStringLiteral("Fieldwright_");
 constexpr int kDefaultMaxLogs = 20;
+constexpr qint64 kDefaultMaxLogBytes = 64ll * 1024 * 1024;
 
 // A new file of the time's name, made here and now: a run that began in the
 // same second has the plain name, so this one takes "_01" to "_99" behind the
@@ -34,6 +35,17 @@ QFile* createLog(const QString& dir, const QDateTime& time)
             return nullptr;
     }
     return nullptr;
+}
+
+// The name of the oldest log when maxLogs or more exist, after deleting it; empty otherwise.
+QString removeOldest(const QString& logDir, int maxLogs)
+{
+    QStringList logs = QDir(logDir).entryList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name);
+    logs = logs.filter(kPrefix, Qt::CaseSensitive);
+    if (logs.size() < maxLogs || logs.isEmpty())
+        return QString();
+    QFile::remove(QDir(logDir).filePath(logs.first()));
+    return logs.first();
 }
 }  // namespace
 
@@ -66,17 +78,23 @@ void renameLegacyLog(const QString& documentsDir)
         qDebug() << "Tried and failed to rename old log to" << to;
 }
 
-void rotate(const QString& logDir, QSettings& settings)
+int maxLogs(QSettings& settings)
 {
-    QStringList logs = QDir(logDir).entryList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name);
-    logs = logs.filter(kPrefix, Qt::CaseSensitive);
     if (!settings.contains(QStringLiteral("maxLogs")))
         settings.setValue(QStringLiteral("maxLogs"), kDefaultMaxLogs);
-    const int maxLogs = settings.value(QStringLiteral("maxLogs"), kDefaultMaxLogs).toInt();
-    if (logs.size() >= maxLogs && !logs.isEmpty()) {
-        qDebug().nospace() << "Removing:" << logs.first();
-        QFile::remove(QDir(logDir).filePath(logs.first()));
-    }
+    return settings.value(QStringLiteral("maxLogs"), kDefaultMaxLogs).toInt();
+}
+
+qint64 maxLogBytes(QSettings& settings)
+{
+    return settings.value(QStringLiteral("maxLogBytes"), kDefaultMaxLogBytes).toLongLong();
+}
+
+void rotate(const QString& logDir, QSettings& settings)
+{
+    const QString removed = removeOldest(logDir, maxLogs(settings));
+    if (!removed.isEmpty())
+        qDebug().nospace() << "Removing:" << removed;
 }
 
 QFile* openNewLog(const QString& documentsDir, QSettings& settings)
@@ -89,6 +107,12 @@ QFile* openNewLog(const QString& documentsDir, QSettings& settings)
     renameLegacyLog(documentsDir);
     rotate(dir, settings);
     return createLog(dir, KXClock::current()->currentDateTime());
+}
+
+QFile* openNextLog(const QString& logDir, int maxLogs)
+{
+    removeOldest(logDir, maxLogs);
+    return createLog(logDir, KXClock::current()->currentDateTime());
 }
 
 }  // namespace LogFolder

@@ -130,3 +130,18 @@ TEST_F(LogFolderTest, StartsInTheSameSecondKeepTheirLogs)
     }
 }
 
+// A full log goes on in a new file; the oldest goes when maxLogs are there.
+TEST_F(LogFolderTest, NextLogKeepsTheCount)
+{
+    for (const int present : {5, 3}) {
+        SetUp();
+        seedLogs(present);
+        const QString oldest = logsIn(logDir).first();
+        std::unique_ptr<QFile> next(LogFolder::openNextLog(logDir, 5));
+        ASSERT_TRUE(next && next->isOpen());
+        const QStringList left = logsIn(logDir);
+        EXPECT_EQ(left.size(), present == 5 ? 5 : 4) << present;
+        EXPECT_EQ(left.contains(oldest), present < 5);
+        EXPECT_EQ(left.last(), QFileInfo(*next).fileName());
+    }
+}
