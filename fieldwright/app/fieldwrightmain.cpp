@@ -88,9 +88,15 @@ int fieldwrightMain(int argc, char** argv)
         answers = std::make_unique<ScreenshotAnswers>();
 
     QSettings settings;
-    logfile().reset(LogFolder::openNewLog(MainWindow::getDocumentsDirPath(), settings));
-    if (logfile())
-        KXLogHandler::install(logfile().get());
+    const QString documents = MainWindow::getDocumentsDirPath();
+    logfile().reset(LogFolder::openNewLog(documents, settings));
+    if (logfile()) {
+        // A full log file goes on in a new one, as the start does, within maxLogs.
+        const QString dir = LogFolder::path(documents);
+        const int maxLogs = LogFolder::maxLogs(settings);
+        KXLogHandler::install(logfile().get(), LogFolder::maxLogBytes(settings),
+                              [dir, maxLogs] { return LogFolder::openNextLog(dir, maxLogs); });
+    }
 
     g_kxlibDebugLevel = settings.value(QStringLiteral("logLevel"), 700).toInt();
     KXDebug(1, kMain) << "Log level set to" << g_kxlibDebugLevel;

@@ -7,12 +7,46 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <memory>
+
+#include "kxclock.h"
+
 namespace LogFolder {
 
 namespace {
 const QString kStamp = QStringLiteral("yyyy.MM.dd-hh.mm.ss");
 const QString kPrefix = QStringLiteral("Fieldwright_");
 constexpr int kDefaultMaxLogs = 20;
+constexpr qint64 kDefaultMaxLogBytes = 64ll * 1024 * 1024;
+
+// A new file of the time's name, made here and now: a run that began in the
+// same second has the plain name, so this one takes "_01" to "_99" behind the
+// stamp, which sorts after it. Null when no name is free or the folder refuses.
+QFile* createLog(const QString& dir, const QDateTime& time)
+{
+    for (int n = 0; n < 100; ++n) {
+        QString name = fileName(time);
+        if (n > 0)
+            name.insert(name.size() - 4, QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0')));
+        auto file = std::make_unique<QFile>(dir + QLatin1Char('/') + name);
+        if (file->open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly))
+            return file.release();
+        if (!file->exists())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The name of the oldest log when maxLogs or more exist, after deleting it; empty otherwise.
+QString removeOldest(const QString& logDir, int maxLogs)
+{
+    QStringList logs = QDir(logDir).entryList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name);
+    logs = logs.filter(kPrefix, Qt::CaseSensitive);
+    if (logs.size() < maxLogs || logs.isEmpty())
+        return QString();
+    QFile::remove(QDir(logDir).filePath(logs.first()));
+    return logs.first();
+}
 }  // namespace
 
 QString path(const QString& documentsDir)
@@ -44,17 +78,23 @@ void renameLegacyLog(const QString& documentsDir)
         qDebug() << "Tried and failed to rename old log to" << to;
 }
 
-void rotate(const QString& logDir, QSettings& settings)
+int maxLogs(QSettings& settings)
 {
-    QStringList logs = QDir(logDir).entryList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name);
-    logs = logs.filter(kPrefix, Qt::CaseSensitive);
     if (!settings.contains(QStringLiteral("maxLogs")))
         settings.setValue(QStringLiteral("maxLogs"), kDefaultMaxLogs);
-    const int maxLogs = settings.value(QStringLiteral("maxLogs"), kDefaultMaxLogs).toInt();
-    if (logs.size() >= maxLogs && !logs.isEmpty()) {
-        qDebug().nospace() << "Removing:" << logs.first();
-        QFile::remove(QDir(logDir).filePath(logs.first()));
-    }
+    return settings.value(QStringLiteral("maxLogs"), kDefaultMaxLogs).toInt();
+}
+
+qint64 maxLogBytes(QSettings& settings)
+{
+    return settings.value(QStringLiteral("maxLogBytes"), kDefaultMaxLogBytes).toLongLong();
+}
+
+void rotate(const QString& logDir, QSettings& settings)
+{
+    const QString removed = removeOldest(logDir, maxLogs(settings));
+    if (!removed.isEmpty())
+        qDebug().nospace() << "Removing:" << removed;
 }
 
 QFile* openNewLog(const QString& documentsDir, QSettings& settings)
@@ -66,12 +106,13 @@ QFile* openNewLog(const QString& documentsDir, QSettings& settings)
     }
     renameLegacyLog(documentsDir);
     rotate(dir, settings);
-    auto* file = new QFile(dir + QLatin1Char('/') + fileName(QDateTime::currentDateTime()));
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        delete file;
-        return nullptr;
-    }
-    return file;
+    return createLog(dir, KXClock::current()->currentDateTime());
+}
+
+QFile* openNextLog(const QString& logDir, int maxLogs)
+{
+    removeOldest(logDir, maxLogs);
+    return createLog(logDir, KXClock::current()->currentDateTime());
 }
 
 }  // namespace LogFolder

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "logfolder.h"
+#include "offsetclock.h"
 #include "testhome.h"
+#include "workerkit.h"
 
 namespace {
 
@@ -100,4 +102,46 @@ TEST_F(LogFolderTest, NewLogIsMadeWithItsFolder)
     EXPECT_TRUE(log->isOpen());
     EXPECT_EQ(QFileInfo(*log).absolutePath(), logDir);
     EXPECT_EQ(logsIn(logDir).size(), 1);
+}
+
+// Starts within one second: each run writes a file of its own, in start order.
+TEST_F(LogFolderTest, StartsInTheSameSecondKeepTheirLogs)
+{
+    struct StartClock : fwtest::OffsetClock
+    {
+        QDateTime currentDateTime() const override { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); }
+    } clock;
+    fwtest::CurrentClockScope scope(&clock);
+    QSettings settings;
+    std::vector<std::unique_ptr<QFile>> runs;
+    for (int run = 0; run < 3; ++run) {
+        runs.emplace_back(LogFolder::openNewLog(docs, settings));
+        ASSERT_TRUE(runs.back());
+        runs.back()->write(QByteArray("run ") + QByteArray::number(run) + "\n");
+        runs.back()->flush();
+    }
+    EXPECT_EQ(logsIn(logDir), (QStringList{QStringLiteral("Fieldwright_2026.03.04-05.06.07.txt"),
+                                           QStringLiteral("Fieldwright_2026.03.04-05.06.07_01.txt"),
+                                           QStringLiteral("Fieldwright_2026.03.04-05.06.07_02.txt")}));
+    for (int run = 0; run < 3; ++run) {
+        QFile f(runs[run]->fileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("run ") + QByteArray::number(run) + "\n");
+    }
+}
+
+// A full log goes on in a new file; the oldest goes when maxLogs are there.
+TEST_F(LogFolderTest, NextLogKeepsTheCount)
+{
+    for (const int present : {5, 3}) {
+        SetUp();
+        seedLogs(present);
+        const QString oldest = logsIn(logDir).first();
+        std::unique_ptr<QFile> next(LogFolder::openNextLog(logDir, 5));
+        ASSERT_TRUE(next && next->isOpen());
+        const QStringList left = logsIn(logDir);
+        EXPECT_EQ(left.size(), present == 5 ? 5 : 4) << present;
+        EXPECT_EQ(left.contains(oldest), present < 5);
+        EXPECT_EQ(left.last(), QFileInfo(*next).fileName());
+    }
 }

@@ -22,6 +22,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 #include "credentialstore.h"
 #include "dialogpatterns.h"
 #include "kxclock.h"
@@ -45,6 +48,12 @@ const QByteArray kBoundary = "__FIELDWRIGHT__";
 constexpr int kLoginTimeoutMs = 2000;
 constexpr int kPollMs = 2000;
 constexpr int kActionPollMs = 500;
+// A status, pause or resume reply has as long as a login reply.
+constexpr int kRequestTimeoutMs = kLoginTimeoutMs;
+// A map request: this, and the map's size at the rate below.
+constexpr int kMapTimeoutMs = 15000;
+const QString kMapRateKey = QStringLiteral("rv_map_bytes_per_second");
+constexpr qint64 kDefaultMapRate = 32 * 1024;
 
 RuvelaDialog::HostLookup s_lookup;
 int s_httpsPort = 443;
@@ -245,14 +254,14 @@ QStringList RuvelaDialog::httpHosts() const
 
 bool RuvelaDialog::usesHttps(const QString& host) const
 {
-    return m_secure || !httpHosts().contains(host);
+    return m_secure || (host != m_plainHttpHost && !httpHosts().contains(host));
 }
 
 QNetworkRequest RuvelaDialog::makeRequest(const QString& path, const char* accept, bool authorize,
-                                          const QString& host) const
+                                          const QString& host, bool plain) const
 {
     const QString typed = host.isEmpty() ? m_address->text() : host;
-    const bool https = usesHttps(typed);
+    const bool https = !plain && usesHttps(typed);
     QString target = typed;
     if (typed == m_lookedUpName && !m_serverHost.isEmpty())
         target = m_serverHost;
@@ -288,6 +297,65 @@ QNetworkReply* RuvelaDialog::send(QNetworkReply* reply, void (RuvelaDialog::*han
         reply->deleteLater();
     });
     return reply;
+}
+
+qint64 RuvelaDialog::mapTimeoutMs(qint64 bytes)
+{
+    const qint64 rate = qMax<qint64>(1, QSettings().value(kMapRateKey, kDefaultMapRate).toLongLong());
+    return kMapTimeoutMs + qMax<qint64>(0, bytes) * 1000 / rate;
+}
+
+void RuvelaDialog::bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*timedOut)(), bool mapSized)
+{
+    KXClock* clock = KXClock::current();
+    KXClockTimer* timer = clock->createTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &KXClockTimer::timeout, this, [this, reply, timedOut] {
+        // Unanswered: dropped, so a late reply reaches no handler.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        (this->*timedOut)();
+    });
+    const auto startIn = [timer](qint64 left) { timer->start(int(std::clamp<qint64>(left, 0, INT_MAX))); };
+    startIn(ms);
+    if (!mapSized)
+        return;
+    // A map whose size shows on the way gets the time its size needs.
+    const qint64 sent = clock->steadyMs();
+    const auto follow = [clock, sent, startIn, ms](qint64 done, qint64 total) {
+        const qint64 needed = mapTimeoutMs(qMax(done, total));
+        if (needed > ms)
+            startIn(needed - (clock->steadyMs() - sent));
+    };
+    connect(reply, &QNetworkReply::downloadProgress, timer, follow);
+}
+
+void RuvelaDialog::slotRequestTimedOut()
+{
+    m_connected = false;
+    KXDebug(1, Q_FUNC_INFO) << "No reply from the server";
+    showStatus(tr("Request timed out."), true);
+    setConnectedButtons(false);
+    setTimer(kPollMs);
+}
+
+void RuvelaDialog::slotDownloadTimedOut()
+{
+    KXDebug(1, Q_FUNC_INFO) << "No map from the server";
+    showStatus(tr("Download timed out."), true);
+    m_connected = false;
+    setTimer(kPollMs);
+}
+
+void RuvelaDialog::slotUploadTimedOut()
+{
+    KXDebug(1, Q_FUNC_INFO) << "No reply to the map upload";
+    showStatus(tr("Upload timed out."), true);
+    m_connected = false;
+    setTimer(kPollMs);
+    m_multiPart = nullptr;
+    deleteTempUploadFile();
 }
 
 void RuvelaDialog::slotSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
@@ -411,10 +479,13 @@ void RuvelaDialog::slotConnectReplyFinished(QNetworkReply* reply)
         return;
     }
     if (error == QNetworkReply::NoError) {
-        if (parseConnectResult(body))
+        if (parseConnectResult(body)) {
+            if (!wasHttps)
+                rememberPlainHttpHost(host);
             connectAccepted();
-        else
+        } else {
             connectFailed();
+        }
         return;
     }
     if (status == 401) {
@@ -432,30 +503,67 @@ void RuvelaDialog::slotConnectReplyFinished(QNetworkReply* reply)
         connectFailed();
         return;
     }
-    // No https at all (not a certificate fault): plain http for this host, if the user agrees.
+    // No https at all (not a certificate fault): plain http, if the host speaks it.
     if (wasHttps && !m_secure && !m_loginHadSslErrors && status == 0 && error < QNetworkReply::ContentAccessDenied) {
-        const auto answer = Prompts::warning(
-            this, tr("Insecure Connection"),
-            tr("Fieldwright could not open a secure connection to \"%1\". Connect without encryption? "
-               "Passwords and the map would cross the network readable by anyone on it.")
-                .arg(host),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes) {
-            QSettings settings;
-            QStringList hosts = settings.value(kHttpHostsKey).toStringList();
-            if (!hosts.contains(host))
-                hosts << host;
-            settings.setValue(kHttpHostsKey, hosts);
-            connectToRV();
-            return;
-        }
+        probePlainHttp(host, error);
+        return;
+    }
+    unableToConnect(error, status);
+}
+
+void RuvelaDialog::unableToConnect(int error, int status)
+{
+    KXDebug(500, Q_FUNC_INFO) << "QNetworkReply err:" << error << "Unexpected status code:" << status;
+    Prompts::warning(this, tr("Error"),
+                     tr("Unable to connect. Network reply error, status code: %1, %2.").arg(error).arg(status));
+    connectFailed();
+}
+
+void RuvelaDialog::probePlainHttp(const QString& host, int httpsError)
+{
+    // A request without credentials: any HTTP answer shows the host is there and speaks it.
+    m_probeHttpsError = httpsError;
+    QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/"), nullptr, false, host, true));
+    reply->setProperty("host", host);
+    send(reply, &RuvelaDialog::slotPlainProbeFinished);
+    bound(reply, kLoginTimeoutMs, &RuvelaDialog::slotPlainProbeTimedOut);
+}
+
+void RuvelaDialog::slotPlainProbeTimedOut()
+{
+    unableToConnect(m_probeHttpsError, 0);
+}
+
+void RuvelaDialog::slotPlainProbeFinished(QNetworkReply* reply)
+{
+    if (httpStatusOf(reply) <= 0) {
+        unableToConnect(m_probeHttpsError, 0);
+        return;
+    }
+    const QString host = reply->property("host").toString();
+    const auto answer = Prompts::warning(
+        this, tr("Insecure Connection"),
+        tr("Fieldwright could not open a secure connection to \"%1\". Connect without encryption? "
+           "Passwords and the map would cross the network readable by anyone on it.")
+            .arg(host),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
         connectFailed();
         return;
     }
-    KXDebug(500, Q_FUNC_INFO) << "QNetworkReply err:" << int(error) << "Unexpected status code:" << status;
-    Prompts::warning(this, tr("Error"),
-                     tr("Unable to connect. Network reply error, status code: %1, %2.").arg(int(error)).arg(status));
-    connectFailed();
+    // Kept for the next dialogs only once a login over plain http has worked.
+    m_plainHttpHost = host;
+    connectToRV();
+}
+
+void RuvelaDialog::rememberPlainHttpHost(const QString& host)
+{
+    QSettings settings;
+    QStringList hosts = settings.value(kHttpHostsKey).toStringList();
+    if (hosts.contains(host))
+        return;
+    hosts << host;
+    settings.setValue(kHttpHostsKey, hosts);
 }
 
 bool RuvelaDialog::parseConnectResult(const QByteArray& body)
@@ -565,8 +673,9 @@ void RuvelaDialog::setTimer(int ms)
 
 void RuvelaDialog::slotEngineStatus()
 {
-    send(m_network->get(makeRequest(QStringLiteral("/api/v1/network"), "application/json", true)),
-         &RuvelaDialog::slotEngineStatusReplyFinished);
+    QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/api/v1/network"), "application/json", true));
+    send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
+    bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
 }
 
 void RuvelaDialog::slotEngineStatusReplyFinished(QNetworkReply* reply)
@@ -635,10 +744,11 @@ void RuvelaDialog::on_pauseRuvela_pushButton_pressed()
     }
     showStatus(tr("Pausing..."));
     const int minutes = m_timeout->currentIndex() < 0 ? 0 : m_timeout->currentData().toInt();
-    send(m_network->post(makeRequest(QStringLiteral("/api/v1/network/stop?duration=%1").arg(minutes),
-                                     "application/json", true),
-                         QByteArray()),
-         &RuvelaDialog::slotEngineStatusReplyFinished);
+    QNetworkReply* reply = m_network->post(
+        makeRequest(QStringLiteral("/api/v1/network/stop?duration=%1").arg(minutes), "application/json", true),
+        QByteArray());
+    send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
+    bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
     emit sigRVResumeTime(KXClock::current()->currentDateTime().addSecs(qint64(minutes) * 60));
     setTimer(kActionPollMs);
 }
@@ -651,9 +761,10 @@ void RuvelaDialog::on_resumeRuvela_pushButton_pressed()
         return;
     }
     showStatus(tr("Resuming..."));
-    send(m_network->post(makeRequest(QStringLiteral("/api/v1/network/restart"), "application/json", true),
-                         QByteArray()),
-         &RuvelaDialog::slotEngineStatusReplyFinished);
+    QNetworkReply* reply =
+        m_network->post(makeRequest(QStringLiteral("/api/v1/network/restart"), "application/json", true), QByteArray());
+    send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
+    bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
     setTimer(kActionPollMs);
 }
 
@@ -710,8 +821,9 @@ void RuvelaDialog::on_download_pushButton_pressed()
         return;
     }
     showStatus(tr("Downloading..."));
-    QNetworkRequest request = makeRequest(QStringLiteral("/api/v1/map"), "application/xml", true);
-    send(m_network->get(request), &RuvelaDialog::slotEngineDownloadReplyFinished);
+    QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/api/v1/map"), "application/xml", true));
+    send(reply, &RuvelaDialog::slotEngineDownloadReplyFinished);
+    bound(reply, kMapTimeoutMs, &RuvelaDialog::slotDownloadTimedOut, true);
     if (m_pollTimer)
         m_pollTimer->stop();
 }
@@ -794,8 +906,9 @@ void RuvelaDialog::slotStartUpload()
     showStatus(tr("Preparing to upload..."));
     if (m_pollTimer)
         m_pollTimer->stop();
-    send(m_network->get(makeRequest(QStringLiteral("/api/v1/map"), "application/xml", true)),
-         &RuvelaDialog::slotEngineUploadCheckReplyFinished);
+    QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/api/v1/map"), "application/xml", true));
+    send(reply, &RuvelaDialog::slotEngineUploadCheckReplyFinished);
+    bound(reply, kMapTimeoutMs, &RuvelaDialog::slotDownloadTimedOut, true);
 }
 
 void RuvelaDialog::slotEngineUploadCheckReplyFinished(QNetworkReply* reply)
@@ -883,6 +996,7 @@ void RuvelaDialog::slotProceedToUpload()
     // The body lives as long as the reply that reads it.
     m_multiPart->setParent(reply);
     send(reply, &RuvelaDialog::slotEngineUploadReplyFinished);
+    bound(reply, mapTimeoutMs(file->size()), &RuvelaDialog::slotUploadTimedOut);
 }
 
 void RuvelaDialog::slotEngineUploadReplyFinished(QNetworkReply* reply)

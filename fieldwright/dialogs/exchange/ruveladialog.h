@@ -66,6 +66,10 @@ private slots:
     void slotProceedToUpload();
     void slotEngineStatus();
     void slotConnectTimedOut();
+    void slotRequestTimedOut();
+    void slotDownloadTimedOut();
+    void slotUploadTimedOut();
+    void slotPlainProbeTimedOut();
 
 private:
     void buildForm();
@@ -73,6 +77,10 @@ private:
     void slotEvalHostResults(const QHostInfo& info);
     void slotConnectReplyFinished(QNetworkReply* reply);
     bool parseConnectResult(const QByteArray& body);
+    void unableToConnect(int error, int status);
+    void probePlainHttp(const QString& host, int httpsError);
+    void slotPlainProbeFinished(QNetworkReply* reply);
+    void rememberPlainHttpHost(const QString& host);
     void connectFailed();
     void connectAccepted();
     bool askForUsernameAndPassword();
@@ -91,11 +99,16 @@ private:
     void showStatus(const QString& text, bool red = false);
     void logMapReplyError(QNetworkReply* reply, int httpStatus);
 
-    // The request to path on host (the address field's text when empty).
+    // The request to path on host (the address field's text when empty); plain: over http.
     QNetworkRequest makeRequest(const QString& path, const char* accept, bool authorize,
-                                const QString& host = {}) const;
+                                const QString& host = {}, bool plain = false) const;
     bool usesHttps(const QString& host) const;
     QNetworkReply* send(QNetworkReply* reply, void (RuvelaDialog::*handler)(QNetworkReply*));
+    // Drops reply and runs timedOut when it has not finished within ms; a map
+    // reply whose size shows on the way gets the time that size needs.
+    void bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*timedOut)(), bool mapSized = false);
+    // The bound of a map request of this many bytes (setting rv_map_bytes_per_second).
+    static qint64 mapTimeoutMs(qint64 bytes);
     QStringList httpHosts() const;
 
     RVModel* m_model;
@@ -119,6 +132,9 @@ private:
     bool m_adminUser = false;
     bool m_askCredentialsFirst = false;
     bool m_loginHadSslErrors = false;
+    // The host the user let speak plain http in this dialog, before a login there worked.
+    QString m_plainHttpHost;
+    int m_probeHttpsError = 0;  // of the https login that the plain http look is for
     SiteConfiguration m_mapSiteConfig;
     QHttpMultiPart* m_multiPart = nullptr;
     QString m_tempUploadFile;

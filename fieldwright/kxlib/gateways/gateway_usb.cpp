@@ -287,7 +287,8 @@ KXResult Gateway_USB::issuePMUCommand(quint64 sn, const QString& command, QStrin
 void Gateway_USB::slotRcvdLine(const QString& line)
 {
     const Patterns& p = patterns();
-    KXDebug(300, Q_FUNC_INFO) << SecretMask::maskLine(line);
+    // Logged once by the line reader; here only when debugging.
+    KXDebug(800, Q_FUNC_INFO) << SecretMask::maskLine(line);
     QMutexLocker locker(&m_replyListLock);
     const QRegularExpressionMatch data = p.data.match(line);
     if (!data.hasMatch()) {

@@ -7,6 +7,11 @@
 #include "kxdebug.h"
 #include "serialport.h"
 
+namespace {
+// The received bytes as read, for debugging the link itself.
+constexpr int kChunkLogLevel = 1000;
+}  // namespace
+
 SerialThread::SerialThread(const QString& portName, QObject* receiver, unsigned int rate, bool hardwareFlow)
     : m_port(new SerialPort(portName))
 {
@@ -91,15 +96,15 @@ void SerialThread::readAvailable()
     const int available = m_port->bytesAvailable();
     if (available < 1)
         return;
-    // The chunks of a line being dropped are left out of the log; the splitter
-    // logs the line once.
+    // The lines are logged once they are whole; the chunks only at a debugging
+    // level, and those of a line being dropped not at all (the splitter logs it once).
     const bool dropping = m_rxLines.dropping();
     if (!dropping)
-        KXDebug(700, Q_FUNC_INFO) << available << "bytes available.";
+        KXDebug(kChunkLogLevel, Q_FUNC_INFO) << available << "bytes available.";
     char chunk[1024];
     const int n = m_port->readBytes(chunk, qMin(available, 1023));
     if (n == 0) {
-        KXDebug(700, Q_FUNC_INFO) << "Read 0 bytes.";
+        KXDebug(kChunkLogLevel, Q_FUNC_INFO) << "Read 0 bytes.";
         return;
     }
     // A zero byte ends the chunk.
@@ -111,7 +116,7 @@ void SerialThread::readAvailable()
         const qsizetype end = LineSplitter::lineEnd(text);
         shown = end < 0 ? QStringView() : shown.sliced(end);
     }
-    KXDebug d(shown.isEmpty() ? INT_MAX : 700, Q_FUNC_INFO);
+    KXDebug d(shown.isEmpty() ? INT_MAX : kChunkLogLevel, Q_FUNC_INFO);
     if (d.isCollecting()) {
         m_rxLogMask.skip(QStringView(text).left(text.size() - shown.size()));
         d << "Read" << n << "bytes:" << KXDebug::EscapeString(m_rxLogMask.feed(shown.toString()));
@@ -125,6 +130,14 @@ void SerialThread::emitCompleteLines()
 {
     const QStringList lines = m_rxLines.feed(m_rxBuffer);
     m_rxBuffer.clear();
+    // Each received line once, the lines of a pass in one log line.
+    if (!lines.isEmpty()) {
+        if (KXDebug d(700, Q_FUNC_INFO); d.isCollecting()) {
+            d << "Received";
+            for (const QString& line : lines)
+                d << KXDebug::EscapeString(SecretMask::maskLine(line));
+        }
+    }
     for (const QString& line : lines)
         emit signalRcvdLine(line);
 }

@@ -163,3 +163,47 @@ TEST_F(KXLogHandlerTest, FatalIsWrittenThenAborts)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "the end\n");
 }
+
+// Past its bound the file ends with a line saying where the log goes on: in the
+// next file, or nowhere when none can be made. A line longer than a file is cut.
+TEST_F(KXLogHandlerTest, SizeBoundEndsTheFileWithANote)
+{
+    const auto fileText = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    for (const bool nextMade : {true, false}) {
+        SCOPED_TRACE(nextMade);
+        g_logPath = QString::fromStdString((fwtest::freshDir("log") / "fieldwright.log").string());
+        m_file.setFileName(g_logPath);
+        ASSERT_TRUE(m_file.open(QIODevice::WriteOnly | QIODevice::Text));
+        int made = 0;
+        ASSERT_TRUE(KXLogHandler::install(&m_file, 4096, [&]() -> QFile* {
+            if (!nextMade)
+                return nullptr;
+            auto* f = new QFile(g_logPath + QLatin1Char('.') + QString::number(++made));
+            EXPECT_TRUE(f->open(QIODevice::WriteOnly | QIODevice::Text));
+            return f;
+        }));
+        const QByteArray a(99, 'a');  // 100 bytes with its line feed
+        for (int i = 0; i < 60; ++i)
+            qDebug("%s", a.constData());
+        qDebug("%s", QByteArray(10000, 'b').constData());
+        KXLogHandler::uninstall();
+        m_file.close();
+        // 35 lines fill 3500 bytes; the 36th would pass the 512 bytes a note keeps free.
+        const QByteArray first = fileText(g_logPath);
+        EXPECT_LE(first.size(), 4096);
+        EXPECT_TRUE(first.startsWith((a + '\n').repeated(35)));
+        const QByteArray note = first.mid(3500);
+        if (!nextMade) {
+            EXPECT_EQ(note, "Log file reached its bound of 4096 bytes; no next log file, the log ends here\n");
+            EXPECT_FALSE(QFileInfo::exists(g_logPath + QStringLiteral(".1")));
+            continue;
+        }
+        EXPECT_EQ(note, "Log file reached its bound of 4096 bytes; the log goes on in fieldwright.log.1\n");
+        EXPECT_EQ(fileText(g_logPath + QStringLiteral(".1")),
+                  (a + '\n').repeated(25) + "Log file reached its bound of 4096 bytes; the log goes on in fieldwright.log.2\n");
+        EXPECT_EQ(fileText(g_logPath + QStringLiteral(".2")), QByteArray(3583, 'b') + '\n');
+    }
+}

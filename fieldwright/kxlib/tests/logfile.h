@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QStringList>
 
 #include "kxdebug.h"
 #include "kxloghandler.h"
@@ -15,14 +17,23 @@ namespace fwtest {
 class LogFile
 {
 public:
-    explicit LogFile(int level)
+    // With maxBytes above 0 the log goes on in "fieldwright.log.1", ".2", ... past it.
+    explicit LogFile(int level, qint64 maxBytes = 0)
     {
         m_prevLevel = g_kxlibDebugLevel;
         g_kxlibDebugLevel = level;
         // Nothing on the console: only the file.
         m_outer = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         m_file.setFileName(QString::fromStdString((freshDir("log") / "fieldwright.log").string()));
-        m_open = m_file.open(QIODevice::WriteOnly | QIODevice::Text) && KXLogHandler::install(&m_file);
+        const QString base = m_file.fileName();
+        auto next = [base, n = 0]() mutable -> QFile* {
+            auto* f = new QFile(base + QLatin1Char('.') + QString::number(++n));
+            if (f->open(QIODevice::WriteOnly | QIODevice::Text))
+                return f;
+            delete f;
+            return nullptr;
+        };
+        m_open = m_file.open(QIODevice::WriteOnly | QIODevice::Text) && KXLogHandler::install(&m_file, maxBytes, next);
     }
     ~LogFile()
     {
@@ -35,6 +46,14 @@ public:
 
     bool isOpen() const { return m_open; }
     qint64 size() const { return QFileInfo(m_file.fileName()).size(); }
+    // The log's files, the first one first.
+    QStringList files() const
+    {
+        QStringList out {m_file.fileName()};
+        for (int n = 1; QFileInfo::exists(m_file.fileName() + QLatin1Char('.') + QString::number(n)); ++n)
+            out << m_file.fileName() + QLatin1Char('.') + QString::number(n);
+        return out;
+    }
     QByteArray contents() const
     {
         QFile f(m_file.fileName());

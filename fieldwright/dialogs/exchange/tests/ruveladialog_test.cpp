@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 #include <future>
@@ -296,14 +298,16 @@ TEST_F(RuvelaDialogTest, PlainHttpOnlyAfterTheUserAgrees)
     plain->on("POST", "/user_sessions", loginAs(R"(["admin"])"));
     plain->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
 
-    // Refused: nothing goes to plain http.
+    // Refused: no login goes to plain http, only the look whether it answers.
     prompts.answers << QMessageBox::No;
     open();
     press("connect_pushButton");
     ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].defaultButton, QMessageBox::No);
-    EXPECT_TRUE(plain->requests().empty());
+    EXPECT_TRUE(logins(*plain).empty());
+    for (const BackendRequest& r : plain->requests())
+        EXPECT_TRUE(r.body.empty() && !r.hasHeader("authorization")) << r.target;
     EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_http_hosts")));
 
     // Agreed, after an edited address with no stored user: the installer's
@@ -329,6 +333,61 @@ TEST_F(RuvelaDialogTest, PlainHttpOnlyAfterTheUserAgrees)
     // The typed password went to the store, not the settings.
     EXPECT_EQ(store.secrets.value(QStringLiteral("rv_p")), QStringLiteral("typed"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_p")));
+}
+
+// Plain http is offered only for a host that answers it, and kept only once a
+// login over it has worked.
+TEST_F(RuvelaDialogTest, NoPlainHttpForAHostThatDoesNotSpeakIt)
+{
+    const auto closedPort = [] {
+        FakeBackend gone;
+        return gone.start() ? gone.port() : uint16_t(0);
+    };
+    const uint16_t closedHttps = closedPort();
+    const uint16_t closedHttp = closedPort();
+    ASSERT_TRUE(closedHttps && closedHttp);
+    enum Plain { Refused, Silent, RefusesTheLogin };
+    for (const Plain p : {Refused, Silent, RefusesTheLogin}) {
+        SCOPED_TRACE(int(p));
+        fwtest::OffsetClock clock;
+        fwtest::CurrentClockScope scope(&clock);
+        RuvelaDialog::setPorts(closedHttps, p == Refused ? closedHttp : plain->port());
+        plain->clearLog();
+        plain->on("POST", "/user_sessions", json(401, R"({"error":"no"})"));
+        if (p == Silent)
+            plain->hold("GET", "/");
+        prompts.asked.clear();
+        // Yes only where the question belongs: a wrong one ends the row.
+        prompts.answers = {p == RefusesTheLogin ? QMessageBox::Yes : QMessageBox::No};
+        if (p == RefusesTheLogin)
+            fwtest::whenModalShows([&](QWidget* w) {
+                DialogDriver d(w);
+                d.type(QStringLiteral("username_lineEdit"), QStringLiteral("typed@x.test"));
+                d.type(QStringLiteral("password_lineEdit"), QStringLiteral("typed"));
+                static_cast<QDialog*>(w)->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+        open();
+        press("connect_pushButton");
+        if (p == Silent) {
+            ASSERT_TRUE(pumpUntil([&] { return plain->held() == 1; }, 5000));
+            clock.advance(1999);
+            EXPECT_TRUE(prompts.asked.isEmpty());
+            clock.advance(1);
+            plain->release("GET", "/");
+        }
+        ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
+        if (p == RefusesTheLogin) {
+            EXPECT_EQ(prompts.titles(), (QStringList{QStringLiteral("Insecure Connection"), QStringLiteral("Login Failed")}));
+            EXPECT_EQ(logins(*plain).size(), 1u);
+        } else {
+            ASSERT_EQ(prompts.titles(), QStringList{QStringLiteral("Error")});
+            EXPECT_EQ(prompts.asked[0].text,
+                      QStringLiteral("Unable to connect. Network reply error, status code: %1, 0.")
+                          .arg(int(QNetworkReply::ConnectionRefusedError)));
+            EXPECT_TRUE(logins(*plain).empty());
+        }
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_http_hosts")));
+    }
 }
 
 TEST_F(RuvelaDialogTest, StatusCodesSetThePauseControls)
@@ -577,6 +636,85 @@ TEST_F(RuvelaDialogTest, LoginTimeOutDropsThePendingAction)
     release.set_value();
     ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
     EXPECT_EQ(tls->count("GET", "/api/v1/map"), 0);
+}
+
+// A server that holds a request open: the status line says so in red within
+// the request's bound, the late reply reaches nothing and Download works again.
+TEST_F(RuvelaDialogTest, UnansweredRequestsTimeOut)
+{
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    RVModel server;
+    QString serverMap;
+    ASSERT_EQ(server.getModelAsXMLDocument(serverMap, 13), RVSaveStatus::Success);
+    // A slow link: a map's bound grows by a second a kilobyte.
+    QSettings().setValue(QStringLiteral("rv_map_bytes_per_second"), 1000);
+    struct Case
+    {
+        const char* method;
+        const char* path;
+        const char* press;  // nullptr: the status request that follows the login
+        int code;           // of the status before the press: Pause needs 1, Resume 0
+        const char* waiting;
+        const char* timedOut;
+    };
+    const Case cases[] = {
+        {"GET", "/api/v1/network", nullptr, 1, "Connected", "Request timed out."},
+        {"POST", "/api/v1/network/stop", "pauseRuvela_pushButton", 1, "Pausing...", "Request timed out."},
+        {"POST", "/api/v1/network/restart", "resumeRuvela_pushButton", 0, "Resuming...", "Request timed out."},
+        {"GET", "/api/v1/map", "download_pushButton", 1, "Downloading...", "Download timed out."},
+        {"POST", "/api/v1/map", "upload_pushButton", 1, "Uploading...", "Upload timed out."},
+    };
+    const QString tempPath = RVModel::getPathToTempFile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        fwtest::OffsetClock clock;
+        fwtest::CurrentClockScope scope(&clock);
+        tls->clearLog();
+        tls->on("GET", "/api/v1/network", json(200, "{\"code\":" + std::to_string(c.code) + ",\"string\":\"S\"}"));
+        tls->on("GET", "/api/v1/map", BackendReply(503, "no map", "text/plain"));
+        tls->on("POST", "/api/v1/map", json(200, "{}"));
+        prompts.answers = {QMessageBox::Yes};
+        prompts.asked.clear();
+        host.downloaded = 0;
+        tls->hold(c.method, c.path);
+        open();
+        press("connect_pushButton");
+        if (c.press) {
+            ASSERT_TRUE(waitStatus(QStringLiteral("Connected, S")));
+            ASSERT_TRUE(press(c.press));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return tls->held() == 1; }, 8000));
+        ASSERT_EQ(status(), QString::fromLatin1(c.waiting));
+        qint64 bound = 2000;
+        if (std::string(c.path) == "/api/v1/map")
+            bound = 15000 + (std::string(c.method) == "POST" ? QFileInfo(tempPath).size() : 0);
+        clock.advance(bound - 1);
+        EXPECT_EQ(status(), QString::fromLatin1(c.waiting));
+        clock.advance(1);
+        EXPECT_EQ(status(), QString::fromLatin1(c.timedOut));
+        auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
+        EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+        EXPECT_FALSE(dialog->isConnected());
+        EXPECT_FALSE(QFile::exists(tempPath));
+        if (std::string(c.path) == "/api/v1/map" && std::string(c.method) == "GET")
+            fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_download_timed_out"));
+
+        // Let the server answer the held request now, with what it would send
+        // to a fresh one: the reply finds no handler. Download logs in again.
+        tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+        tls->on("GET", "/api/v1/map", BackendReply(200, serverMap.toStdString(), "application/xml"));
+        tls->release(c.method, c.path);
+        if (!driver->isEnabled(QStringLiteral("download_pushButton"))) {
+            ASSERT_TRUE(press("connect_pushButton"));
+            ASSERT_TRUE(pumpUntil([&] { return dialog->isConnected(); }, 8000));
+        }
+        ASSERT_TRUE(press("download_pushButton"));
+        // Status replies of the polls before may still come and take the status line.
+        ASSERT_TRUE(pumpUntil([&] { return host.downloaded == 1; }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return tls->held() == 0; }, 2000));
+        EXPECT_EQ(host.downloaded, 1);
+        EXPECT_TRUE(prompts.titles().filter(QStringLiteral("Error")).isEmpty()) << prompts.titles().join(',').toStdString();
+    }
 }
 
 // Refused credentials are asked for once; refused again, the user is told.

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Lines the unit sends unasked: the line reader logs each once at the default level.
+constexpr int kPmuLineLogLevel = 800;
+
 // Prefix of commands that expect "OK" (or an error) and no value line.
 const QString s_okOnly = QStringLiteral("##########");
 
@@ -207,7 +210,8 @@ void PMU_USB::slotRcvdLine(const QString& line)
     QMutexLocker locker(&m_replyLock);
     const QString prefix = m_expectedReply;
     bool secret = true;  // decided only when the lines are logged
-    if (KXDebug d(300, Q_FUNC_INFO); d.isCollecting()) {
+    // The line reader has logged the line; this says what it was taken for.
+    if (KXDebug d(kPmuLineLogLevel, Q_FUNC_INFO); d.isCollecting()) {
         const QString shownLine = SecretMask::maskLine(line);
         secret = shownLine != line || SecretMask::isSecretPrefix(prefix);
         d << shownLine << " looking for " << prefix << ":";
@@ -239,7 +243,7 @@ void PMU_USB::slotRcvdLine(const QString& line)
         return;
     }
     if (line.contains(prefix)) {
-        KXDebug(300, Q_FUNC_INFO) << "Discarding echo";
+        KXDebug(kPmuLineLogLevel, Q_FUNC_INFO) << "Discarding echo";
         return;
     }
     if (prefix == QLatin1String("!N1") && line == QLatin1String("!N: OK")) {
@@ -247,7 +251,7 @@ void PMU_USB::slotRcvdLine(const QString& line)
         KXDebug(300, Q_FUNC_INFO) << "Got valid reply to" << prefix;
         return;
     }
-    KXDebug(300, Q_FUNC_INFO) << "Discarding line - not what we were looking for";
+    KXDebug(kPmuLineLogLevel, Q_FUNC_INFO) << "Discarding line - not what we were looking for";
 }
 
 void PMU_USB::slotUsbDisconnected()

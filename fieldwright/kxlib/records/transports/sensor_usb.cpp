@@ -16,6 +16,9 @@
 
 namespace {
 
+// Lines the sensor sends unasked: the line reader logs each once at the default level.
+constexpr int kSensorLineLogLevel = 800;
+
 QString timeText(const QTime& t)
 {
     return t.toString(QStringLiteral("hh:mm:ss.zzz AP"));
@@ -154,10 +157,11 @@ void Sensor_USB::slotRcvdLine(const QString& line)
 {
     QMutexLocker locker(&m_replyLock);
     const QString expected = m_expectedReply;
-    KXDebug(300, Q_FUNC_INFO) << SecretMask::maskLine(line) << " looking for " << expected << ":";
+    // The line reader has logged the line; this says what it was taken for.
+    KXDebug(kSensorLineLogLevel, Q_FUNC_INFO) << SecretMask::maskLine(line) << " looking for " << expected << ":";
     if (!m_waitingForReply) {
         // A reply that came too late for its command is no reply to the next one.
-        KXDebug(300, Q_FUNC_INFO) << "Discarding line - no command waits";
+        KXDebug(kSensorLineLogLevel, Q_FUNC_INFO) << "Discarding line - no command waits";
         return;
     }
     if (line == QLatin1String("OK")) {
@@ -184,7 +188,7 @@ void Sensor_USB::slotRcvdLine(const QString& line)
         return;
     }
     if (line.contains(expected)) {
-        KXDebug(300, Q_FUNC_INFO) << "Discarding echo";
+        KXDebug(kSensorLineLogLevel, Q_FUNC_INFO) << "Discarding echo";
         return;
     }
     if (expected == QLatin1String("!N1") && line == QLatin1String("!N: OK")) {
@@ -192,7 +196,7 @@ void Sensor_USB::slotRcvdLine(const QString& line)
         KXDebug(300, Q_FUNC_INFO) << "Got valid reply to" << expected;
         return;
     }
-    KXDebug(300, Q_FUNC_INFO) << "Discarding line - not what we were looking for";
+    KXDebug(kSensorLineLogLevel, Q_FUNC_INFO) << "Discarding line - not what we were looking for";
 }
 
 void Sensor_USB::slotUsbDisconnected()
