@@ -103,6 +103,7 @@ void Portal7Peer::setDownloadChunk(size_t bytes) { std::lock_guard l(m_mutex); m
 void Portal7Peer::putFile(const std::string& n, const std::string& d) { std::lock_guard l(m_mutex); m_files[n] = d; }
 void Portal7Peer::setCertificate(const std::string& der) { std::lock_guard l(m_mutex); m_cert = der; }
 void Portal7Peer::setFloodBeforeReply(size_t bytes) { std::lock_guard l(m_mutex); m_flood = bytes; }
+void Portal7Peer::setRepliesLeft(std::optional<size_t> n) { std::lock_guard l(m_mutex); m_repliesLeft = n; }
 pt7pb::CONFIG Portal7Peer::config() const { std::lock_guard l(m_mutex); return m_config; }
 std::optional<pt7pb::CONFIG> Portal7Peer::lastSetConfig() const { std::lock_guard l(m_mutex); return m_lastSet; }
 std::string Portal7Peer::certificate() const { std::lock_guard l(m_mutex); return m_cert; }
@@ -317,6 +318,10 @@ void Portal7Peer::send(USBFRAME reply)
     size_t floodBytes;
     {
         std::lock_guard l(m_mutex);
+        if (m_repliesLeft) {
+            if (*m_repliesLeft == 0) return;
+            --*m_repliesLeft;
+        }
         fault = m_fault;
         floodBytes = m_flood;
     }

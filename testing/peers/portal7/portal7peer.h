@@ -41,6 +41,8 @@ public:
     void setCertificate(const std::string& der);
     // Before each reply: this many bytes without an end marker, then one.
     void setFloodBeforeReply(size_t bytes);
+    // Answers this many more requests, then none; nullopt answers all.
+    void setRepliesLeft(std::optional<size_t> n);
 
     pt7pb::CONFIG config() const;
     std::optional<pt7pb::CONFIG> lastSetConfig() const;
@@ -73,6 +75,7 @@ private:
     std::optional<int> m_code = 1;
     size_t m_chunk = 2048;
     size_t m_flood = 0;
+    std::optional<size_t> m_repliesLeft;
     std::map<std::string, std::string> m_files;
     std::map<std::string, std::string> m_uploads;
     std::string m_cert;

@@ -154,6 +154,28 @@ TEST(Pt7Client, UploadEdgeSizes)
     EXPECT_EQ(gw.peer.requests().size(), 3u);  // nothing sent for a missing local file
 }
 
+// A file that grows while it is sent goes up to the size it had when it was
+// opened; the rest fails the upload, and the gateway keeps no file.
+TEST(Pt7Client, UploadStopsAtTheSizeTheFileHadWhenOpened)
+{
+    Gateway gw;
+    const auto local = gw.dir / "growing.bin";
+    std::ofstream(local, std::ios::binary) << std::string(3000, 'a');
+    auto file = fw::openRegularFile(local.string());
+    ASSERT_TRUE(file) << file.error();
+    std::ofstream(local, std::ios::binary | std::ios::app) << std::string(100, 'b');
+    auto p = gw.client.PostFile("g", *file);
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error(), "read " + local.string() + ": more than its size of 3000 bytes; the file grows or never ends");
+    size_t sent = 0;
+    for (const auto& req : gw.requests()) {
+        sent += req.ftp().length();
+        EXPECT_FALSE(req.ftp().eof());
+    }
+    EXPECT_EQ(sent, 3000u);
+    EXPECT_FALSE(gw.peer.file("g"));
+}
+
 TEST(Pt7Client, OutOfSequenceReplies)
 {
     Gateway gw;
