@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -421,6 +425,30 @@ TEST_F(RVModelMapFile, FailedSaveIsReportedAndKeepsTheOldFile)
         const QString folder = pathIn(dir, "");
         EXPECT_EQ(model.save(folder), RVSaveStatus::CannotOpen);
     }
+}
+
+// A save that the file system cuts short (here the file size limit, as a
+// full disk does) names the cause, and the old file stays as it was.
+TEST_F(RVModelMapFile, SaveCutShortNamesTheCauseAndKeepsTheOldFile)
+{
+    fillEveryKind();
+    const QString path = pathIn(dir, "kept.map");
+    writeFile(path, QByteArray(100000, 'z'));
+    const QByteArray before = readAll(path);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    // Past the limit a write fails with EFBIG instead of the signal ending the process.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto status = model.save(path);
+    const QString cause = model.lastSaveError();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(status, RVSaveStatus::CannotOpen);
+    EXPECT_EQ(cause.toStdString(), std::strerror(EFBIG));
+    EXPECT_EQ(readAll(path), before);
 }
 
 TEST_F(RVModelMapFile, CopiesHoldingSecretsAreOwnerOnly)
