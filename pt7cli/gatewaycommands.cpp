@@ -49,18 +49,17 @@ constexpr size_t s_MaxCertFileBytes = size_t(4) << 20;
 // Largest file sent to the gateway: more than an application image and its signature.
 constexpr long long s_MaxUploadBytes = 256LL << 20;
 
-// A file to upload: a regular file of at most s_MaxUploadBytes, checked before
-// any exchange, so that a pipe or device (/dev/zero) never starts an upload
-// that cannot end.
-std::expected<void, std::string> checkUploadSource(const std::string& path)
+// A file to upload: a regular file of at most s_MaxUploadBytes, opened and
+// checked before any exchange, so that a pipe or device (/dev/zero) never
+// starts an upload that cannot end.
+std::expected<fw::OpenFile, std::string> openUploadSource(const std::string& path)
 {
-    if (std::string fault = fw::regularFileFault(path); !fault.empty()) return fail(fault);
-    auto size = fileSize(path);
-    if (!size) return fail(size.error());
-    if (*size > s_MaxUploadBytes)
+    auto file = fw::openRegularFile(path);
+    if (!file) return fail(file.error());
+    if (file->size() > static_cast<unsigned long long>(s_MaxUploadBytes))
         return fail("read " + path + ": longer than " + std::to_string(s_MaxUploadBytes) +
                     " bytes, more than the gateway takes");
-    return {};
+    return file;
 }
 
 struct StoreFree {
@@ -151,11 +150,10 @@ GatewayCommands::Result GatewayCommands::getFileAction(const Args& args)
 GatewayCommands::Result GatewayCommands::postFileAction(const Args& args)
 {
     if (args.size() != 2) return fail(s_InvalidUsage);
-    if (auto ok = checkUploadSource(args[0]); !ok) return ok;
-    if (auto ok = m_client.PostFile(args[1], args[0]); !ok) return ok;
-    auto size = fileSize(args[0]);
-    if (!size) return fail(size.error());
-    m_out << "sent " << args[0] << " (" << *size << " bytes)\n";
+    auto source = openUploadSource(args[0]);
+    if (!source) return fail(source.error());
+    if (auto ok = m_client.PostFile(args[1], *source); !ok) return ok;
+    m_out << "sent " << args[0] << " (" << source->size() << " bytes)\n";
     return {};
 }
 
@@ -163,10 +161,12 @@ GatewayCommands::Result GatewayCommands::updateAppAction(const Args& args)
 {
     if (args.size() != 2) return fail(s_InvalidUsage);
     // Both files are checked before the first is sent.
-    for (const auto& path : args)
-        if (auto ok = checkUploadSource(path); !ok) return ok;
-    if (auto ok = m_client.PostFile(baseName(args[0]), args[0]); !ok) return ok;
-    if (auto ok = m_client.PostFile(baseName(args[1]), args[1]); !ok) return ok;
+    auto app = openUploadSource(args[0]);
+    if (!app) return fail(app.error());
+    auto signature = openUploadSource(args[1]);
+    if (!signature) return fail(signature.error());
+    if (auto ok = m_client.PostFile(baseName(args[0]), *app); !ok) return ok;
+    if (auto ok = m_client.PostFile(baseName(args[1]), *signature); !ok) return ok;
     return m_client.UpdateAppFile(baseName(args[0]));
 }
 

@@ -511,8 +511,15 @@ void MainWindow::loadFile(const QString& path, bool merge)
     default: break;
     }
     showMapItems();
-    if (!error.isEmpty())
-        Prompts::warning(this, tr("ERROR"), error);
+    if (!error.isEmpty()) {
+        PromptRequest r;
+        r.title = tr("ERROR");
+        r.text = error;
+        // The reader's cause below a refused file's line.
+        if (status == 2)
+            r.informativeText = m_model->lastOpenError();
+        Prompts::instance().ask(this, r);
+    }
     // A refused open (the read stopped, or the repair took out every fixture
     // and left nothing on the floor plan) leaves the window as it was before
     // the load: untitled, empty and not modified.

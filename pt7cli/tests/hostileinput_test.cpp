@@ -88,9 +88,10 @@ TEST(Pt7CliHostileInput, EndlessFilesGiveAClearErrorAtOnce)
     EXPECT_TRUE(gw.requests().empty());
 }
 
-// An upload source that is no regular file, or more than the gateway takes,
-// is refused before any frame: the gateway sees nothing and the next
-// command works.
+// An upload source that is no regular file, more than the gateway takes, or
+// a file that gives more than its size (/proc/self/pagemap reports 0 bytes
+// and never ends) is refused before any frame: the gateway sees nothing and
+// the next command works.
 TEST(Pt7CliHostileInput, UploadSourcesAreCheckedBeforeTheFirstFrame)
 {
     CliGateway gw;
@@ -107,6 +108,10 @@ TEST(Pt7CliHostileInput, UploadSourcesAreCheckedBeforeTheFirstFrame)
     }
     const std::string sig = (work / "fw.sig").string();
     std::ofstream(sig) << "signature";
+    // An upload without end meets a gateway that stops answering.
+    gw.peer.setRepliesLeft(8);
+    const std::string endless = "/proc/self/pagemap";
+    const std::string grows = "read " + endless + ": more than its size of 0 bytes; the file grows or never ends\n";
     struct Case { std::vector<std::string> args; std::string error; };
     const Case cases[] = {
         {{"post-file", "/dev/zero", "x"}, "read /dev/zero: not a regular file (a device)\n"},
@@ -116,6 +121,8 @@ TEST(Pt7CliHostileInput, UploadSourcesAreCheckedBeforeTheFirstFrame)
         {{"update-app", "/dev/zero", sig}, "read /dev/zero: not a regular file (a device)\n"},
         // The second file too is checked before the first is sent.
         {{"update-app", sig, "/dev/zero"}, "read /dev/zero: not a regular file (a device)\n"},
+        {{"post-file", endless, "x"}, grows},
+        {{"update-app", endless, sig}, grows},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args);
@@ -124,6 +131,7 @@ TEST(Pt7CliHostileInput, UploadSourcesAreCheckedBeforeTheFirstFrame)
         EXPECT_EQ(r.out, "");
     }
     EXPECT_TRUE(gw.requests().empty());
+    gw.peer.setRepliesLeft(std::nullopt);
     const CliRun next = runCli({"get-status", "-j"});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(next.out, "{\"serialNumber\":\"P7-0042\"}\n");

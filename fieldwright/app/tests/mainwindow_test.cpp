@@ -138,6 +138,27 @@ TEST_F(MainWindowTest, LoadErrorsStopOrGoOn)
     window().loadFile(path("missing.map"), false);
     ASSERT_EQ(prompts->asked.size(), 1);
     EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Cannot read file \"%1\"").arg(path("missing.map")));
+
+    // A refused file's box names the cause below its line.
+    const QString folder = path("folder.map");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString otherRoot = path("other.map");
+    writeText(otherRoot, "<kxml version=\"13\"/>");
+    const struct
+    {
+        QString file;
+        QString cause;
+    } refused[] = {
+        {folder, QStringLiteral("not a regular file: %1").arg(folder)},
+        {otherRoot, QStringLiteral("the document element is \"kxml\", not KXML")},
+    };
+    for (const auto& c : refused) {
+        prompts->asked.clear();
+        window().loadFile(c.file, false);
+        ASSERT_EQ(prompts->asked.size(), 1) << c.file.toStdString();
+        EXPECT_EQ(prompts->asked[0].text, QStringLiteral("\"%1\" is not a valid Map file").arg(c.file));
+        EXPECT_EQ(prompts->asked[0].informativeText.toStdString(), c.cause.toStdString());
+    }
 }
 
 TEST_F(MainWindowTest, CrashedLoadStartsFromANewMap)

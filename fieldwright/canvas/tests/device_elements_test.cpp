@@ -192,7 +192,7 @@ TEST_F(DeviceElements, SensorReaderRefusesAndDefaults)
 {
     const QString minimal = QStringLiteral("<Sensor uuid=\"%1\" sn=\"1\" map_zone_id=\"0001\" %2/>");
     const struct { QString more; RVOpenStatus status; } cases[] = {
-        {QStringLiteral("x=\"abc\""), RVOpenStatus::Success},
+        {QStringLiteral("x=\"abc\""), RVOpenStatus::ContentError},
         {QStringLiteral("wsrc=\"10000\""), RVOpenStatus::ContentError},
         {QStringLiteral("hwrev=\"zz\""), RVOpenStatus::ContentError},
         {QStringLiteral("map_frequency=\"100000000\""), RVOpenStatus::ContentError},
@@ -212,12 +212,12 @@ TEST_F(DeviceElements, SensorReaderRefusesAndDefaults)
         EXPECT_EQ(s.fromDomElement(parse(xml), m.get(), 13, false), RVOpenStatus::ContentError) << qPrintable(xml);
     }
 
-    // Defaults: group zz reads 0xFFFF, names cut to 32, an x of abc keeps the item where it was.
+    // Defaults: group zz reads 0xFFFF, names cut to 32, an absent x reads 0.
     TempRhSensor s;
     s.setX(40);
     const QString name(40, QLatin1Char('n'));
     ASSERT_EQ(s.fromDomElement(parse(QStringLiteral("<Sensor sn=\"5\" map_zone_id=\"0001\" group_id=\"zz\" "
-                                                    "map_name=\"%1\" name=\"%1\" x=\"abc\" y=\"3\"/>")
+                                                    "map_name=\"%1\" name=\"%1\" y=\"3\"/>")
                                          .arg(name)),
                                m.get(), 13, false),
               RVOpenStatus::Success);
@@ -225,7 +225,7 @@ TEST_F(DeviceElements, SensorReaderRefusesAndDefaults)
     EXPECT_EQ(s.m_mapName.size(), 32);
     EXPECT_EQ(s.m_EEname.size(), 32);
     EXPECT_EQ(s.m_mapFrequency, 60u);
-    EXPECT_DOUBLE_EQ(s.x(), 40);
+    EXPECT_DOUBLE_EQ(s.x(), 0);
     const QDomElement out = write(s, Sensor::getXmlTag());
     EXPECT_EQ(out.attribute(QStringLiteral("group_id")), QStringLiteral("0000FFFF"));
     EXPECT_EQ(out.attribute(QStringLiteral("y")), QStringLiteral("3.00"));

@@ -226,7 +226,13 @@ void CompareMapDialog::loadComparisonMap()
     const StatusReport report = reportFor(status, m_path);
     if (report.text.isEmpty())
         return;
-    Prompts::warning(this, tr("ERROR"), report.text, QMessageBox::Ok);
+    PromptRequest r;
+    r.title = tr("ERROR");
+    r.text = report.text;
+    // The reader's cause below a refused file's line.
+    if (status == RVOpenStatus::InvalidXml)
+        r.informativeText = m_cmpModel->lastOpenError();
+    Prompts::instance().ask(this, r);
     if (report.closes)
         reject();
 }

@@ -161,9 +161,16 @@ RVOpenStatus KXItem::fromDomElement(const QDomElement& element, RVModel* model, 
 {
     m_text = ownText(element);
     loadAttributes(element);
+    m_readProblem.clear();
     const RVOpenStatus status = fromDomElementWorker(model, version, merge);
     buildUnknownAttributeList();
     return status;
+}
+
+RVOpenStatus KXItem::refuse(const QString& name, const QString& text)
+{
+    m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
+    return RVOpenStatus::ContentError;
 }
 
 bool KXItem::toDomElement(QDomElement element, int version)

@@ -95,6 +95,12 @@ public:
     // Lets go of the element read: a record kept does not keep the document.
     void releaseSource();
 
+    // Why the last element read was refused (the attribute and its text), for
+    // the map reader's skip line; empty after a read that kept the record.
+    QString m_readProblem;
+    // Notes the attribute whose text refuses the element; ContentError.
+    RVOpenStatus refuse(const QString& name, const QString& text);
+
 private:
     // The index of the attribute not taken yet with this name in the
     // detached attributes, or -1.

@@ -5,6 +5,8 @@
 #include "kxservices.h"
 #include "rvmodel.h"
 
+#include <cmath>
+
 MapPlacement::~MapPlacement()
 {
     kxServices().destroyItem(m_mapItem);
@@ -40,16 +42,26 @@ void MapPlacement::makeMapItem(int kind, QObject* record)
     services.placeItem(m_mapItem, m_position, false);
 }
 
-void MapPlacement::readPosition(KXItem& record)
+bool MapPlacement::readPosition(KXItem& record)
 {
-    m_hasMapPosition = record.hasAttribute(QLatin1StringView("x"));
-    bool okX = false;
-    bool okY = false;
-    const float px = MapNumber::toFloat(record.getTransientAttribute(QLatin1StringView("x"), QLatin1StringView("0")), &okX);
-    const float py = MapNumber::toFloat(record.getTransientAttribute(QLatin1StringView("y"), QLatin1StringView("0")), &okY);
-    if (okX)
-        m_position.setX(double(px));
-    if (okY)
-        m_position.setY(double(py));
+    QPointF read;
+    for (const char* name : {"x", "y"}) {
+        const QLatin1StringView key(name);
+        const bool present = record.hasAttribute(key);
+        if (*name == 'x')
+            m_hasMapPosition = present;
+        if (!present)
+            continue;
+        const QString text = record.getTransientAttribute(key);
+        bool ok = false;
+        const float value = MapNumber::toFloat(text, &ok);
+        if (!ok || !std::isfinite(value)) {
+            record.refuse(key, text);
+            return false;
+        }
+        (*name == 'x' ? read.rx() : read.ry()) = double(value);
+    }
+    m_position = read;
     kxServices().placeItem(m_mapItem, m_position, true);
+    return true;
 }

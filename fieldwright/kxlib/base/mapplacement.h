@@ -43,11 +43,12 @@ public:
 protected:
     // Replaces the item by one of the kind that shows record.
     void makeMapItem(int kind, QObject* record);
-    // Takes "x" and "y" (default 0) out of the record's element as single
-    // precision numbers and keeps each one that converts; notes whether the
-    // element had a position. The item is placed exactly (no grid, no axis
-    // lock), and its next move starts from there.
-    void readPosition(KXItem& record);
+    // Takes "x" and "y" (default 0 when absent) out of the record's element
+    // as single precision numbers; notes whether the element had a position.
+    // A coordinate that is not a finite number refuses the element: false,
+    // with the record's read problem naming it. The item is placed exactly
+    // (no grid, no axis lock), and its next move starts from there.
+    bool readPosition(KXItem& record);
 
 private:
     QPointF m_position;

@@ -299,9 +299,14 @@ void MapXmlWriter::flushIfFull()
 
 bool MapXmlWriter::flush()
 {
-    if (!m_buffer.isEmpty() && m_ok) {
-        if (!m_out || m_out->write(m_buffer) != m_buffer.size())
+    // A write cut short (a full disk) flags no error on the device; writing
+    // the rest again fails with the cause, for the device's errorString().
+    for (qsizetype done = 0; m_ok && done < m_buffer.size();) {
+        const qint64 n = m_out ? m_out->write(m_buffer.constData() + done, m_buffer.size() - done) : -1;
+        if (n <= 0)
             m_ok = false;
+        else
+            done += n;
     }
     // Keeps the buffer's room for the next part.
     m_buffer.truncate(0);

@@ -228,6 +228,9 @@ public:
 
     // Map file.
     RVOpenStatus open(const QString& path, bool merge);
+    // Why the last open refused the file as a map (not a regular file, too
+    // large, nested too deep, not XML, not KXML); empty after one that read it.
+    const QString& lastOpenError() const { return m_lastOpenError; }
     RVOpenStatus parseMapDocument(QDomDocument& doc, bool merge);
     struct MapFrame;
     struct ElementSource;
@@ -399,6 +402,7 @@ signals:
 
 private:
     QString m_lastSaveError;
+    QString m_lastOpenError;
     struct ReadFlags;
     RVOpenStatus parseMapElements(const MapFrame& frame, bool merge, ElementSource& elements);
     QList<RVContainerModel*> tablesInResetOrder() const;

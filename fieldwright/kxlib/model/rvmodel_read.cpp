@@ -563,12 +563,14 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
 {
     QByteArray bytes;
     QString message;
+    m_lastOpenError.clear();
     switch (readMapFile(path, bytes, message)) {
     case FileRead::CannotOpen:
         KXDebug(100, Q_FUNC_INFO) << "file.open failed" << message;
         return RVOpenStatus::CannotOpen;
     case FileRead::Refused:
         KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
+        m_lastOpenError = message;
         return RVOpenStatus::InvalidXml;
     case FileRead::Read: break;
     }
@@ -577,6 +579,7 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
     TopLevelElements elements(bytes);
     if (!withinBounds(bytes, message) || !elements.read(frame, message)) {
         KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
+        m_lastOpenError = message;
         return RVOpenStatus::InvalidXml;
     }
     KXDebug(700, Q_FUNC_INFO) << "Enter: " << path;
@@ -632,8 +635,10 @@ RVModel::RVOpenStatus RVModel::parseMapElements(const MapFrame& frame, bool merg
 
     // The document is checked before the open map is touched: a document that
     // cannot be a map must not cost the user the map they have open.
-    if (frame.rootTag != QLatin1String("KXML"))
+    if (frame.rootTag != QLatin1String("KXML")) {
+        m_lastOpenError = QStringLiteral("the document element is \"%1\", not KXML").arg(frame.rootTag);
         return RVOpenStatus::InvalidXml;
+    }
 
     if (!merge) {
         purge();
@@ -769,13 +774,20 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
     const char* fn = "RVModel::RVOpenStatus RVModel::parseMapDocument(QDomDocument &, bool)";
     const QString tag = e.tagName();
 
+    // The skip line of a refused element says why, when the record noted it.
+    const auto logSkip = [fn](const char* skip, const KXItem& record) {
+        if (record.m_readProblem.isEmpty())
+            KXDebug(100, fn) << skip;
+        else
+            KXDebug(100, fn) << skip << record.m_readProblem;
+    };
     // Reads a record; on failure logs the skip line, folds the status and destroys it.
     auto readRecord = [&](KXItem* record, bool recordMerge, const char* skip) -> bool {
         const int status = record->fromDomElement(e, this, version, recordMerge);
         record->releaseSource();
         if (status == RVOpenStatus::Success)
             return true;
-        KXDebug(100, fn) << skip;
+        logSkip(skip, *record);
         flags.fold(status);
         delete record;
         return false;
@@ -804,7 +816,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
             KXDebug(100, fn) << "Skipping existing zone";
             delete zone;
         } else if (status != RVOpenStatus::Success) {
-            KXDebug(100, fn) << "Skipping zone";
+            logSkip("Skipping zone", *zone);
             flags.fold(status);
             delete zone;
         } else {
@@ -918,7 +930,10 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         const int status = sensor->fromDomElement(e, this, version, false);
         sensor->releaseSource();
         if (status != RVOpenStatus::Success) {
-            KXDebug(100, fn) << "Skipping sensor" << sensor->m_typeName;
+            if (sensor->m_readProblem.isEmpty())
+                KXDebug(100, fn) << "Skipping sensor" << sensor->m_typeName;
+            else
+                KXDebug(100, fn) << "Skipping sensor" << sensor->m_typeName << sensor->m_readProblem;
             flags.fold(status);
             delete sensor;
             return true;
@@ -971,7 +986,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
         const int status = record->fromDomElement(e, this, version, false);
         record->releaseSource();
         if (status != RVOpenStatus::Success) {
-            KXDebug(100, fn) << skip;
+            logSkip(skip, *record);
             flags.fold(status);
             kxServices().destroyItem(item);
             return true;
@@ -1009,7 +1024,7 @@ bool RVModel::readElement(const QDomElement& e, int version, bool merge, ReadFla
                 delete old;
             }
         } else if (status != RVOpenStatus::Success) {
-            KXDebug(100, fn) << "Skipping group";
+            logSkip("Skipping group", *group);
             flags.fold(status);
             delete group;
             return true;

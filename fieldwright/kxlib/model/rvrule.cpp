@@ -1,5 +1,7 @@
 #include "rvrule.h"
 
+#include <utility>
+
 #include "kxdebug.h"
 #include "mapnumber.h"
 #include "rvmodel.h"
@@ -22,13 +24,14 @@ RVOpenStatus RVRule::fromDomElementWorker(RVModel* model, int version, bool)
         return kxopenstatus::MergeConflict;
     }
     m_name = getAttribute(QStringLiteral("name"));
-    if (!MapNumber::parseUInt32(getAttribute(QStringLiteral("active")), &m_activeLevel))
-        return kxopenstatus::ContentError;
-    if (!MapNumber::parseUInt32(getAttribute(QStringLiteral("inactive")), &m_inactiveLevel))
-        return kxopenstatus::ContentError;
     quint32 delay = 0;
-    if (!MapNumber::parseUInt32(getAttribute(QStringLiteral("delay")), &delay))
-        return kxopenstatus::ContentError;
+    for (auto [name, field] : {std::pair{QStringLiteral("active"), &m_activeLevel},
+                               std::pair{QStringLiteral("inactive"), &m_inactiveLevel},
+                               std::pair{QStringLiteral("delay"), &delay}}) {
+        const QString text = getAttribute(name);
+        if (!MapNumber::parseUInt32(text, field))
+            return refuse(name, text);
+    }
     // Maps of the first version counted the delay without its fixed 30 s.
     if (version == 1)
         delay += 30;

@@ -59,8 +59,9 @@ RVOpenStatus RVZone::fromDomElementWorker(RVModel* model, int version, bool merg
     m_uuid = QUuid(getAttribute(QStringLiteral("uuid")));
 
     quint64 idRead = 0;
-    if (!MapNumber::parseHex64(getAttribute(QStringLiteral("zone_id")), &idRead))
-        return kxopenstatus::ContentError;
+    const QString idText = getAttribute(QStringLiteral("zone_id"));
+    if (!MapNumber::parseHex64(idText, &idRead))
+        return refuse(QStringLiteral("zone_id"), idText);
 
     if (model->getRVZonebyUUID(m_uuid)) {
         model->m_mergeSkippedZoneIds.append(idRead);
@@ -93,27 +94,30 @@ RVOpenStatus RVZone::fromDomElementWorker(RVModel* model, int version, bool merg
     if (version >= 7) {
         QString nwid = getAttribute(QStringLiteral("networkid"));
         if (!RVNetwork::validNwid(nwid))
-            return kxopenstatus::ContentError;
+            return refuse(QStringLiteral("networkid"), nwid);
         m_networkId = nwid;
         for (auto [name, speed] : {std::pair{QStringLiteral("rampUpSpeed"), &m_rampUpSpeed},
                                    std::pair{QStringLiteral("rampDownSpeed"), &m_rampDownSpeed}}) {
             if (!hasAttribute(name))
                 continue;
-            if (!MapNumber::parseUInt32(getAttribute(name), speed))
-                return kxopenstatus::ContentError;
+            const QString text = getAttribute(name);
+            if (!MapNumber::parseUInt32(text, speed))
+                return refuse(name, text);
         }
     } else {
         quint64 panid = 0;
         quint64 chmask = 0;
-        if (!MapNumber::parseHex64(getAttribute(QStringLiteral("pan_id")), &panid))
-            return kxopenstatus::ContentError;
-        if (!MapNumber::parseHex64(getAttribute(QStringLiteral("chmask")), &chmask))
-            return kxopenstatus::ContentError;
+        const QString panText = getAttribute(QStringLiteral("pan_id"));
+        if (!MapNumber::parseHex64(panText, &panid))
+            return refuse(QStringLiteral("pan_id"), panText);
+        const QString maskText = getAttribute(QStringLiteral("chmask"));
+        if (!MapNumber::parseHex64(maskText, &chmask))
+            return refuse(QStringLiteral("chmask"), maskText);
         quint32 group = 0;
         quint32 freq = 0;
         bool encrypted = false;
         if (!RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted))
-            return kxopenstatus::ContentError;
+            return refuse(QStringLiteral("pan_id and chmask"), panText + QLatin1Char(' ') + maskText);
         m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
     }
 
@@ -130,18 +134,21 @@ RVOpenStatus RVZone::fromDomElementWorker(RVModel* model, int version, bool merg
     qint32 value = 0;
     bool present = false;
     if (version >= 3) {
-        if (!readInt(getAttribute(QStringLiteral("expanded")), &value, &present) || !present)
-            return kxopenstatus::ContentError;
+        const QString text = getAttribute(QStringLiteral("expanded"));
+        if (!readInt(text, &value, &present) || !present)
+            return refuse(QStringLiteral("expanded"), text);
         m_expanded = value != 0;
     } else {
         m_expanded = false;
     }
-    if (!readInt(getAttribute(QStringLiteral("flags")), &value, &present))
-        return kxopenstatus::ContentError;
+    const QString flags = getAttribute(QStringLiteral("flags"));
+    if (!readInt(flags, &value, &present))
+        return refuse(QStringLiteral("flags"), flags);
     if (present)
         m_flags = quint32(value) | (version <= 7 ? quint32(DaylightHarvesting) : 0u);
-    if (!readInt(getAttribute(QStringLiteral("temp")), &value, &present))
-        return kxopenstatus::ContentError;
+    const QString temp = getAttribute(QStringLiteral("temp"));
+    if (!readInt(temp, &value, &present))
+        return refuse(QStringLiteral("temp"), temp);
     if (present)
         setTemperature(value);
     return kxopenstatus::Success;

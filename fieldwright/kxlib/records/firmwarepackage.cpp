@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 static const char* const kManifestName = "boot-nbe.txt";
 
 static char* copyText(const char* s, size_t n)
@@ -377,11 +381,38 @@ static bool imagesFitTheBound(unzFile zip, memory_context* context, const packag
     return true;
 }
 
+// Opens the archive only when it is a regular file, checked on the open
+// descriptor and without waiting: a pipe or a device named as the package
+// would block the open or the first read.
+static voidpf ZCALLBACK openRegularFile(voidpf notRegular, const void* filename, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    const int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *static_cast<bool*>(notRegular) = true;
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 firmware_package* packageOpenZip(const char* path)
 {
-    unzFile zip = unzOpen(path);
+    zlib_filefunc64_def io;
+    fill_fopen64_filefunc(&io);
+    bool notRegular = false;
+    io.zopen64_file = openRegularFile;
+    io.opaque = &notRegular;
+    unzFile zip = unzOpen2_64(path, &io);
     if (!zip) {
-        printf("Error Opening File\n");
+        printf(notRegular ? "Error Opening File: not a regular file\n" : "Error Opening File\n");
         return nullptr;
     }
     if (unzLocateFile(zip, kManifestName, 2) != UNZ_OK) {

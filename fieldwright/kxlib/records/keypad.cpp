@@ -93,7 +93,8 @@ RVOpenStatus Keypad::fromDomElementWorker(RVModel* model, int, bool)
         getSupportedModelName(m_modelName);
     m_description = getAttribute(QStringLiteral("description"));
     m_ipAddress = getAttribute(QStringLiteral("ip_address"));
-    readPosition(*this);
+    if (!readPosition(*this))
+        return RVOpenStatus::ContentError;
     return RVOpenStatus::Success;
 }
 

@@ -174,6 +174,7 @@ RVOpenStatus LevKeypad::fromDomElementWorker(RVModel* model, int, bool)
         }
         *d.field = value;
     }
-    readPosition(*this);
+    if (!readPosition(*this))
+        return RVOpenStatus::ContentError;
     return RVOpenStatus::Success;
 }

@@ -66,7 +66,8 @@ RVOpenStatus MBGateway::fromDomElementWorker(RVModel* model, int version, bool m
     mac.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
     if (ElementForm::toUnsigned(mac, 16, ~quint64(0), value))
         m_macAddress = value;
-    readPosition(*this);
+    if (!readPosition(*this))
+        return RVOpenStatus::ContentError;
     return RVOpenStatus::Success;
 }
 

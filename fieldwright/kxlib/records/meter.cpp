@@ -84,7 +84,8 @@ RVOpenStatus Meter::fromDomElementWorker(RVModel* model, int version, bool merge
         return RVOpenStatus::ContentError;
     m_oldMBGatewayId = quint32(value & 0xFFFFFFFF);
     m_description = getAttribute(QStringLiteral("description"));
-    readPosition(*this);
+    if (!readPosition(*this))
+        return RVOpenStatus::ContentError;
     return RVOpenStatus::Success;
 }
 

@@ -793,8 +793,7 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
     static const char* const fn = "virtual RVOpenStatus PMU::fromDomElementWorker(RVModel*, int, bool)";
     const auto fail = [&](const QString& name, const QString& text) {
         KXDebug(100, fn) << ("Couldn't convert " + name + " from").toLatin1().constData() << text;
-        m_readProblem = QStringLiteral("bad %1 \"%2\"").arg(name, text);
-        return RVOpenStatus::ContentError;
+        return refuse(name, text);
     };
     // Values parsed on the spot are read in place; the texts kept are copied.
     const auto take = [&](const char* name, const char* fallback = "") {
@@ -1023,7 +1022,8 @@ RVOpenStatus PMU::fromDomElementWorker(RVModel* model, int version, bool merge)
             return s;
     }
 
-    readPosition(*this);
+    if (!readPosition(*this))
+        return RVOpenStatus::ContentError;
     if (has("lcr")) {
         t = take("lcr");
         if (!toSHex32(t, m_lastCommandState))

@@ -296,9 +296,6 @@ public:
     qint32 m_catalogIsenseThreshold = 0xFFFF;
     quint32 m_EEgenOutput = 0xFFFF;
     quint32 m_EEgenTime = 0xFFFF;
-    // Why the last element read was refused (the attribute and its text), for
-    // the map reader's skip line; empty after a read that kept the fixture.
-    QString m_readProblem;
 
 signals:
     void signalXYPositionChanged(QUuid uuid);

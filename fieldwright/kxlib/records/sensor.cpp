@@ -251,7 +251,8 @@ RVOpenStatus Sensor::fromDomElementWorker(RVModel* model, int, bool)
             return RVOpenStatus::ContentError;
         *m.field = quint32(value);
     }
-    readPosition(*this);
+    if (!readPosition(*this))
+        return RVOpenStatus::ContentError;
     const QString config = getAttribute(QStringLiteral("config"));
     if (!config.isEmpty())
         return setPrivateElementsFromJSON(config);

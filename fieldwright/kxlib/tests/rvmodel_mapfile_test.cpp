@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +289,81 @@ TEST_F(RVModelMapFile, ReadMessagesNameTheCause)
     }
 }
 
+// A position that is not a finite number refuses its record as the other
+// bad values do: the map reads with a content error, the skip line names the
+// record and the attribute, and no nan or inf is written back. Skipped rules
+// and zones say why too.
+TEST_F(RVModelMapFile, PositionsThatAreNotFiniteNumbersRefuseTheirRecord)
+{
+    fillEveryKind();
+    model.m_pmus.first()->setPosition(QPointF(12.5, 7));
+    ASSERT_FALSE(model.m_rules.isEmpty());
+    const QString good = pathIn(dir, "good.map");
+    ASSERT_EQ(model.save(good), RVSaveStatus::Success);
+    const qsizetype fixtures = model.m_pmus.size();
+    const qsizetype sensors = model.m_sensors.size();
+
+    struct Case
+    {
+        const char* tag;
+        const char* attribute;
+        const char* value;
+        const char* skip;  // the skip line, and what it names the record by
+    } cases[] = {
+        {"PMU", "x", "NaN", "Skipping pmu\" \"00001234"},
+        {"PMU", "x", "inf", "Skipping pmu\" \"00001234"},
+        {"PMU", "y", "-INF", "Skipping pmu\" \"00001234"},
+        {"PMU", "x", "1e999", "Skipping pmu\" \"00001234"},
+        {"PMU", "y", "zz", "Skipping pmu\" \"00001234"},
+        {"PMU", "x", "", "Skipping pmu\" \"00001234"},
+        {"Sensor", "x", "nan", "Skipping sensor\" \"Vibration Sensor"},
+        {"Sensor", "y", "", "Skipping sensor\" \"Vibration Sensor"},
+        {"RVRule", "active", "-1", "Skipping rule"},
+        {"RVZone", "zone_id", "q", "Skipping zone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.attribute + "=\"" + c.value + "\"");
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(readAll(good)));
+        // The vibration sensor, not a meter written as a sensor.
+        QDomElement e = doc.documentElement().firstChildElement(QLatin1String(c.tag));
+        while (!e.isNull() && c.tag == std::string("Sensor") && e.attribute(QStringLiteral("type")).toInt() != 6)
+            e = e.nextSiblingElement(QLatin1String(c.tag));
+        ASSERT_FALSE(e.isNull());
+        e.setAttribute(QLatin1String(c.attribute), QLatin1String(c.value));
+        const QString path = pathIn(dir, "bad.map");
+        writeFile(path, doc.toByteArray(1));
+
+        fwtest::LogCapture log(100);
+        EXPECT_EQ(model.open(path, false), RVOpenStatus::ContentError);
+        const QString why = QStringLiteral("bad %1 \"%2\"").arg(QLatin1String(c.attribute), QLatin1String(c.value));
+        EXPECT_EQ(log.matching(QLatin1String(c.skip)).filter(why).size(), 1)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+        if (c.tag == std::string("PMU")) {
+            EXPECT_EQ(model.m_pmus.size(), fixtures - 1);
+        }
+        if (c.tag == std::string("Sensor")) {
+            EXPECT_EQ(model.m_sensors.size(), sensors - 1);
+        }
+        const QString out = pathIn(dir, "out.map");
+        ASSERT_EQ(model.save(out), RVSaveStatus::Success);
+        EXPECT_FALSE(readAll(out).toLower().contains("nan")) << readAll(out).constData();
+        EXPECT_FALSE(readAll(out).toLower().contains("inf"));
+    }
+    // A fixture without a position still reads, at the origin.
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(readAll(good)));
+    QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("PMU"));
+    e.removeAttribute(QStringLiteral("x"));
+    e.removeAttribute(QStringLiteral("y"));
+    const QString path = pathIn(dir, "unplaced.map");
+    writeFile(path, doc.toByteArray(1));
+    EXPECT_EQ(model.open(path, false), RVOpenStatus::Success);
+    ASSERT_EQ(model.m_pmus.size(), fixtures);
+    EXPECT_EQ(model.m_pmus.first()->position(), QPointF(0, 0));
+    EXPECT_FALSE(model.m_pmus.first()->m_hasMapPosition);
+}
+
 TEST_F(RVModelMapFile, FutureVersionReadsEverythingAndIsWrittenBack)
 {
     const QString path = pathIn(dir, "v14.map");
@@ -421,6 +500,30 @@ TEST_F(RVModelMapFile, FailedSaveIsReportedAndKeepsTheOldFile)
         const QString folder = pathIn(dir, "");
         EXPECT_EQ(model.save(folder), RVSaveStatus::CannotOpen);
     }
+}
+
+// A save that the file system cuts short (here the file size limit, as a
+// full disk does) names the cause, and the old file stays as it was.
+TEST_F(RVModelMapFile, SaveCutShortNamesTheCauseAndKeepsTheOldFile)
+{
+    fillEveryKind();
+    const QString path = pathIn(dir, "kept.map");
+    writeFile(path, QByteArray(100000, 'z'));
+    const QByteArray before = readAll(path);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    // Past the limit a write fails with EFBIG instead of the signal ending the process.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto status = model.save(path);
+    const QString cause = model.lastSaveError();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(status, RVSaveStatus::CannotOpen);
+    EXPECT_EQ(cause.toStdString(), std::strerror(EFBIG));
+    EXPECT_EQ(readAll(path), before);
 }
 
 TEST_F(RVModelMapFile, CopiesHoldingSecretsAreOwnerOnly)

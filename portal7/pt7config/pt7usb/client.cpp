@@ -1,5 +1,6 @@
 #include "client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -142,23 +143,42 @@ std::expected<void, std::string> Client::GetFile(const std::string& remote, cons
 
 std::expected<void, std::string> Client::PostFile(const std::string& remote, const std::string& local) const
 {
-    const int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected("open " + local + ": " + std::strerror(errno));
-    FdCloser closer{fd};
+    auto file = fw::openRegularFile(local);
+    if (!file) return std::unexpected(file.error());
+    return PostFile(remote, *file);
+}
+
+std::expected<void, std::string> Client::PostFile(const std::string& remote, const fw::OpenFile& local) const
+{
+    const int fd = local.fd();
+    unsigned long long left = local.size();
+    auto readError = [&] { return std::unexpected("read " + local.path() + ": " + std::strerror(errno)); };
     return withDevice<void>(*this, [&](Iface& iface) -> std::expected<void, std::string> {
         for (uint32_t seq = 0;; ++seq) {
             std::string payload(s_ChunkSize, '\0');
+            const size_t want = static_cast<size_t>(std::min<unsigned long long>(payload.size(), left));
             size_t got = 0;
             bool eof = false;
-            while (got < payload.size()) {
-                const ssize_t n = ::read(fd, payload.data() + got, payload.size() - got);
+            while (got < want) {
+                const ssize_t n = ::read(fd, payload.data() + got, want - got);
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return std::unexpected("read " + local + ": " + std::strerror(errno));
-                if (n == 0) {
-                    eof = (got == 0);
-                    break;
-                }
+                if (n < 0) return readError();
+                if (n == 0) break;
                 got += static_cast<size_t>(n);
+            }
+            left -= got;
+            if (got == 0) {
+                // The size is sent: the file must end here. A whole buffer is
+                // asked for, as some files refuse short reads.
+                ssize_t n;
+                do {
+                    n = ::read(fd, payload.data(), payload.size());
+                } while (n < 0 && errno == EINTR);
+                if (n < 0) return readError();
+                if (n > 0)
+                    return std::unexpected("read " + local.path() + ": more than its size of " +
+                                           std::to_string(local.size()) + " bytes; the file grows or never ends");
+                eof = true;
             }
             USBFRAME request;
             request.set_requestmethod(USBFRAME::FTP_POST);

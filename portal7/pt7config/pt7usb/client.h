@@ -8,6 +8,7 @@
 
 #include <openssl/x509.h>
 
+#include "boundedread.h"
 #include "pt7pb.pb.h"
 
 namespace pt7usb {
@@ -36,6 +37,9 @@ public:
     std::expected<void, std::string> SetConfig(const pt7pb::CONFIG& config) const;
     std::expected<void, std::string> GetFile(const std::string& remote, const std::string& local) const;
     std::expected<void, std::string> PostFile(const std::string& remote, const std::string& local) const;
+    // Sends at most the size the file had when it was opened: a file that
+    // gives more (it grows, or never ends) fails the upload.
+    std::expected<void, std::string> PostFile(const std::string& remote, const fw::OpenFile& local) const;
     std::expected<void, std::string> UpdateAppFile(const std::string& remote) const;
     std::expected<void, std::string> RebootCommand() const;
     std::expected<void, std::string> RestartAppCommand() const;

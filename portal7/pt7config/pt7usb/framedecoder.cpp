@@ -6,7 +6,9 @@ namespace pt7usb {
 
 bool FrameDecoder::feed(std::string_view bytes)
 {
+    m_used = 0;
     for (char c : bytes) {
+        ++m_used;
         const auto b = static_cast<unsigned char>(c);
         if (b == FrameCodec::s_EndMarker) {
             if (!m_dropping) return true;

@@ -21,6 +21,8 @@ public:
     // at most the longest body is complete. Bytes after the marker are not
     // looked at. The end of a dropped frame starts a new one.
     bool feed(std::string_view bytes);
+    // Bytes of the last feed taken, up to and including the end marker.
+    size_t used() const { return m_used; }
     const std::string& body() const { return m_body; }
     void reset();
 
@@ -33,6 +35,7 @@ private:
     std::string m_body;
     size_t m_maxBody;
     size_t m_dropped = 0;
+    size_t m_used = 0;
     bool m_escaped = false;
     bool m_dropping = false;
 };

@@ -100,6 +100,11 @@ std::expected<void, std::string> SerialPort::write(std::string_view data)
     return {};
 }
 
+void SerialPort::dropInput()
+{
+    if (m_fd >= 0) ::tcflush(m_fd, TCIFLUSH);
+}
+
 void SerialPort::close()
 {
     if (m_fd >= 0) ::close(m_fd);

@@ -22,6 +22,8 @@ public:
     // Reads 1 to size bytes; timeoutMs < 0 waits without limit.
     std::expected<size_t, std::string> read(char* buf, size_t size, int timeoutMs);
     std::expected<void, std::string> write(std::string_view data);
+    // Drops what was received and not yet read.
+    void dropInput();
     void close();
     bool isOpen() const { return m_fd >= 0; }
 

@@ -97,12 +97,27 @@ Portal7Peer::~Portal7Peer()
 
 void Portal7Peer::setStatus(const pt7pb::STATUS& s) { std::lock_guard l(m_mutex); m_status = s; }
 void Portal7Peer::setConfig(const pt7pb::CONFIG& c) { std::lock_guard l(m_mutex); m_config = c; }
-void Portal7Peer::setFault(Fault f) { std::lock_guard l(m_mutex); m_fault = f; }
+void Portal7Peer::setFault(Fault f)
+{
+    std::lock_guard l(m_mutex);
+    m_fault = f;
+    m_holdNext = f == Fault::AnswerLate;
+    m_held.clear();
+}
 void Portal7Peer::setResponseCode(std::optional<int> code) { std::lock_guard l(m_mutex); m_code = code; }
 void Portal7Peer::setDownloadChunk(size_t bytes) { std::lock_guard l(m_mutex); m_chunk = bytes; }
 void Portal7Peer::putFile(const std::string& n, const std::string& d) { std::lock_guard l(m_mutex); m_files[n] = d; }
 void Portal7Peer::setCertificate(const std::string& der) { std::lock_guard l(m_mutex); m_cert = der; }
 void Portal7Peer::setFloodBeforeReply(size_t bytes) { std::lock_guard l(m_mutex); m_flood = bytes; }
+void Portal7Peer::setRepliesLeft(std::optional<size_t> n) { std::lock_guard l(m_mutex); m_repliesLeft = n; }
+
+void Portal7Peer::sendUnasked(const USBFRAME& reply)
+{
+    std::string body;
+    reply.SerializePartialToString(&body);
+    const std::string bytes = stuff(body);
+    writeAll(m_master, bytes.data(), bytes.size());
+}
 pt7pb::CONFIG Portal7Peer::config() const { std::lock_guard l(m_mutex); return m_config; }
 std::optional<pt7pb::CONFIG> Portal7Peer::lastSetConfig() const { std::lock_guard l(m_mutex); return m_lastSet; }
 std::string Portal7Peer::certificate() const { std::lock_guard l(m_mutex); return m_cert; }
@@ -317,8 +332,20 @@ void Portal7Peer::send(USBFRAME reply)
     size_t floodBytes;
     {
         std::lock_guard l(m_mutex);
+        if (m_repliesLeft) {
+            if (*m_repliesLeft == 0) return;
+            --*m_repliesLeft;
+        }
         fault = m_fault;
         floodBytes = m_flood;
+        if (m_holdNext) {
+            m_holdNext = false;
+            m_held = bytes;
+            return;
+        }
+        const std::string reply = bytes;
+        bytes = m_held + bytes;
+        m_held = fault == Fault::AnswerTwice ? reply : std::string();
     }
     if (floodBytes) flood(floodBytes);
     if (fault == Fault::TrailingBytes) bytes += "\x08\x01\x10";

@@ -21,6 +21,8 @@ public:
         SplitWrites,    // replies go out a few bytes at a time
         NoPayload,      // OK replies without their payload
         TrailingBytes,  // junk after the end marker of every reply
+        AnswerLate,     // the next reply goes out just ahead of the one after it
+        AnswerTwice,    // every reply goes out again just ahead of the next one
     };
 
     // Makes the pty and a link to it named name in dir.
@@ -41,6 +43,10 @@ public:
     void setCertificate(const std::string& der);
     // Before each reply: this many bytes without an end marker, then one.
     void setFloodBeforeReply(size_t bytes);
+    // Answers this many more requests, then none; nullopt answers all.
+    void setRepliesLeft(std::optional<size_t> n);
+    // Writes reply now, unasked: a reply that came after its command gave up.
+    void sendUnasked(const pt7pb::USBFRAME& reply);
 
     pt7pb::CONFIG config() const;
     std::optional<pt7pb::CONFIG> lastSetConfig() const;
@@ -73,6 +79,9 @@ private:
     std::optional<int> m_code = 1;
     size_t m_chunk = 2048;
     size_t m_flood = 0;
+    std::optional<size_t> m_repliesLeft;
+    bool m_holdNext = false;
+    std::string m_held;
     std::map<std::string, std::string> m_files;
     std::map<std::string, std::string> m_uploads;
     std::string m_cert;

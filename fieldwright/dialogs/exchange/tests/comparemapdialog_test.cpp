@@ -195,9 +195,10 @@ TEST_F(CompareMapTest, UnreadableFilesCloseTheDialogAndChangeNothing)
     {
         QString path;
         QString text;
+        bool cause;  // the reader's cause below the line
     } cases[] = {
-        {missing, QStringLiteral("Cannot read file \"%1\"").arg(missing)},
-        {notXml, QStringLiteral("\"%1\" is not a valid Map file").arg(notXml)},
+        {missing, QStringLiteral("Cannot read file \"%1\"").arg(missing), false},
+        {notXml, QStringLiteral("\"%1\" is not a valid Map file").arg(notXml), true},
     };
     for (const auto& c : cases) {
         prompts.asked.clear();
@@ -205,6 +206,7 @@ TEST_F(CompareMapTest, UnreadableFilesCloseTheDialogAndChangeNothing)
         ASSERT_EQ(prompts.asked.size(), 1) << qPrintable(c.path);
         EXPECT_EQ(prompts.asked[0].title, QStringLiteral("ERROR"));
         EXPECT_EQ(prompts.asked[0].text, c.text);
+        EXPECT_EQ(!prompts.asked[0].informativeText.isEmpty(), c.cause) << qPrintable(prompts.asked[0].informativeText);
         EXPECT_EQ(prompts.asked[0].buttons, QMessageBox::Ok);
         EXPECT_EQ(d->result(), QDialog::Rejected);
         EXPECT_FALSE(d->isVisible());

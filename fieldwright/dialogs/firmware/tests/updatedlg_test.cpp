@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,8 +11,17 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 #include "dialogdriver.h"
@@ -24,6 +34,7 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "sensor_remote.h"
+#include "testhome.h"
 #include "updatedlg.h"
 #include "updatedlg_form.h"
 
@@ -205,6 +216,55 @@ TEST_F(UpdateDlgTest, RememberedPackageOpensAtStartAndAMissingOneShowsNothing)
     EXPECT_EQ(dialog->ui()->choose_StackedWidget->currentWidget(), dialog->ui()->choose_status_page);
     EXPECT_TRUE(dialog->ui()->choose_status_label->text().isEmpty());
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// A pipe named as the package, chosen or remembered, is refused at once: its
+// open waits for no writer, and the window goes on answering.
+TEST_F(UpdateDlgTest, PipeAsThePackageIsRefusedAtOnce)
+{
+    const QString fifo = QString::fromStdString((fwtest::freshDir("fifo") / "fw.zip").string());
+    const QByteArray fifoName = QFile::encodeName(fifo);
+    ASSERT_EQ(::mkfifo(fifoName.constData(), 0600), 0);
+    // Were the window to wait on the pipe, a writer comes after a second and
+    // ends the wait, so that the test fails rather than hangs.
+    std::mutex mutex;
+    std::condition_variable stop;
+    bool stopped = false;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (stop.wait_for(lock, std::chrono::seconds(1), [&] { return stopped; }))
+            return;
+        while (!stop.wait_for(lock, std::chrono::milliseconds(50), [&] { return stopped; })) {
+            const int fd = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                released = true;
+                ::close(fd);
+            }
+        }
+    });
+
+    UpdateDlg& d = open();
+    prompts.paths << fifo;
+    fwtest::DialogDriver(&d).click(QStringLiteral("choose_choose_pushButton"));
+    EXPECT_EQ(d.m_package, nullptr);
+    EXPECT_EQ(d.ui()->choose_status_label->text(), QStringLiteral("Couldn't load file"));
+    bool answered = false;
+    QTimer::singleShot(0, &d, [&] { answered = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answered);
+    dialog.reset();
+
+    QSettings().setValue(QStringLiteral("loadpath"), fifo);
+    open();
+    EXPECT_EQ(dialog->m_package, nullptr);
+    {
+        std::lock_guard lock(mutex);
+        stopped = true;
+    }
+    stop.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(released) << "the window waited on the pipe until a writer came";
 }
 
 TEST(UpdateDlgVersion, ParseTable)

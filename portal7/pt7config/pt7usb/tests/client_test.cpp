@@ -154,6 +154,28 @@ TEST(Pt7Client, UploadEdgeSizes)
     EXPECT_EQ(gw.peer.requests().size(), 3u);  // nothing sent for a missing local file
 }
 
+// A file that grows while it is sent goes up to the size it had when it was
+// opened; the rest fails the upload, and the gateway keeps no file.
+TEST(Pt7Client, UploadStopsAtTheSizeTheFileHadWhenOpened)
+{
+    Gateway gw;
+    const auto local = gw.dir / "growing.bin";
+    std::ofstream(local, std::ios::binary) << std::string(3000, 'a');
+    auto file = fw::openRegularFile(local.string());
+    ASSERT_TRUE(file) << file.error();
+    std::ofstream(local, std::ios::binary | std::ios::app) << std::string(100, 'b');
+    auto p = gw.client.PostFile("g", *file);
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error(), "read " + local.string() + ": more than its size of 3000 bytes; the file grows or never ends");
+    size_t sent = 0;
+    for (const auto& req : gw.requests()) {
+        sent += req.ftp().length();
+        EXPECT_FALSE(req.ftp().eof());
+    }
+    EXPECT_EQ(sent, 3000u);
+    EXPECT_FALSE(gw.peer.file("g"));
+}
+
 TEST(Pt7Client, OutOfSequenceReplies)
 {
     Gateway gw;
@@ -190,4 +212,50 @@ TEST(Pt7Client, CommandsAndUpdate)
     auto coded = gw.client.GetCertificate();
     ASSERT_FALSE(coded);
     EXPECT_EQ(coded.error(), "GETCERT: ERROR_FILE_NOT_FOUND");
+}
+
+// A reply that came after its command gave up, or a second copy of one, is
+// never taken for the answer to a later request.
+TEST(Pt7Client, StaleRepliesAreNotTakenForTheAnswer)
+{
+    pt7pb::STATUS current;
+    current.set_serialnumber("P7-0042");
+    USBFRAME stale;
+    stale.set_requestmethod(USBFRAME::STATUS_GET);
+    stale.set_responsecode(USBFRAME::OK);
+    stale.mutable_status()->set_serialnumber("stale");
+
+    struct Case {
+        const char* name;
+        Portal7Peer::Fault fault;
+        bool unasked;  // a stale status reply waits before the first request
+    } cases[] = {
+        {"waiting in the input", Portal7Peer::Fault::None, true},
+        {"late", Portal7Peer::Fault::AnswerLate, false},
+        {"twice", Portal7Peer::Fault::AnswerTwice, false},
+    };
+    for (const Case& c : cases) {
+        Gateway gw;
+        gw.peer.setStatus(current);
+        gw.peer.setFault(c.fault);
+        if (c.unasked) gw.peer.sendUnasked(stale);
+        if (c.fault == Portal7Peer::Fault::AnswerLate) {
+            gw.client.ReplyTimeoutMs = 100;
+            EXPECT_FALSE(gw.client.GetConfig()) << c.name;  // its reply comes with the next one
+            gw.client.ReplyTimeoutMs = 3000;
+        }
+        auto s = gw.client.GetStatus();
+        ASSERT_TRUE(s) << c.name << ": " << s.error();
+        EXPECT_EQ(s->serialnumber(), "P7-0042") << c.name;
+        auto g = gw.client.GetConfig();
+        EXPECT_TRUE(g) << c.name << ": " << (g ? "" : g.error());
+        // Within a transfer an earlier chunk's reply is skipped too.
+        const auto local = gw.dir / "up.bin";
+        const std::string data = randomBytes(5000);
+        std::ofstream(local, std::ios::binary) << data;
+        auto p = gw.client.PostFile("up.bin", local.string());
+        EXPECT_TRUE(p) << c.name << ": " << (p ? "" : p.error());
+        EXPECT_EQ(gw.peer.file("up.bin"), data) << c.name;
+        EXPECT_TRUE(gw.client.RebootCommand()) << c.name;
+    }
 }
