@@ -4,9 +4,11 @@
 #include <QDomDocument>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QProcess>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <filesystem>
@@ -194,6 +196,52 @@ TEST_F(RVModelMapFile, WrongRootOrBrokenXmlLeavesTheOpenMapAlone)
     }
     EXPECT_EQ(model.open(pathIn(dir, "missing.map"), false), RVOpenStatus::CannotOpen);
     EXPECT_EQ(model.m_pmus.size(), fixtures);
+}
+
+// A map far larger than one piece of the reader, its names of several bytes a
+// character, reads back as written; a fault deep in it is logged where the
+// reader finds it in the whole text.
+TEST_F(RVModelMapFile, LargeMapReadsBackAsWrittenAndItsFaultIsLoggedInPlace)
+{
+    QUuid zone;
+    model.createRVZone(zone);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(model.addPMU(new TestPMU(0x100 + i, QStringLiteral("Fixt\u00fcre \u2713 %1").arg(i)), zone, true));
+    const QString first = pathIn(dir, "large.map");
+    ASSERT_EQ(model.save(first), RVSaveStatus::Success);
+    ASSERT_GT(QFileInfo(first).size(), 100000);
+
+    RVModel second;
+    EXPECT_EQ(second.open(first, false), RVOpenStatus::Success);
+    ASSERT_EQ(second.m_pmus.size(), 300);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(second.m_pmus.at(i)->m_mapName, model.m_pmus.at(i)->m_mapName);
+    // The read adds a room for the zone; from then on the map reads back whole.
+    const QString again = pathIn(dir, "again.map");
+    ASSERT_EQ(second.save(again), RVSaveStatus::Success);
+    RVModel third;
+    EXPECT_EQ(third.open(again, false), RVOpenStatus::Success);
+    const QString third_ = pathIn(dir, "third.map");
+    ASSERT_EQ(third.save(third_), RVSaveStatus::Success);
+    EXPECT_EQ(canonicalFile(third_), canonicalFile(again));
+
+    QByteArray bytes = readAll(first);
+    bytes.replace("</KXML>", " <a></b>\n</KXML>");
+    writeFile(first, bytes);
+    QXmlStreamReader whole(bytes);
+    while (!whole.atEnd())
+        whole.readNext();
+    ASSERT_TRUE(whole.hasError());
+    fwtest::LogCapture log(100);
+    EXPECT_EQ(second.open(first, false), RVOpenStatus::InvalidXml);
+    EXPECT_EQ(second.m_pmus.size(), 300);
+    EXPECT_EQ(log.matching(QStringLiteral("%1 line: %2 col: %3")
+                               .arg(whole.errorString())
+                               .arg(whole.lineNumber())
+                               .arg(whole.columnNumber()))
+                  .size(),
+              1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // A path that is no regular file, or a file above the size bound, is refused
