@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +108,19 @@ protected:
         model.m_generatorModeLevel = 0x70;
     }
 
+    // The map read into the second model and written, and that copy read
+    // into the third and written again: the paths of the two copies.
+    std::pair<QString, QString> writtenTwiceOver(const QString& first, int status, RVModel& second, RVModel& third)
+    {
+        EXPECT_EQ(second.open(first, false), status);
+        const QString again = pathIn(dir, "again.map");
+        EXPECT_EQ(second.save(again), RVSaveStatus::Success);
+        EXPECT_EQ(third.open(again, false), status);
+        const QString third_ = pathIn(dir, "third.map");
+        EXPECT_EQ(third.save(third_), RVSaveStatus::Success);
+        return {again, third_};
+    }
+
     CanvasServices services;
     KXServicesScope servicesScope{services};
     RVModel model;
@@ -125,14 +139,8 @@ TEST_F(RVModelMapFile, EveryKindWrittenReadAndWrittenAgainIsTheSameDocument)
     writeFile(first, bytes);
 
     RVModel second;
-    EXPECT_EQ(second.open(first, false), RVOpenStatus::UnknownContent);
-    const QString again = pathIn(dir, "again.map");
-    ASSERT_EQ(second.save(again), RVSaveStatus::Success);
     RVModel third;
-    EXPECT_EQ(third.open(again, false), RVOpenStatus::UnknownContent);
-    const QString third_ = pathIn(dir, "third.map");
-    ASSERT_EQ(third.save(third_), RVSaveStatus::Success);
-
+    const auto [again, third_] = writtenTwiceOver(first, RVOpenStatus::UnknownContent, second, third);
     EXPECT_EQ(canonicalFile(again), canonicalFile(third_));
     EXPECT_TRUE(canonicalFile(again).contains(QLatin1String("<Foo bar=\"1\">")));
     for (const QString& path : {first, again, third_}) {
@@ -211,19 +219,14 @@ TEST_F(RVModelMapFile, LargeMapReadsBackAsWrittenAndItsFaultIsLoggedInPlace)
     ASSERT_EQ(model.save(first), RVSaveStatus::Success);
     ASSERT_GT(QFileInfo(first).size(), 100000);
 
+    // The read adds a room for the zone; from then on the map reads back whole.
     RVModel second;
-    EXPECT_EQ(second.open(first, false), RVOpenStatus::Success);
+    RVModel third;
+    const auto [again, third_] = writtenTwiceOver(first, RVOpenStatus::Success, second, third);
+    EXPECT_EQ(canonicalFile(third_), canonicalFile(again));
     ASSERT_EQ(second.m_pmus.size(), 300);
     for (int i = 0; i < 300; ++i)
         EXPECT_EQ(second.m_pmus.at(i)->m_mapName, model.m_pmus.at(i)->m_mapName);
-    // The read adds a room for the zone; from then on the map reads back whole.
-    const QString again = pathIn(dir, "again.map");
-    ASSERT_EQ(second.save(again), RVSaveStatus::Success);
-    RVModel third;
-    EXPECT_EQ(third.open(again, false), RVOpenStatus::Success);
-    const QString third_ = pathIn(dir, "third.map");
-    ASSERT_EQ(third.save(third_), RVSaveStatus::Success);
-    EXPECT_EQ(canonicalFile(third_), canonicalFile(again));
 
     QByteArray bytes = readAll(first);
     bytes.replace("</KXML>", " <a></b>\n</KXML>");
