@@ -1,24 +1,24 @@
 // Draws a floor plan of 10,000 fixtures in 200 zones at 4096 x 3072 and hits
 // it with 1,000 random point lookups; prints the render time next to that of
-// a scene of as many plain rectangle items, each with a text child, of the
-// fixtures' sizes, places and labels, measured in the same run, and the ratio.
+// a scene of as many plain path items drawing the same picture (the fixtures'
+// rounded squares with their outlines and fills, at their places; no text, as
+// the fixtures show none here), measured in the same run, and the ratio.
 // Usage: canvas_render_bench [fixtures]
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QGraphicsRectItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
 #include <QPen>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 #include <cstdio>
 
 #include "canvasservices.h"
 #include "kxdebug.h"
-#include "mapitem.h"
+#include "mapitemfixture.h"
 #include "rvmodel.h"
 #include "rvrule.h"
 #include "rvzone.h"
@@ -92,21 +92,19 @@ int main(int argc, char** argv)
         scene.addItem(pmu->m_mapItem);
     const double full = renderMs(scene, area);
 
-    // The reference: the same rectangles and labels as plain items.
+    // The reference: the same picture from plain items.
     QGraphicsScene plain;
     plain.setSceneRect(area);
-    QFont font;
-    font.setPixelSize(10);
     for (PMU* pmu : std::as_const(model->m_pmus)) {
-        QGraphicsItem* item = pmu->m_mapItem;
-        auto* rect = new QGraphicsRectItem(item->boundingRect());
-        rect->setPos(item->pos());
-        rect->setBrush(QColor(255, 255, 160));
-        rect->setPen(QPen(Qt::black, 1));
-        auto* text = new QGraphicsSimpleTextItem(pmu->m_mapName.left(4), rect);
-        text->setFont(font);
-        text->setPos(item->boundingRect().topLeft());
-        plain.addItem(rect);
+        const auto* item = static_cast<const MapItemFixture*>(pmu->m_mapItem);
+        const QSizeF size = item->rect().size();
+        QPainterPath square;
+        square.addRoundedRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), 2, 2);
+        auto* same = new QGraphicsPathItem(square);
+        same->setPos(item->pos());
+        same->setBrush(item->fillColor());
+        same->setPen(QPen(item->outlineColor(false), 1));
+        plain.addItem(same);
     }
     const double reference = renderMs(plain, area);
 
@@ -123,7 +121,7 @@ int main(int argc, char** argv)
     const double hitMsWarm = timer.nsecsElapsed() / 1e6 / 1000;
 
     std::printf("fixtures %d\n", fixtures);
-    std::printf("render 4096x3072: %.1f ms (plain rectangles with text %.1f ms, ratio %.2f; target <= 250 ms)\n",
+    std::printf("render 4096x3072: %.1f ms (plain items of the same picture %.1f ms, ratio %.2f; target ratio <= 1.2, render <= 250 ms)\n",
                 full, reference, full / reference);
     std::printf("hit test items(point): %.4f ms first 1000, %.4f ms next 1000 (%lld items hit; target <= 0.5 ms)\n",
                 hitMs, hitMsWarm, static_cast<long long>(hits));

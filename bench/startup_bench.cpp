@@ -192,6 +192,6 @@ int main(int argc, char** argv)
     std::printf("fixtures %d, median of %d runs\n", fixtures, runs);
     std::printf("%-44s %8.3f s\n", "map open alone, fresh process (reference)", open);
     std::printf("%-44s %8.3f s\n", "process start to first frame with the map", start);
-    std::printf("%-44s %8.2f x (target <= 1.5)\n", "ratio", start / open);
+    std::printf("%-44s %8.2f x (target <= 1.2)\n", "ratio", start / open);
     return 0;
 }

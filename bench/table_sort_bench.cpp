@@ -155,7 +155,7 @@ int main(int argc, char** argv)
                 plain = std::min(plain, seconds(t));
             }
         }
-        std::printf("%-14s %9.5f %9.5f %12.5f %7.2f %7.2f %10.5f %7.2f  (target ratio <= 3)\n", c.name,
+        std::printf("%-14s %9.5f %9.5f %12.5f %7.2f %7.2f %10.5f %7.2f  (target first/ <= 2)\n", c.name,
                     sorted.first, sorted.best, plain, sorted.first / plain, sorted.best / plain, floor,
                     sorted.best / floor);
     }

@@ -455,6 +455,8 @@ void MainWindow::loadFile(const QString& path, bool merge)
     s.sync();
     // The count is of this load's repair; a read that stops is not repaired.
     m_model->m_deletedPMUCount = 0;
+    m_openPlacesView = !merge;
+    m_openedRects.clear();
     int status = m_model->open(file, merge);
     s.setValue(QStringLiteral("crashedLoadingMap"), false);
     s.sync();
@@ -484,6 +486,7 @@ void MainWindow::loadFile(const QString& path, bool merge)
         status = 0;
     }
     m_loading = false;
+    m_openPlacesView = false;
     QApplication::restoreOverrideCursor();
 
     const QString shown = QDir::toNativeSeparators(file);
@@ -524,10 +527,14 @@ void MainWindow::loadFile(const QString& path, bool merge)
     // and left nothing on the floor plan) leaves the window as it was before
     // the load: untitled, empty and not modified.
     if (!merge && (stop || (removed > 0 && !holdsMapContent()))) {
+        for (const QRectF& r : std::as_const(m_openedRects))
+            m_scene->ensureVisible(r);
+        m_openedRects.clear();
         setCurrentFile(QString());
         resetWindow();
         return;
     }
+    m_openedRects.clear();
     if (stop)
         return;
     updateCacheWithMapShortAddrs();

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointF>
+#include <QRectF>
 #include <QStringList>
 #include <QUuid>
 
@@ -492,6 +493,10 @@ private:
     QString m_imageDir;
     QString m_currentMapPath;
     bool m_loading = false;
+    // An open that places the view itself once it has read the map: the
+    // fixtures it adds are brought into view only if the open is refused.
+    bool m_openPlacesView = false;
+    QList<QRectF> m_openedRects;
     bool m_nonANetwork = false;
     int m_viewMode = 2;
     QByteArray m_splitterState1;

@@ -67,7 +67,9 @@ void MainWindow::deleteAutoSaveFile(QString path)
 
 void MainWindow::autoSave()
 {
-    setWindowModified(true);
+    // A read adds many records: the mark is set once.
+    if (!m_loading || !isWindowModified())
+        setWindowModified(true);
     if (m_loading)
         return;
     // Many changes in one turn of the event loop are written once, at its end.

@@ -146,8 +146,13 @@ void MainWindow::slotPMUAdded(QUuid uuid)
         dataView()->setSelectedPMUList(one);
         resizeTableRows(DataView::FixturesTab);
     }
-    if (item)
-        m_scene->ensureVisible(item->mapRectToScene(item->rect()));
+    if (item) {
+        const QRectF shown = item->mapRectToScene(item->rect());
+        if (m_loading && m_openPlacesView)
+            m_openedRects.append(shown);
+        else
+            m_scene->ensureVisible(shown);
+    }
     requestFixtureCounts();
     autoSave();
 }

@@ -238,6 +238,8 @@ protected:
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    // Fixtures' tool tips are made when one is asked for, not at each paint.
+    void helpEvent(QGraphicsSceneHelpEvent* event) override;
 
     void mousePressInMoveMode(QGraphicsSceneMouseEvent* event);
     void mousePressInZoomMode(QGraphicsSceneMouseEvent* event);

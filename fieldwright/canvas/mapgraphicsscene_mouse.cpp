@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneHelpEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QMenu>
@@ -799,4 +800,16 @@ void MapGraphicsScene::showContextualMenu(const QPointF& scenePos, const QPoint&
             mapContextMenu->exec(screenPos);
         contextMenuPos = QPointF();
     }
+}
+
+void MapGraphicsScene::helpEvent(QGraphicsSceneHelpEvent* event)
+{
+    // The fixtures under the pointer take the text of their records as they are now.
+    for (QGraphicsItem* item : items(event->scenePos())) {
+        if (item->type() != MapItemFixture::Type)
+            continue;
+        auto* fixture = static_cast<MapItemFixture*>(item);
+        fixture->setToolTip(fixture->toolTipText());
+    }
+    QGraphicsScene::helpEvent(event);
 }

@@ -140,7 +140,6 @@ QString MapItemFixture::label() const
 void MapItemFixture::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     painter->setClipRect(option->exposedRect);
-    setToolTip(toolTipText());
     fixRect();
     const bool selected = option->state & QStyle::State_Selected;
     const bool faded = s_subtleSelected && !selected;

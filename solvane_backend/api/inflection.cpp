@@ -1,7 +1,9 @@
 #include "inflection.h"
 
 #include <algorithm>
+#include <mutex>
 #include <regex>
+#include <unordered_map>
 #include <vector>
 
 namespace api {
@@ -61,11 +63,8 @@ const std::vector<Rule>& rules()
     return s_rules;
 }
 
-} // namespace
-
-std::string Inflection::plural(std::string_view word)
+std::string pluralByRules(const std::string& w)
 {
-    const std::string w(word);
     if (w.empty())
         return w;
     for (const auto& rule : rules()) {
@@ -74,6 +73,39 @@ std::string Inflection::plural(std::string_view word)
                                       std::regex_constants::format_first_only);
     }
     return w;
+}
+
+// The plurals already worked out: a document names the same few
+// relationships again and again. Bounded, as the names may come from outside.
+struct Known
+{
+    static constexpr size_t kMost = 512;
+    std::mutex lock;
+    std::unordered_map<std::string, std::string> plurals;
+};
+
+Known& known()
+{
+    static Known k;
+    return k;
+}
+
+} // namespace
+
+std::string Inflection::plural(std::string_view word)
+{
+    std::string w(word);
+    Known& k = known();
+    {
+        const std::lock_guard hold(k.lock);
+        if (const auto it = k.plurals.find(w); it != k.plurals.end())
+            return it->second;
+    }
+    std::string many = pluralByRules(w);
+    const std::lock_guard hold(k.lock);
+    if (k.plurals.size() < Known::kMost)
+        k.plurals.emplace(std::move(w), many);
+    return many;
 }
 
 bool Inflection::isPlural(std::string_view word)

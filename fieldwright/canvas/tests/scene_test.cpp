@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsSceneHelpEvent>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -331,6 +332,33 @@ TEST_F(Scene, SelectionFromTheTablesIsNotEchoed)
     scene->slotFixturesSelected(list);
     EXPECT_TRUE(scene->selectedItems().isEmpty());
     EXPECT_EQ(changed.count(), 0);
+}
+
+// A fixture's tool tip is its record's text when the pointer asks for it,
+// drawn or not, and follows the record between two asks; empty space has none.
+TEST_F(Scene, FixtureToolTipIsTheRecordsTextWhenAskedFor)
+{
+    auto* pmu = new TestPMU(0xBEEF, QStringLiteral("Desk"));
+    QUuid zone;
+    model->createRVZone(zone);
+    ASSERT_TRUE(model->addPMU(pmu, zone, true));
+    scene->itemAdded(pmu->mapItem());
+    pmu->setPosition(QPointF(300, 200));
+    auto* item = static_cast<MapItemFixture*>(pmu->mapItem());
+    const auto ask = [&](QPointF at) {
+        QGraphicsSceneHelpEvent help(QEvent::GraphicsSceneHelp);
+        help.setScenePos(at);
+        help.setAccepted(false);
+        QCoreApplication::sendEvent(scene.get(), &help);
+        return help.isAccepted();
+    };
+    EXPECT_TRUE(ask(QPointF(300, 200)));
+    EXPECT_EQ(item->toolTip(), item->toolTipText());
+    EXPECT_TRUE(item->toolTip().startsWith(QStringLiteral("Desk\nSN: 0000BEEF")));
+    pmu->m_mapName = QStringLiteral("Door");
+    EXPECT_TRUE(ask(QPointF(301, 201)));
+    EXPECT_TRUE(item->toolTip().startsWith(QStringLiteral("Door\nSN: 0000BEEF")));
+    EXPECT_FALSE(ask(QPointF(900, 900)));
 }
 
 TEST_F(Scene, EachToolGivesTheViewItsCursorAndDragMode)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "bluetoothretrofit.h"
 #include "ccspowermeter.h"
@@ -268,6 +270,11 @@ qsizetype firstInvalidUtf8(const QByteArray& bytes)
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
+        // Runs of ASCII eight bytes at a time.
+        if (quint64 word; i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         const uchar c = p[i];
         if (c < 0x80) {
             ++i;
@@ -337,11 +344,19 @@ QString readError(const QXmlStreamReader& reader, const QByteArray& bytes)
 // (KXItem::DetachedAttributes): no attribute node, map entry or name copy is
 // made for each of their many attributes, and their values stay in one text
 // that the records read in place, copying only what they keep.
+// Streamed, the reader decodes the file a piece at a time instead of into one
+// text of its whole size, and the file's bytes go once it is read.
 class TopLevelElements : public RVModel::ElementSource
 {
 public:
-    explicit TopLevelElements(const QByteArray& bytes) : m_bytes(bytes), m_reader(bytes)
+    TopLevelElements(const QByteArray& bytes, bool streamed)
+        : m_bytes(bytes), m_reader(streamed ? QByteArray() : bytes)
     {
+        if (streamed) {
+            m_device.setData(m_bytes);
+            m_device.open(QIODevice::ReadOnly);
+            m_reader.setDevice(&m_device);
+        }
         m_reader.setNamespaceProcessing(false);
         KXItem::setDetachedAttributes(&m_detached);
     }
@@ -387,6 +402,12 @@ public:
         if (m_reader.hasError()) {
             message = readError(m_reader, m_bytes);
             return false;
+        }
+        if (m_reader.device()) {
+            m_reader.clear();
+            m_device.close();
+            m_device.setData(QByteArray());
+            m_bytes = QByteArray();
         }
         return true;
     }
@@ -512,7 +533,8 @@ private:
         m_kept.append(std::move(kept));
     }
 
-    const QByteArray m_bytes;
+    QByteArray m_bytes;
+    QBuffer m_device;
     QXmlStreamReader m_reader;
     QDomDocument m_doc;
     KXItem::DetachedAttributes m_detached;
@@ -576,14 +598,31 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
     }
     MapFrame frame;
     // The document is read and checked whole before its records are built.
-    TopLevelElements elements(bytes);
-    if (!withinBounds(bytes, message) || !elements.read(frame, message)) {
+    // A file of valid UTF-8 is streamed; any other, and any refused, is read
+    // from its whole text, which gives the reader's own errors and positions.
+    if (!withinBounds(bytes, message)) {
         KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
         m_lastOpenError = message;
         return RVOpenStatus::InvalidXml;
     }
+    std::optional<TopLevelElements> elements;
+    bool streamed = firstInvalidUtf8(bytes) < 0;
+    for (;;) {
+        elements.emplace(bytes, streamed);
+        if (elements->read(frame, message))
+            break;
+        if (!streamed) {
+            KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
+            return RVOpenStatus::InvalidXml;
+        }
+        elements.reset();
+        frame = MapFrame();
+        streamed = false;
+    }
+    if (streamed)
+        bytes = QByteArray();
     KXDebug(700, Q_FUNC_INFO) << "Enter: " << path;
-    const RVOpenStatus status = parseMapElements(frame, merge, elements);
+    const RVOpenStatus status = parseMapElements(frame, merge, *elements);
     createRootGroup();
     return status;
 }

@@ -4,12 +4,15 @@
 #include <QDomDocument>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QProcess>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include <csignal>
 #include <cstring>
@@ -109,6 +112,19 @@ protected:
         model.m_generatorModeLevel = 0x70;
     }
 
+    // The map read into the second model and written, and that copy read
+    // into the third and written again: the paths of the two copies.
+    std::pair<QString, QString> writtenTwiceOver(const QString& first, int status, RVModel& second, RVModel& third)
+    {
+        EXPECT_EQ(second.open(first, false), status);
+        const QString again = pathIn(dir, "again.map");
+        EXPECT_EQ(second.save(again), RVSaveStatus::Success);
+        EXPECT_EQ(third.open(again, false), status);
+        const QString third_ = pathIn(dir, "third.map");
+        EXPECT_EQ(third.save(third_), RVSaveStatus::Success);
+        return {again, third_};
+    }
+
     CanvasServices services;
     KXServicesScope servicesScope{services};
     RVModel model;
@@ -127,14 +143,8 @@ TEST_F(RVModelMapFile, EveryKindWrittenReadAndWrittenAgainIsTheSameDocument)
     writeFile(first, bytes);
 
     RVModel second;
-    EXPECT_EQ(second.open(first, false), RVOpenStatus::UnknownContent);
-    const QString again = pathIn(dir, "again.map");
-    ASSERT_EQ(second.save(again), RVSaveStatus::Success);
     RVModel third;
-    EXPECT_EQ(third.open(again, false), RVOpenStatus::UnknownContent);
-    const QString third_ = pathIn(dir, "third.map");
-    ASSERT_EQ(third.save(third_), RVSaveStatus::Success);
-
+    const auto [again, third_] = writtenTwiceOver(first, RVOpenStatus::UnknownContent, second, third);
     EXPECT_EQ(canonicalFile(again), canonicalFile(third_));
     EXPECT_TRUE(canonicalFile(again).contains(QLatin1String("<Foo bar=\"1\">")));
     for (const QString& path : {first, again, third_}) {
@@ -198,6 +208,47 @@ TEST_F(RVModelMapFile, WrongRootOrBrokenXmlLeavesTheOpenMapAlone)
     }
     EXPECT_EQ(model.open(pathIn(dir, "missing.map"), false), RVOpenStatus::CannotOpen);
     EXPECT_EQ(model.m_pmus.size(), fixtures);
+}
+
+// A map far larger than one piece of the reader, its names of several bytes a
+// character, reads back as written; a fault deep in it is logged where the
+// reader finds it in the whole text.
+TEST_F(RVModelMapFile, LargeMapReadsBackAsWrittenAndItsFaultIsLoggedInPlace)
+{
+    QUuid zone;
+    model.createRVZone(zone);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(model.addPMU(new TestPMU(0x100 + i, QStringLiteral("Fixt\u00fcre \u2713 %1").arg(i)), zone, true));
+    const QString first = pathIn(dir, "large.map");
+    ASSERT_EQ(model.save(first), RVSaveStatus::Success);
+    ASSERT_GT(QFileInfo(first).size(), 100000);
+
+    // The read adds a room for the zone; from then on the map reads back whole.
+    RVModel second;
+    RVModel third;
+    const auto [again, third_] = writtenTwiceOver(first, RVOpenStatus::Success, second, third);
+    EXPECT_EQ(canonicalFile(third_), canonicalFile(again));
+    ASSERT_EQ(second.m_pmus.size(), 300);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(second.m_pmus.at(i)->m_mapName, model.m_pmus.at(i)->m_mapName);
+
+    QByteArray bytes = readAll(first);
+    bytes.replace("</KXML>", " <a></b>\n</KXML>");
+    writeFile(first, bytes);
+    QXmlStreamReader whole(bytes);
+    while (!whole.atEnd())
+        whole.readNext();
+    ASSERT_TRUE(whole.hasError());
+    fwtest::LogCapture log(100);
+    EXPECT_EQ(second.open(first, false), RVOpenStatus::InvalidXml);
+    EXPECT_EQ(second.m_pmus.size(), 300);
+    EXPECT_EQ(log.matching(QStringLiteral("%1 line: %2 col: %3")
+                               .arg(whole.errorString())
+                               .arg(whole.lineNumber())
+                               .arg(whole.columnNumber()))
+                  .size(),
+              1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // A path that is no regular file, or a file above the size bound, is refused
