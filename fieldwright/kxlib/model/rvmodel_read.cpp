@@ -613,6 +613,7 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
             break;
         if (!streamed) {
             KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
+            m_lastOpenError = message;
             return RVOpenStatus::InvalidXml;
         }
         elements.reset();
