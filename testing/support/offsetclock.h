@@ -29,8 +29,15 @@ public:
     OffsetClock(const OffsetClock&) = delete;
     OffsetClock& operator=(const OffsetClock&) = delete;
 
-    QTime timeOfDay() const override { return KXClock::timeOfDay().addMSecs(int(m_offset.load())); }
-    qint64 steadyMs() const override { return KXClock::steadyMs() + m_offset.load(); }
+    QTime timeOfDay() const override
+    {
+        return (m_stoodAt.load() < 0 ? KXClock::timeOfDay() : m_stoodTime).addMSecs(int(m_offset.load()));
+    }
+    qint64 steadyMs() const override
+    {
+        const qint64 stood = m_stoodAt.load();
+        return (stood < 0 ? KXClock::steadyMs() : stood) + m_offset.load();
+    }
     void pause(int ms) override
     {
         if (m_fastPause)
@@ -82,6 +89,13 @@ public:
     // Each pause moves the clock on by ms as well.
     void setStepPerPause(qint64 ms) { m_stepPerPause = ms; }
     void setFastPause(bool on) { m_fastPause = on; }
+    // From now on only the moved time runs (the pauses' steps and advance()), so the
+    // readings are the same on a fast machine and a slow one.
+    void standStill()
+    {
+        m_stoodTime = KXClock::timeOfDay();
+        m_stoodAt = KXClock::steadyMs();
+    }
 
 private:
     class Timer : public KXClockTimer
@@ -129,6 +143,8 @@ private:
     std::atomic<qint64> m_offset {0};
     std::atomic<qint64> m_stepPerPause {0};
     std::atomic<bool> m_fastPause {false};
+    QTime m_stoodTime;                 // set before m_stoodAt
+    std::atomic<qint64> m_stoodAt {-1};  // the system's steady time it stands at, or -1
     mutable std::mutex m_timersLock;  // guards m_timers and the timers' due times
     std::vector<Timer*> m_timers;
 };
