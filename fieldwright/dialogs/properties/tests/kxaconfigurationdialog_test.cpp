@@ -554,7 +554,9 @@ TEST_F(KXAConfigurationGatewayTest, CancelWhileDiscoveringCloses)
     ASSERT_TRUE(drive.click("choose_next_pushButton"));
     fwtest::moveClock(clock, 2500);
     EXPECT_EQ(drive.text("update_total_label"), "Discovering Gateways [1 remaining]");
-    EXPECT_GE(module.udpRequests().size(), 2);
+    // The module reads the requests on its own thread.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return module.udpRequests().size() >= 2; }, 10000))
+        << module.udpRequests().size();
     ASSERT_TRUE(drive.click("update_cancel_pushButton"));
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
