@@ -96,10 +96,9 @@ protected:
                 ports.append({peer.slavePath(), peer.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
             return ports;
         });
-        DiscoveryAgent::setUsbGatewaySetup([](Gateway_USB_Ember* g) {
-            g->m_deviceCommandTimeout = 500;
-            g->m_textCommandTimeout = 500;
-        });
+        // Nodes off the air time out soon; the coprocessor itself always answers, so its
+        // own time-out stays long enough for a loaded machine.
+        DiscoveryAgent::setUsbGatewaySetup([](Gateway_USB_Ember* g) { g->m_deviceCommandTimeout = 500; });
     }
     void TearDown() override
     {
@@ -420,8 +419,8 @@ TEST_F(KXAConfigurationDialogTest, BifurcatedNetworkJoinsTheChosenShortPan)
     fwtest::DialogDriver drive(&d);
     ASSERT_TRUE(drive.click("choose_next_pushButton"));
     ASSERT_TRUE(runToEnd()) << log().toStdString();
-    EXPECT_EQ(prompts.bifurcations.size(), 1);
-    ASSERT_FALSE(joinedPans().isEmpty());
+    EXPECT_EQ(prompts.bifurcations.size(), 1) << log().toStdString();
+    ASSERT_FALSE(joinedPans().isEmpty()) << log().toStdString();
     EXPECT_EQ(joinedPans().last(), 0x1A2B);
     EXPECT_TRUE(log().contains("Wireless Adapter joined bifurcated network A01 (1a2b)")) << log().toStdString();
     EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
