@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
             QThread::yieldCurrentThread();
         else
             KXClock::pause(ms);
-        m_offset += m_stepPerPause;
+        if (stepsNow())
+            m_offset += m_stepPerPause;
     }
     KXClockTimer* createTimer(QObject* parent) override { return new Timer(this, parent); }
 
@@ -89,6 +91,14 @@ public:
     // Each pause moves the clock on by ms as well.
     void setStepPerPause(qint64 ms) { m_stepPerPause = ms; }
     void setFastPause(bool on) { m_fastPause = on; }
+    // A pause steps the clock on only while gate() answers true (called in the pausing
+    // thread); so a wait for a peer's answer can stand until it comes. {} steps always.
+    void setStepGate(std::function<bool()> gate)
+    {
+        std::lock_guard lock(m_gateLock);
+        m_gate = std::move(gate);
+        m_gated = bool(m_gate);
+    }
     // From now on only the moved time runs (the pauses' steps and advance()), so the
     // readings are the same on a fast machine and a slow one.
     void standStill()
@@ -98,6 +108,14 @@ public:
     }
 
 private:
+    bool stepsNow() const
+    {
+        if (!m_gated)
+            return true;
+        std::lock_guard lock(m_gateLock);
+        return !m_gate || m_gate();
+    }
+
     class Timer : public KXClockTimer
     {
     public:
@@ -145,6 +163,9 @@ private:
     std::atomic<bool> m_fastPause {false};
     QTime m_stoodTime;                 // set before m_stoodAt
     std::atomic<qint64> m_stoodAt {-1};  // the system's steady time it stands at, or -1
+    std::atomic<bool> m_gated {false};
+    mutable std::mutex m_gateLock;  // guards m_gate
+    std::function<bool()> m_gate;
     mutable std::mutex m_timersLock;  // guards m_timers and the timers' due times
     std::vector<Timer*> m_timers;
 };
