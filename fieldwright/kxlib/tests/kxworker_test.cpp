@@ -37,9 +37,12 @@ private:
 TEST(KXWorker, CancelEndsAWaitAtOnceAndStopSaysSo)
 {
     // It looks at the clock less often than the stop waits: only the cancel's wake ends it in time.
-    BodyWorker w([](BodyWorker& self) { self.result = self.waitUntil([] { return false; }, 60000, 60000); });
+    std::atomic<bool> waiting {false};
+    BodyWorker w([&](BodyWorker& self) {
+        self.result = self.waitUntil([&] { return !(waiting = true); }, 60000, 60000);
+    });
     w.start();
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return w.isRunning(); }));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return waiting.load(); }));
     w.cancel();
     EXPECT_TRUE(w.stop(KXWorker::s_stopMs));
     EXPECT_FALSE(w.result);
