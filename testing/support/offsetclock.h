@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -29,15 +30,23 @@ public:
     OffsetClock(const OffsetClock&) = delete;
     OffsetClock& operator=(const OffsetClock&) = delete;
 
-    QTime timeOfDay() const override { return KXClock::timeOfDay().addMSecs(int(m_offset.load())); }
-    qint64 steadyMs() const override { return KXClock::steadyMs() + m_offset.load(); }
+    QTime timeOfDay() const override
+    {
+        return (m_stoodAt.load() < 0 ? KXClock::timeOfDay() : m_stoodTime).addMSecs(int(m_offset.load()));
+    }
+    qint64 steadyMs() const override
+    {
+        const qint64 stood = m_stoodAt.load();
+        return (stood < 0 ? KXClock::steadyMs() : stood) + m_offset.load();
+    }
     void pause(int ms) override
     {
         if (m_fastPause)
             QThread::yieldCurrentThread();
         else
             KXClock::pause(ms);
-        m_offset += m_stepPerPause;
+        if (stepsNow())
+            m_offset += m_stepPerPause;
     }
     KXClockTimer* createTimer(QObject* parent) override { return new Timer(this, parent); }
 
@@ -82,8 +91,31 @@ public:
     // Each pause moves the clock on by ms as well.
     void setStepPerPause(qint64 ms) { m_stepPerPause = ms; }
     void setFastPause(bool on) { m_fastPause = on; }
+    // A pause steps the clock on only while gate() answers true (called in the pausing
+    // thread); so a wait for a peer's answer can stand until it comes. {} steps always.
+    void setStepGate(std::function<bool()> gate)
+    {
+        std::lock_guard lock(m_gateLock);
+        m_gate = std::move(gate);
+        m_gated = bool(m_gate);
+    }
+    // From now on only the moved time runs (the pauses' steps and advance()), so the
+    // readings are the same on a fast machine and a slow one.
+    void standStill()
+    {
+        m_stoodTime = KXClock::timeOfDay();
+        m_stoodAt = KXClock::steadyMs();
+    }
 
 private:
+    bool stepsNow() const
+    {
+        if (!m_gated)
+            return true;
+        std::lock_guard lock(m_gateLock);
+        return !m_gate || m_gate();
+    }
+
     class Timer : public KXClockTimer
     {
     public:
@@ -129,6 +161,11 @@ private:
     std::atomic<qint64> m_offset {0};
     std::atomic<qint64> m_stepPerPause {0};
     std::atomic<bool> m_fastPause {false};
+    QTime m_stoodTime;                 // set before m_stoodAt
+    std::atomic<qint64> m_stoodAt {-1};  // the system's steady time it stands at, or -1
+    std::atomic<bool> m_gated {false};
+    mutable std::mutex m_gateLock;  // guards m_gate
+    std::function<bool()> m_gate;
     mutable std::mutex m_timersLock;  // guards m_timers and the timers' due times
     std::vector<Timer*> m_timers;
 };

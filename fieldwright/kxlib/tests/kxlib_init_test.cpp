@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QtGlobal>
 
 #include "kxdebug.h"
@@ -57,6 +58,8 @@ protected:
 // Neither the test home nor the shipped folder holds product data files.
 TEST_F(KXLibInit, FailsCleanlyWhenProductDataFilesAreMissing)
 {
+    // Tests before this one in the same process may have copied the shipped files there.
+    ASSERT_TRUE(QDir(platformmap_create_application_data_location_if_necessary()).removeRecursively());
     platformmap_set_bundled_folder(QString::fromStdString(fwtest::freshDir("nodata").string()));
     EXPECT_EQ(kxlib_init(0, false), 1);
     EXPECT_FALSE(kxlib_isMfgTest());

@@ -34,32 +34,37 @@ private:
     std::function<void()> m_body;
 };
 
-// Cancels the worker and answers how long it took from the cancel to the end of its stop.
-qint64 cancelAndStop(BodyWorker& w, bool& stopped)
+// Cancels the worker; true when it ended within the workers' stop bound.
+bool cancelAndStop(BodyWorker& w)
 {
-    QElapsedTimer t;
-    t.start();
     w.cancel();
-    stopped = w.stop(KXWorker::s_stopMs);
-    return t.elapsed();
+    return w.stop(KXWorker::s_stopMs);
 }
+
+// A device clock that stands still: no time-out of a wait on it can fire, so only the
+// cancel ends the wait, however slowly the machine runs.
+struct StillClock : fwtest::OffsetClock
+{
+    StillClock() { standStill(); }
+};
 
 }  // namespace
 
 TEST(KXWorkerDeviceWaits, CableCommandOnASilentUnitEndsAtTheCancel)
 {
-    // One command each of the two cable transports, on a unit that never answers; the
-    // time-out is the cable's own of 8 s.
+    // One command each of the two cable transports, on a unit that never answers.
     struct Case
     {
         const char* name;
         int requestsBeforeTheWait;  // the first command through a fixture object is not awaited
         std::function<std::function<KXResult()>(const QString& port, std::shared_ptr<QObject>& keep)> make;
     };
+    static StillClock clock;
     const Case cases[] = {
         {"PMU_USB", 2,
          [](const QString& port, std::shared_ptr<QObject>& keep) {
              auto pmu = std::make_shared<PMU_USB>(port);
+             pmu->setClock(&clock);
              keep = pmu;
              return std::function<KXResult()>([pmu] {
                  QString reply;
@@ -70,6 +75,7 @@ TEST(KXWorkerDeviceWaits, CableCommandOnASilentUnitEndsAtTheCancel)
         {"Sensor_USB", 1,
          [](const QString& port, std::shared_ptr<QObject>& keep) {
              auto sensor = std::make_shared<Sensor_USB>(port);
+             sensor->setClock(&clock);
              keep = sensor;
              return std::function<KXResult()>([sensor] {
                  QString reply;
@@ -88,9 +94,7 @@ TEST(KXWorkerDeviceWaits, CableCommandOnASilentUnitEndsAtTheCancel)
         BodyWorker w([&] { result = command(); });
         w.start();
         ASSERT_TRUE(unit.waitForRequests(c.requestsBeforeTheWait, 5000));
-        bool stopped = false;
-        EXPECT_LT(cancelAndStop(w, stopped), 100);
-        EXPECT_TRUE(stopped);
+        EXPECT_TRUE(cancelAndStop(w));
         EXPECT_EQ(result, KXResult::Failure);
         EXPECT_EQ(log.matching(QStringLiteral("cancelled")).size(), 1);
         EXPECT_TRUE(log.matching(QStringLiteral("timeout")).isEmpty());
@@ -127,8 +131,10 @@ TEST(KXWorkerDeviceWaits, GatewayDeviceCommandEndsAtTheCancel)
     node.shortAddress = 0x2A02;
     node.silent = true;
     module.core().addNode(node);
+    StillClock clock;  // outlives the gateway, whose end still reads it
     TCPEmberGateway gw(QStringLiteral("127.0.0.1"), module.tcpPort());
     ASSERT_EQ(gw.openConnection(), KXResult::Success);
+    gw.setClock(&clock);
     ShortAddressCache::Instance()->setSNAddress(sn, 0x2A02, false);
 
     fwtest::LogCapture log(100);
@@ -141,9 +147,7 @@ TEST(KXWorkerDeviceWaits, GatewayDeviceCommandEndsAtTheCancel)
     });
     w.start();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return sent && !module.core().airMessages().isEmpty(); }, 5000));
-    bool stopped = false;
-    EXPECT_LT(cancelAndStop(w, stopped), 100);
-    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(cancelAndStop(w));
     EXPECT_NE(result, KXResult::Success);
     EXPECT_FALSE(log.matching(QStringLiteral("cancelled")).isEmpty());
     ShortAddressCache::Instance()->removeAddressForSN(sn);
@@ -158,9 +162,7 @@ TEST(KXWorkerDeviceWaits, WaitForANetworkLockEndsAtTheCancel)
     BodyWorker w([&] { got = NetworkLocker::Instance()->waitToJoin(nwid) ? 1 : 0; });
     w.start();
     EXPECT_FALSE(fwtest::pumpUntil([&] { return got != -1; }, 50));  // it waits for the lock
-    bool stopped = false;
-    EXPECT_LT(cancelAndStop(w, stopped), 100);
-    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(cancelAndStop(w));  // the lock's wait has no time-out of its own
     EXPECT_EQ(got, 0);
     // Nothing was taken: the holder gives the lock back and another thread takes it.
     EXPECT_TRUE(NetworkLocker::Instance()->releaseNetworkLock(nwid));

@@ -38,14 +38,15 @@ private:
 
 TEST(KXWorker, CancelEndsAWaitAtOnceAndStopSaysSo)
 {
-    BodyWorker w([](BodyWorker& self) { self.result = self.waitMs(60000); });
+    // It looks at the clock less often than the stop waits: only the cancel's wake ends it in time.
+    std::atomic<bool> waiting {false};
+    BodyWorker w([&](BodyWorker& self) {
+        self.result = self.waitUntil([&] { return !(waiting = true); }, 60000, 60000);
+    });
     w.start();
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return w.isRunning(); }));
-    QElapsedTimer t;
-    t.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return waiting.load(); }));
     w.cancel();
     EXPECT_TRUE(w.stop(KXWorker::s_stopMs));
-    EXPECT_LT(t.elapsed(), 100);
     EXPECT_FALSE(w.result);
     EXPECT_TRUE(w.isCancelled());
     // Cleared, the flag lets the worker run again.
@@ -178,10 +179,7 @@ TEST(KXWorker, QuestionEndsAtTheStopFlagOrItsTimeOut)
     BodyWorker stopped([](BodyWorker& self) { self.got = self.ask({}); });
     stopped.start();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return stopped.isAsking(); }));
-    QElapsedTimer t;
-    t.start();
-    EXPECT_TRUE(stopped.stop());
-    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_TRUE(stopped.stop());  // its time-out is half an hour away: the stop ended it
     EXPECT_EQ(stopped.got, 0);
 
     BodyWorker unanswered([](BodyWorker& self) { self.got = self.ask({}, {}, 60000); });

@@ -42,12 +42,14 @@ struct CableRoad : Road
 {
     CableRoad() : fixture(std::make_unique<PMU_USB>(pty.slavePath()))
     {
-        fixture->setTimeoutMs(150);
+        // Long enough for a loaded machine's answer; only the silent cases wait it out.
+        fixture->setTimeoutMs(1000);
         fixture->m_EEsn = s_serial;
         QString ignored;
         fixture->issueCommand("G0002", ignored, 5);  // the unawaited first command
         pty.waitForRequests(1, 2000);
         QThread::msleep(40);
+        pty.waitUntilDrained(2000);  // its answer read off the line before the cases
         clear();
     }
     PMUCommandSet& pmu() override { return *fixture; }

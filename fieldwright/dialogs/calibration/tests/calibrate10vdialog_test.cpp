@@ -249,6 +249,7 @@ TEST_F(DialogRun, FailedChildWritesLeaveTheFixtureToSync)
 TEST_F(DialogRun, StopThenTryAgain)
 {
     prompts.textAnswers = {QStringLiteral("Second")};
+    rig.clock.holdWarmup = true;
     RigDialog d(&rig.record);
     fwtest::DialogDriver drive(&d);
     open(d);
@@ -262,6 +263,7 @@ TEST_F(DialogRun, StopThenTryAgain)
     EXPECT_TRUE(logged(d, "Restored fade time to 2"));
     EXPECT_EQ(rig.unit->daliChild(0).level, 0);
 
+    rig.clock.holdWarmup = false;
     start(drive, "stop_pushButton");
     EXPECT_EQ(drive.text("stop_pushButton"), "Stop");
     ASSERT_TRUE(waitFor([&] { return d.ui->manualControl_widget->isVisible(); }));

@@ -5,9 +5,12 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 
+#include "calibrate10vthread.h"
 #include "fakegateway.h"
 #include "fixtureunit.h"
 #include "offsetclock.h"
@@ -15,6 +18,21 @@
 #include "workerkit.h"
 
 namespace fwtest {
+
+// The rig's clock; with holdWarmup set, a worker's warm-up stands still and ends only at a
+// stop, so a test meets the warm-up however fast the run before it went.
+struct Calibrate10vClock : OffsetClock
+{
+    void pause(int ms) override
+    {
+        const auto* w = dynamic_cast<const Calibrate10vThread*>(QThread::currentThread());
+        if (holdWarmup && w && w->job == Calibrate10vThread::Wait_for_Warmup)
+            QThread::yieldCurrentThread();
+        else
+            OffsetClock::pause(ms);
+    }
+    std::atomic<bool> holdWarmup {false};
+};
 
 struct Calibrate10vRig
 {
@@ -62,7 +80,7 @@ struct Calibrate10vRig
 
     QString registerValue(quint32 reg) const { return unit->registerValue(reg); }
 
-    OffsetClock clock;
+    Calibrate10vClock clock;
     CurrentClockScope clockScope {&clock};
     fwpeer::FakeGateway gw;
     fwpeer::FixtureUnit* unit = nullptr;

@@ -148,6 +148,8 @@ TEST(GatewayDiscovery, RoundsEndWhenAllAnswerOrAtTheirCount)
         ASSERT_TRUE(fwtest::pumpUntil([&] { return agent.m_gateways.size() == 1; }, 5000));
         ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !finished.isEmpty(); }, c.roundMs / 10, 20000));
         EXPECT_EQ(finished, QList<bool> {c.allFound});
+        // Every round's broadcast was sent; the module reads them on its own thread.
+        fwtest::pumpUntil([&] { return queries() - before >= c.queries; }, 10000);
         EXPECT_EQ(queries() - before, c.queries);
         EXPECT_EQ(discovery.foundCount(), 1);
         EXPECT_NE(discovery.gatewayBySerial(0xA1), nullptr);

@@ -106,10 +106,9 @@ protected:
                 ports.append({peer.slavePath(), peer.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
             return ports;
         });
-        DiscoveryAgent::setUsbGatewaySetup([](Gateway_USB_Ember* g) {
-            g->m_deviceCommandTimeout = 500;
-            g->m_textCommandTimeout = 500;
-        });
+        // Nodes off the air time out soon; the coprocessor itself always answers, so its
+        // own time-out stays long enough for a loaded machine.
+        DiscoveryAgent::setUsbGatewaySetup([](Gateway_USB_Ember* g) { g->m_deviceCommandTimeout = 500; });
     }
     void TearDown() override
     {
@@ -433,8 +432,8 @@ TEST_F(KXAConfigurationDialogTest, BifurcatedNetworkJoinsTheChosenShortPan)
     fwtest::DialogDriver drive(&d);
     ASSERT_TRUE(drive.click("choose_next_pushButton"));
     ASSERT_TRUE(runToEnd()) << log().toStdString();
-    EXPECT_EQ(prompts.bifurcations.size(), 1);
-    ASSERT_FALSE(joinedPans().isEmpty());
+    EXPECT_EQ(prompts.bifurcations.size(), 1) << log().toStdString();
+    ASSERT_FALSE(joinedPans().isEmpty()) << log().toStdString();
     EXPECT_EQ(joinedPans().last(), 0x1A2B);
     EXPECT_TRUE(log().contains("Wireless Adapter joined bifurcated network A01 (1a2b)")) << log().toStdString();
     EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
@@ -618,7 +617,9 @@ TEST_F(KXAConfigurationGatewayTest, CancelWhileDiscoveringCloses)
     ASSERT_TRUE(drive.click("choose_next_pushButton"));
     fwtest::moveClock(clock, 2500);
     EXPECT_EQ(drive.text("update_total_label"), "Discovering Gateways [1 remaining]");
-    EXPECT_GE(module.udpRequests().size(), 2);
+    // The module reads the requests on its own thread.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return module.udpRequests().size() >= 2; }, 10000))
+        << module.udpRequests().size();
     ASSERT_TRUE(drive.click("update_cancel_pushButton"));
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);

@@ -709,6 +709,7 @@ TEST(KXAConfigurationThread, PhaseTimeOuts)
     };
     for (const auto& c : cases) {
         Site s;
+        s.clock.standStill();  // the phase's times on the pauses alone
         PMU_Remote* p = s.fixture(0x0C0000F0, {kGtinXitanium});
         if (c.enumeration)
             s.unit(p).setEnumerationBusyPolls(1000000);
@@ -726,11 +727,12 @@ TEST(KXAConfigurationThread, PhaseTimeOuts)
             if (cmd.text == poll)
                 lastPoll = cmd.timeMs;
         }
-        // Polled until the time-out, which fell 250 s after the phase began.
+        // Polled until the time-out, which fell 250 s after the phase began; a poll due in the
+        // pass that reaches it still runs, since its answer could end the phase.
         const qint64 limit = Worker::s_timeoutBaseMs + Worker::s_timeoutPerFixtureMs;
         const qint64 pollMs = c.enumeration ? Worker::s_enumerationPollMs : Worker::s_powerPollMs;
         EXPECT_GE(lastPoll - started, limit - pollMs) << c.name;
-        EXPECT_LT(lastPoll - started, limit) << c.name;
+        EXPECT_LE(lastPoll - started, limit) << c.name;
         EXPECT_GE(s.clock.steadyMs() - started, limit) << c.name;
         // Failed: its ramps are back.
         EXPECT_EQ(p->m_EErampUpSpeed, 0x180u) << c.name;

@@ -7,8 +7,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <future>
 
 #include "cooltermdialog.h"
@@ -397,7 +399,15 @@ TEST_F(CoolTerm, FindWql)
     EXPECT_EQ(dialog->remote()->m_EEsn, 0x0A001234u);
 
     addFixture(0x0B051234, s_fw);
-    gwClock.setStepPerPause(1);  // slow enough for the node's answer
+    // The adapter's clock stands while the dialog talks to the node that is there, so its
+    // answer is awaited however long the radio takes; the lookups before it end on the clock.
+    QThread* const gui = QThread::currentThread();
+    std::atomic<bool> atTheNode {false};
+    gwClock.setStepGate([&] {
+        if (QThread::currentThread() == gui)
+            atTheNode = dialog->remote()->m_EEsn == 0x0B051234u;
+        return !atTheNode.load();
+    });
     send(QStringLiteral("FINDWQL"));
     const QString text = pane();
     const QString run = text.mid(text.lastIndexOf("-- Beginning Find WQL --"));
@@ -415,6 +425,7 @@ TEST_F(CoolTerm, FindWql)
     send(QStringLiteral("g0002"));
     EXPECT_EQ(requests(0x0B051234, "G0002").size(), 2);
     drive->screenshot(QStringLiteral("cooltermdialog_findwql"));
+    gwClock.setStepGate({});
     dialog.reset();
 
     gwClock.setStepPerPause(0);
