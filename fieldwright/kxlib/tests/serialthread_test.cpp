@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "fixtureunitpty.h"
@@ -90,12 +91,27 @@ TEST(SerialThread, SplitsIncomingBytesIntoTrimmedLines)
         {"character split between chunks", {"T: Caf\xC3", "\xA9\r"}, {QString::fromUtf8("T: Caf\xC3\xA9")}},
     };
     for (const Case& c : cases) {
+        // The reader logs each chunk it reads at its debugging level: the count of bytes
+        // read tells when a piece is in, so the next one lands in a read of its own.
+        fwtest::LogCapture log(1000);
+        const auto bytesRead = [&log] {
+            static const QRegularExpression read(QStringLiteral("Read (\\d+) bytes:"));
+            qsizetype sum = 0;
+            for (const QString& line : log.lines())
+                if (const QRegularExpressionMatch m = read.match(line); m.hasMatch())
+                    sum += m.captured(1).toInt();
+            return sum;
+        };
         fwpeer::FixtureUnitPty pty;
         Link link(pty.slavePath());
+        qsizetype written = 0;
         for (const QByteArray& piece : c.pieces) {
             ASSERT_TRUE(pty.writeRaw(piece));
-            ASSERT_TRUE(pty.waitUntilDrained(2000));  // read in a pass of its own
-            passes(2);
+            written += piece.size();
+            ASSERT_TRUE(pty.waitUntilDrained(2000));
+            for (int i = 0; i < 2000 && bytesRead() < written; ++i)
+                QThread::msleep(5);
+            ASSERT_EQ(bytesRead(), written) << c.name;
         }
         // Wait for the lines themselves, then a few passes more to catch any extra one.
         link.sink.waitForLines(int(c.want.size()), 10000);
