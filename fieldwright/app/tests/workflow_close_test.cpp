@@ -4,11 +4,14 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTableWidget>
 #include <QTest>
 
 #include <functional>
 #include <memory>
 
+#include "addfixturesdialog.h"
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
 #include "downloadlogdialog.h"
@@ -20,6 +23,7 @@
 #include "recordinghost.h"
 #include "resethost.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
 #include "rvzone.h"
 
 namespace {
@@ -35,7 +39,17 @@ protected:
     void SetUp() override
     {
         RadioSite::SetUp();
+        QSettings().clear();
+        // The factory default network too, where new fixtures are discovered.
+        const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
+        quint32 group = 0, freq = 0;
+        bool encrypted = false;
+        quint16 shortPan = 0;
+        RVNetwork::groupAndFreqFromNwid(fdn, &group, &freq, &encrypted);
+        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
+        peer->core().addNetwork(fwtest::airOf(fdn, shortPan));
         fwpeer::FixtureUnit& u = addFixture(kSn, kEmber210);
+        u.setRegister(0x49, QStringLiteral("000000"));  // not blinking
         u.setName(QStringLiteral("Radio 7"));
         for (quint32 r = 0x03; r <= 0x15; ++r)
             u.setRegister(r, QStringLiteral("0000"));
@@ -58,6 +72,7 @@ protected:
     {
         RadioSite::TearDown();
         model.purge();
+        QSettings().clear();
     }
     fwpeer::FixtureUnit& unit() { return *peer->core().unitOf(kSn); }
     // The unit's requests since the case began.
@@ -69,6 +84,21 @@ protected:
     PMU_Remote* pmu = nullptr;
     fwtest::RecordingHost host;
 };
+
+// The registers whose values differ, as "reg: before -> after".
+QStringList changed(const QMap<quint32, QString>& before, const QMap<quint32, QString>& after)
+{
+    QStringList out;
+    QMap<quint32, QString> all = before;
+    all.insert(after);
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (before.value(it.key()) != after.value(it.key()))
+            out << QStringLiteral("%1: %2 -> %3")
+                       .arg(it.key(), 4, 16, QLatin1Char('0'))
+                       .arg(before.value(it.key(), QStringLiteral("(none)")),
+                            after.value(it.key(), QStringLiteral("(none)")));
+    return out;
+}
 
 enum class Way { Escape, Cancel, Close };
 
@@ -88,7 +118,8 @@ struct Flow
 {
     const char* name;
     std::function<std::unique_ptr<QDialog>()> make;
-    const char* start;   // the button that starts the run
+    // Starts the run from the dialog's first page.
+    std::function<bool(fwtest::DialogDriver&)> start;
     const char* cancel;  // the run's Cancel (or Done)
     QList<Phase> phases;
     // Registers the run is for: what it wrote there may stay.
@@ -109,10 +140,39 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
             return fwtest::pumpUntil([&] { return requests().filter(re).size() >= 2; }, 30000);
         };
     };
+    const auto press = [](const char* button) {
+        return [button](fwtest::DialogDriver& drive) { return drive.click(QString::fromLatin1(button)); };
+    };
     const QList<Flow> flows = {
+        {"adding fixtures by discovery",
+         [this] { return std::make_unique<AddFixturesDialog>(&model, false, host, nullptr); },
+         [this](fwtest::DialogDriver& drive) {
+             drive.setChecked(QStringLiteral("sharedIntro_discover_radioButton"), true);
+             if (!drive.click(QStringLiteral("sharedIntro_next_pushButton"))
+                 || !drive.click(QStringLiteral("discover_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 100);  // the page's step: join and request
+             return true;
+         },
+         "discover_cancel_pushButton",
+         {{"discovering", [](QDialog& d) {
+               auto* table = d.findChild<QTableWidget*>(QStringLiteral("discover_tableWidget"));
+               return fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000);
+           }},
+          {"blinking the fixture", [this](QDialog& d) {
+               auto* table = d.findChild<QTableWidget*>(QStringLiteral("discover_tableWidget"));
+               if (!fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000))
+                   return false;
+               fwtest::moveClock(gwClock, 3073);  // the adapter's window, then the page's follow-up
+               fwtest::moveClock(dlgClock, 1000);
+               table->selectRow(0);
+               fwtest::moveClock(dlgClock, 1000);  // the blinker starts
+               return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0049 020004")); }, 10000);
+           }}},
+         {}},
         {"troubleshoot, wireless",
          [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
-         "connectWirelessly_pushButton",
+         press("connectWirelessly_pushButton"),
          "done_pushButton",
          {{"before the run starts", started},
           {"reading the report", [this, readingFrom](QDialog& d) {
@@ -122,7 +182,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          {}},
         {"log download, wireless",
          [this] { return std::make_unique<DownloadLogDialog>(&model, pmu); },
-         "download_pushButtonWireless",
+         press("download_pushButtonWireless"),
          "cancel_pushButton",
          {{"before the run starts", started},
           {"reading the log", [this, readingFrom](QDialog& d) {
@@ -135,7 +195,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
              prompts.answers = {QMessageBox::Ok};
              return std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {pmu->m_uuid}, host);
          },
-         "reset_begin_wireless_pushButton",
+         press("reset_begin_wireless_pushButton"),
          "progress_cancel_pushButton",
          {{"resetting the fixture", [this](QDialog&) {
                fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
@@ -155,7 +215,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     fwtest::DialogDriver drive(d.get());
                     d->show();
                     QCoreApplication::processEvents();
-                    ASSERT_TRUE(drive.click(QString::fromLatin1(flow.start)));
+                    ASSERT_TRUE(flow.start(drive));
                     ASSERT_TRUE(phase.reach(*d));
                     const qint64 t0 = dlgClock.steadyMs();
                     switch (way) {
@@ -181,7 +241,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     before.remove(reg);
                     after.remove(reg);
                 }
-                EXPECT_EQ(after, before);
+                EXPECT_EQ(changed(before, after), QStringList {});
                 EXPECT_EQ(pmu->m_gateway, nullptr);
                 EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
             }
