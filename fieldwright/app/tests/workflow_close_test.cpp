@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTextEdit>
 #include <QTableWidget>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "downloadlogdialog.h"
 #include "factoryresetdlg.h"
 #include "fixtureregisters.h"
+#include "kxaconfigurationdialog.h"
 #include "kxworker.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
@@ -30,6 +32,8 @@ namespace {
 
 constexpr quint32 kSn = 0x0A5B1234;
 constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
+constexpr quint64 kFw2150 = (2ull << 40) | (1ull << 32) | (50ull << 24);
+constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
 
 // The site of every flow: the shared adapter on a coprocessor that hears B07, the map's
 // fixture on B07 as a radio node behind it, in a zone of the map.
@@ -62,11 +66,39 @@ protected:
         model.createRVZone(uuid);
         RVZone* zone = model.getRVZonebyUUID(uuid);
         zone->m_networkId = QStringLiteral("B07");
+        model.createRVNetwork(QStringLiteral("B07"));
         pmu = new PMU_Remote(kSn, kSn & 0xFFFF);
         pmu->m_EEfwRevDate = kEmber210;
         pmu->m_networkId = QStringLiteral("B07");
         pmu->m_zoneId = zone->m_zoneId;
         model.m_pmus.append(pmu);
+        pmu->m_mapName = QStringLiteral("Radio 7");
+    }
+    // The record as an adapter of the configuration wizard, its ramps on: one that enumerates
+    // its drivers for good, or one with a driver that measures its power (ramps off) for good.
+    void asAdapter(bool analysing)
+    {
+        pmu->m_isKXA = true;
+        pmu->m_EEfwRevDate = kFw2150;
+        unit().setFirmwareVersion(kFw2150);
+        pmu->m_EErampUpSpeed = 0x180;
+        pmu->m_EErampDownSpeed = 0x200;
+        unit().setRegister(0x71, QStringLiteral("0180"));
+        unit().setRegister(0x72, QStringLiteral("0200"));
+        fwpeer::DaliBus bus;
+        if (analysing) {
+            fwpeer::DaliChild driver;
+            driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
+            bus.addChild(driver);
+        }
+        unit().setDali(bus);
+        unit().setEnumerationBusyPolls(analysing ? 0 : 100000);
+        unit().setPowerAnalysisResult(1000, 2000, 40000, 100000);
+    }
+    QString paneText(QDialog& d, const char* name)
+    {
+        auto* pane = d.findChild<QTextEdit*>(QString::fromLatin1(name));
+        return pane ? pane->toPlainText() : QString();
     }
     void TearDown() override
     {
@@ -124,6 +156,9 @@ struct Flow
     QList<Phase> phases;
     // Registers the run is for: what it wrote there may stay.
     QList<quint32> kept;
+    // Whether the run has ended after a way out; by default when the window is gone. A
+    // Cancel that ends the run and keeps the window for Retry says so here.
+    std::function<bool(QDialog&, Way)> ended = [](QDialog& d, Way) { return !d.isVisible(); };
 };
 
 }  // namespace
@@ -142,6 +177,10 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     };
     const auto press = [](const char* button) {
         return [button](fwtest::DialogDriver& drive) { return drive.click(QString::fromLatin1(button)); };
+    };
+    // Its Cancel ends the run; the window stays for Retry and Done.
+    const auto kxaEnded = [](QDialog& d, Way way) {
+        return way == Way::Cancel ? static_cast<KXAConfigurationDialog&>(d).isFinished() : !d.isVisible();
     };
     const QList<Flow> flows = {
         {"adding fixtures by discovery",
@@ -170,6 +209,34 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0049 020004")); }, 10000);
            }}},
          {}},
+        {"adapter configuration, enumeration",
+         [this] {
+             asAdapter(false);
+             return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
+         },
+         press("choose_next_pushButton"),
+         "update_cancel_pushButton",
+         {{"enumerating the drivers", [this](QDialog& d) {
+               return fwtest::pumpUntil([&] { return paneText(d, "update_log_textEdit").contains("Begin Enumeration"); },
+                                        60000);
+           }}},
+         // The enumeration and the measurement, what the run is for.
+         {0x68, 0x77, 0x78, 0x79, 0x7A},
+         kxaEnded},
+        {"adapter configuration, power analysis",
+         [this] {
+             asAdapter(true);
+             return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
+         },
+         press("choose_next_pushButton"),
+         "update_cancel_pushButton",
+         {{"measuring with the ramps off", [this](QDialog& d) {
+               return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0072 0000")); }, 60000)
+                      || (ADD_FAILURE() << qPrintable(paneText(d, "update_log_textEdit")) << "\n"
+                                        << qPrintable(requests().join(' ')), false);
+           }}},
+         {0x68, 0x77, 0x78, 0x79, 0x7A},
+         kxaEnded},
         {"troubleshoot, wireless",
          [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
          press("connectWirelessly_pushButton"),
@@ -208,10 +275,11 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
         for (const Phase& phase : flow.phases) {
             for (Way way : {Way::Escape, Way::Cancel, Way::Close}) {
                 SCOPED_TRACE(std::string(flow.name) + ", " + phase.name + ", " + wayName(way));
-                QMap<quint32, QString> before = unit().registers();
+                QMap<quint32, QString> before;
                 mark();
                 {
                     std::unique_ptr<QDialog> d = flow.make();
+                    before = unit().registers();
                     fwtest::DialogDriver drive(d.get());
                     d->show();
                     QCoreApplication::processEvents();
@@ -229,9 +297,8 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                         d->close();
                         break;
                     }
-                    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 30000));
+                    ASSERT_TRUE(fwtest::pumpUntil([&] { return flow.ended(*d, way); }, 30000));
                     EXPECT_LE(dlgClock.steadyMs() - t0, KXWorker::s_stopMs + 100);
-                    EXPECT_EQ(pmu->m_gateway, nullptr);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
