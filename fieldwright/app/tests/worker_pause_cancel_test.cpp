@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bodyworker.h"
 #include "factoryresetthread.h"
 #include "fakegateway.h"
 #include "fixtureunitpty.h"
@@ -75,19 +76,6 @@ private:
 };
 
 // A worker whose body the row gives.
-class BodyWorker : public KXWorker
-{
-public:
-    explicit BodyWorker(std::function<void()> body) : m_body(std::move(body)) {}
-    ~BodyWorker() override { stop(); }
-
-protected:
-    void run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
-
 // What a row's worker talks to and through, kept until the worker is gone.
 using Keep = std::vector<std::shared_ptr<void>>;
 
@@ -122,7 +110,7 @@ PMU_USB& cableFixture(Keep& keep, fwpeer::FixtureUnitPty& pty)
 
 std::unique_ptr<KXWorker> body(std::function<void()> f)
 {
-    return std::make_unique<BodyWorker>(std::move(f));
+    return std::make_unique<fwtest::BodyWorker>(std::move(f));
 }
 
 std::function<bool(int)> pauseOf(int ms)

@@ -45,13 +45,7 @@ protected:
         RadioSite::SetUp();
         QSettings().clear();
         // The factory default network too, where new fixtures are discovered.
-        const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
-        quint32 group = 0, freq = 0;
-        bool encrypted = false;
-        quint16 shortPan = 0;
-        RVNetwork::groupAndFreqFromNwid(fdn, &group, &freq, &encrypted);
-        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
-        peer->core().addNetwork(fwtest::airOf(fdn, shortPan));
+        peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
         fwpeer::FixtureUnit& u = addFixture(kSn, kEmber210);
         u.setRegister(0x49, QStringLiteral("000000"));  // not blinking
         u.setName(QStringLiteral("Radio 7"));
