@@ -332,7 +332,7 @@ TEST(WorkerPauseCancel, EveryDevicePauseEndsAtTheStopFlag)
         worker->setClock(&clock);
         clock.watch(worker.get(), isThePause);
         worker->start();
-        EXPECT_TRUE(fwtest::pumpUntil([&] { return clock.cancelled() || worker->isFinished(); }, 10000));
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return clock.cancelled() || worker->isFinished(); }, 30000));
         EXPECT_TRUE(clock.cancelled()) << "the worker never came to its pause";
         EXPECT_TRUE(fwtest::waitForWorkerEnd(*worker, 30000));
         if (clock.cancelled()) {

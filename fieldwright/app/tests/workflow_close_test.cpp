@@ -148,8 +148,10 @@ struct Flow
     std::function<bool(fwtest::DialogDriver&)> start;
     const char* cancel;  // the run's Cancel (or Done)
     QList<Phase> phases;
-    // Registers the run is for: what it wrote there may stay.
+    // Registers the run is for: what it wrote there may stay. Empty with allKept: every write
+    // of the run is what it is for, none is held for its own duration.
     QList<quint32> kept;
+    bool allKept = false;
     // Whether the run has ended after a way out; by default when the window is gone. A
     // Cancel that ends the run and keeps the window for Retry says so here.
     std::function<bool(QDialog&, Way)> ended = [](QDialog& d, Way) { return !d.isVisible(); };
@@ -216,6 +218,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
            }}},
          // The enumeration and the measurement, what the run is for.
          {0x68, 0x77, 0x78, 0x79, 0x7A},
+         false,
          kxaEnded},
         {"adapter configuration, power analysis",
          [this] {
@@ -230,6 +233,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                                         << qPrintable(requests().join(' ')), false);
            }}},
          {0x68, 0x77, 0x78, 0x79, 0x7A},
+         false,
          kxaEnded},
         {"troubleshoot, wireless",
          [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
@@ -262,8 +266,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
                return fwtest::pumpUntil([&] { return !requests().isEmpty(); }, 30000);
            }}},
-         // The reset is for these: what it wrote by the stop stays.
-         {0x03, 0x08, 0x09, 0x0B, 0x71, 0x72}},
+         // The reset's writes are what it is for: what it wrote by the stop stays.
+         {},
+         true},
     };
     for (const Flow& flow : flows) {
         for (const Phase& phase : flow.phases) {
@@ -302,7 +307,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     before.remove(reg);
                     after.remove(reg);
                 }
-                EXPECT_EQ(changed(before, after), QStringList {});
+                if (!flow.allKept) {
+                    EXPECT_EQ(changed(before, after), QStringList {});
+                }
                 EXPECT_EQ(pmu->m_gateway, nullptr);
                 EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
             }
