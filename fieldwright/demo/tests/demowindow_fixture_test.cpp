@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -51,6 +53,32 @@ QString hex8(quint32 v)
 {
     return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
 }
+
+// The values a progress dialog shows, from the first that shows while it lives.
+class ProgressValues : public QObject
+{
+public:
+    ProgressValues() { qApp->installEventFilter(this); }
+    ~ProgressValues() override { qApp->removeEventFilter(this); }
+    QList<int> values;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !m_bar)
+            if (auto* dialog = qobject_cast<QProgressDialog*>(watched)) {
+                m_bar = dialog->findChild<QProgressBar*>();
+                if (m_bar) {
+                    values << m_bar->value();
+                    connect(m_bar, &QProgressBar::valueChanged, this, [this](int v) { values << v; });
+                }
+            }
+        return false;
+    }
+
+private:
+    QPointer<QProgressBar> m_bar;
+};
 
 // The demonstration window with its adapter on the simulated coprocessor and
 // fixtures on USB cables; the port listing shows the open ones.
@@ -273,6 +301,7 @@ TEST_F(DemoFixtureTest, ResetWritesTheDefaultsAndMovesTheRadio)
         bool daylight;
         bool ramps;
         QStringList radio;  // the requests after the defaults and the leave; empty: the EZSP network change
+        QList<int> progress;
     };
     const QString panid = QStringLiteral("%1").arg(RVNetwork::panidFromNwid(RVNetwork::s_FactoryDefaultNwidStr), 16, 16,
                                                    QLatin1Char('0')).toUpper();
@@ -281,11 +310,13 @@ TEST_F(DemoFixtureTest, ResetWritesTheDefaultsAndMovesTheRadio)
     ASSERT_EQ(panid.size(), 16);
     ASSERT_EQ(chmask.size(), 8);
     const QList<Case> cases = {
-        {"EZSP radio", fwpeer::FixtureUnit::s_defaultFirmware, "00020103", true, true, {}},
+        {"EZSP radio", fwpeer::FixtureUnit::s_defaultFirmware, "00020103", true, true, {},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 12}},
         // A Gen1 fixture: no daylight harvesting; its firmware has no dim ramps.
         {"AT-command radio", kSerialNetFirmware, "00010101", false, false,
          {QStringLiteral("WAT+WPANID=") + panid, QStringLiteral("WAT+WCHMASK=") + chmask,
-          QStringLiteral("WAT+WAUTONET=1"), QStringLiteral("WATZ")}},
+          QStringLiteral("WAT+WAUTONET=1"), QStringLiteral("WATZ")},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +327,15 @@ TEST_F(DemoFixtureTest, ResetWritesTheDefaultsAndMovesTheRadio)
         log.clear();
         FixtureUnitPty& unit = cable(kCableSn, c.firmware);
         unit.unit().setRegister(0x0001, QString::fromLatin1(c.prodCode));
+        ProgressValues progress;
         reset();
+        // From the dialog's empty bar to the last step; the close resets the bar.
+        QList<int> shown = progress.values;
+        if (!shown.isEmpty() && shown.first() < 0)
+            shown.removeFirst();
+        if (!shown.isEmpty() && shown.last() < 0)
+            shown.removeLast();
+        EXPECT_EQ(shown, c.progress);
         ASSERT_GE(prompts.asked.size(), 2);
         EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Confirm Reset"));
         EXPECT_EQ(prompts.asked[0].text,

@@ -362,8 +362,9 @@ bool PushWUpdateThread::validateSNetBeforeChangingNetworks()
     const QString sn = m_pmu->getEESNStr();
     for (int attempt = 1; attempt <= 7; ++attempt) {
         KXDebug(700, s_fn) << sn << "Waiting 10s to find fixture after !W";
-        // The radio restart is waited out whatever the page asks meanwhile.
-        clock()->pause(10000);
+        // The radio restart is waited out; a stop ends the wait and the check.
+        if (!sleepMs(10000))
+            return false;
         QString value;
         if (m_pmu->getRegister(2, value).isSuccess()) {
             KXDebug(700, s_fn) << "Found fixture after !W";

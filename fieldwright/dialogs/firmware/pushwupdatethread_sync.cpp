@@ -418,7 +418,8 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
     if (moving) {
         const bool targetedReset = g_issueTargetedWirelessReset && !pmu->isEmber() && firmware >= version(1, 0, 11);
         if (targetedReset && !validateSNetBeforeChangingNetworks())
-            return fail(tr("Can't communicate with fixture prior to moving networks"));
+            return isCancelled() ? Outcome::Stopped
+                                 : fail(tr("Can't communicate with fixture prior to moving networks"));
         const KXResult moved = changeNetwork(pmu, zone->m_networkId);
         if (moved != KXResult::Success && moved != KXResult::Timeout)
             return fail(tr("Can't move fixture to network %1").arg(zone->m_networkId));

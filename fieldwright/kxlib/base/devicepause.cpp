@@ -1,19 +1,21 @@
 #include "devicepause.h"
 
-#include <QThread>
-
 #include <atomic>
+
+#include "kxclock.h"
+#include "kxworker.h"
 
 namespace {
 std::atomic<DevicePause::Handler> s_handler {nullptr};
 }
 
-void DevicePause::wait(int ms)
+bool DevicePause::wait(int ms)
 {
     if (const Handler h = s_handler.load())
         h(ms);
     else if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
+        KXClock::current()->pause(ms);
+    return !KXWorker::currentCancelled();
 }
 
 DevicePause::Handler DevicePause::setHandler(Handler handler)

@@ -5,8 +5,11 @@
 #include <QTimer>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+
+#include "kxworker.h"
 
 namespace {
 
@@ -54,7 +57,21 @@ qint64 KXClock::steadyMs() const
 void KXClock::pause(int ms)
 {
     QThread::yieldCurrentThread();
-    QThread::msleep(ms);
+    const std::atomic<bool>* stop = KXWorker::currentStopFlag();
+    if (!stop) {
+        QThread::msleep(static_cast<unsigned long>(std::max(0, ms)));
+        return;
+    }
+    // A thread with a stop flag sleeps in short steps, so that the flag ends the pause.
+    constexpr int step = 20;
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(ms);
+    while (!stop->load()) {
+        const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, step)));
+    }
 }
 
 void KXClock::pauseUntilWoken(QWaitCondition&, QMutex& mutex, int ms)

@@ -24,7 +24,8 @@ public:
     virtual QDateTime currentDateTime() const;
     // Monotonic milliseconds.
     virtual qint64 steadyMs() const;
-    // One poll pause of a wait: yields the processor, then sleeps.
+    // One poll pause of a wait: yields the processor, then sleeps; on a thread with a stop
+    // flag (KXWorker::currentStopFlag) the flag ends the sleep within 20 ms.
     virtual void pause(int ms);
     // One poll pause that the condition ends early; mutex is locked by the
     // caller and again on return. The system clock waits on the condition;

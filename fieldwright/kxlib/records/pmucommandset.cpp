@@ -206,12 +206,14 @@ KXResult PMUCommandSet::getBatteryRegister(unsigned char battery, unsigned char 
         if (attempt == 2) {
             KXDebug(100, Q_FUNC_INFO) << "WQL with battery got an error; rebooting to try again. SN:" << getEESNStr();
             reboot();
-            DevicePause::wait(3000);
+            if (!DevicePause::wait(3000))
+                break;  // stopped: no more tries
         }
         result = runNumber(step, value);
         if (!result.isSuccess()) {
             KXDebug(100, Q_FUNC_INFO) << "WQL with battery got an error; attempt" << attempts;
-            DevicePause::wait(100);
+            if (!DevicePause::wait(100))
+                break;
         }
     }
     return result;
@@ -433,9 +435,8 @@ KXResult PMUCommandSet::sendBootloadCommand(const QString& request, int timeoutM
     KXResult result;
     for (int attempt = 1; attempt <= s_bootloadAttempts; ++attempt) {
         result = run(step, reply);
-        if (result.isSuccess())
-            break;
-        DevicePause::wait(2000);
+        if (result.isSuccess() || !DevicePause::wait(2000))
+            break;  // done, or stopped: no more tries
         KXDebug(800, Q_FUNC_INFO) << "Error, retry" << attempt;
     }
     KXDebug d(200, Q_FUNC_INFO);

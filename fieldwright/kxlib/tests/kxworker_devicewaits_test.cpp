@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "bodyworker.h"
 #include "ethermodulepeer.h"
 #include "fixtureunitpty.h"
 #include "kxgn.h"
@@ -20,19 +21,7 @@
 
 namespace {
 
-// A worker whose body the test gives.
-class BodyWorker : public KXWorker
-{
-public:
-    explicit BodyWorker(std::function<void()> body) : m_body(std::move(body)) {}
-    ~BodyWorker() override { stop(); }
-
-protected:
-    void run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
+using fwtest::BodyWorker;
 
 // Cancels the worker; true when it ended within the workers' stop bound.
 bool cancelAndStop(BodyWorker& w)

@@ -441,6 +441,12 @@ QString FixtureUnit::registerValue(quint32 reg) const
     return m_registers.value(reg);
 }
 
+QMap<quint32, QString> FixtureUnit::registers() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_registers;
+}
+
 bool FixtureUnit::hasRegister(quint32 reg) const
 {
     QMutexLocker locker(&m_lock);

@@ -37,6 +37,8 @@ public:
     void setRegister(quint32 reg, const QString& value);
     QString registerValue(quint32 reg) const;
     bool hasRegister(quint32 reg) const;
+    // Every register the unit holds, by number.
+    QMap<quint32, QString> registers() const;
     void setName(const QString& name);
     QString name() const;
     quint32 serialNumber() const;

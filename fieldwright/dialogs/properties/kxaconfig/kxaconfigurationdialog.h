@@ -5,6 +5,7 @@
 // workers' questions, and offers Retry for the fixtures that failed.
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QUuid>
 
@@ -54,6 +55,8 @@ public:
     const QList<FixtureCharacterization*>& characterizationChoices() const { return m_fcList; }
     // A run is finished (Done enabled).
     bool isFinished() const;
+    // Every way out (Done, Escape, a close) ends the run's workers first.
+    void done(int result) override;
 
     struct Form
     {
@@ -171,6 +174,8 @@ private:
     QList<Gateway*> m_staticGateways;
     QList<KXAConfigurationThread*> m_threads;
     QList<Gateway*> m_threadGateways;  // beside m_threads
+    // The gateway each map record of the run had before the run bound it to one of its own.
+    QHash<PMU*, Gateway*> m_gatewaysBefore;
     int m_nextStatusRow = 2;
     bool m_workBegun = false;
     int m_succeeded = 0;

@@ -200,6 +200,8 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
             printToLogRed(tr("ERROR: Can't find network for %1").arg(zone->m_name), false);
             return;
         }
+        if (!m_gatewaysBefore.contains(p))
+            m_gatewaysBefore.insert(p, p->m_gateway);
         p->setGateway(nullptr);
         Gateway* record = network->m_gatewayUuid.isNull() ? nullptr : m_model->getGatewaybyUUID(network->m_gatewayUuid);
         if (record && !usbOnly) {
@@ -341,15 +343,35 @@ void KXAConfigurationDialog::on_update_retry_pushButton_clicked()
     update_page_start();
 }
 
+void KXAConfigurationDialog::done(int result)
+{
+    m_discovery->stop();
+    deleteAllThreads();
+    QDialog::done(result);
+}
+
 void KXAConfigurationDialog::deleteAllThreads()
 {
     // All are told first, so that they end in parallel.
     for (KXAConfigurationThread* w : std::as_const(m_threads))
         w->cancel();
-    while (!m_threads.isEmpty())
-        KXWorker::stopAndDelete(m_threads.takeFirst(), KXWorker::s_stopMs);
+    bool allEnded = true;
+    while (!m_threads.isEmpty()) {
+        KXAConfigurationThread* w = m_threads.takeFirst();
+        allEnded = w->stop(KXWorker::s_stopMs) && allEnded;
+        KXWorker::stopAndDelete(w, 0);
+    }
     m_threadGateways.clear();
     m_threadsBusy = 0;
+    // The map's records go back to the gateways they had: the run's own go with it. A worker
+    // still running keeps talking through them.
+    if (allEnded) {
+        for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
+            it.key()->setGateway(it.value());
+        m_gatewaysBefore.clear();
+    } else {
+        KXDebug(1, Q_FUNC_INFO) << "fixtures keep the run's gateways: a worker did not end";
+    }
     releaseStaticGateways();
 }
 

@@ -31,6 +31,17 @@ inline fwpeer::EzspCoprocessor::AirNetwork airOf(const QString& nwid, quint16 sh
             rssi};
 }
 
+// The same under the network's own short PAN id.
+inline fwpeer::EzspCoprocessor::AirNetwork airOf(const QString& nwid)
+{
+    quint32 group = 0, freq = 0;
+    bool encrypted = false;
+    quint16 shortPan = 0;
+    RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted);
+    RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
+    return airOf(nwid, shortPan);
+}
+
 class ServiceAdapterTest : public ::testing::Test
 {
 protected:

@@ -151,9 +151,8 @@ KXResult Sensor_Remote::sendBootloadCommand(QString& command)
     KXResult r;
     for (int attempt = 1; attempt <= 10; ++attempt) {
         r = RemoteDevice::send(target(), Q_FUNC_INFO, command, int(command.size()), reply);
-        if (r.isSuccess())
-            break;
-        DevicePause::wait(2000);
+        if (r.isSuccess() || !DevicePause::wait(2000))
+            break;  // done, or stopped: no more tries
         KXDebug(800, Q_FUNC_INFO) << "Error, retry" << attempt;
     }
     RemoteDevice::logResult(Q_FUNC_INFO, r, command, reply, true);

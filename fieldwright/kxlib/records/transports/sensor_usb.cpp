@@ -363,9 +363,8 @@ KXResult Sensor_USB::bootload(const QString& cmd, int timeoutMs)
     KXResult r;
     for (int attempt = 1; attempt <= 10; ++attempt) {
         r = run(e, reply);
-        if (r.isSuccess())
-            break;
-        DevicePause::wait(2000);
+        if (r.isSuccess() || !DevicePause::wait(2000))
+            break;  // done, or stopped: no more tries
         KXDebug(800, Q_FUNC_INFO) << "Error, retry" << attempt;
     }
     if (!r.isSuccess())

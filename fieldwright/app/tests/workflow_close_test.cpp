@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "addfixturesdialog.h"
+#include "diagnosefixturedialog.h"
+#include "dialogdriver.h"
+#include "downloadlogdialog.h"
+#include "factoryresetdlg.h"
+#include "fixtureregisters.h"
+#include "kxaconfigurationdialog.h"
+#include "kxworker.h"
+#include "pmu_remote.h"
+#include "radiosite.h"
+#include "recordinghost.h"
+#include "resethost.h"
+#include "rvmodel.h"
+#include "rvnetwork.h"
+#include "rvzone.h"
+
+namespace {
+
+constexpr quint32 kSn = 0x0A5B1234;
+constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
+constexpr quint64 kFw2150 = (2ull << 40) | (1ull << 32) | (50ull << 24);
+constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
+
+// The site of every flow: the shared adapter on a coprocessor that hears B07, the map's
+// fixture on B07 as a radio node behind it, in a zone of the map.
+class WorkflowClose : public fwtest::RadioSite
+{
+protected:
+    void SetUp() override
+    {
+        RadioSite::SetUp();
+        QSettings().clear();
+        // The factory default network too, where new fixtures are discovered.
+        peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
+        fwpeer::FixtureUnit& u = addFixture(kSn, kEmber210);
+        u.setRegister(0x49, QStringLiteral("000000"));  // not blinking
+        u.setName(QStringLiteral("Radio 7"));
+        for (quint32 r = 0x03; r <= 0x15; ++r)
+            u.setRegister(r, QStringLiteral("0000"));
+        u.setRegister(PMU_POWER_UP_TIME_IN_SECONDS, QStringLiteral("00000064"));
+        QStringList log;
+        for (int i = 0; i < 3000; ++i)
+            log << QStringLiteral("0001");
+        u.setEmberLog(log, 0x0000, 0x0BB8, 0xFFFF);  // long enough to be read while the test acts
+        QUuid uuid;
+        model.createRVZone(uuid);
+        RVZone* zone = model.getRVZonebyUUID(uuid);
+        zone->m_networkId = QStringLiteral("B07");
+        model.createRVNetwork(QStringLiteral("B07"));
+        pmu = new PMU_Remote(kSn, kSn & 0xFFFF);
+        pmu->m_EEfwRevDate = kEmber210;
+        pmu->m_networkId = QStringLiteral("B07");
+        pmu->m_zoneId = zone->m_zoneId;
+        model.m_pmus.append(pmu);
+        pmu->m_mapName = QStringLiteral("Radio 7");
+    }
+    // The record as an adapter of the configuration wizard, its ramps on: one that enumerates
+    // its drivers for good, or one with a driver that measures its power (ramps off) for good.
+    void asAdapter(bool analysing)
+    {
+        pmu->m_isKXA = true;
+        pmu->m_EEfwRevDate = kFw2150;
+        unit().setFirmwareVersion(kFw2150);
+        pmu->m_EErampUpSpeed = 0x180;
+        pmu->m_EErampDownSpeed = 0x200;
+        unit().setRegister(0x71, QStringLiteral("0180"));
+        unit().setRegister(0x72, QStringLiteral("0200"));
+        fwpeer::DaliBus bus;
+        if (analysing) {
+            fwpeer::DaliChild driver;
+            driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
+            bus.addChild(driver);
+        }
+        unit().setDali(bus);
+        unit().setEnumerationBusyPolls(analysing ? 0 : 100000);
+        unit().setPowerAnalysisResult(1000, 2000, 40000, 100000);
+    }
+    QString paneText(QDialog& d, const char* name)
+    {
+        auto* pane = d.findChild<QTextEdit*>(QString::fromLatin1(name));
+        return pane ? pane->toPlainText() : QString();
+    }
+    void TearDown() override
+    {
+        RadioSite::TearDown();
+        model.purge();
+        QSettings().clear();
+    }
+    fwpeer::FixtureUnit& unit() { return *peer->core().unitOf(kSn); }
+    // The unit's requests since the case began.
+    QStringList requests() { return unit().requests().mid(m_mark); }
+    void mark() { m_mark = unit().requests().size(); }
+    qsizetype m_mark = 0;
+
+    RVModel model;
+    PMU_Remote* pmu = nullptr;
+    fwtest::RecordingHost host;
+};
+
+// The registers whose values differ, as "reg: before -> after".
+QStringList changed(const QMap<quint32, QString>& before, const QMap<quint32, QString>& after)
+{
+    QStringList out;
+    QMap<quint32, QString> all = before;
+    all.insert(after);
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (before.value(it.key()) != after.value(it.key()))
+            out << QStringLiteral("%1: %2 -> %3")
+                       .arg(it.key(), 4, 16, QLatin1Char('0'))
+                       .arg(before.value(it.key(), QStringLiteral("(none)")),
+                            after.value(it.key(), QStringLiteral("(none)")));
+    return out;
+}
+
+enum class Way { Escape, Cancel, Close };
+
+const char* wayName(Way w)
+{
+    return w == Way::Escape ? "Escape" : w == Way::Cancel ? "Cancel" : "close";
+}
+
+struct Phase
+{
+    const char* name;
+    // Brings the run to the phase (moving the dialog's clock as it needs); true when it is there.
+    std::function<bool(QDialog&)> reach;
+};
+
+struct Flow
+{
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    // Starts the run from the dialog's first page.
+    std::function<bool(fwtest::DialogDriver&)> start;
+    const char* cancel;  // the run's Cancel (or Done)
+    QList<Phase> phases;
+    // Registers the run is for: what it wrote there may stay. Empty with allKept: every write
+    // of the run is what it is for, none is held for its own duration.
+    QList<quint32> kept;
+    bool allKept = false;
+    // Whether the run has ended after a way out; by default when the window is gone. A
+    // Cancel that ends the run and keeps the window for Retry says so here.
+    std::function<bool(QDialog&, Way)> ended = [](QDialog& d, Way) { return !d.isVisible(); };
+};
+
+}  // namespace
+
+// Escape, Cancel and a close in each phase of a run: the window goes within the worker base's
+// bound, what the run changed for its own duration is back on the devices, the map's records
+// keep their gateway, and the adapter leaves the network once the dialog is gone.
+TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
+{
+    const auto started = [](QDialog&) { return true; };
+    const auto readingFrom = [this](const char* head) {
+        return [this, head](QDialog&) {
+            const QRegularExpression re(QString::fromLatin1(head));
+            return fwtest::pumpUntil([&] { return requests().filter(re).size() >= 2; }, 30000);
+        };
+    };
+    const auto press = [](const char* button) {
+        return [button](fwtest::DialogDriver& drive) { return drive.click(QString::fromLatin1(button)); };
+    };
+    // Its Cancel ends the run; the window stays for Retry and Done.
+    const auto kxaEnded = [](QDialog& d, Way way) {
+        return way == Way::Cancel ? static_cast<KXAConfigurationDialog&>(d).isFinished() : !d.isVisible();
+    };
+    const QList<Flow> flows = {
+        {"adding fixtures by discovery",
+         [this] { return std::make_unique<AddFixturesDialog>(&model, false, host, nullptr); },
+         [this](fwtest::DialogDriver& drive) {
+             drive.setChecked(QStringLiteral("sharedIntro_discover_radioButton"), true);
+             if (!drive.click(QStringLiteral("sharedIntro_next_pushButton"))
+                 || !drive.click(QStringLiteral("discover_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 100);  // the page's step: join and request
+             return true;
+         },
+         "discover_cancel_pushButton",
+         {{"discovering", [](QDialog& d) {
+               auto* table = d.findChild<QTableWidget*>(QStringLiteral("discover_tableWidget"));
+               return fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000);
+           }},
+          {"blinking the fixture", [this](QDialog& d) {
+               auto* table = d.findChild<QTableWidget*>(QStringLiteral("discover_tableWidget"));
+               if (!fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000))
+                   return false;
+               fwtest::moveClock(gwClock, 3073);  // the adapter's window, then the page's follow-up
+               fwtest::moveClock(dlgClock, 1000);
+               table->selectRow(0);
+               fwtest::moveClock(dlgClock, 1000);  // the blinker starts
+               return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0049 020004")); }, 10000);
+           }}},
+         {}},
+        {"adapter configuration, enumeration",
+         [this] {
+             asAdapter(false);
+             return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
+         },
+         press("choose_next_pushButton"),
+         "update_cancel_pushButton",
+         {{"enumerating the drivers", [this](QDialog& d) {
+               return fwtest::pumpUntil([&] { return paneText(d, "update_log_textEdit").contains("Begin Enumeration"); },
+                                        60000);
+           }}},
+         // The enumeration and the measurement, what the run is for.
+         {0x68, 0x77, 0x78, 0x79, 0x7A},
+         false,
+         kxaEnded},
+        {"adapter configuration, power analysis",
+         [this] {
+             asAdapter(true);
+             return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
+         },
+         press("choose_next_pushButton"),
+         "update_cancel_pushButton",
+         {{"measuring with the ramps off", [this](QDialog& d) {
+               return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0072 0000")); }, 60000)
+                      || (ADD_FAILURE() << qPrintable(paneText(d, "update_log_textEdit")) << "\n"
+                                        << qPrintable(requests().join(' ')), false);
+           }}},
+         {0x68, 0x77, 0x78, 0x79, 0x7A},
+         false,
+         kxaEnded},
+        {"troubleshoot, wireless",
+         [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
+         press("connectWirelessly_pushButton"),
+         "done_pushButton",
+         {{"before the run starts", started},
+          {"reading the report", [this, readingFrom](QDialog& d) {
+               fwtest::moveClock(dlgClock, 1);
+               return readingFrom("^G00")(d);
+           }}},
+         {}},
+        {"log download, wireless",
+         [this] { return std::make_unique<DownloadLogDialog>(&model, pmu); },
+         press("download_pushButtonWireless"),
+         "cancel_pushButton",
+         {{"before the run starts", started},
+          {"reading the log", [this, readingFrom](QDialog& d) {
+               fwtest::moveClock(dlgClock, DownloadLogDialog::s_startMs);
+               return readingFrom("^K0...01")(d);
+           }}},
+         {}},
+        {"factory reset, wireless",
+         [this] {
+             prompts.answers = {QMessageBox::Ok};
+             return std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {pmu->m_uuid}, host);
+         },
+         press("reset_begin_wireless_pushButton"),
+         "progress_cancel_pushButton",
+         {{"resetting the fixture", [this](QDialog&) {
+               fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
+               return fwtest::pumpUntil([&] { return !requests().isEmpty(); }, 30000);
+           }}},
+         // The reset's writes are what it is for: what it wrote by the stop stays.
+         {},
+         true},
+    };
+    for (const Flow& flow : flows) {
+        for (const Phase& phase : flow.phases) {
+            for (Way way : {Way::Escape, Way::Cancel, Way::Close}) {
+                SCOPED_TRACE(std::string(flow.name) + ", " + phase.name + ", " + wayName(way));
+                QMap<quint32, QString> before;
+                mark();
+                {
+                    std::unique_ptr<QDialog> d = flow.make();
+                    before = unit().registers();
+                    fwtest::DialogDriver drive(d.get());
+                    d->show();
+                    QCoreApplication::processEvents();
+                    ASSERT_TRUE(flow.start(drive));
+                    ASSERT_TRUE(phase.reach(*d));
+                    const qint64 t0 = dlgClock.steadyMs();
+                    switch (way) {
+                    case Way::Escape:
+                        QTest::keyClick(d.get(), Qt::Key_Escape);
+                        break;
+                    case Way::Cancel:
+                        ASSERT_TRUE(drive.click(QString::fromLatin1(flow.cancel)));
+                        break;
+                    case Way::Close:
+                        d->close();
+                        break;
+                    }
+                    ASSERT_TRUE(fwtest::pumpUntil([&] { return flow.ended(*d, way); }, 30000));
+                    EXPECT_LE(dlgClock.steadyMs() - t0, KXWorker::s_stopMs + 100);
+                }
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
+                    << "the adapter stayed on the network";
+                QMap<quint32, QString> after = unit().registers();
+                for (quint32 reg : flow.kept) {
+                    before.remove(reg);
+                    after.remove(reg);
+                }
+                if (!flow.allKept) {
+                    EXPECT_EQ(changed(before, after), QStringList {});
+                }
+                EXPECT_EQ(pmu->m_gateway, nullptr);
+                EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+            }
+        }
+    }
+}
