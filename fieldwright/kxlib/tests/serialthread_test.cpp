@@ -98,7 +98,8 @@ TEST(SerialThread, SplitsIncomingBytesIntoTrimmedLines)
             static const QRegularExpression read(QStringLiteral("Read (\\d+) bytes:"));
             qsizetype sum = 0;
             for (const QString& line : log.lines())
-                if (const QRegularExpressionMatch m = read.match(line); m.hasMatch())
+                if (const QRegularExpressionMatch m = read.match(QString(line).remove(QLatin1Char('"')));
+                    m.hasMatch())
                     sum += m.captured(1).toInt();
             return sum;
         };
@@ -111,7 +112,7 @@ TEST(SerialThread, SplitsIncomingBytesIntoTrimmedLines)
             ASSERT_TRUE(pty.waitUntilDrained(2000));
             for (int i = 0; i < 2000 && bytesRead() < written; ++i)
                 QThread::msleep(5);
-            ASSERT_EQ(bytesRead(), written) << c.name;
+            ASSERT_EQ(bytesRead(), written) << c.name << "\n" << qPrintable(log.lines().join(QLatin1Char('\n')));
         }
         // Wait for the lines themselves, then a few passes more to catch any extra one.
         link.sink.waitForLines(int(c.want.size()), 10000);
