@@ -72,6 +72,14 @@ bool report(QTableWidget* table, const QString& sn, quint16 address, int rssi,
     return true;
 }
 
+void empty(QTableWidget* table)
+{
+    const bool blocked = table->blockSignals(true);
+    table->clearContents();
+    table->setRowCount(0);
+    table->blockSignals(blocked);
+}
+
 QTableWidgetItem* serialItem(QTableWidget* table, int row)
 {
     QTableWidgetItem* item = table->item(row, 0);

@@ -25,6 +25,9 @@ void setSignalIcon(QTableWidgetItem* item, int rssi);
 bool report(QTableWidget* table, const QString& sn, quint16 address, int rssi,
             const std::function<void(QTableWidgetItem* sn, QTableWidgetItem* signal)>& dress, bool quiet = false);
 
+// Every row gone, quietly (no selection signal).
+void empty(QTableWidget* table);
+
 // The serial number item of a row; a missing one is logged as a bug.
 QTableWidgetItem* serialItem(QTableWidget* table, int row);
 // The serial number item of the first selected row, or nullptr; `anySelected`

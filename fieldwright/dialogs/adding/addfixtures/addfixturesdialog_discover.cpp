@@ -108,11 +108,7 @@ void AddFixturesDialog::discover_page_setup()
 
 void AddFixturesDialog::emptyDiscoverTable()
 {
-    QTableWidget* table = m_ui->discover_tableWidget;
-    const bool blocked = table->blockSignals(true);
-    table->clearContents();
-    table->setRowCount(0);
-    table->blockSignals(blocked);
+    discoverytable::empty(m_ui->discover_tableWidget);
 }
 
 void AddFixturesDialog::discover_clear_list()

@@ -47,11 +47,7 @@ void AddVntKeypadDialog::showDiscoverIdle()
 
 void AddVntKeypadDialog::emptyTable()
 {
-    QTableWidget* table = m_ui->tableWidget;
-    const bool blocked = table->blockSignals(true);
-    table->clearContents();
-    table->setRowCount(0);
-    table->blockSignals(blocked);
+    discoverytable::empty(m_ui->tableWidget);
 }
 
 void AddVntKeypadDialog::on_discover_pushButton_pressed()

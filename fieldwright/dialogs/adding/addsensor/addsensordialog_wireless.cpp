@@ -300,11 +300,7 @@ void AddSensorDialog::showDiscoverIdle()
 
 void AddSensorDialog::emptyTable()
 {
-    QTableWidget* table = m_ui->tableWidget;
-    const bool blocked = table->blockSignals(true);
-    table->clearContents();
-    table->setRowCount(0);
-    table->blockSignals(blocked);
+    discoverytable::empty(m_ui->tableWidget);
 }
 
 void AddSensorDialog::on_discover_pushButton_pressed()
