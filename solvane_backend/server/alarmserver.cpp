@@ -9,6 +9,7 @@
 #include "sensordataalarm.h"
 #include "sensordataalarmincident.h"
 #include "site.h"
+#include "srvindex.h"
 #include "tables.h"
 
 namespace srv {
@@ -33,17 +34,12 @@ std::expected<void, std::string> Insert(models::SensorData& d)
 
 std::expected<void, std::string> LoadReferences(models::SensorData& d)
 {
-    auto ids = db::selectIDs(Db(),
-                             "SELECT sensor_data_alarm_events.id as Int64, true as Valid FROM sensor_data_alarm_events "
-                             "WHERE sensor_data_id=$1",
-                             {db::toValue(d.ID.Int64)});
-    if (!ids) {
-        services::Log().error("Unable to load sensor_data_alarm_events ids for " + describe(d) + ": "
-                              + ids.error().message);
-        return std::unexpected(ids.error().message);
-    }
-    d.SensorDataAlarmEventIDs = *ids;
-    return {};
+    return loadIDs(d, {
+        {&d.SensorDataAlarmEventIDs,
+         "SELECT sensor_data_alarm_events.id as Int64, true as Valid FROM sensor_data_alarm_events WHERE "
+         "sensor_data_id=$1",
+         "sensor_data_alarm_events ids"},
+    });
 }
 
 Owner AuthOrgID(const models::SensorData& d)
@@ -82,51 +78,20 @@ api::Errors Validate(const models::SensorData& d)
 Page<models::SensorData> PaginatedAuthScopedIndex(const models::SensorData&, QueryParams& params, const AuthParams& auth)
 {
     services::Log().debug("SensorData PaginatedAuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
+    static const IndexTable table{
+        "sd.*",
+        "sensor_data AS sd",
+        {{"data_source_relationships AS ds ON sd.data_source_id = ds.data_source_id"}},
+        {byValues("data_type", "ds.data_type"), byIDs("data_source_id", "sd.data_source_id"),
+         byIDs("site_id", "sd.site_id"), byIDs("area_id", "ds.area_id"), byIDs("node_id", "ds.node_id")}};
     api::Errors errors;
-    sql::Select q("sd.*");
-    q.From("sensor_data AS sd").Join("data_source_relationships AS ds ON sd.data_source_id = ds.data_source_id");
-    if (auto v = queryValsRaw("data_type", params, errors); !v.empty())
-        q.WhereIn("ds.data_type", v);
-    for (auto [param, column] : {std::pair{"data_source_id", "sd.data_source_id"}, std::pair{"site_id", "sd.site_id"},
-                                 std::pair{"area_id", "ds.area_id"}, std::pair{"node_id", "ds.node_id"}})
-        if (auto v = queryValsFromResourceIDs(param, params, errors); !v.empty())
-            q.WhereIn(column, v);
-    for (auto [param, cond] : {std::pair{"start_time", "sd.unixtime >= ?"}, std::pair{"end_time", "sd.unixtime < ?"}}) {
-        auto it = params.find(param);
-        if (it == params.end()) {
+    auto q = indexSelect(table);
+    applyFilters(q, table.filters, params, errors);
+    for (auto [param, cond] : {std::pair{"start_time", "sd.unixtime >= ?"}, std::pair{"end_time", "sd.unixtime < ?"}})
+        if (!singleValueCondition(q, param, cond, params, errors))
             errors.push_back(paramError(std::string(param) + " is a required parameter"));
-            continue;
-        }
-        if (it->second.size() == 1)
-            q.Where(cond, it->second[0]);
-        else
-            errors.push_back(paramError(std::string("query param ") + param + " may only specify single value"));
-        params.erase(it);
-    }
-    if (auto org = auth.find("organization_id"); org != auth.end()) {
-        std::int64_t n = 0;
-        if (!parseInt64(org->second, n)) {
-            errors.push_back(apiError("4006", "could not convert auth org"));
-            return {0, {}, std::move(errors)};
-        }
-        auto sites = sitesForOrg(n);
-        if (!sites) {
-            errors.push_back(apiError("4006", sites.error()));
-            return {0, {}, std::move(errors)};
-        }
-        if (sites->empty()) {
-            errors.push_back(apiError("4006", "org " + org->second + " has no sites"));
-            return {0, {}, std::move(errors)};
-        }
-        q.WhereIn("sd.site_id", *sites);
-    }
-    if (auto s = auth.find("site_ids"); s != auth.end()) {
-        if (!isDecimalIDList(s->second)) {
-            errors.push_back(apiError("4006", "could not convert auth site_ids"));
-            return {0, {}, std::move(errors)};
-        }
-        q.WhereIn("sd.site_id", splitComma(s->second));
-    }
+    if (!scopeSiteColumn(q, "sd.site_id", auth, errors))
+        return {0, {}, std::move(errors)};
     sql::Select ordered = q;
     ordered.OrderBy("unixtime ASC, data_source_id");
     auto page = evalPaginationQueryParams(errors, ordered, params, 100);
@@ -138,49 +103,26 @@ Page<models::SensorData> PaginatedAuthScopedIndex(const models::SensorData&, Que
 
 std::expected<void, std::string> LoadReferences(models::SensorDataAlarm& a)
 {
-    const db::Args id{db::toValue(a.ID.Int64)};
-    auto incidents = db::selectIDs(Db(),
-                                   "SELECT sensor_data_alarm_incidents.id as Int64, true as Valid FROM "
-                                   "sensor_data_alarm_incidents WHERE sensor_data_alarm_id=$1",
-                                   id);
-    if (!incidents) {
-        services::Log().error("Unable to load sensor data alarm incident ids for " + describe(a) + ": "
-                              + incidents.error().message);
-        return std::unexpected(incidents.error().message);
-    }
-    a.SensorDataAlarmIncidentIDs = *incidents;
-    auto subscriptions = db::selectIDs(Db(),
-                                       "SELECT sensor_data_alarm_subscriptions.id as Int64, true as Valid FROM "
-                                       "sensor_data_alarm_subscriptions WHERE sensor_data_alarm_id=$1",
-                                       id);
-    if (!subscriptions) {
-        services::Log().error("Unable to load sensor data alarm subscription ids for " + describe(a) + ": "
-                              + subscriptions.error().message);
-        return std::unexpected(subscriptions.error().message);
-    }
-    a.SensorDataAlarmSubscriptionIDs = *subscriptions;
-    return {};
+    return loadIDs(a, {
+        {&a.SensorDataAlarmIncidentIDs,
+         "SELECT sensor_data_alarm_incidents.id as Int64, true as Valid FROM "
+         "sensor_data_alarm_incidents WHERE sensor_data_alarm_id=$1",
+         "sensor data alarm incident ids"},
+        {&a.SensorDataAlarmSubscriptionIDs,
+         "SELECT sensor_data_alarm_subscriptions.id as Int64, true as Valid FROM "
+         "sensor_data_alarm_subscriptions WHERE sensor_data_alarm_id=$1",
+         "sensor data alarm subscription ids"},
+    });
 }
 
 Owner AuthOrgID(const models::SensorDataAlarm& a)
 {
-    return nullableID(sql::Select("sites.organization_id")
-                          .From("sites")
-                          .Join("areas ON sites.id = areas.site_id")
-                          .Join("networks ON areas.id = networks.area_id")
-                          .Join("nodes ON networks.id = nodes.network_id")
-                          .Join("data_sources ON nodes.id = data_sources.node_id")
-                          .Where("data_sources.id = ?", a.DataSourceID.Int64));
+    return ownerBelowDataSources(true, {}, "data_sources.id = ?", a.DataSourceID.Int64);
 }
 
 Owner AuthSiteID(const models::SensorDataAlarm& a)
 {
-    return nullableID(sql::Select("areas.site_id")
-                          .From("areas")
-                          .Join("networks ON areas.id = networks.area_id")
-                          .Join("nodes ON networks.id = nodes.network_id")
-                          .Join("data_sources ON nodes.id = data_sources.node_id")
-                          .Where("data_sources.id = ?", a.DataSourceID.Int64));
+    return ownerBelowDataSources(false, {}, "data_sources.id = ?", a.DataSourceID.Int64);
 }
 
 api::Errors Validate(const models::SensorDataAlarm& a)
@@ -213,113 +155,37 @@ Listed<models::SensorDataAlarm> AuthScopedIndex(const models::SensorDataAlarm&, 
                                                 const AuthParams& auth)
 {
     services::Log().debug("SensorDataAlarm AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
-    api::Errors errors;
-    sql::Select q("sensor_data_alarms.*");
-    q.From("sensor_data_alarms")
-        .Join("data_sources ON sensor_data_alarms.data_source_id = data_sources.id")
-        .Join("nodes ON data_sources.node_id = nodes.id")
-        .Join("networks ON nodes.network_id = networks.id")
-        .Join("areas ON networks.area_id = areas.id")
-        .Join("sites ON areas.site_id = sites.id");
-    struct Filter
-    {
-        const char* param;
-        const char* column;
-        bool ids;
-    };
-    for (const auto& f : {Filter{"data_source_id", "data_sources.id", true},
-                          Filter{"node_id", "data_sources.node_id", true},
-                          Filter{"enabled", "sensor_data_alarms.enabled", false},
-                          Filter{"device_type", "data_sources.device_type", false},
-                          Filter{"device_channel", "data_sources.device_channel", false},
-                          Filter{"sn", "nodes.sn", false}, Filter{"node_type", "nodes.node_type", false},
-                          Filter{"organization_id", "sites.organization_id", true},
-                          Filter{"site_id", "sites.id", true}, Filter{"area_id", "areas.id", true},
-                          Filter{"network_id", "networks.id", true}}) {
-        auto v = f.ids ? queryValsFromResourceIDs(f.param, params, errors) : queryValsRaw(f.param, params, errors);
-        if (!v.empty())
-            q.WhereIn(f.column, v);
-    }
-    if (auto v = queryValsFromRelations("data_sources", "sensor_data_alarms", params, errors); !v.empty())
-        q.WhereIn("data_sources.id", v);
-    if (auto v = queryValsFromRelations("sensor_data_alarm_incidents", "sensor_data_alarm", params, errors);
-        !v.empty()) {
-        q.LeftJoin("sensor_data_alarm_incidents ON sensor_data_alarm_incidents.sensor_data_alarm_id = "
-                   "sensor_data_alarms.id");
-        q.WhereIn("sensor_data_alarm_incidents.id", v);
-    }
-    if (auto v = queryValsFromRelations("sensor_data_alarm_subscriptions", "sensor_data_alarm", params, errors);
-        !v.empty()) {
-        q.LeftJoin("sensor_data_alarm_subscriptions ON sensor_data_alarm_subscriptions.sensor_data_alarm_id = "
-                   "sensor_data_alarms.id");
-        q.WhereIn("sensor_data_alarm_subscriptions.id", v);
-    }
-    reportUnhandled(params, errors);
-    checkAuthParams(auth, errors);
-    if (!errors.empty())
-        return {{}, std::move(errors)};
-    scopeBySites(q, auth);
-    return query<models::SensorDataAlarm>(Db(), q);
+    static const IndexTable table{
+        "sensor_data_alarms.*",
+        "sensor_data_alarms",
+        joinsToSites({{"data_sources ON sensor_data_alarms.data_source_id = data_sources.id"}}),
+        concat({byIDs("data_source_id", "data_sources.id"), byIDs("node_id", "data_sources.node_id"),
+                byValues("enabled", "sensor_data_alarms.enabled")},
+               deviceFilters(false),
+               {byRelation("data_sources", "sensor_data_alarms", "data_sources.id"),
+                byRelation("sensor_data_alarm_incidents", "sensor_data_alarm", "sensor_data_alarm_incidents.id",
+                           "sensor_data_alarm_incidents ON sensor_data_alarm_incidents.sensor_data_alarm_id = "
+                           "sensor_data_alarms.id"),
+                byRelation("sensor_data_alarm_subscriptions", "sensor_data_alarm", "sensor_data_alarm_subscriptions.id",
+                           "sensor_data_alarm_subscriptions ON sensor_data_alarm_subscriptions.sensor_data_alarm_id = "
+                           "sensor_data_alarms.id")}),
+        IndexScope::Sites};
+    return tableIndex<models::SensorDataAlarm>(table, params, auth);
 }
 
 std::expected<void, std::string> LoadReferences(models::SensorDataAlarmIncident& i)
 {
-    const db::Args id{db::toValue(i.ID.Int64)};
-    auto annotation = db::selectOneID(Db(),
-                                      "SELECT sensor_data_alarm_annotations.id as Int64, true as Valid FROM "
-                                      "sensor_data_alarm_annotations WHERE "
-                                      "sensor_data_alarm_annotations.sensor_data_alarm_incident_id=$1",
-                                      id);
-    if (!annotation && !annotation.error().noRows) {
-        services::Log().error("Unable to load sensor_data_alarm_annotations id for " + describe(i) + ": "
-                              + annotation.error().message);
-        return std::unexpected(annotation.error().message);
-    }
-    i.SensorDataAlarmAnnotationID = annotation ? *annotation : api::ResourceID{};
-    auto events = db::selectIDs(Db(),
-                                "SELECT sensor_data_alarm_events.id as Int64, true as Valid FROM "
-                                "sensor_data_alarm_events WHERE sensor_data_alarm_incident_id=$1",
-                                id);
-    if (!events) {
-        services::Log().error("Unable to load sensor data alarm event ids for " + describe(i) + ": "
-                              + events.error().message);
-        return std::unexpected(events.error().message);
-    }
-    i.SensorDataAlarmEventIDs = *events;
-    auto notifications = db::selectIDs(Db(),
-                                       "SELECT sensor_data_alarm_notifications.id as Int64, true as Valid FROM "
-                                       "sensor_data_alarm_notifications WHERE sensor_data_alarm_incident_id=$1",
-                                       id);
-    if (!notifications) {
-        services::Log().error("Unable to load sensor data alarm notification ids for " + describe(i) + ": "
-                              + notifications.error().message);
-        return std::unexpected(notifications.error().message);
-    }
-    i.SensorDataAlarmNotificationIDs = *notifications;
-    return {};
+    return loadIncidentReferences(i, "sensor_data_alarm_incident_id", "sensor data alarm event ids");
 }
 
 Owner AuthOrgID(const models::SensorDataAlarmIncident& i)
 {
-    return nullableID(sql::Select("sites.organization_id")
-                          .From("sites")
-                          .Join("areas ON sites.id = areas.site_id")
-                          .Join("networks ON areas.id = networks.area_id")
-                          .Join("nodes ON networks.id = nodes.network_id")
-                          .Join("data_sources ON nodes.id = data_sources.node_id")
-                          .Join("sensor_data_alarms ON data_sources.id = sensor_data_alarms.data_source_id")
-                          .Where("sensor_data_alarms.id = ?", i.SensorDataAlarmID.Int64));
+    return ownerBelowDataSources(true, {kAlarmsOfDataSources}, "sensor_data_alarms.id = ?", i.SensorDataAlarmID.Int64);
 }
 
 Owner AuthSiteID(const models::SensorDataAlarmIncident& i)
 {
-    return nullableID(sql::Select("areas.site_id")
-                          .From("areas")
-                          .Join("networks ON areas.id = networks.area_id")
-                          .Join("nodes ON networks.id = nodes.network_id")
-                          .Join("data_sources ON nodes.id = data_sources.node_id")
-                          .Join("sensor_data_alarms ON data_sources.id = sensor_data_alarms.data_source_id")
-                          .Where("sensor_data_alarms.id = ?", i.SensorDataAlarmID.Int64));
+    return ownerBelowDataSources(false, {kAlarmsOfDataSources}, "sensor_data_alarms.id = ?", i.SensorDataAlarmID.Int64);
 }
 
 api::Errors Validate(const models::SensorDataAlarmIncident&) { return {}; }
@@ -329,50 +195,21 @@ Listed<models::SensorDataAlarmIncident> AuthScopedIndex(const models::SensorData
 {
     services::Log().debug("SensorDataAlarmIncident AuthScopedIndex: " + describeParams(params) + " "
                           + describeAuth(auth));
-    api::Errors errors;
-    sql::Select q("sensor_data_alarm_incidents.*");
-    q.From("sensor_data_alarm_incidents")
-        .Join("sensor_data_alarms ON sensor_data_alarm_incidents.sensor_data_alarm_id = sensor_data_alarms.id")
-        .Join("data_sources ON sensor_data_alarms.data_source_id = data_sources.id")
-        .Join("nodes ON data_sources.node_id = nodes.id")
-        .Join("networks ON nodes.network_id = networks.id")
-        .Join("areas ON networks.area_id = areas.id")
-        .Join("sites ON areas.site_id = sites.id");
-    struct Filter
-    {
-        const char* param;
-        const char* column;
-        bool ids;
-    };
-    for (const auto& f : {Filter{"sensor_data_alarm_id", "sensor_data_alarms.id", true},
-                          Filter{"data_source_id", "data_sources.id", true},
-                          Filter{"node_id", "data_sources.node_id", true},
-                          Filter{"device_type", "data_sources.device_type", false},
-                          Filter{"device_channel", "data_sources.device_channel", false},
-                          Filter{"sn", "nodes.sn", false}, Filter{"node_type", "nodes.node_type", false},
-                          Filter{"organization_id", "sites.organization_id", true},
-                          Filter{"site_id", "sites.id", true}, Filter{"area_id", "areas.id", true},
-                          Filter{"network_id", "networks.id", true}}) {
-        auto v = f.ids ? queryValsFromResourceIDs(f.param, params, errors) : queryValsRaw(f.param, params, errors);
-        if (!v.empty())
-            q.WhereIn(f.column, v);
-    }
-    if (auto v = queryValsFromRelations("sensor_data_alarms", "sensor_data_alarm_incidents", params, errors);
-        !v.empty())
-        q.WhereIn("sensor_data_alarms.id", v);
-    for (const char* source : {"sensor_data_alarm_events", "sensor_data_alarm_notifications",
-                               "sensor_data_alarm_annotations"})
-        if (auto v = queryValsFromRelations(source, "sensor_data_alarm_incident", params, errors); !v.empty()) {
-            const std::string table = source;
-            q.LeftJoin(table + " ON sensor_data_alarm_incidents.id = " + table + ".sensor_data_alarm_incident_id");
-            q.WhereIn(table + ".id", v);
-        }
-    reportUnhandled(params, errors);
-    checkAuthParams(auth, errors);
-    if (!errors.empty())
-        return {{}, std::move(errors)};
-    scopeBySites(q, auth);
-    return query<models::SensorDataAlarmIncident>(Db(), q);
+    static const IndexTable table{
+        "sensor_data_alarm_incidents.*",
+        "sensor_data_alarm_incidents",
+        joinsToSites(
+            {{"sensor_data_alarms ON sensor_data_alarm_incidents.sensor_data_alarm_id = sensor_data_alarms.id"},
+             {"data_sources ON sensor_data_alarms.data_source_id = data_sources.id"}}),
+        concat({byIDs("sensor_data_alarm_id", "sensor_data_alarms.id"), byIDs("data_source_id", "data_sources.id"),
+                byIDs("node_id", "data_sources.node_id")},
+               deviceFilters(false),
+               {byRelation("sensor_data_alarms", "sensor_data_alarm_incidents", "sensor_data_alarms.id"),
+                byChild("sensor_data_alarm_events", "sensor_data_alarm_incident", "sensor_data_alarm_incidents"),
+                byChild("sensor_data_alarm_notifications", "sensor_data_alarm_incident", "sensor_data_alarm_incidents"),
+                byChild("sensor_data_alarm_annotations", "sensor_data_alarm_incident", "sensor_data_alarm_incidents")}),
+        IndexScope::Sites};
+    return tableIndex<models::SensorDataAlarmIncident>(table, params, auth);
 }
 
 } // namespace srv
@@ -383,16 +220,12 @@ template <>
 const TableSchema<models::SensorDataAlarmIncident>& tableOf<models::SensorDataAlarmIncident>()
 {
     using I = models::SensorDataAlarmIncident;
-    auto stamp = [](Executor&, I& i) -> HookStatus {
-        i.UpdatedAt = srv::nowMicros();
-        return {};
-    };
     static const auto t = TableSchema<I>("sensor_data_alarm_incidents", &I::ID)
         .col("id", &I::ID)
         .col("sensor_data_alarm_id", &I::SensorDataAlarmID)
         .col("updated_at", &I::UpdatedAt)
-        .preInsert(stamp)
-        .preUpdate(stamp);
+        .preInsert(srv::stampUpdatedAt<I>)
+        .preUpdate(srv::stampUpdatedAt<I>);
     return t;
 }
 
@@ -400,10 +233,6 @@ template <>
 const TableSchema<models::SensorDataAlarm>& tableOf<models::SensorDataAlarm>()
 {
     using A = models::SensorDataAlarm;
-    auto stamp = [](Executor&, A& a) -> HookStatus {
-        a.UpdatedAt = srv::nowMicros();
-        return {};
-    };
     static const auto t = TableSchema<A>("sensor_data_alarms", &A::ID)
         .col("id", &A::ID)
         .col("data_source_id", &A::DataSourceID)
@@ -415,8 +244,8 @@ const TableSchema<models::SensorDataAlarm>& tableOf<models::SensorDataAlarm>()
         .col("interval_size", &A::IntervalSize)
         .col("interval_type", &A::IntervalType)
         .col("updated_at", &A::UpdatedAt)
-        .preInsert(stamp)
-        .preUpdate(stamp);
+        .preInsert(srv::stampUpdatedAt<A>)
+        .preUpdate(srv::stampUpdatedAt<A>);
     return t;
 }
 

@@ -16,11 +16,15 @@ using namespace models;
 
 namespace {
 
+// The table of a record on an alarm incident of any kind: its id, then the three incident references.
 template <class R>
-HookStatus stamp(Executor&, R& r)
+TableSchema<R> onIncident(const char* name)
 {
-    r.UpdatedAt = srv::nowMicros();
-    return {};
+    return TableSchema<R>(name, &R::ID)
+        .col("id", &R::ID)
+        .col("sensor_data_alarm_incident_id", &R::SensorDataAlarmIncidentID)
+        .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
+        .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID);
 }
 
 } // namespace
@@ -33,8 +37,8 @@ const TableSchema<OccupancyAlarmIncident>& tableOf<OccupancyAlarmIncident>()
         .col("id", &R::ID)
         .col("occupancy_alarm_id", &R::OccupancyAlarmID)
         .col("updated_at", &R::UpdatedAt)
-        .preInsert(stamp<R>)
-        .preUpdate(stamp<R>);
+        .preInsert(srv::stampUpdatedAt<R>)
+        .preUpdate(srv::stampUpdatedAt<R>);
     return t;
 }
 
@@ -52,8 +56,8 @@ const TableSchema<SensorDataAlarmSubscription>& tableOf<SensorDataAlarmSubscript
         .col("notification_repeat_enabled", &R::NotificationRepeatEnabled)
         .col("notification_repeat_min", &R::NotificationRepeatMin)
         .col("updated_at", &R::UpdatedAt)
-        .preInsert(stamp<R>)
-        .preUpdate(stamp<R>);
+        .preInsert(srv::stampUpdatedAt<R>)
+        .preUpdate(srv::stampUpdatedAt<R>);
     return t;
 }
 
@@ -61,11 +65,7 @@ template <>
 const TableSchema<SensorDataAlarmEvent>& tableOf<SensorDataAlarmEvent>()
 {
     using R = SensorDataAlarmEvent;
-    static const auto t = TableSchema<R>("sensor_data_alarm_events", &R::ID)
-        .col("id", &R::ID)
-        .col("sensor_data_alarm_incident_id", &R::SensorDataAlarmIncidentID)
-        .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
-        .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
+    static const auto t = onIncident<R>("sensor_data_alarm_events")
         .col("sensor_data_id", &R::SensorDataID)
         .col("beacon_id", &R::BeaconID)
         .col("event_value", &R::EventValue)
@@ -73,8 +73,8 @@ const TableSchema<SensorDataAlarmEvent>& tableOf<SensorDataAlarmEvent>()
         .col("alarm_state", &R::AlarmState)
         .col("unixtime", &R::Unixtime)
         .col("updated_at", &R::UpdatedAt)
-        .preInsert(stamp<R>)
-        .preUpdate(stamp<R>);
+        .preInsert(srv::stampUpdatedAt<R>)
+        .preUpdate(srv::stampUpdatedAt<R>);
     return t;
 }
 
@@ -82,17 +82,13 @@ template <>
 const TableSchema<SensorDataAlarmNotification>& tableOf<SensorDataAlarmNotification>()
 {
     using R = SensorDataAlarmNotification;
-    static const auto t = TableSchema<R>("sensor_data_alarm_notifications", &R::ID)
-        .col("id", &R::ID)
-        .col("sensor_data_alarm_incident_id", &R::SensorDataAlarmIncidentID)
-        .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
-        .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
+    static const auto t = onIncident<R>("sensor_data_alarm_notifications")
         .col("user_id", &R::UserID)
         .col("notification_action", &R::NotificationAction)
         .col("unixtime", &R::Unixtime)
         .col("updated_at", &R::UpdatedAt)
-        .preInsert(stamp<R>)
-        .preUpdate(stamp<R>);
+        .preInsert(srv::stampUpdatedAt<R>)
+        .preUpdate(srv::stampUpdatedAt<R>);
     return t;
 }
 
@@ -100,20 +96,16 @@ template <>
 const TableSchema<SensorDataAlarmAnnotation>& tableOf<SensorDataAlarmAnnotation>()
 {
     using R = SensorDataAlarmAnnotation;
-    static const auto t = TableSchema<R>("sensor_data_alarm_annotations", &R::ID)
-        .col("id", &R::ID)
-        .col("sensor_data_alarm_incident_id", &R::SensorDataAlarmIncidentID)
-        .col("occupancy_alarm_incident_id", &R::OccupancyAlarmIncidentID)
-        .col("geofence_alarm_incident_id", &R::GeofenceAlarmIncidentID)
+    static const auto t = onIncident<R>("sensor_data_alarm_annotations")
         .col("user_id", &R::UserID)
         .col("annotation", &R::Annotation)
         .col("created_at", &R::CreatedAt)
         .col("updated_at", &R::UpdatedAt)
         .preInsert([](Executor& ex, R& r) {
             r.CreatedAt = srv::nowMicros();
-            return stamp(ex, r);
+            return srv::stampUpdatedAt(ex, r);
         })
-        .preUpdate(stamp<R>);
+        .preUpdate(srv::stampUpdatedAt<R>);
     return t;
 }
 

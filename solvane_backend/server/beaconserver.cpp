@@ -5,6 +5,7 @@
 #include "mapper.h"
 #include "sensorserver.h"
 #include "site.h"
+#include "srvindex.h"
 #include "tables.h"
 
 namespace srv {
@@ -32,25 +33,24 @@ api::ResourceID siteOfRow(const std::string& sql, const api::ResourceID& id, boo
 
 sql::Select beaconQuery(QueryParams& params, const AuthParams& auth, api::Errors& errors)
 {
-    sql::Select q("beacons.*");
-    q.From("beacons")
-        .LeftJoin("sites ON beacons.site_id = sites.id")
-        .LeftJoin("beacon_groups ON beacons.beacon_group_id = beacon_groups.id")
-        .LeftJoin("beacon_tags_beacons ON beacon_tags_beacons.beacon_id = beacons.id");
-    for (auto [param, column] : {std::pair{"organization_id", "sites.organization_id"}, std::pair{"site_id", "sites.id"},
-                                 std::pair{"beacon_group_id", "beacon_groups.id"}})
-        if (auto v = queryValsFromResourceIDs(param, params, errors); !v.empty())
-            q.WhereIn(column, v);
-    if (auto v = queryValsFromRelations("beacon_tags", "beacons", params, errors); !v.empty())
-        q.WhereIn("beacon_tags_beacons.beacon_tag_id", v);
+    static const IndexTable table{
+        "beacons.*",
+        "beacons",
+        {{"sites ON beacons.site_id = sites.id", true},
+         {"beacon_groups ON beacons.beacon_group_id = beacon_groups.id", true},
+         {"beacon_tags_beacons ON beacon_tags_beacons.beacon_id = beacons.id", true}},
+        {byIDs("organization_id", "sites.organization_id"), byIDs("site_id", "sites.id"),
+         byIDs("beacon_group_id", "beacon_groups.id"),
+         byRelation("beacon_tags", "beacons", "beacon_tags_beacons.beacon_tag_id")}};
+    auto q = indexSelect(table);
+    applyFilters(q, table.filters, params, errors);
     if (auto v = queryValsFromRelations("sensor_data_alarm_events", "beacon", params, errors); !v.empty()) {
         q.Join("sensor_data_alarm_events ON beacons.id = sensor_data_alarm_events.beacon_id");
         q.WhereIn("sensor_data_alarm_events.id", v);
     }
-    if (auto v = queryValsRaw("name", params, errors); !v.empty())
-        q.WhereIn("beacons.name", v);
-    if (auto v = queryValsRaw("eddystone_instance_id", params, errors); !v.empty())
-        q.WhereIn("beacons.eddystone_instance_id", v);
+    static const std::vector<IndexFilter> named{byValues("name", "beacons.name"),
+                                                byValues("eddystone_instance_id", "beacons.eddystone_instance_id")};
+    applyFilters(q, named, params, errors);
     if (checkAuthParams(auth, errors))
         scopeBySites(q, auth);
     return q;
@@ -62,31 +62,26 @@ void siteCheck(api::Errors& errors, const api::ResourceID& site) { validateIDs(e
 
 std::expected<void, std::string> LoadReferences(models::Beacon& b)
 {
-    auto ids = db::selectIDs(Db(),
-                             "SELECT beacon_tags_beacons.beacon_tag_id as Int64, true as Valid  FROM "
-                             "beacon_tags_beacons WHERE beacon_id=$1",
-                             {db::toValue(b.ID.Int64)});
-    if (!ids) {
-        services::Log().error("Unable to load beacon tag ids for " + describe(b) + ": " + ids.error().message);
-        return std::unexpected(ids.error().message);
-    }
-    b.BeaconTagIDs = *ids;
-    return {};
+    return loadIDs(b, {
+        {&b.BeaconTagIDs,
+         "SELECT beacon_tags_beacons.beacon_tag_id as Int64, true as Valid  FROM beacon_tags_beacons "
+         "WHERE beacon_id=$1",
+         "beacon tag ids"},
+    });
 }
 
 std::expected<void, std::string> LoadReferences(models::BeaconGroup&) { return {}; }
 
 std::expected<void, std::string> LoadReferences(models::BeaconTag& t)
 {
-    auto ids = db::selectIDs(Db(),
-                             "SELECT beacon_tags_beacons.beacon_id as Int64, true as Valid  FROM beacon_tags_beacons "
-                             "WHERE beacon_tag_id=$1",
-                             {db::toValue(t.ID.Int64)});
-    if (!ids) {
-        services::Log().error("Unable to load beacon ids for " + describe(t) + ": " + ids.error().message);
-        return std::unexpected(ids.error().message);
-    }
-    t.BeaconIDs = *ids;
+    auto st = loadIDs(t, {
+        {&t.BeaconIDs,
+         "SELECT beacon_tags_beacons.beacon_id as Int64, true as Valid  FROM beacon_tags_beacons "
+         "WHERE beacon_tag_id=$1",
+         "beacon ids"},
+    });
+    if (!st)
+        return st;
     services::Log().debug("Loaded beacon ids for bt " + describe(t));
     return {};
 }
@@ -188,43 +183,29 @@ Page<models::Beacon> PaginatedAuthScopedIndex(const models::Beacon&, QueryParams
 Listed<models::BeaconGroup> AuthScopedIndex(const models::BeaconGroup&, QueryParams& params, const AuthParams& auth)
 {
     services::Log().debug("BeaconGroup AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
-    api::Errors errors;
-    sql::Select q("beacon_groups.*");
-    q.From("beacon_groups").LeftJoin("sites ON beacon_groups.site_id = sites.id");
-    if (auto v = queryValsFromResourceIDs("organization_id", params, errors); !v.empty())
-        q.WhereIn("sites.organization_id", v);
-    if (auto v = queryValsFromResourceIDs("site_id", params, errors); !v.empty())
-        q.WhereIn("sites.id", v);
-    if (auto v = queryValsRaw("name", params, errors); !v.empty())
-        q.WhereIn("beacon_groups.name", v);
-    if (auto v = queryValsFromRelations("beacons", "beacon_group", params, errors); !v.empty()) {
-        q.LeftJoin("beacons ON beacon_groups.id = beacons.beacon_group_id");
-        q.WhereIn("beacons.id", v);
-    }
-    reportUnhandled(params, errors);
-    checkAuthParams(auth, errors);
-    if (!errors.empty())
-        return {{}, std::move(errors)};
-    scopeBySites(q, auth);
-    return query<models::BeaconGroup>(Db(), q);
+    static const IndexTable table{"beacon_groups.*",
+                                  "beacon_groups",
+                                  {{"sites ON beacon_groups.site_id = sites.id", true}},
+                                  {byIDs("organization_id", "sites.organization_id"), byIDs("site_id", "sites.id"),
+                                   byValues("name", "beacon_groups.name"),
+                                   byChild("beacons", "beacon_group", "beacon_groups")},
+                                  IndexScope::Sites};
+    return tableIndex<models::BeaconGroup>(table, params, auth);
 }
 
 Listed<models::BeaconTag> AuthScopedIndex(const models::BeaconTag&, QueryParams& params, const AuthParams& auth)
 {
     services::Log().debug("BeaconTag AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
+    static const IndexTable table{
+        "beacon_tags.*",
+        "beacon_tags",
+        {{"sites ON beacon_tags.site_id = sites.id", true},
+         {"beacon_tags_beacons ON beacon_tags_beacons.beacon_tag_id = beacon_tags.id", true}},
+        {byIDs("organization_id", "sites.organization_id"), byIDs("site_id", "sites.id"),
+         byRelation("beacons", "beacon_tags", "beacon_tags_beacons.beacon_id"), byValues("name", "beacon_tags.name")}};
     api::Errors errors;
-    sql::Select q("beacon_tags.*");
-    q.From("beacon_tags")
-        .LeftJoin("sites ON beacon_tags.site_id = sites.id")
-        .LeftJoin("beacon_tags_beacons ON beacon_tags_beacons.beacon_tag_id = beacon_tags.id");
-    if (auto v = queryValsFromResourceIDs("organization_id", params, errors); !v.empty())
-        q.WhereIn("sites.organization_id", v);
-    if (auto v = queryValsFromResourceIDs("site_id", params, errors); !v.empty())
-        q.WhereIn("sites.id", v);
-    if (auto v = queryValsFromRelations("beacons", "beacon_tags", params, errors); !v.empty())
-        q.WhereIn("beacon_tags_beacons.beacon_id", v);
-    if (auto v = queryValsRaw("name", params, errors); !v.empty())
-        q.WhereIn("beacon_tags.name", v);
+    auto q = indexSelect(table);
+    applyFilters(q, table.filters, params, errors);
     if (checkAuthParams(auth, errors))
         scopeBySites(q, auth);
     reportUnhandled(params, errors);
@@ -238,17 +219,6 @@ Listed<models::BeaconTag> AuthScopedIndex(const models::BeaconTag&, QueryParams&
 namespace db {
 
 using namespace models;
-
-namespace {
-
-template <class R>
-HookStatus stamp(Executor&, R& r)
-{
-    r.UpdatedAt = srv::nowMicros();
-    return {};
-}
-
-} // namespace
 
 template <>
 const TableSchema<Beacon>& tableOf<Beacon>()
@@ -265,7 +235,7 @@ const TableSchema<Beacon>& tableOf<Beacon>()
         .col("enabled", &B::Enabled)
         .col("vendor_id", &B::VendorID)
         .col("updated_at", &B::UpdatedAt)
-        .preWrite(stamp<B>);
+        .preWrite(srv::stampUpdatedAt<B>);
     return t;
 }
 
@@ -278,7 +248,7 @@ const TableSchema<BeaconGroup>& tableOf<BeaconGroup>()
         .col("site_id", &G::SiteID)
         .col("name", &G::Name)
         .col("updated_at", &G::UpdatedAt)
-        .preWrite(stamp<G>);
+        .preWrite(srv::stampUpdatedAt<G>);
     return t;
 }
 
@@ -291,7 +261,7 @@ const TableSchema<BeaconTag>& tableOf<BeaconTag>()
         .col("site_id", &T::SiteID)
         .col("name", &T::Name)
         .col("updated_at", &T::UpdatedAt)
-        .preWrite(stamp<T>);
+        .preWrite(srv::stampUpdatedAt<T>);
     return t;
 }
 

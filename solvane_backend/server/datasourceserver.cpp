@@ -14,6 +14,7 @@
 #include "sensor.h"
 #include "sensordata.h"
 #include "site.h"
+#include "srvindex.h"
 #include "tables.h"
 
 namespace srv {
@@ -113,23 +114,16 @@ std::expected<void, std::string> UpdateDataSourceRelationshipProductPowerValue(d
 
 std::expected<void, std::string> LoadReferences(models::DataSource& d)
 {
-    const db::Args id{db::toValue(d.ID.Int64)};
-    auto alarms = db::selectIDs(
-        Db(), "SELECT sensor_data_alarms.id as Int64, true as Valid FROM sensor_data_alarms WHERE data_source_id=$1", id);
-    if (!alarms) {
-        services::Log().error("Unable to load sensor data alarm ids for " + describe(d) + ": " + alarms.error().message);
-        return std::unexpected(alarms.error().message);
-    }
-    d.SensorDataAlarmIDs = *alarms;
-    auto tags = db::selectIDs(
-        Db(), "SELECT tags_data_sources.tag_id as Int64, true as Valid  FROM tags_data_sources WHERE data_source_id=$1",
-        id);
-    if (!tags) {
-        services::Log().error("Unable to load tag ids for " + describe(d) + ": " + tags.error().message);
-        return std::unexpected(tags.error().message);
-    }
-    d.TagIDs = *tags;
-    return {};
+    return loadIDs(d, {
+        {&d.SensorDataAlarmIDs,
+         "SELECT sensor_data_alarms.id as Int64, true as Valid FROM sensor_data_alarms WHERE "
+         "data_source_id=$1",
+         "sensor data alarm ids"},
+        {&d.TagIDs,
+         "SELECT tags_data_sources.tag_id as Int64, true as Valid  FROM tags_data_sources WHERE "
+         "data_source_id=$1",
+         "tag ids"},
+    });
 }
 
 Owner AuthOrgID(const models::DataSource& d)
@@ -168,32 +162,23 @@ std::expected<std::string, std::string> dataSourceFromSensorData(const std::vect
 Listed<models::DataSource> AuthScopedIndex(const models::DataSource&, QueryParams& params, const AuthParams& auth)
 {
     services::Log().debug("DataSource AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
+    static const IndexTable table{
+        "data_sources.*",
+        "data_sources",
+        {{"sites ON data_sources.site_id = sites.id"},
+         {"nodes ON data_sources.node_id = nodes.id"},
+         {"networks ON nodes.network_id = networks.id"},
+         {"areas ON networks.area_id = areas.id"}},
+        {byIDs("node_id", "data_sources.node_id"), byValues("device_type", "data_sources.device_type"),
+         byValues("device_channel", "data_sources.device_channel"), byValues("data_type", "data_sources.data_type"),
+         byValues("sn", "nodes.sn"), byValues("node_type", "nodes.node_type"),
+         byValues("active", "data_sources.active"), byIDs("sensor_id", "data_sources.sensor_id"),
+         byIDs("organization_id", "sites.organization_id"), byIDs("site_id", "data_sources.site_id"),
+         byIDs("area_id", "areas.id"), byIDs("network_id", "networks.id")},
+        IndexScope::Sites};
     api::Errors errors;
-    sql::Select q("data_sources.*");
-    q.From("data_sources")
-        .Join("sites ON data_sources.site_id = sites.id")
-        .Join("nodes ON data_sources.node_id = nodes.id")
-        .Join("networks ON nodes.network_id = networks.id")
-        .Join("areas ON networks.area_id = areas.id");
-    struct Filter
-    {
-        const char* param;
-        const char* column;
-        bool ids;
-    };
-    for (const auto& f : {Filter{"node_id", "data_sources.node_id", true},
-                          Filter{"device_type", "data_sources.device_type", false},
-                          Filter{"device_channel", "data_sources.device_channel", false},
-                          Filter{"data_type", "data_sources.data_type", false}, Filter{"sn", "nodes.sn", false},
-                          Filter{"node_type", "nodes.node_type", false}, Filter{"active", "data_sources.active", false},
-                          Filter{"sensor_id", "data_sources.sensor_id", true},
-                          Filter{"organization_id", "sites.organization_id", true},
-                          Filter{"site_id", "data_sources.site_id", true}, Filter{"area_id", "areas.id", true},
-                          Filter{"network_id", "networks.id", true}}) {
-        auto v = f.ids ? queryValsFromResourceIDs(f.param, params, errors) : queryValsRaw(f.param, params, errors);
-        if (!v.empty())
-            q.WhereIn(f.column, v);
-    }
+    auto q = indexSelect(table);
+    applyFilters(q, table.filters, params, errors);
     if (auto v = queryValsFromRelations("interval_facts", "data_source", params, errors); !v.empty()) {
         if (auto id = dataSourceFromIntervalFact(v))
             q.Where("data_sources.id = ?", *id);
@@ -206,26 +191,14 @@ Listed<models::DataSource> AuthScopedIndex(const models::DataSource&, QueryParam
         else
             errors.push_back(apiError("4006", id.error()));
     }
-    if (auto v = queryValsFromRelations("sensor_data_alarms", "data_source", params, errors); !v.empty()) {
-        q.LeftJoin("sensor_data_alarms ON data_sources.id = sensor_data_alarms.data_source_id");
-        q.WhereIn("sensor_data_alarms.id", v);
-    }
-    if (auto v = queryValsFromRelations("nodes", "data_sources", params, errors); !v.empty())
-        q.WhereIn("nodes.id", v);
-    if (auto v = queryValsFromRelations("sensors", "data_sources", params, errors); !v.empty()) {
-        q.LeftJoin("sensors ON data_sources.sensor_id = sensors.id");
-        q.WhereIn("sensors.id", v);
-    }
-    if (auto v = queryValsFromRelations("tags", "data_sources", params, errors); !v.empty()) {
-        q.LeftJoin("tags_data_sources ON data_sources.id = tags_data_sources.data_source_id");
-        q.WhereIn("tags_data_sources.tag_id", v);
-    }
-    reportUnhandled(params, errors);
-    checkAuthParams(auth, errors);
-    if (!errors.empty())
-        return {{}, std::move(errors)};
-    scopeBySites(q, auth);
-    return query<models::DataSource>(Db(), q);
+    static const std::vector<IndexFilter> related{
+        byChild("sensor_data_alarms", "data_source", "data_sources"),
+        byRelation("nodes", "data_sources", "nodes.id"),
+        byRelation("sensors", "data_sources", "sensors.id", "sensors ON data_sources.sensor_id = sensors.id"),
+        byRelation("tags", "data_sources", "tags_data_sources.tag_id",
+                   "tags_data_sources ON data_sources.id = tags_data_sources.data_source_id")};
+    applyFilters(q, related, params, errors);
+    return scopedQuery<models::DataSource>(q, table.scope, params, auth, errors);
 }
 
 api::Errors Validate(const models::DataSource& d)
@@ -337,54 +310,25 @@ Page<models::IntervalFact> PaginatedAuthScopedIndex(const models::IntervalFact&,
                                                     const AuthParams& auth)
 {
     services::Log().debug("IntervalFact PaginatedAuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
+    static const IndexTable table{"if.*",
+                                  "interval_facts AS if",
+                                  {{"data_source_relationships AS ds ON if.data_source_id = ds.data_source_id"}},
+                                  {byValues("interval_type", "if.interval_type"), byIDs("site_id", "if.site_id"),
+                                   byIDs("area_id", "ds.area_id"), byIDs("node_id", "ds.node_id"),
+                                   byIDs("data_source_id", "ds.data_source_id")}};
     api::Errors errors;
-    sql::Select q("if.*");
-    q.From("interval_facts AS if").Join("data_source_relationships AS ds ON if.data_source_id = ds.data_source_id");
+    auto q = indexSelect(table);
     auto starts = queryValsRaw("interval_start", params, errors);
     if (!starts.empty())
         q.WhereIn("if.interval_start", starts);
-    for (auto [param, cond] : {std::pair{"start_time", "if.interval_start >= ?"}, std::pair{"end_time", "if.interval_start < ?"}}) {
-        auto it = params.find(param);
-        if (it != params.end()) {
-            if (it->second.size() == 1)
-                q.Where(cond, it->second[0]);
-            else
-                errors.push_back(paramError(std::string("query param ") + param + " may only specify single value"));
-            params.erase(it);
-        } else if (starts.empty()) {
-            errors.push_back(paramError(std::string(param) + " is a required parameter if interval_start is not specified"));
-        }
-    }
-    if (auto v = queryValsRaw("interval_type", params, errors); !v.empty())
-        q.WhereIn("if.interval_type", v);
-    for (auto [param, column] : {std::pair{"site_id", "if.site_id"}, std::pair{"area_id", "ds.area_id"},
-                                 std::pair{"node_id", "ds.node_id"}, std::pair{"data_source_id", "ds.data_source_id"}})
-        if (auto v = queryValsFromResourceIDs(param, params, errors); !v.empty())
-            q.WhereIn(column, v);
-    if (auto org = auth.find("organization_id"); org != auth.end()) {
-        std::int64_t n = 0;
-        if (!parseInt64(org->second, n)) {
-            errors.push_back(apiError("4006", "could not convert auth org"));
-            return {0, {}, std::move(errors)};
-        }
-        auto sites = sitesForOrg(n);
-        if (!sites) {
-            errors.push_back(apiError("4006", sites.error()));
-            return {0, {}, std::move(errors)};
-        }
-        if (sites->empty()) {
-            errors.push_back(apiError("4006", "org " + org->second + " has no sites"));
-            return {0, {}, std::move(errors)};
-        }
-        q.WhereIn("if.site_id", *sites);
-    }
-    if (auto s = auth.find("site_ids"); s != auth.end()) {
-        if (!isDecimalIDList(s->second)) {
-            errors.push_back(apiError("4006", "could not convert auth site_ids"));
-            return {0, {}, std::move(errors)};
-        }
-        q.WhereIn("if.site_id", splitComma(s->second));
-    }
+    for (auto [param, cond] :
+         {std::pair{"start_time", "if.interval_start >= ?"}, std::pair{"end_time", "if.interval_start < ?"}})
+        if (!singleValueCondition(q, param, cond, params, errors) && starts.empty())
+            errors.push_back(
+                paramError(std::string(param) + " is a required parameter if interval_start is not specified"));
+    applyFilters(q, table.filters, params, errors);
+    if (!scopeSiteColumn(q, "if.site_id", auth, errors))
+        return {0, {}, std::move(errors)};
     std::optional<sql::Select> page;
     auto range = queryValsPagination(params, errors);
     if (range.ok) {

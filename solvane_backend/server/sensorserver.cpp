@@ -6,6 +6,7 @@
 #include "node.h"
 #include "sensor.h"
 #include "site.h"
+#include "srvindex.h"
 #include "tables.h"
 #include "tag.h"
 
@@ -36,14 +37,11 @@ std::optional<api::ResourceID> memberSite(const std::string& sql, const api::Res
 
 std::expected<void, std::string> LoadReferences(models::Sensor& s)
 {
-    auto ids = db::selectIDs(Db(), "SELECT data_sources.id as Int64, true as Valid FROM data_sources WHERE sensor_id=$1",
-                             {db::toValue(s.ID.Int64)});
-    if (!ids) {
-        services::Log().error("Unable to load data source ids for " + describe(s) + ": " + ids.error().message);
-        return std::unexpected(ids.error().message);
-    }
-    s.DataSourceIDs = *ids;
-    return {};
+    return loadIDs(s, {
+        {&s.DataSourceIDs,
+         "SELECT data_sources.id as Int64, true as Valid FROM data_sources WHERE sensor_id=$1",
+         "data source ids"},
+    });
 }
 
 Owner AuthOrgID(const models::Sensor& s) { return orgOfSite(s.SiteID); }
@@ -71,22 +69,20 @@ api::Errors Validate(const models::Sensor& s)
 Listed<models::Sensor> AuthScopedIndex(const models::Sensor&, QueryParams& params, const AuthParams& auth)
 {
     services::Log().debug("Sensor AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
+    static const IndexTable table{"sensors.*",
+                                  "sensors",
+                                  {{"sites ON sensors.site_id = sites.id"},
+                                   {"areas ON areas.site_id = sites.id"},
+                                   {"networks ON networks.area_id = areas.id"}},
+                                  {byIDs("device_id", "sensors.device_id"),
+                                   byIDs("organization_id", "sites.organization_id"), byIDs("site_id", "sites.id"),
+                                   byIDs("area_id", "areas.id"), byIDs("network_id", "networks.id"),
+                                   byChild("data_sources", "sensor", "sensors")},
+                                  IndexScope::Sites,
+                                  "DISTINCT ON (sensors.id)"};
     api::Errors errors;
-    sql::Select q("sensors.*");
-    q.Options("DISTINCT ON (sensors.id)")
-        .From("sensors")
-        .Join("sites ON sensors.site_id = sites.id")
-        .Join("areas ON areas.site_id = sites.id")
-        .Join("networks ON networks.area_id = areas.id");
-    for (auto [param, column] : {std::pair{"device_id", "sensors.device_id"},
-                                 std::pair{"organization_id", "sites.organization_id"}, std::pair{"site_id", "sites.id"},
-                                 std::pair{"area_id", "areas.id"}, std::pair{"network_id", "networks.id"}})
-        if (auto v = queryValsFromResourceIDs(param, params, errors); !v.empty())
-            q.WhereIn(column, v);
-    if (auto v = queryValsFromRelations("data_sources", "sensor", params, errors); !v.empty()) {
-        q.LeftJoin("data_sources ON sensors.id = data_sources.sensor_id");
-        q.WhereIn("data_sources.id", v);
-    }
+    auto q = indexSelect(table);
+    applyFilters(q, table.filters, params, errors);
     if (auto v = queryValsFromRelations("nodes", "sensor", params, errors); !v.empty()) {
         q.LeftJoin("nodes AS n1 ON sensors.device_id = n1.id")
             .LeftJoin("modbus_power_meters AS mpm ON sensors.device_id = mpm.id")
@@ -94,31 +90,22 @@ Listed<models::Sensor> AuthScopedIndex(const models::Sensor&, QueryParams& param
         // A WattNode sensor stands for a Modbus power meter: its node is the meter's.
         q.Where("CASE WHEN sensors.device_type = 7 THEN n2.id = ? ELSE n1.id = ? END", v.front(), v.front());
     }
-    reportUnhandled(params, errors);
-    checkAuthParams(auth, errors);
-    if (!errors.empty())
-        return {{}, std::move(errors)};
-    scopeBySites(q, auth);
-    return query<models::Sensor>(Db(), q);
+    return scopedQuery<models::Sensor>(q, table.scope, params, auth, errors);
 }
 
 std::expected<void, std::string> LoadReferences(models::Tag& t)
 {
-    const db::Args id{db::toValue(t.ID.Int64)};
-    auto nodes = db::selectIDs(Db(), "SELECT tags_nodes.node_id as Int64, true as Valid  FROM tags_nodes WHERE tag_id=$1", id);
-    if (!nodes) {
-        services::Log().error("Unable to load node ids for " + describe(t) + ": " + nodes.error().message);
-        return std::unexpected(nodes.error().message);
-    }
-    t.NodeIDs = *nodes;
-    auto sources = db::selectIDs(
-        Db(), "SELECT tags_data_sources.data_source_id as Int64, true as Valid  FROM tags_data_sources WHERE tag_id=$1",
-        id);
-    if (!sources) {
-        services::Log().error("Unable to load data source ids for " + describe(t) + ": " + sources.error().message);
-        return std::unexpected(sources.error().message);
-    }
-    t.DataSourceIDs = *sources;
+    auto st = loadIDs(t, {
+        {&t.NodeIDs,
+         "SELECT tags_nodes.node_id as Int64, true as Valid  FROM tags_nodes WHERE tag_id=$1",
+         "node ids"},
+        {&t.DataSourceIDs,
+         "SELECT tags_data_sources.data_source_id as Int64, true as Valid  FROM tags_data_sources "
+         "WHERE tag_id=$1",
+         "data source ids"},
+    });
+    if (!st)
+        return st;
     services::Log().debug("Loaded node and data source ids for tag " + describe(t));
     return {};
 }
@@ -165,29 +152,17 @@ api::Errors Validate(const models::Tag& t)
 Listed<models::Tag> AuthScopedIndex(const models::Tag&, QueryParams& params, const AuthParams& auth)
 {
     services::Log().debug("Tag AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
-    api::Errors errors;
-    sql::Select q("tags.*");
-    q.Options("DISTINCT ON (tags.id)")
-        .From("tags")
-        .Join("sites ON tags.site_id = sites.id")
-        .LeftJoin("tags_nodes ON tags_nodes.tag_id = tags.id")
-        .LeftJoin("tags_data_sources ON tags_data_sources.tag_id = tags.id");
-    if (auto v = queryValsRaw("name", params, errors); !v.empty())
-        q.WhereIn("tags.name", v);
-    if (auto v = queryValsFromResourceIDs("organization_id", params, errors); !v.empty())
-        q.WhereIn("sites.organization_id", v);
-    if (auto v = queryValsFromResourceIDs("site_id", params, errors); !v.empty())
-        q.WhereIn("tags.site_id", v);
-    if (auto v = queryValsFromRelations("nodes", "tags", params, errors); !v.empty())
-        q.WhereIn("tags_nodes.node_id", v);
-    if (auto v = queryValsFromRelations("data_sources", "tags", params, errors); !v.empty())
-        q.WhereIn("tags_data_sources.data_source_id", v);
-    reportUnhandled(params, errors);
-    checkAuthParams(auth, errors);
-    if (!errors.empty())
-        return {{}, std::move(errors)};
-    scopeBySites(q, auth);
-    return query<models::Tag>(Db(), q);
+    static const IndexTable table{"tags.*",
+                                  "tags",
+                                  {{"sites ON tags.site_id = sites.id"},
+                                   {"tags_nodes ON tags_nodes.tag_id = tags.id", true},
+                                   {"tags_data_sources ON tags_data_sources.tag_id = tags.id", true}},
+                                  {byValues("name", "tags.name"), byIDs("organization_id", "sites.organization_id"),
+                                   byIDs("site_id", "tags.site_id"), byRelation("nodes", "tags", "tags_nodes.node_id"),
+                                   byRelation("data_sources", "tags", "tags_data_sources.data_source_id")},
+                                  IndexScope::Sites,
+                                  "DISTINCT ON (tags.id)"};
+    return tableIndex<models::Tag>(table, params, auth);
 }
 
 } // namespace srv
@@ -195,17 +170,6 @@ Listed<models::Tag> AuthScopedIndex(const models::Tag&, QueryParams& params, con
 namespace db {
 
 using namespace models;
-
-namespace {
-
-template <class R>
-HookStatus stamp(Executor&, R& r)
-{
-    r.UpdatedAt = srv::nowMicros();
-    return {};
-}
-
-} // namespace
 
 template <>
 const TableSchema<Sensor>& tableOf<Sensor>()
@@ -220,7 +184,7 @@ const TableSchema<Sensor>& tableOf<Sensor>()
         .col("pos_x", &S::PosX)
         .col("pos_y", &S::PosY)
         .col("updated_at", &S::UpdatedAt)
-        .preWrite(stamp<S>);
+        .preWrite(srv::stampUpdatedAt<S>);
     return t;
 }
 
@@ -234,8 +198,8 @@ const TableSchema<Tag>& tableOf<Tag>()
         .col("name", &T::Name)
         .col("baseline_lighting_power", &T::BaselineLightingPower)
         .col("updated_at", &T::UpdatedAt)
-        .preInsert(stamp<T>)
-        .preUpdate(stamp<T>);
+        .preInsert(srv::stampUpdatedAt<T>)
+        .preUpdate(srv::stampUpdatedAt<T>);
     return t;
 }
 

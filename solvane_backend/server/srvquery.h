@@ -256,4 +256,12 @@ db::HookStatus stampParent(db::Executor& ex, api::TimeStamp& updatedAt, const ap
 // The current time in UTC, truncated to whole microseconds.
 api::TimeStamp nowMicros();
 
+// The hook that stamps a record's "updated_at" with the current time.
+template <class R>
+db::HookStatus stampUpdatedAt(db::Executor&, R& r)
+{
+    r.UpdatedAt = nowMicros();
+    return {};
+}
+
 } // namespace srv

@@ -89,6 +89,14 @@ QHBoxLayout* buttonRow(QPushButton* left, QPushButton* right)
     return row;
 }
 
+// Cancel, a button of the page's own and the forward button.
+QHBoxLayout* buttonRow(QPushButton* left, QPushButton* middle, QPushButton* right)
+{
+    auto* row = buttonRow(left, right);
+    row->insertWidget(1, middle);
+    return row;
+}
+
 // A box of two columns of caption and value rows; a null caption leaves its cell empty.
 struct Column
 {
@@ -124,6 +132,79 @@ QGroupBox* configBox(QWidget* parent, const QString& title, const QList<Column>&
     place(left, 0);
     place(right, 2);
     return box;
+}
+
+// The labels of a page's configuration box, named "<prefix>_config_…".
+struct ConfigLabels
+{
+    QLabel*& mode;
+    QLabel*& meter100;
+    QLabel*& meter100Caption;
+    QLabel*& meter1;
+    QLabel*& meter1Caption;
+    QLabel*& activeTargetLevel;
+    QLabel*& inactiveTargetLevel;
+    QLabel*& dimToOff;
+    QLabel*& gain;
+    QLabel*& ambient100;
+    QLabel*& ambient1;
+    QLabel*& ambient0;
+    QLabel*& activeTarget;
+    QLabel*& inactiveTarget;
+    QLabel*& onHysteresis;
+    QLabel*& offHysteresis;
+};
+
+QGroupBox* fixtureConfigBox(QWidget* p, const QString& prefix, const ConfigLabels& l)
+{
+    const auto make = [&](QLabel*& out, const char* name) {
+        out = label(p, (prefix + QLatin1String(name)).toLatin1().constData());
+        return out;
+    };
+    return configBox(
+        p, QObject::tr("Daylight Harvesting Configuration"),
+        {{QObject::tr("Mode:"), make(l.mode, "_config_mode_label")},
+         {QObject::tr("Meter at 100%:"), make(l.meter100, "_config_meter100_label"), &l.meter100Caption},
+         {QObject::tr("Meter at 1%:"), make(l.meter1, "_config_meter1_label"), &l.meter1Caption},
+         {},
+         {QObject::tr("Active target level:"), make(l.activeTargetLevel, "_config_activeTargetLevel_label")},
+         {QObject::tr("Inactive target level:"), make(l.inactiveTargetLevel, "_config_inactiveTargetLevel_label")},
+         {QObject::tr("Dim To Off:"), make(l.dimToOff, "_config_dimToOff_label")}},
+        {{QObject::tr("Gain:"), make(l.gain, "_config_HW_gain_label")},
+         {QObject::tr("Fixture at 100%:"), make(l.ambient100, "_config_HW_ambient100_label")},
+         {QObject::tr("Fixture at 1%:"), make(l.ambient1, "_config_HW_ambient1_label")},
+         {QObject::tr("Fixture at 0%:"), make(l.ambient0, "_config_HW_ambient0_label")},
+         {QObject::tr("Active Target:"), make(l.activeTarget, "_config_HW_activeTarget_label")},
+         {QObject::tr("Inactive Target:"), make(l.inactiveTarget, "_config_HW_inactiveTarget_label")},
+         {QObject::tr("On Hysteresis:"), make(l.onHysteresis, "_config_HW_onHysteresis_label")},
+         {QObject::tr("Off Hysteresis:"), make(l.offHysteresis, "_config_HW_offHysteresis_label")}});
+}
+
+// A row of a target tab: caption, input and arrow icon.
+void targetRow(QWidget* tab, QGridLayout* grid, int row, QLabel*& cap, const char* capName, const QString& text,
+               QWidget* input, QLabel*& icon, const char* iconName)
+{
+    cap = label(tab, capName, text);
+    icon = label(tab, iconName);
+    icon->setFixedSize(24, 24);
+    icon->setScaledContents(true);
+    grid->addWidget(cap, row, 0);
+    grid->addWidget(input, row, 1);
+    grid->addWidget(icon, row, 2);
+}
+
+// A page's text over its progress bar and centred progress line, then a stretch.
+void progressBlock(QWidget* p, QVBoxLayout* v, QLabel*& text, const char* textName, QProgressBar*& progressBar,
+                   const char* barName, QLabel*& progress, const char* progressName)
+{
+    text = wrapped(label(p, textName));
+    progressBar = bar(p, barName);
+    progress = wrapped(label(p, progressName));
+    progress->setAlignment(Qt::AlignCenter);
+    v->addWidget(text);
+    v->addWidget(progressBar);
+    v->addWidget(progress);
+    v->addStretch();
 }
 
 QWidget* page(QStackedWidget* stack, const char* name)
@@ -204,37 +285,14 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         g->setColumnStretch(1, 1);
         v->addWidget(sel);
         QWidget* p = intro_page;
-        intro_config_mode_label = label(p, "intro_config_mode_label");
-        intro_config_meter100_label = label(p, "intro_config_meter100_label");
-        intro_config_meter1_label = label(p, "intro_config_meter1_label");
-        intro_config_activeTargetLevel_label = label(p, "intro_config_activeTargetLevel_label");
-        intro_config_inactiveTargetLevel_label = label(p, "intro_config_inactiveTargetLevel_label");
-        intro_config_dimToOff_label = label(p, "intro_config_dimToOff_label");
-        intro_config_HW_gain_label = label(p, "intro_config_HW_gain_label");
-        intro_config_HW_ambient100_label = label(p, "intro_config_HW_ambient100_label");
-        intro_config_HW_ambient1_label = label(p, "intro_config_HW_ambient1_label");
-        intro_config_HW_ambient0_label = label(p, "intro_config_HW_ambient0_label");
-        intro_config_HW_activeTarget_label = label(p, "intro_config_HW_activeTarget_label");
-        intro_config_HW_inactiveTarget_label = label(p, "intro_config_HW_inactiveTarget_label");
-        intro_config_HW_onHysteresis_label = label(p, "intro_config_HW_onHysteresis_label");
-        intro_config_HW_offHysteresis_label = label(p, "intro_config_HW_offHysteresis_label");
-        v->addWidget(configBox(
-            p, QObject::tr("Daylight Harvesting Configuration"),
-            {{QObject::tr("Mode:"), intro_config_mode_label},
-             {QObject::tr("Meter at 100%:"), intro_config_meter100_label, &_intro_config_meter100_label},
-             {QObject::tr("Meter at 1%:"), intro_config_meter1_label, &_intro_config_meter1_label},
-             {},
-             {QObject::tr("Active target level:"), intro_config_activeTargetLevel_label},
-             {QObject::tr("Inactive target level:"), intro_config_inactiveTargetLevel_label},
-             {QObject::tr("Dim To Off:"), intro_config_dimToOff_label}},
-            {{QObject::tr("Gain:"), intro_config_HW_gain_label},
-             {QObject::tr("Fixture at 100%:"), intro_config_HW_ambient100_label},
-             {QObject::tr("Fixture at 1%:"), intro_config_HW_ambient1_label},
-             {QObject::tr("Fixture at 0%:"), intro_config_HW_ambient0_label},
-             {QObject::tr("Active Target:"), intro_config_HW_activeTarget_label},
-             {QObject::tr("Inactive Target:"), intro_config_HW_inactiveTarget_label},
-             {QObject::tr("On Hysteresis:"), intro_config_HW_onHysteresis_label},
-             {QObject::tr("Off Hysteresis:"), intro_config_HW_offHysteresis_label}}));
+        v->addWidget(fixtureConfigBox(
+            p, QStringLiteral("intro"),
+            {intro_config_mode_label, intro_config_meter100_label, _intro_config_meter100_label,
+             intro_config_meter1_label, _intro_config_meter1_label, intro_config_activeTargetLevel_label,
+             intro_config_inactiveTargetLevel_label, intro_config_dimToOff_label, intro_config_HW_gain_label,
+             intro_config_HW_ambient100_label, intro_config_HW_ambient1_label, intro_config_HW_ambient0_label,
+             intro_config_HW_activeTarget_label, intro_config_HW_inactiveTarget_label,
+             intro_config_HW_onHysteresis_label, intro_config_HW_offHysteresis_label}));
         intro_progressBar = bar(p, "intro_progressBar");
         intro_progress_label = wrapped(label(p, "intro_progress_label"));
         intro_progress_label->setAlignment(Qt::AlignCenter);
@@ -299,16 +357,6 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         target_meter_instruction_label = wrapped(label(m, "target_meter_instruction_label"));
         mv->addWidget(target_meter_instruction_label);
         auto* mg = new QGridLayout;
-        const auto meterRow = [&](int row, QLabel*& cap, const char* capName, const QString& text, QWidget* input,
-                                  QLabel*& icon, const char* iconName) {
-            cap = label(m, capName, text);
-            icon = label(m, iconName);
-            icon->setFixedSize(24, 24);
-            icon->setScaledContents(true);
-            mg->addWidget(cap, row, 0);
-            mg->addWidget(input, row, 1);
-            mg->addWidget(icon, row, 2);
-        };
         const auto spin = [&](const char* name, int min) {
             auto* b = named(new QSpinBox(m), name);
             b->setRange(min, 99999);
@@ -319,18 +367,20 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         target_meter_activeTargetLevel_spinBox = spin("target_meter_activeTargetLevel_spinBox", 1);
         target_meter_inactiveTargetLevel_spinBox = spin("target_meter_inactiveTargetLevel_spinBox", 1);
         target_meter_dimToOff_checkBox = named(new QCheckBox(m), "target_meter_dimToOff_checkBox");
-        meterRow(0, target_meter_meterAtMax_label, "target_meter_meterAtMax_label", QObject::tr("Meter at maximum level"),
-                 target_meter_meterAtMax_spinBox, target_meter_icon1_label, "target_meter_icon1_label");
-        meterRow(1, target_meter_meterAtMin_label, "target_meter_meterAtMin_label", QObject::tr("Meter at minimum level"),
-                 target_meter_meterAtMin_spinBox, target_meter_icon2_label, "target_meter_icon2_label");
-        meterRow(2, target_meter_activeTargetLevel_label, "target_meter_activeTargetLevel_label",
-                 QObject::tr("Active target level"), target_meter_activeTargetLevel_spinBox, target_meter_icon3_label,
-                 "target_meter_icon3_label");
-        meterRow(3, target_meter_inactiveTargetLevel_label, "target_meter_inactiveTargetLevel_label",
-                 QObject::tr("Inactive target level"), target_meter_inactiveTargetLevel_spinBox,
-                 target_meter_icon4_label, "target_meter_icon4_label");
-        meterRow(4, target_meter_dimToOff_label, "target_meter_dimToOff_label", QObject::tr("Dim To Off"),
-                 target_meter_dimToOff_checkBox, target_meter_icon5_label, "target_meter_icon5_label");
+        targetRow(m, mg, 0, target_meter_meterAtMax_label, "target_meter_meterAtMax_label",
+                  QObject::tr("Meter at maximum level"), target_meter_meterAtMax_spinBox, target_meter_icon1_label,
+                  "target_meter_icon1_label");
+        targetRow(m, mg, 1, target_meter_meterAtMin_label, "target_meter_meterAtMin_label",
+                  QObject::tr("Meter at minimum level"), target_meter_meterAtMin_spinBox, target_meter_icon2_label,
+                  "target_meter_icon2_label");
+        targetRow(m, mg, 2, target_meter_activeTargetLevel_label, "target_meter_activeTargetLevel_label",
+                  QObject::tr("Active target level"), target_meter_activeTargetLevel_spinBox, target_meter_icon3_label,
+                  "target_meter_icon3_label");
+        targetRow(m, mg, 3, target_meter_inactiveTargetLevel_label, "target_meter_inactiveTargetLevel_label",
+                  QObject::tr("Inactive target level"), target_meter_inactiveTargetLevel_spinBox,
+                  target_meter_icon4_label, "target_meter_icon4_label");
+        targetRow(m, mg, 4, target_meter_dimToOff_label, "target_meter_dimToOff_label", QObject::tr("Dim To Off"),
+                  target_meter_dimToOff_checkBox, target_meter_icon5_label, "target_meter_icon5_label");
         auto* units = new QHBoxLayout;
         units->addWidget(new QLabel(QObject::tr("Units:"), m));
         target_meter_ftc_radioButton = named(new QRadioButton(QObject::tr("foot-candles"), m), "target_meter_ftc_radioButton");
@@ -362,27 +412,18 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         target_nometer_instruction_label = wrapped(label(n, "target_nometer_instruction_label"));
         nv->addWidget(target_nometer_instruction_label);
         auto* ng = new QGridLayout;
-        const auto nometerRow = [&](int row, QLabel*& cap, const char* capName, const QString& text, QWidget* value,
-                                    QLabel*& icon, const char* iconName) {
-            cap = label(n, capName, text);
-            icon = label(n, iconName);
-            icon->setFixedSize(24, 24);
-            icon->setScaledContents(true);
-            ng->addWidget(cap, row, 0);
-            ng->addWidget(value, row, 1);
-            ng->addWidget(icon, row, 2);
-        };
         target_nometer_activeTargetLevel_label = label(n, "target_nometer_activeTargetLevel_label");
         target_nometer_inactiveTargetLevel_label = label(n, "target_nometer_inactiveTargetLevel_label");
         target_nometer_dimToOff_checkBox = named(new QCheckBox(n), "target_nometer_dimToOff_checkBox");
-        nometerRow(0, _target_nometer_activeTargetLevel_label, "_target_nometer_activeTargetLevel_label",
-                   QObject::tr("Active target level"), target_nometer_activeTargetLevel_label,
-                   target_nometer_icon1_label, "target_nometer_icon1_label");
-        nometerRow(1, _target_nometer_inactiveTargetLevel_label, "_target_nometer_inactiveTargetLevel_label",
-                   QObject::tr("Inactive target level"), target_nometer_inactiveTargetLevel_label,
-                   target_nometer_icon2_label, "target_nometer_icon2_label");
-        nometerRow(2, _target_nometer_dimToOff_label, "_target_nometer_dimToOff_label", QObject::tr("Dim To Off:"),
-                   target_nometer_dimToOff_checkBox, target_nometer_icon3_label, "target_nometer_icon3_label");
+        targetRow(n, ng, 0, _target_nometer_activeTargetLevel_label, "_target_nometer_activeTargetLevel_label",
+                  QObject::tr("Active target level"), target_nometer_activeTargetLevel_label,
+                  target_nometer_icon1_label, "target_nometer_icon1_label");
+        targetRow(n, ng, 1, _target_nometer_inactiveTargetLevel_label, "_target_nometer_inactiveTargetLevel_label",
+                  QObject::tr("Inactive target level"), target_nometer_inactiveTargetLevel_label,
+                  target_nometer_icon2_label, "target_nometer_icon2_label");
+        targetRow(n, ng, 2, _target_nometer_dimToOff_label, "_target_nometer_dimToOff_label",
+                  QObject::tr("Dim To Off:"), target_nometer_dimToOff_checkBox, target_nometer_icon3_label,
+                  "target_nometer_icon3_label");
         nv->addLayout(ng);
 
         // The slider block: spacer labels of computed widths place the marker and scale.
@@ -452,9 +493,7 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         target_restart_pushButton = button(p, "target_restart_pushButton", QObject::tr("Restart Page"));
         target_cancel_pushButton = button(p, "target_cancel_pushButton", QObject::tr("Cancel"));
         target_next_pushButton = button(p, "target_next_pushButton", QObject::tr("Next >"));
-        auto* buttons = buttonRow(target_cancel_pushButton, target_next_pushButton);
-        buttons->insertWidget(1, target_restart_pushButton);
-        v->addLayout(buttons);
+        v->addLayout(buttonRow(target_cancel_pushButton, target_restart_pushButton, target_next_pushButton));
     }
 
     // 4: review.
@@ -474,37 +513,14 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         v->addWidget(line(p, "_review_line"));
         review_instruction_label = wrapped(label(p, "review_instruction_label"));
         v->addWidget(review_instruction_label);
-        review_config_mode_label = label(p, "review_config_mode_label");
-        review_config_meter100_label = label(p, "review_config_meter100_label");
-        review_config_meter1_label = label(p, "review_config_meter1_label");
-        review_config_activeTargetLevel_label = label(p, "review_config_activeTargetLevel_label");
-        review_config_inactiveTargetLevel_label = label(p, "review_config_inactiveTargetLevel_label");
-        review_config_dimToOff_label = label(p, "review_config_dimToOff_label");
-        review_config_HW_gain_label = label(p, "review_config_HW_gain_label");
-        review_config_HW_ambient0_label = label(p, "review_config_HW_ambient0_label");
-        review_config_HW_ambient1_label = label(p, "review_config_HW_ambient1_label");
-        review_config_HW_ambient100_label = label(p, "review_config_HW_ambient100_label");
-        review_config_HW_activeTarget_label = label(p, "review_config_HW_activeTarget_label");
-        review_config_HW_inactiveTarget_label = label(p, "review_config_HW_inactiveTarget_label");
-        review_config_HW_onHysteresis_label = label(p, "review_config_HW_onHysteresis_label");
-        review_config_HW_offHysteresis_label = label(p, "review_config_HW_offHysteresis_label");
-        v->addWidget(configBox(
-            p, QObject::tr("Daylight Harvesting Configuration"),
-            {{QObject::tr("Mode:"), review_config_mode_label},
-             {QObject::tr("Meter at 100%:"), review_config_meter100_label, &_review_config_meter100_label},
-             {QObject::tr("Meter at 1%:"), review_config_meter1_label, &_review_config_meter1_label},
-             {},
-             {QObject::tr("Active target level:"), review_config_activeTargetLevel_label},
-             {QObject::tr("Inactive target level:"), review_config_inactiveTargetLevel_label},
-             {QObject::tr("Dim To Off:"), review_config_dimToOff_label}},
-            {{QObject::tr("Gain:"), review_config_HW_gain_label},
-             {QObject::tr("Fixture at 100%:"), review_config_HW_ambient100_label},
-             {QObject::tr("Fixture at 1%:"), review_config_HW_ambient1_label},
-             {QObject::tr("Fixture at 0%:"), review_config_HW_ambient0_label},
-             {QObject::tr("Active Target:"), review_config_HW_activeTarget_label},
-             {QObject::tr("Inactive Target:"), review_config_HW_inactiveTarget_label},
-             {QObject::tr("On Hysteresis:"), review_config_HW_onHysteresis_label},
-             {QObject::tr("Off Hysteresis:"), review_config_HW_offHysteresis_label}}));
+        v->addWidget(fixtureConfigBox(
+            p, QStringLiteral("review"),
+            {review_config_mode_label, review_config_meter100_label, _review_config_meter100_label,
+             review_config_meter1_label, _review_config_meter1_label, review_config_activeTargetLevel_label,
+             review_config_inactiveTargetLevel_label, review_config_dimToOff_label, review_config_HW_gain_label,
+             review_config_HW_ambient100_label, review_config_HW_ambient1_label, review_config_HW_ambient0_label,
+             review_config_HW_activeTarget_label, review_config_HW_inactiveTarget_label,
+             review_config_HW_onHysteresis_label, review_config_HW_offHysteresis_label}));
         v->addWidget(wrapped(label(p, "_review_next_label",
                                    QObject::tr("Click the Next button to write these settings to the fixture."))));
         v->addStretch();
@@ -512,9 +528,7 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         review_edit_pushButton->setIcon(QIcon(QStringLiteral(":/Icons/edit.png")));
         review_cancel_pushButton = button(p, "review_cancel_pushButton", QObject::tr("Cancel"));
         review_next_pushButton = button(p, "review_next_pushButton", QObject::tr("Next >"));
-        auto* buttons = buttonRow(review_cancel_pushButton, review_next_pushButton);
-        buttons->insertWidget(1, review_edit_pushButton);
-        v->addLayout(buttons);
+        v->addLayout(buttonRow(review_cancel_pushButton, review_edit_pushButton, review_next_pushButton));
     }
 
     // 5: edit.
@@ -550,9 +564,7 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         edit_revert_pushButton = button(p, "edit_revert_pushButton", QObject::tr("Revert"));
         edit_cancel_pushButton = button(p, "edit_cancel_pushButton", QObject::tr("Cancel"));
         edit_next_pushButton = button(p, "edit_next_pushButton", QObject::tr("Next >"));
-        auto* buttons = buttonRow(edit_cancel_pushButton, edit_next_pushButton);
-        buttons->insertWidget(1, edit_revert_pushButton);
-        v->addLayout(buttons);
+        v->addLayout(buttonRow(edit_cancel_pushButton, edit_revert_pushButton, edit_next_pushButton));
     }
 
     // 6: apply.
@@ -560,14 +572,8 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         apply_page = page(s, "apply_page");
         QWidget* p = apply_page;
         auto* v = new QVBoxLayout(p);
-        apply_instruction_label = wrapped(label(p, "apply_instruction_label"));
-        apply_progressBar = bar(p, "apply_progressBar");
-        apply_progress_label = wrapped(label(p, "apply_progress_label"));
-        apply_progress_label->setAlignment(Qt::AlignCenter);
-        v->addWidget(apply_instruction_label);
-        v->addWidget(apply_progressBar);
-        v->addWidget(apply_progress_label);
-        v->addStretch();
+        progressBlock(p, v, apply_instruction_label, "apply_instruction_label", apply_progressBar, "apply_progressBar",
+                      apply_progress_label, "apply_progress_label");
         apply_calibrateMore_pushButton =
             button(p, "apply_calibrateMore_pushButton", QObject::tr("Calibrate More"));
         apply_done_pushButton = button(p, "apply_done_pushButton", QObject::tr("Done"));
@@ -579,14 +585,8 @@ void Ui_DaylightCalDialog::setupUi(QDialog* dialog)
         cleanup_page = page(s, "cleanup_page");
         QWidget* p = cleanup_page;
         auto* v = new QVBoxLayout(p);
-        cleanup_text_label = wrapped(label(p, "cleanup_text_label"));
-        cleanup_progressBar = bar(p, "cleanup_progressBar");
-        cleanup_progress_label = wrapped(label(p, "cleanup_progress_label"));
-        cleanup_progress_label->setAlignment(Qt::AlignCenter);
-        v->addWidget(cleanup_text_label);
-        v->addWidget(cleanup_progressBar);
-        v->addWidget(cleanup_progress_label);
-        v->addStretch();
+        progressBlock(p, v, cleanup_text_label, "cleanup_text_label", cleanup_progressBar, "cleanup_progressBar",
+                      cleanup_progress_label, "cleanup_progress_label");
     }
     s->setCurrentIndex(7);
 }

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "daylightcaldialog.h"
 #include "daylightcaldialog_form.h"
@@ -47,6 +48,31 @@ void setArrow(const QList<QLabel*>& arrows, int row)
         else
             arrows[i]->setPixmap(QPixmap());
     }
+}
+
+// A road's tab before its Begin: the instruction, Begin, an empty bar and the first hint.
+void resetRoad(QLabel* instruction, const QString& text, QPushButton* begin, QProgressBar* bar, QLabel* progress,
+               const QString& hint)
+{
+    instruction->setText(text);
+    begin->setText(DaylightCalDialog::tr("Begin"));
+    begin->setEnabled(true);
+    bar->reset();
+    setColor(progress, Qt::black);
+    progress->setText(hint);
+}
+
+// Begin or Continue of a road: true when Begin starts it over from its first step.
+bool beginOrContinue(QPushButton* button, QProgressBar* bar, QLabel* progress, int& step)
+{
+    button->setEnabled(false);
+    if (button->text() != DaylightCalDialog::tr("Begin"))
+        return false;
+    bar->reset();
+    setColor(progress, Qt::black);
+    progress->setText(DaylightCalDialog::tr("Setting temporary override timeout to 180"));
+    step = 0;
+    return true;
 }
 
 }  // namespace
@@ -119,13 +145,10 @@ void DaylightCalDialog::target_page_start()
     const QString instruction =
         tr("Configuring daylight harvesting targets for %1 (%2)").arg(m_pmu->m_mapName, serialOf(m_pmu));
     if (ui->target_tabWidget->currentWidget() == ui->target_meter_tab) {
-        ui->target_meter_instruction_label->setText(instruction);
         target_meter_updatePixmap(0);
-        ui->target_meter_beginContinue_pushButton->setText(tr("Begin"));
-        ui->target_meter_beginContinue_pushButton->setEnabled(true);
-        ui->target_meter_progressBar->reset();
-        setColor(ui->target_meter_progress_label, Qt::black);
-        ui->target_meter_progress_label->setText(tr("Place the light meter under the fixture and click Begin"));
+        resetRoad(ui->target_meter_instruction_label, instruction, ui->target_meter_beginContinue_pushButton,
+                  ui->target_meter_progressBar, ui->target_meter_progress_label,
+                  tr("Place the light meter under the fixture and click Begin"));
         setMeterInputsEnabled(false);
         const int max = ui->target_meter_ftc_radioButton->isChecked() ? 1000 : 10000;
         for (QSpinBox* b : {ui->target_meter_meterAtMax_spinBox, ui->target_meter_meterAtMin_spinBox})
@@ -137,13 +160,10 @@ void DaylightCalDialog::target_page_start()
         ui->target_meter_beginContinue_pushButton->setFocus();
         return;
     }
-    ui->target_nometer_instruction_label->setText(instruction);
     target_nometer_updatePixmap(0);
-    ui->target_nometer_beginContinue_pushButton->setText(tr("Begin"));
-    ui->target_nometer_beginContinue_pushButton->setEnabled(true);
-    ui->target_nometer_progressBar->reset();
-    setColor(ui->target_nometer_progress_label, Qt::black);
-    ui->target_nometer_progress_label->setText(tr("Stand under the fixture and click Begin"));
+    resetRoad(ui->target_nometer_instruction_label, instruction, ui->target_nometer_beginContinue_pushButton,
+              ui->target_nometer_progressBar, ui->target_nometer_progress_label,
+              tr("Stand under the fixture and click Begin"));
     setNometerInputsEnabled(false);
     ui->target_nometer_dimToOff_checkBox->setChecked(m_dimToOff);
     m_adjustingActive = false;
@@ -269,13 +289,8 @@ void DaylightCalDialog::nometerFail(const QString& text)
 
 void DaylightCalDialog::on_target_meter_beginContinue_pushButton_clicked()
 {
-    QPushButton* b = ui->target_meter_beginContinue_pushButton;
-    b->setEnabled(false);
-    if (b->text() == tr("Begin")) {
-        ui->target_meter_progressBar->reset();
-        setColor(ui->target_meter_progress_label, Qt::black);
-        ui->target_meter_progress_label->setText(tr("Setting temporary override timeout to 180"));
-        m_meterStep = 0;
+    if (beginOrContinue(ui->target_meter_beginContinue_pushButton, ui->target_meter_progressBar,
+                        ui->target_meter_progress_label, m_meterStep)) {
         for (QSpinBox* s : {ui->target_meter_meterAtMax_spinBox, ui->target_meter_meterAtMin_spinBox,
                             ui->target_meter_activeTargetLevel_spinBox, ui->target_meter_inactiveTargetLevel_spinBox})
             s->setValue(0);
@@ -286,73 +301,112 @@ void DaylightCalDialog::on_target_meter_beginContinue_pushButton_clicked()
 
 void DaylightCalDialog::on_target_nometer_beginContinue_pushButton_clicked()
 {
-    QPushButton* b = ui->target_nometer_beginContinue_pushButton;
-    b->setEnabled(false);
-    if (b->text() == tr("Begin")) {
-        ui->target_nometer_progressBar->reset();
-        setColor(ui->target_nometer_progress_label, Qt::black);
-        ui->target_nometer_progress_label->setText(tr("Setting temporary override timeout to 180"));
-        m_noMeterStep = 0;
-    }
+    beginOrContinue(ui->target_nometer_beginContinue_pushButton, ui->target_nometer_progressBar,
+                    ui->target_nometer_progress_label, m_noMeterStep);
     m_noMeterTimer->start(0);
 }
 
 namespace {
 
-// Steps 0 to 13, the same on both roads: dark, then full output, each settled.
-End commonStep(int step, DaylightCalDialog& d, QString& text, QString& error,
-               const std::function<bool(unsigned long, bool)>& level, const std::function<bool(quint64&)>& sensorAt0)
+// What a step did: the progress text after it, the error that ends the road,
+// and how the road goes on.
+struct Outcome
 {
-    switch (step) {
-    case 0:
-        if (d.m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 180, true) != KXResult::Success) {
-            error = QObject::tr("Error setting temporary override timeout to 180");
-            return Failed;
-        }
-        text = QObject::tr("Setting temporary active level to 0");
-        return Now;
-    case 1:
-    case 8:
-        if (!level(step == 1 ? 0 : 100, true)) {
-            error = QObject::tr("Error setting temporary active level to %1").arg(step == 1 ? 0 : 100);
-            return Failed;
-        }
-        text = QObject::tr("Setting temporary inactive level to %1").arg(step == 1 ? 0 : 100);
-        return Now;
-    case 2:
-    case 9:
-        if (!level(step == 2 ? 0 : 100, false)) {
-            error = QObject::tr("Error setting temporary inactive level to %1").arg(step == 2 ? 0 : 100);
-            return Failed;
-        }
-        text = waitText(4);
-        return Second;
-    case 3:
-    case 4:
-    case 5:
-        text = waitText(6 - step);
-        return Second;
-    case 10:
-    case 11:
-    case 12:
-        text = waitText(13 - step);
-        return Second;
-    case 6:
-        text = QObject::tr("Fetching ambient light level at 0");
-        return Now;
-    case 7:
-        if (!sensorAt0(d.m_ambientAt0)) {
-            error = QObject::tr("Error fetching ambient light level at 0");
-            return Failed;
-        }
-        text = QObject::tr("Setting temporary active level to 100");
-        return Now;
-    case 13:
-        text = QObject::tr("Fetching ambient light level at 100");
-        return Now;
-    default:
-        return Stop;
+    QString text;
+    QString error;
+    End end = Now;
+};
+
+// A road is a table of steps, run one a time by the road's timer.
+using Step = std::function<Outcome()>;
+using Road = std::vector<Step>;
+
+Step say(const QString& text, End end = Now)
+{
+    return [=] { return Outcome{text, {}, end}; };
+}
+
+// A step that fails with `error` when `act` does not succeed.
+Step attempt(std::function<bool()> act, const QString& error, const QString& text, End end = Now)
+{
+    return [=] { return act() ? Outcome{text, {}, end} : Outcome{text, error, Failed}; };
+}
+
+// The fixture put to one level, active and inactive, and left four seconds to settle.
+void settle(Road& road, const std::function<bool(unsigned long, bool)>& level, int percent)
+{
+    road.push_back(attempt([=] { return level(percent, true); },
+                           QObject::tr("Error setting temporary active level to %1").arg(percent),
+                           QObject::tr("Setting temporary inactive level to %1").arg(percent)));
+    road.push_back(attempt([=] { return level(percent, false); },
+                           QObject::tr("Error setting temporary inactive level to %1").arg(percent), waitText(4),
+                           Second));
+    for (int seconds = 3; seconds >= 1; --seconds)
+        road.push_back(say(waitText(seconds), Second));
+}
+
+using Level = std::function<bool(unsigned long, bool)>;
+
+// The last step of a road: Next and the Dim To Off choice open.
+Outcome chooseDimToOff(DaylightCalDialog& d, QPushButton* next, QWidget* caption, QCheckBox* box,
+                       const std::function<void()>& arrow)
+{
+    next->setEnabled(true);
+    caption->setEnabled(true);
+    box->setEnabled(true);
+    box->setFocus();
+    arrow();
+    d.repaint();
+    return Outcome{DaylightCalDialog::tr("Choose Dim To Off setting then click Next"), {}, Stop};
+}
+
+// Steps 0 to 13, the same on both roads: dark, then full output, each settled.
+void darkAndFullSteps(Road& road, DaylightCalDialog& d, const Level& level,
+                      const std::function<bool(quint64&)>& sensorAt0)
+{
+    road.push_back(attempt(
+        [&d] { return d.m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 180, true) == KXResult::Success; },
+        QObject::tr("Error setting temporary override timeout to 180"),
+        QObject::tr("Setting temporary active level to 0")));
+    settle(road, level, 0);
+    road.push_back(say(QObject::tr("Fetching ambient light level at 0")));
+    road.push_back(attempt([&d, sensorAt0] { return sensorAt0(d.m_ambientAt0); },
+                           QObject::tr("Error fetching ambient light level at 0"),
+                           QObject::tr("Setting temporary active level to 100")));
+    settle(road, level, 100);
+    road.push_back(say(QObject::tr("Fetching ambient light level at 100")));
+}
+
+// Seven steps of both roads: the fixture at minimum, settled, and the ambient divisor.
+void minimumSteps(Road& road, const Level& level, const std::function<QString()>& divisor)
+{
+    settle(road, level, 1);
+    road.push_back(say(QObject::tr("Fetching ambient divisor")));
+    road.push_back([divisor] { return Outcome{QObject::tr("Fetching ambient light level at 1"), divisor(), Now}; });
+}
+
+// Runs the road's current step: a failure ends the road, else the progress
+// text shows and the next step follows now, in a second, on Continue (Wait)
+// or never (Stop).
+void runStep(const Road& road, int& step, QLabel* progress, KXClockTimer* timer,
+             const std::function<void(const QString&)>& fail)
+{
+    if (step < 0 || step >= int(road.size()))
+        return;
+    const Outcome o = road[step]();
+    if (!o.error.isEmpty()) {
+        fail(o.error);
+        return;
     }
+    setColor(progress, Qt::black);
+    progress->setText(o.text);
+    if (o.end == Stop)
+        return;
+    ++step;
+    if (o.end == Now)
+        timer->start(0);
+    else if (o.end == Second)
+        timer->start(1000);
 }
 
 }  // namespace
@@ -361,138 +415,101 @@ void DaylightCalDialog::target_meter_update()
 {
     ui->target_meter_progressBar->setValue(m_meterStep);
     QPushButton* button = ui->target_meter_beginContinue_pushButton;
-    const auto enableInput = [&](QLabel* caption, QSpinBox* box, int arrow) {
+    const auto enableInput = [this](QLabel* caption, QSpinBox* box, int arrow) {
         caption->setEnabled(true);
         box->setEnabled(true);
         box->setFocus();
         box->selectAll();
         target_meter_updatePixmap(arrow);
     };
-    QString text;
-    QString error;
-    End end = Now;
-    const int s = m_meterStep;
-    if (s <= 13) {
-        end = commonStep(
-            s, *this, text, error, [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); },
-            [this](quint64& v) { return readSensor(v, "m_ambientAt0"); });
-    } else if (s == 14) {
-        if (!readSensor(m_ambientAt100, "m_ambientAt100")) {
-            error = tr("Error fetching ambient light level at 100");
-        } else if (m_ambientAt100 <= m_ambientAt0) {
-            error = tr("The light level with the fixture at maximum was not brighter than the ambient light level "
-                       "[%1 <= %2]")
-                        .arg(m_ambientAt100)
-                        .arg(m_ambientAt0);
-        } else {
-            text = tr("Enter light meter reading then click Continue");
-            button->setText(tr("Continue"));
-            button->setEnabled(true);
-            enableInput(ui->target_meter_meterAtMax_label, ui->target_meter_meterAtMax_spinBox, 1);
-            end = Wait;
-        }
-    } else if (s == 15) {
+    const auto waitFor = [button](const QString& text) {
+        button->setEnabled(true);
+        return Outcome{text, {}, Wait};
+    };
+    const Level level = [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); };
+    Road road;
+    darkAndFullSteps(road, *this, level, [this](quint64& v) { return readSensor(v, "m_ambientAt0"); });
+    // 14: the sensor at full output, then the meter reading at maximum.
+    road.push_back([=, this] {
+        if (!readSensor(m_ambientAt100, "m_ambientAt100"))
+            return Outcome{{}, tr("Error fetching ambient light level at 100"), Failed};
+        if (m_ambientAt100 <= m_ambientAt0)
+            return Outcome{{},
+                           tr("The light level with the fixture at maximum was not brighter than the ambient light "
+                              "level [%1 <= %2]")
+                               .arg(m_ambientAt100)
+                               .arg(m_ambientAt0),
+                           Failed};
+        button->setText(tr("Continue"));
+        button->setEnabled(true);
+        enableInput(ui->target_meter_meterAtMax_label, ui->target_meter_meterAtMax_spinBox, 1);
+        return Outcome{tr("Enter light meter reading then click Continue"), {}, Wait};
+    });
+    road.push_back([this] {
         target_meter_updatePixmap(0);
         ui->target_meter_meterAtMax_label->setEnabled(false);
         ui->target_meter_meterAtMax_spinBox->setEnabled(false);
         meterAt100 = ui->target_meter_meterAtMax_spinBox->value();
-        text = tr("Setting temporary active level to 1");
-    } else if (s == 16) {
-        if (!writeTemporaryLevel(1, true))
-            error = tr("Error setting temporary active level to 1");
-        text = tr("Setting temporary inactive level to 1");
-    } else if (s == 17) {
-        if (!writeTemporaryLevel(1, false))
-            error = tr("Error setting temporary inactive level to 1");
-        text = waitText(4);
-        end = Second;
-    } else if (s >= 18 && s <= 20) {
-        text = waitText(21 - s);
-        end = Second;
-    } else if (s == 21) {
-        text = tr("Fetching ambient divisor");
-    } else if (s == 22) {
-        error = readDivisor();
-        text = tr("Fetching ambient light level at 1");
-    } else if (s == 23) {
-        if (!readSensor(m_ambientAt1, "m_ambientAt1"))
-            error = tr("Error fetching ambient light level at 1");
-        else
-            error = gainAndHysteresis(false);
-        if (error.isEmpty()) {
-            text = tr("Enter light meter reading then click Continue");
-            button->setEnabled(true);
-            enableInput(ui->target_meter_meterAtMin_label, ui->target_meter_meterAtMin_spinBox, 2);
-            end = Wait;
-        }
-    } else if (s == 24) {
+        return Outcome{tr("Setting temporary active level to 1"), {}};
+    });
+    minimumSteps(road, level, [this] { return readDivisor(); });
+    // 23: the sensor at minimum, then the meter reading at minimum.
+    road.push_back([=, this] {
+        QString error = readSensor(m_ambientAt1, "m_ambientAt1") ? gainAndHysteresis(false)
+                                                                 : tr("Error fetching ambient light level at 1");
+        if (!error.isEmpty())
+            return Outcome{{}, error, Failed};
+        button->setEnabled(true);
+        enableInput(ui->target_meter_meterAtMin_label, ui->target_meter_meterAtMin_spinBox, 2);
+        return Outcome{tr("Enter light meter reading then click Continue"), {}, Wait};
+    });
+    road.push_back([this] {
         ui->target_meter_meterAtMin_label->setEnabled(false);
         ui->target_meter_meterAtMin_spinBox->setEnabled(false);
         meterAt1 = ui->target_meter_meterAtMin_spinBox->value();
+        QString error;
         if (meterAt100 <= meterAt1)
             error = tr("The light meter reading was not larger with the fixture at maximum than minimum [%1 <= %2]")
                         .arg(meterAt100)
                         .arg(meterAt1);
         target_meter_updatePixmap(0);
-        text = tr("Setting temporary override timeout to 0");
-    } else if (s == 25) {
-        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success) {
-            error = tr("Error setting temporary override timeout to 0");
-        } else {
-            ui->target_meter_activeTargetLevel_spinBox->setMinimum(int(lowestMeterValue() + 1));
-            enableInput(ui->target_meter_activeTargetLevel_label, ui->target_meter_activeTargetLevel_spinBox, 3);
-            text = tr("Enter target active value then click Continue");
-            button->setEnabled(true);
-            end = Wait;
-        }
-    } else if (s == 26) {
+        return Outcome{tr("Setting temporary override timeout to 0"), error};
+    });
+    road.push_back([=, this] {
+        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success)
+            return Outcome{{}, tr("Error setting temporary override timeout to 0"), Failed};
+        ui->target_meter_activeTargetLevel_spinBox->setMinimum(int(lowestMeterValue() + 1));
+        enableInput(ui->target_meter_activeTargetLevel_label, ui->target_meter_activeTargetLevel_spinBox, 3);
+        return waitFor(tr("Enter target active value then click Continue"));
+    });
+    road.push_back([=, this] {
         ui->target_meter_activeTargetLevel_label->setEnabled(false);
         ui->target_meter_activeTargetLevel_spinBox->setEnabled(false);
         m_activeTargetLevel = ui->target_meter_activeTargetLevel_spinBox->value();
         double raw = 0;
-        if (!meterToSensor(m_activeTargetLevel, m_ambientActiveLevel, raw)) {
-            error = tr("Ambient active level [%1] is not a positive number").arg(QString::number(raw, 'f', 0));
-        } else {
-            ui->target_meter_inactiveTargetLevel_spinBox->setMaximum(m_activeTargetLevel);
-            ui->target_meter_inactiveTargetLevel_spinBox->setMinimum(int(lowestMeterValue() + 1));
-            enableInput(ui->target_meter_inactiveTargetLevel_label, ui->target_meter_inactiveTargetLevel_spinBox, 4);
-            text = tr("Enter target inactive value then click Continue");
-            button->setEnabled(true);
-            end = Wait;
-        }
-    } else if (s == 27) {
+        if (!meterToSensor(m_activeTargetLevel, m_ambientActiveLevel, raw))
+            return Outcome{{},
+                           tr("Ambient active level [%1] is not a positive number").arg(QString::number(raw, 'f', 0)),
+                           Failed};
+        ui->target_meter_inactiveTargetLevel_spinBox->setMaximum(m_activeTargetLevel);
+        ui->target_meter_inactiveTargetLevel_spinBox->setMinimum(int(lowestMeterValue() + 1));
+        enableInput(ui->target_meter_inactiveTargetLevel_label, ui->target_meter_inactiveTargetLevel_spinBox, 4);
+        return waitFor(tr("Enter target inactive value then click Continue"));
+    });
+    road.push_back([this] {
         ui->target_meter_inactiveTargetLevel_label->setEnabled(false);
         ui->target_meter_inactiveTargetLevel_spinBox->setEnabled(false);
         m_inactiveTargetLevel = ui->target_meter_inactiveTargetLevel_spinBox->value();
         double raw = 0;
-        if (!meterToSensor(m_inactiveTargetLevel, m_ambientInactiveLevel, raw)) {
-            error = tr("Ambient inactive level [%1] is not a positive number").arg(QString::number(raw, 'f', 0));
-        } else {
-            ui->target_next_pushButton->setEnabled(true);
-            ui->target_meter_dimToOff_label->setEnabled(true);
-            ui->target_meter_dimToOff_checkBox->setEnabled(true);
-            ui->target_meter_dimToOff_checkBox->setFocus();
-            target_meter_updatePixmap(5);
-            text = tr("Choose Dim To Off setting then click Next");
-            end = Stop;
-            repaint();
-        }
-    } else {
-        return;
-    }
-    if (!error.isEmpty()) {
-        meterFail(error);
-        return;
-    }
-    setColor(ui->target_meter_progress_label, Qt::black);
-    ui->target_meter_progress_label->setText(text);
-    if (end == Stop)
-        return;
-    ++m_meterStep;
-    if (end == Now)
-        m_meterTimer->start(0);
-    else if (end == Second)
-        m_meterTimer->start(1000);
+        if (!meterToSensor(m_inactiveTargetLevel, m_ambientInactiveLevel, raw))
+            return Outcome{{},
+                           tr("Ambient inactive level [%1] is not a positive number").arg(QString::number(raw, 'f', 0)),
+                           Failed};
+        return chooseDimToOff(*this, ui->target_next_pushButton, ui->target_meter_dimToOff_label,
+                              ui->target_meter_dimToOff_checkBox, [this] { target_meter_updatePixmap(5); });
+    });
+    runStep(road, m_meterStep, ui->target_meter_progress_label, m_meterTimer,
+            [this](const QString& error) { meterFail(error); });
 }
 
 void DaylightCalDialog::target_nometer_update()
@@ -502,29 +519,22 @@ void DaylightCalDialog::target_nometer_update()
     KXQSlider* slider = ui->target_nometer_horizontalSlider;
     const int active = int(m_rule->m_activeLevel);
     const int inactive = int(m_rule->m_inactiveLevel);
-    QString text;
-    QString error;
-    End end = Now;
-    const int s = m_noMeterStep;
-    if (s <= 13) {
-        end = commonStep(
-            s, *this, text, error, [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); },
-            [this](quint64& v) { return readSensor(v, "m_ambientAt0"); });
-    } else if (s == 14) {
-        if (!readSensor(m_ambientAt100, "m_ambientAt100"))
-            error = tr("Error fetching ambient light level at 100");
-        text = tr("Setting temporary active level to %1").arg(active);
-    } else if (s == 15 || s == 19) {
-        const int l = s == 15 ? active : inactive;
-        if (!writeTemporaryLevel(l, true))
-            error = tr("Error setting temporary active level to %1").arg(l);
-        text = tr("Setting temporary inactive level to %1").arg(l);
-    } else if (s == 16 || s == 20) {
-        const bool first = s == 16;
+    const Level level = [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); };
+    Road road;
+    darkAndFullSteps(road, *this, level, [this](quint64& v) { return readSensor(v, "m_ambientAt0"); });
+    road.push_back(attempt([this] { return readSensor(m_ambientAt100, "m_ambientAt100"); },
+                           tr("Error fetching ambient light level at 100"),
+                           tr("Setting temporary active level to %1").arg(active)));
+    // 15 to 18 for the active target, 19 to 22 for the inactive one: the
+    // fixture at the rule's level, the slider moved to the target, the sensor read.
+    for (const bool first : {true, false}) {
         const int l = first ? active : inactive;
-        if (!writeTemporaryLevel(l, false)) {
-            error = tr("Error setting temporary inactive level to %1").arg(l);
-        } else {
+        road.push_back(attempt([=, this] { return writeTemporaryLevel(l, true); },
+                               tr("Error setting temporary active level to %1").arg(l),
+                               tr("Setting temporary inactive level to %1").arg(l)));
+        road.push_back([=, this] {
+            if (!writeTemporaryLevel(l, false))
+                return Outcome{{}, tr("Error setting temporary inactive level to %1").arg(l), Failed};
             button->setText(tr("Continue"));
             button->setEnabled(true);
             target_nometer_updatePixmap(first ? 1 : 2);
@@ -540,27 +550,29 @@ void DaylightCalDialog::target_nometer_update()
                 m_adjustingInactive = true;
             resizeSliderLabels(nullptr);
             m_lastSliderLevel = slider->value();
-            text = first ? tr("Position slider to active target level then click Continue")
-                         : tr("Position slider to inactive target level then click Continue");
-            end = Wait;
-        }
-    } else if (s == 17 || s == 21) {
-        const bool first = s == 17;
-        (first ? m_adjustingActive : m_adjustingInactive) = false;
-        resizeSliderLabels(nullptr);
-        slider->setEnabled(false);
-        target_nometer_updatePixmap(0);
-        (first ? ui->_target_nometer_activeTargetLevel_label : ui->_target_nometer_inactiveTargetLevel_label)
-            ->setEnabled(false);
-        (first ? ui->target_nometer_activeTargetLevel_label : ui->target_nometer_inactiveTargetLevel_label)
-            ->setEnabled(false);
-        (first ? m_activeTargetLevel : m_inactiveTargetLevel) = slider->value();
-        text = tr("Fetching ambient light level at %1").arg(slider->value());
-    } else if (s == 18) {
-        if (!readSensor(m_ambientActiveLevel, "m_ambientActiveLevel"))
-            error = tr("Error fetching ambient light level at %1").arg(m_activeTargetLevel);
-        text = tr("Setting temporary active level to %1").arg(inactive);
-    } else if (s == 22) {
+            return Outcome{first ? tr("Position slider to active target level then click Continue")
+                                 : tr("Position slider to inactive target level then click Continue"),
+                           {}, Wait};
+        });
+        road.push_back([=, this] {
+            (first ? m_adjustingActive : m_adjustingInactive) = false;
+            resizeSliderLabels(nullptr);
+            slider->setEnabled(false);
+            target_nometer_updatePixmap(0);
+            (first ? ui->_target_nometer_activeTargetLevel_label : ui->_target_nometer_inactiveTargetLevel_label)
+                ->setEnabled(false);
+            (first ? ui->target_nometer_activeTargetLevel_label : ui->target_nometer_inactiveTargetLevel_label)
+                ->setEnabled(false);
+            (first ? m_activeTargetLevel : m_inactiveTargetLevel) = slider->value();
+            return Outcome{tr("Fetching ambient light level at %1").arg(slider->value()), {}};
+        });
+        if (first)
+            road.push_back(attempt([this] { return readSensor(m_ambientActiveLevel, "m_ambientActiveLevel"); },
+                                   tr("Error fetching ambient light level at %1").arg(m_activeTargetLevel),
+                                   tr("Setting temporary active level to %1").arg(inactive)));
+    }
+    road.push_back([this] {
+        QString error;
         if (!readSensor(m_ambientInactiveLevel, "m_ambientInactiveLevel"))
             error = tr("Error fetching ambient light level at %1").arg(m_inactiveTargetLevel);
         else if (m_ambientInactiveLevel > m_ambientActiveLevel)
@@ -568,59 +580,22 @@ void DaylightCalDialog::target_nometer_update()
                        "ambient active target [%1 > %2]")
                         .arg(m_ambientInactiveLevel)
                         .arg(m_ambientActiveLevel);
-        text = tr("Setting temporary active level to 1");
-    } else if (s == 23) {
-        if (!writeTemporaryLevel(1, true))
-            error = tr("Error setting temporary active level to 1");
-        text = tr("Setting temporary inactive level to 1");
-    } else if (s == 24) {
-        if (!writeTemporaryLevel(1, false))
-            error = tr("Error setting temporary inactive level to 1");
-        text = waitText(4);
-        end = Second;
-    } else if (s >= 25 && s <= 27) {
-        text = waitText(28 - s);
-        end = Second;
-    } else if (s == 28) {
-        text = tr("Fetching ambient divisor");
-    } else if (s == 29) {
-        error = readDivisor();
-        text = tr("Fetching ambient light level at 1");
-    } else if (s == 30) {
-        if (!readSensor(m_ambientAt1, "m_ambientAt1"))
-            error = tr("Error fetching ambient light level at 1");
-        else
-            error = gainAndHysteresis(true);
-        text = tr("Setting temporary override timeout to 0");
-    } else if (s == 31) {
-        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success) {
-            error = tr("Error setting temporary override timeout to 0");
-        } else {
-            ui->target_next_pushButton->setEnabled(true);
-            ui->_target_nometer_dimToOff_label->setEnabled(true);
-            ui->target_nometer_dimToOff_checkBox->setEnabled(true);
-            ui->target_nometer_dimToOff_checkBox->setFocus();
-            target_nometer_updatePixmap(3);
-            text = tr("Choose Dim To Off setting then click Next");
-            end = Stop;
-            repaint();
-        }
-    } else {
-        return;
-    }
-    if (!error.isEmpty()) {
-        nometerFail(error);
-        return;
-    }
-    setColor(ui->target_nometer_progress_label, Qt::black);
-    ui->target_nometer_progress_label->setText(text);
-    if (end == Stop)
-        return;
-    ++m_noMeterStep;
-    if (end == Now)
-        m_noMeterTimer->start(0);
-    else if (end == Second)
-        m_noMeterTimer->start(1000);
+        return Outcome{tr("Setting temporary active level to 1"), error};
+    });
+    minimumSteps(road, level, [this] { return readDivisor(); });
+    road.push_back([this] {
+        QString error = readSensor(m_ambientAt1, "m_ambientAt1") ? gainAndHysteresis(true)
+                                                                 : tr("Error fetching ambient light level at 1");
+        return Outcome{tr("Setting temporary override timeout to 0"), error};
+    });
+    road.push_back([this] {
+        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success)
+            return Outcome{{}, tr("Error setting temporary override timeout to 0"), Failed};
+        return chooseDimToOff(*this, ui->target_next_pushButton, ui->_target_nometer_dimToOff_label,
+                              ui->target_nometer_dimToOff_checkBox, [this] { target_nometer_updatePixmap(3); });
+    });
+    runStep(road, m_noMeterStep, ui->target_nometer_progress_label, m_noMeterTimer,
+            [this](const QString& error) { nometerFail(error); });
 }
 
 void DaylightCalDialog::on_target_meter_ftc_radioButton_toggled(bool checked)

@@ -288,6 +288,106 @@ int RVModel::listSize(RVContainerModel::Kind kind) const
     return 0;
 }
 
+namespace {
+
+template <class T, class Pred>
+T* findFirst(const QList<T*>& list, Pred pred)
+{
+    const QList<T*> copy = list;
+    for (T* r : copy) {
+        if (pred(r))
+            return r;
+    }
+    return nullptr;
+}
+
+// One record kind's list and its table: the finder by uuid, the additions
+// and takings under a reset of the table, and the serial number check of the
+// additions.
+template <class T>
+struct Records
+{
+    QList<T*>& list;
+    RVContainerModel* table;
+
+    T* byUuid(const QUuid& uuid) const
+    {
+        return findFirst(list, [&](T* r) { return r->m_uuid == uuid; });
+    }
+    T* bySerial(quint64 sn) const
+    {
+        return findFirst(list, [&](T* r) { return r->m_EEsn == sn; });
+    }
+    bool hasSerial(quint64 sn) const { return bySerial(sn) != nullptr; }
+    void append(T* record) const
+    {
+        TableReset r(table);
+        list.append(record);
+    }
+    // False when the record was not in the list.
+    bool take(T* record) const
+    {
+        TableReset r(table);
+        return list.removeAll(record) != 0;
+    }
+    // Every record taken out, first to last, announced and disposed of, under one reset.
+    template <class Announce, class Dispose>
+    void clear(Announce announce, Dispose dispose) const
+    {
+        TableReset r(table);
+        while (!list.isEmpty()) {
+            T* record = list.takeFirst();
+            announce(record);
+            dispose(record);
+        }
+    }
+    // Taken out, freed, then announced.
+    template <class Announce>
+    bool drop(T* record, Announce announce) const
+    {
+        if (!record || !take(record))
+            return false;
+        delete record;
+        announce();
+        return true;
+    }
+};
+
+template <class T>
+Records(QList<T*>&, RVContainerModel*) -> Records<T>;
+
+// Meters and sensors name their sensor group in the low 32 bits.
+template <class T>
+quint64 groupOf(const T* record)
+{
+    return record->m_groupId & 0xFFFFFFFFu;
+}
+
+template <class T>
+bool namesGroup(const QList<T*>& list, quint64 groupId)
+{
+    for (T* r : list) {
+        if (groupOf(r) == groupId)
+            return true;
+    }
+    return false;
+}
+
+// A meter or sensor dropped; `groupLeft` then hears of the group it was in.
+template <class T, class Announce, class GroupLeft>
+bool dropGroupMember(const Records<T>& records, T* record, Announce announce, GroupLeft groupLeft)
+{
+    if (!record)
+        return false;
+    const quint64 groupId = groupOf(record);
+    if (!records.drop(record, announce))
+        return false;
+    groupLeft(groupId);
+    return true;
+}
+
+}  // namespace
+
 // ---- life cycle ----
 
 bool RVModel::purge()
@@ -303,93 +403,26 @@ bool RVModel::purge()
             deferDelete(p);
         }
     }
-    {
-        TableReset r(m_zoneContainerModel);
-        while (!m_zones.isEmpty()) {
-            RVZone* z = m_zones.takeFirst();
-            emit signalRVZoneDeleted(z);
-            deferDelete(z);
-        }
-    }
-    {
-        TableReset r(m_gatewayContainerModel);
-        while (!m_gateways.isEmpty()) {
-            Gateway* g = m_gateways.takeFirst();
-            const QString nwid = g->getNetworkID();
-            emit signalGatewayDeleted(nwid);
-            delete g;
-        }
-    }
-    while (!m_rooms.isEmpty()) {
-        RVRoom* room = m_rooms.takeFirst();
-        emit signalRVRoomDeleted(room->m_uuid);
-        deferDelete(room);
-    }
-    {
-        TableReset r(m_ruleContainerModel);
-        while (!m_rules.isEmpty())
-            deferDelete(m_rules.takeFirst());
-    }
-    {
-        TableReset r(m_groupContainerModel);
-        while (!m_groups.isEmpty())
-            deferDelete(m_groups.takeFirst());
-    }
-    {
-        TableReset r(m_networkContainerModel);
-        while (!m_networks.isEmpty()) {
-            RVNetwork* n = m_networks.takeFirst();
-            emit signalRVNetworkDeleted(n->nwid());
-            delete n;
-        }
-    }
-    {
-        TableReset r(m_keypadContainerModel);
-        while (!m_keypads.isEmpty()) {
-            Keypad* k = m_keypads.takeFirst();
-            emit signalRVKeypadDeleted(k->m_id);
-            delete k;
-        }
-    }
-    {
-        TableReset r(m_levKeypadContainerModel);
-        while (!m_levKeypads.isEmpty()) {
-            LevKeypad* k = m_levKeypads.takeFirst();
-            emit signalLevKeypadDeleted(k->m_uuid);
-            delete k;
-        }
-    }
-    {
-        TableReset r(m_mbGatewayContainerModel);
-        while (!m_mbGateways.isEmpty()) {
-            MBGateway* g = m_mbGateways.takeFirst();
-            emit signalMBGatewayDeleted(g->m_uuid);
-            delete g;
-        }
-    }
-    {
-        TableReset r(m_meterContainerModel);
-        while (!m_meters.isEmpty()) {
-            Meter* m = m_meters.takeFirst();
-            emit signalMeterDeleted(m->m_uuid);
-            delete m;
-        }
-    }
-    {
-        TableReset r(m_sensorContainerModel);
-        while (!m_sensors.isEmpty()) {
-            Sensor* s = m_sensors.takeFirst();
-            emit signalSensorDeleted(s->m_uuid);
-            delete s;
-        }
-    }
-    while (!m_sensorGroups.isEmpty()) {
-        SensorGroup* g = m_sensorGroups.takeFirst();
-        emit signalSensorGroupDeleted(g->m_id);
-        delete g;
-    }
-    while (!m_fixtureCharacterizations.isEmpty())
-        delete m_fixtureCharacterizations.takeFirst();
+    const auto later = [this](QObject* record) { deferDelete(record); };
+    const auto now = [](auto* record) { delete record; };
+    const auto quiet = [](auto*) {};
+    Records{m_zones, m_zoneContainerModel}.clear([this](RVZone* z) { emit signalRVZoneDeleted(z); }, later);
+    Records{m_gateways, m_gatewayContainerModel}.clear(
+        [this](Gateway* g) { emit signalGatewayDeleted(g->getNetworkID()); }, now);
+    Records{m_rooms, nullptr}.clear([this](RVRoom* r) { emit signalRVRoomDeleted(r->m_uuid); }, later);
+    Records{m_rules, m_ruleContainerModel}.clear(quiet, later);
+    Records{m_groups, m_groupContainerModel}.clear(quiet, later);
+    Records{m_networks, m_networkContainerModel}.clear([this](RVNetwork* n) { emit signalRVNetworkDeleted(n->nwid()); },
+                                                       now);
+    Records{m_keypads, m_keypadContainerModel}.clear([this](Keypad* k) { emit signalRVKeypadDeleted(k->m_id); }, now);
+    Records{m_levKeypads, m_levKeypadContainerModel}.clear(
+        [this](LevKeypad* k) { emit signalLevKeypadDeleted(k->m_uuid); }, now);
+    Records{m_mbGateways, m_mbGatewayContainerModel}.clear(
+        [this](MBGateway* g) { emit signalMBGatewayDeleted(g->m_uuid); }, now);
+    Records{m_meters, m_meterContainerModel}.clear([this](Meter* m) { emit signalMeterDeleted(m->m_uuid); }, now);
+    Records{m_sensors, m_sensorContainerModel}.clear([this](Sensor* s) { emit signalSensorDeleted(s->m_uuid); }, now);
+    Records{m_sensorGroups, nullptr}.clear([this](SensorGroup* g) { emit signalSensorGroupDeleted(g->m_id); }, now);
+    Records{m_fixtureCharacterizations, nullptr}.clear(quiet, now);
     for (QList<MapItem*>* list : {&m_lines, &m_rects, &m_texts}) {
         while (!list->isEmpty())
             kxServices().destroyItem(list->takeFirst());
@@ -434,21 +467,6 @@ void RVModel::createRootGroup()
 }
 
 // ---- finders ----
-
-namespace {
-
-template <class T, class Pred>
-T* findFirst(const QList<T*>& list, Pred pred)
-{
-    const QList<T*> copy = list;
-    for (T* r : copy) {
-        if (pred(r))
-            return r;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 PMU* RVModel::getPMUbySN(quint64 sn)
 {
@@ -536,7 +554,7 @@ PMU* RVModel::getPMUbyName(const QString& name)
 
 RVZone* RVModel::getRVZonebyUUID(const QUuid& uuid)
 {
-    return findFirst(m_zones, [&](RVZone* z) { return z->m_uuid == uuid; });
+    return Records{m_zones, nullptr}.byUuid(uuid);
 }
 
 RVZone* RVModel::getRVZonebyID(quint16 zoneId)
@@ -553,7 +571,7 @@ RVZone* RVModel::getRVZonebyName(const QString& name)
 
 RVRoom* RVModel::getRVRoombyUUID(const QUuid& uuid)
 {
-    return findFirst(m_rooms, [&](RVRoom* r) { return r->m_uuid == uuid; });
+    return Records{m_rooms, nullptr}.byUuid(uuid);
 }
 
 RVRoom* RVModel::getRVRoombyName(const QString& name)
@@ -565,7 +583,7 @@ RVRule* RVModel::getRVRulebyUUID(const QUuid& uuid)
 {
     if (const LookupIndex* index = lookupIndex())
         return index->rulesByUuid.value(uuid, nullptr);
-    return findFirst(m_rules, [&](RVRule* r) { return r->m_uuid == uuid; });
+    return Records{m_rules, nullptr}.byUuid(uuid);
 }
 
 RVNetwork* RVModel::getRVNetworkByNwid(const QString& nwid)
@@ -582,7 +600,7 @@ Gateway* RVModel::getGatewayBySN(quint64 sn)
 
 Gateway* RVModel::getGatewaybyUUID(const QUuid& uuid)
 {
-    return findFirst(m_gateways, [&](Gateway* g) { return g->m_uuid == uuid; });
+    return Records{m_gateways, nullptr}.byUuid(uuid);
 }
 
 Keypad* RVModel::getKeypadByID(quint32 id)
@@ -602,27 +620,27 @@ Keypad* RVModel::getKeypadByIP(const QString& ip)
 
 LevKeypad* RVModel::getLevKeypadByUUID(const QUuid& uuid)
 {
-    return findFirst(m_levKeypads, [&](LevKeypad* k) { return k->m_uuid == uuid; });
+    return Records{m_levKeypads, nullptr}.byUuid(uuid);
 }
 
 LevKeypad* RVModel::getLevKeypadBySN(quint32 sn)
 {
-    return findFirst(m_levKeypads, [&](LevKeypad* k) { return k->m_EEsn == quint64(sn); });
+    return Records{m_levKeypads, nullptr}.bySerial(sn);
 }
 
 Meter* RVModel::getMeterByUUID(const QUuid& uuid)
 {
-    return findFirst(m_meters, [&](Meter* m) { return m->m_uuid == uuid; });
+    return Records{m_meters, nullptr}.byUuid(uuid);
 }
 
 Meter* RVModel::getMeterBySN(quint32 sn)
 {
-    return findFirst(m_meters, [&](Meter* m) { return m->m_EEsn == quint64(sn); });
+    return Records{m_meters, nullptr}.bySerial(sn);
 }
 
 MBGateway* RVModel::getMBGatewayByUUID(const QUuid& uuid)
 {
-    return findFirst(m_mbGateways, [&](MBGateway* g) { return g->m_uuid == uuid; });
+    return Records{m_mbGateways, nullptr}.byUuid(uuid);
 }
 
 MBGateway* RVModel::getMBGatewayByOldId(quint32 oldId)
@@ -642,12 +660,12 @@ MBGateway* RVModel::getMBGatewayByMACAddress(quint64 mac)
 
 Sensor* RVModel::getSensorByUUID(const QUuid& uuid)
 {
-    return findFirst(m_sensors, [&](Sensor* s) { return s->m_uuid == uuid; });
+    return Records{m_sensors, nullptr}.byUuid(uuid);
 }
 
 Sensor* RVModel::getSensorBySN(quint64 sn)
 {
-    return findFirst(m_sensors, [&](Sensor* s) { return s->m_EEsn == sn; });
+    return Records{m_sensors, nullptr}.bySerial(sn);
 }
 
 SensorGroup* RVModel::getSensorGroupByID(quint64 id)
@@ -664,7 +682,7 @@ FixtureCharacterization* RVModel::getFixtureCharacterizationByUUID(const QUuid& 
 {
     if (const LookupIndex* index = lookupIndex())
         return index->characterizationsByUuid.value(uuid, nullptr);
-    return findFirst(m_fixtureCharacterizations, [&](FixtureCharacterization* c) { return c->m_uuid == uuid; });
+    return Records{m_fixtureCharacterizations, nullptr}.byUuid(uuid);
 }
 
 MapItem* RVModel::getLineByID(quint32 id)
@@ -849,10 +867,7 @@ bool RVModel::createRVNetwork(const QString& nwid)
     network->m_groupNumber = group;
     network->m_freqIndex = freq;
     network->m_encrypted = encrypted;
-    {
-        TableReset r(m_networkContainerModel);
-        m_networks.append(network);
-    }
+    Records{m_networks, m_networkContainerModel}.append(network);
     emit signalRVNetworkAdded(nwid);
     return true;
 }
@@ -872,10 +887,7 @@ bool RVModel::createGateway(QUuid& uuid)
     auto* gateway = new Gateway_Ether(QStringLiteral("0.0.0.0"));
     gateway->m_uuid = QUuid::createUuid();
     uuid = gateway->m_uuid;
-    {
-        TableReset r(m_gatewayContainerModel);
-        m_gateways.append(gateway);
-    }
+    Records{m_gateways, m_gatewayContainerModel}.append(gateway);
     emit signalGatewayAdded(uuid);
     return true;
 }
@@ -904,10 +916,7 @@ bool RVModel::createKeypad(quint32 id, const QString& name, quint32 sn, const QS
         ++id;
     auto* keypad = new Keypad(id, name, sn, ip, description);
     KXDebug(100, Q_FUNC_INFO) << "keypad:" << name << sn << ip;
-    {
-        TableReset r(m_keypadContainerModel);
-        m_keypads.append(keypad);
-    }
+    Records{m_keypads, m_keypadContainerModel}.append(keypad);
     emit signalRVKeypadAdded(id);
     return true;
 }
@@ -919,10 +928,7 @@ bool RVModel::createLevKeypad(const QUuid& uuid, const QString& name, quint32 sn
     keypad->m_EEsn = sn;
     keypad->m_description = description;
     KXDebug(100, Q_FUNC_INFO) << "lev keypad:" << name << sn;
-    {
-        TableReset r(m_levKeypadContainerModel);
-        m_levKeypads.append(keypad);
-    }
+    Records{m_levKeypads, m_levKeypadContainerModel}.append(keypad);
     emit signalLevKeypadAdded(uuid);
     return true;
 }
@@ -930,10 +936,7 @@ bool RVModel::createLevKeypad(const QUuid& uuid, const QString& name, quint32 sn
 bool RVModel::createMBGateway(const QUuid& uuid)
 {
     auto* gateway = new MBGateway(uuid);
-    {
-        TableReset r(m_mbGatewayContainerModel);
-        m_mbGateways.append(gateway);
-    }
+    Records{m_mbGateways, m_mbGatewayContainerModel}.append(gateway);
     emit signalMBGatewayAdded(uuid);
     return true;
 }
@@ -941,10 +944,7 @@ bool RVModel::createMBGateway(const QUuid& uuid)
 bool RVModel::createMeter(const QUuid& uuid)
 {
     auto* meter = new Meter(uuid);
-    {
-        TableReset r(m_meterContainerModel);
-        m_meters.append(meter);
-    }
+    Records{m_meters, m_meterContainerModel}.append(meter);
     emit signalMeterAdded(uuid);
     return true;
 }
@@ -958,10 +958,7 @@ bool RVModel::createSensor(const QUuid& uuid, int type)
         sensor = new TempRhSensor(uuid);
     else
         return false;
-    {
-        TableReset r(m_sensorContainerModel);
-        m_sensors.append(sensor);
-    }
+    Records{m_sensors, m_sensorContainerModel}.append(sensor);
     emit signalSensorAdded(uuid);
     return true;
 }
@@ -986,10 +983,7 @@ bool RVModel::createGroup(quint16 firstId, const QString& name)
     group->m_id = id;
     group->m_name = name;
     KXDebug(100, Q_FUNC_INFO) << "group:" << name << id;
-    {
-        TableReset r(m_groupContainerModel);
-        m_groups.append(group);
-    }
+    Records{m_groups, m_groupContainerModel}.append(group);
     m_groupContainerModel->recordAdded(group);
     emit signalGroupAdded(id);
     return true;
@@ -1116,10 +1110,7 @@ bool RVModel::addGateway(Gateway* gateway)
     if (!gateway || getGatewayBySN(gateway->m_sn))
         return false;
     gateway->m_uuid = QUuid::createUuid();
-    {
-        TableReset r(m_gatewayContainerModel);
-        m_gateways.append(gateway);
-    }
+    Records{m_gateways, m_gatewayContainerModel}.append(gateway);
     emit signalGatewayAdded(gateway->m_uuid);
     return true;
 }
@@ -1129,10 +1120,7 @@ bool RVModel::addKeypad(Keypad* keypad)
     if (!keypad || getKeypadBySN(keypad->m_sn))
         return false;
     keypad->m_id = getNextId();
-    {
-        TableReset r(m_keypadContainerModel);
-        m_keypads.append(keypad);
-    }
+    Records{m_keypads, m_keypadContainerModel}.append(keypad);
     emit signalRVKeypadAdded(keypad->m_id);
     return true;
 }
@@ -1141,15 +1129,10 @@ bool RVModel::addLevKeypad(LevKeypad* keypad)
 {
     if (!keypad)
         return false;
-    for (LevKeypad* k : QList<LevKeypad*>(m_levKeypads)) {
-        if (k->m_EEsn == keypad->m_EEsn)
-            return false;
-    }
+    if (Records{m_levKeypads, nullptr}.hasSerial(keypad->m_EEsn))
+        return false;
     keypad->m_uuid = QUuid::createUuid();
-    {
-        TableReset r(m_levKeypadContainerModel);
-        m_levKeypads.append(keypad);
-    }
+    Records{m_levKeypads, m_levKeypadContainerModel}.append(keypad);
     emit signalLevKeypadAdded(keypad->m_uuid);
     return true;
 }
@@ -1159,10 +1142,7 @@ bool RVModel::addMBGateway(MBGateway* gateway)
     if (!gateway)
         return false;
     gateway->m_uuid = QUuid::createUuid();
-    {
-        TableReset r(m_mbGatewayContainerModel);
-        m_mbGateways.append(gateway);
-    }
+    Records{m_mbGateways, m_mbGatewayContainerModel}.append(gateway);
     emit signalMBGatewayAdded(gateway->m_uuid);
     return true;
 }
@@ -1171,15 +1151,10 @@ bool RVModel::addMeter(Meter* meter)
 {
     if (!meter)
         return false;
-    for (Meter* m : QList<Meter*>(m_meters)) {
-        if (m->m_EEsn == meter->m_EEsn)
-            return false;
-    }
+    if (Records{m_meters, nullptr}.hasSerial(meter->m_EEsn))
+        return false;
     meter->m_uuid = QUuid::createUuid();
-    {
-        TableReset r(m_meterContainerModel);
-        m_meters.append(meter);
-    }
+    Records{m_meters, m_meterContainerModel}.append(meter);
     emit signalMeterAdded(meter->m_uuid);
     return true;
 }
@@ -1198,10 +1173,7 @@ bool RVModel::addSensor(Sensor* sensor, bool replace)
         break;
     }
     sensor->m_uuid = QUuid::createUuid();
-    {
-        TableReset r(m_sensorContainerModel);
-        m_sensors.append(sensor);
-    }
+    Records{m_sensors, m_sensorContainerModel}.append(sensor);
     emit signalSensorAdded(sensor->m_uuid);
     return true;
 }
@@ -1262,14 +1234,7 @@ bool RVModel::removePMU(QUuid uuid)
 bool RVModel::removeSensor(QUuid uuid)
 {
     Sensor* sensor = getSensorByUUID(uuid);
-    if (!sensor)
-        return false;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_sensorContainerModel);
-        removed = m_sensors.removeAll(sensor);
-    }
-    if (removed == 0)
+    if (!sensor || !Records{m_sensors, m_sensorContainerModel}.take(sensor))
         return false;
     emit signalSensorDeleted(uuid);
     return true;
@@ -1278,14 +1243,7 @@ bool RVModel::removeSensor(QUuid uuid)
 bool RVModel::removeGateway(QUuid uuid)
 {
     Gateway* gateway = getGatewaybyUUID(uuid);
-    if (!gateway)
-        return false;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_gatewayContainerModel);
-        removed = m_gateways.removeAll(gateway);
-    }
-    if (removed == 0)
+    if (!gateway || !Records{m_gateways, m_gatewayContainerModel}.take(gateway))
         return false;
     emit signalGatewayDeleted(gateway->getNetworkID());
     return true;
@@ -1359,42 +1317,19 @@ bool RVModel::deleteRVZone(RVZone* zone)
 
 bool RVModel::deleteRVNetwork(QString nwid)
 {
-    RVNetwork* network = getRVNetworkByNwid(nwid);
-    if (!network)
-        return false;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_networkContainerModel);
-        removed = m_networks.removeAll(network);
-    }
-    if (removed == 0)
-        return false;
-    delete network;
-    emit signalRVNetworkDeleted(nwid);
-    return true;
+    return Records{m_networks, m_networkContainerModel}.drop(getRVNetworkByNwid(nwid),
+                                                             [&] { emit signalRVNetworkDeleted(nwid); });
 }
 
 bool RVModel::deleteRVRoom(QUuid uuid)
 {
-    RVRoom* room = getRVRoombyUUID(uuid);
-    if (!room || m_rooms.removeAll(room) == 0)
-        return false;
-    delete room;
-    emit signalRVRoomDeleted(uuid);
-    return true;
+    return Records{m_rooms, nullptr}.drop(getRVRoombyUUID(uuid), [&] { emit signalRVRoomDeleted(uuid); });
 }
 
 bool RVModel::deleteGateway(QUuid uuid)
 {
     Gateway* gateway = getGatewaybyUUID(uuid);
-    if (!gateway)
-        return false;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_gatewayContainerModel);
-        removed = m_gateways.removeAll(gateway);
-    }
-    if (removed == 0)
+    if (!gateway || !Records{m_gateways, m_gatewayContainerModel}.take(gateway))
         return false;
     const QString nwid = gateway->getNetworkID();
     // Only the network that names this gateway loses its link; another
@@ -1414,14 +1349,7 @@ bool RVModel::deleteGateway(QUuid uuid)
 bool RVModel::deleteKeypad(quint32 id)
 {
     Keypad* keypad = getKeypadByID(id);
-    if (!keypad)
-        return false;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_keypadContainerModel);
-        removed = m_keypads.removeAll(keypad);
-    }
-    if (removed == 0)
+    if (!keypad || !Records{m_keypads, m_keypadContainerModel}.take(keypad))
         return false;
     KXDebug(100, Q_FUNC_INFO) << "keypad:" << keypad->m_sn << keypad->m_ipAddress;
     delete keypad;
@@ -1432,14 +1360,7 @@ bool RVModel::deleteKeypad(quint32 id)
 bool RVModel::deleteLevKeypad(QUuid uuid)
 {
     LevKeypad* keypad = getLevKeypadByUUID(uuid);
-    if (!keypad)
-        return false;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_levKeypadContainerModel);
-        removed = m_levKeypads.removeAll(keypad);
-    }
-    if (removed == 0)
+    if (!keypad || !Records{m_levKeypads, m_levKeypadContainerModel}.take(keypad))
         return false;
     KXDebug(100, Q_FUNC_INFO) << "keypad:" << keypad->getSNStr();
     delete keypad;
@@ -1449,84 +1370,38 @@ bool RVModel::deleteLevKeypad(QUuid uuid)
 
 bool RVModel::deleteMBGateway(QUuid uuid)
 {
-    MBGateway* gateway = getMBGatewayByUUID(uuid);
-    if (!gateway)
-        return false;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_mbGatewayContainerModel);
-        removed = m_mbGateways.removeAll(gateway);
-    }
-    if (removed == 0)
-        return false;
-    delete gateway;
-    emit signalMBGatewayDeleted(uuid);
-    return true;
+    return Records{m_mbGateways, m_mbGatewayContainerModel}.drop(getMBGatewayByUUID(uuid),
+                                                                 [&] { emit signalMBGatewayDeleted(uuid); });
 }
 
 // A sensor group serves as the group of sensors and as the meter group of
 // meters: it stays while either list still names it.
 bool RVModel::sensorGroupInUse(quint64 groupId) const
 {
-    for (Sensor* s : m_sensors) {
-        if ((s->m_groupId & 0xFFFFFFFFu) == groupId)
-            return true;
-    }
-    for (Meter* m : m_meters) {
-        if ((m->m_groupId & 0xFFFFFFFFu) == groupId)
-            return true;
-    }
-    return false;
+    return namesGroup(m_sensors, groupId) || namesGroup(m_meters, groupId);
 }
 
 bool RVModel::deleteMeter(QUuid uuid)
 {
-    Meter* meter = getMeterByUUID(uuid);
-    if (!meter)
-        return false;
-    const quint64 groupId = meter->m_groupId & 0xFFFFFFFFu;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_meterContainerModel);
-        removed = m_meters.removeAll(meter);
-    }
-    if (removed == 0)
-        return false;
-    delete meter;
-    emit signalMeterDeleted(uuid);
-    if (!sensorGroupInUse(groupId))
-        deleteSensorGroup(quint32(groupId));
-    return true;
+    return dropGroupMember(Records{m_meters, m_meterContainerModel}, getMeterByUUID(uuid), [&] { emit signalMeterDeleted(uuid); },
+                           [this](quint64 group) {
+                               if (!sensorGroupInUse(group))
+                                   deleteSensorGroup(quint32(group));
+                           });
 }
 
 bool RVModel::deleteSensor(QUuid uuid)
 {
-    Sensor* sensor = getSensorByUUID(uuid);
-    if (!sensor)
-        return false;
-    const quint64 groupId = sensor->m_groupId & 0xFFFFFFFFu;
-    qsizetype removed = 0;
-    {
-        TableReset r(m_sensorContainerModel);
-        removed = m_sensors.removeAll(sensor);
-    }
-    if (removed == 0)
-        return false;
-    delete sensor;
-    emit signalSensorDeleted(uuid);
-    if (!sensorGroupInUse(groupId))
-        deleteSensorGroup(quint32(groupId));
-    return true;
+    return dropGroupMember(Records{m_sensors, m_sensorContainerModel}, getSensorByUUID(uuid), [&] { emit signalSensorDeleted(uuid); },
+                           [this](quint64 group) {
+                               if (!sensorGroupInUse(group))
+                                   deleteSensorGroup(quint32(group));
+                           });
 }
 
 bool RVModel::deleteSensorGroup(quint32 id)
 {
-    SensorGroup* group = getSensorGroupByID(id);
-    if (!group || m_sensorGroups.removeAll(group) == 0)
-        return false;
-    delete group;
-    emit signalSensorGroupDeleted(id);
-    return true;
+    return Records{m_sensorGroups, nullptr}.drop(getSensorGroupByID(id), [&] { emit signalSensorGroupDeleted(id); });
 }
 
 bool RVModel::deleteGroupByID(quint16 id)

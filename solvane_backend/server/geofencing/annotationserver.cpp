@@ -13,125 +13,40 @@ namespace {
 
 using Annotation = models::SensorDataAlarmAnnotation;
 
-BuiltQuery base(bool paginated, api::Errors& errors)
-{
-    if (paginated) {
-        errors.push_back(apiError("4006", "paginated not implemented"));
-        return {};
-    }
-    BuiltQuery b;
-    b.selection = sql::Select("sensor_data_alarm_annotations.*");
-    b.selection->From("sensor_data_alarm_annotations")
-        .LeftJoin("users ON sensor_data_alarm_annotations.user_id = users.id");
-    return b;
-}
+constexpr const char* kTable = "sensor_data_alarm_annotations";
 
 BuiltQuery sdaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    q.Join("sensor_data_alarm_incidents ON sensor_data_alarm_annotations.sensor_data_alarm_incident_id = "
-           "sensor_data_alarm_incidents.id")
-        .Join("sensor_data_alarms ON sensor_data_alarm_incidents.sensor_data_alarm_id = sensor_data_alarms.id")
-        .Join("data_sources ON sensor_data_alarms.data_source_id = data_sources.id")
-        .Join("nodes ON data_sources.node_id = nodes.id")
-        .Join("networks ON nodes.network_id = networks.id")
-        .Join("areas ON networks.area_id = areas.id")
-        .Join("sites ON areas.site_id = sites.id");
-    struct Filter
-    {
-        const char* param;
-        const char* column;
-        bool exclusive;
-    };
-    for (const auto& f : {Filter{"user_id", "users.id", false},
-                          Filter{"sensor_data_alarm_incident_id", "sensor_data_alarm_incidents.id", true},
-                          Filter{"sensor_data_alarm_id", "sensor_data_alarms.id", true},
-                          Filter{"organization_id", "sites.organization_id", false},
-                          Filter{"site_id", "sites.id", false}}) {
-        auto v = queryValsFromResourceIDs(f.param, params, errors);
-        if (v.empty())
-            continue;
-        q.WhereIn(f.column, v);
-        if (f.exclusive)
-            b.exclusive.push_back(f.param);
-    }
-    if (auto v = queryValsFromRelations("sensor_data_alarm_incidents", "sensor_data_alarm_annotation", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_incidents.id", v);
-        b.exclusive.push_back("sensor_data_alarm_incidents");
-    }
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_annotation", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (!errors.empty() || !checkAuthParams(auth, errors))
-        return {std::nullopt, std::nullopt, b.exclusive};
-    scopeBySites(q, auth);
-    b.page = b.selection;
-    return b;
+    static const IndexTable table{
+        "sensor_data_alarm_annotations.*",
+        kTable,
+        withUser(kTable, sdaIncidentJoins(kTable)),
+        {byIDs("user_id", "users.id"), byIDs("sensor_data_alarm_incident_id", "sensor_data_alarm_incidents.id", true),
+         byIDs("sensor_data_alarm_id", "sensor_data_alarms.id", true),
+         byIDs("organization_id", "sites.organization_id"), byIDs("site_id", "sites.id"),
+         byRelation("sensor_data_alarm_incidents", "sensor_data_alarm_annotation", "sensor_data_alarm_incidents.id", {},
+                    "sensor_data_alarm_incidents"),
+         byRelation("users", "sensor_data_alarm_annotation", "users.id")}};
+    return sdaUserRecordQuery(table, params, auth, paginated, errors);
 }
 
 BuiltQuery gaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    if (auto v = queryValsFromResourceIDs("user_id", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_annotations", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromRelations("geofence_alarm_incidents", "sensor_data_alarm_annotation", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_annotations.geofence_alarm_incident_id", v);
-        b.exclusive.push_back("geofence_alarm_incidentsName");
-    }
-    auto incidents = QueryIDsByAreaParams(models::GeofenceAlarmIncident{}, params, auth, errors);
-    if (incidents.applies) {
-        if (!restrictToIDs(q, "sensor_data_alarm_annotations.geofence_alarm_incident_id", incidents,
-                           "GeofenceAlarmIncident", errors))
-            return {std::nullopt, std::nullopt, b.exclusive};
-    } else {
-        q.Where("sensor_data_alarm_annotations.geofence_alarm_incident_id!=0");
-    }
-    if (kindFlag("geofence_alarm_incidents", params, errors))
-        b.exclusive.push_back("geofence_alarm_incidents");
-    if (!errors.empty())
-        return {std::nullopt, std::nullopt, b.exclusive};
-    b.page = b.selection;
-    return b;
+    static const auto table = gaIncidentTable(kTable, "sensor_data_alarm_annotations", "sensor_data_alarm_annotation");
+    return gaUserRecordQuery(table, GeofenceKind::Incidents, params, auth, paginated, errors);
 }
 
 BuiltQuery oaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    q.Join("occupancy_alarm_incidents ON sensor_data_alarm_annotations.occupancy_alarm_incident_id = "
-           "occupancy_alarm_incidents.id")
-        .Join("occupancy_alarms ON occupancy_alarm_incidents.occupancy_alarm_id = occupancy_alarms.id");
-    if (auto v = queryValsFromResourceIDs("user_id", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromResourceIDs("occupancy_alarm_incident_id", params, errors); !v.empty())
-        q.WhereIn("occupancy_alarm_incidents.id", v);
-    if (auto v = queryValsFromRelations("occupancy_alarm_incidents", "sensor_data_alarm_annotation", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_annotations.occupancy_alarm_incident_id", v);
-        b.exclusive.push_back("occupancy_alarm_incidentsName");
-    }
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_annotations", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (kindFlag("occupancy_alarm_incidents", params, errors))
-        b.exclusive.push_back("occupancy_alarm_incidents");
-    auto geofences = QueryIDsByAreaParams(models::Geofence{}, params, auth, errors);
-    if (geofences.applies && !restrictToIDs(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
-        return {std::nullopt, std::nullopt, b.exclusive};
-    if (!errors.empty())
-        return {std::nullopt, std::nullopt, b.exclusive};
-    b.page = b.selection;
-    return b;
+    static const IndexTable table{
+        "sensor_data_alarm_annotations.*",
+        kTable,
+        withUser(kTable, oaIncidentJoins(kTable)),
+        {byIDs("user_id", "users.id"), byIDs("occupancy_alarm_incident_id", "occupancy_alarm_incidents.id"),
+         byRelation("occupancy_alarm_incidents", "sensor_data_alarm_annotation",
+                    "sensor_data_alarm_annotations.occupancy_alarm_incident_id", {}, "occupancy_alarm_incidentsName"),
+         byRelation("users", "sensor_data_alarm_annotations", "users.id")}};
+    return oaUserRecordQuery(table, "occupancy_alarm_incidents", params, auth, paginated, errors);
 }
 
 } // namespace

@@ -17,21 +17,14 @@ namespace {
 using Event = models::SensorDataAlarmEvent;
 
 constexpr std::uint64_t kEventsMaxPageLimit = 100;
+constexpr const char* kTable = "sensor_data_alarm_events";
 
 // "start_time", "end_time" and "sort" of every builder.
 void evalStartEndSortQueryVals(sql::Select& q, QueryParams& params, api::Errors& errors)
 {
     for (auto [param, cond] : {std::pair{"start_time", "sensor_data_alarm_events.unixtime >= ?"},
-                               std::pair{"end_time", "sensor_data_alarm_events.unixtime < ?"}}) {
-        auto it = params.find(param);
-        if (it == params.end())
-            continue;
-        if (it->second.size() == 1)
-            q.Where(cond, it->second[0]);
-        else
-            errors.push_back(paramError(std::string("query param ") + param + " may only specify single value"));
-        params.erase(it);
-    }
+                               std::pair{"end_time", "sensor_data_alarm_events.unixtime < ?"}})
+        singleValueCondition(q, param, cond, params, errors);
     auto sort = params.find("sort");
     if (sort == params.end()) {
         q.OrderBy("sensor_data_alarm_events.unixtime ASC");
@@ -50,75 +43,35 @@ void evalStartEndSortQueryVals(sql::Select& q, QueryParams& params, api::Errors&
 
 void paginate(BuiltQuery& b, QueryParams& params, bool paginated, api::Errors& errors)
 {
-    if (!paginated) {
-        b.page = b.selection;
-        return;
-    }
-    auto range = queryValsPagination(params, errors);
-    if (!range.ok) {
-        errors.push_back(paramError("unable to parse pagination query vars"));
-        return;
-    }
-    if (range.limit > kEventsMaxPageLimit) {
-        errors.push_back(paramError("page[limit] must not exceed " + std::to_string(kEventsMaxPageLimit)));
-        return;
-    }
-    b.page = b.selection;
-    b.page->Offset(range.offset).Limit(range.limit);
+    b.page = paginated ? evalPaginationQueryParams(errors, *b.selection, params, kEventsMaxPageLimit) : b.selection;
 }
 
 BuiltQuery sdaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
     services::Log().debug("SensorDataAlarmEvent buildSensorDataAlarmIncidentQuery: " + describeParams(params) + " "
                           + describeAuth(auth));
+    static const IndexTable table{
+        "sensor_data_alarm_events.*",
+        kTable,
+        sdaIncidentJoins(kTable),
+        {byIDs("sensor_data_alarm_incident_id", "sensor_data_alarm_incidents.id", true),
+         byIDs("sensor_data_alarm_id", "sensor_data_alarms.id", true), byIDs("data_source_id", "data_sources.id", true),
+         byIDs("node_id", "data_sources.node_id", true), byIDs("organization_id", "sites.organization_id"),
+         byIDs("site_id", "sites.id"), byIDs("area_id", "areas.id"), byIDs("network_id", "networks.id", true),
+         byValues("device_type", "data_sources.device_type", true),
+         byValues("device_channel", "data_sources.device_channel", true), byValues("sn", "nodes.sn", true),
+         byValues("node_type", "nodes.node_type", true),
+         byRelation("sensor_data", "sensor_data_alarm_events", "sensor_data_alarm_events.sensor_data_id", {},
+                    "sensor_dataName"),
+         byRelation("sensor_data_alarm_incidents", "sensor_data_alarm_events", "sensor_data_alarm_incidents.id", {},
+                    "sensor_data_alarm_incidentsName")}};
     BuiltQuery b;
-    b.selection = sql::Select("sensor_data_alarm_events.*");
+    b.selection = indexSelect(table);
     auto& q = *b.selection;
-    q.From("sensor_data_alarm_events")
-        .Join("sensor_data_alarm_incidents ON sensor_data_alarm_events.sensor_data_alarm_incident_id = "
-              "sensor_data_alarm_incidents.id")
-        .Join("sensor_data_alarms ON sensor_data_alarm_incidents.sensor_data_alarm_id = sensor_data_alarms.id")
-        .Join("data_sources ON sensor_data_alarms.data_source_id = data_sources.id")
-        .Join("nodes ON data_sources.node_id = nodes.id")
-        .Join("networks ON nodes.network_id = networks.id")
-        .Join("areas ON networks.area_id = areas.id")
-        .Join("sites ON areas.site_id = sites.id");
     if (checkAuthParams(auth, errors))
         scopeBySites(q, auth);
     evalStartEndSortQueryVals(q, params, errors);
-    struct Filter
-    {
-        const char* param;
-        const char* column;
-        bool ids;
-        bool exclusive;
-    };
-    for (const auto& f : {Filter{"sensor_data_alarm_incident_id", "sensor_data_alarm_incidents.id", true, true},
-                          Filter{"sensor_data_alarm_id", "sensor_data_alarms.id", true, true},
-                          Filter{"data_source_id", "data_sources.id", true, true},
-                          Filter{"node_id", "data_sources.node_id", true, true},
-                          Filter{"organization_id", "sites.organization_id", true, false},
-                          Filter{"site_id", "sites.id", true, false}, Filter{"area_id", "areas.id", true, false},
-                          Filter{"network_id", "networks.id", true, true},
-                          Filter{"device_type", "data_sources.device_type", false, true},
-                          Filter{"device_channel", "data_sources.device_channel", false, true},
-                          Filter{"sn", "nodes.sn", false, true}, Filter{"node_type", "nodes.node_type", false, true}}) {
-        auto v = f.ids ? queryValsFromResourceIDs(f.param, params, errors) : queryValsRaw(f.param, params, errors);
-        if (v.empty())
-            continue;
-        q.WhereIn(f.column, v);
-        if (f.exclusive)
-            b.exclusive.push_back(f.param);
-    }
-    if (auto v = queryValsFromRelations("sensor_data", "sensor_data_alarm_events", params, errors); !v.empty()) {
-        q.WhereIn("sensor_data_alarm_events.sensor_data_id", v);
-        b.exclusive.push_back("sensor_dataName");
-    }
-    if (auto v = queryValsFromRelations("sensor_data_alarm_incidents", "sensor_data_alarm_events", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_incidents.id", v);
-        b.exclusive.push_back("sensor_data_alarm_incidentsName");
-    }
+    applyFilters(q, table.filters, params, errors, &b.exclusive);
     if (kindFlag("sensor_data_alarm_incidents", params, errors))
         b.exclusive.push_back("sensor_data_alarm_incidents");
     paginate(b, params, paginated, errors);
@@ -131,23 +84,18 @@ BuiltQuery oaQuery(QueryParams& params, const AuthParams& auth, bool paginated, 
 {
     services::Log().debug("SensorDataAlarmEvent buildOccupancyAlarmIncidentQuery: " + describeParams(params) + " "
                           + describeAuth(auth));
+    static const IndexTable table{
+        "sensor_data_alarm_events.*",
+        kTable,
+        oaIncidentJoins(kTable),
+        {byIDs("occupancy_alarm_incident_id", "occupancy_alarm_incidents.id", true),
+         byRelation("occupancy_alarm_incidents", "sensor_data_alarm_events", "occupancy_alarm_incidents.id", {},
+                    "occupancy_alarm_incidentsName")}};
     BuiltQuery b;
-    b.selection = sql::Select("sensor_data_alarm_events.*");
+    b.selection = indexSelect(table);
     auto& q = *b.selection;
-    q.From("sensor_data_alarm_events")
-        .Join("occupancy_alarm_incidents ON sensor_data_alarm_events.occupancy_alarm_incident_id = "
-              "occupancy_alarm_incidents.id")
-        .Join("occupancy_alarms ON occupancy_alarm_incidents.occupancy_alarm_id = occupancy_alarms.id");
     evalStartEndSortQueryVals(q, params, errors);
-    if (auto v = queryValsFromResourceIDs("occupancy_alarm_incident_id", params, errors); !v.empty()) {
-        q.WhereIn("occupancy_alarm_incidents.id", v);
-        b.exclusive.push_back("occupancy_alarm_incident_id");
-    }
-    if (auto v = queryValsFromRelations("occupancy_alarm_incidents", "sensor_data_alarm_events", params, errors);
-        !v.empty()) {
-        q.WhereIn("occupancy_alarm_incidents.id", v);
-        b.exclusive.push_back("occupancy_alarm_incidentsName");
-    }
+    applyFilters(q, table.filters, params, errors, &b.exclusive);
     if (kindFlag("occupancy_alarm_incidents", params, errors))
         b.exclusive.push_back("occupancy_alarm_incidents");
     paginate(b, params, paginated, errors);
@@ -169,31 +117,25 @@ BuiltQuery gaQuery(QueryParams& params, const AuthParams& auth, bool paginated, 
 {
     services::Log().debug("SensorDataAlarmEvent buildGeofenceAlarmIncidentQuery: " + describeParams(params) + " "
                           + describeAuth(auth));
+    static const IndexTable table{
+        "sensor_data_alarm_events.*",
+        kTable,
+        {},
+        {byIDs("geofence_alarm_incident_id", "sensor_data_alarm_events.geofence_alarm_incident_id", true),
+         byRelation("geofence_alarm_incidents", "sensor_data_alarm_events",
+                    "sensor_data_alarm_events.geofence_alarm_incident_id", {}, "geofence_alarm_incidentsName")}};
     BuiltQuery b;
-    b.selection = sql::Select("sensor_data_alarm_events.*");
+    b.selection = indexSelect(table);
     auto& q = *b.selection;
-    q.From("sensor_data_alarm_events");
     evalStartEndSortQueryVals(q, params, errors);
-    if (auto v = queryValsFromResourceIDs("geofence_alarm_incident_id", params, errors); !v.empty()) {
-        q.WhereIn("sensor_data_alarm_events.geofence_alarm_incident_id", v);
-        b.exclusive.push_back("geofence_alarm_incident_id");
-    }
-    if (auto v = queryValsFromRelations("geofence_alarm_incidents", "sensor_data_alarm_events", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_events.geofence_alarm_incident_id", v);
-        b.exclusive.push_back("geofence_alarm_incidentsName");
-    }
+    applyFilters(q, table.filters, params, errors, &b.exclusive);
     if (kindFlag("geofence_alarm_incidents", params, errors))
         b.exclusive.push_back("geofence_alarm_incidents");
     // The scope goes into the base selection before the page is cut from it.
     auto incidents = QueryIDsByAreaParams(models::GeofenceAlarmIncident{}, params, auth, errors);
-    if (incidents.applies) {
-        if (!restrictToIDs(q, "sensor_data_alarm_events.geofence_alarm_incident_id", incidents,
-                           "GeofenceAlarmIncident", errors))
-            return {std::nullopt, std::nullopt, b.exclusive};
-    } else {
-        q.Where("sensor_data_alarm_events.geofence_alarm_incident_id!=0");
-    }
+    if (!restrictToGeofenceKind(q, "sensor_data_alarm_events.geofence_alarm_incident_id", incidents,
+                                "GeofenceAlarmIncident", errors))
+        return {std::nullopt, std::nullopt, b.exclusive};
     paginate(b, params, paginated, errors);
     if (!errors.empty())
         return {std::nullopt, std::nullopt, b.exclusive};

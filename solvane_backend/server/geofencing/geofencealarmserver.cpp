@@ -8,6 +8,7 @@
 #include "geofencingpb.h"
 #include "geofencingserver.h"
 #include "kxscheduling.h"
+#include "srvindex.h"
 #include "sensordataalarmannotation.h"
 #include "sensordataalarmevent.h"
 #include "sensordataalarmnotification.h"
@@ -369,39 +370,7 @@ api::Errors Validate(const models::GeofenceAlarmIncident& i)
 
 std::expected<void, std::string> LoadReferences(models::GeofenceAlarmIncident& i)
 {
-    const db::Args id{db::toValue(i.ID.Int64)};
-    auto annotation = db::selectOneID(Db(),
-                                      "SELECT sensor_data_alarm_annotations.id as Int64, true as Valid FROM "
-                                      "sensor_data_alarm_annotations WHERE "
-                                      "sensor_data_alarm_annotations.geofence_alarm_incident_id=$1",
-                                      id);
-    if (!annotation && !annotation.error().noRows) {
-        services::Log().error("Unable to load sensor_data_alarm_annotations id for " + describe(i) + ": "
-                              + annotation.error().message);
-        return std::unexpected(annotation.error().message);
-    }
-    i.SensorDataAlarmAnnotationID = annotation ? *annotation : api::ResourceID{};
-    auto events = db::selectIDs(Db(),
-                                "SELECT sensor_data_alarm_events.id as Int64, true as Valid FROM "
-                                "sensor_data_alarm_events WHERE geofence_alarm_incident_id=$1",
-                                id);
-    if (!events) {
-        services::Log().error("Unable to load sensor data alarm event ids for " + describe(i) + ": "
-                              + events.error().message);
-        return std::unexpected(events.error().message);
-    }
-    i.SensorDataAlarmEventIDs = *events;
-    auto notifications = db::selectIDs(Db(),
-                                       "SELECT sensor_data_alarm_notifications.id as Int64, true as Valid FROM "
-                                       "sensor_data_alarm_notifications WHERE geofence_alarm_incident_id=$1",
-                                       id);
-    if (!notifications) {
-        services::Log().error("Unable to load sensor data alarm notification ids for " + describe(i) + ": "
-                              + notifications.error().message);
-        return std::unexpected(notifications.error().message);
-    }
-    i.SensorDataAlarmNotificationIDs = *notifications;
-    return {};
+    return loadIncidentReferences(i, "geofence_alarm_incident_id", "sensor data alarm event ids");
 }
 
 } // namespace srv

@@ -5,6 +5,7 @@
 #include "geofence.h"
 #include "geofencealarmincident.h"
 #include "geofencingserver.h"
+#include "srvindex.h"
 
 namespace srv {
 
@@ -13,18 +14,11 @@ template <class R>
 Owner incidentOwner(const R& n, bool org)
 {
     if (n.SensorDataAlarmIncidentID.Valid) {
-        sql::Select q(org ? "sites.organization_id" : "areas.site_id");
-        if (org)
-            q.From("sites").Join("areas ON sites.id = areas.site_id");
-        else
-            q.From("areas");
-        q.Join("networks ON areas.id = networks.area_id")
-            .Join("nodes ON networks.id = nodes.network_id")
-            .Join("data_sources ON nodes.id = data_sources.node_id")
-            .Join("sensor_data_alarms ON data_sources.id = sensor_data_alarms.data_source_id")
-            .Join("sensor_data_alarm_incidents ON sensor_data_alarms.id = sensor_data_alarm_incidents.sensor_data_alarm_id")
-            .Where("sensor_data_alarm_incidents.id = ?", n.SensorDataAlarmIncidentID.Int64);
-        return nullableID(q);
+        return ownerBelowDataSources(
+            org,
+            {kAlarmsOfDataSources,
+             "sensor_data_alarm_incidents ON sensor_data_alarms.id = sensor_data_alarm_incidents.sensor_data_alarm_id"},
+            "sensor_data_alarm_incidents.id = ?", n.SensorDataAlarmIncidentID.Int64);
     }
     if (n.GeofenceAlarmIncidentID.Valid) {
         auto i = GetGeofenceAlarmIncidentByID(n.GeofenceAlarmIncidentID);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mapper.h"
+#include "srvindex.h"
 #include "srvquery.h"
 
 namespace srv {
@@ -39,6 +40,37 @@ bool restrictToIDs(sql::Select& q, const std::string& column, const IDFilter& f,
                    api::Errors& errors);
 // A kind flag ("geofence_alarms=true"): consumed, true when its first value is "true".
 bool kindFlag(const char* name, QueryParams& params, api::Errors& errors);
+
+// The joins of a record on a sensor-data alarm incident ("<table>.sensor_data_alarm_incident_id") up to its site.
+std::vector<IndexJoin> sdaIncidentJoins(const std::string& table);
+// The joins of a record on an occupancy alarm incident ("<table>.occupancy_alarm_incident_id") and its alarm.
+std::vector<IndexJoin> oaIncidentJoins(const std::string& table);
+// The user of a user's record ("<table>.user_id"), LEFT JOINed before the other joins.
+std::vector<IndexJoin> withUser(const std::string& table, std::vector<IndexJoin> joins = {});
+
+// The kinds' queries of a user's record table (subscriptions, notifications,
+// annotations), which have no page: the table's select and filters, then
+// - SDA: errors or malformed authorisation texts end it, else the site scope;
+// - GA: the geofence alarms (or incidents) an area lookup lets through, and the kind flag;
+// - OA: the kind flag, and the geofences an area lookup lets through ("occupancy_alarms.geofence_id").
+BuiltQuery sdaUserRecordQuery(const IndexTable& table, QueryParams& params, const AuthParams& auth, bool paginated,
+                              api::Errors& errors);
+enum class GeofenceKind { Alarms, Incidents };
+// The GA table of a user's record on a geofence alarm incident: its user and
+// its incident, each by the relation named for the record.
+IndexTable gaIncidentTable(const std::string& table, const std::string& usersRelationship,
+                           const std::string& incidentRelationship);
+BuiltQuery gaUserRecordQuery(const IndexTable& table, GeofenceKind kind, QueryParams& params, const AuthParams& auth,
+                             bool paginated, api::Errors& errors);
+BuiltQuery oaUserRecordQuery(const IndexTable& table, const char* kindFlagName, QueryParams& params,
+                             const AuthParams& auth, bool paginated, api::Errors& errors);
+
+// The GA kind's restriction on the reference column: the ids the area
+// lookup let through when it applies, else any set reference ("<column>!=0").
+bool restrictToGeofenceKind(sql::Select& q, const std::string& column, const IDFilter& f, const std::string& what,
+                            api::Errors& errors);
+// A kind's query as built: none, but its exclusive names, after errors; else the selection is its page.
+BuiltQuery built(BuiltQuery b, const api::Errors& errors);
 
 ChosenQuery multiRefIndexQuery(const std::string& model, QueryParams& params, const AuthParams& auth,
                                const BuildQueryFunc& sda, const BuildQueryFunc& ga, const BuildQueryFunc& oa,

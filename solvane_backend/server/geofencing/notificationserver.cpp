@@ -13,135 +13,44 @@ namespace {
 
 using Notification = models::SensorDataAlarmNotification;
 
-BuiltQuery base(bool paginated, api::Errors& errors)
-{
-    if (paginated) {
-        errors.push_back(apiError("4006", "paginated not implemented"));
-        return {};
-    }
-    BuiltQuery b;
-    b.selection = sql::Select("sensor_data_alarm_notifications.*");
-    b.selection->From("sensor_data_alarm_notifications")
-        .LeftJoin("users ON sensor_data_alarm_notifications.user_id = users.id");
-    return b;
-}
+constexpr const char* kTable = "sensor_data_alarm_notifications";
 
 BuiltQuery sdaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
     services::Log().debug("SensorDataAlarmNotification buildSensorDataAlarmIncidentQuery: " + describeParams(params)
                           + " " + describeAuth(auth));
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    q.Join("sensor_data_alarm_incidents ON sensor_data_alarm_notifications.sensor_data_alarm_incident_id = "
-           "sensor_data_alarm_incidents.id")
-        .Join("sensor_data_alarms ON sensor_data_alarm_incidents.sensor_data_alarm_id = sensor_data_alarms.id")
-        .Join("data_sources ON sensor_data_alarms.data_source_id = data_sources.id")
-        .Join("nodes ON data_sources.node_id = nodes.id")
-        .Join("networks ON nodes.network_id = networks.id")
-        .Join("areas ON networks.area_id = areas.id")
-        .Join("sites ON areas.site_id = sites.id");
-    struct Filter
-    {
-        const char* param;
-        const char* column;
-        bool ids;
-        bool exclusive;
-    };
-    for (const auto& f : {Filter{"user_id", "users.id", true, false},
-                          Filter{"sensor_data_alarm_incident_id", "sensor_data_alarm_incidents.id", true, true},
-                          Filter{"sensor_data_alarm_id", "sensor_data_alarms.id", true, true},
-                          Filter{"data_source_id", "data_sources.id", true, true},
-                          Filter{"node_id", "data_sources.node_id", true, true},
-                          Filter{"device_type", "data_sources.device_type", false, true},
-                          Filter{"device_channel", "data_sources.device_channel", false, true},
-                          Filter{"sn", "nodes.sn", false, true}, Filter{"node_type", "nodes.node_type", false, true},
-                          Filter{"organization_id", "sites.organization_id", true, false},
-                          Filter{"site_id", "sites.id", true, false}, Filter{"area_id", "areas.id", true, false},
-                          Filter{"network_id", "networks.id", true, true}}) {
-        auto v = f.ids ? queryValsFromResourceIDs(f.param, params, errors) : queryValsRaw(f.param, params, errors);
-        if (v.empty())
-            continue;
-        q.WhereIn(f.column, v);
-        if (f.exclusive)
-            b.exclusive.push_back(f.param);
-    }
-    if (auto v = queryValsFromRelations("sensor_data_alarm_incidents", "sensor_data_alarm_notifications", params,
-                                        errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_incidents.id", v);
-        b.exclusive.push_back("sensor_data_alarm_incidents");
-    }
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_notifications", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (!errors.empty() || !checkAuthParams(auth, errors))
-        return {std::nullopt, std::nullopt, b.exclusive};
-    scopeBySites(q, auth);
-    b.page = b.selection;
-    return b;
+    static const IndexTable table{
+        "sensor_data_alarm_notifications.*",
+        kTable,
+        withUser(kTable, sdaIncidentJoins(kTable)),
+        concat({byIDs("user_id", "users.id"),
+                byIDs("sensor_data_alarm_incident_id", "sensor_data_alarm_incidents.id", true),
+                byIDs("sensor_data_alarm_id", "sensor_data_alarms.id", true),
+                byIDs("data_source_id", "data_sources.id", true), byIDs("node_id", "data_sources.node_id", true)},
+               deviceFilters(true),
+               {byRelation("sensor_data_alarm_incidents", "sensor_data_alarm_notifications",
+                           "sensor_data_alarm_incidents.id", {}, "sensor_data_alarm_incidents"),
+                byRelation("users", "sensor_data_alarm_notifications", "users.id")})};
+    return sdaUserRecordQuery(table, params, auth, paginated, errors);
 }
 
 BuiltQuery gaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    if (auto v = queryValsFromResourceIDs("user_id", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_notifications", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromRelations("geofence_alarm_incidents", "sensor_data_alarm_notifications", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_notifications.geofence_alarm_incident_id", v);
-        b.exclusive.push_back("geofence_alarm_incidentsName");
-    }
-    auto incidents = QueryIDsByAreaParams(models::GeofenceAlarmIncident{}, params, auth, errors);
-    if (incidents.applies) {
-        if (!restrictToIDs(q, "sensor_data_alarm_notifications.geofence_alarm_incident_id", incidents,
-                        "GeofenceAlarmIncident", errors))
-            return {std::nullopt, std::nullopt, b.exclusive};
-    } else {
-        q.Where("sensor_data_alarm_notifications.geofence_alarm_incident_id!=0");
-    }
-    if (kindFlag("geofence_alarm_incidents", params, errors))
-        b.exclusive.push_back("geofence_alarm_incidents");
-    if (!errors.empty())
-        return {std::nullopt, std::nullopt, b.exclusive};
-    b.page = b.selection;
-    return b;
+    static const auto table = gaIncidentTable(kTable, "sensor_data_alarm_notifications", "sensor_data_alarm_notifications");
+    return gaUserRecordQuery(table, GeofenceKind::Incidents, params, auth, paginated, errors);
 }
 
 BuiltQuery oaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    q.Join("occupancy_alarm_incidents ON sensor_data_alarm_notifications.occupancy_alarm_incident_id = "
-           "occupancy_alarm_incidents.id")
-        .Join("occupancy_alarms ON occupancy_alarm_incidents.occupancy_alarm_id = occupancy_alarms.id");
-    if (auto v = queryValsFromResourceIDs("user_id", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromResourceIDs("occupancy_alarm_incident_id", params, errors); !v.empty())
-        q.WhereIn("occupancy_alarm_incidents.id", v);
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_notifications", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromRelations("occupancy_alarm_incidents", "sensor_data_alarm_notifications", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_notifications.occupancy_alarm_incident_id", v);
-        b.exclusive.push_back("occupancy_alarm_incidentsName");
-    }
-    if (kindFlag("occupancy_alarm_incidents", params, errors))
-        b.exclusive.push_back("occupancy_alarm_incidents");
-    auto geofences = QueryIDsByAreaParams(models::Geofence{}, params, auth, errors);
-    if (geofences.applies && !restrictToIDs(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
-        return {std::nullopt, std::nullopt, b.exclusive};
-    if (!errors.empty())
-        return {std::nullopt, std::nullopt, b.exclusive};
-    b.page = b.selection;
-    return b;
+    static const IndexTable table{
+        "sensor_data_alarm_notifications.*",
+        kTable,
+        withUser(kTable, oaIncidentJoins(kTable)),
+        {byIDs("user_id", "users.id"), byIDs("occupancy_alarm_incident_id", "occupancy_alarm_incidents.id"),
+         byRelation("users", "sensor_data_alarm_notifications", "users.id"),
+         byRelation("occupancy_alarm_incidents", "sensor_data_alarm_notifications",
+                    "sensor_data_alarm_notifications.occupancy_alarm_incident_id", {}, "occupancy_alarm_incidentsName")}};
+    return oaUserRecordQuery(table, "occupancy_alarm_incidents", params, auth, paginated, errors);
 }
 
 } // namespace

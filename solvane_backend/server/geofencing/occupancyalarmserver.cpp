@@ -3,8 +3,10 @@
 #include "geofencingserver.h"
 #include "kxscheduling.h"
 #include "mapper.h"
+#include "multirefindex.h"
 #include "occupancyalarm.h"
 #include "occupancyalarmincident.h"
+#include "srvindex.h"
 #include "tables.h"
 
 namespace srv {
@@ -39,28 +41,16 @@ std::expected<std::vector<models::OccupancyAlarm>, std::string> GetByGeofenceID(
 
 std::expected<void, std::string> LoadReferences(models::OccupancyAlarm& a)
 {
-    const db::Args id{db::toValue(a.ID.Int64)};
-    auto incidents = db::selectIDs(Db(),
-                                   "SELECT occupancy_alarm_incidents.id as Int64, true as Valid FROM "
-                                   "occupancy_alarm_incidents WHERE occupancy_alarm_id=$1",
-                                   id);
-    if (!incidents) {
-        services::Log().error("Unable to load occupancy alarm incident ids for " + describe(a) + ": "
-                              + incidents.error().message);
-        return std::unexpected(incidents.error().message);
-    }
-    a.OccupancyAlarmIncidentIDs = *incidents;
-    auto subscriptions = db::selectIDs(Db(),
-                                       "SELECT sensor_data_alarm_subscriptions.id as Int64, true as Valid FROM "
-                                       "sensor_data_alarm_subscriptions WHERE occupancy_alarm_id=$1",
-                                       id);
-    if (!subscriptions) {
-        services::Log().error("Unable to load sensor data alarm subscription ids for " + describe(a) + ": "
-                              + subscriptions.error().message);
-        return std::unexpected(subscriptions.error().message);
-    }
-    a.SensorDataAlarmSubscriptionIDs = *subscriptions;
-    return {};
+    return loadIDs(a, {
+        {&a.OccupancyAlarmIncidentIDs,
+         "SELECT occupancy_alarm_incidents.id as Int64, true as Valid FROM "
+         "occupancy_alarm_incidents WHERE occupancy_alarm_id=$1",
+         "occupancy alarm incident ids"},
+        {&a.SensorDataAlarmSubscriptionIDs,
+         "SELECT sensor_data_alarm_subscriptions.id as Int64, true as Valid FROM "
+         "sensor_data_alarm_subscriptions WHERE occupancy_alarm_id=$1",
+         "sensor data alarm subscription ids"},
+    });
 }
 
 Owner AuthOrgID(const models::OccupancyAlarm& a)
@@ -83,38 +73,19 @@ Listed<models::OccupancyAlarm> AuthScopedIndex(const models::OccupancyAlarm&, Qu
                                                const AuthParams& auth)
 {
     services::Log().debug("OccupancyAlarm AuthScopedIndex: " + describeParams(params) + " " + describeAuth(auth));
-    sql::Select q("occupancy_alarms.*");
-    q.From("occupancy_alarms");
+    static const IndexTable table{"occupancy_alarms.*",
+                                  "occupancy_alarms",
+                                  {},
+                                  {byValues("enabled", "occupancy_alarms.enabled"),
+                                   byChild("occupancy_alarm_incidents", "occupancy_alarm", "occupancy_alarms"),
+                                   byChild("sensor_data_alarm_subscriptions", "occupancy_alarm", "occupancy_alarms")}};
+    auto q = indexSelect(table);
     api::Errors errors;
     auto geofences = QueryIDsByAreaParams(models::Geofence{}, params, auth, errors);
-    if (geofences.applies) {
-        auto ids = ResourceIDsToIntStrings(geofences.ids);
-        if (!ids) {
-            services::Log().error("Error parsing Geofence ResourceIDs: " + ids.error());
-            errors.push_back(apiError("4006", "Error parsing Geofence ResourceIDs"));
-            return {{}, std::move(errors)};
-        }
-        // Nothing passes an empty geofence list.
-        if (ids->empty())
-            ids->push_back("-1");
-        q.WhereIn("occupancy_alarms.geofence_id", *ids);
-    }
-    if (auto v = queryValsRaw("enabled", params, errors); !v.empty())
-        q.WhereIn("occupancy_alarms.enabled", v);
-    if (auto v = queryValsFromRelations("occupancy_alarm_incidents", "occupancy_alarm", params, errors); !v.empty()) {
-        q.LeftJoin("occupancy_alarm_incidents ON occupancy_alarms.id = occupancy_alarm_incidents.occupancy_alarm_id");
-        q.WhereIn("occupancy_alarm_incidents.id", v);
-    }
-    if (auto v = queryValsFromRelations("sensor_data_alarm_subscriptions", "occupancy_alarm", params, errors);
-        !v.empty()) {
-        q.LeftJoin("sensor_data_alarm_subscriptions ON occupancy_alarms.id = "
-                   "sensor_data_alarm_subscriptions.occupancy_alarm_id");
-        q.WhereIn("sensor_data_alarm_subscriptions.id", v);
-    }
-    reportUnhandled(params, errors);
-    if (!errors.empty())
+    if (geofences.applies && !restrictToIDs(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
         return {{}, std::move(errors)};
-    return query<models::OccupancyAlarm>(Db(), q);
+    applyFilters(q, table.filters, params, errors);
+    return scopedQuery<models::OccupancyAlarm>(q, table.scope, params, auth, errors);
 }
 
 api::Errors Validate(const models::OccupancyAlarm& a)
@@ -138,39 +109,7 @@ api::Errors Validate(const models::OccupancyAlarm& a)
 
 std::expected<void, std::string> LoadReferences(models::OccupancyAlarmIncident& i)
 {
-    const db::Args id{db::toValue(i.ID.Int64)};
-    auto annotation = db::selectOneID(Db(),
-                                      "SELECT sensor_data_alarm_annotations.id as Int64, true as Valid FROM "
-                                      "sensor_data_alarm_annotations WHERE "
-                                      "sensor_data_alarm_annotations.occupancy_alarm_incident_id=$1",
-                                      id);
-    if (!annotation && !annotation.error().noRows) {
-        services::Log().error("Unable to load sensor_data_alarm_annotations id for " + describe(i) + ": "
-                              + annotation.error().message);
-        return std::unexpected(annotation.error().message);
-    }
-    i.SensorDataAlarmAnnotationID = annotation ? *annotation : api::ResourceID{};
-    auto events = db::selectIDs(Db(),
-                                "SELECT sensor_data_alarm_events.id as Int64, true as Valid FROM "
-                                "sensor_data_alarm_events WHERE occupancy_alarm_incident_id=$1",
-                                id);
-    if (!events) {
-        services::Log().error("Unable to load occupancy alarm event ids for " + describe(i) + ": "
-                              + events.error().message);
-        return std::unexpected(events.error().message);
-    }
-    i.SensorDataAlarmEventIDs = *events;
-    auto notifications = db::selectIDs(Db(),
-                                       "SELECT sensor_data_alarm_notifications.id as Int64, true as Valid FROM "
-                                       "sensor_data_alarm_notifications WHERE occupancy_alarm_incident_id=$1",
-                                       id);
-    if (!notifications) {
-        services::Log().error("Unable to load sensor data alarm notification ids for " + describe(i) + ": "
-                              + notifications.error().message);
-        return std::unexpected(notifications.error().message);
-    }
-    i.SensorDataAlarmNotificationIDs = *notifications;
-    return {};
+    return loadIncidentReferences(i, "occupancy_alarm_incident_id", "occupancy alarm event ids");
 }
 
 Owner AuthOrgID(const models::OccupancyAlarmIncident& i)
@@ -210,37 +149,22 @@ Listed<models::OccupancyAlarmIncident> AuthScopedIndex(const models::OccupancyAl
 {
     services::Log().debug("OccupancyAlarmIncident AuthScopedIndex: " + describeParams(params) + " "
                           + describeAuth(auth));
+    static const IndexTable table{
+        "occupancy_alarm_incidents.*",
+        "occupancy_alarm_incidents",
+        {{"occupancy_alarms ON occupancy_alarms.id = occupancy_alarm_incidents.occupancy_alarm_id"}},
+        {byValues("enabled", "occupancy_alarms.enabled"), byValues("id", "occupancy_alarms.id"),
+         byIDs("occupancy_alarm_id", "occupancy_alarms.id"),
+         byRelation("occupancy_alarms", "occupancy_alarm_incidents", "occupancy_alarms.id"),
+         byChild("sensor_data_alarm_events", "occupancy_alarm_incident", "occupancy_alarm_incidents"),
+         byChild("sensor_data_alarm_notifications", "occupancy_alarm_incident", "occupancy_alarm_incidents"),
+         byChild("sensor_data_alarm_annotations", "occupancy_alarm_incident", "occupancy_alarm_incidents")}};
     api::Errors errors;
-    sql::Select q("occupancy_alarm_incidents.*");
-    q.From("occupancy_alarm_incidents")
-        .Join("occupancy_alarms ON occupancy_alarms.id = occupancy_alarm_incidents.occupancy_alarm_id");
+    auto q = indexSelect(table);
     auto geofences = QueryIDsByAreaParams(models::Geofence{}, params, auth, errors);
-    if (geofences.applies) {
-        auto ids = ResourceIDsToIntStrings(geofences.ids);
-        if (!ids) {
-            services::Log().error("Error parsing Geofence ResourceIDs: " + ids.error());
-            errors.push_back(apiError("4006", "Error parsing Geofence ResourceIDs"));
-            return {{}, std::move(errors)};
-        }
-        if (ids->empty())
-            ids->push_back("-1");
-        q.WhereIn("occupancy_alarms.geofence_id", *ids);
-    }
-    if (auto v = queryValsRaw("enabled", params, errors); !v.empty())
-        q.WhereIn("occupancy_alarms.enabled", v);
-    if (auto v = queryValsRaw("id", params, errors); !v.empty())
-        q.WhereIn("occupancy_alarms.id", v);
-    if (auto v = queryValsFromResourceIDs("occupancy_alarm_id", params, errors); !v.empty())
-        q.WhereIn("occupancy_alarms.id", v);
-    if (auto v = queryValsFromRelations("occupancy_alarms", "occupancy_alarm_incidents", params, errors); !v.empty())
-        q.WhereIn("occupancy_alarms.id", v);
-    for (const char* source : {"sensor_data_alarm_events", "sensor_data_alarm_notifications",
-                               "sensor_data_alarm_annotations"})
-        if (auto v = queryValsFromRelations(source, "occupancy_alarm_incident", params, errors); !v.empty()) {
-            const std::string table = source;
-            q.LeftJoin(table + " ON occupancy_alarm_incidents.id = " + table + ".occupancy_alarm_incident_id");
-            q.WhereIn(table + ".id", v);
-        }
+    if (geofences.applies && !restrictToIDs(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
+        return {{}, std::move(errors)};
+    applyFilters(q, table.filters, params, errors);
     if (!errors.empty())
         return {{}, std::move(errors)};
     for (const auto& [name, values] : params)
@@ -275,14 +199,8 @@ const TableSchema<models::OccupancyAlarm>& tableOf<models::OccupancyAlarm>()
         .col("delay_sec", &A::DelaySec)
         .col("cancel_count", &A::CancelCount)
         .col("updated_at", &A::UpdatedAt)
-        .preInsert([](Executor&, A& a) -> HookStatus {
-            a.UpdatedAt = srv::nowMicros();
-            return {};
-        })
-        .preUpdate([](Executor&, A& a) -> HookStatus {
-            a.UpdatedAt = srv::nowMicros();
-            return {};
-        });
+        .preInsert(srv::stampUpdatedAt<A>)
+        .preUpdate(srv::stampUpdatedAt<A>);
     return t;
 }
 

@@ -17,17 +17,8 @@ using Subscription = models::SensorDataAlarmSubscription;
 Owner ownerOf(const Subscription& s, bool org)
 {
     if (s.SensorDataAlarmID.Valid) {
-        sql::Select q(org ? "sites.organization_id" : "areas.site_id");
-        if (org)
-            q.From("sites").Join("areas ON sites.id = areas.site_id");
-        else
-            q.From("areas");
-        q.Join("networks ON areas.id = networks.area_id")
-            .Join("nodes ON networks.id = nodes.network_id")
-            .Join("data_sources ON nodes.id = data_sources.node_id")
-            .Join("sensor_data_alarms ON data_sources.id = sensor_data_alarms.data_source_id")
-            .Where("sensor_data_alarms.id = ?", s.SensorDataAlarmID.Int64);
-        return nullableID(q);
+        return ownerBelowDataSources(org, {kAlarmsOfDataSources},
+                                     "sensor_data_alarms.id = ?", s.SensorDataAlarmID.Int64);
     }
     if (s.GeofenceAlarmID.Valid) {
         auto a = GetGeofenceAlarmByID(s.GeofenceAlarmID);
@@ -49,127 +40,49 @@ Owner ownerOf(const Subscription& s, bool org)
     return std::unexpected("No valid alarm reference");
 }
 
-BuiltQuery base(bool paginated, api::Errors& errors)
-{
-    if (paginated) {
-        errors.push_back(apiError("4006", "paginated not implemented"));
-        return {};
-    }
-    BuiltQuery b;
-    b.selection = sql::Select("sensor_data_alarm_subscriptions.*");
-    b.selection->From("sensor_data_alarm_subscriptions")
-        .LeftJoin("users ON sensor_data_alarm_subscriptions.user_id = users.id");
-    return b;
-}
+constexpr const char* kTable = "sensor_data_alarm_subscriptions";
 
 BuiltQuery sdaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    q.Join("sensor_data_alarms ON sensor_data_alarm_subscriptions.sensor_data_alarm_id = sensor_data_alarms.id")
-        .Join("data_sources ON sensor_data_alarms.data_source_id = data_sources.id")
-        .Join("nodes ON data_sources.node_id = nodes.id")
-        .Join("networks ON nodes.network_id = networks.id")
-        .Join("areas ON networks.area_id = areas.id")
-        .Join("sites ON areas.site_id = sites.id");
-    struct Filter
-    {
-        const char* param;
-        const char* column;
-        bool ids;
-        bool exclusive;
-    };
-    for (const auto& f : {Filter{"user_id", "users.id", true, false},
-                          Filter{"sensor_data_alarm_id", "sensor_data_alarms.id", true, true},
-                          Filter{"data_source_id", "data_sources.id", true, true},
-                          Filter{"node_id", "data_sources.node_id", true, true},
-                          Filter{"device_type", "data_sources.device_type", false, true},
-                          Filter{"device_channel", "data_sources.device_channel", false, true},
-                          Filter{"sn", "nodes.sn", false, true}, Filter{"node_type", "nodes.node_type", false, true},
-                          Filter{"organization_id", "sites.organization_id", true, false},
-                          Filter{"site_id", "sites.id", true, false}, Filter{"area_id", "areas.id", true, false},
-                          Filter{"network_id", "networks.id", true, true}}) {
-        auto v = f.ids ? queryValsFromResourceIDs(f.param, params, errors) : queryValsRaw(f.param, params, errors);
-        if (v.empty())
-            continue;
-        q.WhereIn(f.column, v);
-        if (f.exclusive)
-            b.exclusive.push_back(f.param);
-    }
-    if (auto v = queryValsFromRelations("sensor_data_alarms", "sensor_data_alarm_subscriptions", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarms.id", v);
-        b.exclusive.push_back("sensor_data_alarms");
-    }
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_subscriptions", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (!errors.empty() || !checkAuthParams(auth, errors))
-        return {std::nullopt, std::nullopt, b.exclusive};
-    scopeBySites(q, auth);
-    b.page = b.selection;
-    return b;
+    static const IndexTable table{
+        "sensor_data_alarm_subscriptions.*",
+        kTable,
+        withUser(kTable, joinsToSites({{"sensor_data_alarms ON sensor_data_alarm_subscriptions.sensor_data_alarm_id = "
+                                        "sensor_data_alarms.id"},
+                                       {"data_sources ON sensor_data_alarms.data_source_id = data_sources.id"}})),
+        concat({byIDs("user_id", "users.id"), byIDs("sensor_data_alarm_id", "sensor_data_alarms.id", true),
+                byIDs("data_source_id", "data_sources.id", true), byIDs("node_id", "data_sources.node_id", true)},
+               deviceFilters(true),
+               {byRelation("sensor_data_alarms", "sensor_data_alarm_subscriptions", "sensor_data_alarms.id", {},
+                           "sensor_data_alarms"),
+                byRelation("users", "sensor_data_alarm_subscriptions", "users.id")})};
+    return sdaUserRecordQuery(table, params, auth, paginated, errors);
 }
 
 BuiltQuery gaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    if (auto v = queryValsFromResourceIDs("user_id", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_subscriptions", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromResourceIDs("geofence_alarm_id", params, errors); !v.empty()) {
-        q.WhereIn("sensor_data_alarm_subscriptions.geofence_alarm_id", v);
-        b.exclusive.push_back("geofence_alarm_id");
-    }
-    auto alarms = QueryIDsByAreaParams(models::GeofenceAlarm{}, params, auth, errors);
-    if (alarms.applies) {
-        if (!restrictToIDs(q, "sensor_data_alarm_subscriptions.geofence_alarm_id", alarms, "GeofenceAlarm", errors))
-            return {std::nullopt, std::nullopt, b.exclusive};
-    } else {
-        q.Where("sensor_data_alarm_subscriptions.geofence_alarm_id!=0");
-    }
-    if (kindFlag("geofence_alarms", params, errors))
-        b.exclusive.push_back("geofence_alarms");
-    if (!errors.empty())
-        return {std::nullopt, std::nullopt, b.exclusive};
-    b.page = b.selection;
-    return b;
+    static const IndexTable table{
+        "sensor_data_alarm_subscriptions.*",
+        kTable,
+        withUser(kTable),
+        {byIDs("user_id", "users.id"), byRelation("users", "sensor_data_alarm_subscriptions", "users.id"),
+         byIDs("geofence_alarm_id", "sensor_data_alarm_subscriptions.geofence_alarm_id", true)}};
+    return gaUserRecordQuery(table, GeofenceKind::Alarms, params, auth, paginated, errors);
 }
 
 BuiltQuery oaQuery(QueryParams& params, const AuthParams& auth, bool paginated, api::Errors& errors)
 {
-    auto b = base(paginated, errors);
-    if (!b.selection)
-        return b;
-    auto& q = *b.selection;
-    q.Join("occupancy_alarms ON sensor_data_alarm_subscriptions.occupancy_alarm_id = occupancy_alarms.id");
-    if (auto v = queryValsFromResourceIDs("user_id", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    if (auto v = queryValsFromResourceIDs("occupancy_alarm_id", params, errors); !v.empty()) {
-        q.WhereIn("sensor_data_alarm_subscriptions.occupancy_alarm_id", v);
-        b.exclusive.push_back("occupancy_alarm_id");
-    }
-    if (kindFlag("occupancy_alarms", params, errors))
-        b.exclusive.push_back("occupancy_alarms");
-    if (auto v = queryValsFromRelations("occupancy_alarms", "sensor_data_alarm_subscriptions", params, errors);
-        !v.empty()) {
-        q.WhereIn("sensor_data_alarm_subscriptions.occupancy_alarm_id", v);
-        b.exclusive.push_back("occupancy_alarms");
-    }
-    if (auto v = queryValsFromRelations("users", "sensor_data_alarm_subscriptions", params, errors); !v.empty())
-        q.WhereIn("users.id", v);
-    auto geofences = QueryIDsByAreaParams(models::Geofence{}, params, auth, errors);
-    if (geofences.applies && !restrictToIDs(q, "occupancy_alarms.geofence_id", geofences, "Geofence", errors))
-        return {std::nullopt, std::nullopt, b.exclusive};
-    if (!errors.empty())
-        return {std::nullopt, std::nullopt, b.exclusive};
-    b.page = b.selection;
-    return b;
+    static const IndexTable table{
+        "sensor_data_alarm_subscriptions.*",
+        kTable,
+        withUser(kTable,
+                 {{"occupancy_alarms ON sensor_data_alarm_subscriptions.occupancy_alarm_id = occupancy_alarms.id"}}),
+        {byIDs("user_id", "users.id"),
+         byIDs("occupancy_alarm_id", "sensor_data_alarm_subscriptions.occupancy_alarm_id", true),
+         byRelation("occupancy_alarms", "sensor_data_alarm_subscriptions",
+                    "sensor_data_alarm_subscriptions.occupancy_alarm_id", {}, "occupancy_alarms"),
+         byRelation("users", "sensor_data_alarm_subscriptions", "users.id")}};
+    return oaUserRecordQuery(table, "occupancy_alarms", params, auth, paginated, errors);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "addfixturesdialog_form.h"
 #include "dialoghost.h"
 #include "dialogpatterns.h"
+#include "discoverytable.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
@@ -351,25 +352,12 @@ void AddFixturesDialog::reportTextProgress(QLabel* label, const QString& text)
 
 QString AddFixturesDialog::signalStrengthIconPath(int rssi)
 {
-    static const char* const bars[] = {
-        ":/Icons/signal1.png", ":/Icons/signal2.png", ":/Icons/signal3.png",
-        ":/Icons/signal4.png", ":/Icons/signal5.png",
-    };
-    int index = 0;
-    if (rssi >= -56)
-        index = 4;
-    else if (rssi >= -62)
-        index = 3;
-    else if (rssi >= -68)
-        index = 2;
-    else if (rssi >= -74)
-        index = 1;
-    return QString::fromLatin1(bars[index]);
+    return discoverytable::signalIconPath(rssi);
 }
 
 void AddFixturesDialog::setSignalStrengthIconForItem(QTableWidgetItem* item, int rssi)
 {
-    item->setData(Qt::DecorationRole, QIcon(signalStrengthIconPath(rssi)));
+    discoverytable::setSignalIcon(item, rssi);
 }
 
 void AddFixturesDialog::setSyncStatusIconForItem(QTableWidgetItem* item, int icon)

@@ -21,6 +21,7 @@
 #include "addfixturesdialog_form.h"
 #include "blinker.h"
 #include "dialogpatterns.h"
+#include "discoverytable.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
@@ -31,7 +32,6 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "shortaddresscache.h"
-#include "signalstrengthitem.h"
 
 namespace {
 
@@ -109,11 +109,7 @@ void AddFixturesDialog::discover_page_setup()
 
 void AddFixturesDialog::emptyDiscoverTable()
 {
-    QTableWidget* table = m_ui->discover_tableWidget;
-    const bool blocked = table->blockSignals(true);
-    table->clearContents();
-    table->setRowCount(0);
-    table->blockSignals(blocked);
+    discoverytable::empty(m_ui->discover_tableWidget);
 }
 
 void AddFixturesDialog::discover_clear_list()
@@ -364,43 +360,19 @@ void AddFixturesDialog::slot_pmuDiscovered(PMU* pmu)
         return;
     const int rssi = adapter->getLastRSSI(address);
 
-    QTableWidget* table = m_ui->discover_tableWidget;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QTableWidgetItem* snItem = table->item(row, 0);
-        QTableWidgetItem* signal = table->item(row, 1);
-        if (snItem && signal && snItem->text() == sn) {
-            signal->setData(Qt::UserRole, rssi);
-            setSignalStrengthIconForItem(signal, rssi);
-            table->resizeColumnToContents(1);
-            table->sortByColumn(1, Qt::DescendingOrder);
-            return;
+    const bool added = discoverytable::report(m_ui->discover_tableWidget, sn, address, rssi,
+                                              [&](QTableWidgetItem* snItem, QTableWidgetItem* signal) {
+        if (PMU* inMap = m_model->getPMUbySN(pmu->m_EEsn)) {
+            setSyncStatusIconForItem(snItem, inMap->getIcon(m_model));
+            snItem->setForeground(Qt::darkGray);
+            signal->setForeground(Qt::darkGray);
+        } else {
+            snItem->setForeground(Qt::black);
+            signal->setForeground(Qt::black);
         }
-    }
-
-    auto* snItem = new QTableWidgetItem(sn);
-    snItem->setData(Qt::UserRole, int(address));
-    auto* signal = new SignalStrengthItem;
-    signal->setData(Qt::UserRole, rssi);
-    setSignalStrengthIconForItem(signal, rssi);
-    if (PMU* inMap = m_model->getPMUbySN(pmu->m_EEsn)) {
-        setSyncStatusIconForItem(snItem, inMap->getIcon(m_model));
-        snItem->setForeground(Qt::darkGray);
-        signal->setForeground(Qt::darkGray);
-    } else {
-        snItem->setForeground(Qt::black);
-        signal->setForeground(Qt::black);
-    }
-    // Sorting would move the row while it is filled.
-    table->setSortingEnabled(false);
-    const int row = table->rowCount();
-    table->insertRow(row);
-    table->setItem(row, 0, snItem);
-    table->setItem(row, 1, signal);
-    table->setSortingEnabled(true);
-    table->resizeColumnToContents(0);
-    table->resizeColumnToContents(1);
-    table->sortByColumn(1, Qt::DescendingOrder);
-    m_ui->discover_clear_pushButton->setEnabled(true);
+    });
+    if (added)
+        m_ui->discover_clear_pushButton->setEnabled(true);
 }
 
 void AddFixturesDialog::slot_discoverTimeout()
@@ -480,15 +452,9 @@ void AddFixturesDialog::on_discover_tableWidget_itemSelectionChanged()
         return;
     }
     interruptBlink();
-    QTableWidget* table = m_ui->discover_tableWidget;
-    const QList<QTableWidgetItem*> selected = table->selectedItems();
-    if (selected.isEmpty())
+    QTableWidgetItem* item = discoverytable::selectedSerialItem(m_ui->discover_tableWidget);
+    if (!item)
         return;
-    QTableWidgetItem* item = table->item(selected.first()->row(), 0);
-    if (!item) {
-        KXDebug(700, Q_FUNC_INFO) << "Bug: No item found";
-        return;
-    }
     m_selectedRow = item->row();
     deleteDiscoverPMU();
     m_pmu = makeDiscoverPMU(item);
@@ -554,11 +520,9 @@ void AddFixturesDialog::on_discover_tableWidget_itemDoubleClicked(QTableWidgetIt
 {
     if (m_model->m_encryptionEnabled || !clicked)
         return;
-    QTableWidgetItem* item = m_ui->discover_tableWidget->item(clicked->row(), 0);
-    if (!item) {
-        KXDebug(700, Q_FUNC_INFO) << "Bug: No item found";
+    QTableWidgetItem* item = discoverytable::serialItem(m_ui->discover_tableWidget, clicked->row());
+    if (!item)
         return;
-    }
     m_selectedRow = item->row();
     interruptBlink();
     deleteDiscoverPMU();

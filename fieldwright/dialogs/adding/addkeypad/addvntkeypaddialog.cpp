@@ -17,6 +17,7 @@
 #include "addvntkeypaddialog_form.h"
 #include "dialoghost.h"
 #include "dialogpatterns.h"
+#include "discoverytable.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
@@ -334,12 +335,7 @@ void AddVntKeypadDialog::report(QLabel* label, const QString& text, bool error)
 
 void AddVntKeypadDialog::setSignalStrengthIconForItem(QTableWidgetItem* item, int rssi)
 {
-    static const char* const bars[] = {
-        ":/Icons/signal1.png", ":/Icons/signal2.png", ":/Icons/signal3.png",
-        ":/Icons/signal4.png", ":/Icons/signal5.png",
-    };
-    const int index = rssi > -57 ? 4 : rssi > -63 ? 3 : rssi > -69 ? 2 : rssi > -75 ? 1 : 0;
-    item->setData(Qt::DecorationRole, QIcon(QString::fromLatin1(bars[index])));
+    discoverytable::setSignalIcon(item, rssi);
 }
 
 // ---- ways out

@@ -8,6 +8,7 @@
 
 #include "addvntkeypaddialog.h"
 #include "addvntkeypaddialog_form.h"
+#include "discoverytable.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
@@ -17,7 +18,6 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "shortaddresscache.h"
-#include "signalstrengthitem.h"
 
 namespace {
 
@@ -47,11 +47,7 @@ void AddVntKeypadDialog::showDiscoverIdle()
 
 void AddVntKeypadDialog::emptyTable()
 {
-    QTableWidget* table = m_ui->tableWidget;
-    const bool blocked = table->blockSignals(true);
-    table->clearContents();
-    table->setRowCount(0);
-    table->blockSignals(blocked);
+    discoverytable::empty(m_ui->tableWidget);
 }
 
 void AddVntKeypadDialog::on_discover_pushButton_pressed()
@@ -137,40 +133,14 @@ void AddVntKeypadDialog::slot_keypadDiscovered(quint64 serialNumber, quint64 sho
         return;
     const int rssi = adapter->getLastRSSI(address);
 
-    QTableWidget* table = m_ui->tableWidget;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QTableWidgetItem* snItem = table->item(row, 0);
-        QTableWidgetItem* signal = table->item(row, 1);
-        if (snItem && signal && snItem->text() == sn) {
-            signal->setData(Qt::UserRole, rssi);
-            setSignalStrengthIconForItem(signal, rssi);
-            table->resizeColumnToContents(1);
-            table->sortByColumn(1, Qt::DescendingOrder);
-            return;
-        }
-    }
-
-    auto* snItem = new QTableWidgetItem(sn);
-    snItem->setData(Qt::UserRole, int(address));
-    // Discovery answers carry no EUI-64: the row takes the one the adapter
-    // resolved for this very serial number, if any.
-    snItem->setData(kEuiRole, adapter->lookupEui64(serialNumber));
-    auto* signal = new SignalStrengthItem;
-    signal->setData(Qt::UserRole, rssi);
-    setSignalStrengthIconForItem(signal, rssi);
-    const QColor colour = keypadExists(serialNumber) ? Qt::darkGray : Qt::black;
-    snItem->setForeground(colour);
-    signal->setForeground(colour);
-    // Sorting would move the row while it is filled.
-    table->setSortingEnabled(false);
-    const int row = table->rowCount();
-    table->insertRow(row);
-    table->setItem(row, 0, snItem);
-    table->setItem(row, 1, signal);
-    table->setSortingEnabled(true);
-    table->resizeColumnToContents(0);
-    table->resizeColumnToContents(1);
-    table->sortByColumn(1, Qt::DescendingOrder);
+    discoverytable::report(m_ui->tableWidget, sn, address, rssi, [&](QTableWidgetItem* snItem, QTableWidgetItem* signal) {
+        // Discovery answers carry no EUI-64: the row takes the one the adapter
+        // resolved for this very serial number, if any.
+        snItem->setData(kEuiRole, adapter->lookupEui64(serialNumber));
+        const QColor colour = keypadExists(serialNumber) ? Qt::darkGray : Qt::black;
+        snItem->setForeground(colour);
+        signal->setForeground(colour);
+    });
 }
 
 void AddVntKeypadDialog::slot_discoverTimeout()
@@ -195,24 +165,16 @@ void AddVntKeypadDialog::on_tableWidget_itemSelectionChanged()
 {
     report(m_ui->status_label, QString(), false);
     deleteAnyKeypadRemote();
-    QTableWidget* table = m_ui->tableWidget;
-    const QList<QTableWidgetItem*> selected = table->selectedItems();
-    if (!selected.isEmpty()) {
-        QTableWidgetItem* item = table->item(selected.first()->row(), 0);
-        if (!item) {
-            KXDebug(700, Q_FUNC_INFO) << "Bug: No item found";
+    if (QTableWidgetItem* item = discoverytable::selectedSerialItem(m_ui->tableWidget)) {
+        const quint64 sn = discoverytable::serialOf(item);
+        const quint16 address = discoverytable::addressOf(item);
+        m_keypadEui64 = item->data(kEuiRole).toULongLong();
+        if (keypadExists(sn)) {
+            report(m_ui->status_label, tr("This keypad is already in the mapfile"), false);
         } else {
-            bool ok = false;
-            const quint64 sn = item->text().toULongLong(&ok, 16);
-            const quint16 address = quint16(item->data(Qt::UserRole).toUInt() & 0xFFFF);
-            m_keypadEui64 = item->data(kEuiRole).toULongLong();
-            if (keypadExists(sn)) {
-                report(m_ui->status_label, tr("This keypad is already in the mapfile"), false);
-            } else {
-                holdKeypad(createNewLevKeypadRemote(sn, address, m_ui->network_comboBox->currentText(),
-                                                    GlobalGateway::Instance()->getGateway(this, true)));
-                blinkHeldKeypad();
-            }
+            holdKeypad(createNewLevKeypadRemote(sn, address, m_ui->network_comboBox->currentText(),
+                                                GlobalGateway::Instance()->getGateway(this, true)));
+            blinkHeldKeypad();
         }
     }
     updateButtonStatus();

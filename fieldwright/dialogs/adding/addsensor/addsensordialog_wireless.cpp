@@ -14,6 +14,7 @@
 #include "addsensordialog.h"
 #include "addsensordialog_form.h"
 #include "dialogpatterns.h"
+#include "discoverytable.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
@@ -23,7 +24,6 @@
 #include "rvnetwork.h"
 #include "sensor.h"
 #include "shortaddresscache.h"
-#include "signalstrengthitem.h"
 #include "vibesensor_remote.h"
 
 namespace {
@@ -300,11 +300,7 @@ void AddSensorDialog::showDiscoverIdle()
 
 void AddSensorDialog::emptyTable()
 {
-    QTableWidget* table = m_ui->tableWidget;
-    const bool blocked = table->blockSignals(true);
-    table->clearContents();
-    table->setRowCount(0);
-    table->blockSignals(blocked);
+    discoverytable::empty(m_ui->tableWidget);
 }
 
 void AddSensorDialog::on_discover_pushButton_pressed()
@@ -386,25 +382,11 @@ void AddSensorDialog::discoverOnNetwork(bool join)
     m_discovering = true;
 }
 
-int AddSensorDialog::signalLevel(int rssi)
-{
-    if (rssi >= -56)
-        return 5;
-    if (rssi >= -62)
-        return 4;
-    if (rssi >= -68)
-        return 3;
-    if (rssi >= -74)
-        return 2;
-    return 1;
-}
+int AddSensorDialog::signalLevel(int rssi) { return discoverytable::signalLevel(rssi); }
 
 void AddSensorDialog::setSignalStrengthIconForItem(QTableWidgetItem* item, int rssi)
 {
-    // Named in full, so that the resource check finds each picture.
-    static const char* const icons[] = {":/Icons/signal1.png", ":/Icons/signal2.png", ":/Icons/signal3.png",
-                                        ":/Icons/signal4.png", ":/Icons/signal5.png"};
-    item->setData(Qt::DecorationRole, QIcon(QString::fromLatin1(icons[signalLevel(rssi) - 1])));
+    discoverytable::setSignalIcon(item, rssi);
 }
 
 void AddSensorDialog::slotSensorDiscovered(quint64 sn, quint64 shortAddress)
@@ -420,39 +402,16 @@ void AddSensorDialog::slotSensorDiscovered(quint64 sn, quint64 shortAddress)
     ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(sn), address, false);
     const int rssi = adapter->getLastRSSI(address);
 
-    QTableWidget* table = m_ui->tableWidget;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QTableWidgetItem* snItem = table->item(row, 0);
-        QTableWidgetItem* signal = table->item(row, 1);
-        if (snItem && signal && snItem->text() == snText) {
-            signal->setData(Qt::UserRole, rssi);
-            setSignalStrengthIconForItem(signal, rssi);
-            table->resizeColumnToContents(1);
-            table->sortByColumn(1, Qt::DescendingOrder);
-            return;
-        }
-    }
-    auto* snItem = new QTableWidgetItem(snText);
-    snItem->setData(Qt::UserRole, int(address));
-    // Discovery answers carry no EUI-64: only the one a lookup resolved for this serial.
-    snItem->setData(Qt::UserRole + 1, adapter->lookupEui64(sn));
-    auto* signal = new SignalStrengthItem;
-    signal->setData(Qt::UserRole, rssi);
-    setSignalStrengthIconForItem(signal, rssi);
-    const Qt::GlobalColor colour = m_model->getSensorBySN(sn) ? Qt::darkGray : Qt::black;
-    snItem->setForeground(colour);
-    signal->setForeground(colour);
-    const bool blocked = table->blockSignals(true);
-    table->setSortingEnabled(false);
-    const int row = table->rowCount();
-    table->insertRow(row);
-    table->setItem(row, 0, snItem);
-    table->setItem(row, 1, signal);
-    table->setSortingEnabled(true);
-    table->blockSignals(blocked);
-    table->resizeColumnToContents(0);
-    table->resizeColumnToContents(1);
-    table->sortByColumn(1, Qt::DescendingOrder);
+    discoverytable::report(
+        m_ui->tableWidget, snText, address, rssi,
+        [&](QTableWidgetItem* snItem, QTableWidgetItem* signal) {
+            // Discovery answers carry no EUI-64: only the one a lookup resolved for this serial.
+            snItem->setData(Qt::UserRole + 1, adapter->lookupEui64(sn));
+            const Qt::GlobalColor colour = m_model->getSensorBySN(sn) ? Qt::darkGray : Qt::black;
+            snItem->setForeground(colour);
+            signal->setForeground(colour);
+        },
+        true);
 }
 
 void AddSensorDialog::slot_discoverTimeout()
@@ -477,21 +436,17 @@ void AddSensorDialog::slot_discoverTimeoutWaitComplete()
 void AddSensorDialog::on_tableWidget_itemSelectionChanged()
 {
     deleteSensorRemote();
-    QTableWidget* table = m_ui->tableWidget;
-    const QList<QTableWidgetItem*> selected = table->selectedItems();
-    if (selected.isEmpty()) {
+    bool anySelected = false;
+    QTableWidgetItem* item = discoverytable::selectedSerialItem(m_ui->tableWidget, &anySelected);
+    if (!anySelected) {
         updateButtonStatus();
         return;
     }
-    QTableWidgetItem* item = table->item(selected.first()->row(), 0);
-    if (!item) {
-        KXDebug(700, Q_FUNC_INFO) << "Bug: No item found";
+    if (!item)
         return;
-    }
     m_selectedRow = item->row();
-    bool ok = false;
-    const quint64 sn = item->text().toULongLong(&ok, 16);
-    const quint16 address = quint16(item->data(Qt::UserRole).toUInt() & 0xFFFF);
+    const quint64 sn = discoverytable::serialOf(item);
+    const quint16 address = discoverytable::addressOf(item);
     m_eui64 = item->data(Qt::UserRole + 1).toULongLong();
     createNewSensorRemote(sn, address, m_ui->network_comboBox->currentText(),
                           GlobalGateway::Instance()->getGateway(this, false));
