@@ -1,6 +1,8 @@
 // 100 fixtures added one by one, as the adding dialogs add them (the model's
 // addition, then the dialog's map-changed report), to an open map of 10,000
 // fixtures, autosave included, five rounds; next to one save of that map.
+// The window waits for the adds and the turn that takes the autosave copy;
+// the copy's writing to disk, on a thread of its own, is shown beside it.
 // Usage: document_bench [fixtures] [added]
 
 #include <QApplication>
@@ -82,7 +84,7 @@ int main(int argc, char** argv)
     const QUuid zone = model->m_zones.first()->m_uuid;
     const QString copy = MainWindow::generateAutoSaveFileName(map);
     constexpr int kRounds = 5;
-    double worst = 0, worstLoop = 0, worstTurn = 0;
+    double worst = 0, worstLoop = 0, worstTurn = 0, worstLanded = 0;
     std::printf("map of %d fixtures, %d added per round\n", fixtures, added);
     for (int round = 0; round < kRounds; ++round) {
         QFile::remove(copy);
@@ -99,20 +101,24 @@ int main(int argc, char** argv)
         const double loop = t.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
         const double adds = t.nsecsElapsed() / 1e9;
+        window.flushAutoSave();
+        const double landed = t.nsecsElapsed() / 1e9;
         if (!QFile::exists(copy)) {
             std::fprintf(stderr, "no autosave copy was written\n");
             return 1;
         }
-        std::printf("round %d: %8.3f s (adds %.3f s, then autosave and recount %.3f s)\n", round + 1, adds, loop,
-                    adds - loop);
+        std::printf("round %d: %8.3f s (adds %.3f s, then autosave and recount %.3f s; copy on disk after %.3f s)\n",
+                    round + 1, adds, loop, adds - loop, landed);
         worst = std::max(worst, adds);
         worstLoop = std::max(worstLoop, loop);
         worstTurn = std::max(worstTurn, adds - loop);
+        worstLanded = std::max(worstLanded, landed);
     }
     std::printf("%-44s %8.3f s\n", "one save of the map (reference)", save);
-    std::printf("%-44s %8.3f s (target <= 0.3 s)\n", "worst round of adds with autosave", worst);
+    std::printf("%-44s %8.3f s (target <= 0.2 s)\n", "worst round of adds with autosave", worst);
     std::printf("%-44s %8.3f s\n", "worst adds alone", worstLoop);
     std::printf("%-44s %8.3f s\n", "worst autosave and recount", worstTurn);
+    std::printf("%-44s %8.3f s\n", "worst until the copy is on disk", worstLanded);
     std::printf("%-44s %8.2f x\n", "ratio worst round / one save", worst / save);
     return 0;
 }

@@ -425,6 +425,7 @@ void MainWindow::checkForMapToLoad()
 
 void MainWindow::loadFile(const QString& path, bool merge)
 {
+    waitForAutoSaveCopies();
     QSettings s;
     const QString autosave = generateAutoSaveFileName(path);
     QString file = path;
@@ -593,6 +594,8 @@ bool MainWindow::saveIfNecessary(bool merging, bool importing, bool downloading,
 {
     if (!isWindowModified())
         return true;
+    // The copy holds every change before the map may go.
+    flushAutoSave();
     PromptRequest r;
     r.icon = QMessageBox::Warning;
     r.title = QCoreApplication::applicationName();

@@ -17,6 +17,7 @@
 #include "updateitem.h"
 
 class AddFixturesHandle;
+class AutoSaveWriter;
 class AutoUpdater;
 class DataView;
 class FixtureCharacterization;
@@ -95,9 +96,12 @@ public:
     void deleteAutoSaveFile(QString path);
     static void removeTrailingTwiddles(QString& path);
     bool saveFile(const QString& path);
-    // Writes a pending autosave now (it is otherwise written at the end of
-    // the event-loop turn that asked for it).
+    // Writes a pending autosave now (it is otherwise taken at the end of the
+    // event-loop turn that asked for it) and returns once every copy taken
+    // is on disk.
     void flushAutoSave();
+    // Returns once every autosave copy taken is on disk (or failed, told).
+    void waitForAutoSaveCopies();
     bool isBulkChange() const { return m_loading; }
     void setBulkChange(bool on) { m_loading = on; }
     // ---- exports (mainwindow_exports.cpp) ----
@@ -443,6 +447,7 @@ private:
     // Actions, menus and status-bar widgets of the document Parts that the
     // form does not hold yet; called once by the constructor.
     void setupDocument();
+    void setupAutoSave();
     void writeAutoSave();
     // The recount after a map or selection change: the path outline follows
     // at once, the counts, which read every record, once per event-loop turn.
@@ -514,6 +519,7 @@ private:
     bool m_autoSavePending = false;
     bool m_fixtureCountsPending = false;
     int m_autoSaveWrites = 0;
+    AutoSaveWriter* m_autoSaveWriter = nullptr;
     bool m_openEditor = false;
     QList<QUuid> m_newKXAs;
 

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QUndoStack>
 
+#include "autosavewriter.h"
 #include "dataview.h"
 #include "dialogfactory.h"
 #include "kxdebug.h"
@@ -60,6 +61,8 @@ void MainWindow::removeTrailingTwiddles(QString& path)
 
 void MainWindow::deleteAutoSaveFile(QString path)
 {
+    // A copy still being written would come back after the delete.
+    waitForAutoSaveCopies();
     const QString name = generateAutoSaveFileName(path);
     if (QFileInfo::exists(name))
         QFile::remove(name);
@@ -79,10 +82,24 @@ void MainWindow::autoSave()
     QMetaObject::invokeMethod(this, &MainWindow::writeAutoSave, Qt::QueuedConnection);
 }
 
+void MainWindow::setupAutoSave()
+{
+    m_autoSaveWriter = new AutoSaveWriter(this);
+    connect(m_autoSaveWriter, &AutoSaveWriter::writeFailed, this, [this](const QString& name, const QString& cause) {
+        warnNotWritten(this, tr("Error"), tr("Cannot write Auto-Save file \"%1\".").arg(name), cause);
+    });
+}
+
 void MainWindow::flushAutoSave()
 {
     if (m_autoSavePending)
         writeAutoSave();
+    waitForAutoSaveCopies();
+}
+
+void MainWindow::waitForAutoSaveCopies()
+{
+    m_autoSaveWriter->finish();
 }
 
 void MainWindow::writeAutoSave()
@@ -94,14 +111,11 @@ void MainWindow::writeAutoSave()
     // reset since the request has nothing left to recover.
     if (m_loading || !isWindowModified())
         return;
-    const QString name = generateAutoSaveFileName(m_currentMapPath);
+    // The map's bytes are taken now; the disk is the writer's.
     ++m_autoSaveWrites;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const RVSaveStatus status = m_model->save(name);
-    QApplication::restoreOverrideCursor();
-    if (status == RVSaveStatus::CannotOpen)
-        warnNotWritten(this, tr("Error"), tr("Cannot write Auto-Save file \"%1\".").arg(name),
-                       m_model->lastSaveError());
+    RVSaveStatus status = RVSaveStatus::Success;
+    const QByteArray bytes = m_model->mapFileBytes(status);
+    m_autoSaveWriter->write(generateAutoSaveFileName(m_currentMapPath), bytes, m_model->m_siteConfigurationSet);
 }
 
 void MainWindow::on_actionOpen_triggered()

@@ -37,6 +37,7 @@ constexpr qint64 kLargeImageBytes = 11534336;
 
 void MainWindow::setupDocument()
 {
+    setupAutoSave();
     connect(m_hideBackgroundCheckbox, &QCheckBox::clicked, this, &MainWindow::slotHideBackgroundChanged);
     connect(m_visibilityCheckbox, &QCheckBox::clicked, this, &MainWindow::slotVisibilityChanged);
     connect(m_scene, &MapGraphicsScene::signalAddedBackgroundImage, this, &MainWindow::slotAddedBackgroundImage);

@@ -125,11 +125,13 @@ protected:
         prompts.reset();
     }
     QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
-    // One reported change, and the turn of the event loop that writes it.
+    // One reported change, the turn of the event loop that takes the copy,
+    // and the copy on disk.
     void change()
     {
         w->slotMapChanged();
         QCoreApplication::processEvents();
+        w->waitForAutoSaveCopies();
     }
     PMU* addFixture(quint64 sn, const QUuid& zone)
     {
@@ -275,6 +277,7 @@ TEST_F(DocumentTest, MergeAddsAndAutosaves)
     prompts->paths = {b};
     w->on_actionMerge_triggered();
     QCoreApplication::processEvents();
+    w->waitForAutoSaveCopies();
     EXPECT_EQ(RVModel::Instance()->m_pmus.size(), 5);
     EXPECT_EQ(w->currentFile(), a);
     EXPECT_TRUE(w->isWindowModified());
@@ -559,14 +562,34 @@ TEST_F(DocumentTest, AutosaveWritesOncePerTurn)
         w->autoSave();
     EXPECT_FALSE(QFile::exists(untitled));
     QCoreApplication::processEvents();
+    w->waitForAutoSaveCopies();
     ASSERT_TRUE(QFile::exists(untitled));
     const QDateTime written = QFileInfo(untitled).lastModified();
 
     w->autoSave();
     ASSERT_TRUE(w->saveFile(path(QStringLiteral("kept.map"))));
     QCoreApplication::processEvents();
+    w->waitForAutoSaveCopies();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("kept~.mapautosave"))));
     EXPECT_EQ(QFileInfo(untitled).lastModified(), written);
+}
+
+// A copy that cannot be written is told once its write has failed, with the
+// file system's cause; the map stays modified.
+TEST_F(DocumentTest, AutosaveThatFailsIsTold)
+{
+    const QString site = path(QStringLiteral("site.map"));
+    ASSERT_TRUE(w->saveFile(site));
+    const QString copy = MainWindow::generateAutoSaveFileName(site);
+    // Not a file: no user can replace it.
+    ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/taken")));
+    change();
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Cannot write Auto-Save file \"%1\".").arg(copy));
+    EXPECT_FALSE(prompts->asked[0].informativeText.isEmpty());
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(QFileInfo(copy).isDir());
 }
 
 // Adds in one turn of the event loop recount the map once, at its end.
@@ -743,6 +766,7 @@ TEST_F(DocumentTest, OpenRecentClearsTheOtherGroupsFlagAsOpenDoes)
         ASSERT_NE(RVModel::Instance()->getRVNetworkByNwid(QStringLiteral("B03")), nullptr);
         ASSERT_TRUE(w->hasOtherGroupNetworks());
         w->setWindowModified(false);
+        w->waitForAutoSaveCopies();
         QFile::remove(path(QStringLiteral("a~.mapautosave")));
         if (road == 0) {
             prompts->paths = {a};

@@ -48,9 +48,15 @@ protected:
         prompts.reset();
     }
     static QString autoSavePath() { return MainWindow::generateAutoSaveFileName(QString()); }
+    // The copy's path once every copy the window took is on disk.
+    QString writtenAutoSavePath() const
+    {
+        w->waitForAutoSaveCopies();
+        return autoSavePath();
+    }
     QByteArray autoSaved() const
     {
-        QFile f(autoSavePath());
+        QFile f(writtenAutoSavePath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 

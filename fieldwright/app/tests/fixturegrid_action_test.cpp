@@ -103,7 +103,7 @@ TEST_F(FixtureGridAction, ThreeByTwoAtTheCrosshairIsOneUndoStep)
     EXPECT_EQ(prompts->dialogs, QStringList{QStringLiteral("AddFixtureGrid")});
     EXPECT_EQ(w->autoSaveWrites() - writes, 1);
     EXPECT_EQ(model->m_pmus.size(), 6);
-    const QString saved = autoSavePath();
+    const QString saved = writtenAutoSavePath();
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//PMU)")), QStringLiteral("6"));
     const int xs[] = {100, 132, 164};
     const int ys[] = {100, 132};

@@ -272,7 +272,8 @@ TEST_F(MainWindowTest, SaveQuestionOffersSaveDiscardAndCancel)
 
     const QString autosave = MainWindow::generateAutoSaveFileName(QString());
     window().autoSave();
-    QCoreApplication::processEvents();  // the copy is written at the end of the turn
+    QCoreApplication::processEvents();  // the copy is taken at the end of the turn
+    window().waitForAutoSaveCopies();
     ASSERT_TRUE(QFile::exists(autosave));
     prompts->answers = {QMessageBox::Cancel};
     EXPECT_FALSE(window().saveIfNecessary(true, false, false, false));

@@ -97,7 +97,7 @@ TEST_F(MapWideAction, EncryptingRenamesZonesAndGateways)
     EXPECT_EQ(model->getRVNetworkByNwid(QStringLiteral("D02")), nullptr);
     ASSERT_NE(model->getRVNetworkByNwid(QStringLiteral("A01E")), nullptr);
 
-    const QString saved = autoSavePath();
+    const QString saved = writtenAutoSavePath();
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//RVZone[@networkid='A01E'])")), QStringLiteral("2"));
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//RVZone[@networkid='A01'])")), QStringLiteral("0"));
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("string(//Gateway/@networkid)")), QStringLiteral("A01E"));
@@ -125,7 +125,7 @@ TEST_F(MapWideAction, GatewayOnlyNetworkIsSwitchedToo)
         EXPECT_EQ(alone->m_networkId, nwid);
         EXPECT_NE(model->getRVNetworkByNwid(nwid), nullptr);
         EXPECT_EQ(model->validateModel(false), RVOpenStatus::Success);
-        const QString saved = autoSavePath();
+        const QString saved = writtenAutoSavePath();
         EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//Gateway[not(@networkid = //Network/@networkid)])")),
                   QStringLiteral("0"));
         EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//Network[@networkid='%1'])").arg(nwid)),
@@ -156,7 +156,7 @@ TEST_F(MapWideAction, DecryptingDropsTheMark)
     EXPECT_EQ(plain->m_networkId, QStringLiteral("B03"));
     EXPECT_EQ(log.matching(QStringLiteral("Set encryption for network B03E to 0")).size(), 1);
     EXPECT_FALSE(lockShown());
-    EXPECT_EQ(fwtest::xpath(autoSavePath(), QStringLiteral("string(//RVZone/@networkid)")), QStringLiteral("B03"));
+    EXPECT_EQ(fwtest::xpath(writtenAutoSavePath(), QStringLiteral("string(//RVZone/@networkid)")), QStringLiteral("B03"));
 }
 
 // A zone whose network the map has in neither form keeps its id, logged as a bug.
@@ -340,7 +340,7 @@ TEST_F(MapWideAction, MagicSyncMarksTheSelectionProgrammed)
     EXPECT_EQ(lobby->m_EEinactive, lobby->hwDimFromSwDim(10));
     EXPECT_EQ(adapter->m_EEDaliMinDim, 33);
     EXPECT_EQ(adapter->m_EEDaliDimCurve, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    const QString saved = autoSavePath();
+    const QString saved = writtenAutoSavePath();
     const QString lobbyAt = QStringLiteral("//PMU[@map_name='Fixture 17']");
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("string(%1/@tbv)").arg(lobbyAt)), QStringLiteral("0"));
     EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("string(%1/@lcr)").arg(lobbyAt)), QStringLiteral("2"));

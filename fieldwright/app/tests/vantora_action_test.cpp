@@ -94,6 +94,7 @@ TEST_F(VantoraAction, AppliedComparisonMarksTheMapModified)
     QCoreApplication::processEvents();
     w->setWindowModified(false);
     const QString autosave = MainWindow::generateAutoSaveFileName(QString());
+    w->waitForAutoSaveCopies();
     QFile::remove(autosave);
 
     WidgetDialogFactory factory;
@@ -124,6 +125,7 @@ TEST_F(VantoraAction, AppliedComparisonMarksTheMapModified)
     EXPECT_EQ(lamp->m_mapName, QStringLiteral("Lamp from Vantora"));
     EXPECT_TRUE(w->isWindowModified());
     ASSERT_TRUE(fwtest::pumpUntil([&] { return QFile::exists(autosave); }, 5000));
+    w->waitForAutoSaveCopies();
     QFile copy(autosave);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_TRUE(copy.readAll().contains("Lamp from Vantora"));

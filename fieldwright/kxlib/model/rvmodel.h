@@ -241,6 +241,11 @@ public:
     // Why the last save or temporary copy was not written (from the file
     // system: no space, read-only, permission); empty after one that was.
     const QString& lastSaveError() const { return m_lastSaveError; }
+    // The bytes a save of the map writes now, with the status the save gives.
+    QByteArray mapFileBytes(RVSaveStatus& status);
+    // Writes bytes to path as a save does: the old file stays until the new
+    // one is whole. Safe on any thread; false with the cause in error.
+    static bool writeFileBytes(const QString& path, const QByteArray& bytes, bool ownerOnly, QString& error);
     QFile* saveModelIntoTempFile();
     static QString getPathToTempFile();
     void pareFixtureCharacterizations();

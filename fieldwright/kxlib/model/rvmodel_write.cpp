@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <functional>
 
 #include "fixturecharacterization.h"
 #include "gateway.h"
@@ -330,15 +331,19 @@ RVModel::RVSaveStatus RVModel::writeMapFile(MapXmlWriter& out, int version)
     return status;
 }
 
-// A new file replaces the old one only once it is complete: a failed write,
-// flush or commit leaves the old file as it was.
-bool RVModel::writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete)
+namespace {
+
+// A new file replaces the old one only once it is complete: a failed fill,
+// flush or commit leaves the old file as it was. fill writes the content and
+// gives the cause of a failure, empty when it wrote it all.
+bool writeAsWhole(const QString& path, bool ownerOnly, const std::function<QString(QSaveFile&)>& fill,
+                  QString& error)
 {
-    m_lastSaveError.clear();
+    error.clear();
     // The cause goes to the log and stays for the caller's message.
     const auto failed = [&](const QString& cause) {
-        m_lastSaveError = cause;
-        KXDebug(1, Q_FUNC_INFO) << "Cannot write" << path << ":" << cause;
+        error = cause;
+        KXDebug(1, "writeAsWhole") << "Cannot write" << path << ":" << cause;
         return false;
     };
     removeStaleCopies(path);
@@ -349,11 +354,8 @@ bool RVModel::writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& stat
         return failed(file.errorString());
     if (ownerOnly)
         restrictToOwner(file);
-    MapXmlWriter out(&file);
-    status = writeMapFile(out, 13);
-    const bool written = out.flush() && file.error() == QFileDevice::NoError;
-    if (!written || (onlyComplete && status != RVSaveStatus::Success)) {
-        const QString cause = written ? QStringLiteral("some map data could not be written") : file.errorString();
+    const QString cause = fill(file);
+    if (!cause.isEmpty()) {
         file.cancelWriting();
         file.commit();
         return failed(cause);
@@ -362,6 +364,41 @@ bool RVModel::writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& stat
         return failed(file.errorString());
     syncFolder(path);
     return true;
+}
+
+}  // namespace
+
+bool RVModel::writeWhole(const QString& path, bool ownerOnly, RVSaveStatus& status, bool onlyComplete)
+{
+    return writeAsWhole(
+        path, ownerOnly,
+        [&](QSaveFile& file) {
+            MapXmlWriter out(&file);
+            status = writeMapFile(out, 13);
+            if (!out.flush() || file.error() != QFileDevice::NoError)
+                return file.errorString();
+            if (onlyComplete && status != RVSaveStatus::Success)
+                return QStringLiteral("some map data could not be written");
+            return QString();
+        },
+        m_lastSaveError);
+}
+
+QByteArray RVModel::mapFileBytes(RVSaveStatus& status)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    MapXmlWriter out(&buffer);
+    status = writeMapFile(out, 13);
+    out.flush();
+    return buffer.data();
+}
+
+bool RVModel::writeFileBytes(const QString& path, const QByteArray& bytes, bool ownerOnly, QString& error)
+{
+    return writeAsWhole(
+        path, ownerOnly,
+        [&](QSaveFile& file) { return file.write(bytes) == bytes.size() ? QString() : file.errorString(); }, error);
 }
 
 RVModel::RVSaveStatus RVModel::save(const QString& path)

@@ -54,5 +54,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         window.slotMapChanged();
         QCoreApplication::processEvents();
+        // The copy is written on a thread of its own: the first is on disk
+        // before the test may kill, later ones are killed as they are written.
+        if (n == 1)
+            window.flushAutoSave();
     }
 }
