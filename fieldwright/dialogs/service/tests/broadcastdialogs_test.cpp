@@ -12,6 +12,7 @@
 #include "pmu_remote.h"
 #include "radiosite.h"
 #include "rvmodel.h"
+#include "workerkit.h"
 
 namespace {
 
@@ -147,7 +148,9 @@ TEST_F(Broadcast, UnplugEndsTheBlinkCycle)
     ASSERT_NO_FATAL_FAILURE(startBlinking(d, drive));
     peer->hangUp();
     ASSERT_TRUE(waitUntilReleased());
-    EXPECT_FALSE(d.isBlinking());
+    // The reader thread tells the holder and the dialog one after the other: the
+    // dialog may hear of it after the holder has let the adapter go.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.isBlinking(); }, 20000));
     EXPECT_EQ(d.adapterJoin()->adapter(), nullptr);
     EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Stop"));
     fwtest::moveClock(dlgClock, 9000);
