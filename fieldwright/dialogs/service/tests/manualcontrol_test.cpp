@@ -12,6 +12,7 @@
 #include "manualcontroldialog.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
+#include "workerkit.h"
 
 namespace {
 
@@ -135,8 +136,10 @@ TEST_F(ManualControl, UnpluggedAdapterOffersConnectAgain)
     ASSERT_TRUE(d->isConnected());
     peer->hangUp();
     ASSERT_TRUE(waitUntilReleased());
+    // Told after the holder, from the reader thread.
+    EXPECT_TRUE(fwtest::pumpUntil(
+        [&] { return drive.text("status_label") == QStringLiteral("USB Wireless Adapter disconnected"); }, 20000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(drive.text("status_label"), QStringLiteral("USB Wireless Adapter disconnected"));
     EXPECT_TRUE(drive.find("connect_pushButton")->isVisible());
     EXPECT_TRUE(drive.isEnabled("connect_pushButton"));
     EXPECT_FALSE(drive.isEnabled("dimmingSlider"));

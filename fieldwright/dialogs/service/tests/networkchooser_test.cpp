@@ -34,6 +34,7 @@
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "serviceadapter.h"
+#include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
 
@@ -256,7 +257,8 @@ TEST_F(AdapterJoinTest, UnplugThenPressPromptsAndJoinsAfresh)
 
     first.hangUp();
     ASSERT_TRUE(waitUntilReleased());
-    EXPECT_EQ(d.join->adapter(), nullptr);
+    // Told after the holder, from the reader thread.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return d.join->adapter() == nullptr; }, 20000));
     EXPECT_FALSE(d.join->isJoined());
     EXPECT_TRUE(d.join->joinedNwid().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
