@@ -141,8 +141,11 @@ void MainWindow::on_actionAESEncryption_triggered()
                 RVNetwork::nwidFromGroupAndFreq(network->m_groupNumber, network->m_freqIndex, network->m_encrypted);
         }
 
-        // A network only gateways use is switched too, and the gateways renamed before the
-        // unused networks go, so that theirs is kept.
+        // The networks no zone and no gateway uses go before the gateways' networks are
+        // switched, so that none of them takes the id of one still there.
+        deleteEmptyNetworks();
+
+        // A network only gateways use is switched too.
         for (Gateway* gateway : QList<Gateway*>(m_model->m_gateways)) {
             const QString nwid = gateway->getNetworkID();
             switchNetwork(nwid);
@@ -154,7 +157,6 @@ void MainWindow::on_actionAESEncryption_triggered()
                                     .arg(gateway->getSN(), 8, 16, QLatin1Char('0'))
                                     .arg(gateway->getNetworkID());
         }
-        deleteEmptyNetworks();
         KXDebug(100, fn) << "Encryption set for all zones to:" << enabled;
         // The recovery copy and the views take the new names too.
         slotMapChanged();

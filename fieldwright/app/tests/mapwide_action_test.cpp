@@ -134,6 +134,28 @@ TEST_F(MapWideAction, GatewayOnlyNetworkIsSwitchedToo)
     }
 }
 
+// An unused network of the encrypted id goes before a gateway's network takes that id: the
+// map keeps one network of each id.
+TEST_F(MapWideAction, UnusedNetworkOfTheSwitchedIdGoesFirst)
+{
+    QUuid room;
+    model->createRVRoom(room);
+    addZone(QStringLiteral("A01"))->m_roomUuid = room;
+    model->createRVNetwork(QStringLiteral("C05"));
+    model->createRVNetwork(QStringLiteral("C05E"));
+    Gateway* alone = addGateway(QStringLiteral("C05"), 0xC05);
+    settle();
+    prompts->encrypt = true;
+    trigger(w->form()->actionAESEncryption);
+    ASSERT_TRUE(model->m_encryptionEnabled);
+    EXPECT_EQ(alone->m_networkId, QStringLiteral("C05E"));
+    EXPECT_EQ(model->validateModel(false), RVOpenStatus::Success);
+    const QString saved = writtenAutoSavePath();
+    EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//Network[@networkid='C05E'])")), QStringLiteral("1"));
+    EXPECT_EQ(fwtest::xpath(saved, QStringLiteral("count(//Gateway[not(@networkid = //Network/@networkid)])")),
+              QStringLiteral("0"));
+}
+
 // Decrypting: B03E zones and gateways end on B03; a gateway on B03 keeps it.
 TEST_F(MapWideAction, DecryptingDropsTheMark)
 {
