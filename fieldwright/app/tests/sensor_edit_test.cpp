@@ -1,6 +1,6 @@
-// The window's sensor and cloud keypad edit actions over the real editors: an
-// accepted edit is autosaved, a cancelled one is not, and the runs are
-// bracketed by their log banners.
+// The window's sensor and cloud keypad edit actions and its terminal over the
+// real dialogs: an accepted edit is autosaved, a cancelled one is not, a record
+// change a dialog reports is, and the runs are bracketed by their log banners.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "cooltermdialog.h"
 #include "dialogdriver.h"
 #include "editwindowtest.h"
 #include "levkeypad.h"
@@ -35,6 +36,10 @@ public:
     {
         return WidgetDialogFactory().runVntKeypadDialog(parent, keypad);
     }
+    void runCoolTerm(QWidget* parent, const QList<QUuid>& uuids, RVModel* model) override
+    {
+        WidgetDialogFactory().runCoolTerm(parent, uuids, model);
+    }
 };
 
 class SensorEditTest : public EditWindowTest<RealSensorAndKeypadEditors>
@@ -52,6 +57,18 @@ protected:
             fwtest::DialogDriver(d).click(press);
             if (d->isVisible())
                 d->reject();
+        });
+    }
+    // On the next modal dialog, of type T: the sensor's device name changed and reported, then Cancel.
+    template <class T>
+    static void reportThenCancel(Sensor* s, const QString& name)
+    {
+        fwtest::whenModalShows([s, name](QWidget* modal) {
+            auto* d = qobject_cast<T*>(modal);
+            ASSERT_NE(d, nullptr);
+            s->m_EEname = name;
+            emit d->sigMapChanged();
+            d->reject();
         });
     }
     RVZone* hall()
@@ -91,6 +108,47 @@ TEST_F(SensorEditTest, AcceptedSensorEditIsAutosaved)
     EXPECT_TRUE(autoSaved().contains("description=\"north wall\"")) << autoSaved().toStdString();
     EXPECT_EQ(log.matching(QStringLiteral("========== UI: SensorDialog dialog ==========")).size(), 1);
     EXPECT_EQ(log.matching(QStringLiteral("========== UI: SensorDialog closed ==========")).size(), 1);
+}
+
+// A record change the sensor editor (the device took a programmed edit) or the terminal (a
+// light-bar count read) reports reaches the window though the dialog is then cancelled: the
+// map is marked and autosaved.
+TEST_F(SensorEditTest, ChangeReportedByACancelledDialogIsAutosaved)
+{
+    RVZone* z = hall();
+    auto* s = new TempRhSensor;
+    s->m_sensorType = 3;
+    s->m_EEsn = 0x66000123;
+    s->m_mapName = s->m_EEname = QStringLiteral("Cold room");
+    s->m_zoneId = z->m_zoneId;
+    s->m_networkId = QStringLiteral("B07");
+    ASSERT_TRUE(model->addSensor(s, false));
+    const struct
+    {
+        const char* dialog;
+        std::function<void()> run;
+    } cases[] = {
+        {"sensor editor",
+         [&] {
+             reportThenCancel<SensorDialog>(s, QStringLiteral("Freezer 3"));
+             w->slotEditSensor(s->m_uuid);
+         }},
+        {"terminal",
+         [&] {
+             reportThenCancel<CoolTermDialog>(s, QStringLiteral("Freezer 4"));
+             QMetaObject::invokeMethod(w.get(), "on_actionCoolTerm_triggered");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        QCoreApplication::processEvents();
+        w->flushAutoSave();
+        w->setWindowModified(false);
+        c.run();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->isWindowModified());
+        EXPECT_TRUE(autoSaved().contains("name=\"" + s->m_EEname.toUtf8() + '"')) << autoSaved().toStdString();
+    }
 }
 
 TEST_F(SensorEditTest, CancelledKeypadEditIsNotAutosaved)

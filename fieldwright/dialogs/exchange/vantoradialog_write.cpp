@@ -49,8 +49,8 @@ QJsonValue serialValue(quint64 sn)
     return QJsonValue(sn <= s_maxJsonInteger ? qint64(sn) : qint64(-1));
 }
 
-// The compact text of a new record's document that carries the serial number sn
-// (its one "sn" key).
+// The compact text of a record's document that carries the serial number sn (its
+// one "sn" key).
 QByteArray bodyOf(const QJsonObject& document, quint64 sn)
 {
     QByteArray body = QJsonDocument(document).toJson(QJsonDocument::Compact);
@@ -251,6 +251,10 @@ void VantoraDialog::applyPatch(const QString& type, const QString& name, double 
     QJsonObject network = relationships.value(QStringLiteral("network")).toObject();
     QJsonObject networkData = network.value(QStringLiteral("data")).toObject();
 
+    // The looked-up serial was read as a double: the one it was looked up by goes back exactly.
+    const quint64 sn = currentSerial();
+    if (attributes.value(QStringLiteral("sn")).isDouble())
+        attributes.insert(QStringLiteral("sn"), serialValue(sn));
     attributes.insert(QStringLiteral("name"), name);
     attributes.insert(QStringLiteral("pos_x"), x);
     attributes.insert(QStringLiteral("pos_y"), y);
@@ -261,7 +265,7 @@ void VantoraDialog::applyPatch(const QString& type, const QString& name, double 
     record.insert(QStringLiteral("attributes"), attributes);
     record.insert(QStringLiteral("relationships"), relationships);
     document.insert(QStringLiteral("data"), record);
-    patchResource(type, id, QJsonDocument(document).toJson(QJsonDocument::Compact));
+    patchResource(type, id, bodyOf(document, sn));
 }
 
 // Requests -------------------------------------------------------------------------

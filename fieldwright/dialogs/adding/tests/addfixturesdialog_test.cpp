@@ -622,8 +622,8 @@ TEST_F(AddFixturesTest, IdentifyStepsRunTheEncryptionCheck)
 
 // copyDaylight writes the source's five values through the device, registers 90 to 94 in
 // order, the target taking each one written and the rest of the calibration at the end; a
-// refused write stops there and switches daylight harvesting off in the source record; a
-// device without daylight harvesting gets nothing.
+// refused write stops there and switches daylight harvesting off in the source record; when
+// the device or the source has no daylight harvesting, nothing is written or taken.
 TEST(CopyDaylight, WritesThroughTheDeviceThenCopiesOrDisablesTheSource)
 {
     constexpr quint32 sn = 0x0A00D001;
@@ -632,11 +632,13 @@ TEST(CopyDaylight, WritesThroughTheDeviceThenCopiesOrDisablesTheSource)
     {
         const char* name;
         bool deviceHarvests;
+        bool sourceHarvests;
         const char* refused;  // the write the unit refuses, or none
         QStringList sent;
-    } cases[] = {{"all written", true, nullptr, all},
-                 {"gain refused", true, "S005C", all.mid(0, 3)},
-                 {"device without daylight harvesting", false, nullptr, {}}};
+    } cases[] = {{"all written", true, true, nullptr, all},
+                 {"gain refused", true, true, "S005C", all.mid(0, 3)},
+                 {"device without daylight harvesting", false, true, nullptr, {}},
+                 {"source without daylight harvesting", true, false, nullptr, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fwpeer::FakeGateway gateway;
@@ -647,7 +649,7 @@ TEST(CopyDaylight, WritesThroughTheDeviceThenCopiesOrDisablesTheSource)
         device.setGateway(&gateway);
         device.m_supportsDaylightHarvesting = c.deviceHarvests;
         PMU_Remote source;
-        source.m_supportsDaylightHarvesting = true;
+        source.m_supportsDaylightHarvesting = c.sourceHarvests;
         source.m_mapAmbActLev = 0x001234;
         source.m_mapAmbInactLev = 0x000056;
         source.m_mapAmbEnvGain = 0x12345;
@@ -657,6 +659,7 @@ TEST(CopyDaylight, WritesThroughTheDeviceThenCopiesOrDisablesTheSource)
         source.setAmbientSensorCalibrated(true);
         source.setEEDaylightHarvestingEnabled(true);
         source.setUseAmbientSensor(true);
+        source.setAnalogDimmingEnabled(true);
         source.m_dhMeterUnits = QStringLiteral("lux");
         source.m_dhAmb100 = 900;
         source.m_dhMeter100 = 450;
@@ -666,7 +669,7 @@ TEST(CopyDaylight, WritesThroughTheDeviceThenCopiesOrDisablesTheSource)
 
         AddFixturesDialog::copyDaylight(&device, &target, &source);
         EXPECT_EQ(gateway.commandTexts(sn), c.sent);
-        const bool copied = c.deviceHarvests && !c.refused;
+        const bool copied = c.deviceHarvests && c.sourceHarvests && !c.refused;
         const bool wrote2 = c.sent.size() >= 2;
         EXPECT_EQ(target.m_mapAmbActLev, wrote2 ? 0x001234u : 0xFFFFFFu);
         EXPECT_EQ(target.m_EEAmbInactLev, wrote2 ? 0x000056u : 0xFFFFFFu);
@@ -675,6 +678,7 @@ TEST(CopyDaylight, WritesThroughTheDeviceThenCopiesOrDisablesTheSource)
         EXPECT_EQ(target.m_mapDaylight, copied);
         EXPECT_EQ(target.ambientSensorCalibrated(), copied);
         EXPECT_EQ(target.useAmbientSensor(), copied);
+        EXPECT_EQ(target.analogDimmingEnabled(), copied);
         EXPECT_EQ(target.getEEDaylightHarvestingEnabled(), copied);
         EXPECT_EQ(target.m_dhMeterUnits, copied ? QStringLiteral("lux") : QString());
         EXPECT_EQ(target.m_dhMeter100, copied ? 450u : 0u);

@@ -249,6 +249,24 @@ TEST_F(VantoraWriteTest, SerialsPastTheSignedRangeArePostedExactly)
     EXPECT_NE(posts[0].body.find("\"sn\":18446744073709551615"), std::string::npos) << posts[0].body;
 }
 
+// A change to a platform record whose serial number is above 2^63-1 sends it back as the
+// exact unsigned integer it was looked up by.
+TEST_F(VantoraWriteTest, SerialPastTheSignedRangeIsPatchedBackExactly)
+{
+    constexpr quint64 top = 0x8000000000000000ull;  // read exactly from the platform's list
+    serve({node("Lamp", 0, 10.5, 20, top, "nw2")}, {gateway("GW", 5, 6, 0x5000, "nw3")});
+    openFixture(top, QStringLiteral("Lamp B"), 3.25, 4, a01e);
+    openGateway(0x5000, QStringLiteral("GW"), 5, 6, QStringLiteral("B03"));
+    storeRecord("nodes", "Lamp", top);
+    compareThenApply();
+    ASSERT_TRUE(runQueue());
+    const auto patches = sent("PATCH");
+    ASSERT_EQ(patches.size(), 1u);
+    const Json sn = Json::parse(patches[0].body).at("data").at("attributes").at("sn");
+    EXPECT_TRUE(sn.is_number_unsigned()) << patches[0].body;
+    EXPECT_EQ(sn.get<quint64>(), top) << patches[0].body;
+}
+
 // A patch row looks its record up by serial number and sends back the looked-up
 // document with only the name, the position and the network changed.
 TEST_F(VantoraWriteTest, PatchSendsBackTheLookedUpDocument)

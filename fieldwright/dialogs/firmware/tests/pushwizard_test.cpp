@@ -111,8 +111,10 @@ protected:
         // No adapter plugged in: the insert-adapter prompt is closed as a person would.
         promptCloser.setInterval(20);
         QObject::connect(&promptCloser, &QTimer::timeout, [this] {
-            if (closePrompt && gg->prompt())
+            if (closePrompt && gg->prompt()) {
                 gg->prompt()->reject();
+                ++promptsClosed;
+            }
         });
         promptCloser.start();
 
@@ -226,6 +228,7 @@ protected:
     std::vector<std::unique_ptr<fwpeer::RadioCoprocessorPty>> adapters;
     QTimer promptCloser;
     bool closePrompt = true;
+    int promptsClosed = 0;
     // Gateway serial numbers the maker builds, with their network; the gateways it made.
     QMap<quint32, QString> answering;
     std::vector<std::pair<quint32, QString>> units;
@@ -377,8 +380,9 @@ TEST_F(PushWizardTest, AesRefusesAFixtureWithoutEncryptionInEveryWayOfChoosing)
     }
 }
 
-// A fixture that no gateway and no adapter reaches, on Sync, Force Sync and Verify: it goes to
-// the failed list uncounted, "0/1 Complete" over an empty bar, with Retry enabled.
+// A fixture that no gateway and no adapter reaches, on Sync, Force Sync and Verify, the question
+// for the adapter cancelled: it goes to the failed list uncounted, "0/1 Complete" over an empty
+// bar, with Retry enabled.
 TEST_F(PushWizardTest, AFixtureNothingReachesIsNotCounted)
 {
     const struct
@@ -391,11 +395,13 @@ TEST_F(PushWizardTest, AFixtureNothingReachesIsNotCounted)
         SCOPED_TRACE(std::string(c.op == PushWizard::SYNC ? (c.force ? "force sync" : "sync") : "verify"));
         g_forceSync = c.force;
         g_pushw_failedPmuList.clear();
+        promptsClosed = 0;
         auto w = open(c.op);
         fwtest::DialogDriver drive(w.get());
         drive.find<QTableWidget>("light_tableWidget")->selectAll();
         ASSERT_TRUE(next(*w));
         ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+        EXPECT_EQ(promptsClosed, 1);
         EXPECT_TRUE(logText(*w).contains("No USB Wireless Adapter found"));
         EXPECT_EQ(totalLabel(*w), QStringLiteral("0/1 Complete")) << qPrintable(logText(*w));
         EXPECT_EQ(drive.find<QProgressBar>("update_total_progressBar")->value(), 0);
