@@ -913,7 +913,8 @@ TEST_F(DocumentTest, PathsThatAreNoMapFileAreRefusedAtOnce)
 }
 
 // A save into a full file system says why it failed, in the box and in the
-// log, and leaves the old file as it was.
+// log, and leaves the old file as it was: with no room left, and with room for
+// a part of the map, where the write is cut short.
 TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
 {
     const QString small = path(QStringLiteral("small"));
@@ -928,12 +929,17 @@ TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
     } unmount{small};
 
     RVZone* zone = RVModel::Instance()->createNewZone();
-    ASSERT_NE(addFixture(0x0A000001, zone->m_uuid), nullptr);
+    for (quint32 sn = 0x0A000001; sn <= 0x0A000010; ++sn)
+        ASSERT_NE(addFixture(sn, zone->m_uuid), nullptr);
     const QString map = small + QStringLiteral("/site.map");
     ASSERT_TRUE(w->saveFile(map));
     const QByteArray old = fwtest::readAll(map);
-    ASSERT_FALSE(old.isEmpty());
-    {
+    // Pages of the file system: the room left is two or three of them.
+    constexpr qint64 page = 4096;
+    ASSERT_GT(old.size(), 4 * page);
+    ASSERT_NE(addFixture(0x0A000011, zone->m_uuid), nullptr);
+    for (const qint64 room : {qint64(0), 2 * page}) {
+        SCOPED_TRACE(room);
         QFile filler(small + QStringLiteral("/filler"));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(64 * 1024, 'f');
@@ -942,19 +948,21 @@ TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
         // Down to the last bytes the file system has.
         while (filler.write("f", 1) == 1) {
         }
+        ASSERT_TRUE(filler.resize(filler.size() - room));
+        filler.close();
+        prompts->asked.clear();
+        fwtest::LogCapture log(1);
+        EXPECT_FALSE(w->saveFile(map));
+        const QString cause = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        ASSERT_EQ(prompts->asked.size(), 1);
+        EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Application"));
+        EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Cannot write file %1").arg(map));
+        EXPECT_EQ(prompts->asked[0].informativeText.toStdString(), cause.toStdString());
+        EXPECT_EQ(log.matching(QStringLiteral("Cannot write")).filter(cause).size(), 1)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(fwtest::readAll(map), old);
+        EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("filler"),
+                                                                                  QStringLiteral("site.map")}));
+        ASSERT_TRUE(filler.remove());
     }
-    ASSERT_NE(addFixture(0x0A000002, zone->m_uuid), nullptr);
-    prompts->asked.clear();
-    fwtest::LogCapture log(1);
-    EXPECT_FALSE(w->saveFile(map));
-    const QString cause = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    ASSERT_EQ(prompts->asked.size(), 1);
-    EXPECT_EQ(prompts->asked[0].title, QStringLiteral("Application"));
-    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Cannot write file %1").arg(map));
-    EXPECT_EQ(prompts->asked[0].informativeText, cause);
-    EXPECT_EQ(log.matching(QStringLiteral("Cannot write")).filter(cause).size(), 1)
-        << log.lines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(fwtest::readAll(map), old);
-    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("filler"),
-                                                                              QStringLiteral("site.map")}));
 }

@@ -118,6 +118,33 @@ TEST(FieldwrightProgram, StartRotatesTheLogsAndWritesTheNewOne)
     EXPECT_EQ(stored.value(QStringLiteral("maxLogs")).toInt(), 20);
 }
 
+// A start with maxLogBytes set: no log file passes it, and each full one ends
+// with the line naming the next, where the run's log goes on.
+TEST(FieldwrightProgram, LogFilesKeepTheSizeOfTheSetting)
+{
+    fwtest::ProgramHome home;
+    constexpr int bound = 4096;
+    QSettings(home.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("maxLogBytes"), bound);
+    const ProgramRun r = runProgram(home, {QStringLiteral("--screenshot"), home.root + QStringLiteral("/start.png")});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    const QStringList logs = logsIn(home.logs());
+    ASSERT_GE(logs.size(), 2);
+    for (int i = 0; i < logs.size(); ++i) {
+        SCOPED_TRACE(logs[i].toStdString());
+        QFile f(home.logs() + QLatin1Char('/') + logs[i]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_LE(text.size(), bound);
+        if (i == 0) {
+            EXPECT_TRUE(text.contains("\"Log level set to\" 700")) << text.left(200).constData();
+        }
+        if (i + 1 < logs.size()) {
+            const QByteArray note = "Log file reached its bound of 4096 bytes; the log goes on in " + logs[i + 1].toUtf8();
+            EXPECT_TRUE(text.endsWith(note + '\n')) << text.right(200).constData();
+        }
+    }
+}
+
 // Under a real X server, a map of 200 fixtures given on the command line is
 // on the screen: the window is not blank and shows the fixtures' zone colour.
 TEST(FieldwrightProgram, MapOfTwoHundredFixturesIsOnTheScreen)

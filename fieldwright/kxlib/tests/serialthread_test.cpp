@@ -4,12 +4,17 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <functional>
+#include <memory>
+
 #include "fixtureunitpty.h"
 #include "logcapture.h"
 #include "logfile.h"
 #include "testhome.h"
 #include "linesplitter.h"
+#include "gateway_usb.h"
 #include "pmu_usb.h"
+#include "sensor_usb.h"
 #include "serialthread.h"
 
 namespace {
@@ -252,64 +257,78 @@ TEST(SerialThread, UnfinishedDroppedLineIsReportedWhenTheLinkStops)
     EXPECT_EQ(log.matchingUnquoted("Dropped line unfinished after 3000 characters").size(), 1);
 }
 
-// A unit that prints 80-character lines unasked, as many as ten seconds of a
-// busy cable carry and more: at the default level each line reaches the log
-// once, and no file of the log passes its bound.
+// A fixture, sensor or gateway on the cable that prints 80-character lines
+// unasked, as many as ten seconds of a busy cable carry and more: at the
+// default level each line reaches the log once, and no file of the log passes
+// its bound.
 TEST(SerialThread, ReceivedLinesAreLoggedOnceWithinTheFileBound)
 {
     constexpr qint64 bound = 1024 * 1024;
     constexpr int count = 15000;
-    fwpeer::FixtureUnitPty pty;
-    fwtest::LogFile log(700, bound);
-    ASSERT_TRUE(log.isOpen());
-    QByteArray sent;
+    struct Case
     {
-        PMU_USB pmu(pty.slavePath());
-        QByteArray block;
-        for (int i = 0; i < count; ++i) {
-            QByteArray line = "TRACE " + QByteArray::number(i).rightJustified(6, '0') + " ";
-            line += QByteArray(80 - line.size(), 'x') + "\r\n";
-            block += line;
-            if (block.size() >= 64 * 1024 || i == count - 1) {
-                ASSERT_TRUE(pty.writeRaw(block));
-                sent += block;
-                block.clear();
+        const char* name;
+        std::function<std::unique_ptr<QObject>(const QString&)> open;
+    };
+    const Case cases[] = {
+        {"fixture", [](const QString& port) { return std::make_unique<PMU_USB>(port); }},
+        {"sensor", [](const QString& port) { return std::make_unique<Sensor_USB>(port); }},
+        {"gateway", [](const QString& port) { return std::make_unique<Gateway_USB>(port); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fwpeer::FixtureUnitPty pty;
+        fwtest::LogFile log(700, bound);
+        ASSERT_TRUE(log.isOpen());
+        QByteArray sent;
+        {
+            const std::unique_ptr<QObject> link = c.open(pty.slavePath());
+            QByteArray block;
+            for (int i = 0; i < count; ++i) {
+                QByteArray line = "TRACE " + QByteArray::number(i).rightJustified(6, '0') + " ";
+                line += QByteArray(80 - line.size(), 'x') + "\r\n";
+                block += line;
+                if (block.size() >= 64 * 1024 || i == count - 1) {
+                    ASSERT_TRUE(pty.writeRaw(block));
+                    sent += block;
+                    block.clear();
+                }
             }
+            // Drained only into the terminal's buffer: wait for the last line in the log.
+            const auto lastLogged = [&] {
+                QFile f(log.files().last());
+                return f.open(QIODevice::ReadOnly) && f.seek(qMax<qint64>(0, f.size() - 256))
+                       && f.readAll().contains("TRACE 014999 ");
+            };
+            for (int i = 0; i < 12000 && !lastLogged(); ++i)
+                QThread::msleep(5);
+            ASSERT_TRUE(lastLogged());
         }
-        // Drained only into the terminal's buffer: wait for the last line in the log.
-        const auto lastLogged = [&] {
-            QFile f(log.files().last());
-            return f.open(QIODevice::ReadOnly) && f.seek(qMax<qint64>(0, f.size() - 256))
-                   && f.readAll().contains("TRACE 014999 ");
-        };
-        for (int i = 0; i < 12000 && !lastLogged(); ++i)
-            QThread::msleep(5);
-        ASSERT_TRUE(lastLogged());
-    }
-    const QStringList files = log.files();
-    QByteArray text;
-    qint64 logged = 0;
-    for (const QString& name : files) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray contents = f.readAll();
-        EXPECT_LE(contents.size(), bound) << name.toStdString();
-        logged += contents.size();
-        text += contents;
-    }
-    EXPECT_LE(double(logged), 1.2 * double(sent.size())) << logged << " bytes logged for " << sent.size();
-    ASSERT_GE(files.size(), 2);
-    // Every line once, the first and the last included.
-    EXPECT_EQ(text.count("TRACE 000000 "), 1);
-    EXPECT_EQ(text.count("TRACE 014999 "), 1);
-    EXPECT_EQ(text.count("TRACE "), count);
-    // Each full file names the next one in its last line.
-    for (int i = 0; i + 1 < files.size(); ++i) {
-        QFile f(files[i]);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
-        EXPECT_EQ(lines.last(), "Log file reached its bound of 1048576 bytes; the log goes on in "
-                                    + QFileInfo(files[i + 1]).fileName().toUtf8());
+        const QStringList files = log.files();
+        QByteArray text;
+        qint64 logged = 0;
+        for (const QString& name : files) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray contents = f.readAll();
+            EXPECT_LE(contents.size(), bound) << name.toStdString();
+            logged += contents.size();
+            text += contents;
+        }
+        EXPECT_LE(double(logged), 1.2 * double(sent.size())) << logged << " bytes logged for " << sent.size();
+        ASSERT_GE(files.size(), 2);
+        // Every line once, the first and the last included.
+        EXPECT_EQ(text.count("TRACE 000000 "), 1);
+        EXPECT_EQ(text.count("TRACE 014999 "), 1);
+        EXPECT_EQ(text.count("TRACE "), count);
+        // Each full file names the next one in its last line.
+        for (int i = 0; i + 1 < files.size(); ++i) {
+            QFile f(files[i]);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+            EXPECT_EQ(lines.last(), "Log file reached its bound of 1048576 bytes; the log goes on in "
+                                        + QFileInfo(files[i + 1]).fileName().toUtf8());
+        }
     }
 }
 
