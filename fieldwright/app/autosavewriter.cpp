@@ -18,6 +18,11 @@ AutoSaveWriter::~AutoSaveWriter()
 
 void AutoSaveWriter::write(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
+    write(path, [bytes] { return bytes; }, ownerOnly);
+}
+
+void AutoSaveWriter::write(const QString& path, std::function<QByteArray()> bytes, bool ownerOnly)
+{
     {
         std::lock_guard lock(m_mutex);
         const auto same = std::find_if(m_queue.begin(), m_queue.end(), [&](const Copy& c) { return c.path == path; });
@@ -50,7 +55,7 @@ void AutoSaveWriter::run()
         m_busy = true;
         lock.unlock();
         QString cause;
-        const bool written = RVModel::writeFileBytes(copy.path, copy.bytes, copy.ownerOnly, cause);
+        const bool written = RVModel::writeFileBytes(copy.path, copy.bytes(), copy.ownerOnly, cause);
         lock.lock();
         m_busy = false;
         if (!written) {

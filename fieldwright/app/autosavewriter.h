@@ -1,5 +1,6 @@
-// Writes the autosave copies on a thread of its own, from the bytes the main
-// window takes of the map, so that the window does not wait on the disk.
+// Writes the autosave copies on a thread of its own, from what the main
+// window takes of the map, so that the window waits neither on the disk nor
+// on the writing out of the map's text.
 
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +24,8 @@ public:
 
     // Hands a copy over; one for the same path not yet begun gives way to it.
     void write(const QString& path, const QByteArray& bytes, bool ownerOnly);
+    // The same for the bytes the function gives, made on the writer's thread.
+    void write(const QString& path, std::function<QByteArray()> bytes, bool ownerOnly);
     // Returns once every copy handed over is written or failed; failures
     // not yet told are told now.
     void finish();
@@ -34,7 +38,7 @@ private:
     struct Copy
     {
         QString path;
-        QByteArray bytes;
+        std::function<QByteArray()> bytes;
         bool ownerOnly = false;
     };
     struct Failure

@@ -111,11 +111,11 @@ void MainWindow::writeAutoSave()
     // reset since the request has nothing left to recover.
     if (m_loading || !isWindowModified())
         return;
-    // The map's bytes are taken now; the disk is the writer's.
+    // The map's contents are taken now; their text and the disk are the writer's.
     ++m_autoSaveWrites;
     RVSaveStatus status = RVSaveStatus::Success;
-    const QByteArray bytes = m_model->mapFileBytes(status);
-    m_autoSaveWriter->write(generateAutoSaveFileName(m_currentMapPath), bytes, m_model->m_siteConfigurationSet);
+    m_autoSaveWriter->write(generateAutoSaveFileName(m_currentMapPath), m_model->mapFileBytesLater(status),
+                            m_model->m_siteConfigurationSet);
 }
 
 void MainWindow::on_actionOpen_triggered()

@@ -4,6 +4,7 @@
 #include <QDomNamedNodeMap>
 #include <QIODevice>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,38 @@ void MapXmlWriter::writeElement(const QDomElement& element)
 
 void MapXmlWriter::writeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text)
 {
+    if (m_keep) {
+        m_kept.push_back(Kept{m_buffer.size(), tag, attributes, text});
+        return;
+    }
+    putAttributeElement(tag, attributes, text);
+    flushIfFull();
+}
+
+void MapXmlWriter::keepAttributeElements()
+{
+    m_keep = true;
+}
+
+QByteArray MapXmlWriter::takeKept()
+{
+    QByteArray given;
+    given.swap(m_buffer);
+    m_buffer.reserve(given.size() + given.size() / 4);
+    qsizetype from = 0;
+    for (const Kept& k : m_kept) {
+        m_buffer.append(given.constData() + from, k.at - from);
+        from = k.at;
+        putAttributeElement(k.tag, k.attributes, k.text);
+    }
+    m_buffer.append(given.constData() + from, given.size() - from);
+    m_kept.clear();
+    return std::exchange(m_buffer, QByteArray());
+}
+
+void MapXmlWriter::putAttributeElement(const QString& tag, const QList<KXItem::Attribute>& attributes,
+                                       const QString& text)
+{
     // Records of one kind give the same names in the same order: the order
     // found for the last list holds while the names are the same.
     bool same = attributes.size() == m_listNames.size();
@@ -143,7 +176,6 @@ void MapXmlWriter::writeElement(const QString& tag, const QList<KXItem::Attribut
         putLatin1(">");
     }
     putLatin1("\n");
-    flushIfFull();
 }
 
 void MapXmlWriter::writeElementAt(const QDomElement& element, int depth)
@@ -293,7 +325,7 @@ void MapXmlWriter::indent(int depth)
 
 void MapXmlWriter::flushIfFull()
 {
-    if (m_buffer.size() >= kFlushAt)
+    if (!m_keep && m_buffer.size() >= kFlushAt)
         flush();
 }
 

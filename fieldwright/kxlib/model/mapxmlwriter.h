@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <utility>
+#include <vector>
 
 #include "kxitem.h"
 
@@ -35,6 +36,12 @@ public:
     // last of one name holds) and this text, written as its DOM element would be.
     void writeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text);
 
+    // From now on the elements of attribute lists are kept, their texts
+    // shared, instead of written; takeKept() writes out everything given so
+    // far, on any thread. For a writer without a device.
+    void keepAttributeElements();
+    QByteArray takeKept();
+
     // Hands what is buffered to the device; false once any write failed.
     bool flush();
     bool ok() const { return m_ok; }
@@ -44,6 +51,7 @@ private:
     const QList<std::pair<QString, QString>>& sortedAttributes(const QString& tag, const QDomNamedNodeMap& attributes,
                                                                int count);
     void writeElementAt(const QDomElement& element, int depth);
+    void putAttributeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text);
     void put(const QString& s);
     void putLatin1(const char* s);
     void indent(int depth);
@@ -58,4 +66,14 @@ private:
     QList<QString> m_listNames;
     QList<qsizetype> m_listOrder;
     bool m_ok = true;
+    // Kept elements, each with the place in the buffer where it goes.
+    struct Kept
+    {
+        qsizetype at;
+        QString tag;
+        QList<KXItem::Attribute> attributes;
+        QString text;
+    };
+    bool m_keep = false;
+    std::vector<Kept> m_kept;
 };

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 #include <QUuid>
+#include <functional>
 
 #include "mapcreator.h"
 #include "mapeditor.h"
@@ -243,6 +244,9 @@ public:
     const QString& lastSaveError() const { return m_lastSaveError; }
     // The bytes a save of the map writes now, with the status the save gives.
     QByteArray mapFileBytes(RVSaveStatus& status);
+    // The same in two steps: the records' contents are taken now, and the
+    // function returned writes those bytes out, on any thread.
+    std::function<QByteArray()> mapFileBytesLater(RVSaveStatus& status);
     // Writes bytes to path as a save does: the old file stays until the new
     // one is whole. Safe on any thread; false with the cause in error.
     static bool writeFileBytes(const QString& path, const QByteArray& bytes, bool ownerOnly, QString& error);

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <functional>
+#include <memory>
 
 #include "fixturecharacterization.h"
 #include "gateway.h"
@@ -392,6 +393,14 @@ QByteArray RVModel::mapFileBytes(RVSaveStatus& status)
     status = writeMapFile(out, 13);
     out.flush();
     return buffer.data();
+}
+
+std::function<QByteArray()> RVModel::mapFileBytesLater(RVSaveStatus& status)
+{
+    auto out = std::make_shared<MapXmlWriter>(nullptr);
+    out->keepAttributeElements();
+    status = writeMapFile(*out, 13);
+    return [out] { return out->takeKept(); };
 }
 
 bool RVModel::writeFileBytes(const QString& path, const QByteArray& bytes, bool ownerOnly, QString& error)

@@ -251,6 +251,39 @@ TEST_F(RVModelMapFile, LargeMapReadsBackAsWrittenAndItsFaultIsLoggedInPlace)
         << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
+// The map's bytes taken in two steps are those a save writes, of the map as
+// it was when they were taken: records of every kind and enough fixtures
+// that the save hands its text to the file in several parts.
+TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
+{
+    fillEveryKind();
+    const QUuid zone = model.m_zones.first()->m_uuid;
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(model.addPMU(new TestPMU(0x100 + i, QStringLiteral("Fixt\u00fcre <&\"> %1").arg(i)), zone, true));
+    const QString saved = pathIn(dir, "saved.map");
+    ASSERT_EQ(model.save(saved), RVSaveStatus::Success);
+    ASSERT_GT(QFileInfo(saved).size(), 2 << 20);
+
+    RVModel::RVSaveStatus status = RVSaveStatus::DataDropped;
+    const std::function<QByteArray()> later = model.mapFileBytesLater(status);
+    EXPECT_EQ(status, RVSaveStatus::Success);
+    const QString name = model.m_pmus.first()->m_mapName;
+    model.m_pmus.first()->m_mapName = QStringLiteral("Renamed");
+    // Each write stamps the time and numbers the image anew.
+    const auto unstamped = [](QByteArray bytes) {
+        for (const char* attribute : {" timestamp=\"", "<MapBackgroundImage id=\""}) {
+            const qsizetype at = bytes.indexOf(attribute);
+            EXPECT_GE(at, 0) << attribute;
+            const qsizetype value = at + qsizetype(qstrlen(attribute));
+            if (at >= 0)
+                bytes.remove(value, bytes.indexOf('"', value) - value);
+        }
+        return bytes;
+    };
+    EXPECT_EQ(unstamped(later()), unstamped(readAll(saved)));
+    model.m_pmus.first()->m_mapName = name;
+}
+
 // A path that is no regular file, or a file above the size bound, is refused
 // before anything is read, as a bad map; the open map stays as it was.
 TEST_F(RVModelMapFile, NoRegularFileOrAFileTooLargeIsRefusedUnread)
