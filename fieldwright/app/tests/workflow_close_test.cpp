@@ -198,6 +198,11 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                auto* table = d.findChild<QTableWidget*>(QStringLiteral("discover_tableWidget"));
                if (!fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000))
                    return false;
+               // The answer restarts the window by calls posted here before the adapter
+               // acknowledges it.
+               if (!peer->waitUntilAcknowledged(5000))
+                   return false;
+               QCoreApplication::processEvents();
                fwtest::moveClock(gwClock, 3073);  // the adapter's window, then the page's follow-up
                fwtest::moveClock(dlgClock, 1000);
                table->selectRow(0);

@@ -36,9 +36,11 @@ public:
     }
     bool waitForLines(int n, int ms = 2000) const
     {
-        for (int i = 0; i < ms / 5 && lines().size() < n; ++i)
-            QThread::msleep(5);
-        return lines().size() >= n;
+        return waitUntil([&] { return lines().size() >= n; }, ms);
+    }
+    bool waitForDisconnects(int n, int ms = 2000) const
+    {
+        return waitUntil([&] { return disconnects() >= n; }, ms);
     }
 
 public slots:
@@ -54,6 +56,13 @@ public slots:
     }
 
 private:
+    static bool waitUntil(const std::function<bool()>& done, int ms)
+    {
+        for (int i = 0; i < ms / 5 && !done(); ++i)
+            QThread::msleep(5);
+        return done();
+    }
+
     mutable QMutex m_lock;
     QStringList m_lines;
     int m_disconnects = 0;
@@ -153,17 +162,15 @@ TEST(SerialThread, LinesThatCannotBeWrittenAreAnsweredWithError)
         // An unplugged device: one disconnection, then quiet errors.
         fwpeer::FixtureUnitPty pty;
         Link link(pty.slavePath());
-        passes();
         fwtest::LogCapture log(100);
         pty.hangUp();
-        passes();
-        EXPECT_EQ(link.sink.disconnects(), 1);
+        ASSERT_TRUE(link.sink.waitForDisconnects(1));
         const qsizetype logged = log.lines().size();
         EXPECT_EQ(logged, 1);
+        // One line a pass: the second answer comes after a whole pass on the gone device.
         link.thread.sendPacket("G0002\r");
         link.thread.sendPacket("G0003\r");
         ASSERT_TRUE(link.sink.waitForLines(2));
-        passes();
         EXPECT_EQ(link.sink.lines(), (QStringList {"ERROR", "ERROR"}));
         EXPECT_EQ(link.sink.disconnects(), 1);
         EXPECT_EQ(log.lines().size(), logged);

@@ -127,6 +127,11 @@ bool RadioCoprocessorPty::waitForEzspRequests(int count, int timeoutMs)
     return waitFor([&](const QList<ash::Frame>&) { return m_core->requests().size() >= count; }, timeoutMs);
 }
 
+bool RadioCoprocessorPty::waitUntilAcknowledged(int timeoutMs)
+{
+    return waitFor([&](const QList<ash::Frame>&) { return m_unacked.isEmpty(); }, timeoutMs);
+}
+
 QByteArray RadioCoprocessorPty::dataFrame(int num, const QByteArray& ezsp, bool retransmit)
 {
     const quint8 control = quint8((num << 4) | (retransmit ? 0x08 : 0) | m_ackNum);
@@ -225,7 +230,8 @@ void RadioCoprocessorPty::process(const QByteArray& bytes)
                 }
                 break;
             case ash::Kind::Ack:
-            case ash::Kind::Nak: {
+            case ash::Kind::Nak:
+            case ash::Kind::Data: {
                 // f.ackNum acknowledges every frame before it.
                 while (!m_unacked.isEmpty() && m_unacked.first().first != f.ackNum)
                     m_unacked.removeFirst();

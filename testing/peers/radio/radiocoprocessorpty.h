@@ -65,6 +65,9 @@ public:
     bool waitFor(const std::function<bool(const QList<ash::Frame>&)>& pred, int timeoutMs);
     bool waitForResets(int count, int timeoutMs);
     bool waitForEzspRequests(int count, int timeoutMs);
+    // Waits until the host has acknowledged every DATA frame sent to it; the adapter does so
+    // once it has handled the frame.
+    bool waitUntilAcknowledged(int timeoutMs);
 
 private:
     void onBytes(const QByteArray& bytes);

@@ -160,9 +160,13 @@ protected:
     int rows() const { return table()->rowCount(); }
     QString status() const { return dialog->ui()->discover_status_label->text(); }
     bool waitForRows(int n) { return fwtest::pumpUntil([&] { return rows() == n; }, 5000); }
-    // The adapter's window runs out, then the page's 1000 ms follow-up.
+    // The adapter's window runs out, then the page's 1000 ms follow-up. Each answer restarts
+    // the window by calls the adapter's reader posts here once it has passed the answer on,
+    // and before it acknowledges it: so the window runs from the last answer once all are.
     void endRound(int windowMs = 3073)
     {
+        ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+        QCoreApplication::processEvents();
         fwtest::moveClock(gwClock, windowMs);
         fwtest::moveClock(uiClock, 1000);
     }

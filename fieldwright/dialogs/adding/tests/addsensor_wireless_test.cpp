@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
@@ -177,7 +178,10 @@ TEST_F(AddSensorWireless, DiscoveryTableStrongestFirstWithOwnEui64)
     EXPECT_EQ(table()->item(1, 0)->data(Qt::UserRole + 1).toULongLong(), kSecondEui);
     w.drive.screenshot(QStringLiteral("addsensor_discover_table"));
 
-    // The sleepy round ends with its window and the pause.
+    // The sleepy round ends with its window and the pause. The window restarts at each answer
+    // by calls the adapter's reader posts here before it acknowledges the answer.
+    ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+    QCoreApplication::processEvents();
     fwtest::moveClock(gwClock, 10000);
     ASSERT_TRUE(fwtest::moveClockUntil(uiClock, [&] {
         return w.drive.text(QStringLiteral("status_label")) == QStringLiteral("Discovery complete.");

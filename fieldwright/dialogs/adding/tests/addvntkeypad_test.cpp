@@ -383,7 +383,10 @@ TEST_F(KeypadRoadTest, DiscoveryKeepsOneRowPerKeypadStrongestFirst)
     EXPECT_EQ(table->item(0, 1)->data(Qt::UserRole).toInt(), -45);
     EXPECT_EQ(table->item(1, 1)->data(Qt::UserRole).toInt(), -50);
 
-    // The round ends; the page is idle with its rows.
+    // The round ends; the page is idle with its rows. The answers restart the window by calls
+    // posted here before the adapter acknowledges them.
+    ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+    QCoreApplication::processEvents();
     fwtest::moveClock(gwClock, 5000);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.isDiscovering(); }, 5000));
     fwtest::moveClock(uiClock, 1000);
