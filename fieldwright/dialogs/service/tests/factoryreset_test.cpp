@@ -4,13 +4,19 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMutex>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "devicepause.h"
 #include "devicepauses.h"
@@ -522,6 +528,69 @@ TEST_F(CableReset, AtRadioTakesTheFactoryNetworkStepByStep)
     EXPECT_GE(host.count(QStringLiteral("slotMapChanged")), 1);
     drive.screenshot(QStringLiteral("factoryresetdlg_usb"));
     plugged = nullptr;
+}
+
+// Holds the worker at its first device pause, whatever its stop flag says, until released
+// or 15 s have passed.
+struct HeldPause
+{
+    static void hold(int)
+    {
+        if (reached.exchange(true))
+            return;
+        std::unique_lock l(lock);
+        if (!opened.wait_for(l, std::chrono::seconds(15), [] { return open; }))
+            timedOut = true;
+    }
+    static void release()
+    {
+        {
+            std::lock_guard l(lock);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    static inline std::mutex lock;
+    static inline std::condition_variable opened;
+    static inline bool open = false;
+    static inline std::atomic<bool> reached {false};
+    static inline std::atomic<bool> timedOut {false};
+};
+
+// A worker held in a pause past the bound, by Escape and by the dialog's end while it runs:
+// neither waits for it beyond the bound, and it ends on its own later with the cable's record.
+TEST_F(CableReset, AWorkerHeldPastTheBoundDoesNotHoldTheClose)
+{
+    constexpr quint32 sn = 0x01234567;
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the dialog deleted");
+        fwpeer::FixtureUnitPty unit(sn);
+        unit.unit().setFirmwareVersion(kSerialNet);
+        HeldPause::open = false;
+        HeldPause::reached = HeldPause::timedOut = false;
+        DevicePause::setHandler(&HeldPause::hold);
+        auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {}, host);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
+        fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        plugged = &unit;
+        fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+        ASSERT_TRUE(fwtest::pumpUntil([] { return HeldPause::reached.load(); }, 60000));
+        QPointer<FactoryResetThread> worker = d->worker();
+        ASSERT_FALSE(worker.isNull());
+        if (escape) {
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+            EXPECT_FALSE(d->isVisible());
+        }
+        d.reset();
+        EXPECT_FALSE(HeldPause::timedOut) << "the close waited for the held worker";
+        ASSERT_FALSE(worker.isNull());
+        HeldPause::release();
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+        plugged = nullptr;
+    }
 }
 
 }  // namespace
