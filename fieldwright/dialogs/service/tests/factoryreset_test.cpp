@@ -8,15 +8,13 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTest>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "devicepause.h"
 #include "devicepauses.h"
@@ -40,6 +38,7 @@
 #include "sensor_remote.h"
 #include "serialnetmodule.h"
 #include "testhome.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -466,6 +465,7 @@ protected:
     }
     static inline QStringList s_marks;
     static inline fwpeer::FixtureUnit* s_unit = nullptr;
+    static inline std::atomic<fwtest::ThreadGate*> s_gate {nullptr};
 
     fwtest::LogCapture log {1000};
     fwtest::OffsetClock clock;
@@ -530,33 +530,6 @@ TEST_F(CableReset, AtRadioTakesTheFactoryNetworkStepByStep)
     plugged = nullptr;
 }
 
-// Holds the worker at its first device pause, whatever its stop flag says, until released
-// or 15 s have passed.
-struct HeldPause
-{
-    static void hold(int)
-    {
-        if (reached.exchange(true))
-            return;
-        std::unique_lock l(lock);
-        if (!opened.wait_for(l, std::chrono::seconds(15), [] { return open; }))
-            timedOut = true;
-    }
-    static void release()
-    {
-        {
-            std::lock_guard l(lock);
-            open = true;
-        }
-        opened.notify_all();
-    }
-    static inline std::mutex lock;
-    static inline std::condition_variable opened;
-    static inline bool open = false;
-    static inline std::atomic<bool> reached {false};
-    static inline std::atomic<bool> timedOut {false};
-};
-
 // A worker held in a pause past the bound, by Escape and by the dialog's end while it runs:
 // neither waits for it beyond the bound, and it ends on its own later with the cable's record.
 TEST_F(CableReset, AWorkerHeldPastTheBoundDoesNotHoldTheClose)
@@ -566,9 +539,14 @@ TEST_F(CableReset, AWorkerHeldPastTheBoundDoesNotHoldTheClose)
         SCOPED_TRACE(escape ? "Escape" : "the dialog deleted");
         fwpeer::FixtureUnitPty unit(sn);
         unit.unit().setFirmwareVersion(kSerialNet);
-        HeldPause::open = false;
-        HeldPause::reached = HeldPause::timedOut = false;
-        DevicePause::setHandler(&HeldPause::hold);
+        // The first device pause holds the worker, whatever its stop flag says.
+        fwtest::ThreadGate gate;
+        s_gate = &gate;
+        const auto forget = qScopeGuard([] { s_gate = nullptr; });
+        DevicePause::setHandler([](int) {
+            if (fwtest::ThreadGate* g = s_gate.exchange(nullptr))
+                g->hold();
+        });
         auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {}, host);
         fwtest::DialogDriver drive(d.get());
         d->show();
@@ -577,7 +555,7 @@ TEST_F(CableReset, AWorkerHeldPastTheBoundDoesNotHoldTheClose)
         fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
         plugged = &unit;
         fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
-        ASSERT_TRUE(fwtest::pumpUntil([] { return HeldPause::reached.load(); }, 60000));
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 60000));
         QPointer<FactoryResetThread> worker = d->worker();
         ASSERT_FALSE(worker.isNull());
         if (escape) {
@@ -585,9 +563,9 @@ TEST_F(CableReset, AWorkerHeldPastTheBoundDoesNotHoldTheClose)
             EXPECT_FALSE(d->isVisible());
         }
         d.reset();
-        EXPECT_FALSE(HeldPause::timedOut) << "the close waited for the held worker";
+        EXPECT_FALSE(gate.timedOut()) << "the close waited for the held worker";
         ASSERT_FALSE(worker.isNull());
-        HeldPause::release();
+        gate.open();
         EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
         plugged = nullptr;
     }
