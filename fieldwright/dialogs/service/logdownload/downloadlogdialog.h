@@ -77,8 +77,9 @@ private:
 
     RVModel* m_model;
     PMU* m_mapPmu;
-    std::unique_ptr<PMU_Remote> m_remote;
-    std::unique_ptr<PMU> m_usbPmu;
+    // Shared with a worker left to end on its own.
+    std::shared_ptr<PMU_Remote> m_remote;
+    std::shared_ptr<PMU> m_usbPmu;
     std::unique_ptr<DiscoveryAgent> m_agent;
     AdapterJoin* m_join = nullptr;
     DownloadLogThread* m_thread = nullptr;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +38,7 @@
 #include "offsetclock.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -324,6 +326,45 @@ TEST_F(DownloadLog, CancelDuringTheReadWritesNothing)
     EXPECT_TRUE(prompts.files.isEmpty());
     EXPECT_TRUE(dirEntries().isEmpty());
     EXPECT_FALSE(unit->unit().requests().contains("L0002"));
+}
+
+// A clock whose first reading on a log download worker's thread holds it at the gate, whatever
+// its stop flag says: a cable exchange that never returns.
+class HoldingClock : public fwtest::OffsetClock
+{
+public:
+    QTime timeOfDay() const override
+    {
+        if (qobject_cast<DownloadLogThread*>(KXWorker::current()) && !gate.reached())
+            gate.hold();
+        return OffsetClock::timeOfDay();
+    }
+    mutable fwtest::ThreadGate gate;
+};
+
+// A worker held on the cable past the stop bound: Escape and the dialog's end wait no longer
+// than the bound, and the worker ends on its own later with the fixture record it reads.
+TEST_F(DownloadLog, AWorkerHeldPastTheBoundKeepsItsRecord)
+{
+    auto unit = oldUnit(QStringLiteral("Hall"));
+    plugged = unit.get();
+    HoldingClock held;
+    fwtest::CurrentClockScope scope(&held);
+    auto d = std::make_unique<DownloadLogDialog>(nullptr, nullptr);
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    ASSERT_TRUE(drive.click("download_pushButtonUSB"));
+    fwtest::moveClock(held, DownloadLogDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached(); }, 20000));
+    QPointer<DownloadLogThread> worker = d->worker();
+    ASSERT_FALSE(worker.isNull());
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    d.reset();
+    EXPECT_FALSE(held.gate.timedOut()) << "the close waited for the held worker";
+    ASSERT_FALSE(worker.isNull());
+    held.gate.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
 }
 
 // A worker error: the box, retry mode, no file; the retry downloads anew.
