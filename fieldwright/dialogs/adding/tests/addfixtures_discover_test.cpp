@@ -29,6 +29,7 @@
 #include "ezsptypes.h"
 #include "fixtureunitscript.h"
 #include "globalgateway.h"
+#include "holdingclock.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -40,7 +41,6 @@
 #include "scriptedprompts.h"
 #include "shortaddresscache.h"
 #include "signalstrengthitem.h"
-#include "threadgate.h"
 #include "workerkit.h"
 
 using fwpeer::FixtureUnit;
@@ -517,25 +517,6 @@ TEST_F(DiscoverRoadTest, ReleasedAdapterUnderARunningBlinker)
         5000));
 }
 
-// A clock whose first pause on a blinker's thread holds it at the gate, whatever its stop
-// flag says.
-class BlinkerHoldingClock : public fwtest::OffsetClock
-{
-public:
-    BlinkerHoldingClock()
-    {
-        setFastPause(true);
-        setStepPerPause(50);
-    }
-    void pause(int ms) override
-    {
-        if (qobject_cast<Blinker*>(KXWorker::current()) && !gate.reached())
-            gate.hold();
-        OffsetClock::pause(ms);
-    }
-    fwtest::ThreadGate gate;
-};
-
 // A blinker held past the stop bound: neither its interruption nor the wizard's end waits
 // longer than the bound, and the record it blinks stays until it has ended.
 TEST_F(DiscoverRoadTest, ABlinkerHeldPastTheBoundHoldsNeitherTheWizardNorItsRecord)
@@ -548,7 +529,7 @@ TEST_F(DiscoverRoadTest, ABlinkerHeldPastTheBoundHoldsNeitherTheWizardNorItsReco
     endRound();
     select(0);
     ASSERT_TRUE(waitForStatus(QStringLiteral("Blinking fixture")));
-    BlinkerHoldingClock held;
+    fwtest::HoldingClock<Blinker> held;
     fwtest::CurrentClockScope scope(&held);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached(); }, 10000));
     QPointer<Blinker> blinker = d.m_blinker;

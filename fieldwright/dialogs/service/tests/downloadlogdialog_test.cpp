@@ -34,11 +34,11 @@
 #include "downloadlogthread.h"
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
+#include "holdingclock.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
-#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -328,27 +328,13 @@ TEST_F(DownloadLog, CancelDuringTheReadWritesNothing)
     EXPECT_FALSE(unit->unit().requests().contains("L0002"));
 }
 
-// A clock whose first reading on a log download worker's thread holds it at the gate, whatever
-// its stop flag says: a cable exchange that never returns.
-class HoldingClock : public fwtest::OffsetClock
-{
-public:
-    QTime timeOfDay() const override
-    {
-        if (qobject_cast<DownloadLogThread*>(KXWorker::current()) && !gate.reached())
-            gate.hold();
-        return OffsetClock::timeOfDay();
-    }
-    mutable fwtest::ThreadGate gate;
-};
-
 // A worker held on the cable past the stop bound: Escape and the dialog's end wait no longer
 // than the bound, and the worker ends on its own later with the fixture record it reads.
 TEST_F(DownloadLog, AWorkerHeldPastTheBoundKeepsItsRecord)
 {
     auto unit = oldUnit(QStringLiteral("Hall"));
     plugged = unit.get();
-    HoldingClock held;
+    fwtest::HoldingClock<DownloadLogThread> held;
     fwtest::CurrentClockScope scope(&held);
     auto d = std::make_unique<DownloadLogDialog>(nullptr, nullptr);
     fwtest::DialogDriver drive(d.get());
