@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -28,6 +29,7 @@
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
 #include "pushwchoosepage.h"
@@ -469,9 +471,10 @@ TEST_F(PushWizardTest, CancelOnTheRunPageWaitsForTheWorkersToEnd)
     EXPECT_EQ(heard.size(), 1) << "the second fixture was not begun";
 }
 
-// The wizard deleted while a unit that ignores the stop holds its worker: the worker is left to
-// end on its own with the gateway it talks through, which no map record names any more.
-TEST_F(PushWizardTest, AWorkerLeftToEndOnItsOwnKeepsItsGateway)
+// Escape while a unit that ignores the stop holds its worker: the window goes at the workers'
+// bound, and with the wizard the worker is left to end on its own with the gateway it talks
+// through, which no map record names any more.
+TEST_F(PushWizardTest, AWorkerHeldPastTheBoundLeavesWithItsGateway)
 {
     constexpr quint32 gwSn = 0x00A1A1A1;
     answering.insert(gwSn, "A01");
@@ -487,6 +490,12 @@ TEST_F(PushWizardTest, AWorkerLeftToEndOnItsOwnKeepsItsGateway)
     QPointer<fwpeer::FakeGateway> gateway = made[gwSn].back();
     ASSERT_EQ(w->updatePage()->workers().size(), 1);
     QPointer<PushWUpdateThread> worker = w->updatePage()->workers().first();
+    // Escape: the window goes at the workers' bound, the worker still running.
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Rejected);
     w.reset();
     ASSERT_FALSE(worker.isNull());
     ASSERT_FALSE(gateway.isNull()) << "the worker's gateway went with the wizard";
