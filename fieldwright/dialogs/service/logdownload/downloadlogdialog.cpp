@@ -334,14 +334,14 @@ void DownloadLogDialog::enterRetryMode()
     m_usb->setEnabled(true);
 }
 
-void DownloadLogDialog::endWorker()
+void DownloadLogDialog::endWorker(int ms)
 {
     if (!m_thread)
         return;
     DownloadLogThread* worker = std::exchange(m_thread, nullptr);
     worker->disconnect(this);
     // One that misses the bound ends on its own with the record it reads.
-    KXWorker::stopAndDelete(worker, KXWorker::s_stopMs,
+    KXWorker::stopAndDelete(worker, ms,
                             std::make_shared<std::pair<std::shared_ptr<PMU_Remote>, std::shared_ptr<PMU>>>(m_remote, m_usbPmu));
 }
 
@@ -354,9 +354,18 @@ void DownloadLogDialog::on_cancel_pushButton_pressed()
     const bool running = m_thread && m_thread->isRunning();
     if (m_thread)
         m_thread->cancel();
-    // With a worker running the dialog closes when it ends; otherwise now.
-    if (!m_connected || !running)
+    // With a worker running the dialog closes when it ends, at the latest at the workers'
+    // bound; otherwise now.
+    if (!m_connected || !running) {
         reject();
+        return;
+    }
+    KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
+        if (!isVisible() || !m_thread)
+            return;
+        endWorker(0);  // it had its time
+        reject();
+    });
 }
 
 void DownloadLogDialog::reject()

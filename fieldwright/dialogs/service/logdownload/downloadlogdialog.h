@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "kxworker.h"
+
 class AdapterJoin;
 class DiscoveryAgent;
 class DownloadLogThread;
@@ -72,7 +74,8 @@ private:
     void verifyAndStart();
     void startWorker();
     void enterRetryMode();
-    void endWorker();
+    // Stops the worker within ms; one that misses it ends on its own with the records it reads.
+    void endWorker(int ms = KXWorker::s_stopMs);
     void failExport(const QString& text);
 
     RVModel* m_model;
