@@ -5,6 +5,8 @@
 #include "appnapsuspender.h"
 #include "embergateway.h"
 #include "globalgateway.h"
+#include "kxclock.h"
+#include "kxworker.h"
 #include "pushwchoosepage.h"
 #include "pushwizardglobals.h"
 #include "pushwupdatepage.h"
@@ -94,6 +96,13 @@ void PushWizard::reject()
 {
     if (currentId() == s_updateId && m_updatePage) {
         m_updatePage->handleCancel();
+        // Workers still in a device exchange at the workers' bound do not hold the window;
+        // they are left to end on their own when the wizard goes.
+        if (!m_updatePage->workers().isEmpty())
+            KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
+                if (isVisible() && m_updatePage && !m_updatePage->workers().isEmpty())
+                    QDialog::reject();
+            });
         return;
     }
     QWizard::reject();

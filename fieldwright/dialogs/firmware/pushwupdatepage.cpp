@@ -1,6 +1,7 @@
 #include "pushwupdatepage.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHash>
@@ -117,8 +118,13 @@ PushWUpdatePage::~PushWUpdatePage()
         disconnect(w, nullptr, this, nullptr);
         w->cancel();
     }
-    for (PushWUpdateThread* w : std::as_const(all))
-        KXWorker::stopAndDelete(w);
+    const QDeadlineTimer bound(KXWorker::s_stopMs);
+    for (PushWUpdateThread* w : std::as_const(all)) {
+        // One still in a device exchange ends on its own with its gateway of the discovery.
+        if (!w->stop(int(bound.remainingTime())) && m_da && m_da->m_gateways.removeAll(w->m_gateway) > 0)
+            w->adoptGateway();
+        KXWorker::stopAndDelete(w, 0);
+    }
     m_threads.clear();
     m_usbThread = nullptr;
     forgetEtherGateways();

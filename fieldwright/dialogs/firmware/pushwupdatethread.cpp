@@ -71,6 +71,9 @@ PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLab
     setWirelessJoiner(nullptr);
     setSegmentJoiner(nullptr);
     setNow(nullptr);
+    if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+        held && static_cast<Gateway*>(held.get()) == gateway)
+        m_heldAdapter = std::move(held);
     // The map's records are read and written by the views while the run goes on.
     for (PMU* p : pmuList)
         m_copies.add(p);
@@ -83,6 +86,8 @@ PushWUpdateThread::~PushWUpdateThread()
     if (isRunning() && !stop(s_stopMs))
         wait();  // the run must not outlive the copies it talks through
     m_copies.deliver();
+    if (m_ownsGateway)
+        delete m_gateway;
 }
 
 void PushWUpdateThread::setWirelessJoiner(WirelessJoiner joiner)

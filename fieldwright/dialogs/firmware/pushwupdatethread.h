@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "fixturerecordcopies.h"
 #include "kxdebug.h"
@@ -23,6 +24,7 @@ Q_MOC_INCLUDE("pmu.h")
 Q_MOC_INCLUDE(<QLabel>)
 Q_MOC_INCLUDE(<QProgressBar>)
 
+class EmberGateway;
 class FixtureCharacterization;
 class Gateway;
 class PMU;
@@ -48,8 +50,12 @@ public:
 
     PushWUpdateThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar, RVModel* model,
                       PUSHWIZARDOP op, const QList<PMU*>& pmuList, QObject* parent = nullptr);
-    // Delivers the record changes still queued, once the run has ended.
+    // Delivers the record changes still queued, once the run has ended; deletes the gateway
+    // when it is the worker's.
     ~PushWUpdateThread() override;
+
+    // GUI thread, for a worker left to end on its own: the gateway is deleted with it.
+    void adoptGateway() { m_ownsGateway = true; }
 
     // Seams for tests; null restores the default.
     void setWirelessJoiner(WirelessJoiner joiner);
@@ -74,6 +80,9 @@ public:
     bool m_gatewayUnreachable = false;
 
     Gateway* m_gateway = nullptr;
+    bool m_ownsGateway = false;
+    // The shared adapter, kept alive for the run even when it is unplugged meanwhile.
+    std::shared_ptr<EmberGateway> m_heldAdapter;
     QLabel* m_label = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QString m_name;

@@ -279,6 +279,11 @@ EzspCoprocessor::Answer EzspCoprocessor::airAnswer(quint16 frameId, const QByteA
             a.parameters = QByteArray(1, char(0x01));
             break;
         }
+        if (m_sendsNeedNetwork && !m_onNetwork) {
+            a.parameters = QByteArray(1, char(kNetworkDown));
+            a.parameters.append(char(0));  // APS sequence
+            break;
+        }
         AirMessage m;
         m.broadcast = broadcast;
         m.destination = le16(p, broadcast ? 0 : 1);
@@ -445,6 +450,12 @@ void EzspCoprocessor::setMessageSentSilent(bool on)
 {
     QMutexLocker locker(&m_lock);
     m_messageSentSilent = on;
+}
+
+void EzspCoprocessor::setSendsNeedNetwork(bool on)
+{
+    QMutexLocker locker(&m_lock);
+    m_sendsNeedNetwork = on;
 }
 
 void EzspCoprocessor::setScanNeverCompletes(bool on)

@@ -86,6 +86,9 @@ public:
     void setMessageSentStatus(quint8 status);
     // No messageSentHandler at all.
     void setMessageSentSilent(bool on);
+    // Off a network, sends are refused with EMBER_NETWORK_DOWN and go nowhere, as on a real
+    // coprocessor; by default they are delivered all the same.
+    void setSendsNeedNetwork(bool on);
     // The scan ends without its scanCompleteHandler.
     void setScanNeverCompletes(bool on);
 
@@ -170,6 +173,7 @@ protected:
     QList<RadioNode> m_nodes;
     QList<AirMessage> m_airMessages;
     bool m_loopback = false;
+    bool m_sendsNeedNetwork = false;
     quint8 m_messageSentStatus = 0;
     bool m_messageSentSilent = false;
     bool m_scanNeverCompletes = false;

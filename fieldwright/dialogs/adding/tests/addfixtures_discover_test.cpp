@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -28,6 +29,7 @@
 #include "ezsptypes.h"
 #include "fixtureunitscript.h"
 #include "globalgateway.h"
+#include "holdingclock.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -517,6 +519,33 @@ TEST_F(DiscoverRoadTest, ReleasedAdapterUnderARunningBlinker)
             return adapter.isNull();
         },
         5000));
+}
+
+// A blinker held past the stop bound: neither its interruption nor the wizard's end waits
+// longer than the bound, and the record it blinks stays until it has ended.
+TEST_F(DiscoverRoadTest, ABlinkerHeldPastTheBoundHoldsNeitherTheWizardNorItsRecord)
+{
+    FixtureUnit& unit = peer->core().addFixture(kFirst, 0x1111, -60);
+    unit.setFirmwareVersion(kBlinkModeFirmware);
+    AddFixturesDialog& d = openPage();
+    pressDiscover();
+    ASSERT_TRUE(waitForRows(1));
+    endRound();
+    select(0);
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Blinking fixture")));
+    fwtest::HoldingClock<Blinker> held;
+    fwtest::CurrentClockScope scope(&held);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached(); }, 10000));
+    QPointer<Blinker> blinker = d.m_blinker;
+    d.interruptBlink();
+    EXPECT_EQ(d.m_blinker, nullptr);
+    dialog.reset();
+    EXPECT_FALSE(held.gate.timedOut()) << "the wizard waited for the held blinker";
+    ASSERT_FALSE(blinker.isNull());
+    held.gate.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return blinker.isNull(); }, 20000));
+    // Its last write went out through the record, which was still there.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return unit.requests().last() == QStringLiteral("S0049 000000"); }, 5000));
 }
 
 // The blinker directly over the shared adapter.

@@ -116,6 +116,8 @@ TEST_F(Calibrate10vJoin, ClosedMidRunRestoresBeforeTheAdapterLeaves)
 {
     fwpeer::FixtureUnit& unit = peer.core().addFixture(kSerial, kShort);
     fwtest::Calibrate10vRig::fitOut(unit);
+    // A restore sent once the adapter has left goes nowhere.
+    peer.core().setSendsNeedNetwork(true);
     auto d = std::make_unique<JoinDialog>(&record);
     d->show();
     ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("begin_pushButton")));

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -28,6 +29,7 @@
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
 #include "pushwchoosepage.h"
@@ -93,6 +95,8 @@ protected:
                     gw->addUnit(fsn).setRegister(0x1D, "00");
             if (slowFirstCommandMs > 0)
                 gw->script().delay(QString(), slowFirstCommandMs, 1);
+            if (!holdPrefix.isEmpty())
+                gw->hold(holdPrefix);
             made[sn].push_back(gw);
             return gw;
         });
@@ -235,6 +239,7 @@ protected:
     // (a duplicate answer's gateway is deleted by the agent at once)
     std::map<quint32, std::vector<QPointer<fwpeer::FakeGateway>>> made;
     int slowFirstCommandMs = 0;
+    QString holdPrefix;  // the commands the units leave unanswered whatever the stop says
     RVModel model;
     RVRule* rule = nullptr;
 };
@@ -470,6 +475,40 @@ TEST_F(PushWizardTest, CancelOnTheRunPageWaitsForTheWorkersToEnd)
     EXPECT_EQ(w->result(), QDialog::Rejected);
     const QList<quint64> heard = commandedSerials(0x00A1A1A1);
     EXPECT_EQ(heard.size(), 1) << "the second fixture was not begun";
+}
+
+// Escape while a unit that ignores the stop holds its worker: the window goes at the workers'
+// bound, and with the wizard the worker is left to end on its own with the gateway it talks
+// through, which no map record names any more.
+TEST_F(PushWizardTest, AWorkerHeldPastTheBoundLeavesWithItsGateway)
+{
+    constexpr quint32 gwSn = 0x00A1A1A1;
+    answering.insert(gwSn, "A01");
+    module.setSerialNumber(gwSn);
+    holdPrefix = QStringLiteral("G");
+    PMU_Remote* p = fixture(network("A01", gwSn, true), 0x0A4400C1);
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_TRUE(next(*w));
+    const auto holding = [&] { return !made[gwSn].empty() && made[gwSn].back() && made[gwSn].back()->held() > 0; };
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, holding, 100, 30000)) << qPrintable(logText(*w));
+    QPointer<fwpeer::FakeGateway> gateway = made[gwSn].back();
+    ASSERT_EQ(w->updatePage()->workers().size(), 1);
+    QPointer<PushWUpdateThread> worker = w->updatePage()->workers().first();
+    // Escape: the window goes at the workers' bound, the worker still running.
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    w.reset();
+    ASSERT_FALSE(worker.isNull());
+    ASSERT_FALSE(gateway.isNull()) << "the worker's gateway went with the wizard";
+    EXPECT_NE(p->m_gateway, gateway.data());
+    gateway->release();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+    EXPECT_TRUE(gateway.isNull());  // it went with its worker
 }
 
 TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)

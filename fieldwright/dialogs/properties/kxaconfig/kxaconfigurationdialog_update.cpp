@@ -5,15 +5,19 @@
 #include "kxaconfigurationdialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayoutItem>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -352,26 +356,44 @@ void KXAConfigurationDialog::done(int result)
 
 void KXAConfigurationDialog::deleteAllThreads()
 {
-    // All are told first, so that they end in parallel.
+    // All are told first, so that they end in parallel, within one bound.
     for (KXAConfigurationThread* w : std::as_const(m_threads))
         w->cancel();
-    bool allEnded = true;
-    while (!m_threads.isEmpty()) {
-        KXAConfigurationThread* w = m_threads.takeFirst();
-        allEnded = w->stop(KXWorker::s_stopMs) && allEnded;
+    const QDeadlineTimer bound(KXWorker::s_stopMs);
+    for (qsizetype i = 0; i < m_threads.size(); ++i) {
+        KXAConfigurationThread* w = m_threads.at(i);
+        if (w->stop(int(bound.remainingTime()))) {
+            delete w;
+            continue;
+        }
+        // Still in a device exchange: it ends on its own with its gateway of the run, and its
+        // fixtures, which it still talks through, get back their gateways once it has.
+        Gateway* gw = m_threadGateways.value(i);
+        if (m_staticGateways.removeAll(gw) > 0 || m_da->m_gateways.removeAll(gw) > 0)
+            w->adoptGateway();
+        QList<std::pair<QPointer<PMU>, Gateway*>> giveBack;
+        for (auto it = m_gatewaysBefore.begin(); it != m_gatewaysBefore.end();) {
+            if (it.key()->m_gateway == gw) {
+                giveBack.append({it.key(), it.value()});
+                it = m_gatewaysBefore.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        connect(w, &QThread::finished, QCoreApplication::instance(), [gw, giveBack] {
+            for (const auto& [p, before] : giveBack)
+                if (p && p->m_gateway == gw)
+                    p->setGateway(before);
+        }, Qt::QueuedConnection);
         KXWorker::stopAndDelete(w, 0);
     }
+    m_threads.clear();
     m_threadGateways.clear();
     m_threadsBusy = 0;
-    // The map's records go back to the gateways they had: the run's own go with it. A worker
-    // still running keeps talking through them.
-    if (allEnded) {
-        for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
-            it.key()->setGateway(it.value());
-        m_gatewaysBefore.clear();
-    } else {
-        KXDebug(1, Q_FUNC_INFO) << "fixtures keep the run's gateways: a worker did not end";
-    }
+    // The map's records of the workers that ended go back to the gateways they had.
+    for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
+        it.key()->setGateway(it.value());
+    m_gatewaysBefore.clear();
     releaseStaticGateways();
 }
 

@@ -58,7 +58,14 @@ KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gat
     m_enumerationQueue = m_remaining;
 }
 
-KXAConfigurationThread::~KXAConfigurationThread() = default;
+KXAConfigurationThread::~KXAConfigurationThread()
+{
+    // The run must be over before its gateway goes.
+    if (isRunning() && !stop(s_stopMs))
+        wait();
+    if (m_ownsGateway)
+        delete m_gateway;
+}
 
 bool KXAConfigurationThread::isUsb() const
 {

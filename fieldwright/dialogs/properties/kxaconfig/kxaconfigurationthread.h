@@ -55,7 +55,11 @@ public:
 
     KXAConfigurationThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
                            RVModel* model, const QList<PMU*>& pmuList, QObject* dialog);
+    // Deletes the gateway when it is the worker's.
     ~KXAConfigurationThread() override;
+
+    // GUI thread, for a worker left to end on its own: the gateway is deleted with it.
+    void adoptGateway() { m_ownsGateway = true; }
 
     // The dialog's answers (any thread). The data goes in before the flag that announces it.
     // Coordination: s_answerYes / s_answerNo; bifurcation: s_answerOk with the chosen short
@@ -159,6 +163,7 @@ private:
 
     QString m_name;
     Gateway* m_gateway = nullptr;
+    bool m_ownsGateway = false;
     QLabel* m_label = nullptr;
     QProgressBar* m_progressBar = nullptr;
     RVModel* m_model = nullptr;

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -516,6 +517,9 @@ protected:
                 unit.setDali(peer.core().unitOf(quint32(p->m_EEsn))->dali());
                 unit.setPowerAnalysisResult(1000, 2000, 40000);
             }
+            if (!holdPrefix.isEmpty())
+                gw->hold(holdPrefix);
+            last = gw;
             ++made;
             return gw;
         });
@@ -544,6 +548,8 @@ protected:
     fwpeer::EtherModulePeer module;
     QMap<quint32, QString> answering;
     int made = 0;
+    QString holdPrefix;  // the commands the units leave unanswered whatever the stop says
+    QPointer<fwpeer::FakeGateway> last;
 };
 
 // Every target's gateway has a fixed address: it is connected without a discovery datagram.
@@ -562,6 +568,29 @@ TEST_F(KXAConfigurationGatewayTest, StaticGatewaysAreConnectedWithoutDiscovery)
     EXPECT_TRUE(module.udpRequests().isEmpty());
     EXPECT_EQ(made, 1);
     EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
+}
+
+// A unit that ignores the stop holds its worker past the bound when the dialog goes: the worker
+// ends on its own with its gateway, and the fixture gets back the gateway it had once it has.
+TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGivesTheFixtureBack)
+{
+    RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
+    PMU* p = characterizable(z, 0x0C000A01, 2);
+    holdPrefix = QStringLiteral("G");
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return last && last->held() > 0; }, 30000)) << log().toStdString();
+    QPointer<fwpeer::FakeGateway> gateway = last;
+    ASSERT_EQ(d.workers().size(), 1);
+    QPointer<KXAConfigurationThread> worker = d.workers().first();
+    dialog.reset();
+    ASSERT_FALSE(worker.isNull());
+    ASSERT_FALSE(gateway.isNull()) << "the worker's gateway went with the dialog";
+    gateway->release();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+    EXPECT_TRUE(gateway.isNull());  // it went with its worker
+    EXPECT_EQ(p->m_gateway, nullptr);
 }
 
 // A DHCP gateway is found by discovery and gets its network's fixtures; a network without a

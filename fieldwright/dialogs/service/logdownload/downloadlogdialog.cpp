@@ -12,6 +12,9 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 #include "adapterjoin.h"
 #include "appversion.h"
 #include "dialogpatterns.h"
@@ -71,8 +74,8 @@ DownloadLogDialog::DownloadLogDialog(RVModel* model, PMU* pmu, QWidget* parent)
 DownloadLogDialog::~DownloadLogDialog()
 {
     endWorker();
-    // The remote record and the cable record are this dialog's alone; the agent keeps
-    // only what it found and nobody took.
+    // The remote record and the cable record go with the dialog, or with a worker left to
+    // end on its own; the agent keeps only what it found and nobody took.
     m_remote.reset();
     m_usbPmu.reset();
     m_agent.reset();
@@ -239,7 +242,7 @@ bool DownloadLogDialog::connectFixture()
     if (!adapter)
         return false;
     const unsigned long sn = static_cast<unsigned long>(m_mapPmu->m_EEsn);
-    m_remote = std::make_unique<PMU_Remote>(sn, unsigned(sn & 0xFFFF));
+    m_remote = std::make_shared<PMU_Remote>(sn, unsigned(sn & 0xFFFF));
     m_remote->setGateway(adapter);
     QString text;
     bool ok = false;
@@ -331,13 +334,15 @@ void DownloadLogDialog::enterRetryMode()
     m_usb->setEnabled(true);
 }
 
-void DownloadLogDialog::endWorker()
+void DownloadLogDialog::endWorker(int ms)
 {
     if (!m_thread)
         return;
     DownloadLogThread* worker = std::exchange(m_thread, nullptr);
     worker->disconnect(this);
-    KXWorker::stopAndDelete(worker);
+    // One that misses the bound ends on its own with the record it reads.
+    KXWorker::stopAndDelete(worker, ms,
+                            std::make_shared<std::pair<std::shared_ptr<PMU_Remote>, std::shared_ptr<PMU>>>(m_remote, m_usbPmu));
 }
 
 void DownloadLogDialog::on_cancel_pushButton_pressed()
@@ -349,9 +354,18 @@ void DownloadLogDialog::on_cancel_pushButton_pressed()
     const bool running = m_thread && m_thread->isRunning();
     if (m_thread)
         m_thread->cancel();
-    // With a worker running the dialog closes when it ends; otherwise now.
-    if (!m_connected || !running)
+    // With a worker running the dialog closes when it ends, at the latest at the workers'
+    // bound; otherwise now.
+    if (!m_connected || !running) {
         reject();
+        return;
+    }
+    KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
+        if (!isVisible() || !m_thread)
+            return;
+        endWorker(0);  // it had its time
+        reject();
+    });
 }
 
 void DownloadLogDialog::reject()

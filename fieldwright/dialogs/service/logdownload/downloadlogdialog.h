@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "kxworker.h"
+
 class AdapterJoin;
 class DiscoveryAgent;
 class DownloadLogThread;
@@ -72,13 +74,15 @@ private:
     void verifyAndStart();
     void startWorker();
     void enterRetryMode();
-    void endWorker();
+    // Stops the worker within ms; one that misses it ends on its own with the records it reads.
+    void endWorker(int ms = KXWorker::s_stopMs);
     void failExport(const QString& text);
 
     RVModel* m_model;
     PMU* m_mapPmu;
-    std::unique_ptr<PMU_Remote> m_remote;
-    std::unique_ptr<PMU> m_usbPmu;
+    // Shared with a worker left to end on its own.
+    std::shared_ptr<PMU_Remote> m_remote;
+    std::shared_ptr<PMU> m_usbPmu;
     std::unique_ptr<DiscoveryAgent> m_agent;
     AdapterJoin* m_join = nullptr;
     DownloadLogThread* m_thread = nullptr;

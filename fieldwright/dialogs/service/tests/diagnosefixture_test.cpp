@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,6 +30,7 @@
 #include "discoveryagent.h"
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
+#include "holdingclock.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "platformmap.h"
@@ -659,6 +661,31 @@ TEST_F(Troubleshoot, ReportFileThatCannotBeCreated)
 // Done while the dump of a full ring (32768 events) waits for held-back replies: the dialog
 // closes within about one command's time, not after the dump; the report cut short is dropped
 // and an older complete one of the same name stays as it was.
+// A worker held on the cable past the stop bound: Done and the dialog's end wait no longer than
+// the bound, and the worker ends on its own later with the fixture record it reads.
+TEST_F(Troubleshoot, AWorkerHeldPastTheBoundKeepsItsRecord)
+{
+    auto unit = emberUnit(16);
+    plugged = unit.get();
+    fwtest::HoldingClock<DiagnoseFixtureThread> held;
+    fwtest::CurrentClockScope scope(&held);
+    auto d = std::make_unique<DiagnoseFixtureDialog>(nullptr, nullptr, false);
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    ASSERT_TRUE(drive.click("connectViaUSB_pushButton"));
+    fwtest::moveClock(held, DiagnoseFixtureDialog::s_searchMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached(); }, 20000));
+    QPointer<DiagnoseFixtureThread> worker = d->worker();
+    ASSERT_FALSE(worker.isNull());
+    ASSERT_TRUE(drive.click("done_pushButton"));
+    EXPECT_FALSE(d->isVisible());
+    d.reset();
+    EXPECT_FALSE(held.gate.timedOut()) << "the close waited for the held worker";
+    ASSERT_FALSE(worker.isNull());
+    held.gate.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
+}
+
 TEST_F(Troubleshoot, DoneDuringAFullDumpClosesWithinOneCommand)
 {
     auto unit = emberUnit(s_ring);

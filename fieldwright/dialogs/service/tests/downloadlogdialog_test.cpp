@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,10 +34,13 @@
 #include "downloadlogthread.h"
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
+#include "holdingclock.h"
+#include "kxworker.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -326,6 +330,31 @@ TEST_F(DownloadLog, CancelDuringTheReadWritesNothing)
     EXPECT_FALSE(unit->unit().requests().contains("L0002"));
 }
 
+// A worker held on the cable past the stop bound: Escape and the dialog's end wait no longer
+// than the bound, and the worker ends on its own later with the fixture record it reads.
+TEST_F(DownloadLog, AWorkerHeldPastTheBoundKeepsItsRecord)
+{
+    auto unit = oldUnit(QStringLiteral("Hall"));
+    plugged = unit.get();
+    fwtest::HoldingClock<DownloadLogThread> held;
+    fwtest::CurrentClockScope scope(&held);
+    auto d = std::make_unique<DownloadLogDialog>(nullptr, nullptr);
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    ASSERT_TRUE(drive.click("download_pushButtonUSB"));
+    fwtest::moveClock(held, DownloadLogDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached(); }, 20000));
+    QPointer<DownloadLogThread> worker = d->worker();
+    ASSERT_FALSE(worker.isNull());
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    d.reset();
+    EXPECT_FALSE(held.gate.timedOut()) << "the close waited for the held worker";
+    ASSERT_FALSE(worker.isNull());
+    held.gate.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
+}
+
 // A worker error: the box, retry mode, no file; the retry downloads anew.
 TEST_F(DownloadLog, WorkerErrorLeavesRetryMode)
 {
@@ -583,4 +612,39 @@ TEST_F(DownloadLogWireless, CancelDuringTheReadClosesWhenTheWorkerEnds)
     EXPECT_EQ(d.worker(), nullptr);
     EXPECT_TRUE(prompts.files.isEmpty());
     EXPECT_LT(unit->requests().filter(QRegularExpression("^K0...01")).size(), 3000);
+}
+
+// Cancel while a worker is held on its thread past the stop bound, whatever its flag says: the
+// window goes at the bound all the same, and the worker ends on its own later.
+TEST_F(DownloadLogWireless, CancelOfAWorkerHeldPastTheBoundClosesAtTheBound)
+{
+    QStringList texts;
+    for (int i = 0; i < 3000; ++i)
+        texts << QStringLiteral("0001");
+    std::shared_ptr<fwpeer::FixtureUnit> unit = adapter.core().unitOf(s_sn);
+    unit->setEmberLog(texts, 0x0000, 0x0BB8, 0xFFFF);
+    auto d = std::make_unique<DownloadLogDialog>(&model, &mapPmu);
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    ASSERT_TRUE(drive.click("download_pushButtonWireless"));
+    fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return unit->requests().filter(QRegularExpression("^K0...01")).size() >= 3; },
+                                  30000));
+    QPointer<DownloadLogThread> worker = d->worker();
+    ASSERT_FALSE(worker.isNull());
+    fwtest::ThreadGate gate;
+    QObject::connect(worker, &DownloadLogThread::sigLogDownloadProgressSetValue, worker, [&](int) {
+        if (!gate.reached())
+            gate.hold();
+    }, Qt::DirectConnection);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 30000));
+    ASSERT_TRUE(drive.click("cancel_pushButton"));
+    EXPECT_TRUE(d->isVisible());
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    EXPECT_FALSE(d->isVisible());
+    d.reset();
+    EXPECT_FALSE(gate.timedOut()) << "the close waited for the held worker";
+    ASSERT_FALSE(worker.isNull());
+    gate.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
 }

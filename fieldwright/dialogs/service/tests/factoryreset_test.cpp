@@ -4,12 +4,16 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMutex>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTest>
 
+#include <atomic>
 #include <memory>
 
 #include "devicepause.h"
@@ -34,6 +38,7 @@
 #include "sensor_remote.h"
 #include "serialnetmodule.h"
 #include "testhome.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -460,6 +465,7 @@ protected:
     }
     static inline QStringList s_marks;
     static inline fwpeer::FixtureUnit* s_unit = nullptr;
+    static inline std::atomic<fwtest::ThreadGate*> s_gate {nullptr};
 
     fwtest::LogCapture log {1000};
     fwtest::OffsetClock clock;
@@ -522,6 +528,47 @@ TEST_F(CableReset, AtRadioTakesTheFactoryNetworkStepByStep)
     EXPECT_GE(host.count(QStringLiteral("slotMapChanged")), 1);
     drive.screenshot(QStringLiteral("factoryresetdlg_usb"));
     plugged = nullptr;
+}
+
+// A worker held in a pause past the bound, by Escape and by the dialog's end while it runs:
+// neither waits for it beyond the bound, and it ends on its own later with the cable's record.
+TEST_F(CableReset, AWorkerHeldPastTheBoundDoesNotHoldTheClose)
+{
+    constexpr quint32 sn = 0x01234567;
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the dialog deleted");
+        fwpeer::FixtureUnitPty unit(sn);
+        unit.unit().setFirmwareVersion(kSerialNet);
+        // The first device pause holds the worker, whatever its stop flag says.
+        fwtest::ThreadGate gate;
+        s_gate = &gate;
+        const auto forget = qScopeGuard([] { s_gate = nullptr; });
+        DevicePause::setHandler([](int) {
+            if (fwtest::ThreadGate* g = s_gate.exchange(nullptr))
+                g->hold();
+        });
+        auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {}, host);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
+        fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        plugged = &unit;
+        fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 60000));
+        QPointer<FactoryResetThread> worker = d->worker();
+        ASSERT_FALSE(worker.isNull());
+        if (escape) {
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+            EXPECT_FALSE(d->isVisible());
+        }
+        d.reset();
+        EXPECT_FALSE(gate.timedOut()) << "the close waited for the held worker";
+        ASSERT_FALSE(worker.isNull());
+        gate.open();
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+        plugged = nullptr;
+    }
 }
 
 }  // namespace

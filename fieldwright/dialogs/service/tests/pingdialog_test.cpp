@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "pmu_remote.h"
 #include "sensor_remote.h"
 #include "serviceadapter.h"
+#include "threadgate.h"
 
 using fwpeer::RadioCoprocessorPty;
 using fwtest::airOf;
@@ -264,6 +266,33 @@ TEST_F(PingTest, DoneDuringAReadEndsTheWorker)
     d.reset();
     EXPECT_LT(took.elapsed(), 5000);
     // The coprocessor takes the leave on its own thread.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 5000));
+}
+
+// A worker held on its thread past the stop bound, whatever its flag says: the dialog's end
+// waits no longer than the bound, and the worker ends on its own later with its entries.
+TEST_F(PingTest, AWorkerHeldPastTheBoundDoesNotHoldTheDialogsEnd)
+{
+    fixture(0x00B7000B, 0x210B, "B07");
+    auto d = std::make_unique<PingDialog>(pmus, QList<Sensor_Remote*>{});
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+    ASSERT_TRUE(finished(*d, drive));
+    // The next ping's join, once it has succeeded, holds the worker.
+    QPointer<GWCommandThread> worker = d->worker();
+    fwtest::ThreadGate gate;
+    QObject::connect(worker, &GWCommandThread::sigCommandSucceeded, worker, [&](GWCommandListEntry*) {
+        if (!gate.reached())
+            gate.hold();
+    }, Qt::DirectConnection);
+    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 20000));
+    d.reset();
+    EXPECT_FALSE(gate.timedOut()) << "the dialog's end waited for the held worker";
+    ASSERT_FALSE(worker.isNull());
+    gate.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
     EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 5000));
 }
 

@@ -15,6 +15,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 #include "adapterjoin.h"
 #include "appversion.h"
 #include "desktopservices.h"
@@ -494,7 +497,17 @@ void DiagnoseFixtureDialog::killDiagnoseFixtureThread()
     DiagnoseFixtureThread* worker = std::exchange(m_thread, nullptr);
     // Every wait of the worker ends at its stop flag; the dump looks at it before each event.
     worker->cancel();
-    KXWorker::stopAndDelete(worker);
+    if (worker->stop(KXWorker::s_stopMs)) {
+        delete worker;
+        return;
+    }
+    // Still in a device exchange: it ends on its own with the record it reads. The cable's
+    // leaves the agent when the dialog is closing.
+    std::shared_ptr<PMU> cable;
+    if (m_closing && m_usbPmu && m_agent->m_pmus.removeAll(m_usbPmu) > 0)
+        cable.reset(std::exchange(m_usbPmu, nullptr));
+    KXWorker::stopAndDelete(worker, 0,
+                            std::make_shared<std::pair<std::shared_ptr<PMU_Remote>, std::shared_ptr<PMU>>>(m_remote, cable));
 }
 
 void DiagnoseFixtureDialog::reject()

@@ -88,7 +88,7 @@ private:
     PMU* m_pmu;
     RVModel* m_model;
     bool m_support;
-    std::unique_ptr<PMU_Remote> m_remote;
+    std::shared_ptr<PMU_Remote> m_remote;  // shared with a worker left to end on its own
     PMU_USB* m_usbPmu = nullptr;
     std::unique_ptr<DiscoveryAgent> m_agent;
     AdapterJoin* m_join = nullptr;
