@@ -11,9 +11,6 @@
 #include <QTextEdit>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "daylightbulkcaldialog.h"
 #include "daylightbulkcaldialog_form.h"
@@ -23,6 +20,7 @@
 #include "dialogdriver.h"
 #include "gatewaydiscovery.h"
 #include "logcapture.h"
+#include "threadgate.h"
 
 namespace {
 
@@ -40,31 +38,6 @@ public:
 
 private:
     std::function<void()> m_f;
-};
-
-// Holds the worker thread that meets it until the test opens it, or 10 s have passed.
-struct Gate
-{
-    void hold()
-    {
-        std::unique_lock l(lock);
-        reached = true;
-        if (!opened.wait_for(l, std::chrono::seconds(10), [&] { return open; }))
-            timedOut = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard l(lock);
-            open = true;
-        }
-        opened.notify_all();
-    }
-    std::mutex lock;
-    std::condition_variable opened;
-    bool open = false;
-    std::atomic<bool> reached {false};
-    std::atomic<bool> timedOut {false};
 };
 
 // How the user ends a running calibration.
@@ -294,7 +267,7 @@ TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest
     PMU* on = fixture(za, 0x0A100003, 100, 0, "05");
     PMU* off = fixture(zb, 0x0A100004, 0, 50, "00");
     // T1's first reading holds its worker until the test has pressed Cancel.
-    Gate gate;
+    fwtest::ThreadGate gate;
     std::atomic<bool> reading {false};
     hook = [&](quint32 sn, quint16) {
         if (sn == t1->m_EEsn && !reading.exchange(true))
@@ -377,7 +350,7 @@ TEST_F(BulkCalDialogTest, EscapeInPhase2RestoresThreeDarkenedNeighbours)
     const QList<PMU*> near {fixture(za, 0x0A100002, 50, 0), fixture(za, 0x0A100003, 0, 50),
                             fixture(za, 0x0A100004, 50, 50)};
     PMU* t2 = fixture(zb, 0x0A100005, 100, 100);
-    Gate gate;
+    fwtest::ThreadGate gate;
     commandHook = [&](quint32 sn, const QString& command) {
         if (sn == t2->m_EEsn && command.startsWith(QStringLiteral("G0048")) && !gate.reached)
             gate.hold();
@@ -440,7 +413,7 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
     for (PMU* p : {t1, n1, off, t2})
         for (quint32 reg : kept)
             before[p] << unit(p->m_EEsn).registerValue(reg);
-    Gate gate;
+    fwtest::ThreadGate gate;
     commandHook = [&, hold = holds[c.job - 1]](quint32 sn, const QString& command) {
         if (sn == hold.at->m_EEsn && command.startsWith(QString::fromLatin1(hold.command)) && !gate.reached)
             gate.hold();
@@ -485,7 +458,7 @@ TEST_F(BulkCalDialogTest, WorkerThatIgnoresItsStopDoesNotHoldTheClose)
     RVZone* za = network(QStringLiteral("A01"), 0xA1);
     PMU* t1 = fixture(za, 0x0A100001, 0, 0);
     PMU* n1 = fixture(za, 0x0A100002, 50, 0);
-    Gate gate;
+    fwtest::ThreadGate gate;
     hook = [&](quint32 sn, quint16) {
         if (sn == t1->m_EEsn && !gate.reached)
             gate.hold();
