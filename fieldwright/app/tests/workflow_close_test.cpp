@@ -20,6 +20,7 @@
 #include "fixtureregisters.h"
 #include "kxaconfigurationdialog.h"
 #include "kxworker.h"
+#include "pingdialog.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
 #include "recordinghost.h"
@@ -27,6 +28,7 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
+#include "sensor_remote.h"
 
 namespace {
 
@@ -178,6 +180,16 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     const auto kxaEnded = [](QDialog& d, Way way) {
         return way == Way::Cancel ? static_cast<KXAConfigurationDialog&>(d).isFinished() : !d.isVisible();
     };
+    // The ping's worker: the network's lock another run holds, the unit's silence to the read.
+    qsizetype joinsLogged = 0;
+    qsizetype readsSent = 0;
+    const auto reads = [this] {
+        qsizetype n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += !m.broadcast && m.destination == (kSn & 0xFFFF) && m.payload.startsWith("G0002");
+        return n;
+    };
+    const auto pingOf = [this] { return std::make_unique<PingDialog>(QList<PMU*> {pmu}, QList<Sensor_Remote*> {}); };
     const QList<Flow> flows = {
         {"adding fixtures by discovery",
          [this] { return std::make_unique<AddFixturesDialog>(&model, false, host, nullptr); },
@@ -203,6 +215,39 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                table->selectRow(0);
                fwtest::moveClock(dlgClock, 1000);  // the blinker starts
                return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0049 020004")); }, 10000);
+           }}},
+         {}},
+        {"ping, waiting for the network",
+         [this, pingOf, &joinsLogged] {
+             auto d = pingOf();
+             // Another run has the network until the window goes.
+             auto* other = new fwtest::LockHolder(QStringLiteral("B07"));
+             other->setParent(d.get());
+             other->start();
+             fwtest::pumpUntil([other] { return other->got.load() != -1; }, 10000);
+             joinsLogged = log.matching(QStringLiteral("\"Join\" \"B07\"")).size();
+             return d;
+         },
+         press("pingFixture_pushButton"),
+         "done_pushButton",
+         {{"waiting for the network's lock", [this, &joinsLogged](QDialog&) {
+               return fwtest::pumpUntil(
+                   [&] { return log.matching(QStringLiteral("\"Join\" \"B07\"")).size() > joinsLogged; }, 30000);
+           }}},
+         {}},
+        {"ping, reading",
+         [this, pingOf, reads, &readsSent] {
+             auto d = pingOf();
+             auto script = scriptFor(kSn);
+             script->silence(QStringLiteral("G0002"), -1);
+             QObject::connect(d.get(), &QObject::destroyed, [script] { script->clear(); });
+             readsSent = reads();
+             return d;
+         },
+         press("pingFixture_pushButton"),
+         "done_pushButton",
+         {{"reading the fixture", [reads, &readsSent](QDialog&) {
+               return fwtest::pumpUntil([&] { return reads() > readsSent; }, 30000);
            }}},
          {}},
         {"adapter configuration, enumeration",
