@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "bodyworker.h"
 #include "daylightbulkcaldialog.h"
 #include "daylightbulkcaldialog_form.h"
 #include "daylightbulkcalsite.h"
@@ -20,6 +21,7 @@
 #include "dialogdriver.h"
 #include "gatewaydiscovery.h"
 #include "logcapture.h"
+#include "networklocker.h"
 #include "threadgate.h"
 
 namespace {
@@ -39,6 +41,19 @@ public:
 private:
     std::function<void()> m_f;
 };
+
+// Whether another thread gets the network's lock at once (and gives it back).
+bool lockIsFree(const QString& nwid)
+{
+    std::atomic<int> got {-1};
+    fwtest::BodyWorker probe([&] {
+        got = NetworkLocker::Instance()->waitToJoin(nwid) ? 1 : 0;
+        if (got == 1)
+            NetworkLocker::Instance()->releaseNetworkLock(nwid);
+    });
+    probe.start();
+    return fwtest::pumpUntil([&] { return got.load() != -1; }, 2000) && got.load() == 1;
+}
 
 // How the user ends a running calibration.
 enum class Way { Escape, Cancel, Close };
@@ -444,6 +459,13 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
         EXPECT_EQ(now, before[p]) << qPrintable(p->m_mapName);
         EXPECT_NE(unit(p->m_EEsn).registerValue(0x29).toLower(), held) << qPrintable(p->m_mapName);
     }
+    // Once the dialog is gone, no record keeps a gateway of the run and no network its lock.
+    d.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (PMU* p : {t1, n1, off, t2})
+        EXPECT_EQ(p->m_gateway, nullptr) << qPrintable(p->m_mapName);
+    for (const char* nwid : {"A01", "B02"})
+        EXPECT_TRUE(lockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPhase, BulkCalEndTest,
