@@ -44,13 +44,15 @@ constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
 constexpr quint64 kFw2150 = (2ull << 40) | (1ull << 32) | (50ull << 24);
 constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
 
-// Where the 0-10 V characterization is held, each in turn: the peer at the first ambient
-// reading and at the one at full output, the warm-up on the clock, the peer at the first power
-// reading of the level search once armed. A phase goes through the holds before its own.
+// Where the 0-10 V characterization is held, each in turn: the unit at the read of its ramp-down
+// speed, at the first ambient reading and at the one at full output, the warm-up on the clock,
+// the unit at the first power reading of the level search once armed. A phase goes through the
+// holds before its own.
 struct TenVoltHolds
 {
     void reset()
     {
+        prepare.reset();
         validate.reset();
         boundaries.reset();
         search.reset();
@@ -60,10 +62,10 @@ struct TenVoltHolds
     void releaseAll()
     {
         warmup = false;
-        for (fwtest::ThreadGate* g : {&validate, &boundaries, &search})
+        for (fwtest::ThreadGate* g : {&prepare, &validate, &boundaries, &search})
             g->release();
     }
-    fwtest::ThreadGate validate, boundaries, search;
+    fwtest::ThreadGate prepare, validate, boundaries, search;
     std::atomic<bool> warmup {true};
     std::atomic<bool> searchArmed {false};
 };
@@ -130,6 +132,10 @@ protected:
         unit().setDali(fwpeer::DaliBus());
         Calibrate10vRig::fitOut(unit());
         Calibrate10vRig::fitOut(*pmu);
+        unit().setRequestHook([holds](const QString& request) {
+            if (request.startsWith(QLatin1String("G0072")))
+                holds->prepare.hold();
+        });
         unit().setAmbientSensor(0, [holds](quint16 level, int gain) {
             if (level == 0)
                 holds->validate.hold();
@@ -267,32 +273,42 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     const auto pingOf = [this] { return std::make_unique<PingDialog>(QList<PMU*> {pmu}, QList<Sensor_Remote*> {}); };
     const auto tenVolt = std::make_shared<TenVoltHolds>();
     // Goes through the holds of the phases before (the run's own pace), to the one it names.
-    const auto tenVoltAt = [this, tenVolt](int phase) {
-        return [this, tenVolt, phase](QDialog& d) {
+    const auto tenVoltAt = [tenVolt](int phase) {
+        return [tenVolt, phase](QDialog& d) {
             auto& c = static_cast<Calibrate10vDialog&>(d);
             const auto at = [](fwtest::ThreadGate& g) { return fwtest::pumpUntil([&] { return g.reached.load(); }, 30000); };
-            if (!at(tenVolt->validate))
-                return false;
-            if (phase == 0)
-                return true;
-            tenVolt->validate.release();
-            if (phase == 1)
-                return fwtest::pumpUntil([&] { return c.ui->time_label->text().startsWith("Time Remaining"); }, 30000);
-            tenVolt->warmup = false;
-            if (!at(tenVolt->boundaries))
-                return false;
-            if (phase == 2)
-                return true;
-            tenVolt->boundaries.release();
-            if (!fwtest::pumpUntil([&] { return c.ui->manualControl_widget->isVisible(); }, 30000))
-                return false;
-            if (phase == 3)
-                return true;
-            c.ui->finished_pushButton->click();
-            if (!fwtest::pumpUntil([&] { return c.ui->levelsProgress_widget->isVisible(); }, 30000))
-                return false;
-            tenVolt->searchArmed = true;
-            return at(tenVolt->search);
+            const auto shown = [](QWidget* w) { return fwtest::pumpUntil([w] { return w->isVisible(); }, 30000); };
+            // Each step reaches its phase from the one before.
+            const std::function<bool()> steps[] = {
+                [&] { return at(tenVolt->prepare); },
+                [&] {
+                    tenVolt->prepare.release();
+                    return at(tenVolt->validate);
+                },
+                [&] {
+                    tenVolt->validate.release();
+                    return fwtest::pumpUntil([&] { return c.ui->time_label->text().startsWith("Time Remaining"); }, 30000);
+                },
+                [&] {
+                    tenVolt->warmup = false;
+                    return at(tenVolt->boundaries);
+                },
+                [&] {
+                    tenVolt->boundaries.release();
+                    return shown(c.ui->manualControl_widget);
+                },
+                [&] {
+                    c.ui->finished_pushButton->click();
+                    if (!shown(c.ui->levelsProgress_widget))
+                        return false;
+                    tenVolt->searchArmed = true;
+                    return at(tenVolt->search);
+                },
+            };
+            for (int i = 0; i <= phase; ++i)
+                if (!steps[i]())
+                    return false;
+            return true;
         };
     };
     const QList<Flow> flows = {
@@ -368,11 +384,12 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
              return true;
          },
          "cancel2_pushButton",
-         {{"checking the ambient level", tenVoltAt(0)},
-          {"warming up", tenVoltAt(1)},
-          {"measuring at full output", tenVoltAt(2)},
-          {"waiting for the lowest visible level", tenVoltAt(3)},
-          {"searching the levels", tenVoltAt(4)}},
+         {{"preparing the fixture", tenVoltAt(0)},
+          {"checking the ambient level", tenVoltAt(1)},
+          {"warming up", tenVoltAt(2)},
+          {"measuring at full output", tenVoltAt(3)},
+          {"waiting for the lowest visible level", tenVoltAt(4)},
+          {"searching the levels", tenVoltAt(5)}},
          {},
          false,
          // Each hold lets go at the way out.
