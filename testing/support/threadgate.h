@@ -30,6 +30,14 @@ public:
         }
         m_opened.notify_all();
     }
+    // Closed again for the next thread, once the one it held has gone on.
+    void reset()
+    {
+        std::lock_guard l(m_lock);
+        m_open = false;
+        m_reached = false;
+        m_timedOut = false;
+    }
     bool reached() const { return m_reached.load(); }
     // A thread was let go by the limit, not by open().
     bool timedOut() const { return m_timedOut.load(); }

@@ -2,17 +2,23 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTextEdit>
 #include <QTableWidget>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "addfixturesdialog.h"
+#include "calibrate10vdialog.h"
+#include "calibrate10vrig.h"
+#include "calibrate10vthread.h"
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
 #include "downloadlogdialog.h"
@@ -20,6 +26,7 @@
 #include "fixtureregisters.h"
 #include "kxaconfigurationdialog.h"
 #include "kxworker.h"
+#include "pingdialog.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
 #include "recordinghost.h"
@@ -27,6 +34,8 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
+#include "sensor_remote.h"
+#include "threadgate.h"
 
 namespace {
 
@@ -34,6 +43,32 @@ constexpr quint32 kSn = 0x0A5B1234;
 constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
 constexpr quint64 kFw2150 = (2ull << 40) | (1ull << 32) | (50ull << 24);
 constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
+
+// Where the 0-10 V characterization is held, each in turn: the unit at the read of its ramp-down
+// speed, at the first ambient reading and at the one at full output, the warm-up on the clock,
+// the unit at the first power reading of the level search once armed. A phase goes through the
+// holds before its own.
+struct TenVoltHolds
+{
+    void reset()
+    {
+        prepare.reset();
+        validate.reset();
+        boundaries.reset();
+        search.reset();
+        warmup = true;
+        searchArmed = false;
+    }
+    void releaseAll()
+    {
+        warmup = false;
+        for (fwtest::ThreadGate* g : {&prepare, &validate, &boundaries, &search})
+            g->open();
+    }
+    fwtest::ThreadGate prepare, validate, boundaries, search;
+    std::atomic<bool> warmup {true};
+    std::atomic<bool> searchArmed {false};
+};
 
 // The site of every flow: the shared adapter on a coprocessor that hears B07, the map's
 // fixture on B07 as a radio node behind it, in a zone of the map.
@@ -89,6 +124,38 @@ protected:
         unit().setEnumerationBusyPolls(analysing ? 0 : 100000);
         unit().setPowerAnalysisResult(1000, 2000, 40000, 100000);
     }
+    // The record as an adapter with a 0-10 V fixture behind its DALI child 0, as the
+    // characterization rig fits it out; the unit's sensor and power meter meet the holds.
+    void asTenVoltAdapter(const std::shared_ptr<TenVoltHolds>& holds)
+    {
+        using fwtest::Calibrate10vRig;
+        unit().setDali(fwpeer::DaliBus());
+        Calibrate10vRig::fitOut(unit());
+        Calibrate10vRig::fitOut(*pmu);
+        unit().setRequestHook([holds](const QString& request) {
+            if (request.startsWith(QLatin1String("G0072")))
+                holds->prepare.hold();
+        });
+        unit().setAmbientSensor(0, [holds](quint16 level, int gain) {
+            if (level == 0)
+                holds->validate.hold();
+            else if (level == 1023)
+                holds->boundaries.hold();
+            return Calibrate10vRig::ambientAt(level, gain);
+        });
+        fwpeer::DaliBus bus = unit().dali();
+        bus.childRef(0).powerCurve = [holds](quint16 level) {
+            if (holds->searchArmed)
+                holds->search.hold();
+            return Calibrate10vRig::powerAt(level);
+        };
+        unit().setDali(bus);
+        // The warm-up stands while held: only a stop ends it.
+        dlgClock.setStepGate([holds] {
+            const auto* w = dynamic_cast<const Calibrate10vThread*>(QThread::currentThread());
+            return !(holds->warmup && w && w->job.load() == Calibrate10vThread::Wait_for_Warmup);
+        });
+    }
     QString paneText(QDialog& d, const char* name)
     {
         auto* pane = d.findChild<QTextEdit*>(QString::fromLatin1(name));
@@ -111,7 +178,20 @@ protected:
     fwtest::RecordingHost host;
 };
 
-// The registers whose values differ, as "reg: before -> after".
+// A unit's registers, and each DALI child's output level and fade time under keys past them.
+constexpr quint32 kDaliKey = 0x01000000;
+QMap<quint32, QString> settingsOf(const fwpeer::FixtureUnit& u)
+{
+    QMap<quint32, QString> out = u.registers();
+    const fwpeer::DaliBus bus = u.dali();
+    for (int i = 0; i < bus.childCount(); ++i) {
+        out.insert(kDaliKey | quint32(i) << 1, QString::number(bus.child(i).level));
+        out.insert(kDaliKey | quint32(i) << 1 | 1, QString::number(bus.child(i).fadeTime));
+    }
+    return out;
+}
+
+// The settings whose values differ, as "reg: before -> after".
 QStringList changed(const QMap<quint32, QString>& before, const QMap<quint32, QString>& after)
 {
     QStringList out;
@@ -120,7 +200,10 @@ QStringList changed(const QMap<quint32, QString>& before, const QMap<quint32, QS
     for (auto it = all.cbegin(); it != all.cend(); ++it)
         if (before.value(it.key()) != after.value(it.key()))
             out << QStringLiteral("%1: %2 -> %3")
-                       .arg(it.key(), 4, 16, QLatin1Char('0'))
+                       .arg(it.key() < kDaliKey ? QStringLiteral("%1").arg(it.key(), 4, 16, QLatin1Char('0'))
+                                                : QStringLiteral("DALI %1 %2")
+                                                      .arg((it.key() & 0xFF) >> 1)
+                                                      .arg(it.key() & 1 ? "fade time" : "level"))
                        .arg(before.value(it.key(), QStringLiteral("(none)")),
                             after.value(it.key(), QStringLiteral("(none)")));
     return out;
@@ -178,6 +261,56 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     const auto kxaEnded = [](QDialog& d, Way way) {
         return way == Way::Cancel ? static_cast<KXAConfigurationDialog&>(d).isFinished() : !d.isVisible();
     };
+    // The ping's worker: the network's lock another run holds, the unit's silence to the read.
+    qsizetype joinsLogged = 0;
+    qsizetype readsSent = 0;
+    const auto reads = [this] {
+        qsizetype n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += !m.broadcast && m.destination == (kSn & 0xFFFF) && m.payload.startsWith("G0002");
+        return n;
+    };
+    const auto pingOf = [this] { return std::make_unique<PingDialog>(QList<PMU*> {pmu}, QList<Sensor_Remote*> {}); };
+    const auto tenVolt = std::make_shared<TenVoltHolds>();
+    // Goes through the holds of the phases before (the run's own pace), to the one it names.
+    const auto tenVoltAt = [tenVolt](int phase) {
+        return [tenVolt, phase](QDialog& d) {
+            auto& c = static_cast<Calibrate10vDialog&>(d);
+            const auto at = [](fwtest::ThreadGate& g) { return fwtest::pumpUntil([&] { return g.reached(); }, 30000); };
+            const auto shown = [](QWidget* w) { return fwtest::pumpUntil([w] { return w->isVisible(); }, 30000); };
+            // Each step reaches its phase from the one before.
+            const std::function<bool()> steps[] = {
+                [&] { return at(tenVolt->prepare); },
+                [&] {
+                    tenVolt->prepare.open();
+                    return at(tenVolt->validate);
+                },
+                [&] {
+                    tenVolt->validate.open();
+                    return fwtest::pumpUntil([&] { return c.ui->time_label->text().startsWith("Time Remaining"); }, 30000);
+                },
+                [&] {
+                    tenVolt->warmup = false;
+                    return at(tenVolt->boundaries);
+                },
+                [&] {
+                    tenVolt->boundaries.open();
+                    return shown(c.ui->manualControl_widget);
+                },
+                [&] {
+                    c.ui->finished_pushButton->click();
+                    if (!shown(c.ui->levelsProgress_widget))
+                        return false;
+                    tenVolt->searchArmed = true;
+                    return at(tenVolt->search);
+                },
+            };
+            for (int i = 0; i <= phase; ++i)
+                if (!steps[i]())
+                    return false;
+            return true;
+        };
+    };
     const QList<Flow> flows = {
         {"adding fixtures by discovery",
          [this] { return std::make_unique<AddFixturesDialog>(&model, false, host, nullptr); },
@@ -210,6 +343,65 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0049 020004")); }, 10000);
            }}},
          {}},
+        {"ping, waiting for the network",
+         [this, pingOf, &joinsLogged] {
+             auto d = pingOf();
+             // Another run has the network until the window goes.
+             auto* other = new fwtest::LockHolder(QStringLiteral("B07"));
+             other->setParent(d.get());
+             other->start();
+             fwtest::pumpUntil([other] { return other->got.load() != -1; }, 10000);
+             joinsLogged = log.matching(QStringLiteral("\"Join\" \"B07\"")).size();
+             return d;
+         },
+         press("pingFixture_pushButton"),
+         "done_pushButton",
+         {{"waiting for the network's lock", [this, &joinsLogged](QDialog&) {
+               return fwtest::pumpUntil(
+                   [&] { return log.matching(QStringLiteral("\"Join\" \"B07\"")).size() > joinsLogged; }, 30000);
+           }}},
+         {}},
+        {"ping, reading",
+         [this, pingOf, reads, &readsSent] {
+             auto d = pingOf();
+             auto script = scriptFor(kSn);
+             script->silence(QStringLiteral("G0002"), -1);
+             QObject::connect(d.get(), &QObject::destroyed, [script] { script->clear(); });
+             readsSent = reads();
+             return d;
+         },
+         press("pingFixture_pushButton"),
+         "done_pushButton",
+         {{"reading the fixture", [reads, &readsSent](QDialog&) {
+               return fwtest::pumpUntil([&] { return reads() > readsSent; }, 30000);
+           }}},
+         {}},
+        {"0-10 V characterization",
+         [this, tenVolt] {
+             tenVolt->reset();
+             asTenVoltAdapter(tenVolt);
+             return std::make_unique<Calibrate10vDialog>(pmu, nullptr);
+         },
+         [this](fwtest::DialogDriver& drive) {
+             if (!drive.click(QStringLiteral("begin_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 100);  // the run starts 100 ms after Begin
+             return true;
+         },
+         "cancel2_pushButton",
+         {{"preparing the fixture", tenVoltAt(0)},
+          {"checking the ambient level", tenVoltAt(1)},
+          {"warming up", tenVoltAt(2)},
+          {"measuring at full output", tenVoltAt(3)},
+          {"waiting for the lowest visible level", tenVoltAt(4)},
+          {"searching the levels", tenVoltAt(5)}},
+         {},
+         false,
+         // Each hold lets go at the way out.
+         [tenVolt](QDialog& d, Way) {
+             tenVolt->releaseAll();
+             return !d.isVisible();
+         }},
         {"adapter configuration, enumeration",
          [this] {
              asAdapter(false);
@@ -283,7 +475,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                 mark();
                 {
                     std::unique_ptr<QDialog> d = flow.make();
-                    before = unit().registers();
+                    before = settingsOf(unit());
                     fwtest::DialogDriver drive(d.get());
                     d->show();
                     QCoreApplication::processEvents();
@@ -307,7 +499,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
                     << "the adapter stayed on the network";
-                QMap<quint32, QString> after = unit().registers();
+                QMap<quint32, QString> after = settingsOf(unit());
                 for (quint32 reg : flow.kept) {
                     before.remove(reg);
                     after.remove(reg);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -52,8 +53,11 @@ Calibrate10vDialog::Calibrate10vDialog(PMU* fixture, QWidget* parent)
 Calibrate10vDialog::~Calibrate10vDialog()
 {
     KXDebug(1, Q_FUNC_INFO) << "Calibrate10vDialog::~Calibrate10vDialog()";
-    // The restores go through the adapter: it leaves once the worker is done with them.
+    // The restores go through the fixture bound to the adapter: the fixture gets its gateway
+    // back and the adapter leaves once the worker is done with them.
     killThread();
+    if (m_fixtureBound)
+        m_fixture->setGateway(m_fixtureGateway);
     if (m_joined && m_adapter)
         m_adapter->leaveNetwork();
     m_appNap.resume();
@@ -269,6 +273,10 @@ bool Calibrate10vDialog::joinAndConnectWirelessly()
         logMessage(tr("Failed to join network %1").arg(nwid), 1);
         return false;
     }
+    if (!m_fixtureBound) {
+        m_fixtureGateway = m_fixture->m_gateway;
+        m_fixtureBound = true;
+    }
     m_fixture->setGateway(m_adapter.get());
     logMessage(tr("Connecting to fixture..."), 0);
     QString value;
@@ -279,7 +287,8 @@ bool Calibrate10vDialog::joinAndConnectWirelessly()
     }
     if (r == KXResult::UsbDisconnected) {
         logMessage(tr("USB Wireless Adapter disconnected"), 1);
-        m_fixture->setGateway(nullptr);
+        m_fixture->setGateway(m_fixtureGateway);
+        m_fixtureBound = false;
         m_adapter.reset();
         gg->deleteGateway();
         m_joined = false;
@@ -440,11 +449,20 @@ void Calibrate10vDialog::killThread()
     w->requestStop();
     // Cleanup restores the fixture with device commands: it gets the workers' bound before
     // the stop flag ends them.
-    if (!w->wait(QDeadlineTimer(KXWorker::s_stopMs)) && m_joined && m_adapter) {
-        // Still restoring: the adapter leaves when the worker has ended.
-        const std::shared_ptr<EmberGateway> adapter = m_adapter;
-        connect(w, &QThread::finished, w, [adapter] { adapter->leaveNetwork(); });
+    if (!w->wait(QDeadlineTimer(KXWorker::s_stopMs)) && ((m_joined && m_adapter) || m_fixtureBound)) {
+        // Still restoring through the fixture and the adapter: the fixture gets its gateway
+        // back and the adapter leaves when the worker has ended.
+        const std::shared_ptr<EmberGateway> adapter = m_joined ? m_adapter : nullptr;
+        const QPointer<PMU_Remote> fixture = m_fixtureBound ? m_fixture : nullptr;
+        Gateway* const previous = m_fixtureGateway;
+        connect(w, &QThread::finished, w, [adapter, fixture, previous] {
+            if (fixture)
+                fixture->setGateway(previous);
+            if (adapter)
+                adapter->leaveNetwork();
+        });
         m_joined = false;
+        m_fixtureBound = false;
     }
     KXWorker::stopAndDelete(w, 0);
 }

@@ -14,6 +14,7 @@
 class Calibrate10vThread;
 class EmberGateway;
 class FixtureCharacterization;
+class Gateway;
 class PMU;
 class PMU_Remote;
 class QComboBox;
@@ -114,6 +115,10 @@ private:
     PMU_Remote* m_fixture = nullptr;
     Calibrate10vThread* m_thread = nullptr;
     std::shared_ptr<EmberGateway> m_adapter;
+    // The gateway the fixture had before a run bound it to the adapter; it gets it back
+    // when the dialog goes.
+    Gateway* m_fixtureGateway = nullptr;
+    bool m_fixtureBound = false;
     AppNapSuspender m_appNap;
     bool m_done = false;
     bool m_failed = false;

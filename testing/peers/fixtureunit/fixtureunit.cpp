@@ -58,6 +58,13 @@ FixtureUnit::FixtureUnit(quint32 serialNumber) : m_serial(serialNumber)
 
 QStringList FixtureUnit::handle(const QString& request)
 {
+    RequestHook hook;
+    {
+        QMutexLocker locker(&m_lock);
+        hook = m_requestHook;
+    }
+    if (hook)
+        hook(request);
     QMutexLocker locker(&m_lock);
     m_requests << request;
     QStringList lines;
@@ -565,6 +572,12 @@ void FixtureUnit::setAmbientSensor(int child, const AmbientSensor& ambient)
     QMutexLocker locker(&m_lock);
     m_ambientChild = child;
     m_ambient = ambient;
+}
+
+void FixtureUnit::setRequestHook(const RequestHook& hook)
+{
+    QMutexLocker locker(&m_lock);
+    m_requestHook = hook;
 }
 
 void FixtureUnit::setAmbientByTemporaryLevel(const AmbientByLevel& level)

@@ -89,6 +89,10 @@ public:
     // Used where no DALI sensor is set.
     using AmbientByLevel = std::function<quint32(quint16 temporaryLevel)>;
     void setAmbientByTemporaryLevel(const AmbientByLevel& level);
+    // Called with each request before the unit handles it, on the thread that hands it over
+    // and outside the unit's lock: a test may hold the conversation there.
+    using RequestHook = std::function<void(const QString& request)>;
+    void setRequestHook(const RequestHook& hook);
     // Gain indices written to 0x0059, oldest first.
     QList<int> ambientGainWrites() const;
     // "!Y" leaves 0x68 at 255 (still enumerating) for the next polls reads of it.
@@ -182,6 +186,7 @@ private:
     int m_ambientChild = 0;
     AmbientSensor m_ambient;
     AmbientByLevel m_ambientByLevel;
+    RequestHook m_requestHook;
     int m_ambientGain = 0;
     QList<int> m_ambientGainWrites;
     SerialNetModule m_radio;

@@ -55,18 +55,19 @@ struct Calibrate10vRig
         fitOut(record);
     }
 
+    // The fixture's power (0.1 W) at an output level: 2 W to 63.4 W over the range.
+    static quint16 powerAt(quint16 level) { return quint16(20 + level * 6 / 10); }
+    // The adapter's sensor in a dark room; the fixture's light reaches it steeply at the bottom.
+    static quint32 ambientAt(quint16 level, int) { return level == 0 ? 100u : quint32(45000 + 6150 * level / 1023); }
+
     // The adapter unit with its 0-10 V fixture, wherever the unit is reached.
     static void fitOut(fwpeer::FixtureUnit& unit)
     {
         fwpeer::DaliChild gear;
         gear.fadeTime = 2;
-        // 2 W to 63.4 W over the output range.
-        gear.powerCurve = [](quint16 level) { return quint16(20 + level * 6 / 10); };
+        gear.powerCurve = powerAt;
         unit.addDaliChild(gear);
-        // Dark room; the fixture's light reaches the sensor steeply at the bottom.
-        unit.setAmbientSensor(0, [](quint16 level, int) {
-            return level == 0 ? 100u : quint32(45000 + 6150 * level / 1023);
-        });
+        unit.setAmbientSensor(0, ambientAt);
         for (const auto& [reg, value] : firstRegisters())
             unit.setRegister(reg, value);
     }

@@ -11,10 +11,8 @@
 #include <QTextEdit>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
+#include "bodyworker.h"
 #include "daylightbulkcaldialog.h"
 #include "daylightbulkcaldialog_form.h"
 #include "daylightbulkcalsite.h"
@@ -23,6 +21,8 @@
 #include "dialogdriver.h"
 #include "gatewaydiscovery.h"
 #include "logcapture.h"
+#include "networklocker.h"
+#include "threadgate.h"
 
 namespace {
 
@@ -42,30 +42,18 @@ private:
     std::function<void()> m_f;
 };
 
-// Holds the worker thread that meets it until the test opens it, or 10 s have passed.
-struct Gate
+// Whether another thread gets the network's lock at once (and gives it back).
+bool lockIsFree(const QString& nwid)
 {
-    void hold()
-    {
-        std::unique_lock l(lock);
-        reached = true;
-        if (!opened.wait_for(l, std::chrono::seconds(10), [&] { return open; }))
-            timedOut = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard l(lock);
-            open = true;
-        }
-        opened.notify_all();
-    }
-    std::mutex lock;
-    std::condition_variable opened;
-    bool open = false;
-    std::atomic<bool> reached {false};
-    std::atomic<bool> timedOut {false};
-};
+    std::atomic<int> got {-1};
+    fwtest::BodyWorker probe([&] {
+        got = NetworkLocker::Instance()->waitToJoin(nwid) ? 1 : 0;
+        if (got == 1)
+            NetworkLocker::Instance()->releaseNetworkLock(nwid);
+    });
+    probe.start();
+    return fwtest::pumpUntil([&] { return got.load() != -1; }, 2000) && got.load() == 1;
+}
 
 // How the user ends a running calibration.
 enum class Way { Escape, Cancel, Close };
@@ -294,7 +282,7 @@ TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest
     PMU* on = fixture(za, 0x0A100003, 100, 0, "05");
     PMU* off = fixture(zb, 0x0A100004, 0, 50, "00");
     // T1's first reading holds its worker until the test has pressed Cancel.
-    Gate gate;
+    fwtest::ThreadGate gate;
     std::atomic<bool> reading {false};
     hook = [&](quint32 sn, quint16) {
         if (sn == t1->m_EEsn && !reading.exchange(true))
@@ -302,10 +290,10 @@ TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest
     };
     auto d = open({t1, t2});
     start(*d);
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached.load(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
     ASSERT_EQ(d->m_job, 2);
     ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("update_cancel_pushButton")));
-    gate.release();
+    gate.open();
     ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
     const QString text = log(*d);
     EXPECT_TRUE(text.contains(QStringLiteral("CANCELED BY USER")));
@@ -377,9 +365,9 @@ TEST_F(BulkCalDialogTest, EscapeInPhase2RestoresThreeDarkenedNeighbours)
     const QList<PMU*> near {fixture(za, 0x0A100002, 50, 0), fixture(za, 0x0A100003, 0, 50),
                             fixture(za, 0x0A100004, 50, 50)};
     PMU* t2 = fixture(zb, 0x0A100005, 100, 100);
-    Gate gate;
+    fwtest::ThreadGate gate;
     commandHook = [&](quint32 sn, const QString& command) {
-        if (sn == t2->m_EEsn && command.startsWith(QStringLiteral("G0048")) && !gate.reached)
+        if (sn == t2->m_EEsn && command.startsWith(QStringLiteral("G0048")) && !gate.reached())
             gate.hold();
     };
     auto d = open({t1, t2});
@@ -388,12 +376,12 @@ TEST_F(BulkCalDialogTest, EscapeInPhase2RestoresThreeDarkenedNeighbours)
         return std::all_of(near.begin(), near.end(),
                            [&](PMU* p) { return unit(p->m_EEsn).registerValue(0x48) == QStringLiteral("00"); });
     };
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached && dark(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached() && dark(); }, 100, 20000)) << qPrintable(log(*d));
     ASSERT_EQ(d->m_job, 1);
     ASSERT_EQ(names(d->m_neighbours), names(near));
     const qint64 pressed = clock.offset();
     endBy(*d, Way::Escape);
-    gate.release();
+    gate.open();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 20000)) << qPrintable(log(*d));
     EXPECT_LE(clock.offset() - pressed, KXWorker::s_stopMs + 100);
     EXPECT_EQ(d->result(), QDialog::Rejected);
@@ -440,18 +428,18 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
     for (PMU* p : {t1, n1, off, t2})
         for (quint32 reg : kept)
             before[p] << unit(p->m_EEsn).registerValue(reg);
-    Gate gate;
+    fwtest::ThreadGate gate;
     commandHook = [&, hold = holds[c.job - 1]](quint32 sn, const QString& command) {
-        if (sn == hold.at->m_EEsn && command.startsWith(QString::fromLatin1(hold.command)) && !gate.reached)
+        if (sn == hold.at->m_EEsn && command.startsWith(QString::fromLatin1(hold.command)) && !gate.reached())
             gate.hold();
     };
     auto d = open({t1, t2});
     start(*d);
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached.load(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
     ASSERT_EQ(d->m_job, c.job);
     const qint64 pressed = clock.offset();
     endBy(*d, c.way);
-    gate.release();
+    gate.open();
     if (c.way == Way::Cancel) {
         ASSERT_TRUE(fwtest::pumpUntil([&] { return d->m_job == 4; }, 20000)) << qPrintable(log(*d));
         EXPECT_TRUE(d->isVisible());
@@ -461,7 +449,7 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
         EXPECT_LE(clock.offset() - pressed, KXWorker::s_stopMs + 100);
         EXPECT_EQ(d->result(), QDialog::Rejected);
     }
-    EXPECT_FALSE(gate.timedOut);
+    EXPECT_FALSE(gate.timedOut());
     // Every setting back, and no temporary level left holding.
     const QString held = QStringLiteral("%1").arg(DaylightBulkCalThread::s_temporaryTimeout, 8, 16, QLatin1Char('0'));
     for (PMU* p : {t1, n1, off, t2}) {
@@ -471,6 +459,13 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
         EXPECT_EQ(now, before[p]) << qPrintable(p->m_mapName);
         EXPECT_NE(unit(p->m_EEsn).registerValue(0x29).toLower(), held) << qPrintable(p->m_mapName);
     }
+    // Once the dialog is gone, no record keeps a gateway of the run and no network its lock.
+    d.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (PMU* p : {t1, n1, off, t2})
+        EXPECT_EQ(p->m_gateway, nullptr) << qPrintable(p->m_mapName);
+    for (const char* nwid : {"A01", "B02"})
+        EXPECT_TRUE(lockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPhase, BulkCalEndTest,
@@ -485,14 +480,14 @@ TEST_F(BulkCalDialogTest, WorkerThatIgnoresItsStopDoesNotHoldTheClose)
     RVZone* za = network(QStringLiteral("A01"), 0xA1);
     PMU* t1 = fixture(za, 0x0A100001, 0, 0);
     PMU* n1 = fixture(za, 0x0A100002, 50, 0);
-    Gate gate;
+    fwtest::ThreadGate gate;
     hook = [&](quint32 sn, quint16) {
-        if (sn == t1->m_EEsn && !gate.reached)
+        if (sn == t1->m_EEsn && !gate.reached())
             gate.hold();
     };
     auto d = open({t1});
     start(*d);
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached.load(); }, 100, 20000)) << qPrintable(log(*d));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
     ASSERT_EQ(d->m_workers.size(), 1);
     QPointer<DaylightBulkCalThread> worker = d->m_workers.first();
     const qint64 pressed = clock.offset();
@@ -502,9 +497,9 @@ TEST_F(BulkCalDialogTest, WorkerThatIgnoresItsStopDoesNotHoldTheClose)
     EXPECT_FALSE(d->isVisible());
     EXPECT_LE(clock.offset() - pressed, KXWorker::s_stopMs + 100);
     d.reset();
-    EXPECT_FALSE(gate.timedOut) << "the dialog's end waited for the held worker";
+    EXPECT_FALSE(gate.timedOut()) << "the dialog's end waited for the held worker";
     EXPECT_FALSE(worker.isNull());
-    gate.release();
+    gate.open();
     EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
     EXPECT_EQ(t1->m_gateway, nullptr);
     EXPECT_EQ(n1->m_gateway, nullptr);
