@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QWizard>
 
 #include <functional>
 #include <memory>
@@ -21,11 +22,14 @@
 #include "kxaconfigurationdialog.h"
 #include "kxworker.h"
 #include "pmu_remote.h"
+#include "pushwizard.h"
+#include "pushwizardglobals.h"
 #include "radiosite.h"
 #include "recordinghost.h"
 #include "resethost.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "rvrule.h"
 #include "rvzone.h"
 
 namespace {
@@ -34,6 +38,7 @@ constexpr quint32 kSn = 0x0A5B1234;
 constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
 constexpr quint64 kFw2150 = (2ull << 40) | (1ull << 32) | (50ull << 24);
 constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
+constexpr quint64 kFw1230 = (1ull << 40) | (2ull << 32) | (30ull << 24);  // a radio module, not an EZSP radio
 
 // The site of every flow: the shared adapter on a coprocessor that hears B07, the map's
 // fixture on B07 as a radio node behind it, in a zone of the map.
@@ -94,6 +99,72 @@ protected:
         auto* pane = d.findChild<QTextEdit*>(QString::fromLatin1(name));
         return pane ? pane->toPlainText() : QString();
     }
+    // The firmware flows. Each case begins with nothing held, the adapter's scans ending, the
+    // radio unit answering all, nothing on the cable and the run's options off.
+    static constexpr quint16 s_scanFrame = 0x1A;
+    void firmwareCase()
+    {
+        holdRunFrom({});
+        scriptFor(kSn);
+        peer->core().setScanNeverCompletes(false);
+        g_forceSync = g_issueTargetedWirelessReset = false;
+    }
+    // From when reached() answers true (asked at each pause on a worker's thread), the run's
+    // own waits stand: a worker's pauses move the test clock no more until its stop flag is
+    // set, so the phase lasts while the test acts. {} holds nothing.
+    void holdRunFrom(std::function<bool()> reached)
+    {
+        if (!reached)
+            return dlgClock.setStepGate({});
+        dlgClock.setStepGate([reached = std::move(reached)] {
+            return !KXWorker::current() || KXWorker::currentCancelled() || !reached();
+        });
+    }
+    // A force sync of the map's fixture through the shared adapter, its zone given a rule.
+    // targetedReset: the fixture has a radio module, not an EZSP radio, and is on C02, so
+    // that the sync restarts its radio before it moves it to its zone's B07.
+    std::unique_ptr<QDialog> syncWizard(bool targetedReset)
+    {
+        firmwareCase();
+        RVZone* zone = model.getRVZonebyID(pmu->m_zoneId);
+        if (!model.getRVRulebyUUID(zone->m_ruleUuid)) {
+            auto* rule = new RVRule();
+            rule->m_activeLevel = 100;
+            rule->m_inactiveLevel = 1;
+            rule->m_delay = 90;
+            model.m_rules.append(rule);
+            zone->m_ruleUuid = rule->m_uuid;
+        }
+        const quint64 firmware = targetedReset ? kFw1230 : kEmber210;
+        unit().setFirmwareVersion(firmware);
+        unit().setRegister(PMU_SAFE_MODE, QStringLiteral("00"));
+        pmu->m_EEfwRevDate = firmware;
+        pmu->m_networkId = QString::fromLatin1(targetedReset ? "C02" : "B07");
+        QSettings().setValue(QStringLiteral("allowWirelessResets"), targetedReset);
+        g_forceSync = true;
+        return std::make_unique<PushWizard>(&model, PushWizard::SYNC);
+    }
+    // Next on the choose page and the run page's first step: the run begins.
+    bool syncNext(QDialog& d)
+    {
+        auto& w = static_cast<PushWizard&>(d);
+        QAbstractButton* next = w.button(QWizard::NextButton);
+        if (!next->isEnabled())
+            return false;
+        next->click();
+        fwtest::moveClock(dlgClock, 0);
+        return w.currentId() == 1;
+    }
+    // The run's options and seams go back when the case's fixture goes.
+    struct FirmwareReset
+    {
+        ~FirmwareReset()
+        {
+            g_forceSync = g_issueTargetedWirelessReset = false;
+            g_pushw_pmuList.clear();
+            g_pushw_failedPmuList.clear();
+        }
+    } m_firmwareReset;
     void TearDown() override
     {
         RadioSite::TearDown();
@@ -177,6 +248,16 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     // Its Cancel ends the run; the window stays for Retry and Done.
     const auto kxaEnded = [](QDialog& d, Way way) {
         return way == Way::Cancel ? static_cast<KXAConfigurationDialog&>(d).isFinished() : !d.isVisible();
+    };
+    // The sync: the settings it writes are what it is for (and the radio's watchdog).
+    const QList<quint32> kSynced = {0x08, 0x09, 0x0B, 0x3F, 0x40, 0x48, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x71, 0x72};
+    const auto selectForSync = [](bool targetedReset) {
+        return [targetedReset](fwtest::DialogDriver& drive) {
+            drive.find<QTableWidget>(QStringLiteral("light_tableWidget"))->selectAll();
+            if (targetedReset)
+                drive.setChecked(QStringLiteral("issueTargetedWirelessReset_checkBox"), true);
+            return true;
+        };
     };
     const QList<Flow> flows = {
         {"adding fixtures by discovery",
@@ -269,6 +350,28 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          // The reset's writes are what it is for: what it wrote by the stop stays.
          {},
          true},
+        {"sync through the adapter",
+         [this] { return syncWizard(false); },
+         selectForSync(false),
+         "cancel_pushButton",
+         {{"choosing the fixtures", started},
+          {"joining the fixture's network, the adapter slow to scan", [this](QDialog& d) {
+               const int scans = frames(s_scanFrame);
+               peer->core().setScanNeverCompletes(true);
+               return syncNext(d) && fwtest::pumpUntil([&] { return frames(s_scanFrame) > scans; }, 30000);
+           }}},
+         kSynced},
+        {"sync through the adapter, a targeted radio restart before the move",
+         [this] { return syncWizard(true); },
+         selectForSync(true),
+         "cancel_pushButton",
+         {{"waiting for the restarted radio, the fixture silent", [this](QDialog& d) {
+               const int restarts = unit().reboots();
+               scriptFor(kSn)->silence(QStringLiteral("G0002"), -1);
+               holdRunFrom([this, restarts] { return unit().reboots() > restarts; });
+               return syncNext(d) && fwtest::pumpUntil([&] { return unit().reboots() > restarts; }, 30000);
+           }}},
+         kSynced},
     };
     for (const Flow& flow : flows) {
         for (const Phase& phase : flow.phases) {
@@ -311,7 +414,8 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     EXPECT_EQ(changed(before, after), QStringList {});
                 }
                 EXPECT_EQ(pmu->m_gateway, nullptr);
-                EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+                for (const char* nwid : {"B07", "C02"})
+                    EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
             }
         }
     }
