@@ -259,6 +259,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
             return true;
         };
     };
+    const auto firmwareWrites = [this](const char* head) {
+        return !requests().filter(QRegularExpression(QString::fromLatin1(head))).isEmpty();
+    };
     const QList<Flow> flows = {
         {"adding fixtures by discovery",
          [this] { return std::make_unique<AddFixturesDialog>(&model, false, host, nullptr); },
@@ -359,6 +362,10 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                const int scans = frames(s_scanFrame);
                peer->core().setScanNeverCompletes(true);
                return syncNext(d) && fwtest::pumpUntil([&] { return frames(s_scanFrame) > scans; }, 30000);
+           }},
+          {"writing the settings, the fixture slow to answer", [this, firmwareWrites](QDialog& d) {
+               scriptFor(kSn)->silence(QStringLiteral("S0009"));
+               return syncNext(d) && fwtest::pumpUntil([&] { return firmwareWrites("^S0008 "); }, 30000);
            }}},
          kSynced},
         {"sync through the adapter, a targeted radio restart before the move",
