@@ -107,14 +107,15 @@ protected:
         auto* pane = d.findChild<QTextEdit*>(QString::fromLatin1(name));
         return pane ? pane->toPlainText() : QString();
     }
-    // The firmware flows. Each case begins with nothing held, the adapter's scans ending, the
-    // radio unit answering all, nothing on the cable and the run's options off.
+    // The firmware flows. Each case begins with nothing held, the adapter's scans and joins
+    // reported, the radio unit answering all, nothing on the cable and the run's options off.
     static constexpr quint16 s_scanFrame = 0x1A;
     void firmwareCase()
     {
         holdRunFrom({});
         scriptFor(kSn);
         peer->core().setScanNeverCompletes(false);
+        peer->core().setJoinNeverReported(false);
         cables.clear();
         g_forceSync = g_issueTargetedWirelessReset = false;
     }
@@ -483,6 +484,11 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                peer->core().setScanNeverCompletes(true);
                return syncNext(d) && fwtest::pumpUntil([&] { return frames(s_scanFrame) > scans; }, 30000);
            }},
+          {"joining the fixture's network, the adapter slow to report it joined", [this](QDialog& d) {
+               const int joins = frames(s_joinFrame);
+               peer->core().setJoinNeverReported(true);
+               return syncNext(d) && fwtest::pumpUntil([&] { return frames(s_joinFrame) > joins; }, 30000);
+           }},
           {"writing the settings, the fixture slow to answer", [this, firmwareWrites](QDialog& d) {
                scriptFor(kSn)->silence(QStringLiteral("S0009"));
                return syncNext(d) && fwtest::pumpUntil([&] { return firmwareWrites("^S0008 "); }, 30000);
@@ -508,6 +514,11 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                const int scans = frames(s_scanFrame);
                peer->core().setScanNeverCompletes(true);
                return toTheAdapter(d) && fwtest::pumpUntil([&] { return frames(s_scanFrame) > scans; }, 30000);
+           }},
+          {"joining the fixture's network, the adapter slow to report it joined", [this](QDialog& d) {
+               const int joins = frames(s_joinFrame);
+               peer->core().setJoinNeverReported(true);
+               return toTheAdapter(d) && fwtest::pumpUntil([&] { return frames(s_joinFrame) > joins; }, 30000);
            }},
           {"uploading the image, the fixture slow to take a page", [this, firmwareWrites](QDialog& d) {
                scriptFor(kSn)->silence(QStringLiteral("B0001"));
