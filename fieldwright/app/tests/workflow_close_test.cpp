@@ -130,10 +130,10 @@ protected:
             return !KXWorker::current() || KXWorker::currentCancelled() || !reached();
         });
     }
-    // A force sync of the map's fixture through the shared adapter, its zone given a rule.
-    // targetedReset: the fixture has a radio module, not an EZSP radio, and is on C02, so
-    // that the sync restarts its radio before it moves it to its zone's B07.
-    std::unique_ptr<QDialog> syncWizard(bool targetedReset)
+    // A force sync (or a verify) of the map's fixture through the shared adapter, its zone
+    // given a rule. targetedReset: the fixture has a radio module, not an EZSP radio, and is
+    // on C02, so that the sync restarts its radio before it moves it to its zone's B07.
+    std::unique_ptr<QDialog> syncWizard(bool targetedReset, PushWizard::PUSHWIZARDOP op = PushWizard::SYNC)
     {
         firmwareCase();
         RVZone* zone = model.getRVZonebyID(pmu->m_zoneId);
@@ -151,8 +151,8 @@ protected:
         pmu->m_EEfwRevDate = firmware;
         pmu->m_networkId = QString::fromLatin1(targetedReset ? "C02" : "B07");
         QSettings().setValue(QStringLiteral("allowWirelessResets"), targetedReset);
-        g_forceSync = true;
-        return std::make_unique<PushWizard>(&model, PushWizard::SYNC);
+        g_forceSync = op == PushWizard::SYNC;
+        return std::make_unique<PushWizard>(&model, op);
     }
     // Next on the choose page and the run page's first step: the run begins.
     bool syncNext(QDialog& d)
@@ -367,7 +367,8 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     };
     // The update: the radio's watchdog it sets, and the image's version once it is in.
     const QList<quint32> kUpdated = {0x00, 0x3F, 0x40};
-    const auto firmwareWrites = [this](const char* head) {
+    // The unit was sent a request that matches head.
+    const auto requested = [this](const char* head) {
         return !requests().filter(QRegularExpression(QString::fromLatin1(head))).isEmpty();
     };
     // Bootload commands the adapter sent so far.
@@ -489,9 +490,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                peer->core().setJoinNeverReported(true);
                return syncNext(d) && fwtest::pumpUntil([&] { return frames(s_joinFrame) > joins; }, 30000);
            }},
-          {"writing the settings, the fixture slow to answer", [this, firmwareWrites](QDialog& d) {
+          {"writing the settings, the fixture slow to answer", [this, requested](QDialog& d) {
                scriptFor(kSn)->silence(QStringLiteral("S0009"));
-               return syncNext(d) && fwtest::pumpUntil([&] { return firmwareWrites("^S0008 "); }, 30000);
+               return syncNext(d) && fwtest::pumpUntil([&] { return requested("^S0008 "); }, 30000);
            }}},
          kSynced},
         {"sync through the adapter, a targeted radio restart before the move",
@@ -505,6 +506,16 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                return syncNext(d) && fwtest::pumpUntil([&] { return unit().reboots() > restarts; }, 30000);
            }}},
          kSynced},
+        {"verify through the adapter",
+         [this] { return syncWizard(false, PushWizard::VERIFY); },
+         selectForSync(false),
+         "cancel_pushButton",
+         {{"reading the settings back, the fixture slow to answer", [this, requested](QDialog& d) {
+               scriptFor(kSn)->silence(QStringLiteral("G0009"));
+               return syncNext(d) && fwtest::pumpUntil([&] { return requested("^G0008$"); }, 30000);
+           }}},
+         // A verify writes nothing.
+         {}},
         {"firmware update through the gateways and the adapter",
          [this] { return firmwareUpdate(); },
          [this](fwtest::DialogDriver& drive) { return startFirmwareUpdate(drive, false); },
@@ -520,9 +531,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                peer->core().setJoinNeverReported(true);
                return toTheAdapter(d) && fwtest::pumpUntil([&] { return frames(s_joinFrame) > joins; }, 30000);
            }},
-          {"uploading the image, the fixture slow to take a page", [this, firmwareWrites](QDialog& d) {
+          {"uploading the image, the fixture slow to take a page", [this, requested](QDialog& d) {
                scriptFor(kSn)->silence(QStringLiteral("B0001"));
-               return toTheAdapter(d) && fwtest::pumpUntil([&] { return firmwareWrites("^B0000 "); }, 30000);
+               return toTheAdapter(d) && fwtest::pumpUntil([&] { return requested("^B0000 "); }, 30000);
            }},
           {"bootloading, the fixture silent", [this, bootloadsSent](QDialog& d) {
                const int sent = bootloadsSent();
