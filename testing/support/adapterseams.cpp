@@ -10,13 +10,17 @@
 
 namespace fwtest {
 
-AdapterSeams::AdapterSeams(std::function<QStringList()> adapterPaths, KXClock* sharedClock, KXClock* adapterClock)
+AdapterSeams::AdapterSeams(std::function<QStringList()> adapterPaths, KXClock* sharedClock, KXClock* adapterClock,
+                           std::function<QStringList()> cablePaths)
 {
     GlobalGateway::Instance()->setClock(sharedClock);
-    DiscoveryAgent::setPortLister([paths = std::move(adapterPaths)] {
+    DiscoveryAgent::setPortLister([paths = std::move(adapterPaths), cables = std::move(cablePaths)] {
         QList<DiscoveryAgent::UsbPort> ports;
         for (const QString& p : paths())
             ports.append({p, p, QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+        if (cables)
+            for (const QString& p : cables())
+                ports.append({p, p, QStringLiteral("cable"), true, 0x0403, true, 0x6001});
         return ports;
     });
     DiscoveryAgent::setUsbGatewaySetup([adapterClock](Gateway_USB_Ember* g) {

@@ -2,7 +2,8 @@
 // The shared USB wireless adapter over simulated coprocessors: the discovery
 // lists the serial devices named as adapters (the USB ids of its table),
 // every adapter it makes runs on one test clock and the shared adapter's
-// waits on another. Going, it drops the shared adapter and puts every seam back.
+// waits on another; fixtures on a USB cable are listed beside them, with a
+// cable's USB ids. Going, it drops the shared adapter and puts every seam back.
 
 #include <QStringList>
 
@@ -15,8 +16,9 @@ namespace fwtest {
 class AdapterSeams
 {
 public:
-    // adapterPaths: the device paths to list, asked at each listing.
-    AdapterSeams(std::function<QStringList()> adapterPaths, KXClock* sharedClock, KXClock* adapterClock);
+    // adapterPaths, cablePaths: the device paths to list, asked at each listing.
+    AdapterSeams(std::function<QStringList()> adapterPaths, KXClock* sharedClock, KXClock* adapterClock,
+                 std::function<QStringList()> cablePaths = {});
     ~AdapterSeams();
     AdapterSeams(const AdapterSeams&) = delete;
     AdapterSeams& operator=(const AdapterSeams&) = delete;

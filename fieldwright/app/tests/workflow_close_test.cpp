@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QWizard>
 
 #include <atomic>
 #include <functional>
@@ -22,20 +24,28 @@
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
 #include "downloadlogdialog.h"
+#include "discoveryagent.h"
 #include "factoryresetdlg.h"
 #include "fixtureregisters.h"
+#include "fixtureunitpty.h"
 #include "kxaconfigurationdialog.h"
 #include "kxworker.h"
 #include "pingdialog.h"
+#include "platformmap.h"
 #include "pmu_remote.h"
+#include "pushwizard.h"
+#include "pushwizardglobals.h"
 #include "radiosite.h"
 #include "recordinghost.h"
 #include "resethost.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "rvrule.h"
 #include "rvzone.h"
 #include "sensor_remote.h"
 #include "threadgate.h"
+#include "updatedlg.h"
+#include "updatedlg_form.h"
 
 namespace {
 
@@ -43,6 +53,9 @@ constexpr quint32 kSn = 0x0A5B1234;
 constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
 constexpr quint64 kFw2150 = (2ull << 40) | (1ull << 32) | (50ull << 24);
 constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
+constexpr quint64 kFw1230 = (1ull << 40) | (2ull << 32) | (30ull << 24);  // a radio module, not an EZSP radio
+constexpr quint64 kFw2130 = (2ull << 40) | (1ull << 32) | (30ull << 24);
+constexpr quint32 kImageVersion = 0x020205;  // "Fixture controller" 2.2.5 of images.zip, code 0x10
 
 // Where the 0-10 V characterization is held, each in turn: the unit at the read of its ramp-down
 // speed, at the first ambient reading and at the one at full output, the warm-up on the clock,
@@ -161,6 +174,168 @@ protected:
         auto* pane = d.findChild<QTextEdit*>(QString::fromLatin1(name));
         return pane ? pane->toPlainText() : QString();
     }
+    // The firmware flows. Each case begins with nothing held, the adapter's scans and joins
+    // reported, the radio unit answering all, nothing on the cable and the run's options off.
+    static constexpr quint16 s_scanFrame = 0x1A;
+    void firmwareCase()
+    {
+        holdRunFrom({});
+        scriptFor(kSn);
+        peer->core().setScanNeverCompletes(false);
+        peer->core().setJoinNeverReported(false);
+        cables.clear();
+        g_forceSync = g_issueTargetedWirelessReset = false;
+    }
+    // From when reached() answers true (asked at each pause on a worker's thread), the run's
+    // own waits stand: a worker's pauses move the test clock no more until its stop flag is
+    // set, so the phase lasts while the test acts. {} holds nothing.
+    void holdRunFrom(std::function<bool()> reached)
+    {
+        if (!reached)
+            return dlgClock.setStepGate({});
+        dlgClock.setStepGate([reached = std::move(reached)] {
+            return !KXWorker::current() || KXWorker::currentCancelled() || !reached();
+        });
+    }
+    // A force sync (or a verify) of the map's fixture through the shared adapter, its zone
+    // given a rule. targetedReset: the fixture has a radio module, not an EZSP radio, and is
+    // on C02, so that the sync restarts its radio before it moves it to its zone's B07.
+    std::unique_ptr<QDialog> syncWizard(bool targetedReset, PushWizard::PUSHWIZARDOP op = PushWizard::SYNC)
+    {
+        firmwareCase();
+        RVZone* zone = model.getRVZonebyID(pmu->m_zoneId);
+        if (!model.getRVRulebyUUID(zone->m_ruleUuid)) {
+            auto* rule = new RVRule();
+            rule->m_activeLevel = 100;
+            rule->m_inactiveLevel = 1;
+            rule->m_delay = 90;
+            model.m_rules.append(rule);
+            zone->m_ruleUuid = rule->m_uuid;
+        }
+        const quint64 firmware = targetedReset ? kFw1230 : kEmber210;
+        unit().setFirmwareVersion(firmware);
+        unit().setRegister(PMU_SAFE_MODE, QStringLiteral("00"));
+        pmu->m_EEfwRevDate = firmware;
+        pmu->m_networkId = QString::fromLatin1(targetedReset ? "C02" : "B07");
+        QSettings().setValue(QStringLiteral("allowWirelessResets"), targetedReset);
+        g_forceSync = op == PushWizard::SYNC;
+        return std::make_unique<PushWizard>(&model, op);
+    }
+    // Next on the choose page and the run page's first step: the run begins.
+    bool syncNext(QDialog& d)
+    {
+        auto& w = static_cast<PushWizard&>(d);
+        QAbstractButton* next = w.button(QWizard::NextButton);
+        if (!next->isEnabled())
+            return false;
+        next->click();
+        fwtest::moveClock(dlgClock, 0);
+        return w.currentId() == 1;
+    }
+    // The update dialog with the controller image of the firmware tests' package, for the
+    // map's fixture whose unit takes it as that image's version.
+    std::unique_ptr<QDialog> firmwareUpdate()
+    {
+        firmwareCase();
+        if (!m_productData) {
+            m_productData = true;
+            EXPECT_FALSE(platformmap_load_firmware_codes_file(FW_SOURCE_DIR "/fieldwright/resources/firmware_codes.xml"));
+            EXPECT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));
+        }
+        // The dialog sets the log level back from this when it goes.
+        QSettings().setValue(QStringLiteral("logLevel"), g_kxlibDebugLevel);
+        // Discovery of lighting gateways on no interface: its rounds run, nothing is sent.
+        DiscoveryAgent::setInterfaceLister([] { return QList<EthernetInterface> {}; });
+        fwpeer::FixtureUnit& u = unit();
+        u.setFirmwareVersion(kFw2130);
+        u.setRegister(0x01, QStringLiteral("00030107"));
+        u.setRegister(0x41, QStringLiteral("00000010"));
+        u.setVersionAfterBootload(kImageVersion);
+        pmu->m_EEfwRevDate = kFw2130;
+        pmu->m_EEpicFwCode = 0x10;
+        pmu->m_EEprodCode = 0x00030107;
+        pmu->prodCodeWasUpdated();
+        pmu->m_networkId = QStringLiteral("B07");
+        prompts.paths << QStringLiteral(FW_SOURCE_DIR "/fieldwright/dialogs/firmware/tests/data/images.zip");
+        QList<QUuid> none;
+        return std::make_unique<UpdateDlg>(&model, none);
+    }
+    // Through the package, its controller image and the connection page: over the lighting
+    // gateways and the adapter to the run's first discovery round with every node, or to the
+    // cable page.
+    bool startFirmwareUpdate(fwtest::DialogDriver& drive, bool cable)
+    {
+        auto& dlg = static_cast<UpdateDlg&>(*drive.root());
+        if (!drive.click(QStringLiteral("choose_choose_pushButton")))
+            return false;
+        QTableWidget* images = dlg.ui()->choose_image_tableWidget;
+        for (int row = 0; row < images->rowCount(); ++row)
+            if (images->item(row, 0)->text() == QStringLiteral("Fixture controller"))
+                images->selectRow(row);
+        if (!drive.click(QStringLiteral("choose_next_pushButton")))
+            return false;
+        if (cable) {
+            drive.setChecked(QStringLiteral("connectType_usbCable_radioButton"), true);
+            return drive.click(QStringLiteral("connectType_next_pushButton"));
+        }
+        drive.setChecked(QStringLiteral("connectType_network_radioButton"), true);
+        drive.setChecked(QStringLiteral("connectType_gateways_checkbox"), true);
+        drive.setChecked(QStringLiteral("connectType_usbWireless_checkbox"), true);
+        if (!drive.click(QStringLiteral("connectType_next_pushButton")))
+            return false;
+        dlg.ui()->select_fixtures_tableWidget->selectAll();
+        if (!drive.click(QStringLiteral("select_updateNow_pushButton")))
+            return false;
+        fwtest::moveClock(dlgClock, 0);
+        return true;
+    }
+    // The discovery's rounds on the clock, until the adapter's worker has begun.
+    bool toTheAdapter(QDialog& d)
+    {
+        QTextEdit* log = static_cast<UpdateDlg&>(d).ui()->update_log_textEdit;
+        return fwtest::moveClockUntil(
+            dlgClock, [&] { return log->toPlainText().contains(QStringLiteral("USB Wireless Adapter found")); }, 1000,
+            30000);
+    }
+    // The map's fixture on a USB cable, its unit as the radio one was before the update;
+    // it restarts on a processor bootload and answers again under the same name.
+    fwpeer::FixtureUnitPty& cableUnit()
+    {
+        if (!m_cable) {
+            m_cable = std::make_unique<fwpeer::FixtureUnitPty>(kSn);
+            EXPECT_TRUE(m_cable->linkAs(m_cableDir.filePath(QStringLiteral("ttyUSB0"))));
+            m_cable->setRestartOnProcessorBootload(true);
+        }
+        m_cable->script().clear();
+        fwpeer::FixtureUnit& u = m_cable->unit();
+        u.setRegister(PMU_POWER_UP_TIME_IN_SECONDS, QStringLiteral("00000064"));
+        u.setFirmwareVersion(kFw2130);
+        u.setRegister(0x01, QStringLiteral("00030107"));
+        u.setRegister(0x41, QStringLiteral("00000010"));
+        u.setVersionAfterBootload(kImageVersion);
+        return *m_cable;
+    }
+    // The cable plugged in, and the page's next poll: the update begins.
+    bool plugCable(QDialog& d)
+    {
+        cables = {m_cable->linkPath()};
+        fwtest::moveClock(dlgClock, 500);
+        return static_cast<UpdateDlg&>(d).m_usbCableThread != nullptr;
+    }
+    std::unique_ptr<fwpeer::FixtureUnitPty> m_cable;
+    QTemporaryDir m_cableDir;
+    bool m_productData = false;
+    // The run's options and seams go back when the case's fixture goes.
+    struct FirmwareReset
+    {
+        ~FirmwareReset()
+        {
+            g_forceSync = g_issueTargetedWirelessReset = false;
+            g_pushw_pmuList.clear();
+            g_pushw_failedPmuList.clear();
+            DiscoveryAgent::setInterfaceLister({});
+        }
+    } m_firmwareReset;
     void TearDown() override
     {
         RadioSite::TearDown();
@@ -238,6 +413,8 @@ struct Flow
     // Whether the run has ended after a way out; by default when the window is gone. A
     // Cancel that ends the run and keeps the window for Retry says so here.
     std::function<bool(QDialog&, Way)> ended = [](QDialog& d, Way) { return !d.isVisible(); };
+    // The unit whose registers are compared; by default the map fixture's radio unit.
+    std::function<fwpeer::FixtureUnit&()> device = nullptr;
 };
 
 }  // namespace
@@ -310,6 +487,35 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     return false;
             return true;
         };
+    };
+    // The sync: the settings it writes are what it is for (and the radio's watchdog).
+    const QList<quint32> kSynced = {0x08, 0x09, 0x0B, 0x3F, 0x40, 0x48, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x71, 0x72};
+    const auto selectForSync = [](bool targetedReset) {
+        return [targetedReset](fwtest::DialogDriver& drive) {
+            drive.find<QTableWidget>(QStringLiteral("light_tableWidget"))->selectAll();
+            if (targetedReset)
+                drive.setChecked(QStringLiteral("issueTargetedWirelessReset_checkBox"), true);
+            return true;
+        };
+    };
+    // The update: the radio's watchdog it sets, and the image's version once it is in.
+    const QList<quint32> kUpdated = {0x00, 0x3F, 0x40};
+    // The unit was sent a request that matches head.
+    const auto requested = [this](const char* head) {
+        return !requests().filter(QRegularExpression(QString::fromLatin1(head))).isEmpty();
+    };
+    // Bootload commands the adapter sent so far.
+    const auto bootloadsSent = [this] {
+        int n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += !m.broadcast && m.payload.trimmed() == "!B";
+        return n;
+    };
+    // Its Cancel ends the run; the window stays for Retry and Done.
+    const auto updateEnded = [](QDialog& d, Way way) {
+        auto& u = static_cast<UpdateDlg&>(d);
+        return way == Way::Cancel ? !u.m_usbThread && u.m_threads.isEmpty() && !u.m_usbCableThread
+                                  : !d.isVisible();
     };
     const QList<Flow> flows = {
         {"adding fixtures by discovery",
@@ -466,6 +672,111 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          // The reset's writes are what it is for: what it wrote by the stop stays.
          {},
          true},
+        {"sync through the adapter",
+         [this] { return syncWizard(false); },
+         selectForSync(false),
+         "cancel_pushButton",
+         {{"choosing the fixtures", started},
+          {"joining the fixture's network, the adapter slow to scan", [this](QDialog& d) {
+               const int scans = frames(s_scanFrame);
+               peer->core().setScanNeverCompletes(true);
+               return syncNext(d) && fwtest::pumpUntil([&] { return frames(s_scanFrame) > scans; }, 30000);
+           }},
+          {"joining the fixture's network, the adapter slow to report it joined", [this](QDialog& d) {
+               const int joins = frames(s_joinFrame);
+               peer->core().setJoinNeverReported(true);
+               return syncNext(d) && fwtest::pumpUntil([&] { return frames(s_joinFrame) > joins; }, 30000);
+           }},
+          {"writing the settings, the fixture slow to answer", [this, requested](QDialog& d) {
+               scriptFor(kSn)->silence(QStringLiteral("S0009"));
+               return syncNext(d) && fwtest::pumpUntil([&] { return requested("^S0008 "); }, 30000);
+           }}},
+         kSynced},
+        {"sync through the adapter, a targeted radio restart before the move",
+         [this] { return syncWizard(true); },
+         selectForSync(true),
+         "cancel_pushButton",
+         {{"waiting for the restarted radio, the fixture silent", [this](QDialog& d) {
+               const int restarts = unit().reboots();
+               scriptFor(kSn)->silence(QStringLiteral("G0002"), -1);
+               holdRunFrom([this, restarts] { return unit().reboots() > restarts; });
+               return syncNext(d) && fwtest::pumpUntil([&] { return unit().reboots() > restarts; }, 30000);
+           }}},
+         kSynced},
+        {"verify through the adapter",
+         [this] { return syncWizard(false, PushWizard::VERIFY); },
+         selectForSync(false),
+         "cancel_pushButton",
+         {{"reading the settings back, the fixture slow to answer", [this, requested](QDialog& d) {
+               scriptFor(kSn)->silence(QStringLiteral("G0009"));
+               return syncNext(d) && fwtest::pumpUntil([&] { return requested("^G0008$"); }, 30000);
+           }}},
+         // A verify writes nothing.
+         {}},
+        {"firmware update through the gateways and the adapter",
+         [this] { return firmwareUpdate(); },
+         [this](fwtest::DialogDriver& drive) { return startFirmwareUpdate(drive, false); },
+         "update_cancel_pushButton",
+         {{"discovering gateways", started},
+          {"joining the fixture's network, the adapter slow to scan", [this](QDialog& d) {
+               const int scans = frames(s_scanFrame);
+               peer->core().setScanNeverCompletes(true);
+               return toTheAdapter(d) && fwtest::pumpUntil([&] { return frames(s_scanFrame) > scans; }, 30000);
+           }},
+          {"joining the fixture's network, the adapter slow to report it joined", [this](QDialog& d) {
+               const int joins = frames(s_joinFrame);
+               peer->core().setJoinNeverReported(true);
+               return toTheAdapter(d) && fwtest::pumpUntil([&] { return frames(s_joinFrame) > joins; }, 30000);
+           }},
+          {"uploading the image, the fixture slow to take a page", [this, requested](QDialog& d) {
+               scriptFor(kSn)->silence(QStringLiteral("B0001"));
+               return toTheAdapter(d) && fwtest::pumpUntil([&] { return requested("^B0000 "); }, 30000);
+           }},
+          {"bootloading, the fixture silent", [this, bootloadsSent](QDialog& d) {
+               const int sent = bootloadsSent();
+               scriptFor(kSn)->silence(QStringLiteral("!B"), -1);
+               return toTheAdapter(d) && fwtest::pumpUntil([&] { return bootloadsSent() > sent; }, 30000);
+           }},
+          {"waiting for the fixture to restart", [this](QDialog& d) {
+               const int bootloads = unit().bootloads();
+               holdRunFrom([this, bootloads] { return unit().bootloads() > bootloads; });
+               return toTheAdapter(d) && fwtest::pumpUntil([&] { return unit().bootloads() > bootloads; }, 30000);
+           }}},
+         kUpdated,
+         false,
+         updateEnded},
+        {"firmware update by USB cable",
+         [this] {
+             cableUnit();
+             return firmwareUpdate();
+         },
+         [this](fwtest::DialogDriver& drive) { return startFirmwareUpdate(drive, true); },
+         "usbUpdate_cancel_pushButton",
+         {{"waiting for a fixture on the cable", started},
+          {"uploading the image, the fixture slow to take a page", [this](QDialog& d) {
+               const int pages = m_cable->unit().pagesWritten();
+               m_cable->script().silence(QStringLiteral("B0001"));
+               holdRunFrom([this, pages] { return m_cable->unit().pagesWritten() > pages; });
+               return plugCable(d)
+                      && fwtest::pumpUntil([&] { return m_cable->unit().pagesWritten() > pages; }, 30000);
+           }},
+          {"bootloading, the fixture silent", [this](QDialog& d) {
+               const int bootloads = m_cable->unit().bootloads();
+               m_cable->script().silence(QStringLiteral("!B"), -1);
+               holdRunFrom([this, bootloads] { return m_cable->unit().bootloads() > bootloads; });
+               return plugCable(d)
+                      && fwtest::pumpUntil([&] { return m_cable->unit().bootloads() > bootloads; }, 30000);
+           }},
+          {"waiting for the fixture to restart", [this](QDialog& d) {
+               const int bootloads = m_cable->unit().bootloads();
+               holdRunFrom([this, bootloads] { return m_cable->unit().bootloads() > bootloads; });
+               return plugCable(d)
+                      && fwtest::pumpUntil([&] { return m_cable->unit().bootloads() > bootloads; }, 30000);
+           }}},
+         kUpdated,
+         false,
+         updateEnded,
+         [this]() -> fwpeer::FixtureUnit& { return m_cable->unit(); }},
     };
     for (const Flow& flow : flows) {
         for (const Phase& phase : flow.phases) {
@@ -475,7 +786,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                 mark();
                 {
                     std::unique_ptr<QDialog> d = flow.make();
-                    before = settingsOf(unit());
+                    before = settingsOf(flow.device ? flow.device() : unit());
                     fwtest::DialogDriver drive(d.get());
                     d->show();
                     QCoreApplication::processEvents();
@@ -499,7 +810,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
                     << "the adapter stayed on the network";
-                QMap<quint32, QString> after = settingsOf(unit());
+                QMap<quint32, QString> after = settingsOf(flow.device ? flow.device() : unit());
                 for (quint32 reg : flow.kept) {
                     before.remove(reg);
                     after.remove(reg);
@@ -508,7 +819,8 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     EXPECT_EQ(changed(before, after), QStringList {});
                 }
                 EXPECT_EQ(pmu->m_gateway, nullptr);
-                EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+                for (const char* nwid : {"B07", "C02"})
+                    EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
             }
         }
     }

@@ -127,15 +127,15 @@ PushWUpdatePage::~PushWUpdatePage()
     }
     m_threads.clear();
     m_usbThread = nullptr;
-    forgetEtherGateways();
+    giveBackGateways();
 }
 
-void PushWUpdatePage::forgetEtherGateways()
+void PushWUpdatePage::giveBackGateways()
 {
     // The map's records outlive the modal wizard.
-    for (PMU* p : std::as_const(m_etherAssigned))
-        p->setGateway(nullptr);
-    m_etherAssigned.clear();
+    for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
+        it.key()->setGateway(it.value());
+    m_gatewaysBefore.clear();
 }
 
 QList<PushWUpdateThread*> PushWUpdatePage::workers() const
@@ -188,7 +188,7 @@ void PushWUpdatePage::initializePage()
 
     m_discoveryAttempt = 0;
     m_discovery->stop();
-    forgetEtherGateways();
+    giveBackGateways();
     m_da->clearLists();
     m_usbGateway = nullptr;
 
@@ -247,6 +247,8 @@ void PushWUpdatePage::update_page_begin_updating_fixtures()
     QHash<PMU*, Gateway*> assigned;
     QList<Gateway*> announced;
     for (PMU* p : std::as_const(g_pushw_pmuList)) {
+        if (!m_gatewaysBefore.contains(p))
+            m_gatewaysBefore.insert(p, p->m_gateway);
         p->setGateway(nullptr);
         RVZone* zone = m_model->getRVZonebyID(p->m_zoneId);
         if (!zone) {
@@ -286,7 +288,6 @@ void PushWUpdatePage::update_page_begin_updating_fixtures()
         if (chosen) {
             p->setGateway(chosen);
             assigned.insert(p, chosen);
-            m_etherAssigned.append(p);
         }
     }
 

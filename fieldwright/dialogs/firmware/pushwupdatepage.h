@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QWizardPage>
 
@@ -100,9 +101,11 @@ private:
     QList<quint64> m_gatewaySNs;
     bool m_gatewayProblem = false;
     bool m_sampleRowDeleted = false;
-    // Fixtures given a gateway of m_da: they forget it before m_da deletes it.
-    QList<PMU*> m_etherAssigned;
-    void forgetEtherGateways();
+    // The gateway each map record of the run had before the run bound it to one of its own
+    // (of m_da, or the adapter): given back before m_da deletes its gateways, and when the
+    // page goes. The workers talk through copies that keep the run's.
+    QHash<PMU*, Gateway*> m_gatewaysBefore;
+    void giveBackGateways();
     QColor m_color;
 
     QLabel* update_total_label = nullptr;

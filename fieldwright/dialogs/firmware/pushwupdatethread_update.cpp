@@ -48,7 +48,10 @@ void PushWUpdateThread::updatePMU()
         return;
     }
     const qint64 startedMs = clock()->steadyMs();
-    const Outcome outcome = runStep(s);
+    Outcome outcome = runStep(s);
+    // A command that the stop ended is no failure of the fixture's: it is left untouched.
+    if (outcome == Outcome::Failed && isCancelled())
+        outcome = Outcome::Stopped;
     // What the device operations wrote into the copy, before the outcome is told.
     publishRecord();
     switch (outcome) {

@@ -338,6 +338,10 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
     if (result == KXResult::Success) {
         m_joined = true;
         m_maxHopsSet = true;
+    } else if (KXWorker::currentCancelled()) {
+        // The stop ended the wait for the coprocessor's answer, not the join: it may be on the
+        // network, so the next leave must go out.
+        m_joined = true;
     }
 
     const KXResult permit = ezspPermitJoining();

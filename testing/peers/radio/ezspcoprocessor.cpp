@@ -259,7 +259,8 @@ EzspCoprocessor::Answer EzspCoprocessor::airAnswer(quint16 frameId, const QByteA
                 found = found || (n.extendedPanId == xp && n.panId == pan && n.channel == channel);
         }
         m_onNetwork = found;
-        a.callbacks.append({kStackStatusHandler, QByteArray(1, char(found ? kNetworkUp : kJoinFailed))});
+        if (!m_joinNeverReported)
+            a.callbacks.append({kStackStatusHandler, QByteArray(1, char(found ? kNetworkUp : kJoinFailed))});
         break;
     }
     case kLeaveNetwork:
@@ -462,6 +463,12 @@ void EzspCoprocessor::setScanNeverCompletes(bool on)
 {
     QMutexLocker locker(&m_lock);
     m_scanNeverCompletes = on;
+}
+
+void EzspCoprocessor::setJoinNeverReported(bool on)
+{
+    QMutexLocker locker(&m_lock);
+    m_joinNeverReported = on;
 }
 
 bool EzspCoprocessor::onNetwork() const

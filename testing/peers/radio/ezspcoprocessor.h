@@ -91,6 +91,8 @@ public:
     void setSendsNeedNetwork(bool on);
     // The scan ends without its scanCompleteHandler.
     void setScanNeverCompletes(bool on);
+    // A join is taken (the peer is on the network) but never reported by a stackStatusHandler.
+    void setJoinNeverReported(bool on);
 
     // Network state: formed or joined, and the parameters used.
     bool onNetwork() const;
@@ -177,6 +179,7 @@ protected:
     quint8 m_messageSentStatus = 0;
     bool m_messageSentSilent = false;
     bool m_scanNeverCompletes = false;
+    bool m_joinNeverReported = false;
     bool m_onNetwork = false;
     QByteArray m_networkParameters;
     int m_joinNodeType = -1;

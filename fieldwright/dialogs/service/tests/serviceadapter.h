@@ -1,7 +1,7 @@
 #pragma once
 // The shared USB wireless adapter of the service tests: simulated radio
 // coprocessors on pseudo-terminals listed as adapters, the waits on test
-// clocks that step on.
+// clocks that step on; fixtures named in cables are listed as on a USB cable.
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ protected:
                         paths << p->slavePath();
                 return paths;
             },
-            &clock, &gwClock);
+            &clock, &gwClock, [this] { return cables; });
     }
     void TearDown() override
     {
@@ -88,6 +88,7 @@ protected:
     OffsetClock clock;
     OffsetClock gwClock;
     std::vector<std::unique_ptr<fwpeer::RadioCoprocessorPty>> peers;
+    QStringList cables;  // device paths of fixtures on a cable; changed between runs
     std::unique_ptr<AdapterSeams> seams;
     ScriptedPrompts prompts;
     GlobalGateway* gg = GlobalGateway::Instance();
