@@ -6,10 +6,13 @@
 // The proxy keeps the collation keys of unchanged texts between sorts, so
 // the first round and the best of five are both shown.
 // Usage: table_sort_bench [fixtures]
+// TABLE_SORT_LOCALE=de_DE (for one) sorts under that locale, set as the
+// default before anything collates; unset, under the locale of the process.
 
 #include <QApplication>
 #include <QCollator>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QSortFilterProxyModel>
 #include <algorithm>
 #include <cstdio>
@@ -81,6 +84,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_kxlibDebugLevel = 0;
+    const QString localeName = qEnvironmentVariable("TABLE_SORT_LOCALE");
+    if (!localeName.isEmpty())
+        QLocale::setDefault(QLocale(localeName));
     CanvasServices services;
     KXServicesScope servicesScope(services);
     const int n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
@@ -108,6 +114,8 @@ int main(int argc, char** argv)
     table->beginUpdateRVModel();
     table->endUpdateRVModel();
     const double reset = seconds(t);
+    if (!localeName.isEmpty())
+        std::printf("locale %s (collation %s)\n", qPrintable(localeName), qPrintable(QCollator().locale().name()));
     std::printf("fixtures %d\n%-14s %9.4f s\n", n, "model reset", reset);
     std::printf("%-14s %9s %9s %12s %7s %7s %10s %7s\n", "sort by", "first s", "best s", "std::sort s", "first/", "best/",
                 "qsfpm s", "/qsfpm");

@@ -516,16 +516,26 @@ void PMUContainerModel::sortKeys(int column, SortAs as, std::vector<FieldKey>& k
     quint16 zoneId = 0;
     const RVZone* zone = nullptr;
     const RVRule* rule = nullptr;
+    // The records lie apart in memory: the next ones are fetched ahead, the
+    // zone's number and what the column reads of the record, when known.
+    const bool serial = as == SortAs::Hex && column == 2;
+    const bool place = as == SortAs::Decimal && (column == 14 || column == 15);
+    const bool name = as == SortAs::Text && column == 1;
+    const bool known = serial || place || name;
     for (int row = 0; row < rows; ++row) {
         const PMU* p = pmus.at(row);
-        // The records lie apart in memory: the next ones are fetched ahead.
         if (row + 16 < rows) {
             const PMU* ahead = pmus.at(row + 16);
             __builtin_prefetch(&ahead->m_zoneId);
-            __builtin_prefetch(&ahead->m_EEsn);
-            const auto* placement = reinterpret_cast<const char*>(static_cast<const MapPlacement*>(ahead));
-            for (size_t at = 0; at < sizeof(MapPlacement); at += 64)
-                __builtin_prefetch(placement + at);
+            if (serial || !known)
+                __builtin_prefetch(&ahead->m_EEsn);
+            if (name)
+                __builtin_prefetch(&ahead->m_mapName);
+            if (place || !known) {
+                const auto* placement = reinterpret_cast<const char*>(static_cast<const MapPlacement*>(ahead));
+                for (size_t at = 0; at < sizeof(MapPlacement); at += 64)
+                    __builtin_prefetch(placement + at);
+            }
         }
         if (!found || p->m_zoneId != zoneId) {
             zoneId = p->m_zoneId;

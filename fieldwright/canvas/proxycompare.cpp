@@ -6,10 +6,16 @@
 #include <QProperty>
 #include <QSignalBlocker>
 #include <QSize>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "canvastablemodel.h"
@@ -40,6 +46,11 @@ QCollator& collator()
     static QCollator c;
     return c;
 }
+
+// From this many new collation keys on, other threads make some of them, in
+// chunks of this many rows.
+constexpr size_t kKeysInParallel = 4096;
+constexpr size_t kKeyChunk = 512;
 
 // A row to be ordered: its key, its place before the sort, its source row.
 template <typename K>
@@ -82,6 +93,10 @@ struct ProxyCompare::State
     };
     std::vector<Collated> collated;
     std::vector<CanvasTableModel::FieldKey> fieldKeys;
+    // The rows whose collation key a read of every key is to make, and the
+    // room for a sort-safe text.
+    std::vector<int> freshRows;
+    QString sortSafeRoom;
     // Room for the rows being ordered, kept between sorts.
     std::vector<Item<quint64>> numberItems;
     std::vector<Item<quint64>> spareItems;
@@ -104,11 +119,83 @@ struct ProxyCompare::State
         Collated& c = collated[size_t(row)];
         if (!c.key || c.text != text) {
             c.text = text;
-            c.key = collator().sortKey(makeStringSortSafe(text));
+            c.key = collator().sortKey(makeStringSortSafe(text, sortSafeRoom));
         }
         return &*c.key;
     }
+    // The collation keys of the fresh rows, their texts as fieldKeys points
+    // to them.
+    void collateFresh();
 };
+
+void ProxyCompare::State::collateFresh()
+{
+    const QString empty;
+    const auto textOf = [&](size_t i) -> const QString& {
+        const QString* text = fieldKeys[size_t(freshRows[i])].text;
+        return text ? *text : empty;
+    };
+    // Rows from..to with the collator given; the records' texts lie apart
+    // in memory, and are fetched ahead.
+    const auto make = [&](const QCollator& with, QString& room, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (i + 16 < to)
+                __builtin_prefetch(fieldKeys[size_t(freshRows[i + 16])].text);
+            if (i + 8 < to)
+                __builtin_prefetch(textOf(i + 8).constData());
+            const int row = freshRows[i];
+            Collated& c = collated[size_t(row)];
+            c.text = textOf(i);
+            c.key = with.sortKey(makeStringSortSafe(c.text, room));
+            keys[size_t(row)].text = &*c.key;
+        }
+    };
+    const size_t n = freshRows.size();
+    const int threads = n < kKeysInParallel ? 1 : std::min(QThread::idealThreadCount(), int(n / kKeyChunk));
+    if (threads <= 1) {
+        make(collator(), sortSafeRoom, 0, n);
+        return;
+    }
+    // Each thread takes the next chunk until none is left, the helpers with
+    // a collator of their own set as the shared one is. A helper that starts
+    // after the last chunk was taken touches nothing else.
+    struct Chunks
+    {
+        std::atomic<size_t> next{0};
+        std::mutex lock;
+        std::condition_variable allDone;
+        size_t done = 0;
+    };
+    const auto chunks = std::make_shared<Chunks>();
+    const size_t count = (n + kKeyChunk - 1) / kKeyChunk;
+    const auto work = [chunks, count, n, &make](const QCollator& with, QString& room) {
+        for (size_t k; (k = chunks->next.fetch_add(1)) < count;) {
+            make(with, room, k * kKeyChunk, std::min(n, (k + 1) * kKeyChunk));
+            const std::lock_guard<std::mutex> hold(chunks->lock);
+            if (++chunks->done == count)
+                chunks->allDone.notify_one();
+        }
+    };
+    const QCollator& shared = collator();
+    const QLocale locale = shared.locale();
+    const Qt::CaseSensitivity cs = shared.caseSensitivity();
+    const bool numeric = shared.numericMode();
+    const bool punctuation = shared.ignorePunctuation();
+    for (int t = 1; t < threads; ++t)
+        QThreadPool::globalInstance()->start([chunks, count, work, locale, cs, numeric, punctuation] {
+            if (chunks->next.load() >= count)
+                return;
+            QCollator own(locale);
+            own.setCaseSensitivity(cs);
+            own.setNumericMode(numeric);
+            own.setIgnorePunctuation(punctuation);
+            QString room;
+            work(own, room);
+        });
+    work(shared, sortSafeRoom);
+    std::unique_lock<std::mutex> hold(chunks->lock);
+    chunks->allDone.wait(hold, [&] { return chunks->done == count; });
+}
 
 ProxyCompare::ProxyCompare(const Columns& columns, QObject* parent)
     : QSortFilterProxyModel(parent), m_columns(columns), m_state(std::make_unique<State>())
@@ -246,7 +333,9 @@ void ProxyCompare::readAllKeys()
     if (!fields || s.fieldKeys.size() != s.keys.size())
         s.fieldKeys.assign(s.keys.size(), CanvasTableModel::FieldKey());
     const bool rank = s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2;
+    const bool text = s.keyMode == Text;
     const QString empty;
+    s.freshRows.clear();
     const int rows = int(s.keys.size());
     for (int row = 0; row < rows; ++row) {
         if (s.keyRead[size_t(row)])
@@ -259,9 +348,18 @@ void ProxyCompare::readAllKeys()
         State::Key& k = s.keys[size_t(row)];
         s.keyRead[size_t(row)] = 1;
         k.number = rank ? quint64(qint64(field.rank)) : field.number;
-        if (s.keyMode == Text)
-            k.text = s.collate(row, field.text ? *field.text : empty);
+        if (!text)
+            continue;
+        // A text as it was at the last sort keeps its key; the others are
+        // collated together.
+        State::Collated& c = s.collated[size_t(row)];
+        if (c.key && c.text == (field.text ? *field.text : empty))
+            k.text = &*c.key;
+        else
+            s.freshRows.push_back(row);
     }
+    if (!s.freshRows.empty())
+        s.collateFresh();
 }
 
 bool ProxyCompare::rowLess(int a, int b)
@@ -311,15 +409,23 @@ void sortItems(std::vector<Item<K>>& items, bool ascending, Compare compare)
 void radixSort(std::vector<Item<quint64>>& items, std::vector<Item<quint64>>& spare)
 {
     const size_t n = items.size();
+    // The bytes in which some key differs from the first; only those are counted.
+    quint64 differ = 0;
+    for (const Item<quint64>& item : items)
+        differ |= item.key ^ items[0].key;
+    std::array<size_t, 8> bytes{};
+    size_t passes = 0;
+    for (size_t b = 0; b < 8; ++b)
+        if ((differ >> (8 * b)) & 0xFF)
+            bytes[passes++] = b;
     std::array<std::array<quint32, 256>, 8> counts{};
     for (const Item<quint64>& item : items)
-        for (size_t b = 0; b < 8; ++b)
-            ++counts[b][(item.key >> (8 * b)) & 0xFF];
+        for (size_t p = 0; p < passes; ++p)
+            ++counts[p][(item.key >> (8 * bytes[p])) & 0xFF];
     spare.resize(n);
-    for (size_t b = 0; b < 8; ++b) {
-        std::array<quint32, 256>& count = counts[b];
-        if (count[(items[0].key >> (8 * b)) & 0xFF] == n)
-            continue;
+    for (size_t p = 0; p < passes; ++p) {
+        const size_t b = bytes[p];
+        std::array<quint32, 256>& count = counts[p];
         quint32 sum = 0;
         for (quint32& c : count) {
             const quint32 here = c;

@@ -86,14 +86,20 @@ std::pair<qsizetype, qsizetype> digitRun(const QChar* in, qsizetype i, qsizetype
 
 }  // namespace
 
-QString makeStringSortSafe(const QString& text)
+const QString& makeStringSortSafe(const QString& text, QString& room)
 {
     // A sort reads this for every row. When every run of digits reads as a
     // number of at most ten digits, each becomes exactly ten characters and
     // the text is written out in one pass; other texts take the general form.
-    const QString s = isSimplified(text) ? text : text.simplified();
-    const QChar* in = s.constData();
-    const qsizetype size = s.size();
+    if (!isSimplified(text)) {
+        const QString simple = text.simplified();
+        const QString& safe = makeStringSortSafe(simple, room);
+        if (&safe != &room)
+            room = simple;
+        return room;
+    }
+    const QChar* in = text.constData();
+    const qsizetype size = text.size();
     qsizetype outSize = 0;
     bool digits = false;
     for (qsizetype i = 0; i < size;) {
@@ -104,15 +110,18 @@ QString makeStringSortSafe(const QString& text)
         }
         digits = true;
         const auto [first, end] = digitRun(in, i, size);
-        if (end - first > 10)
-            return sortSafeBySteps(s);
+        if (end - first > 10) {
+            room = sortSafeBySteps(text);
+            return room;
+        }
         outSize += 10;
         i = end;
     }
     if (!digits)
-        return s;
-    QString out(outSize, Qt::Uninitialized);
-    QChar* o = out.data();
+        return text;
+    // Written over room's own block when it is large enough.
+    room.resize(outSize);
+    QChar* o = room.data();
     for (qsizetype i = 0; i < size;) {
         if (!isAsciiDigit(in[i])) {
             *o++ = in[i++];
@@ -125,5 +134,12 @@ QString makeStringSortSafe(const QString& text)
             *o++ = in[d];
         i = end;
     }
-    return out;
+    return room;
+}
+
+QString makeStringSortSafe(const QString& text)
+{
+    QString room;
+    const QString& safe = makeStringSortSafe(text, room);
+    return &safe == &room ? room : text;
 }

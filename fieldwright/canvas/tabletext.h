@@ -9,3 +9,6 @@ QString convertDelayToStr(unsigned long delay);
 // Blanks simplified, every run of digits rewritten from its value with at
 // least ten digits.
 QString makeStringSortSafe(const QString& text);
+// The same, as text itself when it stays as it is, else written into room,
+// whose block is kept from one text to the next.
+const QString& makeStringSortSafe(const QString& text, QString& room);

@@ -230,6 +230,43 @@ TEST_F(ProxyOrderOnFixtures, SortsAsTheCellsRead)
     EXPECT_EQ(m->m_pmuProxyModel->data(m->m_pmuProxyModel->index(0, 1)).toString(), all[9]->m_mapName);
 }
 
+// A table of thousands of names has them collated together, on several
+// threads where the machine has them: the order is still the one of the
+// cells read two by two, over names with digits, case, accents, blanks and
+// empty ones, most of them equal to others (ties keep their order); and
+// again once every name has changed.
+TEST_F(ProxyOrderOnFixtures, ManyNamesSortAsTheCellsRead)
+{
+    const QStringList names{"F10", "f9", "F 9", "F9", " F9", "F\t9", "f10", "Ä", "a", "A", "ä", "é", "e", "E",
+                            "", "Zone 0010", "Zone 10", "x123456789012", "b2c3", "B2C3"};
+    QUuid zone;
+    m->createRVZone(zone);
+    QList<PMU*> all;
+    m->m_bulkUpdate = true;
+    for (int i = 0; i < 4500; ++i) {
+        all << new TestPMU(0x10u + quint64(i), names[(i * 7) % names.size()]);
+        ASSERT_TRUE(m->addPMU(all.back(), zone, true));
+    }
+    m->m_bulkUpdate = false;
+    const auto announce = [&] {
+        m->m_pmuContainerModel->beginUpdateRVModel();
+        m->m_pmuContainerModel->endUpdateRVModel();
+    };
+    const auto expectSameOrder = [&](const char* what) {
+        for (auto order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            m->m_pmuProxyModel->sort(1, order);
+            reference->sort(1, order);
+            ASSERT_EQ(sourceOrder(*m->m_pmuProxyModel), sourceOrder(*reference)) << what << ", order " << int(order);
+        }
+    };
+    announce();
+    expectSameOrder("filled");
+    for (int i = 0; i < all.size(); ++i)
+        all[i]->m_mapName = names[(i * 11 + 3) % names.size()] + QString::number(i % 4);
+    announce();
+    expectSameOrder("every name changed");
+}
+
 // A selection, and the current index, stay on their records across sorts.
 TEST_F(ProxyOrderOnFixtures, SelectionSurvivesASort)
 {

@@ -24,6 +24,14 @@ TEST(TableText, DelayTexts)
 
 TEST(TableText, SortSafeStrings)
 {
+    // Both forms; the one writing into a room reuses it from case to case,
+    // shorter after longer.
+    QString room = QStringLiteral("a room longer than the cases 1234567890");
+    const auto expectSafe = [&](const QString& in, const QString& out) {
+        EXPECT_EQ(makeStringSortSafe(in), out) << qPrintable(in);
+        const QString& safe = makeStringSortSafe(in, room);
+        EXPECT_EQ(safe, out) << qPrintable(in);
+    };
     const struct
     {
         const char* in;
@@ -39,7 +47,7 @@ TEST(TableText, SortSafeStrings)
         {"123456789012", "12345678900000000012"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(makeStringSortSafe(QString::fromLatin1(c.in)), QLatin1String(c.out)) << c.in;
+        expectSafe(QString::fromLatin1(c.in), QString::fromLatin1(c.out));
     // Whitespace of every kind, padded and ten-digit numbers, other digits.
     const struct
     {
@@ -55,11 +63,14 @@ TEST(TableText, SortSafeStrings)
         {QString(), QString()},
     };
     for (const auto& c : more)
-        EXPECT_EQ(makeStringSortSafe(c.in), c.out) << qPrintable(c.in);
+        expectSafe(c.in, c.out);
     // Too large for 64 bits: left as it is up to the tenth digit, then the search goes on inside it.
     const QString big = QStringLiteral("123456789012345678901234");
     EXPECT_TRUE(makeStringSortSafe(big).startsWith(QStringLiteral("1234567890")));
     EXPECT_LT(makeStringSortSafe(QStringLiteral("F2")), makeStringSortSafe(QStringLiteral("F10")));
+    // A text that stays as it is is given back itself.
+    const QString plain = QStringLiteral("no digits");
+    EXPECT_EQ(&makeStringSortSafe(plain, room), &plain);
 }
 
 TEST(TableText, SensorIntervalsAndModes)
