@@ -118,8 +118,9 @@ QColor MapItemFixture::outlineColor(bool selected) const
         return Qt::darkGray;
     RVModel* model = RVModel::Instance();
     const RVZone* zone = model->getRVZonebyID(m_pmu->m_zoneId);
-    const QString zoneNetwork = zone ? zone->m_networkId : QString();
-    const int state = m_pmu->getCommState(model);
+    static const QString noNetwork;
+    const QString& zoneNetwork = zone ? zone->m_networkId : noNetwork;
+    const int state = m_pmu->getCommState(model, zone);
     if (state == 0 || state == 2 || state == 4 ||
         (!m_pmu->m_networkId.isEmpty() && m_pmu->m_networkId != zoneNetwork && m_pmu->m_EEsn != 0))
         return QColor(192, 0, 0);
@@ -157,10 +158,15 @@ void MapItemFixture::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
 
     if (m_pmu) {
         const qreal x = localRect.x(), y = localRect.y(), w = localRect.width(), h = localRect.height();
-        painter->setPen(QPen(outline, 1));
+        // Badges are outlined 1 wide: unselected, that is the pen already set.
+        bool thinPen = !selected;
         auto badge = [&](bool on, const QColor& color, qreal bx, qreal by) {
             if (!on)
                 return;
+            if (!thinPen) {
+                painter->setPen(QPen(outline, 1));
+                thinPen = true;
+            }
             painter->setBrush(color);
             painter->drawRect(QRectF(bx, by, 5, 5));
         };
