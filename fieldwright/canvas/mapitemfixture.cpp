@@ -19,6 +19,21 @@ QString tr(const char* text)
     return QCoreApplication::translate("MapItemFixture", text);
 }
 
+// A solid pen of the colour and width. The outlines take few colours and two
+// widths: each pen is made once and shared by the paints that use it.
+QPen sharedPen(const QColor& color, qreal width)
+{
+    thread_local QList<QPen> pens;
+    for (const QPen& pen : std::as_const(pens)) {
+        if (pen.widthF() == width && pen.color() == color)
+            return pen;
+    }
+    QPen pen(color);
+    pen.setWidthF(width);
+    pens.append(pen);
+    return pen;
+}
+
 }  // namespace
 
 MapItemFixture::MapItemFixture(unsigned int id) : MapItem(id)
@@ -151,8 +166,7 @@ void MapItemFixture::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     else
         painter->setBrush(fillBrush);
     const QColor outline = outlineColor(selected);
-    m_pen = QPen(outline);
-    m_pen.setWidthF(selected ? 3.0 : 1.0);
+    m_pen = sharedPen(outline, selected ? 3.0 : 1.0);
     painter->setPen(m_pen);
     painter->drawRoundedRect(localRect, 2, 2);
 
@@ -164,7 +178,7 @@ void MapItemFixture::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
             if (!on)
                 return;
             if (!thinPen) {
-                painter->setPen(QPen(outline, 1));
+                painter->setPen(sharedPen(outline, 1.0));
                 thinPen = true;
             }
             painter->setBrush(color);
