@@ -179,6 +179,14 @@ void MapGraphicsScene::drawBackground(QPainter* painter, const QRectF& rect)
     QGraphicsScene::drawBackground(painter, rect);
 }
 
+void MapGraphicsScene::drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],
+                                 const QStyleOptionGraphicsItem options[], QWidget* widget)
+{
+    // Painting reads zones and rules for every fixture and changes none.
+    const RVModel::LookupScope scope(model);
+    QGraphicsScene::drawItems(painter, numItems, items, options, widget);
+}
+
 // ---- tools ----
 
 void MapGraphicsScene::setTool(int tool)

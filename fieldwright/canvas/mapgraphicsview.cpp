@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "mapgraphicsscene.h"
+#include "rvmodel.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ MapGraphicsView::MapGraphicsView(QWidget* parent) : QGraphicsView(parent)
     createCursors();
     autoScrollTimer = new QTimer(this);
     connect(autoScrollTimer, &QTimer::timeout, this, &MapGraphicsView::slotAutoScroll);
+}
+
+void MapGraphicsView::paintEvent(QPaintEvent* event)
+{
+    // Painting reads zones and rules for every fixture and changes none.
+    auto* s = qobject_cast<MapGraphicsScene*>(scene());
+    const RVModel::LookupScope scope(s ? s->model : nullptr);
+    QGraphicsView::paintEvent(event);
 }
 
 void MapGraphicsView::createCursors()

@@ -55,6 +55,8 @@ public slots:
     void slotAutoScroll();
 
 protected:
+    // The scene's items read the model through one lookup scope per paint.
+    void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -19,6 +19,21 @@ QString tr(const char* text)
     return QCoreApplication::translate("MapItemFixture", text);
 }
 
+// A solid pen of the colour and width. The outlines take few colours and two
+// widths: each pen is made once and shared by the paints that use it.
+QPen sharedPen(const QColor& color, qreal width)
+{
+    thread_local QList<QPen> pens;
+    for (const QPen& pen : std::as_const(pens)) {
+        if (pen.widthF() == width && pen.color() == color)
+            return pen;
+    }
+    QPen pen(color);
+    pen.setWidthF(width);
+    pens.append(pen);
+    return pen;
+}
+
 }  // namespace
 
 MapItemFixture::MapItemFixture(unsigned int id) : MapItem(id)
@@ -118,8 +133,9 @@ QColor MapItemFixture::outlineColor(bool selected) const
         return Qt::darkGray;
     RVModel* model = RVModel::Instance();
     const RVZone* zone = model->getRVZonebyID(m_pmu->m_zoneId);
-    const QString zoneNetwork = zone ? zone->m_networkId : QString();
-    const int state = m_pmu->getCommState(model);
+    static const QString noNetwork;
+    const QString& zoneNetwork = zone ? zone->m_networkId : noNetwork;
+    const int state = m_pmu->getCommState(model, zone);
     if (state == 0 || state == 2 || state == 4 ||
         (!m_pmu->m_networkId.isEmpty() && m_pmu->m_networkId != zoneNetwork && m_pmu->m_EEsn != 0))
         return QColor(192, 0, 0);
@@ -150,17 +166,21 @@ void MapItemFixture::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     else
         painter->setBrush(fillBrush);
     const QColor outline = outlineColor(selected);
-    m_pen = QPen(outline);
-    m_pen.setWidthF(selected ? 3.0 : 1.0);
+    m_pen = sharedPen(outline, selected ? 3.0 : 1.0);
     painter->setPen(m_pen);
     painter->drawRoundedRect(localRect, 2, 2);
 
     if (m_pmu) {
         const qreal x = localRect.x(), y = localRect.y(), w = localRect.width(), h = localRect.height();
-        painter->setPen(QPen(outline, 1));
+        // Badges are outlined 1 wide: unselected, that is the pen already set.
+        bool thinPen = !selected;
         auto badge = [&](bool on, const QColor& color, qreal bx, qreal by) {
             if (!on)
                 return;
+            if (!thinPen) {
+                painter->setPen(sharedPen(outline, 1.0));
+                thinPen = true;
+            }
             painter->setBrush(color);
             painter->drawRect(QRectF(bx, by, 5, 5));
         };

@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <functional>
 
 #include "../../kxlib/tests/testpmu.h"
@@ -279,6 +280,178 @@ TEST_F(ItemPaint, EveryKindAndStateIsDrawnAsSpecified)
         }
         subtle(false);
     }
+}
+
+namespace {
+
+// A fixture drawn the plain way, from its record and item as they stand: the
+// picture a fixture's paint must give, pixel for pixel.
+class PlainFixture : public QGraphicsItem
+{
+public:
+    explicit PlainFixture(MapItemFixture* of) : m_of(of)
+    {
+        setPos(of->pos());
+        setFlag(ItemIsSelectable);
+        setSelected(of->isSelected());
+    }
+    QRectF boundingRect() const override { return m_of->boundingRect(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override
+    {
+        const PMU* pmu = m_of->pmu();
+        const QRectF r = m_of->boundingRect().adjusted(1.3, 1.3, -1.3, -1.3);
+        painter->setClipRect(option->exposedRect);
+        const bool selected = option->state & QStyle::State_Selected;
+        const bool faded = MapItem::s_subtleSelected && !selected;
+        const bool parked = pmu->m_isKXA && pmu->m_networkId == QLatin1String("Z01");
+        if (parked || !m_of->isEnabled())
+            painter->setBrush(QBrush(Qt::gray));
+        else if (faded)
+            painter->setBrush(Qt::NoBrush);
+        else
+            painter->setBrush(m_of->fillColor());
+        const QColor outline = outlineOf(pmu, selected, parked);
+        QPen pen(outline);
+        pen.setWidthF(selected ? 3.0 : 1.0);
+        painter->setPen(pen);
+        painter->drawRoundedRect(r, 2, 2);
+        painter->setPen(QPen(outline, 1));
+        const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+        const struct
+        {
+            bool on;
+            QColor color;
+            QPointF at;
+        } badges[] = {{pmu->m_tbv, Qt::cyan, {x + w - 5, y + h - 5}},
+                      {pmu->m_mapDaylight, Qt::yellow, {x + w - 5, y}},
+                      {pmu->isCoordinationMaster(), Qt::red, {x, y}},
+                      {(pmu->m_flags & 0x80) != 0, QColor(0, 221, 0), {x, y + h - 5}}};
+        for (const auto& b : badges) {
+            if (b.on) {
+                painter->setBrush(b.color);
+                painter->drawRect(QRectF(b.at, QSizeF(5, 5)));
+            }
+        }
+        if (MapItemFixture::s_showNames || MapItemFixture::s_showSerialNumbers) {
+            painter->setPen(!m_of->isEnabled() ? QColor(Qt::darkGray) : faded ? QColor(Qt::lightGray) : QColor(Qt::black));
+            QFont font;
+            font.setPixelSize(10);
+            painter->setFont(font);
+            painter->drawText(r, Qt::AlignCenter, m_of->label());
+        }
+    }
+
+private:
+    static QColor outlineOf(const PMU* pmu, bool selected, bool parked)
+    {
+        if (parked)
+            return Qt::darkGray;
+        RVModel* model = RVModel::Instance();
+        const RVZone* zone = model->getRVZonebyID(pmu->m_zoneId);
+        const QString zoneNetwork = zone ? zone->m_networkId : QString();
+        const int state = pmu->getCommState(model);
+        if (state == 0 || state == 2 || state == 4 ||
+            (!pmu->m_networkId.isEmpty() && pmu->m_networkId != zoneNetwork && pmu->m_EEsn != 0))
+            return QColor(192, 0, 0);
+        if (pmu->needsKXACalibration())
+            return Qt::magenta;
+        if (MapItem::s_subtleSelected && !selected)
+            return Qt::lightGray;
+        return Qt::black;
+    }
+
+    MapItemFixture* m_of;
+};
+
+}  // namespace
+
+// A scene of fixtures in every state that changes outline, fill, badges or
+// label is drawn exactly as the plain drawing of the same fixtures, selected
+// or not, under the subtle selection style and each label switch, at the
+// zooms and with and without the antialiasing the view and export use.
+TEST_F(ItemPaint, FixtureScenesAreDrawnPixelForPixelAsThePlainDrawing)
+{
+    quint64 serial = 0x0A001000;
+    std::vector<std::pair<TestPMU*, bool>> fixtures;  // record, selected
+    auto add = [&](bool selected, std::function<void(TestPMU*)> state) {
+        auto* pmu = new TestPMU(++serial, QStringLiteral("Fixture %1").arg(fixtures.size() + 1));
+        pmu->m_EEname = pmu->m_mapName;
+        pmu->m_networkId = zone->m_networkId;
+        pmu->m_EEdelay = pmu->deviceDelayFor(1);
+        const int i = int(fixtures.size());
+        pmu->setPosition(QPointF(40.0 * (i % 6) + 20, 32.0 * (i / 6) + 16));
+        EXPECT_TRUE(model->addPMU(pmu, zone->m_uuid, true));
+        state(pmu);
+        fixtures.emplace_back(pmu, selected);
+    };
+    auto badges = [](TestPMU* p) {
+        p->m_tbv = true;
+        p->m_mapDaylight = true;
+        p->setIsCoordinationMaster(true);
+        p->m_flags |= 0x80;
+    };
+    model->getRVRulebyUUID(zone->m_ruleUuid)->m_delay = 1;
+    for (bool selected : {false, true}) {
+        add(selected, [](TestPMU*) {});
+        add(selected, [](TestPMU* p) { p->m_EEname = QStringLiteral("other"); });
+        add(selected, [](TestPMU* p) { p->m_EEsn = 0; });
+        add(selected, [](TestPMU* p) { p->m_networkId = QStringLiteral("E05"); });
+        add(selected, [](TestPMU* p) { p->m_lastCommandState = 3; });
+        add(selected, [](TestPMU* p) { p->m_zoneId = 0x7777; });
+        add(selected, [](TestPMU* p) { p->m_isKXA = true; });
+        add(selected, [](TestPMU* p) {
+            p->m_isKXA = true;
+            p->m_networkId = QStringLiteral("Z01");
+        });
+        add(selected, [](TestPMU* p) { static_cast<MapItem*>(p->m_mapItem)->setEnabled(false); });
+        add(selected, badges);
+        add(selected, [&](TestPMU* p) {
+            badges(p);
+            p->m_EEname.clear();
+        });
+        add(selected, [&](TestPMU* p) {
+            p->m_tbv = true;
+            p->m_EEsn = 0;
+        });
+    }
+    ASSERT_EQ(fixtures.front().first->getCommState(model), 1);
+
+    QGraphicsScene drawn;
+    for (auto& [pmu, selected] : fixtures) {
+        drawn.addItem(pmu->m_mapItem);
+        pmu->m_mapItem->setSelected(selected);
+    }
+    const QRectF area = drawn.itemsBoundingRect().adjusted(-4, -4, 4, 4);
+    auto picture = [&](QGraphicsScene& scene, double zoom, bool antialiased) {
+        QImage image(QSize(int(area.width() * zoom), int(area.height() * zoom)), QImage::Format_ARGB32);
+        image.fill(kBackground);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        scene.render(&painter, QRectF(image.rect()), area);
+        painter.end();
+        return image;
+    };
+    for (int labels = 0; labels < 3; ++labels) {
+        MapItemFixture::s_showNames = labels == 1;
+        MapItemFixture::s_showSerialNumbers = labels == 2;
+        for (bool subtleStyle : {false, true}) {
+            MapItem::s_subtleSelected = subtleStyle;
+            for (auto& f : fixtures)
+                static_cast<MapItemFixture*>(f.first->m_mapItem)->fixRect();
+            QGraphicsScene plain;
+            for (auto& f : fixtures)
+                plain.addItem(new PlainFixture(static_cast<MapItemFixture*>(f.first->m_mapItem)));
+            for (double zoom : {1.0, 0.37, 2.5}) {
+                for (bool antialiased : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "labels " << labels << " subtle " << subtleStyle << " zoom "
+                                                    << zoom << " antialiased " << antialiased);
+                    EXPECT_TRUE(picture(drawn, zoom, antialiased) == picture(plain, zoom, antialiased));
+                }
+            }
+        }
+    }
+    for (auto& f : fixtures)
+        drawn.removeItem(f.first->m_mapItem);
 }
 
 TEST_F(ItemPaint, ToolTipsAndLabels)

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <QThread>
 
 #include "fixturecharacterization.h"
 #include "gateway_ether.h"
@@ -160,7 +161,7 @@ void indexFirst(QHash<K, T*>& index, const QList<T*>& list, Key key)
 
 }  // namespace
 
-RVModel::LookupScope::LookupScope(RVModel* model) : m_model(model)
+RVModel::LookupScope::LookupScope(RVModel* model) : m_model(model && model->onOwnThread() ? model : nullptr)
 {
     if (m_model)
         ++m_model->m_lookupScopes;
@@ -178,9 +179,15 @@ void RVModel::dropLookupIndex()
     m_lookupIndex = nullptr;
 }
 
+bool RVModel::onOwnThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
 const RVModel::LookupIndex* RVModel::lookupIndex()
 {
-    if (m_lookupScopes == 0)
+    // Other threads (workers) never see the scope count or the index.
+    if (!onOwnThread() || m_lookupScopes == 0)
         return nullptr;
     if (!m_lookupIndex) {
         m_lookupIndex = new LookupIndex;

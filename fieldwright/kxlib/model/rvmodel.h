@@ -87,7 +87,9 @@ public:
     // groups by id and characterizations, and the members of a zone, answer
     // from an index of the lists built on first use. A scope is opened around
     // work that reads many records and changes none of those lists or keys (a
-    // table's reset, a sort, the status count); scopes nest.
+    // table's reset, a sort, the status count, a paint of the canvas); scopes
+    // nest. Only the thread the model lives on opens scopes and reads the
+    // index: elsewhere a scope does nothing and the finders walk the lists.
     class LookupScope
     {
     public:
@@ -365,6 +367,7 @@ public:
     void dropLookupIndex();
     const LookupIndex* lookupIndex();
     const LookupIndex* zoneMemberIndex();
+    bool onOwnThread() const;
     int m_lookupScopes = 0;
     LookupIndex* m_lookupIndex = nullptr;
 

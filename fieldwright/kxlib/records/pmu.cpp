@@ -369,7 +369,7 @@ unsigned long PMU::hwDimFromSwDim(unsigned long percent) const
     return static_cast<unsigned long>(hw);
 }
 
-int PMU::getCommState(RVModel* model) const
+int PMU::commStateWithoutZone() const
 {
     if (m_EEsn == 0)
         return 0;
@@ -379,8 +379,26 @@ int PMU::getCommState(RVModel* model) const
         return 4;
     if (m_isKXA && m_networkId == QLatin1String("Z01"))
         return 1;
-    RVZone* zone = model ? model->getRVZonebyID(m_zoneId) : nullptr;
-    RVRule* rule = zone ? model->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
+    return -1;
+}
+
+int PMU::getCommState(RVModel* model) const
+{
+    const int early = commStateWithoutZone();
+    if (early >= 0)
+        return early;
+    return commStateInZone(model, model ? model->getRVZonebyID(m_zoneId) : nullptr);
+}
+
+int PMU::getCommState(RVModel* model, const RVZone* zone) const
+{
+    const int early = commStateWithoutZone();
+    return early >= 0 ? early : commStateInZone(model, zone);
+}
+
+int PMU::commStateInZone(RVModel* model, const RVZone* zone) const
+{
+    RVRule* rule = zone && model ? model->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
     if (!rule)
         return 0;
     if (supportsDimRamp() &&

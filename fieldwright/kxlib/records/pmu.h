@@ -192,6 +192,9 @@ public:
     bool supportsGeneratorMode() const;
     // 0 never read, 1 matches the map, 2 differs, 3 calibration outstanding, 4 last command failed.
     int getCommState(RVModel* model) const;
+    // The same, with the zone of m_zoneId that the caller already found
+    // (model->getRVZonebyID(m_zoneId)).
+    int getCommState(RVModel* model, const RVZone* zone) const;
     int getIcon(RVModel* model) const;
     unsigned long swDimFromHwDim(unsigned long hw) const;
     unsigned long hwDimFromSwDim(unsigned long percent) const;
@@ -306,4 +309,8 @@ private:
     quint16 levelFromOldScale(quint16 value, int version) const;
     RVOpenStatus readVersion7Values();
     void setFlag(quint32 bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+    // The two halves of getCommState: what is decided before the zone is
+    // needed (-1 when nothing is), and the rest against the zone.
+    int commStateWithoutZone() const;
+    int commStateInZone(RVModel* model, const RVZone* zone) const;
 };

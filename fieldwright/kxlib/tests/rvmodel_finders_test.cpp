@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <thread>
 
 #include "fixturecharacterization.h"
 #include "gateway.h"
@@ -190,6 +191,33 @@ TEST_F(RVModelFinders, LookupScopeAnswersAsTheLists)
     EXPECT_EQ(m.getRVZonebyID(4242), twin);
     const RVModel::LookupScope scope(&m);
     EXPECT_EQ(m.getRVZonebyID(4242), twin);
+}
+
+// A scope open on the model's thread is not seen by a worker thread: its
+// finders walk the lists, and a scope it opens itself does nothing. The key
+// changed in place inside the open scope tells the lists' answer from the
+// index's.
+TEST_F(RVModelFinders, WorkerThreadsFindFromTheListsWhileAScopeIsOpen)
+{
+    const RVModel::LookupScope scope(&m);
+    ASSERT_EQ(m.getRVZonebyID(zone->m_zoneId), zone);
+    const quint16 old = zone->m_zoneId;
+    zone->m_zoneId = 4242;
+    RVZone* byNew = nullptr;
+    RVZone* byOld = zone;
+    RVZone* inOwnScope = nullptr;
+    std::thread worker([&] {
+        byNew = m.getRVZonebyID(4242);
+        byOld = m.getRVZonebyID(old);
+        const RVModel::LookupScope own(&m);
+        inOwnScope = m.getRVZonebyID(4242);
+    });
+    worker.join();
+    EXPECT_EQ(byNew, zone);
+    EXPECT_EQ(byOld, nullptr);
+    EXPECT_EQ(inOwnScope, zone);
+    // The model's own thread still answers from its index.
+    EXPECT_EQ(m.getRVZonebyID(old), zone);
 }
 
 // The members of a zone, in list order, alike with and without a scope; a
