@@ -28,6 +28,7 @@
 #include "logcapture.h"
 #include "mapreader.h"
 #include "meter.h"
+#include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvroom.h"
 #include "rvzone.h"
@@ -253,13 +254,34 @@ TEST_F(RVModelMapFile, LargeMapReadsBackAsWrittenAndItsFaultIsLoggedInPlace)
 
 // The map's bytes taken in two steps are those a save writes, of the map as
 // it was when they were taken: records of every kind and enough fixtures
-// that the save hands its text to the file in several parts.
+// that the save hands its text to the file in several parts; fixtures with
+// and without a type, with every optional part, changed after the take.
 TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
 {
     fillEveryKind();
     const QUuid zone = model.m_zones.first()->m_uuid;
     for (int i = 0; i < 3000; ++i)
         ASSERT_TRUE(model.addPMU(new TestPMU(0x100 + i, QStringLiteral("Fixt\u00fcre <&\"> %1").arg(i)), zone, true));
+    PMU* full[] = {new PMU_Remote(0x9001, 0x1234), new TestPMU(0x9002, QStringLiteral("Full"))};
+    for (PMU* p : full) {
+        p->setNumLightBars(2);
+        p->m_EELightBarFWVer[1] = 0x10203;
+        p->m_numBatteries = 1;
+        p->m_EEBatterySN[0] = 0xABCD;
+        p->m_isKXA = true;
+        p->setDaliChildCount(2);
+        p->m_daliChildProdCode[0] = p->m_daliChildProdCode[1] = 0x86000001;
+        p->m_daliChildSN[1] = 0x77;
+        QList<int> curve{1, 2, 3, 4, 5, 6, 7, 8, 9};
+        p->setEEDaliDimCurve(curve);
+        p->m_flags |= 0xA0;
+        p->m_powerAt1 = 0x30;
+        p->m_isGen3 = true;
+        p->m_isenseThreshold = -3;
+        p->addUnknownAttribute(QStringLiteral("later_attribute"), QStringLiteral("kept"));
+        p->setPosition(QPointF(12.5, -3.25));
+        ASSERT_TRUE(model.addPMU(p, zone, true));
+    }
     const QString saved = pathIn(dir, "saved.map");
     ASSERT_EQ(model.save(saved), RVSaveStatus::Success);
     ASSERT_GT(QFileInfo(saved).size(), 2 << 20);
@@ -269,6 +291,15 @@ TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
     EXPECT_EQ(status, RVSaveStatus::Success);
     const QString name = model.m_pmus.first()->m_mapName;
     model.m_pmus.first()->m_mapName = QStringLiteral("Renamed");
+    for (PMU* p : full) {
+        p->m_EEsn += 1;
+        p->m_EELightBarFWVer[1] = 0;
+        p->m_daliChildSN[1] = 0;
+        QList<int> curve;
+        p->setEEDaliDimCurve(curve);
+        p->clearUnkownAttributes();
+        p->setPosition(QPointF(0, 0));
+    }
     // Each write stamps the time and numbers the image anew.
     const auto unstamped = [](QByteArray bytes) {
         for (const char* attribute : {" timestamp=\"", "<MapBackgroundImage id=\""}) {
