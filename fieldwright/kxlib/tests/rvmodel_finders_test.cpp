@@ -223,7 +223,8 @@ TEST_F(RVModelFinders, FixturesFoundByUuidInAScopeAnswerAsTheList)
         ASSERT_TRUE(m.pmuRowsOfUuid(p[0]->m_uuid, rows));
         EXPECT_EQ(rows, QList<int>{0});
 
-        m.removePMU(p[1]->m_uuid);
+        ASSERT_TRUE(m.removePMU(shared));
+        delete p[1];
         EXPECT_EQ(m.getPMUbyUUID(shared), p[3]);
         ASSERT_TRUE(m.pmuRowsOfUuid(shared, rows));
         EXPECT_EQ(rows, QList<int>{2});
