@@ -254,14 +254,43 @@ TEST_F(RVModelMapFile, LargeMapReadsBackAsWrittenAndItsFaultIsLoggedInPlace)
 
 // The map's bytes taken in two steps are those a save writes, of the map as
 // it was when they were taken: records of every kind and enough fixtures
-// that the save hands its text to the file in several parts; fixtures with
-// and without a type, with every optional part, changed after the take.
+// that the save hands its text to the file in several parts.
 TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
 {
     fillEveryKind();
     const QUuid zone = model.m_zones.first()->m_uuid;
     for (int i = 0; i < 3000; ++i)
         ASSERT_TRUE(model.addPMU(new TestPMU(0x100 + i, QStringLiteral("Fixt\u00fcre <&\"> %1").arg(i)), zone, true));
+    const QString saved = pathIn(dir, "saved.map");
+    ASSERT_EQ(model.save(saved), RVSaveStatus::Success);
+    ASSERT_GT(QFileInfo(saved).size(), 2 << 20);
+
+    RVModel::RVSaveStatus status = RVSaveStatus::DataDropped;
+    const std::function<QByteArray()> later = model.mapFileBytesLater(status);
+    EXPECT_EQ(status, RVSaveStatus::Success);
+    const QString name = model.m_pmus.first()->m_mapName;
+    model.m_pmus.first()->m_mapName = QStringLiteral("Renamed");
+    // Each write stamps the time and numbers the image anew.
+    const auto unstamped = [](QByteArray bytes) {
+        for (const char* attribute : {" timestamp=\"", "<MapBackgroundImage id=\""}) {
+            const qsizetype at = bytes.indexOf(attribute);
+            EXPECT_GE(at, 0) << attribute;
+            const qsizetype value = at + qsizetype(qstrlen(attribute));
+            if (at >= 0)
+                bytes.remove(value, bytes.indexOf('"', value) - value);
+        }
+        return bytes;
+    };
+    EXPECT_EQ(unstamped(later()), unstamped(readAll(saved)));
+    model.m_pmus.first()->m_mapName = name;
+}
+
+// The same for fixtures with and without a type and with every optional
+// part of their element, changed in each of those parts after the take.
+TEST_F(RVModelMapFile, BytesWrittenLaterKeepEveryPartOfAFixtureAsTaken)
+{
+    fillEveryKind();
+    const QUuid zone = model.m_zones.first()->m_uuid;
     PMU* full[] = {new PMU_Remote(0x9001, 0x1234), new TestPMU(0x9002, QStringLiteral("Full"))};
     for (PMU* p : full) {
         p->setNumLightBars(2);
@@ -284,15 +313,18 @@ TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
     }
     const QString saved = pathIn(dir, "saved.map");
     ASSERT_EQ(model.save(saved), RVSaveStatus::Success);
-    ASSERT_GT(QFileInfo(saved).size(), 2 << 20);
+    const QByteArray savedBytes = readAll(saved);
+    for (const char* part : {"type=\"PMU_Remote\"", "lbfw1=\"00010203\"", "batsn0=\"0000ABCD\"", "dali_sns=",
+                             "ee_dali_dim_curve=", "power_at_1=", "battery_backup_light_level=", "isense_threshold=",
+                             "later_attribute=\"kept\"", "x=\"12.50\""})
+        EXPECT_TRUE(savedBytes.contains(part)) << part;
 
     RVModel::RVSaveStatus status = RVSaveStatus::DataDropped;
     const std::function<QByteArray()> later = model.mapFileBytesLater(status);
     EXPECT_EQ(status, RVSaveStatus::Success);
-    const QString name = model.m_pmus.first()->m_mapName;
-    model.m_pmus.first()->m_mapName = QStringLiteral("Renamed");
     for (PMU* p : full) {
         p->m_EEsn += 1;
+        p->m_mapName = QStringLiteral("Renamed");
         p->m_EELightBarFWVer[1] = 0;
         p->m_daliChildSN[1] = 0;
         QList<int> curve;
@@ -300,7 +332,6 @@ TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
         p->clearUnkownAttributes();
         p->setPosition(QPointF(0, 0));
     }
-    // Each write stamps the time and numbers the image anew.
     const auto unstamped = [](QByteArray bytes) {
         for (const char* attribute : {" timestamp=\"", "<MapBackgroundImage id=\""}) {
             const qsizetype at = bytes.indexOf(attribute);
@@ -311,8 +342,7 @@ TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
         }
         return bytes;
     };
-    EXPECT_EQ(unstamped(later()), unstamped(readAll(saved)));
-    model.m_pmus.first()->m_mapName = name;
+    EXPECT_EQ(unstamped(later()), unstamped(savedBytes));
 }
 
 // A path that is no regular file, or a file above the size bound, is refused
