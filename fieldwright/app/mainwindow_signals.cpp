@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QTableView>
+#include <optional>
 
 #include "dataview.h"
 #include "dialogfactory.h"
@@ -135,6 +136,16 @@ void MainWindow::resizeTableRows(int tab)
 
 void MainWindow::slotPMUAdded(QUuid uuid)
 {
+    // Outside a read, the fixture and those selected now that the selection
+    // leaves are found in one pass for the table's selection and the map's.
+    std::optional<RVModel::LookupScope> scope;
+    if (!m_loading) {
+        scope.emplace(m_model);
+        QList<QUuid> found;
+        dataView()->getSelectedPMUList(found);
+        found.append(uuid);
+        m_model->findPMUsOfUuids(found);
+    }
     PMU* pmu = m_model->getPMUbyUUID(uuid);
     if (!pmu)
         return;

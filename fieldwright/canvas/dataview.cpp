@@ -350,6 +350,16 @@ void DataView::resizeRowsToContents(QTableView* table)
     if (!table || !table->model())
         return;
     QHeaderView* header = table->verticalHeader();
+    // Set already: rows added since took the same height and mode, and a
+    // hidden header resizes none on its own.
+    const int count = header->count();
+    if (header->isHidden() && header->minimumSectionSize() == kRowHeight && header->defaultSectionSize() == kRowHeight
+        && header->length() == count * kRowHeight
+        && (count == 0
+            || (header->sectionResizeMode(0) == QHeaderView::Fixed
+                && header->sectionResizeMode(count - 1) == QHeaderView::Fixed))) {
+        return;
+    }
     header->setVisible(true);
     header->setUpdatesEnabled(false);
     // One fixed height: a uniform section size is one setting, not one per row.

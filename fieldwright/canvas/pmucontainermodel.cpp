@@ -470,15 +470,24 @@ bool PMUContainerModel::rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows)
     rows.clear();
     if (!m_rvModel)
         return true;
-    const UuidSet wanted(uuids);
     const QList<PMU*>& pmus = m_rvModel->m_pmus;
+    // A row without its zone or rule shows no identity, as in data().
+    const auto shown = [&](int row) {
+        RVZone* zone = m_rvModel->getRVZonebyID(pmus.at(row)->m_zoneId);
+        return zone && m_rvModel->getRVRulebyUUID(zone->m_ruleUuid);
+    };
+    // One uuid in a lookup scope: its rows as the model found them.
+    QList<int> rowsOfOne;
+    if (uuids.size() == 1 && m_rvModel->pmuRowsOfUuid(uuids.first(), rowsOfOne)) {
+        for (const int row : std::as_const(rowsOfOne)) {
+            if (shown(row))
+                rows.append(row);
+        }
+        return true;
+    }
+    const UuidSet wanted(uuids);
     for (qsizetype row = 0; row < pmus.size(); ++row) {
-        PMU* p = pmus.at(row);
-        if (!wanted.contains(p->m_uuid))
-            continue;
-        // A row without its zone or rule shows no identity, as in data().
-        RVZone* zone = m_rvModel->getRVZonebyID(p->m_zoneId);
-        if (zone && m_rvModel->getRVRulebyUUID(zone->m_ruleUuid))
+        if (wanted.contains(pmus.at(row)->m_uuid) && shown(int(row)))
             rows.append(int(row));
     }
     return true;

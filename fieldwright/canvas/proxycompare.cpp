@@ -737,11 +737,15 @@ void ProxyCompare::sourceRowsInserted(const QModelIndex& parent, int first, int 
         return;
     dropKeys();
     const int count = last - first + 1;
+    // The rows after the new ones move down in both maps, their places stay:
+    // rows added at the end move none.
+    const bool atEnd = size_t(first) == s.sourceToProxy.size();
     s.sourceToProxy.insert(s.sourceToProxy.begin() + first, size_t(count), -1);
-    for (int& row : s.proxyToSource)
-        if (row >= first)
-            row += count;
-    mapSourceRows();
+    if (!atEnd) {
+        for (int& row : s.proxyToSource)
+            if (row >= first)
+                row += count;
+    }
     std::vector<int> rows;
     for (int row = first; row <= last; ++row)
         if (acceptsRow(row))

@@ -463,6 +463,45 @@ TEST_F(DataViewTest, SelectionFindsRowsThroughTheModel)
     EXPECT_EQ(selected(), QSet<QUuid>{all[19]->m_uuid});
     // Descending names: F19 is the first row, the one scrolled to.
     EXPECT_EQ(pmus->data(pmus->index(0, 1)).toString(), QStringLiteral("F19"));
+
+    // In a lookup scope one uuid's rows are the model's: a uuid two fixtures
+    // share selects both rows, one whose row shows no identity none.
+    all[17]->m_uuid = all[13]->m_uuid;
+    const RVModel::LookupScope scope(m.get());
+    QItemSelectionModel* rows = dv.findChild<QTableView*>(QStringLiteral("pmuTableView"))->selectionModel();
+    QList<QUuid> twin{all[13]->m_uuid};
+    dv.setSelectedPMUList(twin);
+    EXPECT_EQ(rows->selectedRows().size(), 2);
+    EXPECT_EQ(selected(), QSet<QUuid>{all[13]->m_uuid});
+    QList<QUuid> lostOnly{lost->m_uuid};
+    dv.setSelectedPMUList(lostOnly);
+    EXPECT_FALSE(rows->hasSelection());
+}
+
+// Every row of a table has the one height, the rows added since the last
+// call too; a row of another height gets it again.
+TEST_F(DataViewTest, RowsKeepTheirOneHeight)
+{
+    const QUuid z = zone(QStringLiteral("Z"));
+    for (int i = 0; i < 3; ++i)
+        fixture(0x100 + i, QStringLiteral("F%1").arg(i), z);
+    DataView& dv = dataView();
+    QTableView* table = dv.table(DataView::FixturesTab);
+    const auto heights = [&] {
+        QList<int> out;
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            out << table->rowHeight(r);
+        return out;
+    };
+    dv.resizeRowsToContents(table);
+    EXPECT_EQ(heights(), QList<int>(3, 22));
+    fixture(0x200, QStringLiteral("Late"), z);
+    dv.resizeRowsToContents(table);
+    EXPECT_EQ(heights(), QList<int>(4, 22));
+    table->setRowHeight(1, 40);
+    dv.resizeRowsToContents(table);
+    EXPECT_EQ(heights(), QList<int>(4, 22));
+    EXPECT_TRUE(table->verticalHeader()->isHidden());
 }
 
 // An added fixture's row goes where the table's sort and filter place it; the

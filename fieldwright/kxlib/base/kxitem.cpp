@@ -191,15 +191,45 @@ bool KXItem::toAttributesWorker(QList<Attribute>&, int)
     return false;
 }
 
-bool KXItem::toAttributes(QList<Attribute>& out, int version)
+namespace {
+
+// The unknown attributes the list does not set already.
+void addUnknown(QList<KXItem::Attribute>& out, const QList<KXItem::Attribute>& unknown)
 {
-    const bool ok = toAttributesWorker(out, version);
-    for (const Attribute& a : m_unknownAttributes) {
-        const bool set = std::any_of(out.cbegin(), out.cend(), [&](const Attribute& b) { return b.name == a.name; });
+    for (const KXItem::Attribute& a : unknown) {
+        const bool set =
+            std::any_of(out.cbegin(), out.cend(), [&](const KXItem::Attribute& b) { return b.name == a.name; });
         if (!set)
             out.append(a);
     }
+}
+
+}  // namespace
+
+bool KXItem::toAttributes(QList<Attribute>& out, int version)
+{
+    const bool ok = toAttributesWorker(out, version);
+    addUnknown(out, m_unknownAttributes);
     return ok;
+}
+
+void KXItem::LaterAttributes::toAttributes(QList<Attribute>& out) const
+{
+    toAttributesWorker(out);
+    addUnknown(out, m_unknown);
+}
+
+std::unique_ptr<KXItem::LaterAttributes> KXItem::attributesLaterWorker(int)
+{
+    return nullptr;
+}
+
+std::unique_ptr<KXItem::LaterAttributes> KXItem::attributesLater(int version)
+{
+    std::unique_ptr<LaterAttributes> later = attributesLaterWorker(version);
+    if (later)
+        later->m_unknown = m_unknownAttributes;
+    return later;
 }
 
 template <class Name, class Default>

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 #include "rvstatus.h"
 
@@ -40,6 +41,26 @@ public:
     virtual bool writesAttributeList() const { return false; }
     virtual bool toAttributesWorker(QList<Attribute>& out, int version);
     bool toAttributes(QList<Attribute>& out, int version);
+
+    // The list of toAttributes as plain values taken now, made into the list
+    // later on any thread: the record itself is not read then.
+    class LaterAttributes
+    {
+    public:
+        virtual ~LaterAttributes() = default;
+        // The list toAttributes gave when the values were taken.
+        void toAttributes(QList<Attribute>& out) const;
+
+    protected:
+        virtual void toAttributesWorker(QList<Attribute>& out) const = 0;
+
+    private:
+        friend class KXItem;
+        QList<Attribute> m_unknown;
+    };
+    // Null for a record without such values, or whose list would not be
+    // complete: toAttributes gives its list at once.
+    std::unique_ptr<LaterAttributes> attributesLater(int version);
 
     // Takes the attribute out of the source element; the default when absent or empty.
     QString getAttribute(const QString& name, const QString& defaultValue = QString());
@@ -100,6 +121,9 @@ public:
     QString m_readProblem;
     // Notes the attribute whose text refuses the element; ContentError.
     RVOpenStatus refuse(const QString& name, const QString& text);
+
+protected:
+    virtual std::unique_ptr<LaterAttributes> attributesLaterWorker(int version);
 
 private:
     // The index of the attribute not taken yet with this name in the

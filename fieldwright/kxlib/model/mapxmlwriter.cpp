@@ -101,10 +101,24 @@ void MapXmlWriter::writeElement(const QDomElement& element)
 void MapXmlWriter::writeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text)
 {
     if (m_keep) {
-        m_kept.push_back(Kept{m_buffer.size(), tag, attributes, text});
+        m_kept.push_back(Kept{m_buffer.size(), tag, attributes, text, nullptr});
         return;
     }
     putAttributeElement(tag, attributes, text);
+    flushIfFull();
+}
+
+void MapXmlWriter::writeElement(const QString& tag, std::unique_ptr<KXItem::LaterAttributes> attributes,
+                                const QString& text)
+{
+    if (m_keep) {
+        m_kept.push_back(Kept{m_buffer.size(), tag, {}, text, std::move(attributes)});
+        return;
+    }
+    QList<KXItem::Attribute> list;
+    if (attributes)
+        attributes->toAttributes(list);
+    putAttributeElement(tag, list, text);
     flushIfFull();
 }
 
@@ -119,10 +133,17 @@ QByteArray MapXmlWriter::takeKept()
     given.swap(m_buffer);
     m_buffer.reserve(given.size() + given.size() / 4);
     qsizetype from = 0;
+    QList<KXItem::Attribute> made;
     for (const Kept& k : m_kept) {
         m_buffer.append(given.constData() + from, k.at - from);
         from = k.at;
-        putAttributeElement(k.tag, k.attributes, k.text);
+        if (k.later) {
+            made.clear();
+            k.later->toAttributes(made);
+            putAttributeElement(k.tag, made, k.text);
+        } else {
+            putAttributeElement(k.tag, k.attributes, k.text);
+        }
     }
     m_buffer.append(given.constData() + from, given.size() - from);
     m_kept.clear();

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -35,11 +36,14 @@ public:
     // The same for an element of these attributes (set in this order: the
     // last of one name holds) and this text, written as its DOM element would be.
     void writeElement(const QString& tag, const QList<KXItem::Attribute>& attributes, const QString& text);
+    // The same for the list these values make, made when it is written.
+    void writeElement(const QString& tag, std::unique_ptr<KXItem::LaterAttributes> attributes, const QString& text);
 
     // From now on the elements of attribute lists are kept, their texts
     // shared, instead of written; takeKept() writes out everything given so
     // far, on any thread. For a writer without a device.
     void keepAttributeElements();
+    bool keepsAttributeElements() const { return m_keep; }
     QByteArray takeKept();
 
     // Hands what is buffered to the device; false once any write failed.
@@ -73,6 +77,7 @@ private:
         QString tag;
         QList<KXItem::Attribute> attributes;
         QString text;
+        std::unique_ptr<KXItem::LaterAttributes> later;
     };
     bool m_keep = false;
     std::vector<Kept> m_kept;

@@ -144,6 +144,8 @@ struct RVModel::LookupIndex
     bool zoneMembersBuilt = false;
     QHash<quint16, QList<PMU*>> pmusByZone;
     QHash<quint16, QList<Sensor*>> sensorsByZone;
+    // Each filled on the first question about its uuid.
+    QHash<QUuid, QList<int>> pmuRowsByUuid;
 };
 
 namespace {
@@ -486,7 +488,45 @@ PMU* RVModel::getPMUbyUUID(const QUuid& uuid)
 {
     if (m_bulkReadActive)
         return m_bulkPmuByUuid.value(uuid, nullptr);
+    // Rows found already in the open scope; else the walk, as far as the first.
+    if (m_lookupScopes > 0 && m_lookupIndex) {
+        const auto known = m_lookupIndex->pmuRowsByUuid.constFind(uuid);
+        if (known != m_lookupIndex->pmuRowsByUuid.cend())
+            return known->isEmpty() ? nullptr : m_pmus.at(known->first());
+    }
     return findFirst(m_pmus, [&](PMU* p) { return p->m_uuid == uuid; });
+}
+
+bool RVModel::pmuRowsOfUuid(const QUuid& uuid, QList<int>& rows)
+{
+    if (m_bulkReadActive || !lookupIndex())
+        return false;
+    findPMUsOfUuids({uuid});
+    rows = m_lookupIndex->pmuRowsByUuid.value(uuid);
+    return true;
+}
+
+void RVModel::findPMUsOfUuids(const QList<QUuid>& uuids)
+{
+    if (m_bulkReadActive || !lookupIndex())
+        return;
+    QHash<QUuid, QList<int>>& known = m_lookupIndex->pmuRowsByUuid;
+    QSet<QUuid> wanted;
+    for (const QUuid& u : uuids) {
+        if (!known.contains(u))
+            wanted.insert(u);
+    }
+    if (wanted.isEmpty())
+        return;
+    for (const QUuid& u : std::as_const(wanted))
+        known.insert(u, {});
+    // A few are compared in turn, more looked up.
+    const QList<QUuid> few = wanted.size() <= 4 ? wanted.values() : QList<QUuid>();
+    for (qsizetype row = 0; row < m_pmus.size(); ++row) {
+        const QUuid& u = m_pmus.at(row)->m_uuid;
+        if (few.isEmpty() ? wanted.contains(u) : few.contains(u))
+            known[u].append(int(row));
+    }
 }
 
 // ---- bulk read index ----

@@ -85,7 +85,8 @@ public:
 
     // While a lookup scope is open, the finders of zones by id, rules,
     // groups by id and characterizations, and the members of a zone, answer
-    // from an index of the lists built on first use. A scope is opened around
+    // from an index of the lists built on first use; that of fixtures by
+    // uuid from the rows of the uuids found in the scope (below). A scope is opened around
     // work that reads many records and changes none of those lists or keys (a
     // table's reset, a sort, the status count, a paint of the canvas); scopes
     // nest. Only the thread the model lives on opens scopes and reads the
@@ -105,6 +106,12 @@ public:
     // Finders: the first record whose key matches, or null.
     PMU* getPMUbySN(quint64 sn);
     PMU* getPMUbyUUID(const QUuid& uuid);
+    // In a lookup scope, the rows of m_pmus whose uuid is this one, in
+    // order; false outside a scope.
+    bool pmuRowsOfUuid(const QUuid& uuid, QList<int>& rows);
+    // In a lookup scope, finds the rows of these uuids in one pass, for the
+    // questions about them that follow.
+    void findPMUsOfUuids(const QList<QUuid>& uuids);
     PMU* getPMUbyName(const QString& name);
     RVZone* getRVZonebyUUID(const QUuid& uuid);
     RVZone* getRVZonebyID(quint16 zoneId);

@@ -190,6 +190,13 @@ RVModel::RVSaveStatus RVModel::writeMapFile(MapXmlWriter& out, int version)
     QList<KXItem::Attribute> attributes;
     auto writeRecord = [&](KXItem* record, const QString& tag) {
         if (record && record->writesAttributeList()) {
+            // A copy written later takes the record's values now, its text then.
+            if (out.keepsAttributeElements()) {
+                if (std::unique_ptr<KXItem::LaterAttributes> later = record->attributesLater(written)) {
+                    out.writeElement(tag, std::move(later), record->text());
+                    return;
+                }
+            }
             attributes.clear();
             if (record->toAttributes(attributes, written))
                 out.writeElement(tag, attributes, record->text());

@@ -532,122 +532,270 @@ bool PMU::toDomElementWorker(QDomElement element, int version)
     return ok;
 }
 
-bool PMU::toAttributesWorker(QList<Attribute>& out, int)
+// What the fixture's attribute list is made of, copied from the record.
+struct PMU::Values final : KXItem::LaterAttributes
 {
-    out.reserve(out.size() + 64);
-    const auto set = [&](const QString& name, const QString& value) { out.append({name, value}); };
-    set(QStringLiteral("uuid"), m_uuid.toString(QUuid::WithBraces));
-    set(QStringLiteral("sn"), hexUpper(m_EEsn, 8));
-    set(QStringLiteral("map_name"), m_mapName);
-    set(QStringLiteral("name"), m_EEname);
-    set(QStringLiteral("map_zone_id"), hexLower(m_zoneId, 4));
-    set(QStringLiteral("zone_id"), hexLower(m_zoneId, 4));
-    set(QStringLiteral("group_id"), hexLower(m_groupId, 4));
-    set(QStringLiteral("map_daylight"), m_mapDaylight ? QStringLiteral("1") : QStringLiteral("0"));
-    set(QStringLiteral("wsrc"), hexUpper(m_wsrc, 4));
-    set(QStringLiteral("networkid"), m_networkId);
-    set(QStringLiteral("mindim"), hexUpper(m_EEminDim, 4));
-    set(QStringLiteral("mindelay"), hexUpper(m_minDelay, 4));
-    set(QStringLiteral("active"), hexUpper(m_EEactive, 4));
-    set(QStringLiteral("inactive"), hexUpper(m_EEinactive, 4));
-    set(QStringLiteral("delay"), hexUpper(m_EEdelay, 4));
-    set(QStringLiteral("rampUpSpeed"), QString::number(m_EErampUpSpeed));
-    set(QStringLiteral("rampDownSpeed"), QString::number(m_EErampDownSpeed));
-    set(QStringLiteral("description"), m_description);
-    set(QStringLiteral("tbv"), m_tbv ? QStringLiteral("1") : QStringLiteral("0"));
-    set(QStringLiteral("prodcode"), hexUpper(m_EEprodCode, 8));
-    set(QStringLiteral("hwrev"), hexUpper(m_EEhwRev, 8));
-    set(QStringLiteral("fwrevdate"), hexUpper(m_EEfwRevDate, 12));
-    set(QStringLiteral("picfwcode"), hexUpper(m_EEpicFwCode, 8));
-    set(QStringLiteral("wirelessfw"), m_EEwirelessFW);
-    set(QStringLiteral("wirelessfwcode"), hexUpper(m_EEwirelessFwCode, 8));
-    set(QStringLiteral("powerfw"), hexUpper(m_EEpowerFW, 8));
-    set(QStringLiteral("powerfwcode"), hexUpper(m_EEpowerFwCode, 8));
-    for (quint32 i = 0; i < m_numLightBars && i < 16; ++i) {
-        set(QStringLiteral("lbfw%1").arg(i), hexUpper(m_EELightBarFWVer[i] & 0xFFFFFFFF, 8));
-        set(QStringLiteral("lbfwcode%1").arg(i), hexUpper(m_EELightBarFwCode[i] & 0xFFFFFFFF, 8));
-    }
-    for (quint32 i = 0; i < m_numBatteries && i < 2; ++i) {
-        set(QStringLiteral("batsn%1").arg(i), hexUpper(m_EEBatterySN[i] & 0xFFFFFFFF, 8));
-        set(QStringLiteral("batfw%1").arg(i), hexUpper(m_EEBatteryFWVer[i] & 0xFFFFFFFF, 8));
-    }
-    set(QStringLiteral("flags"), QString::number(m_flags));
-    set(QStringLiteral("map_amb_act_lev"), hexUpper(m_mapAmbActLev, 6));
-    set(QStringLiteral("amb_act_lev"), hexUpper(m_EEAmbActLev, 6));
-    set(QStringLiteral("map_amb_inact_lev"), hexUpper(m_mapAmbInactLev, 6));
-    set(QStringLiteral("amb_inact_lev"), hexUpper(m_EEAmbInactLev, 6));
-    set(QStringLiteral("map_amb_env_gain"), hexUpper(m_mapAmbEnvGain, 6));
-    set(QStringLiteral("amb_env_gain"), hexUpper(m_EEAmbientEnvironmentGain, 6));
-    set(QStringLiteral("map_amb_off_hyst"), hexUpper(m_mapAmbOffHyst, 6));
-    set(QStringLiteral("amb_off_hyst"), hexUpper(m_EEAmbOffHyst, 6));
-    set(QStringLiteral("map_amb_on_hyst"), hexUpper(m_mapAmbOnHyst, 6));
-    set(QStringLiteral("amb_on_hyst"), hexUpper(m_EEAmbOnHyst, 6));
-    set(QStringLiteral("dh_meter_units"), m_dhMeterUnits);
-    set(QStringLiteral("dh_amb_0"), hexUpper(m_dhAmb0, 6));
-    set(QStringLiteral("dh_amb_1"), hexUpper(m_dhAmb1, 6));
-    set(QStringLiteral("dh_amb_100"), hexUpper(m_dhAmb100, 6));
-    set(QStringLiteral("dh_meter_1"), hexUpper(m_dhMeter1, 6));
-    set(QStringLiteral("dh_meter_100"), hexUpper(m_dhMeter100, 6));
-    set(QStringLiteral("map_dh_active_target_level"), hexUpper(m_mapDhActiveTargetLevel, 6));
-    set(QStringLiteral("dh_active_target_level"), hexUpper(m_EEDhActiveTargetLevel, 6));
-    set(QStringLiteral("map_dh_inactive_target_level"), hexUpper(m_mapDhInactiveTargetLevel, 6));
-    set(QStringLiteral("dh_inactive_target_level"), hexUpper(m_EEDhInactiveTargetLevel, 6));
+    QString type;
+    QUuid uuid;
+    quint64 sn = 0;
+    QString mapName, name;
+    quint16 zoneId = 0, groupId = 0, wsrc = 0, active = 0, inactive = 0, delay = 0;
+    bool mapDaylight = false, tbv = false;
+    QString networkId;
+    quint64 minDim = 0, minDelay = 0;
+    quint32 rampUpSpeed = 0, rampDownSpeed = 0;
+    QString description;
+    quint64 prodCode = 0, hwRev = 0, fwRevDate = 0, picFwCode = 0;
+    QString wirelessFW;
+    quint64 wirelessFwCode = 0, powerFW = 0, powerFwCode = 0;
+    quint32 numLightBars = 0, numBatteries = 0;
+    quint64 lightBarFWVer[16] = {}, lightBarFwCode[16] = {};
+    quint64 batterySN[2] = {}, batteryFWVer[2] = {};
+    quint32 flags = 0;
+    quint32 mapAmbActLev = 0, ambActLev = 0, mapAmbInactLev = 0, ambInactLev = 0, mapAmbEnvGain = 0,
+            ambEnvGain = 0, mapAmbOffHyst = 0, ambOffHyst = 0, mapAmbOnHyst = 0, ambOnHyst = 0;
+    QString dhMeterUnits;
+    quint32 dhAmb0 = 0, dhAmb1 = 0, dhAmb100 = 0, dhMeter1 = 0, dhMeter100 = 0;
+    quint32 mapDhActiveTargetLevel = 0, dhActiveTargetLevel = 0, mapDhInactiveTargetLevel = 0,
+            dhInactiveTargetLevel = 0;
+    bool characterized = false;
+    QUuid characterizationUuid;
+    qint32 daliMinDim = 0;
+    QList<int> daliDimCurve;
+    bool daliKind = false;
+    quint8 daliChildCount = 0, expectedDaliChildCount = 0;
+    quint32 daliChildSN[16] = {};
+    quint64 daliChildProdCode[16] = {};
+    quint8 powerMeterMethod = 0;
+    quint32 powerAt0 = 0, powerAt1 = 0, powerAt100 = 0, batteryBackupLightLevel = 0;
+    bool isenseWritten = false;
+    qint32 isenseThreshold = 0, lastCommandState = 0;
+    quint32 genOutput = 0, genTime = 0;
+    double x = 0, y = 0;
 
-    if (usesFixtureCharacterization()) {
-        set(QStringLiteral("fixture_characterization_uuid"), m_fixtureCharacterizationUuid.toString(QUuid::WithBraces));
-        set(QStringLiteral("ee_dali_mindim"), hexSigned(m_EEDaliMinDim, 2));
-        if (m_EEDaliDimCurve.size() == 9) {
-            QString curve;
-            quint32 sum = 0;
-            for (int v : m_EEDaliDimCurve) {
-                curve += QString::number(v) + QLatin1Char(',');
-                sum += quint32(v);
-            }
-            set(QStringLiteral("ee_dali_dim_curve"), curve + QString::number(sum));
-        } else if (!m_EEDaliDimCurve.isEmpty()) {
+    void toAttributesWorker(QList<Attribute>& out) const override;
+};
+
+void PMU::takeValues(Values& v) const
+{
+    v.type = attributeType();
+    v.uuid = m_uuid;
+    v.sn = m_EEsn;
+    v.mapName = m_mapName;
+    v.name = m_EEname;
+    v.zoneId = m_zoneId;
+    v.groupId = m_groupId;
+    v.mapDaylight = m_mapDaylight;
+    v.wsrc = m_wsrc;
+    v.networkId = m_networkId;
+    v.minDim = m_EEminDim;
+    v.minDelay = m_minDelay;
+    v.active = m_EEactive;
+    v.inactive = m_EEinactive;
+    v.delay = m_EEdelay;
+    v.rampUpSpeed = m_EErampUpSpeed;
+    v.rampDownSpeed = m_EErampDownSpeed;
+    v.description = m_description;
+    v.tbv = m_tbv;
+    v.prodCode = m_EEprodCode;
+    v.hwRev = m_EEhwRev;
+    v.fwRevDate = m_EEfwRevDate;
+    v.picFwCode = m_EEpicFwCode;
+    v.wirelessFW = m_EEwirelessFW;
+    v.wirelessFwCode = m_EEwirelessFwCode;
+    v.powerFW = m_EEpowerFW;
+    v.powerFwCode = m_EEpowerFwCode;
+    v.numLightBars = m_numLightBars;
+    for (quint32 i = 0; i < m_numLightBars && i < 16; ++i) {
+        v.lightBarFWVer[i] = m_EELightBarFWVer[i];
+        v.lightBarFwCode[i] = m_EELightBarFwCode[i];
+    }
+    v.numBatteries = m_numBatteries;
+    for (quint32 i = 0; i < m_numBatteries && i < 2; ++i) {
+        v.batterySN[i] = m_EEBatterySN[i];
+        v.batteryFWVer[i] = m_EEBatteryFWVer[i];
+    }
+    v.flags = m_flags;
+    v.mapAmbActLev = m_mapAmbActLev;
+    v.ambActLev = m_EEAmbActLev;
+    v.mapAmbInactLev = m_mapAmbInactLev;
+    v.ambInactLev = m_EEAmbInactLev;
+    v.mapAmbEnvGain = m_mapAmbEnvGain;
+    v.ambEnvGain = m_EEAmbientEnvironmentGain;
+    v.mapAmbOffHyst = m_mapAmbOffHyst;
+    v.ambOffHyst = m_EEAmbOffHyst;
+    v.mapAmbOnHyst = m_mapAmbOnHyst;
+    v.ambOnHyst = m_EEAmbOnHyst;
+    v.dhMeterUnits = m_dhMeterUnits;
+    v.dhAmb0 = m_dhAmb0;
+    v.dhAmb1 = m_dhAmb1;
+    v.dhAmb100 = m_dhAmb100;
+    v.dhMeter1 = m_dhMeter1;
+    v.dhMeter100 = m_dhMeter100;
+    v.mapDhActiveTargetLevel = m_mapDhActiveTargetLevel;
+    v.dhActiveTargetLevel = m_EEDhActiveTargetLevel;
+    v.mapDhInactiveTargetLevel = m_mapDhInactiveTargetLevel;
+    v.dhInactiveTargetLevel = m_EEDhInactiveTargetLevel;
+    v.characterized = usesFixtureCharacterization();
+    if (v.characterized) {
+        v.characterizationUuid = m_fixtureCharacterizationUuid;
+        v.daliMinDim = m_EEDaliMinDim;
+        v.daliDimCurve = m_EEDaliDimCurve;
+        if (m_EEDaliDimCurve.size() != 9 && !m_EEDaliDimCurve.isEmpty()) {
             KXDebug(1, "virtual bool PMU::toDomElementWorker(QDomElement, int)")
                 << "Didn't write EE dali dim curve; wrong size:" << int(m_EEDaliDimCurve.size());
         }
     }
+    v.daliKind = m_isKXA || m_isKXAV || m_isKXAV_S_01 || m_isDaliKind15 || m_isDaliKind16 || m_isQPM;
+    v.daliChildCount = m_daliChildCount;
+    for (unsigned n = 0; n < m_daliChildCount && n < 16; ++n) {
+        v.daliChildSN[n] = m_daliChildSN[n];
+        v.daliChildProdCode[n] = m_daliChildProdCode[n];
+    }
+    v.expectedDaliChildCount = m_expectedDaliChildCount;
+    v.powerMeterMethod = m_powerMeterMethod;
+    v.powerAt0 = m_powerAt0;
+    v.powerAt1 = m_powerAt1;
+    v.powerAt100 = m_powerAt100;
+    v.batteryBackupLightLevel = m_batteryBackupLightLevel;
+    v.isenseWritten = m_isGen3 && !m_isPic5DC00001 && m_isenseThreshold != 0xFFFF;
+    v.isenseThreshold = m_isenseThreshold;
+    v.lastCommandState = m_lastCommandState;
+    v.genOutput = m_EEgenOutput;
+    v.genTime = m_EEgenTime;
+    v.x = x();
+    v.y = y();
+}
 
-    if (m_isKXA || m_isKXAV || m_isKXAV_S_01 || m_isDaliKind15 || m_isDaliKind16 || m_isQPM) {
-        if (m_daliChildCount != 0) {
+bool PMU::toAttributesWorker(QList<Attribute>& out, int)
+{
+    Values v;
+    takeValues(v);
+    v.toAttributes(out);
+    return true;
+}
+
+std::unique_ptr<KXItem::LaterAttributes> PMU::attributesLaterWorker(int)
+{
+    auto v = std::make_unique<Values>();
+    takeValues(*v);
+    return v;
+}
+
+void PMU::Values::toAttributesWorker(QList<Attribute>& out) const
+{
+    out.reserve(out.size() + 64);
+    const auto set = [&](const QString& name, const QString& value) { out.append({name, value}); };
+    if (!type.isEmpty())
+        set(QStringLiteral("type"), type);
+    set(QStringLiteral("uuid"), uuid.toString(QUuid::WithBraces));
+    set(QStringLiteral("sn"), hexUpper(sn, 8));
+    set(QStringLiteral("map_name"), mapName);
+    set(QStringLiteral("name"), name);
+    set(QStringLiteral("map_zone_id"), hexLower(zoneId, 4));
+    set(QStringLiteral("zone_id"), hexLower(zoneId, 4));
+    set(QStringLiteral("group_id"), hexLower(groupId, 4));
+    set(QStringLiteral("map_daylight"), mapDaylight ? QStringLiteral("1") : QStringLiteral("0"));
+    set(QStringLiteral("wsrc"), hexUpper(wsrc, 4));
+    set(QStringLiteral("networkid"), networkId);
+    set(QStringLiteral("mindim"), hexUpper(minDim, 4));
+    set(QStringLiteral("mindelay"), hexUpper(minDelay, 4));
+    set(QStringLiteral("active"), hexUpper(active, 4));
+    set(QStringLiteral("inactive"), hexUpper(inactive, 4));
+    set(QStringLiteral("delay"), hexUpper(delay, 4));
+    set(QStringLiteral("rampUpSpeed"), QString::number(rampUpSpeed));
+    set(QStringLiteral("rampDownSpeed"), QString::number(rampDownSpeed));
+    set(QStringLiteral("description"), description);
+    set(QStringLiteral("tbv"), tbv ? QStringLiteral("1") : QStringLiteral("0"));
+    set(QStringLiteral("prodcode"), hexUpper(prodCode, 8));
+    set(QStringLiteral("hwrev"), hexUpper(hwRev, 8));
+    set(QStringLiteral("fwrevdate"), hexUpper(fwRevDate, 12));
+    set(QStringLiteral("picfwcode"), hexUpper(picFwCode, 8));
+    set(QStringLiteral("wirelessfw"), wirelessFW);
+    set(QStringLiteral("wirelessfwcode"), hexUpper(wirelessFwCode, 8));
+    set(QStringLiteral("powerfw"), hexUpper(powerFW, 8));
+    set(QStringLiteral("powerfwcode"), hexUpper(powerFwCode, 8));
+    for (quint32 i = 0; i < numLightBars && i < 16; ++i) {
+        set(QStringLiteral("lbfw%1").arg(i), hexUpper(lightBarFWVer[i] & 0xFFFFFFFF, 8));
+        set(QStringLiteral("lbfwcode%1").arg(i), hexUpper(lightBarFwCode[i] & 0xFFFFFFFF, 8));
+    }
+    for (quint32 i = 0; i < numBatteries && i < 2; ++i) {
+        set(QStringLiteral("batsn%1").arg(i), hexUpper(batterySN[i] & 0xFFFFFFFF, 8));
+        set(QStringLiteral("batfw%1").arg(i), hexUpper(batteryFWVer[i] & 0xFFFFFFFF, 8));
+    }
+    set(QStringLiteral("flags"), QString::number(flags));
+    set(QStringLiteral("map_amb_act_lev"), hexUpper(mapAmbActLev, 6));
+    set(QStringLiteral("amb_act_lev"), hexUpper(ambActLev, 6));
+    set(QStringLiteral("map_amb_inact_lev"), hexUpper(mapAmbInactLev, 6));
+    set(QStringLiteral("amb_inact_lev"), hexUpper(ambInactLev, 6));
+    set(QStringLiteral("map_amb_env_gain"), hexUpper(mapAmbEnvGain, 6));
+    set(QStringLiteral("amb_env_gain"), hexUpper(ambEnvGain, 6));
+    set(QStringLiteral("map_amb_off_hyst"), hexUpper(mapAmbOffHyst, 6));
+    set(QStringLiteral("amb_off_hyst"), hexUpper(ambOffHyst, 6));
+    set(QStringLiteral("map_amb_on_hyst"), hexUpper(mapAmbOnHyst, 6));
+    set(QStringLiteral("amb_on_hyst"), hexUpper(ambOnHyst, 6));
+    set(QStringLiteral("dh_meter_units"), dhMeterUnits);
+    set(QStringLiteral("dh_amb_0"), hexUpper(dhAmb0, 6));
+    set(QStringLiteral("dh_amb_1"), hexUpper(dhAmb1, 6));
+    set(QStringLiteral("dh_amb_100"), hexUpper(dhAmb100, 6));
+    set(QStringLiteral("dh_meter_1"), hexUpper(dhMeter1, 6));
+    set(QStringLiteral("dh_meter_100"), hexUpper(dhMeter100, 6));
+    set(QStringLiteral("map_dh_active_target_level"), hexUpper(mapDhActiveTargetLevel, 6));
+    set(QStringLiteral("dh_active_target_level"), hexUpper(dhActiveTargetLevel, 6));
+    set(QStringLiteral("map_dh_inactive_target_level"), hexUpper(mapDhInactiveTargetLevel, 6));
+    set(QStringLiteral("dh_inactive_target_level"), hexUpper(dhInactiveTargetLevel, 6));
+
+    if (characterized) {
+        set(QStringLiteral("fixture_characterization_uuid"), characterizationUuid.toString(QUuid::WithBraces));
+        set(QStringLiteral("ee_dali_mindim"), hexSigned(daliMinDim, 2));
+        if (daliDimCurve.size() == 9) {
+            QString curve;
+            quint32 sum = 0;
+            for (int v : daliDimCurve) {
+                curve += QString::number(v) + QLatin1Char(',');
+                sum += quint32(v);
+            }
+            set(QStringLiteral("ee_dali_dim_curve"), curve + QString::number(sum));
+        }
+    }
+
+    if (daliKind) {
+        if (daliChildCount != 0) {
             QString sns, codes;
-            for (unsigned n = 0; n < m_daliChildCount && n < 16; ++n) {
+            for (unsigned n = 0; n < daliChildCount && n < 16; ++n) {
                 if (n > 0) {
                     sns += QLatin1Char(',');
                     codes += QLatin1Char(',');
                 }
-                sns += hexUpper(m_daliChildSN[n], 8);
-                codes += hexUpper(m_daliChildProdCode[n], 12);
+                sns += hexUpper(daliChildSN[n], 8);
+                codes += hexUpper(daliChildProdCode[n], 12);
             }
-            set(QStringLiteral("dali_child_ct"), hexLower(m_daliChildCount, 2));
+            set(QStringLiteral("dali_child_ct"), hexLower(daliChildCount, 2));
             set(QStringLiteral("dali_sns"), sns);
             set(QStringLiteral("dali_prod_codes"), codes);
         }
-        if (m_expectedDaliChildCount != 0)
-            set(QStringLiteral("expected_dali_child_ct"), hexLower(m_expectedDaliChildCount, 2));
+        if (expectedDaliChildCount != 0)
+            set(QStringLiteral("expected_dali_child_ct"), hexLower(expectedDaliChildCount, 2));
     }
 
-    set(QStringLiteral("power_meter_method"), hexUpper(m_powerMeterMethod, 2));
-    if (m_flags & 0x20) {
-        if (m_powerAt0 != 0xFFFFFF)
-            set(QStringLiteral("power_at_0"), hexUpper(m_powerAt0, 4));
-        if (m_powerAt1 != 0xFFFFFF)
-            set(QStringLiteral("power_at_1"), hexUpper(m_powerAt1, 4));
-        if (m_powerAt100 != 0xFFFFFF)
-            set(QStringLiteral("power_at_100"), hexUpper(m_powerAt100, 4));
+    set(QStringLiteral("power_meter_method"), hexUpper(powerMeterMethod, 2));
+    if (flags & 0x20) {
+        if (powerAt0 != 0xFFFFFF)
+            set(QStringLiteral("power_at_0"), hexUpper(powerAt0, 4));
+        if (powerAt1 != 0xFFFFFF)
+            set(QStringLiteral("power_at_1"), hexUpper(powerAt1, 4));
+        if (powerAt100 != 0xFFFFFF)
+            set(QStringLiteral("power_at_100"), hexUpper(powerAt100, 4));
     }
-    if (m_flags & 0x80)
-        set(QStringLiteral("battery_backup_light_level"), hexUpper(m_batteryBackupLightLevel, 4));
-    if (m_isGen3 && !m_isPic5DC00001 && m_isenseThreshold != 0xFFFF)
-        set(QStringLiteral("isense_threshold"), hexSigned(m_isenseThreshold, 4));
-    set(QStringLiteral("lcr"), hexSigned(m_lastCommandState, 1));
-    set(QStringLiteral("ee_gen_output"), hexLower(m_EEgenOutput, 4));
-    set(QStringLiteral("ee_gen_time"), hexLower(m_EEgenTime, 4));
-    set(QStringLiteral("x"), QString::number(x(), 'f', 2));
-    set(QStringLiteral("y"), QString::number(y(), 'f', 2));
-    return true;
+    if (flags & 0x80)
+        set(QStringLiteral("battery_backup_light_level"), hexUpper(batteryBackupLightLevel, 4));
+    if (isenseWritten)
+        set(QStringLiteral("isense_threshold"), hexSigned(isenseThreshold, 4));
+    set(QStringLiteral("lcr"), hexSigned(lastCommandState, 1));
+    set(QStringLiteral("ee_gen_output"), hexLower(genOutput, 4));
+    set(QStringLiteral("ee_gen_time"), hexLower(genTime, 4));
+    set(QStringLiteral("x"), QString::number(x, 'f', 2));
+    set(QStringLiteral("y"), QString::number(y, 'f', 2));
 }
 
 quint16 PMU::levelFromOldScale(quint16 v, int version) const

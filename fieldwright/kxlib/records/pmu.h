@@ -303,7 +303,15 @@ public:
 signals:
     void signalXYPositionChanged(QUuid uuid);
 
+protected:
+    std::unique_ptr<LaterAttributes> attributesLaterWorker(int version) override;
+    // The record's "type" attribute, the first of its list; none when empty.
+    virtual QString attributeType() const { return QString(); }
+
 private:
+    struct Values;
+    void takeValues(Values& v) const;
+
     QColor m_fillColor;
     // Level of an old file's 16-bit level scale on the hardware scale.
     quint16 levelFromOldScale(quint16 value, int version) const;

@@ -220,6 +220,51 @@ TEST_F(RVModelFinders, WorkerThreadsFindFromTheListsWhileAScopeIsOpen)
     EXPECT_EQ(m.getRVZonebyID(old), zone);
 }
 
+// Fixtures by uuid in a scope: the rows of each uuid found, in list order,
+// in one pass for several; the finder gives the first of a shared uuid, one
+// not found is null, and a list change in the scope is seen. Outside a
+// scope there are no rows to give.
+TEST_F(RVModelFinders, FixturesFoundByUuidInAScopeAnswerAsTheList)
+{
+    QList<PMU*> p;
+    for (quint64 sn : {1, 2, 3, 4})
+        p.append(new TestPMU(sn));
+    for (PMU* f : p)
+        ASSERT_TRUE(m.addPMU(f, zoneUuid, true));
+    p[3]->m_uuid = p[1]->m_uuid;
+    const QUuid shared = p[1]->m_uuid;
+    const QUuid absent = QUuid::createUuid();
+    QList<int> rows;
+    EXPECT_FALSE(m.pmuRowsOfUuid(shared, rows));
+    {
+        const RVModel::LookupScope scope(&m);
+        m.findPMUsOfUuids({shared, p[2]->m_uuid, absent, shared});
+        ASSERT_TRUE(m.pmuRowsOfUuid(shared, rows));
+        EXPECT_EQ(rows, (QList<int>{1, 3}));
+        EXPECT_EQ(m.getPMUbyUUID(shared), p[1]);
+        EXPECT_EQ(m.getPMUbyUUID(p[2]->m_uuid), p[2]);
+        EXPECT_EQ(m.getPMUbyUUID(absent), nullptr);
+        ASSERT_TRUE(m.pmuRowsOfUuid(absent, rows));
+        EXPECT_TRUE(rows.isEmpty());
+        // Not asked for before: found on its first question.
+        EXPECT_EQ(m.getPMUbyUUID(p[0]->m_uuid), p[0]);
+        ASSERT_TRUE(m.pmuRowsOfUuid(p[0]->m_uuid, rows));
+        EXPECT_EQ(rows, QList<int>{0});
+
+        ASSERT_TRUE(m.removePMU(shared));
+        delete p[1];
+        EXPECT_EQ(m.getPMUbyUUID(shared), p[3]);
+        ASSERT_TRUE(m.pmuRowsOfUuid(shared, rows));
+        EXPECT_EQ(rows, QList<int>{2});
+        auto* late = new TestPMU(5);
+        late->m_uuid = absent;
+        ASSERT_TRUE(m.addPMU(late, zoneUuid, true));
+        EXPECT_EQ(m.getPMUbyUUID(absent), late);
+    }
+    EXPECT_FALSE(m.pmuRowsOfUuid(shared, rows));
+    EXPECT_EQ(m.getPMUbyUUID(shared), p[3]);
+}
+
 // The members of a zone, in list order, alike with and without a scope; a
 // fixture added inside a scope is among them.
 TEST_F(RVModelFinders, ZoneMembersAnswerAsTheLists)

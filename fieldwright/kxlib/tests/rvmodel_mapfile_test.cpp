@@ -28,6 +28,7 @@
 #include "logcapture.h"
 #include "mapreader.h"
 #include "meter.h"
+#include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvroom.h"
 #include "rvzone.h"
@@ -282,6 +283,66 @@ TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
     };
     EXPECT_EQ(unstamped(later()), unstamped(readAll(saved)));
     model.m_pmus.first()->m_mapName = name;
+}
+
+// The same for fixtures with and without a type and with every optional
+// part of their element, changed in each of those parts after the take.
+TEST_F(RVModelMapFile, BytesWrittenLaterKeepEveryPartOfAFixtureAsTaken)
+{
+    fillEveryKind();
+    const QUuid zone = model.m_zones.first()->m_uuid;
+    PMU* full[] = {new PMU_Remote(0x9001, 0x1234), new TestPMU(0x9002, QStringLiteral("Full"))};
+    for (PMU* p : full) {
+        p->setNumLightBars(2);
+        p->m_EELightBarFWVer[1] = 0x10203;
+        p->m_numBatteries = 1;
+        p->m_EEBatterySN[0] = 0xABCD;
+        p->m_isKXA = true;
+        p->setDaliChildCount(2);
+        p->m_daliChildProdCode[0] = p->m_daliChildProdCode[1] = 0x86000001;
+        p->m_daliChildSN[1] = 0x77;
+        QList<int> curve{1, 2, 3, 4, 5, 6, 7, 8, 9};
+        p->setEEDaliDimCurve(curve);
+        p->m_flags |= 0xA0;
+        p->m_powerAt1 = 0x30;
+        p->m_isGen3 = true;
+        p->m_isenseThreshold = -3;
+        p->addUnknownAttribute(QStringLiteral("later_attribute"), QStringLiteral("kept"));
+        p->setPosition(QPointF(12.5, -3.25));
+        ASSERT_TRUE(model.addPMU(p, zone, true));
+    }
+    const QString saved = pathIn(dir, "saved.map");
+    ASSERT_EQ(model.save(saved), RVSaveStatus::Success);
+    const QByteArray savedBytes = readAll(saved);
+    for (const char* part : {"type=\"PMU_Remote\"", "lbfw1=\"00010203\"", "batsn0=\"0000ABCD\"", "dali_sns=",
+                             "ee_dali_dim_curve=", "power_at_1=", "battery_backup_light_level=", "isense_threshold=",
+                             "later_attribute=\"kept\"", "x=\"12.50\""})
+        EXPECT_TRUE(savedBytes.contains(part)) << part;
+
+    RVModel::RVSaveStatus status = RVSaveStatus::DataDropped;
+    const std::function<QByteArray()> later = model.mapFileBytesLater(status);
+    EXPECT_EQ(status, RVSaveStatus::Success);
+    for (PMU* p : full) {
+        p->m_EEsn += 1;
+        p->m_mapName = QStringLiteral("Renamed");
+        p->m_EELightBarFWVer[1] = 0;
+        p->m_daliChildSN[1] = 0;
+        QList<int> curve;
+        p->setEEDaliDimCurve(curve);
+        p->clearUnkownAttributes();
+        p->setPosition(QPointF(0, 0));
+    }
+    const auto unstamped = [](QByteArray bytes) {
+        for (const char* attribute : {" timestamp=\"", "<MapBackgroundImage id=\""}) {
+            const qsizetype at = bytes.indexOf(attribute);
+            EXPECT_GE(at, 0) << attribute;
+            const qsizetype value = at + qsizetype(qstrlen(attribute));
+            if (at >= 0)
+                bytes.remove(value, bytes.indexOf('"', value) - value);
+        }
+        return bytes;
+    };
+    EXPECT_EQ(unstamped(later()), unstamped(savedBytes));
 }
 
 // A path that is no regular file, or a file above the size bound, is refused

@@ -24,12 +24,6 @@ PMU_Remote::PMU_Remote(unsigned long serialNumber, unsigned int shortAddress) : 
     m_wsrc = static_cast<quint16>(shortAddress & 0xFFFF);
 }
 
-bool PMU_Remote::toAttributesWorker(QList<Attribute>& out, int version)
-{
-    out.append({QStringLiteral("type"), QStringLiteral("PMU_Remote")});
-    return PMU::toAttributesWorker(out, version);
-}
-
 void PMU_Remote::setGateway(Gateway* gateway)
 {
     m_gateway = gateway;

@@ -17,7 +17,6 @@ public:
     PMU_Remote(unsigned long serialNumber, unsigned int shortAddress);
     ~PMU_Remote() override = default;
 
-    bool toAttributesWorker(QList<Attribute>& out, int version) override;
     // None is allowed: every command then returns unexpected (1). A unit of firmware 2 or
     // later takes its short address from the short-address cache when one is cached.
     void setGateway(Gateway* gateway) override;
@@ -28,5 +27,6 @@ public:
     KXResult fromPhysicalFixture() override;
 
 protected:
+    QString attributeType() const override { return QStringLiteral("PMU_Remote"); }
     KXResult exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs) override;
 };

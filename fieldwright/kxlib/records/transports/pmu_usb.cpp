@@ -275,12 +275,6 @@ bool PMU_USB::isRealPMUAtPort()
     return false;
 }
 
-bool PMU_USB::toAttributesWorker(QList<Attribute>& out, int version)
-{
-    out.append({QStringLiteral("type"), QStringLiteral("PMU_USB")});
-    return PMU::toAttributesWorker(out, version);
-}
-
 void PMU_USB::setGateway(Gateway* gateway)
 {
     m_gateway = gateway;

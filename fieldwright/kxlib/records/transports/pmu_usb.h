@@ -44,7 +44,6 @@ public:
     KXClock* clock() const;
     bool usbDisconnected() const { return m_usbDisconnected; }
 
-    bool toAttributesWorker(QList<Attribute>& out, int version) override;
     void setGateway(Gateway* gateway) override;
 
     // EEPROM of the unit (cable only).
@@ -79,6 +78,7 @@ public slots:
     void slotUsbDisconnected();
 
 protected:
+    QString attributeType() const override { return QStringLiteral("PMU_USB"); }
     KXResult exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs) override;
     KXResult issuedExchange(const QString& request, int prefixLength, QString& reply) override
     {
