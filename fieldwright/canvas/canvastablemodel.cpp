@@ -101,10 +101,19 @@ QString CanvasTableModel::hex8(quint64 v)
 
 QIcon CanvasTableModel::statusIcon(int index)
 {
-    static const char* const icons[] = {":/Icons/white_dot.png", ":/Icons/blue_dot.png",
-                                        ":/Icons/blue_dot_with_badge.png", ":/Icons/red_dot.png",
-                                        ":/Icons/red_dot_with_badge.png", ":/Icons/pink_dot.png", ":/Icons/fail.png"};
-    return index >= 0 && index <= 6 ? QIcon(QLatin1String(icons[index])) : QIcon();
+    // An icon made from its file decodes the picture: each is made once, on
+    // first use, and kept to the end of the process (shared copies are cheap).
+    static const QIcon* const icons = [] {
+        static const char* const files[] = {":/Icons/white_dot.png", ":/Icons/blue_dot.png",
+                                            ":/Icons/blue_dot_with_badge.png", ":/Icons/red_dot.png",
+                                            ":/Icons/red_dot_with_badge.png", ":/Icons/pink_dot.png",
+                                            ":/Icons/fail.png"};
+        auto* made = new QIcon[7];
+        for (int i = 0; i < 7; ++i)
+            made[i] = QIcon(QLatin1String(files[i]));
+        return made;
+    }();
+    return index >= 0 && index <= 6 ? icons[index] : QIcon();
 }
 
 void CanvasTableModel::announceRowOf(const std::function<bool(const QVariant&)>& matches)

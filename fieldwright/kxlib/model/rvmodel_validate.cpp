@@ -105,6 +105,8 @@ RVModel::RVOpenStatus RVModel::validateModel(bool repair)
 
     m_pmuContainerModel->beginUpdateRVModel();
     const QList<PMU*> pmus = m_pmus;
+    // Each fixture asks for its zone: an index while the loop runs (a removal drops it).
+    LookupScope scope(this);
     for (PMU* pmu : pmus) {
         if (getRVZonebyID(pmu->m_zoneId))
             continue;

@@ -299,17 +299,18 @@ void PMU::prodCodeWasUpdated()
             m_catalogIsenseThreshold = qint32(row.iSenseThreshold);
         return;
     }
+    // The serial number's text, made once for the log line and the kind below.
+    const QString sn = getEESNStr();
     if (m_EEprodCode != 0)
-        KXDebug(500, fn) << "platformmap_get_platform for" << getEESNStr() << "failed to find m_EEprodCode:"
+        KXDebug(500, fn) << "platformmap_get_platform for" << sn << "failed to find m_EEprodCode:"
                          << hexUpper(m_EEprodCode, 8);
     else
-        KXDebug(900, fn) << "m_EEprodCode is 0 for" << getEESNStr();
+        KXDebug(900, fn) << "m_EEprodCode is 0 for" << sn;
 
     m_supportsDaylightHarvesting = !m_isQPM;
     m_platformName.clear();
     m_numLightBars = 0;
     m_isKXA = m_isGen3 = m_isGen4 = m_isGen2Ember = false;
-    const QString sn = getEESNStr();
     const auto starts = [&](const char* prefix) { return sn.startsWith(QLatin1String(prefix)); };
     if (starts("03")) {
     } else if (starts("04") && !m_isPic5DC00001) {
