@@ -488,8 +488,8 @@ PMU* RVModel::getPMUbyUUID(const QUuid& uuid)
 {
     if (m_bulkReadActive)
         return m_bulkPmuByUuid.value(uuid, nullptr);
-    // Rows found already in the open scope; else the walk, as far as the first.
-    if (m_lookupScopes > 0 && m_lookupIndex) {
+    // Rows found already in the open scope (on the model's thread); else the walk, as far as the first.
+    if (onOwnThread() && m_lookupScopes > 0 && m_lookupIndex) {
         const auto known = m_lookupIndex->pmuRowsByUuid.constFind(uuid);
         if (known != m_lookupIndex->pmuRowsByUuid.cend())
             return known->isEmpty() ? nullptr : m_pmus.at(known->first());

@@ -199,25 +199,35 @@ TEST_F(RVModelFinders, LookupScopeAnswersAsTheLists)
 // index's.
 TEST_F(RVModelFinders, WorkerThreadsFindFromTheListsWhileAScopeIsOpen)
 {
+    auto* fixture = new TestPMU(7);
+    ASSERT_TRUE(m.addPMU(fixture, zoneUuid, true));
     const RVModel::LookupScope scope(&m);
     ASSERT_EQ(m.getRVZonebyID(zone->m_zoneId), zone);
+    QList<int> rows;
+    ASSERT_TRUE(m.pmuRowsOfUuid(fixture->m_uuid, rows));
     const quint16 old = zone->m_zoneId;
+    const QUuid oldUuid = fixture->m_uuid;
     zone->m_zoneId = 4242;
+    fixture->m_uuid = QUuid::createUuid();
     RVZone* byNew = nullptr;
     RVZone* byOld = zone;
     RVZone* inOwnScope = nullptr;
+    PMU* byOldUuid = fixture;
     std::thread worker([&] {
         byNew = m.getRVZonebyID(4242);
         byOld = m.getRVZonebyID(old);
+        byOldUuid = m.getPMUbyUUID(oldUuid);
         const RVModel::LookupScope own(&m);
         inOwnScope = m.getRVZonebyID(4242);
     });
     worker.join();
     EXPECT_EQ(byNew, zone);
     EXPECT_EQ(byOld, nullptr);
+    EXPECT_EQ(byOldUuid, nullptr);
     EXPECT_EQ(inOwnScope, zone);
     // The model's own thread still answers from its index.
     EXPECT_EQ(m.getRVZonebyID(old), zone);
+    EXPECT_EQ(m.getPMUbyUUID(oldUuid), fixture);
 }
 
 // Fixtures by uuid in a scope: the rows of each uuid found, in list order,
