@@ -252,6 +252,20 @@ TEST_F(RVModelMapFile, LargeMapReadsBackAsWrittenAndItsFaultIsLoggedInPlace)
         << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
+// A map file's bytes without what each write makes anew: the time stamp
+// and the image's number.
+QByteArray unstamped(QByteArray bytes)
+{
+    for (const char* attribute : {" timestamp=\"", "<MapBackgroundImage id=\""}) {
+        const qsizetype at = bytes.indexOf(attribute);
+        EXPECT_GE(at, 0) << attribute;
+        const qsizetype value = at + qsizetype(qstrlen(attribute));
+        if (at >= 0)
+            bytes.remove(value, bytes.indexOf('"', value) - value);
+    }
+    return bytes;
+}
+
 // The map's bytes taken in two steps are those a save writes, of the map as
 // it was when they were taken: records of every kind and enough fixtures
 // that the save hands its text to the file in several parts.
@@ -270,17 +284,6 @@ TEST_F(RVModelMapFile, BytesWrittenLaterAreWhatASaveWrites)
     EXPECT_EQ(status, RVSaveStatus::Success);
     const QString name = model.m_pmus.first()->m_mapName;
     model.m_pmus.first()->m_mapName = QStringLiteral("Renamed");
-    // Each write stamps the time and numbers the image anew.
-    const auto unstamped = [](QByteArray bytes) {
-        for (const char* attribute : {" timestamp=\"", "<MapBackgroundImage id=\""}) {
-            const qsizetype at = bytes.indexOf(attribute);
-            EXPECT_GE(at, 0) << attribute;
-            const qsizetype value = at + qsizetype(qstrlen(attribute));
-            if (at >= 0)
-                bytes.remove(value, bytes.indexOf('"', value) - value);
-        }
-        return bytes;
-    };
     EXPECT_EQ(unstamped(later()), unstamped(readAll(saved)));
     model.m_pmus.first()->m_mapName = name;
 }
@@ -332,16 +335,6 @@ TEST_F(RVModelMapFile, BytesWrittenLaterKeepEveryPartOfAFixtureAsTaken)
         p->clearUnkownAttributes();
         p->setPosition(QPointF(0, 0));
     }
-    const auto unstamped = [](QByteArray bytes) {
-        for (const char* attribute : {" timestamp=\"", "<MapBackgroundImage id=\""}) {
-            const qsizetype at = bytes.indexOf(attribute);
-            EXPECT_GE(at, 0) << attribute;
-            const qsizetype value = at + qsizetype(qstrlen(attribute));
-            if (at >= 0)
-                bytes.remove(value, bytes.indexOf('"', value) - value);
-        }
-        return bytes;
-    };
     EXPECT_EQ(unstamped(later()), unstamped(savedBytes));
 }
 
