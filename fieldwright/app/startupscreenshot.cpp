@@ -136,7 +136,8 @@ void StartupScreenshot::capture(bool whole)
     QPixmap picture;
     QScreen* screen = m_window->screen();
     // On a real display the screen's own pixels, as a person sees them.
-    if (screen && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    const QString platform = QGuiApplication::platformName();
+    if (screen && platform == QLatin1String("xcb")) {
         if (whole) {
             picture = screen->grabWindow(0);
         } else {
@@ -144,6 +145,10 @@ void StartupScreenshot::capture(bool whole)
             picture = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
         }
     }
+    // Without a display, the window's pixels as its paint left them, not
+    // painted a second time.
+    if (screen && platform == QLatin1String("offscreen") && !whole)
+        picture = screen->grabWindow(m_window->winId());
     if (picture.isNull())
         picture = m_window->grab();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
