@@ -79,18 +79,24 @@ protected:
         model->createRVNetwork(QStringLiteral("B07"));
         return z;
     }
+    // A temperature and humidity sensor of the zone, not yet on the map.
+    static TempRhSensor* coldRoom(const RVZone* z)
+    {
+        auto* s = new TempRhSensor;
+        s->m_sensorType = 3;
+        s->m_EEsn = 0x66000123;
+        s->m_mapName = s->m_EEname = QStringLiteral("Cold room");
+        s->m_zoneId = z->m_zoneId;
+        s->m_networkId = QStringLiteral("B07");
+        return s;
+    }
 };
 
 TEST_F(SensorEditTest, AcceptedSensorEditIsAutosaved)
 {
     fwtest::LogCapture log(100);
     RVZone* z = hall();
-    auto* s = new TempRhSensor;
-    s->m_sensorType = 3;
-    s->m_EEsn = 0x66000123;
-    s->m_mapName = s->m_EEname = QStringLiteral("Cold room");
-    s->m_zoneId = z->m_zoneId;
-    s->m_networkId = QStringLiteral("B07");
+    auto* s = coldRoom(z);
     s->m_mapFrequency = s->m_EEfrequency = 300;
     ASSERT_TRUE(model->addSensor(s, false));
     QCoreApplication::processEvents();
@@ -116,12 +122,7 @@ TEST_F(SensorEditTest, AcceptedSensorEditIsAutosaved)
 TEST_F(SensorEditTest, ChangeReportedByACancelledDialogIsAutosaved)
 {
     RVZone* z = hall();
-    auto* s = new TempRhSensor;
-    s->m_sensorType = 3;
-    s->m_EEsn = 0x66000123;
-    s->m_mapName = s->m_EEname = QStringLiteral("Cold room");
-    s->m_zoneId = z->m_zoneId;
-    s->m_networkId = QStringLiteral("B07");
+    auto* s = coldRoom(z);
     ASSERT_TRUE(model->addSensor(s, false));
     const struct
     {

@@ -182,6 +182,15 @@ protected:
     {
         return fwtest::pumpUntil([&] { return status() == text; }, 10000);
     }
+    // One round that finds the one fixture, then that fixture selected until it blinks.
+    void blinkTheOnlyFixture()
+    {
+        pressDiscover();
+        ASSERT_TRUE(waitForRows(1));
+        endRound();
+        select(0);
+        ASSERT_TRUE(waitForStatus(QStringLiteral("Blinking fixture")));
+    }
 
     fwtest::LogCapture log {1000};
     fwtest::OffsetClock clock;
@@ -501,11 +510,7 @@ TEST_F(DiscoverRoadTest, ReleasedAdapterUnderARunningBlinker)
     FixtureUnit& unit = peer->core().addFixture(kFirst, 0x1111, -60);
     unit.setFirmwareVersion(kHandBlinkFirmware);
     AddFixturesDialog& d = openPage();
-    pressDiscover();
-    ASSERT_TRUE(waitForRows(1));
-    endRound();
-    select(0);
-    ASSERT_TRUE(waitForStatus(QStringLiteral("Blinking fixture")));
+    ASSERT_NO_FATAL_FAILURE(blinkTheOnlyFixture());
     QPointer<EmberGateway> adapter(gg->holdGateway().get());
     gg->deleteGateway();
     EXPECT_EQ(gg->holdGateway(), nullptr);
@@ -528,11 +533,7 @@ TEST_F(DiscoverRoadTest, ABlinkerHeldPastTheBoundHoldsNeitherTheWizardNorItsReco
     FixtureUnit& unit = peer->core().addFixture(kFirst, 0x1111, -60);
     unit.setFirmwareVersion(kBlinkModeFirmware);
     AddFixturesDialog& d = openPage();
-    pressDiscover();
-    ASSERT_TRUE(waitForRows(1));
-    endRound();
-    select(0);
-    ASSERT_TRUE(waitForStatus(QStringLiteral("Blinking fixture")));
+    ASSERT_NO_FATAL_FAILURE(blinkTheOnlyFixture());
     fwtest::HoldingClock<Blinker> held;
     fwtest::CurrentClockScope scope(&held);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached(); }, 10000));
