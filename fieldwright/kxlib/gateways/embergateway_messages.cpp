@@ -307,15 +307,21 @@ void EmberGateway::readDiscoveryAnswer(const QString& text, quint16 sender, int 
         if (!ok) {
             EZLOG(1) << "ERROR: Invalid sn" << group;
         } else {
-            // The receiver owns the record; with none (the page stopped listening
-            // while the round runs out) nobody would delete it.
-            if (isSignalConnected(QMetaMethod::fromSignal(&Gateway::signalPMUDiscovered))) {
-                auto* pmu = new PMU_Remote(static_cast<unsigned long>(sn), sender);
-                pmu->setGateway(this);
-                // Made on the link thread, which runs no event loop; the gateway's thread keeps it.
-                pmu->moveToThread(thread());
-                emit signalPMUDiscovered(pmu);
-            }
+            // The receiver owns the record. It is made on the gateway's thread
+            // (the link thread runs no event loop) and handed over there at
+            // once: a record sent across threads to a page that stops
+            // listening before it arrives would be deleted by nobody.
+            const auto serial = static_cast<unsigned long>(sn);
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, sender] {
+                    if (!isSignalConnected(QMetaMethod::fromSignal(&Gateway::signalPMUDiscovered)))
+                        return;
+                    auto* pmu = new PMU_Remote(serial, sender);
+                    pmu->setGateway(this);
+                    emit signalPMUDiscovered(pmu);
+                },
+                Qt::QueuedConnection);
         }
     } else {
         bool ok = false;
