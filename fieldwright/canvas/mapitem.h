@@ -50,8 +50,6 @@ public:
     static bool s_subtleSelected;
 
     const unsigned int id;
-    QRectF startRect;
-    QPointF lastPos;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
@@ -71,4 +69,10 @@ protected:
 private:
     MapPlacement* m_placement = nullptr;
     bool m_exactMove = false;
+
+public:
+    // A drag's starting state, declared last: a paint reads the pen above
+    // beside the item's first fields, in the same cache line.
+    QRectF startRect;
+    QPointF lastPos;
 };
