@@ -90,7 +90,13 @@ int main(int argc, char** argv)
     build(*model, fixtures);
     for (PMU* pmu : std::as_const(model->m_pmus))
         scene.addItem(pmu->m_mapItem);
-    const double full = renderMs(scene, area);
+    double full = 0;
+    {
+        // The map's scene and view read the model through one lookup scope
+        // while they paint; the fixtures here are drawn the same way.
+        const RVModel::LookupScope scope(model);
+        full = renderMs(scene, area);
+    }
 
     // The reference: the same picture from plain items.
     QGraphicsScene plain;
