@@ -17,6 +17,9 @@
 
 namespace {
 
+// Qt maps quality q to zlib level (100 - q) * 9 / 91: 60 is level 3.
+constexpr int kPngQuality = 60;
+
 void say(const QString& line)
 {
     std::printf("%s\n", qPrintable(line));
@@ -152,7 +155,9 @@ void StartupScreenshot::capture(bool whole)
     if (picture.isNull())
         picture = m_window->grab();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    const bool saved = picture.save(m_path, "PNG");
+    // A fast zlib level: the same pixels, a file about the size of the
+    // default level's, in a third less time.
+    const bool saved = picture.save(m_path, "PNG", kPngQuality);
     std::printf("%s %s\n", saved ? "Screenshot written to" : "Could not write screenshot", qPrintable(m_path));
     std::fflush(stdout);
     m_finished = true;
