@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <png.h>
 
 #include "mainwindow.h"
 #include "prompts.h"
@@ -94,6 +96,51 @@ Answers& answers()
     return a;
 }
 
+void writeBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
+    if (file->write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length))
+        png_error(png, "write failed");
+}
+
+void flushBytes(png_structp) {}
+
+// The picture as Qt's PNG writer has it (8-bit RGB, or RGBA with an alpha
+// channel, and the resolution), written for speed: rows unfiltered and a
+// fast zlib level. Qt's writer tries every row filter on every row, which
+// takes as long as the compression itself.
+bool writePng(const QPixmap& picture, const QString& path)
+{
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage image = picture.toImage().convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    QFile file(path);
+    if (image.isNull() || !file.open(QIODevice::WriteOnly))
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &file, writeBytes, flushBytes);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0)
+        png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()), png_uint_32(image.dotsPerMeterY()),
+                     PNG_RESOLUTION_METER);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(png, image.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file.flush() && file.error() == QFileDevice::NoError;
+}
+
 }  // namespace
 
 ScreenshotAnswers::ScreenshotAnswers() : m_prompts(&Prompts::instance()), m_dialogs(&DialogFactory::instance())
@@ -152,7 +199,7 @@ void StartupScreenshot::capture(bool whole)
     if (picture.isNull())
         picture = m_window->grab();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    const bool saved = picture.save(m_path, "PNG");
+    const bool saved = writePng(picture, m_path);
     std::printf("%s %s\n", saved ? "Screenshot written to" : "Could not write screenshot", qPrintable(m_path));
     std::fflush(stdout);
     m_finished = true;

@@ -5,9 +5,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
 #include <cstdlib>
 
 #include "appservices.h"
@@ -17,6 +21,7 @@
 #include "mapfiles.h"
 #include "mapitemfixture.h"
 #include "rvzone.h"
+#include "startupscreenshot.h"
 
 namespace {
 
@@ -80,6 +85,28 @@ QStringList logsIn(const QString& dir)
 {
     return QDir(dir).entryList({QStringLiteral("Fieldwright_*")}, QDir::Files, QDir::Name);
 }
+
+// A window of many colours, with the alpha given.
+class GradientWindow : public QWidget
+{
+public:
+    explicit GradientWindow(int alpha) : m_alpha(alpha) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(250, 20, 0, m_alpha));
+        g.setColorAt(0.5, QColor(30, 200, 90, m_alpha));
+        g.setColorAt(1, QColor(0, 10, 240, m_alpha));
+        p.fillRect(rect(), g);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Fixture 1"));
+    }
+
+private:
+    int m_alpha;
+};
 
 }  // namespace
 
@@ -244,5 +271,32 @@ TEST(FieldwrightProgram, ScreenshotRunsAnswerTheStartAndEnd)
             QSettings stored(home.settingsFile(), QSettings::IniFormat);
             EXPECT_FALSE(stored.contains(QStringLiteral("appMode"))) << c.name;
         }
+    }
+}
+
+// The screenshot file holds the window's picture pixel for pixel, an opaque
+// window's and one with an alpha channel, as Qt reads the file back.
+TEST(StartupScreenshot, FileHoldsTheWindowPixels)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        GradientWindow window(translucent ? 128 : 255);
+        window.resize(173, 61);
+        window.setAttribute(Qt::WA_TranslucentBackground, translucent);
+        window.setAutoFillBackground(!translucent);
+        const QString path = dir.filePath(translucent ? QStringLiteral("a.png") : QStringLiteral("o.png"));
+        // No paint is awaited: the fallback takes the window's own picture at once.
+        StartupScreenshot shot(&window, &window, path, 0);
+        for (int i = 0; i < 100 && !shot.finished(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(shot.finished());
+        const QImage expected = window.grab().toImage();
+        ASSERT_EQ(expected.hasAlphaChannel(), translucent);
+        const QImage written(path);
+        ASSERT_FALSE(written.isNull());
+        EXPECT_EQ(written.hasAlphaChannel(), translucent);
+        EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
     }
 }
