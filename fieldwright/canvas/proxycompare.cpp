@@ -84,6 +84,9 @@ struct UninitializedAllocator : std::allocator<T>
     }
 };
 
+using TextItem = Item<const QCollatorSortKey*>;
+using TextItems = std::vector<TextItem, UninitializedAllocator<TextItem>>;
+
 }  // namespace
 
 struct ProxyCompare::State
@@ -123,7 +126,8 @@ struct ProxyCompare::State
     // Room for the rows being ordered, kept between sorts.
     std::vector<Item<quint64>> numberItems;
     std::vector<Item<quint64>> spareItems;
-    std::vector<Item<const QCollatorSortKey*>> textItems;
+    TextItems textItems;
+    TextItems spareTextItems;
 
     // The source rows being removed, between the two signals.
     int removingFirst = -1;
@@ -470,20 +474,80 @@ bool ProxyCompare::before(int a, int b)
 
 namespace {
 
-// Sorts by key, ties by their place before: the order a stable sort gives.
-template <typename K, typename Compare>
-void sortItems(std::vector<Item<K>>& items, bool ascending, Compare compare)
+// Sorts the rows by collation key, ties by their place before: the order a
+// stable sort gives, and the only one, as no two places are equal. Many rows
+// are sorted in runs on several threads at once, and the runs merged two by
+// two, each merge cut into parts that threads make at once.
+template <typename KeyOf>
+void sortTextRows(std::vector<int>& rows, TextItems& items, TextItems& spare, bool ascending, KeyOf keyOf)
 {
-    if (ascending)
-        std::sort(items.begin(), items.end(), [&](const Item<K>& a, const Item<K>& b) {
-            const int c = compare(a.key, b.key);
-            return c < 0 || (c == 0 && a.place < b.place);
+    const auto before = [ascending](const TextItem& a, const TextItem& b) {
+        const int c = a.key->compare(*b.key);
+        return (ascending ? c < 0 : c > 0) || (c == 0 && a.place < b.place);
+    };
+    const size_t n = rows.size();
+    items.resize(n);
+    const auto fill = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            items[i] = {keyOf(rows[i]), int(i), rows[i]};
+    };
+    const int threads = threadsFor(n);
+    if (threads <= 1) {
+        fill(0, n);
+        std::sort(items.begin(), items.end(), before);
+    } else {
+        std::vector<size_t> bounds;
+        for (int t = 0; t <= threads; ++t)
+            bounds.push_back(n * size_t(t) / size_t(threads));
+        runTasks(size_t(threads), threads, [&](size_t k, Worker&) {
+            fill(bounds[k], bounds[k + 1]);
+            std::sort(items.begin() + qsizetype(bounds[k]), items.begin() + qsizetype(bounds[k + 1]), before);
         });
-    else
-        std::sort(items.begin(), items.end(), [&](const Item<K>& a, const Item<K>& b) {
-            const int c = compare(a.key, b.key);
-            return c > 0 || (c == 0 && a.place < b.place);
-        });
+        spare.resize(n);
+        while (bounds.size() > 2) {
+            // Each merge of runs a and b into out, cut where a part of the
+            // output ends: the items of a among its first i found by bisection.
+            struct Cut
+            {
+                size_t a, b, out, aEnd, bEnd;
+            };
+            std::vector<Cut> cuts;
+            std::vector<size_t> merged{0};
+            for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
+                const size_t a = bounds[r];
+                const size_t b = bounds[r + 1];
+                const size_t end = bounds[std::min(r + 2, bounds.size() - 1)];
+                const size_t na = b - a, nb = end - b;
+                const size_t pieces = std::max<size_t>(1, size_t(threads) * (end - a) / n);
+                size_t fromA = 0;
+                for (size_t piece = 1; piece <= pieces; ++piece) {
+                    const size_t i = (end - a) * piece / pieces;
+                    size_t low = i > nb ? i - nb : 0, high = std::min(i, na);
+                    while (low < high) {
+                        const size_t mid = (low + high) / 2;
+                        if (before(items[a + mid], items[b + (i - mid) - 1]))
+                            low = mid + 1;
+                        else
+                            high = mid;
+                    }
+                    const size_t out = a + (end - a) * (piece - 1) / pieces;
+                    cuts.push_back({a + fromA, b + (out - a - fromA), out, a + low, b + (i - low)});
+                    fromA = low;
+                }
+                merged.push_back(end);
+            }
+            runTasks(cuts.size(), std::min(threads, int(cuts.size())), [&](size_t k, Worker&) {
+                const Cut& c = cuts[k];
+                std::merge(items.begin() + qsizetype(c.a), items.begin() + qsizetype(c.aEnd),
+                           items.begin() + qsizetype(c.b), items.begin() + qsizetype(c.bEnd),
+                           spare.begin() + qsizetype(c.out), before);
+            });
+            items.swap(spare);
+            bounds.swap(merged);
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        rows[i] = items[i].row;
 }
 
 // Orders the items by key, ties in their order: a least-significant-digit
@@ -540,14 +604,8 @@ void ProxyCompare::orderRows(std::vector<int>& rows)
             readKey(row);
     const int n = int(rows.size());
     if (s.keyMode == Text) {
-        std::vector<Item<const QCollatorSortKey*>>& items = s.textItems;
-        items.resize(rows.size());
-        for (int i = 0; i < n; ++i)
-            items[size_t(i)] = {s.keys[size_t(rows[size_t(i)])].text, i, rows[size_t(i)]};
-        sortItems(items, ascending,
-                  [](const QCollatorSortKey* a, const QCollatorSortKey* b) { return a->compare(*b); });
-        for (int i = 0; i < n; ++i)
-            rows[size_t(i)] = items[size_t(i)].row;
+        sortTextRows(rows, s.textItems, s.spareTextItems, ascending,
+                     [&](int row) { return s.keys[size_t(row)].text; });
         return;
     }
     // Ranks are signed: their order is kept by flipping the sign bit; a
