@@ -521,16 +521,18 @@ public:
     KeyReader(const PMUContainerModel& table, int column, SortAs as)
         : m_table(table), m_pmus(table.m_rvModel->m_pmus), m_column(column), m_as(as)
     {
-        // The first zone of each number, as the model finds it.
-        for (const RVZone* zone : std::as_const(table.m_rvModel->m_zones))
-            m_zones.push_back({zone->m_zoneId, zone, nullptr});
-        std::stable_sort(m_zones.begin(), m_zones.end(),
-                         [](const ZoneOf& a, const ZoneOf& b) { return a.id < b.id; });
+        // Each zone number in use, with the zone and rule the model finds for it.
+        RVModel* model = table.m_rvModel;
+        for (const RVZone* zone : std::as_const(model->m_zones))
+            m_zones.push_back({zone->m_zoneId, nullptr, nullptr});
+        std::sort(m_zones.begin(), m_zones.end(), [](const ZoneOf& a, const ZoneOf& b) { return a.id < b.id; });
         m_zones.erase(std::unique(m_zones.begin(), m_zones.end(),
                                   [](const ZoneOf& a, const ZoneOf& b) { return a.id == b.id; }),
                       m_zones.end());
-        for (ZoneOf& z : m_zones)
-            z.rule = table.m_rvModel->getRVRulebyUUID(z.zone->m_ruleUuid);
+        for (ZoneOf& z : m_zones) {
+            z.zone = model->getRVZonebyID(z.id);
+            z.rule = z.zone ? model->getRVRulebyUUID(z.zone->m_ruleUuid) : nullptr;
+        }
     }
 
     void read(int from, int to, FieldKey* keys) const override
