@@ -43,6 +43,11 @@ void CanvasTableModel::sortKeys(int, SortAs, std::vector<FieldKey>& keys) const
     keys.assign(size_t(rowCount()), FieldKey());
 }
 
+std::unique_ptr<CanvasTableModel::SortKeyReader> CanvasTableModel::sortKeyReader(int, SortAs) const
+{
+    return nullptr;
+}
+
 bool CanvasTableModel::decimalOfNum(double v, quint64& number)
 {
     number = 0;

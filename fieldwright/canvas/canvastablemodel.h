@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,17 @@ public:
         bool read = false;
     };
     virtual void sortKeys(int column, SortAs as, std::vector<FieldKey>& keys) const;
+    // sortKeys() in parts: made on the model's thread, its read() of rows
+    // from..to-1 may then run on several threads at once for parts apart,
+    // while the model's thread waits and the records stay as they are.
+    class SortKeyReader
+    {
+    public:
+        virtual ~SortKeyReader() = default;
+        virtual void read(int from, int to, FieldKey* keys) const = 0;
+    };
+    // Null where the column's keys are read on the model's thread only.
+    virtual std::unique_ptr<SortKeyReader> sortKeyReader(int column, SortAs as) const;
 
     // What num(v) reads as when read as a signed decimal integer (0 for a
     // text that is no integer), as an unsigned number, found without making

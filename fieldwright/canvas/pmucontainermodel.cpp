@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include "fixturecharacterization.h"
 #include "group.h"
 #include "kxdebug.h"
@@ -510,6 +512,89 @@ bool PMUContainerModel::sortKey(int row, int column, SortAs as, SortKey& key) co
     return read;
 }
 
+// The keys of one column read from the records. The zone and rule of each
+// zone number are found on the model's thread when it is made; a read asks
+// the model nothing more.
+class PMUContainerModel::KeyReader : public CanvasTableModel::SortKeyReader
+{
+public:
+    KeyReader(const PMUContainerModel& table, int column, SortAs as)
+        : m_table(table), m_pmus(table.m_rvModel->m_pmus), m_column(column), m_as(as)
+    {
+        // Each zone number in use, with the zone and rule the model finds for it.
+        RVModel* model = table.m_rvModel;
+        for (const RVZone* zone : std::as_const(model->m_zones))
+            m_zones.push_back({zone->m_zoneId, nullptr, nullptr});
+        std::sort(m_zones.begin(), m_zones.end(), [](const ZoneOf& a, const ZoneOf& b) { return a.id < b.id; });
+        m_zones.erase(std::unique(m_zones.begin(), m_zones.end(),
+                                  [](const ZoneOf& a, const ZoneOf& b) { return a.id == b.id; }),
+                      m_zones.end());
+        for (ZoneOf& z : m_zones) {
+            z.zone = model->getRVZonebyID(z.id);
+            z.rule = z.zone ? model->getRVRulebyUUID(z.zone->m_ruleUuid) : nullptr;
+        }
+    }
+
+    void read(int from, int to, FieldKey* keys) const override
+    {
+        const int end = std::min(to, int(m_pmus.size()));
+        const int column = m_column;
+        const SortAs as = m_as;
+        // The fixtures of a zone mostly follow each other: their zone is
+        // looked up once for each run of them.
+        const ZoneOf* zone = nullptr;
+        bool found = false;
+        quint16 zoneId = 0;
+        // The records lie apart in memory: the next ones are fetched ahead, the
+        // zone's number and what the column reads of the record, when known.
+        const bool serial = as == SortAs::Hex && column == 2;
+        const bool place = as == SortAs::Decimal && (column == 14 || column == 15);
+        const bool name = as == SortAs::Text && column == 1;
+        const bool known = serial || place || name;
+        for (int row = from; row < end; ++row) {
+            const PMU* p = m_pmus.at(row);
+            if (row + 16 < end) {
+                const PMU* ahead = m_pmus.at(row + 16);
+                __builtin_prefetch(&ahead->m_zoneId);
+                if (serial || !known)
+                    __builtin_prefetch(&ahead->m_EEsn);
+                if (name)
+                    __builtin_prefetch(&ahead->m_mapName);
+                if (place || !known) {
+                    const auto* placement = reinterpret_cast<const char*>(static_cast<const MapPlacement*>(ahead));
+                    for (size_t at = 0; at < sizeof(MapPlacement); at += 64)
+                        __builtin_prefetch(placement + at);
+                }
+            }
+            if (!found || p->m_zoneId != zoneId) {
+                zoneId = p->m_zoneId;
+                const auto it = std::lower_bound(m_zones.begin(), m_zones.end(), zoneId,
+                                                 [](const ZoneOf& z, quint16 id) { return z.id < id; });
+                zone = it != m_zones.end() && it->id == zoneId ? &*it : nullptr;
+                found = true;
+            }
+            FieldKey& key = keys[row - from];
+            key.read = m_table.keyOf(p, zone ? zone->zone : nullptr, zone ? zone->rule : nullptr, column, as, key);
+        }
+        // Rows the list no longer has: their cells are read.
+        for (int row = std::max(from, end); row < to; ++row)
+            keys[row - from] = FieldKey();
+    }
+
+private:
+    struct ZoneOf
+    {
+        quint16 id;
+        const RVZone* zone;
+        const RVRule* rule;
+    };
+    const PMUContainerModel& m_table;
+    const QList<PMU*>& m_pmus;
+    const int m_column;
+    const SortAs m_as;
+    std::vector<ZoneOf> m_zones;
+};
+
 void PMUContainerModel::sortKeys(int column, SortAs as, std::vector<FieldKey>& keys) const
 {
     const int rows = rowCount();
@@ -518,43 +603,15 @@ void PMUContainerModel::sortKeys(int column, SortAs as, std::vector<FieldKey>& k
         std::fill(keys.begin(), keys.end(), FieldKey());
         return;
     }
-    // The fixtures of a zone mostly follow each other: the zone and its rule
-    // are looked up once for each run of them.
-    const QList<PMU*>& pmus = m_rvModel->m_pmus;
-    bool found = false;
-    quint16 zoneId = 0;
-    const RVZone* zone = nullptr;
-    const RVRule* rule = nullptr;
-    // The records lie apart in memory: the next ones are fetched ahead, the
-    // zone's number and what the column reads of the record, when known.
-    const bool serial = as == SortAs::Hex && column == 2;
-    const bool place = as == SortAs::Decimal && (column == 14 || column == 15);
-    const bool name = as == SortAs::Text && column == 1;
-    const bool known = serial || place || name;
-    for (int row = 0; row < rows; ++row) {
-        const PMU* p = pmus.at(row);
-        if (row + 16 < rows) {
-            const PMU* ahead = pmus.at(row + 16);
-            __builtin_prefetch(&ahead->m_zoneId);
-            if (serial || !known)
-                __builtin_prefetch(&ahead->m_EEsn);
-            if (name)
-                __builtin_prefetch(&ahead->m_mapName);
-            if (place || !known) {
-                const auto* placement = reinterpret_cast<const char*>(static_cast<const MapPlacement*>(ahead));
-                for (size_t at = 0; at < sizeof(MapPlacement); at += 64)
-                    __builtin_prefetch(placement + at);
-            }
-        }
-        if (!found || p->m_zoneId != zoneId) {
-            zoneId = p->m_zoneId;
-            zone = m_rvModel->getRVZonebyID(zoneId);
-            rule = zone ? m_rvModel->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
-            found = true;
-        }
-        FieldKey& key = keys[size_t(row)];
-        key.read = keyOf(p, zone, rule, column, as, key);
-    }
+    KeyReader(*this, column, as).read(0, rows, keys.data());
+}
+
+std::unique_ptr<CanvasTableModel::SortKeyReader> PMUContainerModel::sortKeyReader(int column, SortAs as) const
+{
+    // A fixture's icon asks the model for its state.
+    if (!m_rvModel || column < 0 || column >= columnCount() || as == SortAs::Role1)
+        return nullptr;
+    return std::make_unique<KeyReader>(*this, column, as);
 }
 
 bool PMUContainerModel::keyOf(const PMU* p, const RVZone* zone, const RVRule* rule, int column, SortAs as,

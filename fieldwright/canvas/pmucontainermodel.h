@@ -26,6 +26,7 @@ public:
     bool rowsOfUuids(const QList<QUuid>& uuids, QList<int>& rows) const override;
     bool sortKey(int row, int column, SortAs as, SortKey& key) const override;
     void sortKeys(int column, SortAs as, std::vector<FieldKey>& keys) const override;
+    std::unique_ptr<SortKeyReader> sortKeyReader(int column, SortAs as) const override;
     bool m_fixtureMoving = false;
     // "N.A." in the language of the program.
     static QString s_PmuNotAvailableStr;
@@ -39,6 +40,8 @@ signals:
     void signalPMUDataChanged(bool changed);
 
 private:
+    class KeyReader;
+
     // The key of the fixture's cell, its zone and rule found (or null); the
     // text is left null for the empty text.
     bool keyOf(const PMU* p, const RVZone* zone, const RVRule* rule, int column, SortAs as, FieldKey& key) const;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,10 +48,10 @@ QCollator& collator()
     return c;
 }
 
-// From this many new collation keys on, other threads make some of them, in
-// chunks of this many rows.
+// From this many rows on, other threads read some of the keys from the
+// records (and collate their new texts), in parts of this many rows.
 constexpr size_t kKeysInParallel = 4096;
-constexpr size_t kKeyChunk = 512;
+constexpr size_t kKeyPart = 512;
 
 // A row to be ordered: its key, its place before the sort, its source row.
 template <typename K>
@@ -60,6 +61,31 @@ struct Item
     int place;
     int row;
 };
+
+// Storage whose new elements of a trivial type are left as they are: their
+// pages come into memory on the thread that first writes them.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using TextItem = Item<const QCollatorSortKey*>;
+using TextItems = std::vector<TextItem, UninitializedAllocator<TextItem>>;
 
 }  // namespace
 
@@ -76,13 +102,15 @@ struct ProxyCompare::State
     // operation and dropped at its end: they stand for the source as it is then.
     struct Key
     {
-        quint64 number = 0;
-        const QCollatorSortKey* text = nullptr;
+        quint64 number;
+        const QCollatorSortKey* text;
     };
     int keyColumn = -1;
     Mode keyMode = Text;
     bool allKeysRead = false;
-    std::vector<Key> keys;
+    // A key is read only once keyRead marks it made: the room is left as it
+    // is, and comes into memory on the thread that makes the key.
+    std::vector<Key, UninitializedAllocator<Key>> keys;
     std::vector<char> keyRead;
     // The collation key of each source row's text, kept while that text
     // stays the same: a pure function of the text, it needs no other check.
@@ -93,14 +121,13 @@ struct ProxyCompare::State
     };
     std::vector<Collated> collated;
     std::vector<CanvasTableModel::FieldKey> fieldKeys;
-    // The rows whose collation key a read of every key is to make, and the
-    // room for a sort-safe text.
-    std::vector<int> freshRows;
+    // Room for a sort-safe text.
     QString sortSafeRoom;
     // Room for the rows being ordered, kept between sorts.
     std::vector<Item<quint64>> numberItems;
     std::vector<Item<quint64>> spareItems;
-    std::vector<Item<const QCollatorSortKey*>> textItems;
+    TextItems textItems;
+    TextItems spareTextItems;
 
     // The source rows being removed, between the two signals.
     int removingFirst = -1;
@@ -123,78 +150,149 @@ struct ProxyCompare::State
         }
         return &*c.key;
     }
-    // The collation keys of the fresh rows, their texts as fieldKeys points
-    // to them.
-    void collateFresh();
+    // The keys of source rows from..to-1 not read yet, from their fields
+    // (fields[0] is row from's); a text's collation key, where it is new,
+    // made with the collator given. Rows whose cell is to be read stay unread.
+    void keysFromFields(const CanvasTableModel::FieldKey* fields, size_t from, size_t to, const QCollator& with,
+                        QString& room);
+    // Every key the reader gives, read in parts on this thread and on pool
+    // threads at once.
+    void readInParts(const CanvasTableModel::SortKeyReader& reader, int threads);
 };
 
-void ProxyCompare::State::collateFresh()
+void ProxyCompare::State::keysFromFields(const CanvasTableModel::FieldKey* fields, size_t from, size_t to,
+                                         const QCollator& with, QString& room)
 {
+    const bool rank = keyMode == ByUserRole1 || keyMode == ByUserRole2;
+    const bool text = keyMode == Text;
     const QString empty;
-    const auto textOf = [&](size_t i) -> const QString& {
-        const QString* text = fieldKeys[size_t(freshRows[i])].text;
-        return text ? *text : empty;
-    };
-    // Rows from..to with the collator given; the records' texts lie apart
-    // in memory, and are fetched ahead.
-    const auto make = [&](const QCollator& with, QString& room, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            if (i + 16 < to)
-                __builtin_prefetch(fieldKeys[size_t(freshRows[i + 16])].text);
-            if (i + 8 < to)
-                __builtin_prefetch(textOf(i + 8).constData());
-            const int row = freshRows[i];
-            Collated& c = collated[size_t(row)];
-            c.text = textOf(i);
-            c.key = with.sortKey(makeStringSortSafe(c.text, room));
-            keys[size_t(row)].text = &*c.key;
+    for (size_t row = from; row < to; ++row) {
+        // The texts lie apart in memory, and are fetched ahead.
+        if (text && row + 8 < to)
+            if (const QString* ahead = fields[row + 8 - from].text)
+                __builtin_prefetch(ahead->constData());
+        if (keyRead[row])
+            continue;
+        const CanvasTableModel::FieldKey& field = fields[row - from];
+        if (!field.read)
+            continue;
+        Key& k = keys[row];
+        keyRead[row] = 1;
+        k.number = rank ? quint64(qint64(field.rank)) : field.number;
+        if (!text)
+            continue;
+        // A text as it was at the last sort keeps its key.
+        const QString& fieldText = field.text ? *field.text : empty;
+        Collated& c = collated[row];
+        if (!c.key || c.text != fieldText) {
+            c.text = fieldText;
+            c.key = with.sortKey(makeStringSortSafe(fieldText, room));
         }
-    };
-    const size_t n = freshRows.size();
-    const int threads = n < kKeysInParallel ? 1 : std::min(QThread::idealThreadCount(), int(n / kKeyChunk));
-    if (threads <= 1) {
-        make(collator(), sortSafeRoom, 0, n);
-        return;
+        k.text = &*c.key;
     }
-    // Each thread takes the next chunk until none is left, the helpers with
-    // a collator of their own set as the shared one is. A helper that starts
-    // after the last chunk was taken touches nothing else.
-    struct Chunks
+}
+
+namespace {
+
+// What a thread brings to a task: its collator, room for a sort-safe text
+// and for the fields of a part.
+struct Worker
+{
+    const QCollator& with;
+    QString room;
+    std::vector<CanvasTableModel::FieldKey> fields;
+};
+
+// Tasks taken in turn by the threads running them; a pool thread that
+// starts after the last was taken touches nothing else.
+struct Tasks
+{
+    size_t count = 0;
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::condition_variable allDone;
+    size_t done = 0;
+    // Task k, valid while a task is not done.
+    std::function<void(size_t k, Worker& worker)> run;
+
+    void take(Worker& worker)
     {
-        std::atomic<size_t> next{0};
-        std::mutex lock;
-        std::condition_variable allDone;
-        size_t done = 0;
-    };
-    const auto chunks = std::make_shared<Chunks>();
-    const size_t count = (n + kKeyChunk - 1) / kKeyChunk;
-    const auto work = [chunks, count, n, &make](const QCollator& with, QString& room) {
-        for (size_t k; (k = chunks->next.fetch_add(1)) < count;) {
-            make(with, room, k * kKeyChunk, std::min(n, (k + 1) * kKeyChunk));
-            const std::lock_guard<std::mutex> hold(chunks->lock);
-            if (++chunks->done == count)
-                chunks->allDone.notify_one();
+        for (size_t k; (k = next.fetch_add(1)) < count;) {
+            run(k, worker);
+            const std::lock_guard<std::mutex> hold(lock);
+            if (++done == count)
+                allDone.notify_one();
         }
-    };
+    }
+};
+
+// A pool thread's turn, with a collator of its own set as the shared one is.
+// Waking a pool thread costs the one that asks for it: the caller asks for
+// the first helper, helper k for helpers 2k and 2k + 1.
+struct Helper
+{
+    std::shared_ptr<Tasks> tasks;
+    int index;
+    int threads;
+    QLocale locale;
+    Qt::CaseSensitivity cs;
+    bool numeric;
+    bool punctuation;
+
+    void operator()() const
+    {
+        if (tasks->next.load() >= tasks->count)
+            return;
+        for (const int next : {2 * index, 2 * index + 1})
+            if (next < threads) {
+                Helper helper = *this;
+                helper.index = next;
+                QThreadPool::globalInstance()->start(std::move(helper));
+            }
+        QCollator own(locale);
+        own.setCaseSensitivity(cs);
+        own.setNumericMode(numeric);
+        own.setIgnorePunctuation(punctuation);
+        Worker worker{own, {}, {}};
+        tasks->take(worker);
+    }
+};
+
+// How many threads share the work on this many rows.
+int threadsFor(size_t rows)
+{
+    return rows < kKeysInParallel ? 1 : std::min(QThread::idealThreadCount(), int(rows / kKeyPart));
+}
+
+// Runs tasks 0..count-1 on this thread and on threads - 1 pool threads;
+// returns once every task is done.
+void runTasks(size_t count, int threads, std::function<void(size_t k, Worker& worker)> run)
+{
+    const auto tasks = std::make_shared<Tasks>();
+    tasks->count = count;
+    tasks->run = std::move(run);
     const QCollator& shared = collator();
-    const QLocale locale = shared.locale();
-    const Qt::CaseSensitivity cs = shared.caseSensitivity();
-    const bool numeric = shared.numericMode();
-    const bool punctuation = shared.ignorePunctuation();
-    for (int t = 1; t < threads; ++t)
-        QThreadPool::globalInstance()->start([chunks, count, work, locale, cs, numeric, punctuation] {
-            if (chunks->next.load() >= count)
-                return;
-            QCollator own(locale);
-            own.setCaseSensitivity(cs);
-            own.setNumericMode(numeric);
-            own.setIgnorePunctuation(punctuation);
-            QString room;
-            work(own, room);
-        });
-    work(shared, sortSafeRoom);
-    std::unique_lock<std::mutex> hold(chunks->lock);
-    chunks->allDone.wait(hold, [&] { return chunks->done == count; });
+    if (threads > 1)
+        QThreadPool::globalInstance()->start(Helper{tasks, 1, threads, shared.locale(), shared.caseSensitivity(),
+                                                    shared.numericMode(), shared.ignorePunctuation()});
+    Worker worker{shared, {}, {}};
+    tasks->take(worker);
+    std::unique_lock<std::mutex> hold(tasks->lock);
+    tasks->allDone.wait(hold, [&] { return tasks->done == tasks->count; });
+}
+
+}  // namespace
+
+void ProxyCompare::State::readInParts(const CanvasTableModel::SortKeyReader& reader, int threads)
+{
+    const size_t rows = keys.size();
+    runTasks((rows + kKeyPart - 1) / kKeyPart, threads, [this, &reader, rows](size_t k, Worker& worker) {
+        const size_t from = k * kKeyPart;
+        const size_t to = std::min(rows, from + kKeyPart);
+        worker.fields.resize(to - from);
+        reader.read(int(from), int(to), worker.fields.data());
+        keysFromFields(worker.fields.data(), from, to, worker.with, worker.room);
+    });
 }
 
 ProxyCompare::ProxyCompare(const Columns& columns, QObject* parent)
@@ -328,38 +426,26 @@ void ProxyCompare::readAllKeys()
     s.allKeysRead = true;
     const auto* fields = qobject_cast<const CanvasTableModel*>(s.source);
     RVModel::LookupScope scope(fields ? fields->rvModel() : nullptr);
-    if (fields)
-        fields->sortKeys(s.keyColumn, CanvasTableModel::SortAs(s.keyMode), s.fieldKeys);
-    if (!fields || s.fieldKeys.size() != s.keys.size())
-        s.fieldKeys.assign(s.keys.size(), CanvasTableModel::FieldKey());
-    const bool rank = s.keyMode == ByUserRole1 || s.keyMode == ByUserRole2;
-    const bool text = s.keyMode == Text;
-    const QString empty;
-    s.freshRows.clear();
-    const int rows = int(s.keys.size());
-    for (int row = 0; row < rows; ++row) {
-        if (s.keyRead[size_t(row)])
-            continue;
-        const CanvasTableModel::FieldKey& field = s.fieldKeys[size_t(row)];
-        if (!field.read) {
-            readKey(row);
-            continue;
-        }
-        State::Key& k = s.keys[size_t(row)];
-        s.keyRead[size_t(row)] = 1;
-        k.number = rank ? quint64(qint64(field.rank)) : field.number;
-        if (!text)
-            continue;
-        // A text as it was at the last sort keeps its key; the others are
-        // collated together.
-        State::Collated& c = s.collated[size_t(row)];
-        if (c.key && c.text == (field.text ? *field.text : empty))
-            k.text = &*c.key;
-        else
-            s.freshRows.push_back(row);
+    const auto as = CanvasTableModel::SortAs(s.keyMode);
+    const size_t rows = s.keys.size();
+    // Many rows: read in parts on several threads.
+    const int threads = threadsFor(rows);
+    std::unique_ptr<CanvasTableModel::SortKeyReader> reader;
+    if (fields && threads > 1)
+        reader = fields->sortKeyReader(s.keyColumn, as);
+    if (reader) {
+        s.readInParts(*reader, threads);
+    } else {
+        if (fields)
+            fields->sortKeys(s.keyColumn, as, s.fieldKeys);
+        if (!fields || s.fieldKeys.size() != rows)
+            s.fieldKeys.assign(rows, CanvasTableModel::FieldKey());
+        s.keysFromFields(s.fieldKeys.data(), 0, rows, collator(), s.sortSafeRoom);
     }
-    if (!s.freshRows.empty())
-        s.collateFresh();
+    // The cells the fields do not give.
+    for (size_t row = 0; row < rows; ++row)
+        if (!s.keyRead[row])
+            readKey(int(row));
 }
 
 bool ProxyCompare::rowLess(int a, int b)
@@ -388,20 +474,80 @@ bool ProxyCompare::before(int a, int b)
 
 namespace {
 
-// Sorts by key, ties by their place before: the order a stable sort gives.
-template <typename K, typename Compare>
-void sortItems(std::vector<Item<K>>& items, bool ascending, Compare compare)
+// Sorts the rows by collation key, ties by their place before: the order a
+// stable sort gives, and the only one, as no two places are equal. Many rows
+// are sorted in runs on several threads at once, and the runs merged two by
+// two, each merge cut into parts that threads make at once.
+template <typename KeyOf>
+void sortTextRows(std::vector<int>& rows, TextItems& items, TextItems& spare, bool ascending, KeyOf keyOf)
 {
-    if (ascending)
-        std::sort(items.begin(), items.end(), [&](const Item<K>& a, const Item<K>& b) {
-            const int c = compare(a.key, b.key);
-            return c < 0 || (c == 0 && a.place < b.place);
+    const auto before = [ascending](const TextItem& a, const TextItem& b) {
+        const int c = a.key->compare(*b.key);
+        return (ascending ? c < 0 : c > 0) || (c == 0 && a.place < b.place);
+    };
+    const size_t n = rows.size();
+    items.resize(n);
+    const auto fill = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            items[i] = {keyOf(rows[i]), int(i), rows[i]};
+    };
+    const int threads = threadsFor(n);
+    if (threads <= 1) {
+        fill(0, n);
+        std::sort(items.begin(), items.end(), before);
+    } else {
+        std::vector<size_t> bounds;
+        for (int t = 0; t <= threads; ++t)
+            bounds.push_back(n * size_t(t) / size_t(threads));
+        runTasks(size_t(threads), threads, [&](size_t k, Worker&) {
+            fill(bounds[k], bounds[k + 1]);
+            std::sort(items.begin() + qsizetype(bounds[k]), items.begin() + qsizetype(bounds[k + 1]), before);
         });
-    else
-        std::sort(items.begin(), items.end(), [&](const Item<K>& a, const Item<K>& b) {
-            const int c = compare(a.key, b.key);
-            return c > 0 || (c == 0 && a.place < b.place);
-        });
+        spare.resize(n);
+        while (bounds.size() > 2) {
+            // Each merge of runs a and b into out, cut where a part of the
+            // output ends: the items of a among its first i found by bisection.
+            struct Cut
+            {
+                size_t a, b, out, aEnd, bEnd;
+            };
+            std::vector<Cut> cuts;
+            std::vector<size_t> merged{0};
+            for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
+                const size_t a = bounds[r];
+                const size_t b = bounds[r + 1];
+                const size_t end = bounds[std::min(r + 2, bounds.size() - 1)];
+                const size_t na = b - a, nb = end - b;
+                const size_t pieces = std::max<size_t>(1, size_t(threads) * (end - a) / n);
+                size_t fromA = 0;
+                for (size_t piece = 1; piece <= pieces; ++piece) {
+                    const size_t i = (end - a) * piece / pieces;
+                    size_t low = i > nb ? i - nb : 0, high = std::min(i, na);
+                    while (low < high) {
+                        const size_t mid = (low + high) / 2;
+                        if (before(items[a + mid], items[b + (i - mid) - 1]))
+                            low = mid + 1;
+                        else
+                            high = mid;
+                    }
+                    const size_t out = a + (end - a) * (piece - 1) / pieces;
+                    cuts.push_back({a + fromA, b + (out - a - fromA), out, a + low, b + (i - low)});
+                    fromA = low;
+                }
+                merged.push_back(end);
+            }
+            runTasks(cuts.size(), std::min(threads, int(cuts.size())), [&](size_t k, Worker&) {
+                const Cut& c = cuts[k];
+                std::merge(items.begin() + qsizetype(c.a), items.begin() + qsizetype(c.aEnd),
+                           items.begin() + qsizetype(c.b), items.begin() + qsizetype(c.bEnd),
+                           spare.begin() + qsizetype(c.out), before);
+            });
+            items.swap(spare);
+            bounds.swap(merged);
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        rows[i] = items[i].row;
 }
 
 // Orders the items by key, ties in their order: a least-significant-digit
@@ -458,14 +604,8 @@ void ProxyCompare::orderRows(std::vector<int>& rows)
             readKey(row);
     const int n = int(rows.size());
     if (s.keyMode == Text) {
-        std::vector<Item<const QCollatorSortKey*>>& items = s.textItems;
-        items.resize(rows.size());
-        for (int i = 0; i < n; ++i)
-            items[size_t(i)] = {s.keys[size_t(rows[size_t(i)])].text, i, rows[size_t(i)]};
-        sortItems(items, ascending,
-                  [](const QCollatorSortKey* a, const QCollatorSortKey* b) { return a->compare(*b); });
-        for (int i = 0; i < n; ++i)
-            rows[size_t(i)] = items[size_t(i)].row;
+        sortTextRows(rows, s.textItems, s.spareTextItems, ascending,
+                     [&](int row) { return s.keys[size_t(row)].text; });
         return;
     }
     // Ranks are signed: their order is kept by flipping the sign bit; a

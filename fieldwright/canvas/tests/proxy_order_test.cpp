@@ -267,6 +267,42 @@ TEST_F(ProxyOrderOnFixtures, ManyNamesSortAsTheCellsRead)
     expectSameOrder("every name changed");
 }
 
+// A table of thousands of rows has its keys read from the records in parts,
+// on several threads where the machine has them: numbers, zone names and
+// rule delays still order the rows as the cells do, also for fixtures whose
+// zone is gone and zones that share a number (the first one counts).
+TEST_F(ProxyOrderOnFixtures, ManyRowsReadInPartsSortAsTheCellsRead)
+{
+    QList<QUuid> zones;
+    for (int z = 0; z < 5; ++z) {
+        zones << QUuid();
+        m->createRVZone(zones.back());
+        m->getRVZonebyUUID(zones.back())->m_name = QStringLiteral("Zone %1").arg(z % 3);
+        m->getRVRulebyUUID(m->getRVZonebyUUID(zones.back())->m_ruleUuid)->m_delay = quint32(60 * (z % 4));
+    }
+    m->getRVZonebyUUID(zones[4])->m_zoneId = m->getRVZonebyUUID(zones[1])->m_zoneId;
+    m->m_bulkUpdate = true;
+    for (int i = 0; i < 4700; ++i) {
+        auto* p = new TestPMU(0x10u + quint64((i * 37) % 611), QStringLiteral("F%1").arg(i % 13));
+        p->setX(16.0 * ((i * 7) % 29) + 0.25);
+        p->setY(-8.0 * (i % 17));
+        ASSERT_TRUE(m->addPMU(p, zones[(i / 40) % zones.size()], true));
+        if (i % 301 == 0)
+            p->m_zoneId = 0x6FFF;
+    }
+    m->m_bulkUpdate = false;
+    m->m_pmuContainerModel->beginUpdateRVModel();
+    m->m_pmuContainerModel->endUpdateRVModel();
+    for (int column : {2, 3, 8, 14, 15}) {
+        for (auto order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            m->m_pmuProxyModel->sort(column, order);
+            reference->sort(column, order);
+            ASSERT_EQ(sourceOrder(*m->m_pmuProxyModel), sourceOrder(*reference))
+                << "column " << column << " order " << int(order);
+        }
+    }
+}
+
 // A selection, and the current index, stay on their records across sorts.
 TEST_F(ProxyOrderOnFixtures, SelectionSurvivesASort)
 {
