@@ -1,8 +1,8 @@
 #include "ruveladialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QDomDocument>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -54,6 +55,13 @@ constexpr int kRequestTimeoutMs = kLoginTimeoutMs;
 constexpr int kMapTimeoutMs = 15000;
 const QString kMapRateKey = QStringLiteral("rv_map_bytes_per_second");
 constexpr qint64 kDefaultMapRate = 32 * 1024;
+// Of a reply body shown or logged, at most this much.
+constexpr qsizetype kShownBodyBytes = 2048;
+// Set on a map reply refused on the way, with the cause.
+const char* const kRefusedProperty = "mapRefused";
+const char* const kBodyProperty = "mapBody";
+// What a map reply may hold before its bytes are taken off it.
+constexpr qint64 kReplyBufferBytes = 1 << 20;
 
 RuvelaDialog::HostLookup s_lookup;
 int s_httpsPort = 443;
@@ -75,6 +83,68 @@ constexpr PauseChoice kPauseChoices[] = {
 int httpStatusOf(QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// The body of a map reply, taken off the reply as it arrives so that the
+// reply buffers little; owned by the reply.
+class MapBody : public QObject
+{
+public:
+    explicit MapBody(QNetworkReply* reply) : QObject(reply)
+    {
+        reply->setProperty(kBodyProperty, QVariant::fromValue<QObject*>(this));
+    }
+    static MapBody* of(QNetworkReply* reply)
+    {
+        return static_cast<MapBody*>(reply->property(kBodyProperty).value<QObject*>());
+    }
+    // What the reply holds, read straight into the body's room. Past the
+    // first few pieces the room is taken up to limit at once, never copied
+    // into larger room again: only the pages written take memory.
+    void readFrom(QNetworkReply* reply, qint64 limit)
+    {
+        const qint64 available = reply->bytesAvailable();
+        const qint64 size = bytes.size();
+        const qint64 needed = size + available;
+        if (needed > bytes.capacity())
+            bytes.reserve(needed <= kReplyBufferBytes ? qMax(needed, 2 * qint64(bytes.capacity())) : qMax(limit, needed));
+        bytes.resize(size + available);
+        const qint64 read = reply->read(bytes.data() + size, available);
+        bytes.resize(size + qMax<qint64>(0, read));
+    }
+    QByteArray bytes;
+};
+
+// The whole body of a reply.
+QByteArray takeBody(QNetworkReply* reply)
+{
+    MapBody* body = MapBody::of(reply);
+    if (!body)
+        return reply->readAll();
+    body->readFrom(reply, RVModel::kMaxMapBytes);
+    return std::exchange(body->bytes, QByteArray());
+}
+
+// The start of what is left of a reply's body as text, with the body's size
+// when it is cut: the rest is not read.
+QString shownBody(QNetworkReply* reply)
+{
+    qint64 size = 0;
+    QByteArray start;
+    if (MapBody* body = MapBody::of(reply)) {
+        body->readFrom(reply, RVModel::kMaxMapBytes);
+        size = body->bytes.size();
+        start = body->bytes.left(kShownBodyBytes);
+    } else {
+        size = reply->bytesAvailable();
+        start = reply->read(kShownBodyBytes);
+    }
+    if (size <= start.size())
+        return QString::fromUtf8(start);
+    // A character cut at the end stays in the decoder's state, left out.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(start);
+    return text + QCoreApplication::translate("RuvelaDialog", "... (%1 bytes in all)").arg(size);
 }
 
 // Connects signal to the parent's slot of the same shape, when it has one.
@@ -321,14 +391,56 @@ void RuvelaDialog::bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*t
     startIn(ms);
     if (!mapSized)
         return;
-    // A map whose size shows on the way gets the time its size needs.
+    // A map gets the time that the bytes received need, never what the server declares.
     const qint64 sent = clock->steadyMs();
-    const auto follow = [clock, sent, startIn, ms](qint64 done, qint64 total) {
-        const qint64 needed = mapTimeoutMs(qMax(done, total));
+    const auto follow = [clock, sent, startIn, ms](qint64 done, qint64) {
+        const qint64 needed = mapTimeoutMs(done);
         if (needed > ms)
             startIn(needed - (clock->steadyMs() - sent));
     };
     connect(reply, &QNetworkReply::downloadProgress, timer, follow);
+}
+
+void RuvelaDialog::boundMapSize(QNetworkReply* reply)
+{
+    auto* body = new MapBody(reply);
+    reply->setReadBufferSize(kReplyBufferBytes);
+    // Refused once: the body goes, the reply is ended from the event loop,
+    // after the signal that found it too large, and its handler says why.
+    const auto refuse = [reply, body] {
+        if (reply->property(kRefusedProperty).isValid())
+            return;
+        reply->setProperty(kRefusedProperty, RVModel::tooLargeError());
+        body->bytes = QByteArray();
+        QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, body, refuse] {
+        bool ok = false;
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && declared > RVModel::kMaxMapBytes)
+            refuse();
+        else if (ok && declared > 0 && body->bytes.isEmpty())
+            body->bytes.reserve(declared);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body, refuse] {
+        if (reply->property(kRefusedProperty).isValid())
+            return;
+        if (body->bytes.size() + reply->bytesAvailable() > RVModel::kMaxMapBytes)
+            refuse();
+        else
+            body->readFrom(reply, RVModel::kMaxMapBytes);
+    });
+}
+
+QString RuvelaDialog::refusedCause(QNetworkReply* reply)
+{
+    return reply->property(kRefusedProperty).toString();
+}
+
+void RuvelaDialog::showMapRefused(const QString& cause)
+{
+    KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << cause;
+    showStatus(tr("Error downloading map: %1").arg(cause));
 }
 
 void RuvelaDialog::slotRequestTimedOut()
@@ -810,7 +922,7 @@ void RuvelaDialog::reject()
 void RuvelaDialog::logMapReplyError(QNetworkReply* reply, int httpStatus)
 {
     KXDebug(1, Q_FUNC_INFO) << "QNetworkReply err, httpStatusCode:" << int(reply->error()) << httpStatus;
-    KXDebug(1, Q_FUNC_INFO) << "reply:" << reply->readAll();
+    KXDebug(1, Q_FUNC_INFO) << "reply:" << shownBody(reply);
 }
 
 void RuvelaDialog::on_download_pushButton_pressed()
@@ -824,6 +936,7 @@ void RuvelaDialog::on_download_pushButton_pressed()
     QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/api/v1/map"), "application/xml", true));
     send(reply, &RuvelaDialog::slotEngineDownloadReplyFinished);
     bound(reply, kMapTimeoutMs, &RuvelaDialog::slotDownloadTimedOut, true);
+    boundMapSize(reply);
     if (m_pollTimer)
         m_pollTimer->stop();
 }
@@ -831,10 +944,12 @@ void RuvelaDialog::on_download_pushButton_pressed()
 void RuvelaDialog::slotEngineDownloadReplyFinished(QNetworkReply* reply)
 {
     const int status = httpStatusOf(reply);
-    if (reply->error() != QNetworkReply::NoError && status == 503) {
+    if (const QString cause = refusedCause(reply); !cause.isEmpty()) {
+        showMapRefused(cause);
+        Prompts::warning(this, tr("Error"), tr("Result is not a valid Map file"));
+    } else if (reply->error() != QNetworkReply::NoError && status == 503) {
         Prompts::warning(this, tr("Error 503"),
-                         tr("Fieldwright received error 503 (\"%1\") from Ruvela.")
-                             .arg(QString::fromUtf8(reply->readAll())));
+                         tr("Fieldwright received error 503 (\"%1\") from Ruvela.").arg(shownBody(reply)));
     } else if (status == 404) {
         handle404Error();
     } else if (reply->error() != QNetworkReply::NoError) {
@@ -842,24 +957,26 @@ void RuvelaDialog::slotEngineDownloadReplyFinished(QNetworkReply* reply)
         showStatus(tr("Error downloading map"));
         m_connected = false;
     } else {
-        parseDownloadResult(reply->readAll());
+        parseDownloadResult(takeBody(reply));
     }
     setTimer(kPollMs);
 }
 
-void RuvelaDialog::parseDownloadResult(const QByteArray& body)
+void RuvelaDialog::parseDownloadResult(QByteArray body)
 {
-    QDomDocument doc;
-    // Only a map empties the open map; anything else leaves it as it is.
-    if (!doc.setContent(body) || doc.documentElement().tagName() != QLatin1String("KXML")) {
-        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed";
-        showStatus(tr("Error downloading map"));
+    // Read as a map file is, within its bounds. Only a map empties the open
+    // map; anything else leaves it as it is.
+    bool isMap = false;
+    const int readStatus = int(m_model->openBytes(std::move(body), false, [this, &isMap] {
+        isMap = true;
+        showStatus(tr("Download complete"));
+        emit sigRVMapDownloaded();
+    }));
+    if (!isMap) {
+        showMapRefused(m_model->lastOpenError());
         Prompts::warning(this, tr("Error"), tr("Result is not a valid Map file"));
         return;
     }
-    showStatus(tr("Download complete"));
-    emit sigRVMapDownloaded();
-    const int readStatus = int(m_model->parseMapDocument(doc, false));
     QString text;
     switch (readStatus) {
     case 2: text = tr("Result is not a valid Map file"); break;
@@ -909,13 +1026,16 @@ void RuvelaDialog::slotStartUpload()
     QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/api/v1/map"), "application/xml", true));
     send(reply, &RuvelaDialog::slotEngineUploadCheckReplyFinished);
     bound(reply, kMapTimeoutMs, &RuvelaDialog::slotDownloadTimedOut, true);
+    boundMapSize(reply);
 }
 
 void RuvelaDialog::slotEngineUploadCheckReplyFinished(QNetworkReply* reply)
 {
     const int status = httpStatusOf(reply);
     bool upload = false;
-    if (reply->error() != QNetworkReply::NoError && status == 503) {
+    if (const QString cause = refusedCause(reply); !cause.isEmpty()) {
+        showMapRefused(cause);
+    } else if (reply->error() != QNetworkReply::NoError && status == 503) {
         KXDebug(100, Q_FUNC_INFO) << "RV had no map (err 503), so proceed to upload.";
         upload = true;
     } else if (status == 404) {
@@ -925,25 +1045,22 @@ void RuvelaDialog::slotEngineUploadCheckReplyFinished(QNetworkReply* reply)
         showStatus(tr("Error downloading map"));
         m_connected = false;
     } else {
-        upload = parseUploadCheckResult(reply->readAll());
+        upload = parseUploadCheckResult(takeBody(reply));
     }
     setTimer(kPollMs);
     if (upload)
         QTimer::singleShot(10, this, &RuvelaDialog::slotProceedToUpload);
 }
 
-bool RuvelaDialog::parseUploadCheckResult(const QByteArray& body)
+bool RuvelaDialog::parseUploadCheckResult(QByteArray body)
 {
     showStatus(tr("Upload preparation complete"));
-    QDomDocument doc;
-    if (!doc.setContent(body)) {
-        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed";
-        return false;
-    }
+    // Read as a map file is, within its bounds; the open map is not touched.
     SiteConfiguration server;
-    const int status = int(m_model->parseMapDocumentForSiteConfig(doc, server));
+    const int status = int(m_model->readSiteConfiguration(std::move(body), server));
     if (status != 0) {
         KXDebug(100, Q_FUNC_INFO) << "parseMapDocumentForSiteConfig failed with:" << status;
+        showMapRefused(m_model->lastOpenError());
         return false;
     }
     if (m_mapSiteConfig.equals(server, false))

@@ -87,9 +87,10 @@ private:
     void slotEngineStatusReplyFinished(QNetworkReply* reply);
     void parseEngineStatusResult(const QByteArray& body);
     void slotEngineDownloadReplyFinished(QNetworkReply* reply);
-    void parseDownloadResult(const QByteArray& body);
+    // The body goes to the reader, which lets it go once read.
+    void parseDownloadResult(QByteArray body);
     void slotEngineUploadCheckReplyFinished(QNetworkReply* reply);
-    bool parseUploadCheckResult(const QByteArray& body);
+    bool parseUploadCheckResult(QByteArray body);
     void slotEngineUploadReplyFinished(QNetworkReply* reply);
     void deleteTempUploadFile();
     void handle404Error();
@@ -105,10 +106,14 @@ private:
     bool usesHttps(const QString& host) const;
     QNetworkReply* send(QNetworkReply* reply, void (RuvelaDialog::*handler)(QNetworkReply*));
     // Drops reply and runs timedOut when it has not finished within ms; a map
-    // reply whose size shows on the way gets the time that size needs.
+    // reply gets the time that the bytes it has received need.
     void bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*timedOut)(), bool mapSized = false);
     // The bound of a map request of this many bytes (setting rv_map_bytes_per_second).
     static qint64 mapTimeoutMs(qint64 bytes);
+    // Ends a map reply, refused, as soon as it declares or brings more than a map may hold.
+    void boundMapSize(QNetworkReply* reply);
+    static QString refusedCause(QNetworkReply* reply);
+    void showMapRefused(const QString& cause);
     QStringList httpHosts() const;
 
     RVModel* m_model;

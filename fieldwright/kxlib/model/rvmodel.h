@@ -238,9 +238,22 @@ public:
 
     // Map file.
     RVOpenStatus open(const QString& path, bool merge);
-    // Why the last open refused the file as a map (not a regular file, too
-    // large, nested too deep, not XML, not KXML); empty after one that read it.
+    // A map received whole, read as open() reads a file: within the same
+    // bounds and checked whole before the open map is touched.
+    // beforeRecords runs once the bytes are known to be a map (well-formed,
+    // document element KXML), just before the records are read.
+    RVOpenStatus openBytes(QByteArray bytes, bool merge, const std::function<void()>& beforeRecords = {});
+    // The site configuration of a map received whole (the defaults when it
+    // has none), read within the same bounds; the open map is not touched.
+    RVOpenStatus readSiteConfiguration(QByteArray bytes, SiteConfiguration& config);
+    // Why the last open, openBytes or readSiteConfiguration refused its input
+    // as a map (not a regular file, too large, nested too deep, not XML, not
+    // KXML); empty after one that read it.
     const QString& lastOpenError() const { return m_lastOpenError; }
+    // The most bytes a map may have, as a file or received.
+    static constexpr qsizetype kMaxMapBytes = qsizetype(256) << 20;
+    // The cause given for a map of more than kMaxMapBytes.
+    static QString tooLargeError();
     RVOpenStatus parseMapDocument(QDomDocument& doc, bool merge);
     struct MapFrame;
     struct ElementSource;

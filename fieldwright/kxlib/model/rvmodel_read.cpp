@@ -91,8 +91,7 @@ constexpr int kMaxDepth = 256;
 constexpr int kMaxAttributes = 512;
 constexpr qsizetype kMaxAttributeBytes = 16 << 20;
 constexpr qsizetype kMaxTextBytes = 64 << 20;
-// A whole map: a few such images and the records beside them.
-constexpr qsizetype kMaxFileBytes = qsizetype(256) << 20;
+constexpr qsizetype kMaxFileBytes = RVModel::kMaxMapBytes;
 
 enum class FileRead { Read, CannotOpen, Refused };
 
@@ -166,6 +165,10 @@ FileRead readMapFile(const QString& path, QByteArray& bytes, QString& message)
 // grows faster than the input with depth and attribute count.
 bool withinBounds(const QByteArray& bytes, QString& message)
 {
+    if (bytes.size() > kMaxFileBytes) {
+        message = RVModel::tooLargeError();
+        return false;
+    }
     const char* p = bytes.constData();
     const qsizetype n = bytes.size();
     auto startsAt = [&](qsizetype at, const char* what) {
@@ -549,6 +552,31 @@ private:
     QList<QString>* m_names = nullptr;
 };
 
+// Checks a whole document within the bounds and reads its top-level elements,
+// as for a map file; false with the cause. A document of valid UTF-8 is
+// streamed, and its bytes go once read; any other, and any refused, is read
+// from its whole text, which gives the reader's own errors and positions.
+bool readDocument(QByteArray& bytes, RVModel::MapFrame& frame, std::optional<TopLevelElements>& elements,
+                  QString& message)
+{
+    if (!withinBounds(bytes, message))
+        return false;
+    bool streamed = firstInvalidUtf8(bytes) < 0;
+    for (;;) {
+        elements.emplace(bytes, streamed);
+        if (elements->read(frame, message))
+            break;
+        if (!streamed)
+            return false;
+        elements.reset();
+        frame = RVModel::MapFrame();
+        streamed = false;
+    }
+    if (streamed)
+        bytes = QByteArray();
+    return true;
+}
+
 // Holds the resets of the eleven table models open over the whole read.
 class BulkReset
 {
@@ -598,34 +626,66 @@ RVModel::RVOpenStatus RVModel::open(const QString& path, bool merge)
     }
     MapFrame frame;
     // The document is read and checked whole before its records are built.
-    // A file of valid UTF-8 is streamed; any other, and any refused, is read
-    // from its whole text, which gives the reader's own errors and positions.
-    if (!withinBounds(bytes, message)) {
+    std::optional<TopLevelElements> elements;
+    if (!readDocument(bytes, frame, elements, message)) {
         KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
         m_lastOpenError = message;
         return RVOpenStatus::InvalidXml;
     }
-    std::optional<TopLevelElements> elements;
-    bool streamed = firstInvalidUtf8(bytes) < 0;
-    for (;;) {
-        elements.emplace(bytes, streamed);
-        if (elements->read(frame, message))
-            break;
-        if (!streamed) {
-            KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
-            m_lastOpenError = message;
-            return RVOpenStatus::InvalidXml;
-        }
-        elements.reset();
-        frame = MapFrame();
-        streamed = false;
-    }
-    if (streamed)
-        bytes = QByteArray();
     KXDebug(700, Q_FUNC_INFO) << "Enter: " << path;
     const RVOpenStatus status = parseMapElements(frame, merge, *elements);
     createRootGroup();
     return status;
+}
+
+QString RVModel::tooLargeError()
+{
+    return QStringLiteral("map larger than %1 bytes").arg(kMaxMapBytes);
+}
+
+RVModel::RVOpenStatus RVModel::openBytes(QByteArray bytes, bool merge, const std::function<void()>& beforeRecords)
+{
+    m_lastOpenError.clear();
+    MapFrame frame;
+    QString message;
+    std::optional<TopLevelElements> elements;
+    if (!readDocument(bytes, frame, elements, message)) {
+        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
+        m_lastOpenError = message;
+        return RVOpenStatus::InvalidXml;
+    }
+    // Only a map reaches the records; anything else leaves the open map as it is.
+    if (frame.rootTag != QLatin1String("KXML")) {
+        m_lastOpenError = QStringLiteral("the document element is \"%1\", not KXML").arg(frame.rootTag);
+        return RVOpenStatus::InvalidXml;
+    }
+    if (beforeRecords)
+        beforeRecords();
+    return parseMapElements(frame, merge, *elements);
+}
+
+RVModel::RVOpenStatus RVModel::readSiteConfiguration(QByteArray bytes, SiteConfiguration& config)
+{
+    m_lastOpenError.clear();
+    MapFrame frame;
+    QString message;
+    std::optional<TopLevelElements> elements;
+    if (!readDocument(bytes, frame, elements, message)) {
+        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
+        m_lastOpenError = message;
+        return RVOpenStatus::InvalidXml;
+    }
+    if (frame.rootTag != QLatin1String("KXML")) {
+        m_lastOpenError = QStringLiteral("the document element is \"%1\", not KXML").arg(frame.rootTag);
+        return RVOpenStatus::InvalidXml;
+    }
+    for (QDomElement e = elements->next(); !e.isNull(); e = elements->next()) {
+        if (e.tagName() == QLatin1String("SiteConfiguration")) {
+            config.fromDomElement(e);
+            break;
+        }
+    }
+    return RVOpenStatus::Success;
 }
 
 void RVModel::fixUpRoom(RVZone* zone)

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace fwpeer {
@@ -45,6 +47,7 @@ const char* reason(int status)
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
     default: return "Status";
     }
 }
@@ -96,6 +99,49 @@ struct Stream
         return true;
     }
 };
+
+// True when the client has closed its side or reset the connection: a
+// client waiting for a reply sends nothing more on it.
+bool clientGone(int fd, int waitMs)
+{
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, waitMs) <= 0)
+        return false;
+    if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))
+        return true;
+    char c;
+    return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != -1 || errno != EAGAIN;
+}
+
+// A streamed reply's body after its head; false when the client went first.
+bool sendPieces(Stream& stream, const BackendReply& reply, const std::atomic<bool>& stopping)
+{
+    const bool chunked = !reply.declaredLength;
+    std::string piece;
+    while (!stopping) {
+        piece.clear();
+        switch (reply.pieces(piece)) {
+        case BackendReply::Piece::End:
+            return !chunked || stream.write("0\r\n\r\n");
+        case BackendReply::Piece::Wait:
+            if (clientGone(stream.fd, 10))
+                return false;
+            continue;
+        case BackendReply::Piece::Data: break;
+        }
+        if (piece.empty())
+            continue;
+        if (chunked) {
+            char size[24];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            piece.insert(0, size);
+            piece += "\r\n";
+        }
+        if (!stream.write(piece))
+            return false;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -422,13 +468,22 @@ void FakeBackend::serve(int fd)
 
         const BackendReply reply = dispatch(request);
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
-        if (reply.status != 204 && reply.status >= 200)
+        if (reply.pieces)
+            out += reply.declaredLength ? "Content-Length: " + std::to_string(*reply.declaredLength) + "\r\n"
+                                        : std::string("Transfer-Encoding: chunked\r\n");
+        else if (reply.status != 204 && reply.status >= 200)
             out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-        if (!reply.body.empty())
+        if (!reply.body.empty() || reply.pieces)
             out += "Content-Type: " + reply.contentType + "\r\n";
         for (const auto& [name, value] : reply.headers)
             out += name + ": " + value + "\r\n";
         out += "\r\n";
+        if (reply.pieces) {
+            // The body goes on the way; then the connection closes.
+            if (stream.write(out))
+                sendPieces(stream, reply, m_stopping);
+            break;
+        }
         if (reply.status != 204)
             out += reply.body;
         if (!stream.write(out))

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,9 +31,16 @@ struct BackendRequest
     std::string header(const std::string& name) const;
 };
 
-// One scripted reply, written to the socket in a single send.
+// One scripted reply, written to the socket in a single send, or its body
+// sent on the way, piece by piece.
 struct BackendReply
 {
+    enum class Piece { Data, Wait, End };
+    // Gives the next piece of the body (Data), none yet (Wait: asked again a
+    // moment later) or the end (End). Called on the server's thread until the
+    // end or until the client has gone; the connection closes after the body.
+    using Pieces = std::function<Piece(std::string& piece)>;
+
     using Headers = std::vector<std::pair<std::string, std::string>>;
     BackendReply(int status_ = 200, std::string body_ = {}, std::string contentType_ = "application/vnd.api+json",
                  Headers headers_ = {})
@@ -40,10 +48,23 @@ struct BackendReply
     {
     }
 
+    // This body instead of `body`, sent as Content-Length: declaredLength
+    // whatever the pieces add up to, or chunked when there is no declaredLength.
+    static BackendReply streamed(int status, std::string contentType, std::optional<uint64_t> declaredLength,
+                                 Pieces pieces)
+    {
+        BackendReply r(status, {}, std::move(contentType));
+        r.declaredLength = declaredLength;
+        r.pieces = std::move(pieces);
+        return r;
+    }
+
     int status;
     std::string body;
     std::string contentType;
     Headers headers;
+    std::optional<uint64_t> declaredLength;
+    Pieces pieces;
 };
 
 // Fake cloud backend on 127.0.0.1: scripted replies per method and path,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -13,7 +14,12 @@
 #include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -853,6 +859,257 @@ TEST_F(RuvelaDialogTest, ConflictingSiteConfigurationGoesThroughTheConflictDialo
     SiteConfiguration now;
     model.getSiteConfiguration(now);
     EXPECT_EQ(now.facilityName, QStringLiteral("Map Plant"));
+}
+
+// Ticks every 100 ms on the window's thread: the longest time between two
+// ticks tells whether the thread's event loop kept running.
+class LoopProbe
+{
+public:
+    LoopProbe()
+    {
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start();
+    }
+    qint64 longestGapMs()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_longest = std::max<qint64>(m_longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - m_last).count());
+        m_last = now;
+    }
+    QTimer m_timer;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    qint64 m_longest = 0;
+};
+
+// Rejects every modal window that shows while it lives, and counts them.
+class ModalGuard
+{
+public:
+    ModalGuard()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
+                ++shown;
+                modal->reject();
+            }
+        });
+        m_timer.start();
+    }
+    int shown = 0;
+
+private:
+    QTimer m_timer;
+};
+
+qint64 peakMemoryMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+std::string deeplyNestedMap(int depth)
+{
+    std::string s = "<KXML version=\"13\">";
+    s.reserve(s.size() + size_t(depth) * 7 + 8);
+    for (int i = 0; i < depth; ++i)
+        s += "<a>";
+    for (int i = 0; i < depth; ++i)
+        s += "</a>";
+    return s + "</KXML>";
+}
+
+std::string manyAttributesMap(int count)
+{
+    std::string s = "<KXML version=\"13\"><SiteConfiguration";
+    for (int i = 0; i < count; ++i)
+        s += " a" + std::to_string(i) + "=\"v\"";
+    return s + "/></KXML>";
+}
+
+// A map's start, then more than a map may hold: declared at once, or only sent (chunked).
+BackendReply oversizedMap(bool declared)
+{
+    auto sent = std::make_shared<std::atomic<int64_t>>(0);
+    const int64_t beyond = int64_t(RVModel::kMaxMapBytes) + (1 << 20);
+    return BackendReply::streamed(
+        200, "application/xml", declared ? std::optional<uint64_t>(uint64_t(RVModel::kMaxMapBytes) + 1) : std::nullopt,
+        [sent, declared, beyond](std::string& piece) {
+            if (*sent == 0) {
+                piece = "<KXML version=\"13\">";
+            } else if (declared || *sent > beyond) {
+                // Declared: the refusal needs no more. Sent: the client has long hung up.
+                return BackendReply::Piece::Wait;
+            } else {
+                piece.assign(size_t(1) << 20, ' ');
+            }
+            *sent += int64_t(piece.size());
+            return BackendReply::Piece::Data;
+        });
+}
+
+// A server's map that only the reader's bounds keep from freezing the window or
+// taking its memory: Download and Upload's read of the server map refuse it with
+// the reader's cause, the window's event loop runs throughout, the open map stays.
+TEST_F(RuvelaDialogTest, ServerMapsBeyondTheReadersBoundsAreRefused)
+{
+    SiteConfiguration kept;
+    kept.facilityName = QStringLiteral("Kept");
+    model.setSiteConfiguration(kept);
+    struct Case
+    {
+        const char* name;
+        std::function<BackendReply()> reply;  // a fresh one for each request
+        QString cause;
+    };
+    const QString tooLarge = QStringLiteral("map larger than %1 bytes").arg(RVModel::kMaxMapBytes);
+    const BackendReply nested(200, deeplyNestedMap(100000), "application/xml");
+    const BackendReply attributes(200, manyAttributesMap(100000), "application/xml");
+    const Case cases[] = {
+        {"100,000 nested elements", [&] { return nested; }, QStringLiteral("elements nested deeper than 256 levels")},
+        {"100,000 attributes", [&] { return attributes; }, QStringLiteral("more than 512 attributes on one element")},
+        {"declared above the map bound", [] { return oversizedMap(true); }, tooLarge},
+        {"sent above the map bound", [] { return oversizedMap(false); }, tooLarge},
+    };
+    for (const Case& c : cases) {
+        for (const bool upload : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (upload ? ", Upload" : ", Download"));
+            tls->clearLog();
+            tls->on("GET", "/api/v1/map", [&c](const BackendRequest&) { return c.reply(); });
+            tls->on("POST", "/api/v1/map", json(200, "{}"));
+            prompts.answers = {QMessageBox::Yes};
+            prompts.asked.clear();
+            host.downloaded = 0;
+            open();
+            ASSERT_TRUE(connectAndWait());
+            ModalGuard modals;
+            LoopProbe probe;
+            press(upload ? "upload_pushButton" : "download_pushButton");
+            const QString refused = QStringLiteral("Error downloading map: ") + c.cause;
+            // Within the request's bound: not timed out first.
+            ASSERT_TRUE(pumpUntil([&] { return status() == refused || status().endsWith(QLatin1String("timed out.")); },
+                                  60000));
+            EXPECT_EQ(status(), refused);
+            EXPECT_LT(probe.longestGapMs(), 5000);
+            EXPECT_EQ(host.downloaded, 0);
+            SiteConfiguration now;
+            model.getSiteConfiguration(now);
+            EXPECT_EQ(now.facilityName, QStringLiteral("Kept"));
+            if (upload) {
+                EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Upload Warning")});
+                // Polling resumes; an upload would have gone by then.
+                ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+                EXPECT_EQ(tls->count("POST", "/api/v1/map"), 0);
+            } else {
+                EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Error")});
+            }
+            EXPECT_EQ(modals.shown, 0);
+        }
+    }
+    EXPECT_LT(peakMemoryMiB(), 1024);
+}
+
+// A server that declares a huge map and sends a byte a second: the bound grows
+// with what arrives, and a declared size above the map bound is refused at once.
+TEST_F(RuvelaDialogTest, MapTransferBoundFollowsWhatArrives)
+{
+    RVModel server;
+    QString serverMap;
+    ASSERT_EQ(server.getModelAsXMLDocument(serverMap, 13), RVSaveStatus::Success);
+    struct Case
+    {
+        const char* name;
+        std::optional<uint64_t> declared;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"declares 10^12 bytes", uint64_t(1000000000000),
+         QStringLiteral("Error downloading map: map larger than %1 bytes").arg(RVModel::kMaxMapBytes)},
+        {"declares 200 MiB", uint64_t(200) << 20, QStringLiteral("Download timed out.")},
+        {"declares nothing", std::nullopt, QStringLiteral("Download timed out.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fwtest::OffsetClock clock;
+        fwtest::CurrentClockScope scope(&clock);
+        clock.standStill();
+        auto allowed = std::make_shared<std::atomic<int>>(0);
+        auto sent = std::make_shared<std::atomic<int>>(0);
+        tls->on("GET", "/api/v1/map",
+                BackendReply::streamed(200, "application/xml", c.declared, [allowed, sent](std::string& piece) {
+                    if (*sent >= *allowed)
+                        return BackendReply::Piece::Wait;
+                    piece = *sent == 0 ? "<" : " ";
+                    ++*sent;
+                    return BackendReply::Piece::Data;
+                }));
+        host.downloaded = 0;
+        prompts.asked.clear();
+        open();
+        ASSERT_TRUE(connectAndWait());
+        press("download_pushButton");
+        QPointer<QNetworkReply> reply;
+        ASSERT_TRUE(pumpUntil([&] {
+            for (QNetworkReply* r : dialog->findChildren<QNetworkReply*>())
+                if (r->url().path() == QLatin1String("/api/v1/map"))
+                    reply = r;
+            return (reply && reply->rawHeaderList().contains("Content-Type")) || status() != QLatin1String("Downloading...");
+        }, 5000));
+        if (c.outcome.startsWith(QLatin1String("Error"))) {
+            // At once: no time passes, no byte is sent.
+            ASSERT_TRUE(waitStatus(c.outcome));
+            EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Error")});
+        } else {
+            // A byte a second: the 15 s of any map request, and 1 s more per 32 KiB received.
+            // Each byte goes once the one before arrived, so each arrives on its own.
+            int arrived = 0;
+            ASSERT_TRUE(reply);
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [&arrived] { ++arrived; });
+            for (int second = 1; second < 15; ++second) {
+                clock.advance(1000);
+                ++*allowed;
+                ASSERT_TRUE(pumpUntil([&] { return arrived >= second; }, 5000)) << second;
+                ASSERT_EQ(status(), QStringLiteral("Downloading...")) << second;
+            }
+            clock.advance(1000);
+            EXPECT_EQ(status(), c.outcome);
+            auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
+            EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+        }
+        EXPECT_TRUE(driver->isEnabled(QStringLiteral("download_pushButton")));
+        EXPECT_TRUE(driver->isEnabled(QStringLiteral("upload_pushButton")));
+        // The next Download works (logging in again when the time-out ended the connection).
+        tls->on("GET", "/api/v1/map", BackendReply(200, serverMap.toStdString(), "application/xml"));
+        ASSERT_TRUE(press("download_pushButton"));
+        ASSERT_TRUE(pumpUntil([&] { return host.downloaded == 1; }, 8000));
+        EXPECT_EQ(status(), QStringLiteral("Download complete"));
+    }
+}
+
+// The 503 warning quotes the start of the reply's body and names its size.
+TEST_F(RuvelaDialogTest, ServiceUnavailableShowsTheStartOfTheBody)
+{
+    const std::string body(10 << 20, 'j');
+    tls->on("GET", "/api/v1/map", BackendReply(503, body, "text/plain"));
+    open();
+    ASSERT_TRUE(connectAndWait());
+    press("download_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 8000));
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Error 503"));
+    const QString text = prompts.asked[0].text;
+    EXPECT_LT(text.toUtf8().size(), 10 * 1024);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Fieldwright received error 503 (\"jjjj"))) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains(QString::number(body.size()))) << text.right(80).toStdString();
 }
 
 }  // namespace
