@@ -1043,6 +1043,8 @@ TEST_F(RuvelaDialogTest, MapTransferBoundFollowsWhatArrives)
         fwtest::OffsetClock clock;
         fwtest::CurrentClockScope scope(&clock);
         clock.standStill();
+        // The dialog, and a reply still in flight, go before the clock they run on.
+        const std::shared_ptr<void> closeFirst(nullptr, [this](void*) { dialog.reset(); });
         auto allowed = std::make_shared<std::atomic<int>>(0);
         auto sent = std::make_shared<std::atomic<int>>(0);
         tls->on("GET", "/api/v1/map",
