@@ -85,43 +85,53 @@ int httpStatusOf(QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// The body of a map reply, taken off the reply as it arrives so that the
-// reply buffers little; owned by the reply.
-class MapBody : public QObject
+// The body of a reply, taken off the reply as it arrives so that the reply
+// buffers little; owned by the reply. Of a body beyond `keep` bytes only the
+// first `keep` stay, the rest is counted and let go.
+class ReplyBody : public QObject
 {
 public:
-    explicit MapBody(QNetworkReply* reply) : QObject(reply)
+    ReplyBody(QNetworkReply* reply, qint64 keep) : QObject(reply), m_keep(keep)
     {
         reply->setProperty(kBodyProperty, QVariant::fromValue<QObject*>(this));
+        reply->setReadBufferSize(kReplyBufferBytes);
     }
-    static MapBody* of(QNetworkReply* reply)
+    static ReplyBody* of(QNetworkReply* reply)
     {
-        return static_cast<MapBody*>(reply->property(kBodyProperty).value<QObject*>());
+        return static_cast<ReplyBody*>(reply->property(kBodyProperty).value<QObject*>());
     }
     // What the reply holds, read straight into the body's room. Past the
-    // first few pieces the room is taken up to limit at once, never copied
+    // first few pieces the room is taken up to `keep` at once, never copied
     // into larger room again: only the pages written take memory.
-    void readFrom(QNetworkReply* reply, qint64 limit)
+    void readFrom(QNetworkReply* reply)
     {
         const qint64 available = reply->bytesAvailable();
         const qint64 size = bytes.size();
-        const qint64 needed = size + available;
+        const qint64 kept = qBound<qint64>(0, m_keep - size, available);
+        const qint64 needed = size + kept;
         if (needed > bytes.capacity())
-            bytes.reserve(needed <= kReplyBufferBytes ? qMax(needed, 2 * qint64(bytes.capacity())) : qMax(limit, needed));
-        bytes.resize(size + available);
-        const qint64 read = reply->read(bytes.data() + size, available);
+            bytes.reserve(needed <= kReplyBufferBytes ? qMax(needed, 2 * qint64(bytes.capacity())) : m_keep);
+        bytes.resize(needed);
+        const qint64 read = reply->read(bytes.data() + size, kept);
         bytes.resize(size + qMax<qint64>(0, read));
+        if (available > kept)
+            reply->skip(available - kept);
+        received += available;
     }
     QByteArray bytes;
+    qint64 received = 0;
+
+private:
+    qint64 m_keep;
 };
 
 // The whole body of a reply.
 QByteArray takeBody(QNetworkReply* reply)
 {
-    MapBody* body = MapBody::of(reply);
+    ReplyBody* body = ReplyBody::of(reply);
     if (!body)
         return reply->readAll();
-    body->readFrom(reply, RVModel::kMaxMapBytes);
+    body->readFrom(reply);
     return std::exchange(body->bytes, QByteArray());
 }
 
@@ -131,9 +141,9 @@ QString shownBody(QNetworkReply* reply)
 {
     qint64 size = 0;
     QByteArray start;
-    if (MapBody* body = MapBody::of(reply)) {
-        body->readFrom(reply, RVModel::kMaxMapBytes);
-        size = body->bytes.size();
+    if (ReplyBody* body = ReplyBody::of(reply)) {
+        body->readFrom(reply);
+        size = body->received;
         start = body->bytes.left(kShownBodyBytes);
     } else {
         size = reply->bytesAvailable();
@@ -403,8 +413,7 @@ void RuvelaDialog::bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*t
 
 void RuvelaDialog::boundMapSize(QNetworkReply* reply)
 {
-    auto* body = new MapBody(reply);
-    reply->setReadBufferSize(kReplyBufferBytes);
+    auto* body = new ReplyBody(reply, RVModel::kMaxMapBytes);
     // Refused once: the body goes, the reply is ended from the event loop,
     // after the signal that found it too large, and its handler says why.
     const auto refuse = [reply, body] {
@@ -428,8 +437,14 @@ void RuvelaDialog::boundMapSize(QNetworkReply* reply)
         if (body->bytes.size() + reply->bytesAvailable() > RVModel::kMaxMapBytes)
             refuse();
         else
-            body->readFrom(reply, RVModel::kMaxMapBytes);
+            body->readFrom(reply);
     });
+}
+
+void RuvelaDialog::keepShownPart(QNetworkReply* reply)
+{
+    auto* body = new ReplyBody(reply, kShownBodyBytes);
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->readFrom(reply); });
 }
 
 QString RuvelaDialog::refusedCause(QNetworkReply* reply)
@@ -1114,6 +1129,7 @@ void RuvelaDialog::slotProceedToUpload()
     m_multiPart->setParent(reply);
     send(reply, &RuvelaDialog::slotEngineUploadReplyFinished);
     bound(reply, mapTimeoutMs(file->size()), &RuvelaDialog::slotUploadTimedOut);
+    keepShownPart(reply);
 }
 
 void RuvelaDialog::slotEngineUploadReplyFinished(QNetworkReply* reply)

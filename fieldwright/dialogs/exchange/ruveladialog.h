@@ -112,6 +112,8 @@ private:
     static qint64 mapTimeoutMs(qint64 bytes);
     // Ends a map reply, refused, as soon as it declares or brings more than a map may hold.
     void boundMapSize(QNetworkReply* reply);
+    // Of a reply that is only logged, keeps the start of the body and lets the rest go.
+    void keepShownPart(QNetworkReply* reply);
     static QString refusedCause(QNetworkReply* reply);
     void showMapRefused(const QString& cause);
     QStringList httpHosts() const;

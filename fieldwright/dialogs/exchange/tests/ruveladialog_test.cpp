@@ -26,6 +26,7 @@
 #include <mutex>
 
 #include "dialogdriver.h"
+#include "kxdebug.h"
 #include "fakebackend.h"
 #include "memorycredentialstore.h"
 #include "offsetclock.h"
@@ -1098,20 +1099,77 @@ TEST_F(RuvelaDialogTest, MapTransferBoundFollowsWhatArrives)
     }
 }
 
-// The 503 warning quotes the start of the reply's body and names its size.
-TEST_F(RuvelaDialogTest, ServiceUnavailableShowsTheStartOfTheBody)
+QStringList g_logged;
+
+// Lines of the log while it lives, at level 1.
+class LogCapture
 {
+public:
+    LogCapture() : m_level(g_kxlibDebugLevel)
+    {
+        g_logged.clear();
+        g_kxlibDebugLevel = 1;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+            g_logged << line;
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        g_kxlibDebugLevel = m_level;
+    }
+
+private:
+    int m_level;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A 10 MB reply body where it is shown or logged: its start, with its size.
+TEST_F(RuvelaDialogTest, RepliesShownOrLoggedAreCut)
+{
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
     const std::string body(10 << 20, 'j');
-    tls->on("GET", "/api/v1/map", BackendReply(503, body, "text/plain"));
-    open();
-    ASSERT_TRUE(connectAndWait());
-    press("download_pushButton");
-    ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 8000));
-    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Error 503"));
-    const QString text = prompts.asked[0].text;
-    EXPECT_LT(text.toUtf8().size(), 10 * 1024);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Fieldwright received error 503 (\"jjjj"))) << text.left(80).toStdString();
-    EXPECT_TRUE(text.contains(QString::number(body.size()))) << text.right(80).toStdString();
+    const QString size = QString::number(body.size());
+    struct Case
+    {
+        const char* name;
+        int mapStatus;   // of GET /api/v1/map
+        int postStatus;  // of POST /api/v1/map
+        bool upload;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"503 to Download: the warning", 503, 200, false, nullptr},
+        {"500 to Download: the log", 500, 200, false, "Error downloading map"},
+        {"500 to the upload: the log", 503, 500, true, "Error uploading map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tls->on("GET", "/api/v1/map", BackendReply(c.mapStatus, c.upload ? "x" : body, "text/plain"));
+        tls->on("POST", "/api/v1/map", BackendReply(c.postStatus, c.postStatus == 200 ? "{}" : body, "text/plain"));
+        prompts.answers = {QMessageBox::Yes};
+        prompts.asked.clear();
+        open();
+        ASSERT_TRUE(connectAndWait());
+        LogCapture log;
+        press(c.upload ? "upload_pushButton" : "download_pushButton");
+        if (!c.after) {
+            ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 8000));
+            EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Error 503"));
+            const QString text = prompts.asked[0].text;
+            EXPECT_LT(text.toUtf8().size(), 10 * 1024);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Fieldwright received error 503 (\"jjjj")))
+                << text.left(80).toStdString();
+            EXPECT_TRUE(text.contains(size)) << text.right(80).toStdString();
+            continue;
+        }
+        ASSERT_TRUE(waitStatus(QString::fromLatin1(c.after), 8000));
+        const QStringList lines = g_logged.filter(QStringLiteral("reply:"));
+        ASSERT_EQ(lines.size(), 1) << g_logged.join('\n').left(400).toStdString();
+        EXPECT_LT(lines[0].toUtf8().size(), 10 * 1024);
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("jjjj")));
+        EXPECT_TRUE(lines[0].contains(size)) << lines[0].right(80).toStdString();
+    }
 }
 
 }  // namespace
