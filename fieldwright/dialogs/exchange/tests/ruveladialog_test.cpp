@@ -1001,6 +1001,9 @@ TEST_F(RuvelaDialogTest, ServerMapsBeyondTheReadersBoundsAreRefused)
             ASSERT_TRUE(pumpUntil([&] { return status() == refused || status().endsWith(QLatin1String("timed out.")); },
                                   60000));
             EXPECT_EQ(status(), refused);
+            // As the other map errors: black, not the red of a time-out.
+            auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
+            EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
             EXPECT_LT(probe.longestGapMs(), 5000);
             EXPECT_EQ(host.downloaded, 0);
             SiteConfiguration now;
