@@ -7,6 +7,7 @@
 
 #include "clientlogger.h"
 #include "delegate.h"
+#include "shownbody.h"
 #include "shownurl.h"
 
 namespace solvane::client {
@@ -179,10 +180,12 @@ ClientError Client::errorFromBody(const std::string& label, const std::string& b
         doc = nlohmann::json::parse(body);
     } catch (const nlohmann::json::exception& e) {
         fields["func"] = label;
-        fields["err"] = e.what();
-        fields["raw"] = body;
+        // The parser's words quote the text it stopped in.
+        const std::string what = shownBody(e.what());
+        fields["err"] = what;
+        fields["raw"] = shownBody(body);
         log().errorObject("http error decode failure", fields);
-        return ClientError(ClientError::Kind::Decode, e.what());
+        return ClientError(ClientError::Kind::Decode, what);
     }
     std::vector<ErrorObject> errors;
     std::optional<ClientError> bad;
@@ -207,7 +210,7 @@ ClientError Client::errorFromBody(const std::string& label, const std::string& b
     if (bad) {
         fields["func"] = label;
         fields["err"] = bad->message();
-        fields["raw"] = body;
+        fields["raw"] = shownBody(body);
         log().errorObject("http error decode failure", fields);
         return *bad;
     }
@@ -251,7 +254,10 @@ Result<std::optional<std::string>> Client::updateBody(const std::string& label, 
     Result<Reply> reply = AuthenticatedPatch(path, document);
     if (!reply) {
         log().error("AuthenticatedPatch",
-                    {{"func", label}, {recordKey, record}, {"err", reply.error().message()}, {"raw", document}});
+                    {{"func", label},
+                     {recordKey, record},
+                     {"err", reply.error().message()},
+                     {"raw", shownBody(document)}});
         return std::unexpected(reply.error());
     }
     if (reply->status == 204)
