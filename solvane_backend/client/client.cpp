@@ -44,7 +44,10 @@ Result<ErrorObject> readErrorObject(const nlohmann::json& j)
         *field = *v;
     }
     if (j.contains("links") && !j["links"].is_null()) {
-        auto about = readString(j["links"], "about");
+        // A link is its address or a link object that holds it as "href".
+        const nlohmann::json& links = j["links"];
+        const bool object = links.is_object() && links.contains("about") && links["about"].is_object();
+        auto about = object ? readString(links["about"], "href") : readString(links, "about");
         if (!about)
             return std::unexpected(about.error());
         e.aboutLink = *about;
