@@ -200,8 +200,8 @@ std::expected<models::Area, std::string> createArea(const std::string& siteID, c
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"areas\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"areas\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, a); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created area %s [%s] for site %s [%s]", quote(name).c_str(), a.ID.String().c_str(),

@@ -107,8 +107,8 @@ std::expected<models::BatteryBackupConfig, std::string> createBBConfig(const std
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
         return std::unexpected(
-            strf("backendClient.AuthenticatedPost(\"battery_backup_configs\") returned status code %d: %s",
-                 reply->status, reply->body.c_str()));
+            strf("backendClient.AuthenticatedPost(\"battery_backup_configs\") returned status code %d: ",
+                 reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, b); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created battery backup config %s for node %s with type=%s", b.ID.String().c_str(),

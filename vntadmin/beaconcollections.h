@@ -84,8 +84,8 @@ struct Set
         if (!reply)
             return exitError(reply.error().message());
         if (reply->status != 201)
-            return exitError(strf("backendClient.AuthenticatedPost(%s) returned status code %d: %s",
-                                  quote(t.collection).c_str(), reply->status, reply->body.c_str()));
+            return exitError(strf("backendClient.AuthenticatedPost(%s) returned status code %d: ",
+                                  quote(t.collection).c_str(), reply->status) + shownBody(reply->body));
         if (auto ok = api::unmarshalText(reply->body, r); !ok)
             return exitError(ok.error());
         log.info(strf("Created asset tag %s %s %s ", t.word, r.ID.String().c_str(), quote(r.Name).c_str()));

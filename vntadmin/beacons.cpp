@@ -256,8 +256,8 @@ Done createAssetTag(const api::ResourceID& site, const std::string& name, std::i
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(%s) returned status code %d: %s",
-                                    quote("beacons").c_str(), reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(%s) returned status code %d: ",
+                                    quote("beacons").c_str(), reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, b); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created Asset Tag [%s]\n\tName:        %s\n\tDescription: %s\n\tInstance:    0x%012llX\n\tType:    "

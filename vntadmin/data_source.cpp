@@ -428,8 +428,8 @@ std::pair<models::DataSource, std::string> createDataSource(const api::ResourceI
     if (!reply)
         return {d, reply.error().message()};
     if (reply->status != 201)
-        return {d, strf("backendClient.AuthenticatedPost(\"data_sources\") returned status code %d: %s",
-                        reply->status, reply->body.c_str())};
+        return {d, strf("backendClient.AuthenticatedPost(\"data_sources\") returned status code %d: ",
+                        reply->status) + shownBody(reply->body)};
     if (auto ok = api::unmarshalText(reply->body, d); !ok)
         return {d, ok.error()};
     return {d, {}};

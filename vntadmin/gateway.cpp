@@ -286,8 +286,8 @@ std::expected<models::Gateway, std::string> createGateway(const std::string& ser
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"gateways\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"gateways\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, g); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created gateway %s %s 0x%08X for network %s [%s]", g.ID.String().c_str(), quote(name).c_str(), *sn,

@@ -69,8 +69,8 @@ std::expected<models::Geofence, std::string> createGeofence(const std::string& n
     if (!reply)
         return std::unexpected("err on POST: " + reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"geofences\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"geofences\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, g); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created geofence %s [%s] for area %s [%s]", quote(name).c_str(), g.ID.String().c_str(),
@@ -251,8 +251,8 @@ ActionResult addNodeToGeofenceAction(Context& c)
     if (!reply)
         return exitError("err on POST: " + reply.error().message());
     if (reply->status != 201)
-        return exitError(strf("backendClient.AuthenticatedPost(\"geofence_nodes\") returned status code %d: %s",
-                              reply->status, reply->body.c_str()));
+        return exitError(strf("backendClient.AuthenticatedPost(\"geofence_nodes\") returned status code %d: ",
+                              reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, m); !ok)
         return exitError(ok.error());
     log.info(strf("Geofence %s/%s now has node %08X/%s  %s\n", g->ID.String().c_str(), g->Name.c_str(),

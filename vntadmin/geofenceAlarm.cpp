@@ -256,8 +256,8 @@ std::expected<models::GeofenceAlarm, std::string> createGeofenceAlarm(const std:
     if (!reply)
         return std::unexpected("err on POST: " + reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"geofence_alarms\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"geofence_alarms\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, a); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created geofence_alarm [%s] for geofence %s [%s]", a.ID.String().c_str(), quote(gf->Name).c_str(),

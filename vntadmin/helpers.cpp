@@ -173,7 +173,7 @@ Done deleteItemByID(const std::string& path)
         return std::unexpected(reply.error().message());
     if (reply->status != 200 && reply->status != 204)
         return std::unexpected(
-            strf("DELETE returned unexpected status code %d: %s", reply->status, reply->body.c_str()));
+            strf("DELETE returned unexpected status code %d: ", reply->status) + shownBody(reply->body));
     return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include "client/client.h"
 #include "client/genericops.h"
+#include "client/shownbody.h"
 #include "clients.h"
 #include "commanderror.h"
 #include "context.h"
@@ -24,6 +25,8 @@
 namespace vntadmin {
 
 using Done = std::expected<void, std::string>;
+// A reply body in a message: its first kilobytes and its size.
+using solvane::client::shownBody;
 
 // Prints the prompt as it is and returns the next line of standard input
 // without its trailing carriage returns and line feeds.
@@ -57,7 +60,7 @@ Done patchItem(const R& record, const std::string& payload)
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
-        return std::unexpected(strf("pATCH returned status code %d: %s", reply->status, reply->body.c_str()));
+        return std::unexpected(strf("pATCH returned status code %d: ", reply->status) + shownBody(reply->body));
     return {};
 }
 
@@ -114,7 +117,7 @@ std::expected<std::pair<bool, std::optional<R>>, std::string> resourceExists(con
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 200)
-        return std::unexpected(red(strf("GET returned status code %d: %s", reply->status, reply->body.c_str())));
+        return std::unexpected(red(strf("GET returned status code %d: ", reply->status) + shownBody(reply->body)));
     auto list = api::unmarshalListText<R>(reply->body);
     if (!list)
         return std::unexpected(red("Unmarshal failed: " + list.error()));

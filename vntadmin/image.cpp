@@ -411,8 +411,8 @@ std::expected<models::Image, std::string> createImage(const std::string& mediaTy
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"images\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"images\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, img); !ok)
         return std::unexpected(ok.error());
     log.info("Created image " + where());

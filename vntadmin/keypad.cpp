@@ -240,8 +240,8 @@ std::expected<models::Keypad, std::string> createKeypad(const std::string& nodeI
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"keypads\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"keypads\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, k); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created keypad %s for node %s with buttonct=%u", k.ID.String().c_str(), node->ID.String().c_str(),

@@ -262,8 +262,8 @@ std::expected<models::Network, std::string> createNetwork(const std::string& nam
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"networks\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"networks\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, n); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created network [%s] %s for area %s [%s] ", n.ID.String().c_str(), quote(n.Name).c_str(),

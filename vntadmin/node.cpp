@@ -221,8 +221,8 @@ std::expected<models::Node, std::string> createNode(const std::string& name, con
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"nodes\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"nodes\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, n); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created node %s %s 0x%08X, type %s, prodcode 0x%08X on network %s, at %f, %f",

@@ -176,8 +176,8 @@ std::pair<models::NodePowerValue, std::string> createNodePowerValue(const models
     if (!reply)
         return {v, reply.error().message()};
     if (reply->status != 201)
-        return {v, strf("backendClient.AuthenticatedPost(\"node_power_values\") returned status code %d: %s",
-                        reply->status, reply->body.c_str())};
+        return {v, strf("backendClient.AuthenticatedPost(\"node_power_values\") returned status code %d: ",
+                        reply->status) + shownBody(reply->body)};
     if (auto ok = api::unmarshalText(reply->body, v); !ok)
         return {v, ok.error()};
     log.info(strf("Created nodePowerValue %s for node %s/%08X with mindim %lld, power: %f, %f, %f", v.ID.String().c_str(),

@@ -113,8 +113,8 @@ ActionResult createOrgAction(Context& c)
     if (!reply)
         return exitError(reply.error().message());
     if (reply->status != 201)
-        return exitError(strf("backendClient.AuthenticatedPost(\"organizations\") returned status code %d: %s",
-                              reply->status, reply->body.c_str()));
+        return exitError(strf("backendClient.AuthenticatedPost(\"organizations\") returned status code %d: ",
+                              reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, record); !ok)
         return exitError(ok.error());
     log.info("Created org " + quote(record.ShortName) + ", " + quote(record.Name));

@@ -241,8 +241,8 @@ std::expected<models::Path, std::string> createPath(const std::string& name, con
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"paths\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"paths\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, p); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created path [%s] %s for org %s: %s", p.ID.String().c_str(), quote(name).c_str(),

@@ -211,8 +211,8 @@ std::expected<void, std::string> createPolicy(const api::ResourceID& orgID, cons
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"policies\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"policies\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, record); !ok)
         return std::unexpected(ok.error());
     log.info("Created policy " + record.ID.String() + " " + fmtText(record.Policies, 20) + " ");

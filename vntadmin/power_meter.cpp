@@ -519,8 +519,8 @@ std::expected<models::ModbusPowerMeter, std::string> createPowerMeter(const std:
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"modbus_power_meters\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"modbus_power_meters\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, m); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created modbus power meter %s, modbus addr: %lld, ctsize: %f, # phases: %lld", m.ID.String().c_str(),

@@ -405,8 +405,8 @@ std::expected<void, std::string> createRole(const std::string& orgShortName, con
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(%s) returned status code %d: %s",
-                                    quote(*path).c_str(), reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(%s) returned status code %d: ",
+                                    quote(*path).c_str(), reply->status) + shownBody(reply->body));
     log.info("Created role " + name + " ");
     return {};
 }

@@ -160,8 +160,8 @@ std::pair<models::Sensor, std::string> createSensor(const api::ResourceID& siteI
     if (!reply)
         return {s, reply.error().message()};
     if (reply->status != 201)
-        return {s, strf("backendClient.AuthenticatedPost(\"sensors\") returned status code %d: %s", reply->status,
-                        reply->body.c_str())};
+        return {s, strf("backendClient.AuthenticatedPost(\"sensors\") returned status code %d: ", reply->status)
+                       + shownBody(reply->body)};
     if (auto ok = api::unmarshalText(reply->body, s); !ok)
         return {s, ok.error()};
     log.info(strf("Created sensor %s [%s] for site %s [%s]", quote(s.Name).c_str(), s.ID.String().c_str(),

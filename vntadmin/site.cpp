@@ -355,8 +355,8 @@ std::expected<models::Site, std::string> createSite(const std::string& orgName, 
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"sites\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"sites\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, s); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created site %s [%s]", quote(name).c_str(), s.ID.String().c_str()));

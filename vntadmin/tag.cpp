@@ -315,8 +315,8 @@ std::expected<models::Tag, std::string> createTag(const std::string& name, const
     if (!reply)
         return std::unexpected(reply.error().message());
     if (reply->status != 201)
-        return std::unexpected(strf("backendClient.AuthenticatedPost(\"tags\") returned status code %d: %s",
-                                    reply->status, reply->body.c_str()));
+        return std::unexpected(strf("backendClient.AuthenticatedPost(\"tags\") returned status code %d: ",
+                                    reply->status) + shownBody(reply->body));
     if (auto ok = api::unmarshalText(reply->body, t); !ok)
         return std::unexpected(ok.error());
     log.info(strf("Created tag %s [%s] for site %s [%s]", quote(name).c_str(), t.ID.String().c_str(),

@@ -58,7 +58,12 @@ void AutoSaveWriter::run()
         const bool written = RVModel::writeFileBytes(copy.path, copy.bytes(), copy.ownerOnly, cause);
         lock.lock();
         m_busy = false;
-        if (!written) {
+        // A disk that stays full fails every later copy too: told once, and
+        // again only after a copy has been written (each is in the log).
+        if (written) {
+            m_failureTold = false;
+        } else if (!m_failureTold) {
+            m_failureTold = true;
             m_failures.push_back(Failure{copy.path, cause});
             QMetaObject::invokeMethod(this, &AutoSaveWriter::tellFailures, Qt::QueuedConnection);
         }

@@ -31,7 +31,8 @@ public:
     void finish();
 
 signals:
-    // A copy that could not be written, with the file system's cause.
+    // A copy that could not be written, with the file system's cause; of
+    // failures in a row, only the first.
     void writeFailed(const QString& path, const QString& cause);
 
 private:
@@ -54,6 +55,7 @@ private:
     std::deque<Copy> m_queue;
     std::deque<Failure> m_failures;
     bool m_busy = false;
+    bool m_failureTold = false;  // since the last copy written
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -7,6 +7,7 @@
 
 #include "clientlogger.h"
 #include "delegate.h"
+#include "shownbody.h"
 #include "shownurl.h"
 
 namespace solvane::client {
@@ -43,7 +44,10 @@ Result<ErrorObject> readErrorObject(const nlohmann::json& j)
         *field = *v;
     }
     if (j.contains("links") && !j["links"].is_null()) {
-        auto about = readString(j["links"], "about");
+        // A link is its address or a link object that holds it as "href".
+        const nlohmann::json& links = j["links"];
+        const bool object = links.is_object() && links.contains("about") && links["about"].is_object();
+        auto about = object ? readString(links["about"], "href") : readString(links, "about");
         if (!about)
             return std::unexpected(about.error());
         e.aboutLink = *about;
@@ -179,10 +183,12 @@ ClientError Client::errorFromBody(const std::string& label, const std::string& b
         doc = nlohmann::json::parse(body);
     } catch (const nlohmann::json::exception& e) {
         fields["func"] = label;
-        fields["err"] = e.what();
-        fields["raw"] = body;
+        // The parser's words quote the text it stopped in.
+        const std::string what = shownBody(e.what());
+        fields["err"] = what;
+        fields["raw"] = shownBody(body);
         log().errorObject("http error decode failure", fields);
-        return ClientError(ClientError::Kind::Decode, e.what());
+        return ClientError(ClientError::Kind::Decode, what);
     }
     std::vector<ErrorObject> errors;
     std::optional<ClientError> bad;
@@ -207,7 +213,7 @@ ClientError Client::errorFromBody(const std::string& label, const std::string& b
     if (bad) {
         fields["func"] = label;
         fields["err"] = bad->message();
-        fields["raw"] = body;
+        fields["raw"] = shownBody(body);
         log().errorObject("http error decode failure", fields);
         return *bad;
     }
@@ -251,7 +257,10 @@ Result<std::optional<std::string>> Client::updateBody(const std::string& label, 
     Result<Reply> reply = AuthenticatedPatch(path, document);
     if (!reply) {
         log().error("AuthenticatedPatch",
-                    {{"func", label}, {recordKey, record}, {"err", reply.error().message()}, {"raw", document}});
+                    {{"func", label},
+                     {recordKey, record},
+                     {"err", reply.error().message()},
+                     {"raw", shownBody(document)}});
         return std::unexpected(reply.error());
     }
     if (reply->status == 204)

@@ -5,6 +5,7 @@
 
 #include "clientlogger.h"
 #include "jsonfields.h"
+#include "shownbody.h"
 
 namespace solvane::client {
 
@@ -34,7 +35,8 @@ Result<TokenInfo> Client::validateToken(const char* func, const std::string& tok
     }
     Result<nlohmann::json> info = jsonfields::parseObject(response->body);
     if (!info) {
-        log().error("json decode failure", {{"func", func}, {"err", info.error().message()}, {"raw", response->body}});
+        log().error("json decode failure",
+                    {{"func", func}, {"err", info.error().message()}, {"raw", shownBody(response->body)}});
         return std::unexpected(info.error());
     }
     return *info;
@@ -85,7 +87,7 @@ Status Client::VerifyPermissions(const std::string& groupID, const TokenInfo& to
         decodeError = "Type " + doc["data"].value("type", std::string()) + " in JSON does not match target struct type groups";
     if (!decodeError.empty()) {
         fields["err"] = decodeError;
-        fields["raw"] = reply->body;
+        fields["raw"] = shownBody(reply->body);
         log().errorObject("jsonapi unmarshal failure", fields);
         return fail(ClientError::Kind::Decode, decodeError);
     }
@@ -115,7 +117,8 @@ Result<std::string> Client::logLevelReply(const char* func, const Reply& reply)
 {
     Result<nlohmann::json> doc = jsonfields::parseObject(reply.body);
     if (!doc) {
-        log().error("reply decode failure", {{"func", func}, {"err", doc.error().message()}, {"raw", reply.body}});
+        log().error("reply decode failure",
+                    {{"func", func}, {"err", doc.error().message()}, {"raw", shownBody(reply.body)}});
         return std::unexpected(doc.error());
     }
     const auto level = doc->find("level");

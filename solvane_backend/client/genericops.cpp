@@ -5,6 +5,7 @@
 
 #include "clientlogger.h"
 #include "jsonapi.h"
+#include "shownbody.h"
 
 namespace solvane::client {
 
@@ -53,7 +54,8 @@ api::Status decode(const std::string& body, const api::RecordOps& ops, void* des
 
 ClientError decodeFailure(const std::string& label, const std::string& body, const std::string& error)
 {
-    ClientLogger::instance().error("jsonapi unmarshal failure", {{"func", label}, {"err", error}, {"raw", body}});
+    ClientLogger::instance().error("jsonapi unmarshal failure",
+                                   {{"func", label}, {"err", error}, {"raw", shownBody(body)}});
     return ClientError(ClientError::Kind::Decode, error);
 }
 
@@ -147,7 +149,7 @@ Status Client::getUncheckedRecords(const std::string& label, const std::string& 
     // The status is not looked at; a reply without primary data fails to decode.
     if (api::Status ok = decode(reply->body, ops, destination, list); !ok) {
         fields["err"] = ok.error();
-        fields["raw"] = reply->body;
+        fields["raw"] = shownBody(reply->body);
         ClientLogger::instance().errorObject("jsonapiUnmarshal", fields);
         return fail(ClientError::Kind::Decode, ok.error());
     }
@@ -180,18 +182,18 @@ Status Client::postOwnRecord(const char* func, const char* recordField, const ch
     Result<Reply> reply = AuthenticatedPost(path, body);
     if (!reply) {
         log.error("AuthenticatedPost",
-                  {{"func", func}, {recordField, shown}, {"err", reply.error().message()}, {"raw", body}});
+                  {{"func", func}, {recordField, shown}, {"err", reply.error().message()}, {"raw", shownBody(body)}});
         return std::unexpected(reply.error());
     }
     if (reply->status != 201) {
         log.error(std::string(errorName) + " did not return 201 Created",
                   {{"func", func}, {recordField, shown}, {"status", reply->status}});
         return fail(ClientError::Kind::Status, std::string(errorName) + " returned status code "
-                                                   + std::to_string(reply->status) + ": " + reply->body);
+                                                   + std::to_string(reply->status) + ": " + shownBody(reply->body));
     }
     if (api::Status ok = decode(reply->body, ops, destination, false); !ok) {
         log.error("jsonapi unmarshal failure",
-                  {{"func", func}, {recordField, shown}, {"err", ok.error()}, {"raw", reply->body}});
+                  {{"func", func}, {recordField, shown}, {"err", ok.error()}, {"raw", shownBody(reply->body)}});
         return fail(ClientError::Kind::Decode, ok.error());
     }
     return {};

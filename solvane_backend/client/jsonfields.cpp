@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shownbody.h"
+
 namespace solvane::client {
 
 void to_json(nlohmann::json& j, const CrudEvent& e)
@@ -45,7 +47,8 @@ Result<nlohmann::json> parseObject(const std::string& body)
     try {
         doc = nlohmann::json::parse(body);
     } catch (const nlohmann::json::exception& e) {
-        return fail(ClientError::Kind::Decode, e.what());
+        // The parser's words quote the text it stopped in.
+        return fail(ClientError::Kind::Decode, shownBody(e.what()));
     }
     if (!doc.is_object())
         return fail(ClientError::Kind::Decode, std::string("json: cannot unmarshal ") + doc.type_name() + " into an object");
@@ -91,7 +94,7 @@ std::expected<CrudEvent, std::string> parseCrudEvent(const std::string& text)
     try {
         return nlohmann::json::parse(text).get<CrudEvent>();
     } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(std::string(e.what()));
+        return std::unexpected(shownBody(e.what()));
     }
 }
 

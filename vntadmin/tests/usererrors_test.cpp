@@ -80,3 +80,45 @@ TEST(VntadminUserErrors, ControlCharactersFromRepliesAreEscaped)
     // The program's own colours stay.
     EXPECT_NE(r.out.find("\x1b[34m"), std::string::npos);
 }
+
+// A reply of 10 MB of junk, at each road that logs or shows a reply body: what
+// reaches standard error is its first kilobytes and its size, and the command fails.
+TEST(VntadminUserErrors, JunkRepliesAreCutWhereShownOrLogged)
+{
+    using Junk = fwpeer::FakeBackend::Junk;
+    constexpr size_t kJunkBytes = 10 * 1024 * 1024;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* method;
+        const char* path;
+        int status;
+        bool bodyShown;  // else only the parser's words, which quote an open string whole
+    };
+    const std::vector<Case> cases = {
+        {"login", {"ppv", "list"}, "POST", "/api/v1/auth/user", 200, false},
+        {"listing", {"ppv", "list"}, "GET", "/api/v1/product_power_values", 200, true},
+        {"error reply", {"ppv", "list"}, "GET", "/api/v1/product_power_values", 500, true},
+        {"create", {"org", "create", "-n", "New Co", "-sn", "newco", "-l", "de"}, "POST", "/api/v1/organizations",
+         500, true},
+    };
+    for (const Junk kind : {Junk::OpenString, Junk::AnyBytes}) {
+        const std::string junk = fwpeer::FakeBackend::junk(kJunkBytes, kind);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == Junk::OpenString ? ", open string" : ", any bytes"));
+            BackendSession s;
+            ASSERT_TRUE(s.started);
+            s.backend.on("GET", "/api/v1/organizations", BackendReply{200, R"({"data":[]})"});
+            s.backend.on(c.method, c.path, BackendReply{c.status, junk, "text/plain"});
+            const VntRun r = s.run(c.args);
+            EXPECT_EQ(s.backend.count(c.method, c.path), 1);
+            EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+            EXPECT_LT(r.err.size(), 64u * 1024);
+            // Each cut names the size of what it cut.
+            if (c.bodyShown || kind == Junk::OpenString) {
+                EXPECT_NE(r.err.find(" bytes)"), std::string::npos) << r.err.substr(0, 2000);
+            }
+        }
+    }
+}

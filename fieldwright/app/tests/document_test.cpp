@@ -966,3 +966,70 @@ TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
         ASSERT_TRUE(filler.remove());
     }
 }
+
+// Autosave into a file system that stays full: each change's copy fails (and
+// is logged), one box says so; once a copy is written again, the next full
+// disk is told again, once.
+TEST_F(DocumentTest, AutosaveOnAFullFileSystemIsToldOnce)
+{
+    const QString small = path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QString why = mountSmallTmpfs(small);
+    if (!why.isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
+    struct Unmount
+    {
+        QString at;
+        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{small};
+    // The mount is this thread's: a window made now has a copy writer that sees it.
+    w.reset();
+    w = std::make_unique<MainWindow>();
+    w->resetWindow();
+
+    RVZone* zone = RVModel::Instance()->createNewZone();
+    ASSERT_NE(addFixture(0x0A000001, zone->m_uuid), nullptr);
+    const QString map = small + QStringLiteral("/site.map");
+    ASSERT_TRUE(w->saveFile(map));
+    const QString copy = MainWindow::generateAutoSaveFileName(map);
+    const QString filler = small + QStringLiteral("/filler");
+    // Down to the last byte the file system has.
+    const auto fillUp = [&] {
+        QFile file(filler);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(64 * 1024, 'f');
+        while (file.write(block) == block.size()) {
+        }
+        while (file.write("f", 1) == 1) {
+        }
+        return true;
+    };
+    const QString cause = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    prompts->asked.clear();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const bool hadCopy = QFile::exists(copy);
+        const QByteArray before = hadCopy ? fwtest::readAll(copy) : QByteArray();
+        ASSERT_TRUE(fillUp());
+        fwtest::LogCapture log(1);
+        for (int i = 0; i < 5; ++i)
+            change();
+        EXPECT_EQ(log.matching(QStringLiteral("Cannot write")).filter(cause).size(), 5)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(prompts->asked.size(), round);
+        EXPECT_EQ(prompts->asked.back().text, QStringLiteral("Cannot write Auto-Save file \"%1\".").arg(copy));
+        EXPECT_EQ(prompts->asked.back().informativeText.toStdString(), cause.toStdString());
+        // The copy of before, if any, stays as it was.
+        EXPECT_EQ(QFile::exists(copy), hadCopy);
+        if (hadCopy) {
+            EXPECT_EQ(fwtest::readAll(copy), before);
+        }
+        // Room again: the next copy is written, without a box.
+        ASSERT_TRUE(QFile::remove(filler));
+        change();
+        EXPECT_TRUE(QFile::exists(copy));
+        EXPECT_EQ(prompts->asked.size(), round);
+        EXPECT_TRUE(w->isWindowModified());
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/shownbody.h"
 #include "clienttestutil.h"
 
 using namespace solvane::client;
@@ -37,4 +38,33 @@ TEST(Logging, SecretsStayOutOfLogsAndStdout)
         EXPECT_EQ(nlohmann::json::parse(err.substr(0, err.find('\n')))["level"], "error");
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// A body in a message or a log line: whole up to the bound, else cut there (a
+// character of several bytes is never cut in two) and followed by its size.
+TEST(Logging, ShownBodyIsCutAtTheBoundWithItsSize)
+{
+    const size_t n = kShownBodyBytes;
+    const std::string two = "\xc3\xa9";          // é
+    const std::string four = "\xf0\x9f\x92\xa1";  // U+1F4A1
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", ""},
+        {"at the bound", std::string(n, 'a'), std::string(n, 'a')},
+        {"one byte over", std::string(n + 1, 'a'), std::string(n, 'a') + "... (" + std::to_string(n + 1) + " bytes)"},
+        {"two-byte character across the bound", std::string(n - 1, 'a') + two + "b",
+         std::string(n - 1, 'a') + "... (" + std::to_string(n + 2) + " bytes)"},
+        {"four-byte character across the bound", std::string(n - 2, 'a') + four + "b",
+         std::string(n - 2, 'a') + "... (" + std::to_string(n + 3) + " bytes)"},
+        {"character ending at the bound", std::string(n - 2, 'a') + two + "bc",
+         std::string(n - 2, 'a') + two + "... (" + std::to_string(n + 2) + " bytes)"},
+        {"10 MB", std::string(10 * 1024 * 1024, 'x'), std::string(n, 'x') + "... (10485760 bytes)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownBody(c.body), c.shown) << c.name;
 }

@@ -90,6 +90,50 @@ TEST(Requests, ErrorDocumentBecomesHttpError)
     EXPECT_TRUE(b.logs.lines().empty()) << "get logs nothing for an error document";
 }
 
+// "links"."about" of an error entry is its address or a link object holding
+// it as "href"; either way the document gives the server's entries.
+TEST(Requests, ErrorAboutLinkAsTextOrLinkObject)
+{
+    Backend b;
+    auto client = b.userClient();
+    struct Case
+    {
+        const char* name;
+        const char* links;
+        const char* href;
+    };
+    const std::vector<Case> cases = {
+        {"text", R"({"about":"https://help.example.com/4004"})", "https://help.example.com/4004"},
+        {"link object", R"({"about":{"href":"https://help.example.com/4004"}})", "https://help.example.com/4004"},
+        {"link object with meta", R"({"about":{"href":"https://help.example.com/4004","meta":{"lang":"en"}}})",
+         "https://help.example.com/4004"},
+        {"link object without href", R"({"about":{"meta":{"lang":"en"}}})", ""},
+        {"null", R"({"about":null})", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = std::string(R"({"errors":[{"status":"404","code":"4004","title":"Not found",)")
+            + R"("detail":"Site id 4Yz does not exist","links":)" + c.links + "}]}";
+        b.peer.on("GET", "/api/v1/sites/4Yz", BackendReply{404, doc});
+        Result<std::string> r = client->getBody("GetSite", "sites/4Yz", {});
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error().kind(), ClientError::Kind::Http) << c.name << ": " << r.error().message();
+        ASSERT_EQ(r.error().errors().size(), 1u) << c.name;
+        const ErrorObject& e = r.error().errors()[0];
+        EXPECT_EQ(e.status, "404") << c.name;
+        EXPECT_EQ(e.title, "Not found") << c.name;
+        EXPECT_EQ(e.detail, "Site id 4Yz does not exist") << c.name;
+        EXPECT_EQ(e.aboutLink, c.href) << c.name;
+    }
+    // An address that is not text, bare or as "href", is refused as before.
+    for (const char* links : {R"({"about":7})", R"({"about":{"href":7}})"}) {
+        b.peer.on("GET", "/api/v1/sites/4Yz",
+                  BackendReply{404, std::string(R"({"errors":[{"status":"404","links":)") + links + "}]}"});
+        Result<std::string> bad = client->getBody("GetSite", "sites/4Yz", {});
+        ASSERT_FALSE(bad) << links;
+        EXPECT_EQ(bad.error().kind(), ClientError::Kind::Decode) << links;
+    }
+}
+
 TEST(Requests, NonJsonErrorBodyIsDecoderError)
 {
     Backend b;

@@ -342,6 +342,24 @@ std::string FakeBackend::errorDocument(int status, const std::string& code, cons
         + "\",\"title\":\"" + jsonEscape(title) + "\",\"detail\":\"" + jsonEscape(detail) + "\"}]}";
 }
 
+std::string FakeBackend::junk(size_t bytes, Junk kind)
+{
+    std::string out;
+    out.reserve(bytes);
+    uint32_t state = 12345;
+    if (kind == Junk::OpenString && bytes > 0)
+        out += '"';
+    while (out.size() < bytes) {
+        state = state * 1103515245u + 12345u;
+        const auto byte = static_cast<unsigned char>(state >> 16);
+        if (kind == Junk::AnyBytes)
+            out += static_cast<char>(byte);
+        else
+            out += static_cast<char>('a' + byte % 26);
+    }
+    return out;
+}
+
 void FakeBackend::acceptLoop()
 {
     while (!m_stopping) {

@@ -123,6 +123,12 @@ public:
     // An error document with one entry, as the backend sends it.
     static std::string errorDocument(int status, const std::string& code, const std::string& title,
                                      const std::string& detail);
+    // A body of `bytes` bytes that no JSON reader takes, the same on every call.
+    enum class Junk {
+        OpenString,  // a string opened and never closed: a parser quotes all it read
+        AnyBytes,    // every byte value, control bytes and broken UTF-8 among them
+    };
+    static std::string junk(size_t bytes, Junk kind);
 
 private:
     struct Connection;
