@@ -57,8 +57,8 @@ DaylightCalDialog::~DaylightCalDialog()
     QSettings settings;
     settings.setValue(QStringLiteral("daylightCalUnits"), ui->target_meter_ftc_radioButton->isChecked() ? 0 : 1);
     settings.setValue(QStringLiteral("targetTabIndex"), ui->target_tabWidget->currentIndex());
-    if (m_pmu)
-        m_pmu->setGateway(nullptr);
+    for (PMU* p : m_previousGateways.keys())
+        giveGatewayBack(p);
     ui->target_nometer_horizontalSlider->m_owner = nullptr;
     delete ui;
     ui = nullptr;
@@ -69,6 +69,23 @@ DaylightCalDialog::~DaylightCalDialog()
 QString DaylightCalDialog::serialOf(PMU* pmu) const
 {
     return pmu ? pmu->getEESNStr() : QString();
+}
+
+void DaylightCalDialog::bindToAdapter(PMU* pmu)
+{
+    if (!m_previousGateways.contains(pmu))
+        m_previousGateways.insert(pmu, pmu->m_gateway);
+    pmu->setGateway(m_gateway);
+}
+
+void DaylightCalDialog::giveGatewayBack(PMU* pmu)
+{
+    const auto it = m_previousGateways.constFind(pmu);
+    if (it == m_previousGateways.cend())
+        return;
+    Gateway* before = it.value();
+    m_previousGateways.erase(it);
+    pmu->setGateway(before == m_gateway ? nullptr : before);
 }
 
 void DaylightCalDialog::showPage(QWidget* page, const QString& title)
@@ -292,7 +309,7 @@ void DaylightCalDialog::intro_page_update()
         break;
     }
     case 3:
-        m_pmu->setGateway(m_gateway);
+        bindToAdapter(m_pmu);
         if (m_pmu->hasPowerFW()) {
             unsigned long v = 0;
             if (m_pmu->getPowerRegister(0, v) != KXResult::Success)
@@ -494,7 +511,11 @@ void DaylightCalDialog::cleanup_page_start()
     m_disableRunning = false;
     showPage(ui->cleanup_page, tr("Cleanup"));
     ui->cleanup_text_label->setText(tr("Re-enabling disabled fixtures."));
+    // Every fixture the pass wrote to, whatever its step's outcome, and those not reached yet.
+    m_disabledList.append(m_failedList);
+    m_failedList.clear();
     m_disabledList.append(m_disableQueue);
+    m_disableQueue.clear();
     m_cleanupIndex = -2;
     m_cleanupCount = int(m_disabledList.size());
     ui->cleanup_progressBar->setMaximum(m_cleanupCount);

@@ -115,6 +115,10 @@ protected:
     // The adapter joined to a fixture's network, by the application's rules.
     bool joinFixtureNetwork(const QString& networkId);
     QString serialOf(PMU* pmu) const;
+    // Binds a record to the adapter, keeping the gateway it had; the second
+    // gives that gateway back (none when it was the adapter itself).
+    void bindToAdapter(PMU* pmu);
+    void giveGatewayBack(PMU* pmu);
 
     // Target page helpers.
     void meterFail(const QString& text);
@@ -196,4 +200,6 @@ private:
     // Fixtures whose ramps the intro switched off and no apply has put back
     // yet: the cleanup puts back m_oldRampUp and m_oldRampDown with the mode.
     QSet<QString> m_rampsSwitchedOff;
+    // Every record bound to the adapter, with the gateway it had before.
+    QMap<PMU*, Gateway*> m_previousGateways;
 };

@@ -470,7 +470,7 @@ void DaylightCalDialog::cleanup_page_update()
         return;
     if (!ok)
         emit sigMapChanged();
-    p->setGateway(nullptr);
+    giveGatewayBack(p);
     if (m_cleanupIndex == m_cleanupCount - 1) {
         cleanup_page_finish();
         return;
@@ -481,5 +481,7 @@ void DaylightCalDialog::cleanup_page_update()
 void DaylightCalDialog::cleanup_page_finish()
 {
     ++m_chain;
+    for (PMU* p : m_previousGateways.keys())
+        giveGatewayBack(p);
     QDialog::reject();
 }

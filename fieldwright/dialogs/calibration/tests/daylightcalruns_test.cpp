@@ -1,13 +1,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
+#include <atomic>
+
 #include "daylightcalsite.h"
+#include "gateway_ether.h"
 #include "kxqslider.h"
 
 namespace {
@@ -251,6 +256,124 @@ TEST_F(DaylightCalRuns, CleanupSkipsWhatWasNeverRead)
     EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
     EXPECT_EQ(unit(s_target).registerValue(0x71), QStringLiteral("0100"));
     EXPECT_EQ(unit(s_target).registerValue(0x72), QStringLiteral("0080"));
+}
+
+// A neighbour whose disable stops part-way (mode "00", ramps 0 and the override written, then
+// its level write refused or unanswered), and the user leaves the pass before that
+// neighbour's step, just after it, or once the pass has ended: every fixture of the room
+// gets back the mode, ramps and override it had, and every record the gateway it had.
+TEST_F(DaylightCalRuns, EveryWayOutOfTheDisablePassRestoresTheNeighbours)
+{
+    enum class Out { Escape, Cancel, Close };
+    const struct
+    {
+        const char* name;
+        Out out;
+        int after;  // fixtures through the pass when the user leaves: the room's are Desk 1, Desk 2, Bench
+        bool silent;
+    } rows[] = {
+        {"Escape before the failed one", Out::Escape, 1, false},
+        {"Escape between the failed one and the next", Out::Escape, 2, false},
+        {"Escape after the pass", Out::Escape, 3, false},
+        {"Cancel before the failed one", Out::Cancel, 1, false},
+        {"Cancel between the failed one and the next", Out::Cancel, 2, false},
+        {"Cancel after the pass", Out::Cancel, 3, false},
+        {"close before the failed one", Out::Close, 1, false},
+        {"close between the failed one and the next", Out::Close, 2, false},
+        {"close after the pass", Out::Close, 3, false},
+        {"silent level write, Escape between", Out::Escape, 2, true},
+        {"silent level write, close after the pass", Out::Close, 3, true},
+    };
+    const QList<quint32> room = {s_target, s_sameZone, s_sameRoom};
+    Gateway_Ether site(QStringLiteral("0.0.0.0"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QMap<quint32, QMap<quint32, QString>> before;
+        for (quint32 sn : room) {
+            unit(sn).setRegister(0x48, QStringLiteral("05"));
+            unit(sn).setRegister(0x29, QStringLiteral("00000000"));
+            for (quint32 reg : {0x48u, 0x71u, 0x72u, 0x29u})
+                before[sn][reg] = unit(sn).registerValue(reg);
+        }
+        unit(s_sameZone).setRegister(0x48, QStringLiteral("01"));
+        before[s_sameZone][0x48] = QStringLiteral("01");
+        record(s_sameRoom)->setGateway(&site);  // bound by the site's gateway before
+        auto script = scriptFor(s_sameZone);
+        // The adapter's clock moves only while the unanswered level write waits, so that wait
+        // ends on the moved time and every answer the unit gives is awaited however long it takes.
+        std::atomic<bool> pastTheFailed {false};
+        const auto ungate = qScopeGuard([this] {
+            gwClock.setStepGate({});
+            gwClock.setStepPerPause(0);
+        });
+        if (row.silent) {
+            script->silence(QStringLiteral("S0026"), 1);
+            const auto levelWrites = [this] {
+                const QList<fwpeer::EzspCoprocessor::AirMessage> sent = peer.core().airMessages();
+                return std::count_if(sent.cbegin(), sent.cend(), [](const fwpeer::EzspCoprocessor::AirMessage& m) {
+                    return m.destination == quint16(s_sameZone & 0xFFFF) && m.payload.startsWith("S0026");
+                });
+            };
+            const auto sentBefore = levelWrites();
+            gwClock.setStepPerPause(50);
+            gwClock.setStepGate([levelWrites, sentBefore, &pastTheFailed] {
+                return !pastTheFailed.load() && levelWrites() > sentBefore;
+            });
+        } else {
+            script->reply(QStringLiteral("S0026"), {QStringLiteral("ERROR: 02")}, 1);
+        }
+
+        auto d = open({s_target});
+        ASSERT_TRUE(ready(*d));
+        DialogDriver drive(d.get());
+        drive.click(QStringLiteral("intro_next_pushButton"));
+        d->ui->disableSensors_scope_comboBox->setCurrentIndex(2);
+        // The clock jumps on as the step that reaches the point ends, so the next step waits for it.
+        QObject::connect(d->ui->disableSensors_progressBar, &QProgressBar::valueChanged, [&](int done) {
+            pastTheFailed = done >= 2;
+            if (done == row.after)
+                dlgClock.pause(0);
+        });
+        drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+        ASSERT_TRUE(fwtest::pumpUntil([&] {
+            fwtest::moveClock(dlgClock, 0);
+            return d->ui->disableSensors_progressBar->value() >= row.after;
+        }, 20000));
+        ASSERT_EQ(d->ui->disableSensors_progressBar->value(), row.after);
+        if (row.after >= 2) {
+            // Part-way: mode off and the override on, then its level write failed.
+            EXPECT_EQ(unit(s_sameZone).registerValue(0x48), QStringLiteral("00"));
+            EXPECT_EQ(unit(s_sameZone).registerValue(0x29), QStringLiteral("00000E10"));
+            const QList<pmuInfo>& failed = row.after == 2 ? d->m_failedList : d->m_disableQueue;
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_EQ(failed[0].pmu, record(s_sameZone));
+        }
+        EXPECT_EQ(record(s_sameZone)->m_gateway, d->m_gateway);
+        switch (row.out) {
+        case Out::Escape:
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+            break;
+        case Out::Cancel:
+            drive.click(QStringLiteral("disableSensors_cancel_pushButton"));
+            break;
+        case Out::Close:
+            d->close();
+            break;
+        }
+        ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+        for (quint32 sn : room)
+            for (quint32 reg : {0x48u, 0x71u, 0x72u, 0x29u})
+                EXPECT_EQ(unit(sn).registerValue(reg).toStdString(), before[sn][reg].toStdString())
+                    << std::hex << sn << " register " << reg;
+        EXPECT_TRUE(requests(s_otherRoom).isEmpty());
+        EXPECT_EQ(record(s_target)->m_gateway, nullptr);
+        EXPECT_EQ(record(s_sameZone)->m_gateway, nullptr);
+        EXPECT_EQ(record(s_sameRoom)->m_gateway, &site);
+        EXPECT_EQ(record(s_otherRoom)->m_gateway, nullptr);
+        d.reset();
+        record(s_sameRoom)->setGateway(nullptr);
+        script->clear();
+    }
 }
 
 }  // namespace
