@@ -231,6 +231,7 @@ void DaylightCalDialog::intro_page_start()
     if (!m_pmu)
         return;
     const QString serial = serialOf(m_pmu);
+    m_applyBegun = false;
     m_applied = m_appliedSerials.contains(serial);
     m_oldMode = m_oldModes.value(serial);
     ui->intro_selected_name_label->setText(m_pmu->m_mapName);
@@ -285,6 +286,14 @@ void DaylightCalDialog::intro_page_update()
         m_gateway = GlobalGateway::Instance()->getGateway(this, true);
         if (chain != m_chain)
             return;
+        if (m_gateway) {
+            m_heldGateway = GlobalGateway::Instance()->holdGateway();
+            m_gateway = m_heldGateway.get();
+            // Another adapter than before: the records bound so far follow it.
+            for (PMU* p : m_previousGateways.keys())
+                if (m_gateway && p->m_gateway != m_gateway)
+                    p->setGateway(m_gateway);
+        }
         if (!m_gateway) {
             cleanup_page_start();
             return;
@@ -413,6 +422,7 @@ void DaylightCalDialog::intro_page_update()
             error = tr("Error temporarily disabling daylight harvesting mode");
             break;
         }
+        m_readCalibration = {m_offHysteresis, m_gain, m_ambientActiveLevel, m_ambientInactiveLevel, m_onHysteresis};
         // Off again: a calibration applied earlier no longer holds on the device.
         m_modeSwitchedOff.insert(serialOf(m_pmu));
         m_appliedSerials.remove(serialOf(m_pmu));
