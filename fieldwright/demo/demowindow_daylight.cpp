@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
@@ -219,8 +220,15 @@ void DemoWindow::on_m_daylightButton_clicked()
     const CalibrationLock lock(ui, m_state);
 
     status(tr("Temporarily disabling daylight harvesting"), 0);
-    if (ui->m_dhEnabledCheckBox->isChecked())
+    // Switched off for the run, on again at its end whatever ends it: a stop leaves the
+    // fixture harvesting as it was.
+    const bool harvesting = ui->m_dhEnabledCheckBox->isChecked();
+    if (harvesting)
         writeDaylightEnabled(false);
+    const auto giveBack = qScopeGuard([this, harvesting] {
+        if (harvesting && ui->m_dhEnabledCheckBox->isChecked())
+            writeDaylightEnabled(true);
+    });
     setTempOverrideTimeout(kReadingSeconds);
 
     const auto reading = [&](const QString& text, int percent) {
@@ -300,6 +308,4 @@ void DemoWindow::on_m_daylightButton_clicked()
         return;
 
     status(tr("Daylight calibration complete"), kStatusMs);
-    if (ui->m_dhEnabledCheckBox->isChecked())
-        writeDaylightEnabled(true);
 }

@@ -74,7 +74,9 @@ void DemoWindow::on_m_selectFixtureButton_clicked()
     PMU* pmu = m_fixtureDialog->getPMU();
     if (!pmu)
         return;
-    if (ui->m_modeTabWidget->currentIndex() == 1 && m_pmu && m_pmu->m_EEsn != pmu->m_EEsn)
+    // The fixture replaced leaves manual mode first, from either tab: from the Manual tab
+    // it gets its daylight harvesting back, and the new one never gets its setting.
+    if (m_pmu && m_pmu->m_EEsn != pmu->m_EEsn)
         exitManualMode();
     setPMU(pmu);
 

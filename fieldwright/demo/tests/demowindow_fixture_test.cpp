@@ -489,3 +489,50 @@ TEST_F(DemoFixtureTest, AnnouncementsAfterAFruitlessResetAreSkipped)
 }
 
 }  // namespace
+
+// Another fixture selected while the held one is in manual mode: the held one leaves manual
+// mode first and gets its daylight harvesting back, and the new one never gets the old one's
+// daylight setting. From the Automatic tab, and for the same fixture again, the same holds.
+TEST_F(DemoFixtureTest, ReplacingAFixtureInManualModeGivesItBack)
+{
+    constexpr quint32 kOtherSn = 0x1A2B3C5E;
+    const struct
+    {
+        const char* name;
+        int tab;  // current when the next fixture is selected
+        bool another;
+    } rows[] = {
+        {"Manual tab, another fixture", 0, true},
+        {"Manual tab, the same fixture", 0, false},
+        {"Automatic tab, another fixture", 1, true},
+    };
+    join();
+    fwpeer::FixtureUnit& held = remote(kRemoteSn);
+    fwpeer::FixtureUnit& other = remote(kOtherSn);
+    for (fwpeer::FixtureUnit* u : {&held, &other})
+        u->setRegister(0x0001, QStringLiteral("00020103"));
+    auto* tabs = drive->find<QTabWidget>(QStringLiteral("m_modeTabWidget"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        held.setRegister(0x48, QStringLiteral("05"));
+        other.setRegister(0x48, QStringLiteral("00"));
+        tabs->setCurrentIndex(1);
+        selectBySerial(kRemoteSn);
+        ASSERT_EQ(window->pmu()->m_EEsn, kRemoteSn);
+        ASSERT_TRUE(drive->find<QCheckBox>(QStringLiteral("m_dhEnabledCheckBox"))->isChecked());
+        if (row.tab == 0) {
+            tabs->setCurrentIndex(0);
+            ASSERT_EQ(held.registerValue(0x48), QStringLiteral("00"));  // manual mode: daylight off
+            ASSERT_EQ(held.registerValue(0x2A), QStringLiteral("01"));
+        }
+        const int otherWrites = int(writes(other).size());
+        selectBySerial(row.another ? kOtherSn : kRemoteSn);
+        EXPECT_EQ(window->pmu()->m_EEsn, row.another ? kOtherSn : kRemoteSn);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_EQ(held.registerValue(0x48), QStringLiteral("05"));
+        EXPECT_EQ(held.registerValue(0x2A), QStringLiteral("00"));
+        EXPECT_EQ(held.registerValue(0x2B), QStringLiteral("FFFF"));
+        EXPECT_EQ(other.registerValue(0x48), QStringLiteral("00"));
+        EXPECT_FALSE(writes(other).mid(otherWrites).contains(QStringLiteral("S0048 05")));
+    }
+}

@@ -765,3 +765,43 @@ TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
 }
 
 }  // namespace
+
+// A calibration that stops, with harvesting checked: a failed reading, a calculation error
+// and a refused write each leave the fixture harvesting again, its last write.
+TEST_F(DemoCalibrationTest, AStopGivesHarvestingBack)
+{
+    struct Case
+    {
+        const char* name;
+        quint32 m, a, n;
+        const char* failingRequest;
+    };
+    const QList<Case> cases = {
+        {"reading at full light fails", 50000, 30000, 10000, "G0059"},
+        {"N equal to A", 50000, 30000, 30000, nullptr},
+        {"gain write refused", 50000, 30000, 10000, "S005C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const QSignalBlocker quiet(drive->find<QCheckBox>(QStringLiteral("m_dhEnabledCheckBox")));
+            drive->find<QCheckBox>(QStringLiteral("m_dhEnabledCheckBox"))->setChecked(true);
+        }
+        unit->setRegister(0x48, QStringLiteral("05"));
+        full = c.m;
+        atLevel = c.a;
+        minimum = c.n;
+        if (c.failingRequest)
+            script().reply(QLatin1String(c.failingRequest), {QStringLiteral("ERROR: 02")}, 1);
+        prompts.asked.clear();
+        const int from = mark();
+        calibrate();
+        ASSERT_EQ(prompts.asked.size(), 1);
+        const QStringList writes = writesSince(from);
+        ASSERT_FALSE(writes.isEmpty());
+        EXPECT_EQ(writes.first(), QStringLiteral("S0048 00"));
+        EXPECT_EQ(writes.last(), QStringLiteral("S0048 05"));
+        EXPECT_EQ(unit->registerValue(0x48), QStringLiteral("05"));
+        expectUnlocked();
+    }
+}

@@ -57,8 +57,8 @@ DaylightCalDialog::~DaylightCalDialog()
     QSettings settings;
     settings.setValue(QStringLiteral("daylightCalUnits"), ui->target_meter_ftc_radioButton->isChecked() ? 0 : 1);
     settings.setValue(QStringLiteral("targetTabIndex"), ui->target_tabWidget->currentIndex());
-    if (m_pmu)
-        m_pmu->setGateway(nullptr);
+    for (PMU* p : m_previousGateways.keys())
+        giveGatewayBack(p);
     ui->target_nometer_horizontalSlider->m_owner = nullptr;
     delete ui;
     ui = nullptr;
@@ -69,6 +69,23 @@ DaylightCalDialog::~DaylightCalDialog()
 QString DaylightCalDialog::serialOf(PMU* pmu) const
 {
     return pmu ? pmu->getEESNStr() : QString();
+}
+
+void DaylightCalDialog::bindToAdapter(PMU* pmu)
+{
+    if (!m_previousGateways.contains(pmu))
+        m_previousGateways.insert(pmu, pmu->m_gateway);
+    pmu->setGateway(m_gateway);
+}
+
+void DaylightCalDialog::giveGatewayBack(PMU* pmu)
+{
+    const auto it = m_previousGateways.constFind(pmu);
+    if (it == m_previousGateways.cend())
+        return;
+    Gateway* before = it.value();
+    m_previousGateways.erase(it);
+    pmu->setGateway(before == m_gateway ? nullptr : before);
 }
 
 void DaylightCalDialog::showPage(QWidget* page, const QString& title)
@@ -214,6 +231,7 @@ void DaylightCalDialog::intro_page_start()
     if (!m_pmu)
         return;
     const QString serial = serialOf(m_pmu);
+    m_applyBegun = false;
     m_applied = m_appliedSerials.contains(serial);
     m_oldMode = m_oldModes.value(serial);
     ui->intro_selected_name_label->setText(m_pmu->m_mapName);
@@ -268,6 +286,14 @@ void DaylightCalDialog::intro_page_update()
         m_gateway = GlobalGateway::Instance()->getGateway(this, true);
         if (chain != m_chain)
             return;
+        if (m_gateway) {
+            m_heldGateway = GlobalGateway::Instance()->holdGateway();
+            m_gateway = m_heldGateway.get();
+            // Another adapter than before: the records bound so far follow it.
+            for (PMU* p : m_previousGateways.keys())
+                if (m_gateway && p->m_gateway != m_gateway)
+                    p->setGateway(m_gateway);
+        }
         if (!m_gateway) {
             cleanup_page_start();
             return;
@@ -292,7 +318,7 @@ void DaylightCalDialog::intro_page_update()
         break;
     }
     case 3:
-        m_pmu->setGateway(m_gateway);
+        bindToAdapter(m_pmu);
         if (m_pmu->hasPowerFW()) {
             unsigned long v = 0;
             if (m_pmu->getPowerRegister(0, v) != KXResult::Success)
@@ -396,6 +422,7 @@ void DaylightCalDialog::intro_page_update()
             error = tr("Error temporarily disabling daylight harvesting mode");
             break;
         }
+        m_readCalibration = {m_offHysteresis, m_gain, m_ambientActiveLevel, m_ambientInactiveLevel, m_onHysteresis};
         // Off again: a calibration applied earlier no longer holds on the device.
         m_modeSwitchedOff.insert(serialOf(m_pmu));
         m_appliedSerials.remove(serialOf(m_pmu));
@@ -494,7 +521,11 @@ void DaylightCalDialog::cleanup_page_start()
     m_disableRunning = false;
     showPage(ui->cleanup_page, tr("Cleanup"));
     ui->cleanup_text_label->setText(tr("Re-enabling disabled fixtures."));
+    // Every fixture the pass wrote to, whatever its step's outcome, and those not reached yet.
+    m_disabledList.append(m_failedList);
+    m_failedList.clear();
     m_disabledList.append(m_disableQueue);
+    m_disableQueue.clear();
     m_cleanupIndex = -2;
     m_cleanupCount = int(m_disabledList.size());
     ui->cleanup_progressBar->setMaximum(m_cleanupCount);

@@ -13,6 +13,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
+class EmberGateway;
 class Gateway;
 class KXClockTimer;
 class PMU;
@@ -115,6 +118,16 @@ protected:
     // The adapter joined to a fixture's network, by the application's rules.
     bool joinFixtureNetwork(const QString& networkId);
     QString serialOf(PMU* pmu) const;
+    // Binds a record to the adapter, keeping the gateway it had; the second
+    // gives that gateway back (none when it was the adapter itself).
+    void bindToAdapter(PMU* pmu);
+    void giveGatewayBack(PMU* pmu);
+    // An apply that began and did not finish: the fixture gets back the
+    // daylight registers the intro read, its record the values it had.
+    void restoreCalibration();
+    // The calibrated fixture's own mode and ramps from before its intro; false
+    // when a write was refused.
+    bool restoreOwnMode();
 
     // Target page helpers.
     void meterFail(const QString& text);
@@ -138,6 +151,9 @@ public:
     RVRule* m_rule = nullptr;
     QUuid m_roomUuid;
     Gateway* m_gateway = nullptr;
+    // The adapter kept alive while the dialog talks through it: pulled out, it
+    // answers as a silent device and no record is left with a freed one.
+    std::shared_ptr<EmberGateway> m_heldGateway;
     QString m_joinedNetwork;
     QString m_networkId;
     quint64 m_extPanId = 0;
@@ -196,4 +212,26 @@ private:
     // Fixtures whose ramps the intro switched off and no apply has put back
     // yet: the cleanup puts back m_oldRampUp and m_oldRampDown with the mode.
     QSet<QString> m_rampsSwitchedOff;
+    // Every record bound to the adapter, with the gateway it had before.
+    QMap<PMU*, Gateway*> m_previousGateways;
+    // The calibrated fixture's daylight registers as the intro read them
+    // (off hysteresis, gain, active and inactive targets, on hysteresis), and
+    // its record's values from before the first apply on it.
+    struct ReadCalibration
+    {
+        quint64 offHysteresis = 0;
+        quint64 gain = 0;
+        quint64 active = 0;
+        quint64 inactive = 0;
+        quint64 onHysteresis = 0;
+    } m_readCalibration;
+    struct RecordCalibration
+    {
+        quint32 values[10] = {};
+        bool calibrated = false;
+        bool useSensor = false;
+        bool harvesting = false;
+        bool mapDaylight = false;
+    } m_recordCalibration;
+    bool m_applyBegun = false;
 };

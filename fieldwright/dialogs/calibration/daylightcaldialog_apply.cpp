@@ -184,8 +184,72 @@ void DaylightCalDialog::apply_page_start()
     ui->apply_calibrateMore_pushButton->setEnabled(false);
     ui->apply_instruction_label->setText(tr("Applying new settings to %1 (%2)").arg(m_pmu->m_mapName, serialOf(m_pmu)));
     ui->apply_progress_label->setText(tr("Clearing daylight harvesting off hysteresis"));
+    if (!m_applyBegun) {
+        PMU* p = m_pmu;
+        m_recordCalibration = {{p->m_mapAmbOffHyst, p->m_EEAmbOffHyst, p->m_mapAmbEnvGain, p->m_EEAmbientEnvironmentGain,
+                                p->m_mapAmbActLev, p->m_EEAmbActLev, p->m_mapAmbInactLev, p->m_EEAmbInactLev,
+                                p->m_mapAmbOnHyst, p->m_EEAmbOnHyst},
+                               p->ambientSensorCalibrated(), p->useAmbientSensor(),
+                               p->getEEDaylightHarvestingEnabled(), p->m_mapDaylight};
+        m_applyBegun = true;
+    }
     m_applyStep = 0;
     apply_page_update();
+}
+
+bool DaylightCalDialog::restoreOwnMode()
+{
+    bool restored = true;
+    if (m_oldMode.isEmpty()) {
+        KXDebug(100, Q_FUNC_INFO) << "mode never read, not restored for" << serialOf(m_pmu);
+    } else if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, m_oldMode) == KXResult::Success) {
+        if (isOnMode(m_oldMode))
+            m_pmu->setEEDaylightHarvestingEnabled(true);
+    } else {
+        restored = false;
+        emit sigMapChanged();
+    }
+    // The ramps the intro switched off come back with the mode.
+    if (m_rampsSwitchedOff.contains(serialOf(m_pmu)) && m_pmu->supportsDimRamp()) {
+        if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false) != KXResult::Success
+            || m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false) != KXResult::Success) {
+            restored = false;
+            emit sigMapChanged();
+        } else {
+            m_rampsSwitchedOff.remove(serialOf(m_pmu));
+        }
+    }
+    return restored;
+}
+
+void DaylightCalDialog::restoreCalibration()
+{
+    PMU* p = m_pmu;
+    if (!p || !m_applyBegun || m_applied)
+        return;
+    m_applyBegun = false;
+    const ReadCalibration& c = m_readCalibration;
+    // Off hysteresis last, as the apply writes it: the fixture is never half calibrated.
+    const bool restored = p->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000")) == KXResult::Success
+                          && p->setRegister(PMU_AMBIENT_ENVIRONMENT_GAIN, static_cast<unsigned long>(c.gain), false)
+                                 == KXResult::Success
+                          && p->setRegister(PMU_AMBIENT_ACTIVE_LEVEL, hex6(c.active)) == KXResult::Success
+                          && p->setRegister(PMU_AMBIENT_INACTIVE_LEVEL, hex6(c.inactive)) == KXResult::Success
+                          && p->setRegister(PMU_AMBIENT_ON_HYSTERESIS, hex6(c.onHysteresis)) == KXResult::Success
+                          && p->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, hex6(c.offHysteresis)) == KXResult::Success;
+    if (!restored)
+        KXDebug(100, Q_FUNC_INFO) << "daylight registers not put back for" << serialOf(p);
+    const RecordCalibration& r = m_recordCalibration;
+    quint32* fields[10] = {&p->m_mapAmbOffHyst, &p->m_EEAmbOffHyst, &p->m_mapAmbEnvGain, &p->m_EEAmbientEnvironmentGain,
+                           &p->m_mapAmbActLev, &p->m_EEAmbActLev, &p->m_mapAmbInactLev, &p->m_EEAmbInactLev,
+                           &p->m_mapAmbOnHyst, &p->m_EEAmbOnHyst};
+    for (int i = 0; i < 10; ++i)
+        *fields[i] = r.values[i];
+    p->setAmbientSensorCalibrated(r.calibrated);
+    p->setUseAmbientSensor(r.useSensor);
+    p->setEEDaylightHarvestingEnabled(r.harvesting);
+    p->m_mapDaylight = r.mapDaylight;
+    emit sigMapChanged();
 }
 
 void DaylightCalDialog::apply_page_update()
@@ -357,6 +421,12 @@ void DaylightCalDialog::apply_page_finish()
 void DaylightCalDialog::apply_page_more()
 {
     apply_page_checkZone();
+    if (!m_applied && m_pmu) {
+        // Left unapplied: the fixture goes back to what it had before its intro.
+        restoreCalibration();
+        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) == KXResult::Success && restoreOwnMode())
+            m_modeSwitchedOff.remove(serialOf(m_pmu));
+    }
     choose_page_start();
 }
 
@@ -386,6 +456,7 @@ void DaylightCalDialog::cleanup_page_update()
     if (m_cleanupIndex == -2) {
         if (m_pmu)
             m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true);
+        restoreCalibration();
         m_cleanupIndex = -1;
         if (m_applied || !m_pmu) {
             nextEntry();
@@ -396,22 +467,7 @@ void DaylightCalDialog::cleanup_page_update()
         return;
     }
     if (m_cleanupIndex == -1) {
-        if (m_oldMode.isEmpty()) {
-            KXDebug(100, Q_FUNC_INFO) << "mode never read, not restored for" << serialOf(m_pmu);
-        } else if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, m_oldMode) == KXResult::Success) {
-            if (isOnMode(m_oldMode))
-                m_pmu->setEEDaylightHarvestingEnabled(true);
-        } else {
-            emit sigMapChanged();
-        }
-        // The ramps the intro switched off come back with the mode.
-        if (m_rampsSwitchedOff.contains(serialOf(m_pmu)) && m_pmu->supportsDimRamp()) {
-            if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false) != KXResult::Success
-                || m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false) != KXResult::Success)
-                emit sigMapChanged();
-            else
-                m_rampsSwitchedOff.remove(serialOf(m_pmu));
-        }
+        restoreOwnMode();
         nextEntry();
         return;
     }
@@ -470,7 +526,7 @@ void DaylightCalDialog::cleanup_page_update()
         return;
     if (!ok)
         emit sigMapChanged();
-    p->setGateway(nullptr);
+    giveGatewayBack(p);
     if (m_cleanupIndex == m_cleanupCount - 1) {
         cleanup_page_finish();
         return;
@@ -481,5 +537,7 @@ void DaylightCalDialog::cleanup_page_update()
 void DaylightCalDialog::cleanup_page_finish()
 {
     ++m_chain;
+    for (PMU* p : m_previousGateways.keys())
+        giveGatewayBack(p);
     QDialog::reject();
 }

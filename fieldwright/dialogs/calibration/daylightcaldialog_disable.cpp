@@ -100,7 +100,7 @@ void DaylightCalDialog::on_disableSensors_disable_pushButton_clicked()
                 info.oldRampDown = hex4(m_oldRampDown);
             }
         }
-        p->setGateway(m_gateway);
+        bindToAdapter(p);
         m_disableQueue.append(info);
     }
     m_disableIndex = 0;

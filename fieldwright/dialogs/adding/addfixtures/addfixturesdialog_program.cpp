@@ -19,6 +19,7 @@
 #include "addfixturesdialog_form.h"
 #include "dialoghost.h"
 #include "dialogpatterns.h"
+#include "embergateway.h"
 #include "fixturecharacterization.h"
 #include "globalgateway.h"
 #include "kxclock.h"
@@ -237,13 +238,19 @@ void AddFixturesDialog::sharedProgram_page_start()
     Pass pass(*this);
 
     // A. Entry.
+    std::shared_ptr<EmberGateway> held;  // kept for the pass, even when it is pulled out meanwhile
     if (m_path != Usb) {
         // The cable needs no adapter; the air does.
         m_ui->sharedProgram_status_label->clear();
-        if (!GlobalGateway::Instance()->getGateway(this, false)) {
+        if (GlobalGateway::Instance()->getGateway(this, false))
+            held = GlobalGateway::Instance()->holdGateway();
+        if (!held) {
             m_joinStatusLabel = m_ui->discover_status_label;
             return;
         }
+        // The adapter there is now: the one the fixture was found through may be gone.
+        if (m_pmu)
+            m_pmu->setGateway(held.get());
     }
     m_ui->sharedProgram_status_label->clear();
     if (!m_pmu)
@@ -511,12 +518,17 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
     m_ui->sharedProgram_addAnother_pushButton->hide();
 
     // A. Entry.
+    std::shared_ptr<EmberGateway> held;  // kept for the pass, even when it is pulled out meanwhile
     if (m_path == Discover) {
         m_joinStatusLabel = m_ui->discover_status_label;
-        if (!GlobalGateway::Instance()->getGateway(this, true)) {
+        if (GlobalGateway::Instance()->getGateway(this, true))
+            held = GlobalGateway::Instance()->holdGateway();
+        if (!held) {
             closeDownDialog();
             return;
         }
+        if (m_pmu)
+            m_pmu->setGateway(held.get());
     }
     if (!m_pmu || !m_replacedPMU)
         return;

@@ -290,12 +290,19 @@ void AddVntKeypadDialog::holdKeypad(LevKeypad_Remote* keypad)
 {
     stopAnyBlinking();
     m_keypadRemote.reset(keypad);
+    m_keypadAdapter.reset();
+    if (keypad && keypad->m_gateway) {
+        std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+        if (held && held.get() == keypad->m_gateway)
+            m_keypadAdapter = std::move(held);
+    }
 }
 
 void AddVntKeypadDialog::deleteAnyKeypadRemote()
 {
     stopAnyBlinking();
     m_keypadRemote.reset();
+    m_keypadAdapter.reset();
     m_keypadEui64 = 0;
 }
 

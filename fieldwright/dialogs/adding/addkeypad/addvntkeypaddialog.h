@@ -117,6 +117,9 @@ private:
     std::unique_ptr<Ui_AddVntKeypadDialog> m_ui;
     RVModel* m_model;
     DialogHost& m_host;
+    // The adapter the held keypad talks through, kept as long as it does: pulled out, it
+    // answers as a silent keypad and the keypad object never points at a freed one.
+    std::shared_ptr<EmberGateway> m_keypadAdapter;
     std::unique_ptr<LevKeypad_Remote> m_keypadRemote;
     quint32 m_serialNumber = 0;
     bool m_serialValid = false;

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -223,7 +224,8 @@ void Ui_AddSensorDialog::setupUi(QDialog* dialog)
         {
             auto* g = new QGridLayout(ccs_widget);
             g->setContentsMargins(0, 0, 0, 0);
-            ctSize_lineEdit = make<QLineEdit>(ccs_widget, "ctSize_lineEdit", QStringLiteral("1.0"));
+            // Shown as the field is read: in the system locale.
+            ctSize_lineEdit = make<QLineEdit>(ccs_widget, "ctSize_lineEdit", QLocale::system().toString(1.0, 'f', 1));
             phases_comboBox = make<QComboBox>(ccs_widget, "phases_comboBox");
             g->addWidget(new QLabel(tr("CT Size:"), ccs_widget), 0, 0);
             g->addWidget(ctSize_lineEdit, 0, 1);

@@ -207,6 +207,13 @@ bool AddSensorDialog::validateFields()
             return false;
         }
     }
+    if (m_kind == 7) {
+        double ct = 0;
+        if (!readFloat(m_ui->ctSize_lineEdit, ct)) {
+            Prompts::warning(this, tr("Field Error"), tr("The CT Size field is invalid."));
+            return false;
+        }
+    }
     QList<int> numbers;
     for (const QComboBox* box : std::as_const(m_modbusChannelBoxes)) {
         const int n = box->currentData().toInt();
@@ -334,7 +341,7 @@ void AddSensorDialog::slot_programSensor()
     Sensor* device = road() == Usb ? static_cast<Sensor*>(m_sensorUSB) : static_cast<Sensor*>(m_sensorRemote);
     // The record goes into the map only once the device took it, so that a failure
     // leaves the map (and a sensor of that serial number in it) as it was.
-    if (!record || !prepareSensorRecord(record.get(), false)) {
+    if (!record || !ctSizeParsed || !prepareSensorRecord(record.get(), false)) {
         m_failedBeforeProgramming = true;
     } else {
         KXDebug(100, Q_FUNC_INFO) << "========== UI: programming sensor ==========";
@@ -407,8 +414,12 @@ void AddSensorDialog::on_program_later_pushButton_pressed()
         record->m_mapFrequency = 0;
         record->m_EEfrequency = 0;
     }
-    if (m_kind == 7 && !ctSizeParsed)
+    if (m_kind == 7 && !ctSizeParsed) {
+        // Never a record with a CT size the user did not give.
         Prompts::warning(this, tr("Data Error"), tr("A specified value was not valid. You should re-edit and correct this."));
+        delete record;
+        return;
+    }
     if (!addSensorToModel(record, false, true))
         delete record;  // refused: nobody else keeps it
     emit sigMapChanged();

@@ -526,6 +526,44 @@ TEST_F(DiscoverRoadTest, ReleasedAdapterUnderARunningBlinker)
         5000));
 }
 
+// The adapter replaced between taking a discovered fixture and Program Now: the pass talks
+// through the adapter there is then, never through the freed one.
+TEST_F(DiscoverRoadTest, AdapterReplacedBeforeProgramming)
+{
+    peer->core().addFixture(kFirst, 0x1111, -60);
+    QUuid zoneUuid;
+    model->createRVZone(zoneUuid);
+    QUuid room;
+    model->createRVRoom(room);
+    model->getRVZonebyUUID(zoneUuid)->m_roomUuid = room;
+    AddFixturesDialog& d = openPage();
+    pressDiscover();
+    ASSERT_TRUE(waitForRows(1));
+    endRound();
+    d.on_discover_tableWidget_itemDoubleClicked(table()->item(0, 1));
+    ASSERT_EQ(d.ui()->topLevel_stackedWidget->currentWidget(), d.ui()->sharedConfig_page);
+    QPointer<EmberGateway> old(gg->holdGateway().get());
+    ASSERT_FALSE(old.isNull());
+    ASSERT_EQ(d.m_pmu->m_gateway, old.data());
+    gg->deleteGateway();
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return old.isNull();
+        },
+        5000));
+    d.ui()->sharedConfig_newName_lineEdit->setText(QStringLiteral("Desk"));
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return d.ui()->sharedProgram_addAnother_pushButton->isEnabled()
+                                            || d.ui()->sharedProgram_retry_pushButton->isEnabled(); }, 20000));
+    // The new adapter has joined no network: the pass fails as against a silent fixture.
+    ASSERT_NE(d.m_pmu, nullptr);
+    EXPECT_EQ(d.m_pmu->m_gateway, gg->holdGateway().get());
+    EXPECT_NE(d.m_pmu->m_gateway, nullptr);
+    EXPECT_TRUE(d.ui()->sharedProgram_retry_pushButton->isEnabled());
+}
+
 // A blinker held past the stop bound: neither its interruption nor the wizard's end waits
 // longer than the bound, and the record it blinks stays until it has ended.
 TEST_F(DiscoverRoadTest, ABlinkerHeldPastTheBoundHoldsNeitherTheWizardNorItsRecord)

@@ -344,7 +344,7 @@ TEST(AddSensorGroups, CreateNewGroupFromTheList)
 }
 
 // The power meter's CT size and phases and the vibration sensor's mode reach the record on
-// Program Later; a CT size that is no number warns and leaves the record's own.
+// Program Later; a CT size that is no number is refused by name and nothing is added.
 TEST(AddSensorKinds, PowerMeterAndVibrationValues)
 {
     const struct
@@ -382,13 +382,20 @@ TEST(AddSensorKinds, PowerMeterAndVibrationValues)
         }
         ASSERT_TRUE(w.drive.click(QStringLiteral("program_later_pushButton")));
         Sensor* added = map.model->getSensorBySN(0x0A1B2C3D);
+        if (c.kind == 7 && qstrcmp(c.ctSize, "ten") == 0) {
+            // Refused by name: nothing added, the dialog stays for the correction.
+            EXPECT_EQ(added, nullptr);
+            EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Field Error")});
+            EXPECT_EQ(prompts.asked.value(0).text, QStringLiteral("The CT Size field is invalid."));
+            EXPECT_TRUE(w.dialog->isVisible());
+            continue;
+        }
         ASSERT_TRUE(added) << c.kind;
         EXPECT_EQ(added->m_sensorType, c.kind);
         if (auto* meter = qobject_cast<CCSPowerMeter*>(added)) {
             EXPECT_EQ(meter->m_ctSize, c.ct) << c.ctSize;
             EXPECT_EQ(meter->m_phases, c.phases) << c.phase;
-            const bool bad = qstrcmp(c.ctSize, "ten") == 0;
-            EXPECT_EQ(prompts.titles(), bad ? QStringList {QStringLiteral("Data Error")} : QStringList {});
+            EXPECT_EQ(prompts.titles(), QStringList {});
         } else {
             EXPECT_EQ(added->getMapMode(), c.mode);
         }

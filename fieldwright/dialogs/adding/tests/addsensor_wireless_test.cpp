@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -24,6 +25,8 @@
 
 #include "adapterseams.h"
 #include "addsensor_map.h"
+#include "ccspowermeter.h"
+#include "childrun.h"
 #include "devicepauses.h"
 #include "emberdialog.h"
 #include "embergateway.h"
@@ -490,4 +493,74 @@ TEST_F(AddSensorWireless, AdapterPulledOutBeforeProgramming)
     EXPECT_EQ(programStatus(), QStringLiteral("Error communicating"));
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
     EXPECT_TRUE(map.model->m_sensors.isEmpty());
+}
+
+// Under a decimal-comma locale the power meter's CT size is shown and read in that locale:
+// Program Now and Program Later with the preset give a meter of 1.0 A, programmed and saved;
+// a size the dialog cannot read ("1.0" there) is refused by name, and nothing is added nor
+// sent to the device. The locale is read as the program starts: the case runs again in a
+// child under a German locale.
+TEST_F(AddSensorWireless, PowerMeterUnderADecimalCommaLocale)
+{
+    if (!fwtest::inRerun()) {
+        fwtest::expectPassUnderLocale(QStringLiteral("de_DE.UTF-8"));
+        return;
+    }
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    const struct
+    {
+        const char* name;
+        const char* ctSize;  // nullptr: the preset as shown
+        bool now;
+    } rows[] = {
+        {"preset, Program Now", nullptr, true},
+        {"preset, Program Later", nullptr, false},
+        {"a point, Program Now", "1.0", true},
+        {"a point, Program Later", "1.0", false},
+        {"letters, Program Now", "ten", true},
+    };
+    addSensor(kFirst, 0x3101, -55, false, 2, kFirstEui);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        while (!map.model->m_sensors.isEmpty())
+            ASSERT_TRUE(map.model->deleteSensor(map.model->m_sensors.first()->m_uuid));
+        prompts.asked.clear();
+        Wizard& w = open(7, "enterSerials_radioButton");
+        ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
+        if (row.now) {
+            ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
+            fwtest::moveClock(uiClock, 100);
+            ASSERT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000011")));
+        }
+        ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+        EXPECT_EQ(w.drive.text(QStringLiteral("ctSize_lineEdit")), QStringLiteral("1,0"));
+        if (row.ctSize) {
+            ASSERT_TRUE(w.drive.type(QStringLiteral("ctSize_lineEdit"), QString::fromLatin1(row.ctSize)));
+        }
+        const int sent = int(peer->core().unitOf(kFirst)->requests().size());
+        const int changes = host.count(QStringLiteral("slotMapChanged"));
+        ASSERT_TRUE(w.drive.click(row.now ? QStringLiteral("program_pushButton") : QStringLiteral("program_later_pushButton")));
+        fwtest::moveClock(uiClock, 100);
+        auto* meter = qobject_cast<CCSPowerMeter*>(map.model->getSensorBySN(kFirst));
+        if (row.ctSize) {
+            EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Field Error")});
+            EXPECT_EQ(prompts.asked.value(0).text, QStringLiteral("The CT Size field is invalid."));
+            EXPECT_EQ(meter, nullptr);
+            EXPECT_TRUE(map.model->m_sensors.isEmpty());
+            EXPECT_EQ(peer->core().unitOf(kFirst)->requests().size(), sent);
+            EXPECT_EQ(w.page(), w.dialog->ui()->name_page);
+            EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), changes);
+            continue;
+        }
+        EXPECT_TRUE(prompts.asked.isEmpty()) << qPrintable(prompts.titles().join('|'));
+        ASSERT_TRUE(meter);
+        EXPECT_EQ(meter->m_ctSize, 1.0);
+        if (row.now) {
+            EXPECT_EQ(programStatus(), QStringLiteral("Success"));
+            EXPECT_GT(peer->core().unitOf(kFirst)->requests().size(), sent);
+        }
+        const QString saved = SensorMap::savedText(map.save());
+        EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("ct_size[^0-9,.]*1\\.00[^0-9]"))))
+            << qPrintable(saved);
+    }
 }

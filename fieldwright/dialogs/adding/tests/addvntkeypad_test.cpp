@@ -551,3 +551,26 @@ TEST_F(KeypadRoadTest, ZoneGoneRefusesTheRecordAndKeepsTheMapKeypad)
     EXPECT_EQ(model->m_levKeypads[0]->m_mapName, QStringLiteral("Old pad"));
     EXPECT_FALSE(d.isVisible());
 }
+
+// The adapter pulled out between Connect and Program Now: the held keypad keeps the adapter
+// it was found through, the programming fails as against a silent keypad, nothing is added
+// and nothing is freed under the keypad object.
+TEST_F(KeypadRoadTest, AdapterPulledOutBeforeProgramming)
+{
+    keypad(kA, 0x1111, -50, QStringLiteral("00000013"), kEuiA);
+    AddVntKeypadDialog& d = open(true);
+    connectTo(kA);
+    ASSERT_NE(d.heldKeypad(), nullptr);
+    ASSERT_TRUE(drive->click(QStringLiteral("enterSerial_next_pushButton")));
+    const QString before = save();
+    noAdapter = true;
+    peer->hangUp();
+    ASSERT_TRUE(fwtest::pumpUntil([this] { return !gg->holdGateway(); }, 5000));
+    ASSERT_TRUE(drive->click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_EQ(drive->text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Error communicating"));
+    EXPECT_TRUE(drive->isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("diff"), {stable(before), stable(save())}), 0);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    dialog.reset();
+}

@@ -1,13 +1,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
+#include <atomic>
+
 #include "daylightcalsite.h"
+#include "gateway_ether.h"
 #include "kxqslider.h"
 
 namespace {
@@ -251,6 +256,281 @@ TEST_F(DaylightCalRuns, CleanupSkipsWhatWasNeverRead)
     EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
     EXPECT_EQ(unit(s_target).registerValue(0x71), QStringLiteral("0100"));
     EXPECT_EQ(unit(s_target).registerValue(0x72), QStringLiteral("0080"));
+}
+
+// A neighbour whose disable stops part-way (mode "00", ramps 0 and the override written, then
+// its level write refused or unanswered), and the user leaves the pass before that
+// neighbour's step, just after it, or once the pass has ended: every fixture of the room
+// gets back the mode, ramps and override it had, and every record the gateway it had.
+TEST_F(DaylightCalRuns, EveryWayOutOfTheDisablePassRestoresTheNeighbours)
+{
+    enum class Out { Escape, Cancel, Close };
+    const struct
+    {
+        const char* name;
+        Out out;
+        int after;  // fixtures through the pass when the user leaves: the room's are Desk 1, Desk 2, Bench
+        bool silent;
+    } rows[] = {
+        {"Escape before the failed one", Out::Escape, 1, false},
+        {"Escape between the failed one and the next", Out::Escape, 2, false},
+        {"Escape after the pass", Out::Escape, 3, false},
+        {"Cancel before the failed one", Out::Cancel, 1, false},
+        {"Cancel between the failed one and the next", Out::Cancel, 2, false},
+        {"Cancel after the pass", Out::Cancel, 3, false},
+        {"close before the failed one", Out::Close, 1, false},
+        {"close between the failed one and the next", Out::Close, 2, false},
+        {"close after the pass", Out::Close, 3, false},
+        {"silent level write, Escape between", Out::Escape, 2, true},
+        {"silent level write, close after the pass", Out::Close, 3, true},
+    };
+    const QList<quint32> room = {s_target, s_sameZone, s_sameRoom};
+    Gateway_Ether site(QStringLiteral("0.0.0.0"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QMap<quint32, QMap<quint32, QString>> before;
+        for (quint32 sn : room) {
+            unit(sn).setRegister(0x48, QStringLiteral("05"));
+            unit(sn).setRegister(0x29, QStringLiteral("00000000"));
+            for (quint32 reg : {0x48u, 0x71u, 0x72u, 0x29u})
+                before[sn][reg] = unit(sn).registerValue(reg);
+        }
+        unit(s_sameZone).setRegister(0x48, QStringLiteral("01"));
+        before[s_sameZone][0x48] = QStringLiteral("01");
+        record(s_sameRoom)->setGateway(&site);  // bound by the site's gateway before
+        auto script = scriptFor(s_sameZone);
+        // The adapter's clock moves only while the unanswered level write waits, so that wait
+        // ends on the moved time and every answer the unit gives is awaited however long it takes.
+        std::atomic<bool> pastTheFailed {false};
+        const auto ungate = qScopeGuard([this] {
+            gwClock.setStepGate({});
+            gwClock.setStepPerPause(0);
+        });
+        if (row.silent) {
+            script->silence(QStringLiteral("S0026"), 1);
+            const auto levelWrites = [this] {
+                const QList<fwpeer::EzspCoprocessor::AirMessage> sent = peer.core().airMessages();
+                return std::count_if(sent.cbegin(), sent.cend(), [](const fwpeer::EzspCoprocessor::AirMessage& m) {
+                    return m.destination == quint16(s_sameZone & 0xFFFF) && m.payload.startsWith("S0026");
+                });
+            };
+            const auto sentBefore = levelWrites();
+            gwClock.setStepPerPause(50);
+            gwClock.setStepGate([levelWrites, sentBefore, &pastTheFailed] {
+                return !pastTheFailed.load() && levelWrites() > sentBefore;
+            });
+        } else {
+            script->reply(QStringLiteral("S0026"), {QStringLiteral("ERROR: 02")}, 1);
+        }
+
+        auto d = open({s_target});
+        ASSERT_TRUE(ready(*d));
+        DialogDriver drive(d.get());
+        drive.click(QStringLiteral("intro_next_pushButton"));
+        d->ui->disableSensors_scope_comboBox->setCurrentIndex(2);
+        // The clock jumps on as the step that reaches the point ends, so the next step waits for it.
+        QObject::connect(d->ui->disableSensors_progressBar, &QProgressBar::valueChanged, [&](int done) {
+            pastTheFailed = done >= 2;
+            if (done == row.after)
+                dlgClock.pause(0);
+        });
+        drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+        ASSERT_TRUE(fwtest::pumpUntil([&] {
+            fwtest::moveClock(dlgClock, 0);
+            return d->ui->disableSensors_progressBar->value() >= row.after;
+        }, 20000));
+        ASSERT_EQ(d->ui->disableSensors_progressBar->value(), row.after);
+        if (row.after >= 2) {
+            // Part-way: mode off and the override on, then its level write failed.
+            EXPECT_EQ(unit(s_sameZone).registerValue(0x48), QStringLiteral("00"));
+            EXPECT_EQ(unit(s_sameZone).registerValue(0x29), QStringLiteral("00000E10"));
+            const QList<pmuInfo>& failed = row.after == 2 ? d->m_failedList : d->m_disableQueue;
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_EQ(failed[0].pmu, record(s_sameZone));
+        }
+        EXPECT_EQ(record(s_sameZone)->m_gateway, d->m_gateway);
+        switch (row.out) {
+        case Out::Escape:
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+            break;
+        case Out::Cancel:
+            drive.click(QStringLiteral("disableSensors_cancel_pushButton"));
+            break;
+        case Out::Close:
+            d->close();
+            break;
+        }
+        ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+        for (quint32 sn : room)
+            for (quint32 reg : {0x48u, 0x71u, 0x72u, 0x29u})
+                EXPECT_EQ(unit(sn).registerValue(reg).toStdString(), before[sn][reg].toStdString())
+                    << std::hex << sn << " register " << reg;
+        EXPECT_TRUE(requests(s_otherRoom).isEmpty());
+        EXPECT_EQ(record(s_target)->m_gateway, nullptr);
+        EXPECT_EQ(record(s_sameZone)->m_gateway, nullptr);
+        EXPECT_EQ(record(s_sameRoom)->m_gateway, &site);
+        EXPECT_EQ(record(s_otherRoom)->m_gateway, nullptr);
+        d.reset();
+        record(s_sameRoom)->setGateway(nullptr);
+        script->clear();
+    }
+}
+
+// The adapter pulled out during the disable pass, then Escape: the dialog keeps the adapter
+// it talks through until it closes, so nothing is left pointing at a freed one; every
+// record gets back the gateway it had, and the map is marked changed for what could not be
+// put back.
+TEST_F(DaylightCalRuns, AdapterPulledOutDuringTheDisablePass)
+{
+    Gateway_Ether site(QStringLiteral("0.0.0.0"));
+    record(s_sameRoom)->setGateway(&site);
+    auto d = open({s_target});
+    ASSERT_TRUE(ready(*d));
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    d->ui->disableSensors_scope_comboBox->setCurrentIndex(2);
+    QObject::connect(d->ui->disableSensors_progressBar, &QProgressBar::valueChanged, [&](int done) {
+        if (done == 2)
+            dlgClock.pause(0);
+    });
+    drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] {
+        fwtest::moveClock(dlgClock, 0);
+        return d->ui->disableSensors_progressBar->value() >= 2;
+    }, 20000));
+    ASSERT_EQ(unit(s_sameZone).registerValue(0x29), QStringLiteral("00000E10"));
+    peer.hangUp();
+    listed = false;
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !gg->holdGateway(); }, 5000));
+    QSignalSpy changed(d.get(), &DaylightCalDialog::sigMapChanged);
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(record(s_target)->m_gateway, nullptr);
+    EXPECT_EQ(record(s_sameZone)->m_gateway, nullptr);
+    EXPECT_EQ(record(s_sameRoom)->m_gateway, &site);
+    d.reset();
+    record(s_sameRoom)->setGateway(nullptr);
+}
+
+// An apply that did not finish: a write refused or unanswered half-way, or Escape after the
+// fixture took some of the new values. Whether the user then leaves or calibrates another
+// fixture, the fixture gets back the daylight registers, mode and ramps it had, and its
+// record the values it had.
+TEST_F(DaylightCalRuns, EveryWayOutOfAnUnfinishedApplyRestoresTheFixture)
+{
+    enum class Fault { None, Refused, Silent };
+    enum class Out { Escape, CalibrateMore };
+    const struct
+    {
+        const char* name;
+        const char* request;  // the write that fails
+        Fault fault;
+        int stopAfter;  // apply steps done when Escape comes; 0: at the failure
+        Out out;
+    } rows[] = {
+        {"inactive target refused, Escape", "S005B", Fault::Refused, 0, Out::Escape},
+        {"inactive target unanswered, Escape", "S005B", Fault::Silent, 0, Out::Escape},
+        {"inactive target refused, Calibrate More", "S005B", Fault::Refused, 0, Out::CalibrateMore},
+        {"ramp up refused after the mode, Escape", "S0071", Fault::Refused, 0, Out::Escape},
+        {"Escape after three writes", nullptr, Fault::None, 3, Out::Escape},
+    };
+    const QMap<quint32, QString> before = {{0x5D, "000150"}, {0x5C, "0003"}, {0x5A, "000200"}, {0x5B, "000100"},
+                                           {0x5E, "000050"}, {0x48, "05"},     {0x71, "0100"},   {0x72, "0080"},
+                                           {0x29, "00000000"}};
+    const QList<quint32> regs = before.keys();
+    model.getRVZonebyID(5)->m_flags = RVZone::DaylightHarvesting;
+    PMU* t = record(s_target);
+    const auto recordState = [t] {
+        return QStringList {QString::number(t->m_mapAmbOffHyst), QString::number(t->m_EEAmbOffHyst),
+                            QString::number(t->m_mapAmbEnvGain), QString::number(t->m_EEAmbientEnvironmentGain),
+                            QString::number(t->m_mapAmbActLev), QString::number(t->m_mapAmbInactLev),
+                            QString::number(t->m_mapAmbOnHyst), QString::number(t->ambientSensorCalibrated()),
+                            QString::number(t->useAmbientSensor()), QString::number(t->getEEDaylightHarvestingEnabled()),
+                            QString::number(t->m_mapDaylight)};
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (quint32 reg : regs)
+            unit(s_target).setRegister(reg, before[reg]);
+        t->m_mapAmbOffHyst = t->m_EEAmbOffHyst = 0x150;
+        t->m_mapAmbEnvGain = t->m_EEAmbientEnvironmentGain = 3;
+        t->setAmbientSensorCalibrated(true);
+        t->setUseAmbientSensor(true);
+        t->setEEDaylightHarvestingEnabled(true);
+        t->m_mapDaylight = true;
+        const QStringList recordBefore = recordState();
+        auto d = open({s_target, s_sameZone});
+        DialogDriver drive(d.get());
+        d->ui->choose_light_tableWidget->selectRow(0);
+        drive.click(QStringLiteral("choose_next_pushButton"));
+        ASSERT_TRUE(ready(*d));
+        ASSERT_EQ(d->m_pmu, t);
+        d->m_gain = 4;
+        d->m_ambientActiveLevel = 0x353;
+        d->m_ambientInactiveLevel = 0x1a1;
+        d->m_onHysteresis = 200;
+        d->m_offHysteresis = 216;
+        auto script = scriptFor(s_target);
+        std::atomic<bool> failedDone {false};
+        const auto ungate = qScopeGuard([this] {
+            gwClock.setStepGate({});
+            gwClock.setStepPerPause(0);
+        });
+        if (row.fault == Fault::Refused) {
+            script->reply(QString::fromLatin1(row.request), {QStringLiteral("ERROR: 02")}, 1);
+        } else if (row.fault == Fault::Silent) {
+            script->silence(QString::fromLatin1(row.request), 1);
+            const QString prefix = QString::fromLatin1(row.request);
+            const auto sent = [this, prefix] {
+                const QList<fwpeer::EzspCoprocessor::AirMessage> air = peer.core().airMessages();
+                return std::count_if(air.cbegin(), air.cend(), [&](const fwpeer::EzspCoprocessor::AirMessage& m) {
+                    return m.destination == quint16(s_target & 0xFFFF) && m.payload.startsWith(prefix.toLatin1());
+                });
+            };
+            const auto sentBefore = sent();
+            gwClock.setStepPerPause(50);
+            gwClock.setStepGate([sent, sentBefore, &failedDone] { return !failedDone.load() && sent() > sentBefore; });
+        }
+        if (row.stopAfter > 0) {
+            // The bar shows the step that runs: the clock jumps on in the last one to be done.
+            QObject::connect(d->ui->apply_progressBar, &QProgressBar::valueChanged, [&](int step) {
+                if (step == row.stopAfter - 1)
+                    dlgClock.pause(0);
+            });
+        }
+        d->apply_page_start();
+        if (row.stopAfter > 0) {
+            ASSERT_TRUE(fwtest::pumpUntil([&] {
+                fwtest::moveClock(dlgClock, 0);
+                return d->m_applyStep >= row.stopAfter;
+            }, 20000));
+            ASSERT_EQ(d->m_applyStep, row.stopAfter);
+        } else {
+            ASSERT_TRUE(runUntil([&] { return drive.isEnabled("apply_done_pushButton"); }));
+            ASSERT_EQ(drive.text("apply_done_pushButton"), QStringLiteral("Retry"));
+        }
+        failedDone = true;
+        EXPECT_NE(unit(s_target).registerValue(0x5C).toUpper(), before[0x5C]);  // the fixture took a change
+        if (row.out == Out::Escape) {
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+        } else {
+            drive.click(QStringLiteral("apply_calibrateMore_pushButton"));
+            ASSERT_TRUE(onPage(*d, d->ui->choose_page));
+            for (quint32 reg : regs)
+                EXPECT_EQ(unit(s_target).registerValue(reg).toUpper().toStdString(), before[reg].toStdString())
+                    << "before the cleanup, register " << std::hex << reg;
+            drive.click(QStringLiteral("choose_cancel_pushButton"));
+        }
+        ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+        for (quint32 reg : regs)
+            EXPECT_EQ(unit(s_target).registerValue(reg).toUpper().toStdString(), before[reg].toStdString())
+                << "register " << std::hex << reg;
+        EXPECT_EQ(recordState(), recordBefore);
+        EXPECT_EQ(t->m_gateway, nullptr);
+        d.reset();
+        script->clear();
+    }
 }
 
 }  // namespace

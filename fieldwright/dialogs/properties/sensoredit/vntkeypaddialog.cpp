@@ -312,9 +312,23 @@ void VntKeypadDialog::slotWirelessConnectAndProgram()
     LevKeypad_Remote device(static_cast<unsigned long>(m_keypad->m_EEsn), address);
     device.m_networkId = m_keypad->m_networkId;
     device.setGateway(adapter);
-    saveNonSyncChanges();
-    if (!device.toPhysicalLevKeypad(m_model, m_keypad).isSuccess())
+    // Programmed into a copy outside the map: the record takes the edits and what the keypad
+    // reported only once the keypad took them all, so a failure and Cancel leave it as it was.
+    LevKeypad scratch;
+    scratch.m_EEsn = m_keypad->m_EEsn;
+    scratch.m_networkId = m_keypad->m_networkId;
+    scratch.m_zoneId = m_keypad->m_zoneId;
+    if (ui->zone_comboBox->currentIndex() >= 0)
+        if (RVZone* zone = m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt())))
+            scratch.m_zoneId = zone->m_zoneId;
+    if (!device.toPhysicalLevKeypad(m_model, &scratch).isSuccess())
         return offerRetry(tr("Sync failed for %1").arg(sn));
+    saveNonSyncChanges();
+    m_keypad->m_EEfwRevDate = scratch.m_EEfwRevDate;
+    m_keypad->m_EEprodCode = scratch.m_EEprodCode;
+    m_keypad->m_EEsn = scratch.m_EEsn;
+    m_keypad->m_EEhwRev = scratch.m_EEhwRev;
+    m_keypad->m_networkId = scratch.m_networkId;
     showStatus(tr("Sync complete for %1").arg(sn), false);
     ui->syncAction_pushButton->setText(tr("Done"));
     ui->syncAction_pushButton->setEnabled(true);

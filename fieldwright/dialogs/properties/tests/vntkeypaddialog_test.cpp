@@ -15,6 +15,7 @@
 #include "adapterseams.h"
 #include "devicepauses.h"
 #include "dialogdriver.h"
+#include "fixtureunitscript.h"
 #include "globalgateway.h"
 #include "levkeypad.h"
 #include "logcapture.h"
@@ -190,4 +191,50 @@ TEST_F(VntKeypadDialogTest, FailuresOfferRetry)
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("syncAction_pushButton")));
     ASSERT_TRUE(drive->click(QStringLiteral("syncCancel_pushButton")));
     EXPECT_EQ(d.result(), QDialog::Rejected);
+}
+
+// Programming that stops part-way, then Cancel: a write refused after the keypad answered its
+// reads, or the move to the new zone's network refused or unanswered. The saved map is byte
+// for byte the one before: neither the edits nor what the keypad reported reach the record.
+TEST_F(VntKeypadDialogTest, ProgrammingStoppedPartWayLeavesTheRecord)
+{
+    addKeypadNode();
+    auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+    ASSERT_TRUE(peer->core().editNode(kSn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; }));
+    const struct
+    {
+        const char* name;
+        const char* request;
+        bool silent;
+    } rows[] = {
+        {"write refused", "S0020", false},
+        {"network change refused", "!N", false},
+        {"network change unanswered", "!N", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = EditMap::savedText(map.save("keypadprogram_before"));
+        if (row.silent) {
+            script->silence(QString::fromLatin1(row.request), -1);
+            gwClock.setStepPerPause(500);
+        } else {
+            script->reply(QString::fromLatin1(row.request), {QStringLiteral("ERROR: 02")}, -1);
+        }
+        VntKeypadDialog& d = open();
+        ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Lab keypad")));
+        ASSERT_TRUE(drive->choose(QStringLiteral("zone_comboBox"), zoneText(map.lab)));
+        ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+        ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
+        fwtest::moveClockUntil(uiClock, [this] { return statusRed(); });
+        EXPECT_EQ(status(), QStringLiteral("Sync failed for 5A000077"));
+        EXPECT_TRUE(unit->requests().filter(QStringLiteral("G0001")).size() > 0);
+        ASSERT_TRUE(drive->click(QStringLiteral("syncCancel_pushButton")));
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(keypad->m_zoneId, map.hall->m_zoneId);
+        EXPECT_EQ(keypad->m_mapName, QStringLiteral("Lobby keypad"));
+        EXPECT_EQ(EditMap::savedText(map.save("keypadprogram_after")), before);
+        dialog.reset();
+        script->clear();
+        gwClock.setStepPerPause(10);  // its pace again
+    }
 }
