@@ -49,6 +49,7 @@ bool ScriptedPrompts::hold(QWidget* parent)
         if (moved < holdMs) {
             const qint64 by = std::min(kHoldStepMs, holdMs - moved);
             moved += by;
+            heldClockMs += by;
             clock->advance(by);
             return;
         }

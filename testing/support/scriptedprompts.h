@@ -167,6 +167,8 @@ public:
     int holding = 0;
     // The greatest number of boxes that were up at once.
     int mostHeld = 0;
+    // How far the holds have moved the test clock in all.
+    qint64 heldClockMs = 0;
 
     QList<PromptRequest> asked;
     QList<QMessageBox::StandardButton> answers;
