@@ -157,7 +157,7 @@ public:
     qint64 holdMs = envMs("FW_HOLD_PROMPTS_MS", 0);
     // Real time each box stays up (-1: as holdMs, at most kHeldRealCapMs).
     qint64 realHoldMs = envMs("FW_HOLD_PROMPTS_REAL_MS", -1);
-    static constexpr qint64 kHeldRealCapMs = 200;
+    static constexpr qint64 kHeldRealCapMs = 50;
     fwtest::OffsetClock* heldClock = nullptr;
     // When set, a held box also stays up until it answers true (at most kHeldUntilMs of
     // real time more): what the test waits to see happen while the box is up.
