@@ -445,8 +445,9 @@ TEST_F(RuvelaDialogTest, HeldBoxesOfTheConnectionStandAlone)
             pumpUntil([] { return false; }, 50);
             EXPECT_EQ(prompts.titles(),
                       QStringList{h == Nothing ? QStringLiteral("Error") : QStringLiteral("Insecure Connection")});
-            if (h == Nothing)
+            if (h == Nothing) {
                 EXPECT_TRUE(prompts.asked[0].text.startsWith(QStringLiteral("Unable to connect.")));
+            }
             EXPECT_EQ(prompts.mostHeld, held > 0 ? 1 : 0);
             // Usable after: the next Connect reaches a server that answers.
             prompts.holdMs = 0;
