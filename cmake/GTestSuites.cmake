@@ -5,7 +5,8 @@
 # the entry's output ("[  FAILED  ] Suite.Case").
 #
 # Set by the generated caller: FW_TEST_TARGET, FW_TEST_PROGRAM, FW_TEST_WORKDIR,
-# FW_TEST_RESULTS.
+# FW_TEST_RESULTS, and FW_TEST_HOLD_MS (empty: no held entries; else each suite
+# again as <target>_held.<suite> with its prompts held that long).
 #
 # Without the times of an earlier run (a clean tree), ctest starts the
 # entries with the most cases first, so that a long suite does not start last.
@@ -21,7 +22,7 @@ set(FW_TEST_SKIP_CODE 77)
 set(_fw_suites_script "${CMAKE_CURRENT_LIST_FILE}")
 
 function(fw_register_suites)
-  set(list_file "${FW_TEST_WORKDIR}/${FW_TEST_TARGET}_suites.cmake")
+  set(list_file "${FW_TEST_WORKDIR}/${FW_TEST_TARGET}_suites${FW_TEST_HOLD_MS}.cmake")
   if(NOT EXISTS "${FW_TEST_PROGRAM}")
     add_test("${FW_TEST_TARGET}.NOT_BUILT" "${FW_TEST_PROGRAM}")
     return()
@@ -81,6 +82,17 @@ function(fw_register_suites)
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==]"
       " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout} COST ${count_${suite}} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
       " LABELS [==[${FW_TEST_TARGET}]==])\n")
+    if(FW_TEST_HOLD_MS)
+      set(held "${FW_TEST_TARGET}_held.${suite}")
+      string(REPLACE "/" "_" file_name "${held}")
+      string(APPEND text
+        "add_test([==[${held}]==] [==[${FW_TEST_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==]"
+        " [==[--gtest_output=xml:${FW_TEST_RESULTS}/${file_name}.xml]==])\n"
+        "set_tests_properties([==[${held}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==]"
+        " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;FW_HOLD_PROMPTS_MS=${FW_TEST_HOLD_MS}]==]"
+        " TIMEOUT ${timeout} COST ${count_${suite}} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
+        " LABELS [==[${FW_TEST_TARGET}_held]==])\n")
+    endif()
   endforeach()
   file(WRITE "${list_file}" "${text}")
   include("${list_file}")

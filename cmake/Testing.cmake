@@ -1,20 +1,25 @@
-# fw_add_tests(<target> [QT] [DIR <folder>] LIBS <libs...>)
+# fw_add_tests(<target> [QT] [DIR <folder>] [HELD <ms>] LIBS <libs...>)
 # Builds every tests/*.cpp (or <folder>/*.cpp) beside the calling
 # CMakeLists.txt into one test program and registers each of its GoogleTest
 # suites as one CTest entry (cmake/GTestSuites.cmake, read when ctest starts).
 # QT: the program's main makes an offscreen QApplication; otherwise a plain main.
+# HELD: each suite once more as <target>_held.<suite>, every scripted prompt held
+# up for ms on the test clock (FW_HOLD_PROMPTS_MS), as a person reading it would.
 # Both mains point HOME and the XDG folders at a fresh temporary folder.
 if(FW_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
 endif()
 set(FW_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/GTestSuites.cmake")
+# The hold of the held entries of the windows' tests: past the longest bound of
+# any window (a map exchange's 15 s).
+set(FW_HELD_PROMPT_MS 20000)
 
 function(fw_add_tests target)
   if(NOT FW_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT" "DIR" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "DIR;HELD" "LIBS;SOURCES" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR tests)
   endif()
@@ -52,6 +57,7 @@ function(fw_add_tests target)
 set(FW_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(FW_TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(FW_TEST_RESULTS [==[${PROJECT_BINARY_DIR}/Testing/gtest]==])
+set(FW_TEST_HOLD_MS [==[${ARG_HELD}]==])
 include([==[${FW_GTEST_SUITES_SCRIPT}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_caller}")

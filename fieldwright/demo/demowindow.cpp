@@ -166,7 +166,9 @@ void DemoWindow::slotGatewayDisconnected()
 void DemoWindow::handleGatewayDisconnect()
 {
     KXDebug(100, Q_FUNC_INFO);
-    Prompts::warning(this, tr("Network Error"), tr("Lost connection with USB Wireless Adapter."));
+    // The window is without the adapter before the box: a loss reported while it is up finds it so.
+    // The rescan is the one after the box; no pass still due runs under it.
+    m_passTimer->stop();
     m_gateway = nullptr;
     m_state = NO_GATEWAY;
     ui->m_networkStatusLabel->setText(tr("No Wireless Adapter"));
@@ -181,6 +183,7 @@ void DemoWindow::handleGatewayDisconnect()
         m_lostGateways.append(m_discoveryAgent->m_gateways);
         m_discoveryAgent->m_gateways.clear();
     }
+    Prompts::warning(this, tr("Network Error"), tr("Lost connection with USB Wireless Adapter."));
     KXClock::current()->singleShot(1000, this, [this] { slotDiscoverGateways(); });
 }
 

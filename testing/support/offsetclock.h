@@ -79,7 +79,8 @@ public:
             else if (t)
                 QMetaObject::invokeMethod(t, [due] { if (due) due->ring(); }, Qt::QueuedConnection);
         }
-        m_offset = target;
+        // A box held up by a timer that fired on the way moved the clock further itself.
+        m_offset = std::max(m_offset.load(), target);
     }
     qint64 offset() const { return m_offset.load(); }
     // Timers of this clock that are running.

@@ -1,6 +1,9 @@
 #pragma once
 // Answers the prompt layer and the dialog factory from a script, and keeps
-// every request, so that no test waits for a person.
+// every request, so that no test waits for a person. Held (holdMs), each box
+// stays up as a person reading it keeps it: a loop of its own runs, as a modal
+// box's does, while the test clock moves on by holdMs and real time by at most
+// realHoldMs. FW_HOLD_PROMPTS_MS (and FW_HOLD_PROMPTS_REAL_MS) hold every box.
 
 #include <QList>
 #include <QString>
@@ -10,6 +13,10 @@
 #include "dialogfactory.h"
 #include "mapeditor.h"
 #include "prompts.h"
+
+namespace fwtest {
+class OffsetClock;
+}
 
 class ScriptedPrompts : public Prompts, public DialogFactory
 {
@@ -25,61 +32,83 @@ public:
         DialogFactory::install(nullptr);
     }
 
-    QMessageBox::StandardButton ask(QWidget*, const PromptRequest& request) override
+    QMessageBox::StandardButton ask(QWidget* parent, const PromptRequest& request) override
     {
         asked << request;
+        // A box whose window went while it was up is gone unanswered.
+        if (!hold(parent))
+            return QMessageBox::NoButton;
         if (!answers.isEmpty())
             return answers.takeFirst();
         return request.defaultButton != QMessageBox::NoButton ? request.defaultButton : QMessageBox::Ok;
     }
-    QString chooseFile(QWidget*, const FileRequest& request) override
+    QString chooseFile(QWidget* parent, const FileRequest& request) override
     {
         files << request;
+        if (!hold(parent))
+            return {};
         return paths.isEmpty() ? QString() : paths.takeFirst();
     }
 
-    int runSelectDemoMode(QWidget*) override
+    int runSelectDemoMode(QWidget* parent) override
     {
         dialogs << QStringLiteral("SelectDemoMode");
+        if (!hold(parent))
+            return 0;
         return demoChoice;
     }
-    void runReleaseNotes(QWidget*) override { dialogs << QStringLiteral("ReleaseNotes"); }
-    bool runRegistration(QWidget*, MapEditor& editor) override
+    void runReleaseNotes(QWidget* parent) override
+    {
+        dialogs << QStringLiteral("ReleaseNotes");
+        hold(parent);
+    }
+    bool runRegistration(QWidget* parent, MapEditor& editor) override
     {
         dialogs << QStringLiteral("Registration");
         shownEditors << editor.m_name + QLatin1Char('|') + editor.m_email;
+        if (!hold(parent))
+            return false;
         editor.m_name = editorName;
         return !editorName.isEmpty();
     }
 
-    void runMapInfo(QWidget*, MapEditor* editor) override
+    void runMapInfo(QWidget* parent, MapEditor* editor) override
     {
         dialogs << (editor ? QStringLiteral("MapInfo:") + editor->m_name : QStringLiteral("MapInfo"));
+        hold(parent);
     }
 
-    bool runPreferences(QWidget*) override
+    bool runPreferences(QWidget* parent) override
     {
         dialogs << QStringLiteral("Preferences");
+        if (!hold(parent))
+            return false;
         if (preferences)
             preferences();
         return preferencesAccepted;
     }
-    bool runTemplateType(QWidget*, int& type, int& format) override
+    bool runTemplateType(QWidget* parent, int& type, int& format) override
     {
         dialogs << QStringLiteral("TemplateType");
+        if (!hold(parent))
+            return false;
         type = templateType;
         format = templateFormat;
         return templateAccepted;
     }
-    void runCompareMap(QWidget*, const QString& path, RVModel*, DialogHost&, MapGraphicsScene*) override
+    void runCompareMap(QWidget* parent, const QString& path, RVModel*, DialogHost&, MapGraphicsScene*) override
     {
         dialogs << QStringLiteral("CompareMap:") + path;
+        if (!hold(parent))
+            return;
         if (compareMap)
             compareMap();
     }
-    void runRuvela(QWidget*, RVModel*, const QString& path) override
+    void runRuvela(QWidget* parent, RVModel*, const QString& path) override
     {
         dialogs << QStringLiteral("Ruvela:") + path;
+        if (!hold(parent))
+            return;
         if (ruvela)
             ruvela();
     }
@@ -89,20 +118,21 @@ public:
         vantoraParent = parent;
         vantoraModel = model;
         vantoraHost = &host;
+        hold(parent);
     }
-    QString askText(QWidget*, const TextRequest& request, bool* ok) override
+    QString askText(QWidget* parent, const TextRequest& request, bool* ok) override
     {
         texts << request;
-        const bool given = !textAnswers.isEmpty();
+        const bool given = hold(parent) && !textAnswers.isEmpty();
         if (ok)
             *ok = given;
         return given ? textAnswers.takeFirst() : QString();
     }
 
-    double askNumber(QWidget*, const NumberRequest& request, bool* ok) override
+    double askNumber(QWidget* parent, const NumberRequest& request, bool* ok) override
     {
         numbers << request;
-        const bool given = !numberAnswers.isEmpty();
+        const bool given = hold(parent) && !numberAnswers.isEmpty();
         if (ok)
             *ok = given;
         return given ? numberAnswers.takeFirst() : request.value;
@@ -115,6 +145,30 @@ public:
             t << r.title;
         return t;
     }
+
+    // Keeps the box up as a person reading it would: runs a loop of its own
+    // while the test clock (heldClock, else the current clock when it is a test
+    // clock) moves on by holdMs in steps, and real time by at most realHoldMs.
+    // False when parent was given and went while the box was up.
+    bool hold(QWidget* parent);
+    // How long the test clock moves per step of a hold.
+    static constexpr qint64 kHoldStepMs = 100;
+
+    qint64 holdMs = envMs("FW_HOLD_PROMPTS_MS", 0);
+    // Real time each box stays up (-1: as holdMs, at most kHeldRealCapMs).
+    qint64 realHoldMs = envMs("FW_HOLD_PROMPTS_REAL_MS", -1);
+    static constexpr qint64 kHeldRealCapMs = 50;
+    fwtest::OffsetClock* heldClock = nullptr;
+    // When set, a held box also stays up until it answers true (at most kHeldUntilMs of
+    // real time more): what the test waits to see happen while the box is up.
+    std::function<bool()> heldUntil;
+    static constexpr qint64 kHeldUntilMs = 5000;
+    // Boxes up now (a box asked while another is held counts twice).
+    int holding = 0;
+    // The greatest number of boxes that were up at once.
+    int mostHeld = 0;
+    // How far the holds have moved the test clock in all.
+    qint64 heldClockMs = 0;
 
     QList<PromptRequest> asked;
     QList<QMessageBox::StandardButton> answers;
@@ -141,4 +195,7 @@ public:
     int templateFormat = 0;
     bool templateAccepted = true;
     QString editorName;
+
+private:
+    static qint64 envMs(const char* name, qint64 otherwise);
 };

@@ -793,6 +793,8 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     ASSERT_TRUE(flow.start(drive));
                     ASSERT_TRUE(phase.reach(*d));
                     const qint64 t0 = dlgClock.steadyMs();
+                    // A box held up on the way out moves the clock on by as long as it is up.
+                    const qint64 held0 = prompts.heldClockMs;
                     switch (way) {
                     case Way::Escape:
                         QTest::keyClick(d.get(), Qt::Key_Escape);
@@ -805,7 +807,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                         break;
                     }
                     ASSERT_TRUE(fwtest::pumpUntil([&] { return flow.ended(*d, way); }, 30000));
-                    EXPECT_LE(dlgClock.steadyMs() - t0, KXWorker::s_stopMs + 100);
+                    EXPECT_LE(dlgClock.steadyMs() - t0 - (prompts.heldClockMs - held0), KXWorker::s_stopMs + 100);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))

@@ -249,11 +249,14 @@ TEST_F(DemoWindowTest, DiscoveryLoopsUntilAnAdapterIsPluggedIn)
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Join Error"));
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("No USB Wireless Adapter connected"));
+    // The loop goes on while that box is up (held: a pass every 2000 ms of it).
+    const int passes = discoveringPasses();
+    EXPECT_EQ(passes, 2 + int(prompts.heldClockMs / 2000));
 
     RadioCoprocessorPty& first = addPeer();
     RadioCoprocessorPty& second = addPeer();
     fwtest::moveClock(clock, 2000);
-    EXPECT_EQ(discoveringPasses(), 3);
+    EXPECT_EQ(discoveringPasses(), passes + 1);
     EXPECT_EQ(label(), QStringLiteral("Wireless Adapter Connected"));
     EXPECT_EQ(window->state(), DemoWindow::GATEWAY_CONNECTED);
     ASSERT_NE(window->gateway(), nullptr);
@@ -269,7 +272,7 @@ TEST_F(DemoWindowTest, DiscoveryLoopsUntilAnAdapterIsPluggedIn)
         EXPECT_EQ(label(), QStringLiteral("Wireless Adapter Connected"));
     }
     fwtest::moveClock(clock, 10000);
-    EXPECT_EQ(discoveringPasses(), 3);
+    EXPECT_EQ(discoveringPasses(), passes + 1);
     EXPECT_EQ(clock.activeTimers(), 0);
 }
 

@@ -1,5 +1,6 @@
 // The run and cleanup pages of the automatic daylight calibration.
 
+#include <QPointer>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -406,7 +407,7 @@ void DaylightBulkCalDialog::on_update_next_pushButton_clicked()
 
 void DaylightBulkCalDialog::slotShowBifurcatedNetworkDialog()
 {
-    auto* w = qobject_cast<DaylightBulkCalThread*>(sender());
+    const QPointer<DaylightBulkCalThread> w = qobject_cast<DaylightBulkCalThread*>(sender());
     if (!w)
         return;
     auto* ember = w->m_gateway && w->m_gateway->isEmberGateway() ? qobject_cast<EmberGateway*>(w->m_gateway) : nullptr;
@@ -416,7 +417,11 @@ void DaylightBulkCalDialog::slotShowBifurcatedNetworkDialog()
         return;
     }
     QString choice;
-    if (!GlobalGateway::askForBifurcatedJoin(ember, this, choice)) {
+    const bool chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice);
+    // The worker may be stopped and gone while the dialog is up.
+    if (!w)
+        return;
+    if (!chosen) {
         w->answer(DialogAnswer::Cancel);
         return;
     }
@@ -433,8 +438,13 @@ void DaylightBulkCalDialog::slotShowBifurcatedNetworkDialog()
 
 void DaylightBulkCalDialog::slotShowNeedCoordinationDialog(QString nwid)
 {
-    if (auto* w = qobject_cast<DaylightBulkCalThread*>(sender()))
-        w->answer(GlobalGateway::allowWirelessCoordinationDialog(nwid));
+    const QPointer<DaylightBulkCalThread> w = qobject_cast<DaylightBulkCalThread*>(sender());
+    if (!w)
+        return;
+    const int code = GlobalGateway::allowWirelessCoordinationDialog(nwid);
+    // The worker may be stopped and gone while the box is up.
+    if (w)
+        w->answer(code);
 }
 
 // ---- log and widget relays ----

@@ -373,6 +373,9 @@ QNetworkReply* RuvelaDialog::send(QNetworkReply* reply, void (RuvelaDialog::*han
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, reply](const QList<QSslError>& errors) { slotSslErrors(reply, errors); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
+        // Answered: its bound ends here, before a handler that may keep a box up.
+        for (KXClockTimer* bound : reply->findChildren<KXClockTimer*>(Qt::FindDirectChildrenOnly))
+            bound->stop();
         (this->*handler)(reply);
         reply->deleteLater();
     });
@@ -851,11 +854,12 @@ void RuvelaDialog::parseEngineStatusResult(const QByteArray& body)
 void RuvelaDialog::handle404Error()
 {
     if (!m_404Warned) {
+        // Once, also when the next poll answers 404 while this box is up.
+        m_404Warned = true;
         Prompts::warning(this, tr("Error 404"),
                          tr("Fieldwright received a 404 error from Ruvela.") + QStringLiteral("\n\n")
                              + tr("Note: Fieldwright can only connect to Ruvela 3.0 or newer, and a 404 error may "
                                   "mean you are attempting to connect to an older version."));
-        m_404Warned = true;
     }
     m_connected = false;
     showStatus(tr("Error 404 from engine"));

@@ -345,6 +345,9 @@ void VantoraDialog::slotProcessActionQueue()
         KXDebug(1000, Q_FUNC_INFO) << "m_waitingForResponse";
         return;
     }
+    // The next action only once the last one's handler is through, whatever box it shows.
+    if (m_handlingReply > 0)
+        return;
     if (m_actionQueue.isEmpty())
         return;
     const int kind = m_actionQueue.first().first;
@@ -523,7 +526,9 @@ void VantoraDialog::sendQueued(QNetworkReply* reply, void (VantoraDialog::*handl
     // The reply is read by the decoder of the action that sent it, whatever runs by then.
     const int action = m_currentAction;
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler, action] {
+        ++m_handlingReply;
         (this->*handler)(reply, action);
+        --m_handlingReply;
         reply->deleteLater();
     });
     connect(reply, &QNetworkReply::sslErrors, this, &VantoraDialog::slotSslErrors);

@@ -216,6 +216,8 @@ private:
     bool m_waitingForResponse = false;
     // The queued request in flight; its time-out aborts it.
     QNetworkReply* m_pendingReply = nullptr;
+    // A reply's handler is running (and may keep a box up): the queue waits for it.
+    int m_handlingReply = 0;
     KXClockTimer* m_queueTimer = nullptr;
     KXClockTimer* m_requestTimer = nullptr;
     QNetworkAccessManager* m_network = nullptr;

@@ -1,5 +1,6 @@
 #include "pushwupdatepage.h"
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QFrame>
@@ -457,20 +458,28 @@ PushWUpdateThread* PushWUpdatePage::askingWorker() const
 
 void PushWUpdatePage::slotShowNeedCoordinationDialog(QString nwid)
 {
-    if (PushWUpdateThread* w = askingWorker())
-        w->answer(int(GlobalGateway::allowWirelessCoordinationDialog(nwid)));
+    // The worker may be stopped and gone while the box is up.
+    const QPointer<PushWUpdateThread> w = askingWorker();
+    if (!w)
+        return;
+    const int code = int(GlobalGateway::allowWirelessCoordinationDialog(nwid));
+    if (w)
+        w->answer(code);
 }
 
 void PushWUpdatePage::slotShowBifurcatedNetworkDialog()
 {
-    PushWUpdateThread* w = askingWorker();
+    const QPointer<PushWUpdateThread> w = askingWorker();
     if (!w)
         return;
     auto* ember = qobject_cast<EmberGateway*>(w->m_gateway);
     if (!ember)
         return;
     QString choice;
-    if (!GlobalGateway::askForBifurcatedJoin(ember, this, choice)) {
+    const bool chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice);
+    if (!w)
+        return;
+    if (!chosen) {
         w->answer(int(QMessageBox::Cancel));
         return;
     }
@@ -488,7 +497,7 @@ void PushWUpdatePage::slotShowBifurcatedNetworkDialog()
 
 void PushWUpdatePage::slotShowHappyHolidaysDialog(QDateTime clock)
 {
-    PushWUpdateThread* w = askingWorker();
+    const QPointer<PushWUpdateThread> w = askingWorker();
     if (!w)
         return;
     const QMessageBox::StandardButton b = Prompts::warning(
@@ -497,7 +506,8 @@ void PushWUpdatePage::slotShowHappyHolidaysDialog(QDateTime clock)
            "To avoid this problem, its date will be set to %1.")
             .arg(clock.toString()),
         QMessageBox::Ok);
-    w->answer(int(b));
+    if (w)
+        w->answer(int(b));
 }
 
 void PushWUpdatePage::slotFoundBadLightBar(unsigned long sn)

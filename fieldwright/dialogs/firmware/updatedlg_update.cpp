@@ -1,6 +1,7 @@
 // The update page: the gateways the nodes need, one worker per radio, the
 // overall line and the log pane.
 
+#include <QPointer>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -453,14 +454,16 @@ void UpdateDlg::slotUpdateThreadFinished()
 
 void UpdateDlg::slotShowNeedCoordinationDialog(QString networkId)
 {
+    // The worker that asked, if it is still there once the box is answered.
+    const QPointer<UpdateThread> asking = m_usbThread;
     const int answer = int(GlobalGateway::allowWirelessCoordinationDialog(networkId));
-    if (m_usbThread)
-        m_usbThread->answer(answer);
+    if (asking)
+        asking->answer(answer);
 }
 
 void UpdateDlg::slotShowBifurcatedNetworkDialog()
 {
-    auto* w = qobject_cast<UpdateThread*>(sender());
+    const QPointer<UpdateThread> w = qobject_cast<UpdateThread*>(sender());
     if (!w) {
         KXDebug(1, Q_FUNC_INFO) << "Bug: updateThread null:";
         return;
@@ -472,7 +475,11 @@ void UpdateDlg::slotShowBifurcatedNetworkDialog()
         return;
     }
     QString choice;
-    if (!GlobalGateway::askForBifurcatedJoin(ember, this, choice)) {
+    const bool chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice);
+    // The worker may be stopped and gone while the dialog is up.
+    if (!w)
+        return;
+    if (!chosen) {
         w->answer(int(QMessageBox::Cancel));
         return;
     }

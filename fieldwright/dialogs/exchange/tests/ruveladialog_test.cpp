@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSettings>
@@ -394,6 +395,73 @@ TEST_F(RuvelaDialogTest, NoPlainHttpForAHostThatDoesNotSpeakIt)
             EXPECT_TRUE(logins(*plain).empty());
         }
         EXPECT_FALSE(QSettings().contains(QStringLiteral("rv_http_hosts")));
+    }
+}
+
+// A box held up as long as a person reads it, past the bound of the request it is about
+// (2 s): one box per failure, the question alone until answered, its answer acted on
+// once, and no reply freed under the handler that shows the box.
+TEST_F(RuvelaDialogTest, HeldBoxesOfTheConnectionStandAlone)
+{
+    const auto closedPort = [] {
+        FakeBackend gone;
+        return gone.start() ? gone.port() : uint16_t(0);
+    };
+    const uint16_t closedHttps = closedPort();
+    const uint16_t closedHttp = closedPort();
+    ASSERT_TRUE(closedHttps && closedHttp);
+    plain->on("POST", "/user_sessions", loginAs(R"(["admin"])"));
+    plain->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+    // Nothing listens; plain http answered, then Escape; plain http answered, then Yes.
+    enum Host { Nothing, PlainEscape, PlainYes };
+    for (const qint64 held : {0, 3000, 6000}) {
+        for (const Host h : {Nothing, PlainEscape, PlainYes}) {
+            SCOPED_TRACE(QStringLiteral("held %1 ms, host %2").arg(held).arg(int(h)).toStdString());
+            // No host kept for plain http, no user stored by the row before.
+            for (const char* key : {"rv_http_hosts", "rv_u", "rv_u_host"})
+                QSettings().remove(QLatin1String(key));
+            store.secrets.remove(QStringLiteral("rv_p"));
+            fwtest::OffsetClock clock;
+            fwtest::CurrentClockScope scope(&clock);
+            prompts.holdMs = held;
+            prompts.realHoldMs = 0;
+            prompts.mostHeld = 0;
+            prompts.asked.clear();
+            prompts.answers = {h == PlainYes ? QMessageBox::Yes : QMessageBox::NoButton};
+            RuvelaDialog::setPorts(closedHttps, h == Nothing ? closedHttp : plain->port());
+            bool credentialsAsked = false;
+            if (h == PlainYes)
+                fwtest::whenModalShows([&](QWidget* w) {
+                    credentialsAsked = w->windowTitle() == QStringLiteral("Username & Password");
+                    DialogDriver d(w);
+                    d.type(QStringLiteral("username_lineEdit"), QStringLiteral("typed@x.test"));
+                    d.type(QStringLiteral("password_lineEdit"), QStringLiteral("typed"));
+                    static_cast<QDialog*>(w)->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                });
+            open();
+            press("connect_pushButton");
+            if (h == PlainYes) {
+                ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+                EXPECT_TRUE(credentialsAsked);
+                EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Insecure Connection")});
+                continue;
+            }
+            ASSERT_TRUE(waitStatus(QStringLiteral("Connection failed")));
+            // Time for a second box to come, had a bound been left running.
+            fwtest::moveClock(clock, 6000);
+            pumpUntil([] { return false; }, 50);
+            EXPECT_EQ(prompts.titles(),
+                      QStringList{h == Nothing ? QStringLiteral("Error") : QStringLiteral("Insecure Connection")});
+            if (h == Nothing) {
+                EXPECT_TRUE(prompts.asked[0].text.startsWith(QStringLiteral("Unable to connect.")));
+            }
+            EXPECT_EQ(prompts.mostHeld, held > 0 ? 1 : 0);
+            // Usable after: the next Connect reaches a server that answers.
+            prompts.holdMs = 0;
+            RuvelaDialog::setPorts(tls->port(), plain->port());
+            ASSERT_TRUE(connectAndWait());
+            EXPECT_EQ(prompts.asked.size(), 1);
+        }
     }
 }
 
@@ -822,6 +890,28 @@ TEST_F(RuvelaDialogTest, NotFoundWarnsOncePerConnect)
     press("connect_pushButton");
     ASSERT_TRUE(pumpUntil([&] { return prompts.asked.size() == 2; }, 5000));
     EXPECT_EQ(tls->count("GET", "/api/v1/network"), 2);
+}
+
+// A 404 to a poll, its box up while the next poll's 404 comes in: still one box.
+TEST_F(RuvelaDialogTest, NotFoundWhilePollingWarnsOnceWhileItsBoxIsUp)
+{
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope scope(&clock);
+    open();
+    ASSERT_TRUE(connectAndWait());
+    auto* network = dialog->findChild<QNetworkAccessManager*>();
+    ASSERT_TRUE(network);
+    int answered = 0;
+    QObject::connect(network, &QNetworkAccessManager::finished, dialog.get(), [&] { ++answered; });
+    tls->on("GET", "/api/v1/network", json(404, "{}"));
+    // Up past the next poll, until its reply has been handled.
+    prompts.holdMs = 3000;
+    prompts.realHoldMs = 0;
+    prompts.heldUntil = [&] { return answered >= 2; };
+    fwtest::moveClock(clock, 2000);
+    ASSERT_TRUE(pumpUntil([&] { return answered >= 2 && prompts.holding == 0; }, 5000));
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Error 404")});
+    EXPECT_EQ(status(), QStringLiteral("Error 404 from engine"));
 }
 
 TEST_F(RuvelaDialogTest, ConflictingSiteConfigurationGoesThroughTheConflictDialog)

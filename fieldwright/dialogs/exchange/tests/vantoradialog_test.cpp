@@ -396,6 +396,8 @@ TEST_F(VantoraDialogTest, PagedListLeavesTheOpenMapAlone)
 
 TEST_F(VantoraDialogTest, PendingActionsAskBeforeMoreAreQueued)
 {
+    if (prompts.holdMs > 0)
+        GTEST_SKIP() << "held: the pending actions run on while the question is up, so the queue is not the one asked about";
     open();
     press("compare_pushButton");
     ASSERT_EQ(dialog->actionQueue().size(), 11);

@@ -403,6 +403,8 @@ TEST_F(VantoraWriteTest, LookedUpIdThatIsNoRecordIdSendsNoPatch)
 // Actions still queued: the apply asks first; No queues nothing.
 TEST_F(VantoraWriteTest, ApplyAsksWhileActionsArePending)
 {
+    if (prompts.holdMs > 0)
+        GTEST_SKIP() << "held: the pending actions run on while the question is up, so the queue is not the one asked about";
     openFixture(0x1000, QStringLiteral("Lamp B"), 0, 0, a01e);
     open();
     press("compare_pushButton");

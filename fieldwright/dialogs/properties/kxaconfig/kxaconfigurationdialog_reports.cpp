@@ -3,6 +3,7 @@
 
 #include "kxaconfigurationdialog.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -122,16 +123,19 @@ KXAConfigurationThread* KXAConfigurationDialog::askingWorker() const
 
 void KXAConfigurationDialog::slotShowNeedCoordinationDialog(QString nwid)
 {
-    KXAConfigurationThread* w = askingWorker();
+    const QPointer<KXAConfigurationThread> w = askingWorker();
     if (!w)
         return;
     const bool yes = GlobalGateway::allowWirelessCoordinationDialog(nwid) == QMessageBox::Yes;
+    // The worker may be stopped and gone while the box is up.
+    if (!w)
+        return;
     w->answerQuestion(yes ? KXAConfigurationThread::s_answerYes : KXAConfigurationThread::s_answerNo);
 }
 
 void KXAConfigurationDialog::slotShowBifurcatedNetworkDialog()
 {
-    KXAConfigurationThread* w = askingWorker();
+    const QPointer<KXAConfigurationThread> w = askingWorker();
     if (!w)
         return;
     // The adapter the USB worker holds now: the one of the run's start may be gone since.
@@ -140,7 +144,11 @@ void KXAConfigurationDialog::slotShowBifurcatedNetworkDialog()
     if (!gateway)
         return;
     QString choice;
-    if (!GlobalGateway::askForBifurcatedJoin(gateway, this, choice)) {
+    const bool chosen = GlobalGateway::askForBifurcatedJoin(gateway, this, choice);
+    // The worker may be stopped and gone while the dialog is up.
+    if (!w)
+        return;
+    if (!chosen) {
         w->answerQuestion(KXAConfigurationThread::s_answerCancel);
         return;
     }

@@ -1,5 +1,6 @@
 #include "gwcommandquestions.h"
 
+#include <QPointer>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -9,8 +10,13 @@
 
 void answerCoordinationQuestion(KXWorker* worker, const QString& nwid)
 {
-    if (worker)
-        worker->answer(GlobalGateway::allowWirelessCoordinationDialog(nwid));
+    // The worker may be stopped and gone while the box is up.
+    const QPointer<KXWorker> alive(worker);
+    if (!worker)
+        return;
+    const int code = GlobalGateway::allowWirelessCoordinationDialog(nwid);
+    if (alive)
+        worker->answer(code);
 }
 
 void answerBifurcationQuestion(GWCommandThread* worker, QWidget* dialog)
@@ -22,9 +28,14 @@ void answerBifurcationQuestion(KXWorker* worker, QWidget* dialog, const std::fun
 {
     if (!worker)
         return;
+    const QPointer<KXWorker> alive(worker);
     EmberGateway* gateway = GlobalGateway::Instance()->getGateway(dialog, true);
     QString choice;
-    if (!gateway || !GlobalGateway::askForBifurcatedJoin(gateway, dialog, choice)) {
+    const bool chosen = gateway && GlobalGateway::askForBifurcatedJoin(gateway, dialog, choice);
+    // The worker may be stopped and gone while the dialog is up.
+    if (!alive)
+        return;
+    if (!chosen) {
         worker->answer(QMessageBox::Cancel);
         return;
     }
