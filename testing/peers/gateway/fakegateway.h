@@ -54,6 +54,10 @@ public:
     // A unit shared with other gateway objects, as one module is made again after a reconnect.
     void addUnit(const std::shared_ptr<FixtureUnit>& unit);
     FixtureUnit* unit(quint64 serialNumber);
+    // The unit is on network nwid: it hears the gateway only while it is joined there, and a
+    // network change it takes moves it to the network its registers name (0x3B, 0x3C).
+    void placeUnit(quint64 serialNumber, const QString& nwid);
+    QString networkOf(quint64 serialNumber) const;
     // Misbehaviour for every unit behind this gateway.
     FixtureUnitScript& script() { return m_script; }
 
@@ -105,6 +109,8 @@ private:
     QStringList m_broadcasts;
     FixtureUnitScript m_script;
     QStringList m_refused;
+    QMap<quint64, QString> m_placed;  // units that keep to their network
+    QString m_joined;                 // the network joined, empty when none
     QStringList m_bifurcated;
     QString m_holdPrefix;
     bool m_holding = false;
