@@ -116,6 +116,12 @@ void FakeGateway::bifurcate(const QString& networkId)
     m_bifurcated << networkId;
 }
 
+void FakeGateway::setUnitScript(quint64 serialNumber, std::shared_ptr<FixtureUnitScript> script)
+{
+    QMutexLocker locker(&m_lock);
+    m_unitScripts.insert(serialNumber, std::move(script));
+}
+
 void FakeGateway::placeUnit(quint64 serialNumber, const QString& nwid)
 {
     QMutexLocker locker(&m_lock);
@@ -229,7 +235,17 @@ KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QStrin
             return KXResult::Failure;  // not on this network: no reply within the time-out
     }
 
-    const FixtureUnitScript::Plan plan = m_script.planFor(command);
+    std::shared_ptr<FixtureUnitScript> own;
+    {
+        QMutexLocker locker(&m_lock);
+        own = m_unitScripts.value(sn);
+    }
+    FixtureUnitScript::Plan plan;
+    if (own)
+        plan = own->planFor(command);
+    const bool ownRule = plan.kind != FixtureUnitScript::Plan::Answer || plan.replace || plan.delayMs > 0;
+    if (!ownRule)
+        plan = m_script.planFor(command);
     if (plan.kind == FixtureUnitScript::Plan::Disconnect)
         return KXResult::NetworkDisconnected;
     const int changesBefore = target->networkChanges();

@@ -60,6 +60,8 @@ public:
     QString networkOf(quint64 serialNumber) const;
     // Misbehaviour for every unit behind this gateway.
     FixtureUnitScript& script() { return m_script; }
+    // Misbehaviour of one unit, looked at before the gateway's; shared with other gateway objects.
+    void setUnitScript(quint64 serialNumber, std::shared_ptr<FixtureUnitScript> script);
 
     // Called on the sending thread before each device command is answered, outside the
     // gateway's lock: a unit that takes as long as the hook does.
@@ -110,6 +112,7 @@ private:
     FixtureUnitScript m_script;
     QStringList m_refused;
     QMap<quint64, QString> m_placed;  // units that keep to their network
+    QMap<quint64, std::shared_ptr<FixtureUnitScript>> m_unitScripts;
     QString m_joined;                 // the network joined, empty when none
     QStringList m_bifurcated;
     QString m_holdPrefix;
