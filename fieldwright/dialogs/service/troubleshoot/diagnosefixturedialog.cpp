@@ -536,11 +536,14 @@ void DiagnoseFixtureDialog::reject()
     m_closing = true;
     for (KXClockTimer* t : {m_searchTimer, m_watchTimer, m_restartTimer, m_wirelessTimer, m_startTimer})
         t->stop();
-    // A run that ended by itself before Done wrote its whole report.
-    const bool ended = m_thread && m_thread->isFinished() && m_thread->reachedEnd();
+    // A run that ended by itself before Done wrote its whole report, or what the cable or the
+    // unit let it write.
+    const bool byItself = m_thread && m_thread->isFinished() && !m_thread->isCancelled();
+    const ReportEnd end =
+        !byItself ? ReportEnd::Stopped : m_thread->reachedEnd() ? ReportEnd::Complete : ReportEnd::CutShort;
     killDiagnoseFixtureThread();
     // The lines and values the run sent before it ended.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    closeReportFile(ended ? ReportEnd::Complete : ReportEnd::Stopped);
+    closeReportFile(end);
     QDialog::reject();
 }
