@@ -347,10 +347,11 @@ TEST(WorkerPauseCancel, EveryDevicePauseEndsAtTheStopFlag)
         EXPECT_TRUE(fwtest::waitForWorkerEnd(*worker, 30000));
         if (clock.cancelled()) {
             EXPECT_GE(clock.endMs(), 0);
-            if (row.ranToItsEnd)
+            if (row.ranToItsEnd) {
                 row.ranToItsEnd(keep);
-            else
+            } else {
                 EXPECT_LT(clock.endMs(), 100);
+            }
         }
         worker.reset();
         while (!keep.empty())

@@ -474,11 +474,12 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
         ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return settling.load(); }, 100, 20000)) << qPrintable(log(*d));
     } else {
         ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
-        if (c.trouble != Trouble::None)
+        if (c.trouble != Trouble::None) {
             ASSERT_TRUE(fwtest::pumpUntil([&] {
                 return commandsTo(n1->m_EEsn).contains(rampsDownOff)
                        && log(*d).contains(QStringLiteral("Failed to disable sensor"));
             }, 20000)) << qPrintable(log(*d));
+        }
     }
     ASSERT_EQ(d->m_job, c.job);
     const qint64 pressedAt = clock.offset();
