@@ -123,12 +123,16 @@ struct Row
     const char* name;
     // Makes the worker; what it uses goes to keep, the row's pause to isThePause.
     std::function<std::unique_ptr<KXWorker>(Keep& keep, std::function<bool(int)>& isThePause)> make;
+    // A pause inside a step that runs to its end once begun: what holds once the worker has
+    // ended, in place of the quick end.
+    std::function<void(Keep& keep)> ranToItsEnd = nullptr;
 };
 
 }  // namespace
 
 // A cancel that falls in any pause of a device conversation on a worker's thread ends the
-// worker within 100 ms, well before the pause would have ended.
+// worker within 100 ms, well before the pause would have ended; in a step that runs to its
+// end once begun (a radio module taking its network), the step ends first.
 TEST(WorkerPauseCancel, EveryDevicePauseEndsAtTheStopFlag)
 {
     const QList<Row> rows = {
@@ -288,6 +292,12 @@ TEST(WorkerPauseCancel, EveryDevicePauseEndsAtTheStopFlag)
              return std::unique_ptr<KXWorker>(std::make_unique<FactoryResetThread>(
                  FactoryResetThread::ResetNetwork, nullptr, &model, QList<PMU*> {&pmu}, QList<Sensor*> {},
                  QList<LevKeypad_Remote*> {}));
+         },
+         // The radio takes its last registers and its restart: it is never left half configured.
+         [](Keep& keep) {
+             const QStringList sent = static_cast<fwpeer::FixtureUnitPty*>(keep.front().get())->unit().requests();
+             EXPECT_TRUE(sent.contains(QStringLiteral("WAT+WAUTONET=1"))) << qPrintable(sent.join(' '));
+             EXPECT_EQ(sent.last(), QStringLiteral("WATZ"));
          }},
         {"sync's targeted wireless reset, the fixture silent after it",
          [](Keep& keep, auto& at) {
@@ -337,7 +347,11 @@ TEST(WorkerPauseCancel, EveryDevicePauseEndsAtTheStopFlag)
         EXPECT_TRUE(fwtest::waitForWorkerEnd(*worker, 30000));
         if (clock.cancelled()) {
             EXPECT_GE(clock.endMs(), 0);
-            EXPECT_LT(clock.endMs(), 100);
+            if (row.ranToItsEnd) {
+                row.ranToItsEnd(keep);
+            } else {
+                EXPECT_LT(clock.endMs(), 100);
+            }
         }
         worker.reset();
         while (!keep.empty())

@@ -194,13 +194,16 @@ protected:
         if (!reached)
             return dlgClock.setStepGate({});
         dlgClock.setStepGate([reached = std::move(reached)] {
-            return !KXWorker::current() || KXWorker::currentCancelled() || !reached();
+            KXWorker* w = KXWorker::current();
+            return !w || w->isCancelled() || KXWorker::currentCancelled() || !reached();
         });
     }
     // A force sync (or a verify) of the map's fixture through the shared adapter, its zone
     // given a rule. targetedReset: the fixture has a radio module, not an EZSP radio, and is
     // on C02, so that the sync restarts its radio before it moves it to its zone's B07.
-    std::unique_ptr<QDialog> syncWizard(bool targetedReset, PushWizard::PUSHWIZARDOP op = PushWizard::SYNC)
+    // away: the fixture (an EZSP radio) is on C02 all the same, to be moved to B07.
+    std::unique_ptr<QDialog> syncWizard(bool targetedReset, PushWizard::PUSHWIZARDOP op = PushWizard::SYNC,
+                                        bool away = false)
     {
         firmwareCase();
         RVZone* zone = model.getRVZonebyID(pmu->m_zoneId);
@@ -216,7 +219,7 @@ protected:
         unit().setFirmwareVersion(firmware);
         unit().setRegister(PMU_SAFE_MODE, QStringLiteral("00"));
         pmu->m_EEfwRevDate = firmware;
-        pmu->m_networkId = QString::fromLatin1(targetedReset ? "C02" : "B07");
+        pmu->m_networkId = QString::fromLatin1(targetedReset || away ? "C02" : "B07");
         QSettings().setValue(QStringLiteral("allowWirelessResets"), targetedReset);
         g_forceSync = op == PushWizard::SYNC;
         return std::make_unique<PushWizard>(&model, op);
@@ -232,6 +235,47 @@ protected:
         fwtest::moveClock(dlgClock, 0);
         return w.currentId() == 1;
     }
+    // The map fixture's misbehaviour: one script a case, cleared rather than made again, so that
+    // setting it never waits on the peer while a hold keeps it in a request.
+    std::shared_ptr<fwpeer::FixtureUnitScript> scriptFor(quint32 sn)
+    {
+        if (sn != kSn)
+            return RadioSite::scriptFor(sn);
+        if (!m_script || m_scriptPeer != peer) {
+            m_script = RadioSite::scriptFor(sn);
+            m_scriptPeer = peer;
+        } else {
+            m_script->clear();
+        }
+        return m_script;
+    }
+    std::shared_ptr<fwpeer::FixtureUnitScript> m_script;
+    const fwpeer::RadioCoprocessorPty* m_scriptPeer = nullptr;
+    // The adapter pulled out mid-run: the application lets it go. The next case finds another
+    // one over the same air, with the map's fixture on it.
+    bool unplugAdapter()
+    {
+        peer->hangUp();
+        return waitUntilReleased();
+    }
+    void plugAdapterBack()
+    {
+        if (peer->isOpen())
+            return;
+        const std::shared_ptr<fwpeer::FixtureUnit> u = peer->core().unitOf(kSn);
+        peer = &addBarePeer();
+        for (const char* nwid : {"B07", "C02", "B07E"})
+            peer->core().addNetwork(fwtest::airOf(QString::fromLatin1(nwid), 0x0100));
+        peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
+        fwpeer::EzspCoprocessor::RadioNode node;
+        node.serialNumber = kSn;
+        node.shortAddress = quint16(kSn & 0xFFFF);
+        node.unit = u;
+        peer->core().addNode(node);
+    }
+    // The map's fixture took a network change since the case began.
+    int movesMark = 0;
+    bool moved() { return unit().networkChanges() > movesMark; }
     // The update dialog with the controller image of the firmware tests' package, for the
     // map's fixture whose unit takes it as that image's version.
     std::unique_ptr<QDialog> firmwareUpdate()
@@ -301,7 +345,8 @@ protected:
     // it restarts on a processor bootload and answers again under the same name.
     fwpeer::FixtureUnitPty& cableUnit()
     {
-        if (!m_cable) {
+        if (!m_cable || !m_cable->isOpen()) {
+            m_cable.reset();
             m_cable = std::make_unique<fwpeer::FixtureUnitPty>(kSn);
             EXPECT_TRUE(m_cable->linkAs(m_cableDir.filePath(QStringLiteral("ttyUSB0"))));
             m_cable->setRestartOnProcessorBootload(true);
@@ -396,6 +441,12 @@ struct Phase
     const char* name;
     // Brings the run to the phase (moving the dialog's clock as it needs); true when it is there.
     std::function<bool(QDialog&)> reach;
+    // Registers the phase is past changing for good, beside the flow's own.
+    QList<quint32> kept = {};
+    // What the records must hold once the window is gone, beside their gateway.
+    std::function<void()> records = nullptr;
+    // The ways out the phase is tried with: a run the trouble ended has no Cancel left.
+    QList<Way> ways = {Way::Escape, Way::Cancel, Way::Close};
 };
 
 struct Flow
@@ -517,6 +568,44 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
         return way == Way::Cancel ? !u.m_usbThread && u.m_threads.isEmpty() && !u.m_usbCableThread
                                   : !d.isVisible();
     };
+    // Messages the adapter sent the map's fixture that begin with head.
+    const auto sentToUnit = [this](const char* head) {
+        qsizetype n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += !m.broadcast && m.destination == (kSn & 0xFFFF) && m.payload.startsWith(head);
+        return n;
+    };
+    // From now on the fixture answers nothing that begins with head; true once it was asked one.
+    const auto silentFromNow = [this, sentToUnit](const char* head) {
+        const qsizetype asked = sentToUnit(head);
+        scriptFor(kSn)->silence(QString::fromLatin1(head), -1);
+        return fwtest::pumpUntil([&] { return sentToUnit(head) > asked; }, 30000);
+    };
+    // The fixture refuses the next command that begins with head; true once it did.
+    const auto refuseNext = [this, sentToUnit](const char* head, std::function<bool()> start) {
+        const qsizetype asked = sentToUnit(head);
+        scriptFor(kSn)->reply(QString::fromLatin1(head), {QStringLiteral("ERROR: 01")});
+        return start() && fwtest::pumpUntil([&] { return sentToUnit(head) > asked; }, 30000);
+    };
+    // Registers a network move writes, and what the records must then say of the fixture.
+    const QList<quint32> kMoved = {0x3B, 0x3C, 0x3D, 0x3E, 0x73};
+    const auto followsTheMove = [this] {
+        EXPECT_EQ(pmu->m_networkId, QStringLiteral("B07"));
+        EXPECT_TRUE(pmu->m_tbv);
+    };
+    // Holds the run from the move on, once the clock is afterMs past it.
+    const auto heldAfterTheMove = [this](qint64 afterMs) {
+        auto movedAt = std::make_shared<std::atomic<qint64>>(-1);
+        holdRunFrom([this, movedAt, afterMs] {
+            if (!moved())
+                return false;
+            qint64 expected = -1;
+            movedAt->compare_exchange_strong(expected, dlgClock.steadyMs());
+            return dlgClock.steadyMs() - movedAt->load() >= afterMs;
+        });
+        return movedAt;
+    };
+    const QList<Way> noCancel = {Way::Escape, Way::Close};
     const QList<Flow> flows = {
         {"adding fixtures by discovery",
          [this] { return std::make_unique<AddFixturesDialog>(&model, false, host, nullptr); },
@@ -547,7 +636,14 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                table->selectRow(0);
                fwtest::moveClock(dlgClock, 1000);  // the blinker starts
                return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0049 020004")); }, 10000);
-           }}},
+           }},
+          {"the adapter unplugged while discovering", [this](QDialog& d) {
+               auto* table = d.findChild<QTableWidget*>(QStringLiteral("discover_tableWidget"));
+               return fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000) && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel}},
          {}},
         {"ping, waiting for the network",
          [this, pingOf, &joinsLogged] {
@@ -580,7 +676,13 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          "done_pushButton",
          {{"reading the fixture", [reads, &readsSent](QDialog&) {
                return fwtest::pumpUntil([&] { return reads() > readsSent; }, 30000);
-           }}},
+           }},
+          {"the adapter unplugged while reading", [this, reads, &readsSent](QDialog&) {
+               return fwtest::pumpUntil([&] { return reads() > readsSent; }, 30000) && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel}},
          {}},
         {"0-10 V characterization",
          [this, tenVolt] {
@@ -600,7 +702,16 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
           {"warming up", tenVoltAt(2)},
           {"measuring at full output", tenVoltAt(3)},
           {"waiting for the lowest visible level", tenVoltAt(4)},
-          {"searching the levels", tenVoltAt(5)}},
+          {"searching the levels", tenVoltAt(5)},
+          {"the ramp-down write refused half-way through preparing", [this, tenVolt](QDialog& d) {
+               // (Nothing here may wait on the peer while the hold keeps it in the read.)
+               if (!fwtest::pumpUntil([&] { return tenVolt->prepare.reached(); }, 30000))
+                   return false;
+               scriptFor(kSn)->reply(QStringLiteral("S0072 0000"), {QStringLiteral("ERROR: 01")});
+               tenVolt->prepare.open();
+               return fwtest::pumpUntil([&] { return paneText(d, "log_textEdit").contains("zero ramp down speed"); },
+                                        30000);
+           }}},
          {},
          false,
          // Each hold lets go at the way out.
@@ -618,7 +729,15 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          {{"enumerating the drivers", [this](QDialog& d) {
                return fwtest::pumpUntil([&] { return paneText(d, "update_log_textEdit").contains("Begin Enumeration"); },
                                         60000);
-           }}},
+           }},
+          {"the adapter unplugged while enumerating", [this](QDialog& d) {
+               return fwtest::pumpUntil([&] { return paneText(d, "update_log_textEdit").contains("Begin Enumeration"); },
+                                        60000)
+                      && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel}},
          // The enumeration and the measurement, what the run is for.
          {0x68, 0x77, 0x78, 0x79, 0x7A},
          false,
@@ -634,6 +753,19 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0072 0000")); }, 60000)
                       || (ADD_FAILURE() << qPrintable(paneText(d, "update_log_textEdit")) << "\n"
                                         << qPrintable(requests().join(' ')), false);
+           }},
+          {"the ramp-down write refused after the ramp-up went off", [this, refuseNext](QDialog& d) {
+               return refuseNext("S0072 0000", [] { return true; })
+                      && fwtest::pumpUntil(
+                          [&] { return paneText(d, "update_log_textEdit").contains("Error temporarily disabling ramp down"); },
+                          30000);
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel},
+          {"the fixture silent for good with the ramps off", [this, silentFromNow](QDialog&) {
+               return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0072 0000")); }, 60000)
+                      && silentFromNow("G007");
            }}},
          {0x68, 0x77, 0x78, 0x79, 0x7A},
          false,
@@ -646,7 +778,18 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
           {"reading the report", [this, readingFrom](QDialog& d) {
                fwtest::moveClock(dlgClock, 1);
                return readingFrom("^G00")(d);
-           }}},
+           }},
+          {"the fixture silent for good mid-report", [this, readingFrom, silentFromNow](QDialog& d) {
+               fwtest::moveClock(dlgClock, 1);
+               return readingFrom("^G00")(d) && silentFromNow("G");
+           }},
+          {"the adapter unplugged mid-report", [this, readingFrom](QDialog& d) {
+               fwtest::moveClock(dlgClock, 1);
+               return readingFrom("^G00")(d) && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel}},
          {}},
         {"log download, wireless",
          [this] { return std::make_unique<DownloadLogDialog>(&model, pmu); },
@@ -656,7 +799,18 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
           {"reading the log", [this, readingFrom](QDialog& d) {
                fwtest::moveClock(dlgClock, DownloadLogDialog::s_startMs);
                return readingFrom("^K0...01")(d);
-           }}},
+           }},
+          {"the fixture silent for good mid-log", [this, readingFrom, silentFromNow](QDialog& d) {
+               fwtest::moveClock(dlgClock, DownloadLogDialog::s_startMs);
+               return readingFrom("^K0...01")(d) && silentFromNow("K");
+           }},
+          {"the adapter unplugged mid-log", [this, readingFrom](QDialog& d) {
+               fwtest::moveClock(dlgClock, DownloadLogDialog::s_startMs);
+               return readingFrom("^K0...01")(d) && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel}},
          {}},
         {"factory reset, wireless",
          [this] {
@@ -668,7 +822,30 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          {{"resetting the fixture", [this](QDialog&) {
                fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
                return fwtest::pumpUntil([&] { return !requests().isEmpty(); }, 30000);
-           }}},
+           }},
+          {"a reset write refused half-way", [this, refuseNext](QDialog&) {
+               return refuseNext("S0071", [this] {
+                   fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
+                   return true;
+               });
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel},
+          {"the adapter unplugged mid-reset", [this](QDialog&) {
+               fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
+               return fwtest::pumpUntil([&] { return !requests().isEmpty(); }, 30000) && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel},
+          {"in the wait after the fixture took the factory network", [this](QDialog&) {
+               holdRunFrom([this] { return moved(); });
+               fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
+               return fwtest::pumpUntil([&] { return moved(); }, 30000);
+           },
+           {},
+           [this] { EXPECT_EQ(pmu->m_networkId, RVNetwork::s_FactoryDefaultNwidStr); }}},
          // The reset's writes are what it is for: what it wrote by the stop stays.
          {},
          true},
@@ -690,7 +867,31 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
           {"writing the settings, the fixture slow to answer", [this, requested](QDialog& d) {
                scriptFor(kSn)->silence(QStringLiteral("S0009"));
                return syncNext(d) && fwtest::pumpUntil([&] { return requested("^S0008 "); }, 30000);
-           }}},
+           }},
+          {"a setting write refused half-way", [this, refuseNext](QDialog& d) {
+               return refuseNext("S0009", [this, &d] { return syncNext(d); });
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel},
+          {"the adapter unplugged while writing the settings", [this, requested](QDialog& d) {
+               return syncNext(d) && fwtest::pumpUntil([&] { return requested("^S0008 "); }, 30000)
+                      && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel}},
+         kSynced},
+        {"sync through the adapter, the fixture away on its zone's other network",
+         [this] { return syncWizard(false, PushWizard::SYNC, true); },
+         selectForSync(false),
+         "cancel_pushButton",
+         {{"in the wait after the move", [this, heldAfterTheMove](QDialog& d) {
+               heldAfterTheMove(0);
+               return syncNext(d) && fwtest::pumpUntil([&] { return moved(); }, 30000);
+           },
+           kMoved,
+           followsTheMove}},
          kSynced},
         {"sync through the adapter, a targeted radio restart before the move",
          [this] { return syncWizard(true); },
@@ -701,7 +902,16 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                scriptFor(kSn)->silence(QStringLiteral("G0002"), -1);
                holdRunFrom([this, restarts] { return unit().reboots() > restarts; });
                return syncNext(d) && fwtest::pumpUntil([&] { return unit().reboots() > restarts; }, 30000);
-           }}},
+           }},
+          {"in the 8 s after the move that followed the radio restart", [this, heldAfterTheMove](QDialog& d) {
+               // Past the 3 s after the move, and the route request.
+               const auto movedAt = heldAfterTheMove(4000);
+               return syncNext(d) && fwtest::pumpUntil([&] {
+                   return movedAt->load() >= 0 && dlgClock.steadyMs() - movedAt->load() >= 4000;
+               }, 30000);
+           },
+           kMoved,
+           followsTheMove}},
          kSynced},
         {"verify through the adapter",
          [this] { return syncWizard(false, PushWizard::VERIFY); },
@@ -710,7 +920,14 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          {{"reading the settings back, the fixture slow to answer", [this, requested](QDialog& d) {
                scriptFor(kSn)->silence(QStringLiteral("G0009"));
                return syncNext(d) && fwtest::pumpUntil([&] { return requested("^G0008$"); }, 30000);
-           }}},
+           }},
+          {"the adapter unplugged while reading the settings back", [this, requested](QDialog& d) {
+               return syncNext(d) && fwtest::pumpUntil([&] { return requested("^G0008$"); }, 30000)
+                      && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel}},
          // A verify writes nothing.
          {}},
         {"firmware update through the gateways and the adapter",
@@ -732,6 +949,13 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                scriptFor(kSn)->silence(QStringLiteral("B0001"));
                return toTheAdapter(d) && fwtest::pumpUntil([&] { return requested("^B0000 "); }, 30000);
            }},
+          {"the adapter unplugged while uploading the image", [this, requested](QDialog& d) {
+               return toTheAdapter(d) && fwtest::pumpUntil([&] { return requested("^B0000 "); }, 30000)
+                      && unplugAdapter();
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel},
           {"bootloading, the fixture silent", [this, bootloadsSent](QDialog& d) {
                const int sent = bootloadsSent();
                scriptFor(kSn)->silence(QStringLiteral("!B"), -1);
@@ -760,6 +984,17 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                return plugCable(d)
                       && fwtest::pumpUntil([&] { return m_cable->unit().pagesWritten() > pages; }, 30000);
            }},
+          {"the cable pulled while uploading the image", [this](QDialog& d) {
+               const int pages = m_cable->unit().pagesWritten();
+               holdRunFrom([this, pages] { return m_cable->unit().pagesWritten() > pages; });
+               if (!plugCable(d) || !fwtest::pumpUntil([&] { return m_cable->unit().pagesWritten() > pages; }, 30000))
+                   return false;
+               m_cable->hangUp();
+               return true;
+           },
+           QList<quint32> {},
+           std::function<void()> {},
+           noCancel},
           {"bootloading, the fixture silent", [this](QDialog& d) {
                const int bootloads = m_cable->unit().bootloads();
                m_cable->script().silence(QStringLiteral("!B"), -1);
@@ -780,10 +1015,13 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     };
     for (const Flow& flow : flows) {
         for (const Phase& phase : flow.phases) {
-            for (Way way : {Way::Escape, Way::Cancel, Way::Close}) {
+            for (Way way : phase.ways) {
                 SCOPED_TRACE(std::string(flow.name) + ", " + phase.name + ", " + wayName(way));
                 QMap<quint32, QString> before;
+                plugAdapterBack();
+                scriptFor(kSn);  // the fixture answers all again
                 mark();
+                movesMark = unit().networkChanges();
                 {
                     std::unique_ptr<QDialog> d = flow.make();
                     before = settingsOf(flow.device ? flow.device() : unit());
@@ -810,10 +1048,11 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     EXPECT_LE(dlgClock.steadyMs() - t0 - (prompts.heldClockMs - held0), KXWorker::s_stopMs + 100);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
+                // (An adapter pulled out is on no network any more.)
+                EXPECT_TRUE(!peer->isOpen() || fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
                     << "the adapter stayed on the network";
                 QMap<quint32, QString> after = settingsOf(flow.device ? flow.device() : unit());
-                for (quint32 reg : flow.kept) {
+                for (quint32 reg : flow.kept + phase.kept) {
                     before.remove(reg);
                     after.remove(reg);
                 }
@@ -821,6 +1060,8 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     EXPECT_EQ(changed(before, after), QStringList {});
                 }
                 EXPECT_EQ(pmu->m_gateway, nullptr);
+                if (phase.records)
+                    phase.records();
                 for (const char* nwid : {"B07", "C02"})
                     EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
             }

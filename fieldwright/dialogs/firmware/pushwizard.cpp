@@ -95,7 +95,7 @@ void PushWizard::setSelectedPMUList(QList<QUuid>& uuids)
 void PushWizard::reject()
 {
     if (currentId() == s_updateId && m_updatePage) {
-        m_updatePage->handleCancel();
+        m_updatePage->handleClose();
         // Workers still in a device exchange at the workers' bound do not hold the window;
         // they are left to end on their own when the wizard goes.
         if (!m_updatePage->workers().isEmpty())

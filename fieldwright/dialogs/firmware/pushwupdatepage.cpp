@@ -181,6 +181,7 @@ void PushWUpdatePage::initializePage()
         m_sampleRowDeleted = true;
     }
     m_cancelled = false;
+    m_closeAsked = false;
     setRetryEnabled(false);
     setComplete(false);
     if (QWizard* w = wizard())
@@ -427,6 +428,11 @@ void PushWUpdatePage::slotUpdateThreadFinished()
 
     setComplete(true);
     reportLightBarErrors();
+    if (m_closeAsked) {
+        if (QWizard* wiz = wizard())
+            wiz->QDialog::reject();
+        return;
+    }
     // The failed list also holds the fixtures nothing reached, which no worker counted.
     if (m_failed == 0 && g_pushw_failedPmuList.isEmpty()) {
         if (!m_cancelled) {
@@ -537,6 +543,12 @@ void PushWUpdatePage::reportLightBarErrors()
                               .arg(process) +
                           email + QLatin1Char('.'),
                       false);
+}
+
+void PushWUpdatePage::handleClose()
+{
+    m_closeAsked = true;
+    handleCancel();
 }
 
 void PushWUpdatePage::handleCancel()

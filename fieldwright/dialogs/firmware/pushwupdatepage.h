@@ -44,6 +44,8 @@ public:
     void update_reset_ui();
     void reportLightBarErrors();
     void handleCancel();
+    // Escape or a close: the run is cancelled and the wizard goes once its workers have ended.
+    void handleClose();
 
     // Read by tests: the workers still running.
     QList<PushWUpdateThread*> workers() const;
@@ -96,6 +98,7 @@ private:
     int m_succeeded = 0;
     int m_failed = 0;
     bool m_cancelled = false;
+    bool m_closeAsked = false;
     bool m_useGateways = true;
     bool m_allStatic = false;
     QList<quint64> m_gatewaySNs;

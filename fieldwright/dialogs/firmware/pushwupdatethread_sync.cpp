@@ -420,9 +420,22 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
         if (targetedReset && !validateSNetBeforeChangingNetworks())
             return isCancelled() ? Outcome::Stopped
                                  : fail(tr("Can't communicate with fixture prior to moving networks"));
-        const KXResult moved = changeNetwork(pmu, zone->m_networkId);
+        KXResult moved;
+        {
+            // Once begun, the move runs to its end, each command bounded by its time-out: a stop
+            // that cut it would leave the unit's network unknown.
+            const std::atomic<bool> runsToItsEnd {false};
+            const KXWorker::StopFlagScope scope(runsToItsEnd);
+            moved = changeNetwork(pmu, zone->m_networkId);
+        }
         if (moved != KXResult::Success && moved != KXResult::Timeout)
             return fail(tr("Can't move fixture to network %1").arg(zone->m_networkId));
+        // The unit has its move: the record follows it now, marked to be verified there,
+        // whatever ends the run in the waits below.
+        changeRecord([&] {
+            pmu->m_networkId = zone->m_networkId;
+            pmu->m_tbv = true;
+        });
         KXDebug(500, s_fn) << "Sleeping 3 seconds after !N1";
         if (!sleepMs(3000))
             return Outcome::Stopped;

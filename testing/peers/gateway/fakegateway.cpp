@@ -116,6 +116,24 @@ void FakeGateway::bifurcate(const QString& networkId)
     m_bifurcated << networkId;
 }
 
+void FakeGateway::setUnitScript(quint64 serialNumber, std::shared_ptr<FixtureUnitScript> script)
+{
+    QMutexLocker locker(&m_lock);
+    m_unitScripts.insert(serialNumber, std::move(script));
+}
+
+void FakeGateway::placeUnit(quint64 serialNumber, const QString& nwid)
+{
+    QMutexLocker locker(&m_lock);
+    m_placed.insert(serialNumber, nwid);
+}
+
+QString FakeGateway::networkOf(quint64 serialNumber) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_placed.value(serialNumber);
+}
+
 KXResult FakeGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint16)
 {
     quint32 group = 0;
@@ -141,6 +159,7 @@ KXResult FakeGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint
     }
     m_role = role;
     m_networkId = nwid;
+    m_joined = nwid;
     return KXResult::Success;
 }
 
@@ -156,6 +175,7 @@ KXResult FakeGateway::leaveNetwork()
     c.seq = ++s_traceSeq;
     m_commands.append(c);
     m_networkId.clear();
+    m_joined.clear();
     return KXResult::Success;
 }
 
@@ -209,11 +229,38 @@ KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QStrin
         return KXResult::NoAddressForSerial;
     if (m_hook)
         m_hook(sn, command);
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_placed.contains(sn) && m_placed.value(sn) != m_joined)
+            return KXResult::Failure;  // not on this network: no reply within the time-out
+    }
 
-    const FixtureUnitScript::Plan plan = m_script.planFor(command);
+    std::shared_ptr<FixtureUnitScript> own;
+    {
+        QMutexLocker locker(&m_lock);
+        own = m_unitScripts.value(sn);
+    }
+    FixtureUnitScript::Plan plan;
+    if (own)
+        plan = own->planFor(command);
+    const bool ownRule = plan.kind != FixtureUnitScript::Plan::Answer || plan.replace || plan.delayMs > 0;
+    if (!ownRule)
+        plan = m_script.planFor(command);
     if (plan.kind == FixtureUnitScript::Plan::Disconnect)
         return KXResult::NetworkDisconnected;
+    const int changesBefore = target->networkChanges();
     QStringList lines = target->handle(command);
+    if (target->networkChanges() > changesBefore) {
+        const FixtureUnit::NetworkChange change = target->lastNetworkChange();
+        quint32 group = 0, freq = 0;
+        bool encrypted = false;
+        QMutexLocker locker(&m_lock);
+        if (m_placed.contains(sn)
+            && RVNetwork::groupAndFreqFromPanidAndChmask(change.panid.toULongLong(nullptr, 16),
+                                                         change.chmask.toULongLong(nullptr, 16), &group, &freq,
+                                                         &encrypted))
+            m_placed.insert(sn, RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted));
+    }
     if (target->serialNumber() != sn) {
         // The unit took a new serial number: it answers under that one from now on.
         QMutexLocker locker(&m_lock);

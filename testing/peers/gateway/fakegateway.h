@@ -54,8 +54,14 @@ public:
     // A unit shared with other gateway objects, as one module is made again after a reconnect.
     void addUnit(const std::shared_ptr<FixtureUnit>& unit);
     FixtureUnit* unit(quint64 serialNumber);
+    // The unit is on network nwid: it hears the gateway only while it is joined there, and a
+    // network change it takes moves it to the network its registers name (0x3B, 0x3C).
+    void placeUnit(quint64 serialNumber, const QString& nwid);
+    QString networkOf(quint64 serialNumber) const;
     // Misbehaviour for every unit behind this gateway.
     FixtureUnitScript& script() { return m_script; }
+    // Misbehaviour of one unit, looked at before the gateway's; shared with other gateway objects.
+    void setUnitScript(quint64 serialNumber, std::shared_ptr<FixtureUnitScript> script);
 
     // Called on the sending thread before each device command is answered, outside the
     // gateway's lock: a unit that takes as long as the hook does.
@@ -105,6 +111,9 @@ private:
     QStringList m_broadcasts;
     FixtureUnitScript m_script;
     QStringList m_refused;
+    QMap<quint64, QString> m_placed;  // units that keep to their network
+    QMap<quint64, std::shared_ptr<FixtureUnitScript>> m_unitScripts;
+    QString m_joined;                 // the network joined, empty when none
     QStringList m_bifurcated;
     QString m_holdPrefix;
     bool m_holding = false;

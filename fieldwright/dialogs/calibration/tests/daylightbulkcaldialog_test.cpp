@@ -395,12 +395,22 @@ TEST_F(BulkCalDialogTest, EscapeInPhase2RestoresThreeDarkenedNeighbours)
     fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_escape"));
 }
 
+// What met the run before the user's way out.
+enum class Trouble {
+    None,         // a clean run, held on a command of the phase
+    Refused,      // a neighbour refused its ramp-down write after its mode and ramp-up were written
+    Silent,       // that neighbour stopped answering at that write
+    LinkLost,     // its gateway's link dropped at that write
+    InTheSettle,  // the stop in the settle wait after a target took its temporary level
+};
+
 // Escape, Cancel or a close while a worker is busy in a phase; the worker is held on a
-// command of that phase until the user has acted.
+// command of that phase until the user has acted (or, in the settle wait, by the clock).
 struct EndCase
 {
     int job;  // 1 disabling, 2 calibrating, 3 re-enabling
     Way way;
+    Trouble trouble = Trouble::None;
 };
 
 class BulkCalEndTest : public BulkCalDialogTest, public ::testing::WithParamInterface<EndCase>
@@ -428,25 +438,61 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
     for (PMU* p : {t1, n1, off, t2})
         for (quint32 reg : kept)
             before[p] << unit(p->m_EEsn).registerValue(reg);
+    const QString rampsDownOff = QStringLiteral("S0072 0000");
+    if (c.trouble == Trouble::Refused || c.trouble == Trouble::Silent || c.trouble == Trouble::LinkLost) {
+        auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+        if (c.trouble == Trouble::Refused)
+            script->reply(rampsDownOff, {QStringLiteral("ERROR: 01")}, -1);
+        else if (c.trouble == Trouble::Silent)
+            script->silence(rampsDownOff, -1);
+        else
+            script->disconnect(rampsDownOff);
+        unitScripts[n1->m_EEsn] = script;
+    }
     fwtest::ThreadGate gate;
-    commandHook = [&, hold = holds[c.job - 1]](quint32 sn, const QString& command) {
-        if (sn == hold.at->m_EEsn && command.startsWith(QString::fromLatin1(hold.command)) && !gate.reached())
-            gate.hold();
-    };
+    std::atomic<bool> settling {false};
+    std::atomic<bool> pressed {false};
+    if (c.trouble == Trouble::InTheSettle) {
+        // Once T1 took its first temporary level of the phase (its second of the run), the
+        // clock stands until the way out.
+        commandHook = [&](quint32 sn, const QString& command) {
+            if (sn == t1->m_EEsn && command.startsWith(QStringLiteral("S0026 "))
+                && commandsTo(sn).filter(QStringLiteral("S0026 ")).size() >= 2)
+                settling = true;
+        };
+        // A worker the way out stopped steps on; the others stand until it has been taken.
+        clock.setStepGate([&] { return !settling || pressed || KXWorker::currentCancelled(); });
+    } else {
+        commandHook = [&, hold = holds[c.job - 1]](quint32 sn, const QString& command) {
+            if (sn == hold.at->m_EEsn && command.startsWith(QString::fromLatin1(hold.command)) && !gate.reached())
+                gate.hold();
+        };
+    }
     auto d = open({t1, t2});
     start(*d);
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
+    if (c.trouble == Trouble::InTheSettle) {
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return settling.load(); }, 100, 20000)) << qPrintable(log(*d));
+    } else {
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
+        if (c.trouble != Trouble::None) {
+            ASSERT_TRUE(fwtest::pumpUntil([&] {
+                return commandsTo(n1->m_EEsn).contains(rampsDownOff)
+                       && log(*d).contains(QStringLiteral("Failed to disable sensor"));
+            }, 20000)) << qPrintable(log(*d));
+        }
+    }
     ASSERT_EQ(d->m_job, c.job);
-    const qint64 pressed = clock.offset();
+    const qint64 pressedAt = clock.offset();
     endBy(*d, c.way);
+    pressed = true;
     gate.open();
     if (c.way == Way::Cancel) {
-        ASSERT_TRUE(fwtest::pumpUntil([&] { return d->m_job == 4; }, 20000)) << qPrintable(log(*d));
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return d->m_job == 4; }, 100, 20000)) << qPrintable(log(*d));
         EXPECT_TRUE(d->isVisible());
         EXPECT_TRUE(log(*d).contains(QStringLiteral("CANCELED BY USER")));
     } else {
         ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 20000)) << qPrintable(log(*d));
-        EXPECT_LE(clock.offset() - pressed, KXWorker::s_stopMs + 100);
+        EXPECT_LE(clock.offset() - pressedAt, KXWorker::s_stopMs + 100) << qPrintable(log(*d));
         EXPECT_EQ(d->result(), QDialog::Rejected);
     }
     EXPECT_FALSE(gate.timedOut());
@@ -456,11 +502,12 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
         QStringList now;
         for (quint32 reg : kept)
             now << unit(p->m_EEsn).registerValue(reg);
-        EXPECT_EQ(now, before[p]) << qPrintable(p->m_mapName);
+        EXPECT_EQ(now, before[p]) << qPrintable(p->m_mapName) << "\n" << qPrintable(log(*d));
         EXPECT_NE(unit(p->m_EEsn).registerValue(0x29).toLower(), held) << qPrintable(p->m_mapName);
     }
     // Once the dialog is gone, no record keeps a gateway of the run and no network its lock.
     d.reset();
+    clock.setStepGate({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (PMU* p : {t1, n1, off, t2})
         EXPECT_EQ(p->m_gateway, nullptr) << qPrintable(p->m_mapName);
@@ -471,7 +518,19 @@ TEST_P(BulkCalEndTest, RestoresEverySensorAndClosesWithinTheBound)
 INSTANTIATE_TEST_SUITE_P(EachPhase, BulkCalEndTest,
                          ::testing::Values(EndCase {1, Way::Escape}, EndCase {1, Way::Cancel}, EndCase {1, Way::Close},
                                            EndCase {2, Way::Escape}, EndCase {2, Way::Cancel}, EndCase {2, Way::Close},
-                                           EndCase {3, Way::Escape}, EndCase {3, Way::Close}));
+                                           EndCase {3, Way::Escape}, EndCase {3, Way::Close},
+                                           EndCase {1, Way::Escape, Trouble::Refused},
+                                           EndCase {1, Way::Cancel, Trouble::Refused},
+                                           EndCase {1, Way::Close, Trouble::Refused},
+                                           EndCase {1, Way::Escape, Trouble::Silent},
+                                           EndCase {1, Way::Cancel, Trouble::Silent},
+                                           EndCase {1, Way::Close, Trouble::Silent},
+                                           EndCase {1, Way::Escape, Trouble::LinkLost},
+                                           EndCase {1, Way::Cancel, Trouble::LinkLost},
+                                           EndCase {1, Way::Close, Trouble::LinkLost},
+                                           EndCase {2, Way::Escape, Trouble::InTheSettle},
+                                           EndCase {2, Way::Cancel, Trouble::InTheSettle},
+                                           EndCase {2, Way::Close, Trouble::InTheSettle}));
 
 // A worker held in a device exchange past the bound: the dialog closes at the bound and its
 // destruction does not wait; the worker ends later with its gateway and lets go of its fixtures.

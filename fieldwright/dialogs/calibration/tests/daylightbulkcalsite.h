@@ -75,8 +75,11 @@ protected:
             gw->setSN(sn);
             gw->m_address = address.toString();
             for (const auto& [fsn, u] : units)
-                if (unitNetworks.value(fsn) == nwid)
+                if (unitNetworks.value(fsn) == nwid) {
                     gw->addUnit(u);
+                    if (unitScripts.contains(fsn))
+                        gw->setUnitScript(fsn, unitScripts.at(fsn));
+                }
             if (!silenced.value(nwid).isEmpty())
                 gw->script().silence(silenced.value(nwid), -1);
             gw->setCommandHook([this](quint64 fsn, const QString& command) {
@@ -192,6 +195,8 @@ protected:
     QMap<quint32, QString> gatewayNetworks;
     QMap<quint32, QString> unitNetworks;
     QMap<QString, QString> silenced;  // network id to a command prefix its gateways ignore
+    // One unit's misbehaviour over every gateway object made; set before the run starts.
+    std::map<quint32, std::shared_ptr<fwpeer::FixtureUnitScript>> unitScripts;
     QMap<quint32, Sensor> sensors;
     std::function<void(quint32 sn, quint16 level)> hook;
     // On the worker's thread before a unit answers; set before the run starts.

@@ -477,6 +477,38 @@ TEST_F(PushWizardTest, CancelOnTheRunPageWaitsForTheWorkersToEnd)
     EXPECT_EQ(heard.size(), 1) << "the second fixture was not begun";
 }
 
+// Escape or a close while a worker ends its fixture, another fixture failed before: the window
+// goes once the worker has ended, failures or not (a Cancel keeps it for Retry).
+TEST_F(PushWizardTest, EscapeOrCloseAfterAFailureClosesOnceTheWorkersEnd)
+{
+    answering.insert(0x00A1A1A1, "A01");
+    module.setSerialNumber(0x00A1A1A1);
+    fixture(network("A01", 0x00A1A1A1, true), 0x0A4400C1);
+    PMU_Remote* b = fixture(network("B02", 0, false), 0x0A4400C2);  // nothing reaches it
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close");
+        g_pushw_failedPmuList.clear();
+        slowFirstCommandMs = 600;
+        auto w = open(PushWizard::SYNC);
+        fwtest::DialogDriver drive(w.get());
+        drive.find<QTableWidget>("light_tableWidget")->selectAll();
+        ASSERT_TRUE(next(*w));
+        ASSERT_TRUE(fwtest::pumpUntil(
+            [&] { return !commandedSerials(0x00A1A1A1).isEmpty() && g_pushw_failedPmuList.contains(b); }, 10000))
+            << qPrintable(logText(*w));
+        ASSERT_EQ(w->updatePage()->workers().size(), 1);
+        if (escape)
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        else
+            w->close();
+        EXPECT_TRUE(w->isVisible());  // the worker is still on its fixture
+        // Within the workers' bound on the clock, which stands: not the bound's timer.
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !w->isVisible(); }, 10000)) << qPrintable(logText(*w));
+        EXPECT_EQ(w->result(), QDialog::Rejected);
+        made.clear();
+    }
+}
+
 // Escape while a unit that ignores the stop holds its worker: the window goes at the workers'
 // bound, and with the wizard the worker is left to end on its own with the gateway it talks
 // through, which no map record names any more.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <atomic>
 #include <memory>
 
 #include "fakegateway.h"
@@ -300,6 +301,59 @@ TEST(PushWUpdateStep, CancelDuringTheStepLeavesTheFixtureInTheList)
     EXPECT_TRUE(page.failed.isEmpty());
     EXPECT_EQ(o.worker->m_pmuList, QList<PMU*> {o.pmu});
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
+}
+
+// A stop in the waits after the unit took its move to the zone's network (the 3 s, and the 8 s
+// more after a targeted radio restart): the record names the network the unit is on now,
+// marked to be verified, and the next sync, which joins the record's network, reaches the unit.
+TEST(PushWUpdateStep, AStopInTheWaitsAfterTheMoveLeavesTheRecordWithTheUnit)
+{
+    struct Case
+    {
+        const char* what;
+        quint64 firmware;
+        bool targetedReset;
+        qint64 stopAfterMs;  // on the clock, from the move
+    };
+    const Case cases[] = {
+        {"in the 3 s after the move", 0, false, 2000},
+        {"in the 8 s after the move that followed a targeted radio restart", 0x01021E000000ull, true, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        One o(c.firmware);
+        g_forceSync = true;
+        g_issueTargetedWirelessReset = c.targetedReset;
+        o.pmu->m_networkId = "A02";
+        o.gw.placeUnit(One::s_sn, "A02");
+        std::atomic<qint64> movedAt {-1};
+        o.gw.setCommandHook([&](quint64, const QString& command) {
+            if (command.startsWith("!N"))
+                movedAt = o.clock.steadyMs();
+        });
+        o.clock.setStepGate([&] {
+            if (movedAt >= 0 && o.clock.steadyMs() - movedAt >= c.stopAfterMs)
+                o.worker->cancel();
+            return true;
+        });
+        Page& page = o.run();
+        EXPECT_TRUE(page.succeeded.isEmpty());
+        EXPECT_TRUE(page.failed.isEmpty());
+        ASSERT_GE(movedAt.load(), 0);
+        EXPECT_TRUE(o.sent().last().startsWith("!N")) << o.sent().join(' ').toStdString();
+        EXPECT_EQ(o.gw.networkOf(One::s_sn), "A01");
+        EXPECT_EQ(o.pmu->m_networkId, "A01");
+        EXPECT_TRUE(o.pmu->m_tbv);
+
+        o.clock.setStepGate({});
+        o.gw.setCommandHook({});
+        g_issueTargetedWirelessReset = false;
+        o.gw.clearCommands();
+        Page& next = o.run();
+        EXPECT_EQ(next.succeeded, QList<PMU*> {o.pmu}) << next.texts().join('\n').toStdString();
+        EXPECT_GE(o.sent().indexOf("T Hall"), 0);
+        EXPECT_FALSE(o.pmu->m_tbv);
+    }
 }
 
 TEST(PushWUpdateStep, ZoneOnTheAdapterChildNetworkMovesTheFixtureAndStops)

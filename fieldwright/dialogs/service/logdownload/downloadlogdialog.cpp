@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "adapterjoin.h"
@@ -322,6 +323,7 @@ void DownloadLogDialog::startWorker()
         return;
     }
     endWorker();
+    m_workerAdapter = m_wireless ? m_join->heldAdapter() : nullptr;
     m_thread = new DownloadLogThread(pmu, m_model, this);
     m_thread->setLimit(m_limit);
     m_thread->start(QThread::InheritPriority);
@@ -340,9 +342,11 @@ void DownloadLogDialog::endWorker(int ms)
         return;
     DownloadLogThread* worker = std::exchange(m_thread, nullptr);
     worker->disconnect(this);
-    // One that misses the bound ends on its own with the record it reads.
-    KXWorker::stopAndDelete(worker, ms,
-                            std::make_shared<std::pair<std::shared_ptr<PMU_Remote>, std::shared_ptr<PMU>>>(m_remote, m_usbPmu));
+    // One that misses the bound ends on its own with the record it reads and its adapter.
+    KXWorker::stopAndDelete(
+        worker, ms,
+        std::make_shared<std::tuple<std::shared_ptr<PMU_Remote>, std::shared_ptr<PMU>, std::shared_ptr<EmberGateway>>>(
+            m_remote, m_usbPmu, std::exchange(m_workerAdapter, nullptr)));
 }
 
 void DownloadLogDialog::on_cancel_pushButton_pressed()

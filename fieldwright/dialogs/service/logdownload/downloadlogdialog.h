@@ -15,6 +15,7 @@ class DiscoveryAgent;
 class DownloadLogThread;
 class KXClockTimer;
 class PMU;
+class EmberGateway;
 class PMU_Remote;
 class QButtonGroup;
 class QLabel;
@@ -82,6 +83,8 @@ private:
     PMU* m_mapPmu;
     // Shared with a worker left to end on its own.
     std::shared_ptr<PMU_Remote> m_remote;
+    // The adapter the worker reads through: kept while it runs, so that an unplug cannot take it away.
+    std::shared_ptr<EmberGateway> m_workerAdapter;
     std::shared_ptr<PMU> m_usbPmu;
     std::unique_ptr<DiscoveryAgent> m_agent;
     AdapterJoin* m_join = nullptr;

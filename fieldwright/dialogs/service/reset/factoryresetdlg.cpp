@@ -1,6 +1,7 @@
 #include "factoryresetdlg.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -484,6 +485,8 @@ void FactoryResetDlg::reject()
             QDialog::reject();
             return;
         }
+        // What the worker changed on the devices before it ended reaches their records.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     leave();
     QDialog::reject();

@@ -408,6 +408,10 @@ bool FactoryResetThread::resetFixtureNetwork(PMU* pmu)
     const QString nwid = factoryNwid();
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    // Once begun, the network step runs to its end whatever the stop flag says, each command
+    // bounded by its time-out: a radio left between two of its steps would be half configured.
+    const std::atomic<bool> runsToItsEnd {false};
+    const KXWorker::StopFlagScope scope(runsToItsEnd);
     auto* usb = qobject_cast<PMU_USB*>(pmu);
     if (!usb || pmu->isEmber())
         return pmu->changeNetwork(1, panid, static_cast<unsigned long>(chmask), pmu->m_wsrc, false).isSuccess();

@@ -728,6 +728,75 @@ TEST_F(Troubleshoot, DoneDuringAFullDumpClosesWithinOneCommand)
     EXPECT_EQ(QDir(desktop).entryList(QDir::Files | QDir::Hidden), QStringList {QFileInfo(path).fileName()});
 }
 
+// A support run the cable or the unit ends before its end: the older complete report of the
+// name stays byte for byte; what the run wrote is kept beside it as "... incomplete.txt".
+TEST_F(Troubleshoot, SupportRunCutShortKeepsTheOlderReport)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(fwpeer::FixtureUnitScript&)> rule;
+        bool logBegun;  // the event-log dump had begun
+    };
+    const QList<Case> cases {
+        {"cable pulled during the event-log dump", [](auto& s) { s.disconnect(QStringLiteral("K000501")); }, true},
+        {"cable pulled during the register dump", [](auto& s) { s.disconnect(QStringLiteral("G0003")); }, false},
+        {"unit silent during the event-log dump", [](auto& s) { s.silence(QStringLiteral("K000501"), -1); }, true},
+    };
+    const QString path =
+        desktop + "/Fixture 0A1B2C3D " + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".txt";
+    const QString beside = DiagnoseFixtureDialog::incompletePath(path);
+    EXPECT_TRUE(beside.endsWith("/Fixture 0A1B2C3D " + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                                + " incomplete.txt"));
+    const QByteArray complete = "Prod Code 0001: 00030107\r\n-- Diagnosis complete --\r\n0,0,0\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(beside);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write(complete);
+        }
+        auto unit = emberUnit(16);
+        c.rule(unit->script());
+        plugged = unit.get();
+        DiagnoseFixtureDialog d(nullptr, nullptr, true);
+        fwtest::DialogDriver drive(&d);
+        d.show();
+        fwtest::moveClock(clock, 0);
+        // A silent unit: each attempt waits out the command's time-out on the clock.
+        ASSERT_TRUE(fwtest::moveClockUntil(
+            clock, [&] { return logText(drive).contains("-- Please disconnect the fixture --"); }, 1000, 120000));
+        EXPECT_FALSE(d.isFileMode());
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), complete);
+        QFile partial(beside);
+        ASSERT_TRUE(partial.open(QIODevice::ReadOnly));
+        const QByteArray bytes = partial.readAll();
+        EXPECT_TRUE(bytes.startsWith("Prod Code 0001: 00030107\r\n")) << bytes.left(200).constData();
+        EXPECT_EQ(bytes.contains("-- Register Dump --\r\n"), true);
+        EXPECT_EQ(bytes.contains("-- Light Bar Registers --"), c.logBegun);
+        EXPECT_FALSE(bytes.contains("True raw log values"));
+        EXPECT_EQ(QDir(desktop).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        plugged = nullptr;
+        unit->hangUp();
+        ASSERT_TRUE(drive.click("done_pushButton"));
+    }
+    // A run that then reaches its end replaces the older report; the one beside stays.
+    auto unit = emberUnit(3);
+    plugged = unit.get();
+    DiagnoseFixtureDialog d(nullptr, nullptr, true);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    fwtest::moveClock(clock, 0);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return logText(drive).contains("-- Please disconnect the fixture --"); }, 120000));
+    QFile done(path);
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(done.readAll().endsWith("True raw log values:\r\n0,0,0\r\n0,1,1\r\n0,0,2\r\n"));
+    EXPECT_TRUE(QFile::exists(beside));
+}
+
 // The e-mail: no recipient, the subject, and the pane's text as the body, as a mail client
 // decodes it; the clipboard gets the same text. Error lines show in red.
 TEST_F(Troubleshoot, EmailAndClipboardCarryThePane)

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMutex>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -527,6 +529,59 @@ TEST_F(CableReset, AtRadioTakesTheFactoryNetworkStepByStep)
     EXPECT_EQ(mapRecord->m_EErampUpSpeed, 0u);
     EXPECT_GE(host.count(QStringLiteral("slotMapChanged")), 1);
     drive.screenshot(QStringLiteral("factoryresetdlg_usb"));
+    plugged = nullptr;
+}
+
+// A Cancel while an older unit's radio module takes the factory network: the radio's steps
+// run to their end (leave, PAN id, channel mask, automatic networking, restart), so the
+// radio is never left half configured; the fixture's reset is told done, then the cancel.
+TEST_F(CableReset, CancelInTheNetworkStepLetsTheRadioFinish)
+{
+    constexpr quint32 sn = 0x01234567;
+    fwpeer::FixtureUnitPty unit(sn);
+    unit.unit().setFirmwareVersion(kSerialNet);
+    s_unit = &unit.unit();
+    auto* mapRecord = new PMU_Remote(sn, 0x4567);
+    mapRecord->m_networkId = QStringLiteral("B07");
+    model.m_pmus.append(mapRecord);
+    // The module takes its PAN id only once the Cancel is in (at most 20 s).
+    std::atomic<bool> atPanId {false};
+    std::atomic<FactoryResetThread*> watched {nullptr};
+    unit.unit().setRequestHook([&](const QString& request) {
+        if (!request.startsWith(QLatin1String("WAT+WPANID=")))
+            return;
+        atPanId = true;
+        QDeadlineTimer bound(20000);
+        while (!bound.hasExpired() && !(watched.load() && watched.load()->isCancelled()))
+            QThread::msleep(5);
+    });
+
+    FactoryResetDlg d(&model, {}, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
+    fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+    plugged = &unit;
+    fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return atPanId.load(); }, 60000));
+    watched = d.worker();
+    ASSERT_NE(watched.load(), nullptr);
+    ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.worker(); }, 30000));
+    unit.unit().setRequestHook({});
+
+    const QStringList requests = unit.unit().requests();
+    const qsizetype first = requests.indexOf(QStringLiteral("WAT+WAUTONET=0"));
+    ASSERT_GE(first, 0) << qPrintable(requests.join('\n'));
+    QStringList radio = requests.mid(first);
+    for (QString& r : radio)
+        r = r.section(QLatin1Char('='), 0, 0);
+    EXPECT_EQ(radio, (QStringList {"WAT+WAUTONET", "WAT+WLEAVE", "WAT+WPANID", "WAT+WCHMASK", "WAT+WAUTONET", "WATZ"}));
+    const QStringList lines = paneLines(drive.find<QTextEdit>(QStringLiteral("progress_log_textEdit")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("01234567 01234567: wireless network reset (green)")))
+        << qPrintable(lines.join('\n'));
+    EXPECT_EQ(mapRecord->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
     plugged = nullptr;
 }
 

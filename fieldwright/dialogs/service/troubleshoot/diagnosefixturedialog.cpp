@@ -112,7 +112,7 @@ DiagnoseFixtureDialog::~DiagnoseFixtureDialog()
 {
     m_closing = true;
     killDiagnoseFixtureThread();
-    closeReportFile(false);
+    closeReportFile(ReportEnd::Stopped);
     m_usbPmu = nullptr;
     m_agent->clearLists();
     m_agent.reset();
@@ -235,7 +235,9 @@ void DiagnoseFixtureDialog::slotLogMessage(const QString& text, bool error)
 {
     if (m_fileMode && m_file) {
         const QString entry = (error ? QStringLiteral("** ") : QString()) + text + QStringLiteral("\r\n");
-        m_file->write(entry.toLatin1());
+        const QByteArray bytes = entry.toLatin1();
+        m_file->write(bytes);
+        m_written += bytes;
         slotLogDownloadProgressIncrement();
         return;
     }
@@ -418,6 +420,7 @@ void DiagnoseFixtureDialog::diagnoseFixture()
             return;
         }
         m_file = std::move(file);
+        m_written.clear();
         m_reportPath = path;
         m_fileMode = true;
     }
@@ -427,30 +430,48 @@ void DiagnoseFixtureDialog::diagnoseFixture()
     m_thread->start(QThread::InheritPriority);
 }
 
-void DiagnoseFixtureDialog::closeReportFile(bool ended)
+void DiagnoseFixtureDialog::closeReportFile(ReportEnd end)
 {
     m_fileMode = false;
     if (!m_file)
         return;
     std::unique_ptr<QSaveFile> file = std::move(m_file);
-    // A report cut short never replaces an older complete one: it is dropped.
-    if (!ended) {
-        KXDebug(1, Q_FUNC_INFO) << "Report not ended, dropped:" << m_reportPath;
+    const QByteArray written = std::exchange(m_written, {});
+    // A report cut short never replaces an older complete one: Done or a close drops it, a run
+    // the cable or the unit ended keeps it beside, under a name that says so.
+    if (end != ReportEnd::Complete) {
         file->cancelWriting();
-        return;
+        if (end == ReportEnd::Stopped) {
+            KXDebug(1, Q_FUNC_INFO) << "Report not ended, dropped:" << m_reportPath;
+            return;
+        }
+        const QString path = incompletePath(m_reportPath);
+        KXDebug(1, Q_FUNC_INFO) << "Report cut short, kept as" << path;
+        file = std::make_unique<QSaveFile>(path);
+        if (file->open(QIODevice::WriteOnly))
+            file->write(written);
     }
     if (!file->commit()) {
-        KXDebug(1, Q_FUNC_INFO) << "Could not write" << m_reportPath << file->errorString();
+        KXDebug(1, Q_FUNC_INFO) << "Could not write" << file->fileName() << file->errorString();
         if (!m_closing)
-            Prompts::critical(this, tr("File Error"), tr("Could not write file\n%1").arg(m_reportPath));
+            Prompts::critical(this, tr("File Error"), tr("Could not write file\n%1").arg(file->fileName()));
     }
+}
+
+QString DiagnoseFixtureDialog::incompletePath(const QString& reportPath)
+{
+    QString path = reportPath;
+    if (path.endsWith(QLatin1String(".txt")))
+        path.chop(4);
+    return path + QStringLiteral(" incomplete.txt");
 }
 
 void DiagnoseFixtureDialog::slotDiagnoseFixtureThreadFinished()
 {
-    // While closing, the close keeps or drops the report.
+    // While closing, the close keeps or drops the report; else only a run that reached its
+    // end replaces an older report of the name.
     if (m_support && !m_closing)
-        closeReportFile(true);
+        closeReportFile(m_thread && m_thread->reachedEnd() ? ReportEnd::Complete : ReportEnd::CutShort);
     if (m_closing) {
         killDiagnoseFixtureThread();
         return;
@@ -515,11 +536,14 @@ void DiagnoseFixtureDialog::reject()
     m_closing = true;
     for (KXClockTimer* t : {m_searchTimer, m_watchTimer, m_restartTimer, m_wirelessTimer, m_startTimer})
         t->stop();
-    // A run that ended by itself before Done wrote its whole report.
-    const bool ended = m_thread && m_thread->isFinished() && !m_thread->isCancelled();
+    // A run that ended by itself before Done wrote its whole report, or what the cable or the
+    // unit let it write.
+    const bool byItself = m_thread && m_thread->isFinished() && !m_thread->isCancelled();
+    const ReportEnd end =
+        !byItself ? ReportEnd::Stopped : m_thread->reachedEnd() ? ReportEnd::Complete : ReportEnd::CutShort;
     killDiagnoseFixtureThread();
     // The lines and values the run sent before it ended.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    closeReportFile(ended);
+    closeReportFile(end);
     QDialog::reject();
 }

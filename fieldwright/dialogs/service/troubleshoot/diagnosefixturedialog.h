@@ -4,6 +4,7 @@
 // the log pane, to copy or to mail; in the support variant each fixture on
 // the cable is written to a text file on the desktop, one after the other.
 
+#include <QByteArray>
 #include <QDialog>
 
 #include <memory>
@@ -49,6 +50,8 @@ public:
 
     // The build line that heads every report.
     static QString versionLine();
+    // Where a report the cable or the unit cut short is kept, beside the complete one.
+    static QString incompletePath(const QString& reportPath);
 
 public slots:
     void on_connectWirelessly_pushButton_pressed();
@@ -80,8 +83,8 @@ private:
     bool connectFixture();
     void diagnoseFixture();
     void killDiagnoseFixtureThread();
-    // ended: the run wrote its whole report (else the file is dropped).
-    void closeReportFile(bool ended);
+    enum class ReportEnd { Complete, CutShort, Stopped };
+    void closeReportFile(ReportEnd end);
     // The record the wireless run writes into: the map's, only for a run on the remote form.
     PMU* mapRecordOfRun() const;
 
@@ -99,6 +102,7 @@ private:
     bool m_closing = false;
     bool m_fileMode = false;
     std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_written;  // the report so far, kept should the run be cut short
     QString m_reportPath;
     QString m_nwid;
 

@@ -70,9 +70,20 @@ void DiagnoseFixtureThread::report(const QString& text)
     emit sigReport(text);
 }
 
-bool DiagnoseFixtureThread::stopsAfter(const KXResult& result) const
+bool DiagnoseFixtureThread::stopsAfter(const KXResult& result)
 {
+    if (result == KXResult::UsbDisconnected)
+        m_linkLost = true;
     return result == KXResult::UsbDisconnected || isCancelled();
+}
+
+bool DiagnoseFixtureThread::logReadFailed(const KXResult& result)
+{
+    if (result.isSuccess())
+        return false;
+    if (result == KXResult::Timeout || result == KXResult::UsbDisconnected || result == KXResult::NetworkDisconnected)
+        m_linkLost = true;
+    return true;
 }
 
 bool DiagnoseFixtureThread::isPlatform(const char* type) const
@@ -120,6 +131,7 @@ void DiagnoseFixtureThread::diagnose()
     endRun();
     if (m_support)
         dumpLog();
+    m_reachedEnd = !m_linkLost && !isCancelled();
 }
 
 bool DiagnoseFixtureThread::readIdentity(PMU* pmu)
@@ -153,8 +165,10 @@ bool DiagnoseFixtureThread::readIdentity(PMU* pmu)
 
     // A cancel is not looked at here.
     r = pmu->getRegister(PMU_SAFE_MODE, value);
-    if (r == KXResult::UsbDisconnected)
+    if (r == KXResult::UsbDisconnected) {
+        m_linkLost = true;
         return false;
+    }
     if (r.isSuccess()) {
         if (value == 2)
             line(tr("Fixture is in Safe Mode (DIPS)"));

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 #include "fixtureevents.h"
 #include "kxworker.h"
 
@@ -36,6 +38,9 @@ public:
 
     PMU* unit() const;
     bool isSupport() const { return m_support; }
+    // The run went to its end with the unit answering (support: its event log too); false
+    // for a run the cable, the unit's silence or the cancel cut short.
+    bool reachedEnd() const { return m_reachedEnd.load(); }
 
     void report(const QString& text);
     // False: the run stops.
@@ -86,7 +91,9 @@ private:
     bool dumpOldLog(PMU* pmu, QList<ember_log_entry>& events);
     bool dumpEmberLog(PMU* pmu, QList<ember_log_entry>& events);
     // The read's result ends the run: the cable is gone or the cancel flag is set.
-    bool stopsAfter(const KXResult& result) const;
+    bool stopsAfter(const KXResult& result);
+    // A failed read of the event log: the link, not the unit's answer, when it timed out or lost the unit.
+    bool logReadFailed(const KXResult& result);
     void line(const QString& text) { emit sigLogMessage(text, false); }
     void errorLine(const QString& text) { emit sigLogMessage(text, true); }
     bool isPlatform(const char* type) const;
@@ -96,6 +103,8 @@ private:
     RVModel* m_model;
     bool m_support;
     int m_timeouts = 0;
+    bool m_linkLost = false;
+    std::atomic<bool> m_reachedEnd {false};
 
     // Facts of the run, learned at its start.
     QString m_platformType;

@@ -45,7 +45,7 @@ bool DiagnoseFixtureThread::dumpLog()
 bool DiagnoseFixtureThread::dumpOldLog(PMU* pmu, QList<ember_log_entry>& events)
 {
     unsigned long value = 0;
-    if (!pmu->getRegister(PMU_NUMBER_OF_LOG_ENTRIES, value).isSuccess()) {
+    if (logReadFailed(pmu->getRegister(PMU_NUMBER_OF_LOG_ENTRIES, value))) {
         report(tr("Get register returned an error."));
         return false;
     }
@@ -60,7 +60,7 @@ bool DiagnoseFixtureThread::dumpOldLog(PMU* pmu, QList<ember_log_entry>& events)
         logEntry entry;
         bool read = false;
         for (int attempt = 0; attempt < s_logAttempts && !read && !isCancelled(); ++attempt)
-            read = pmu->getLogEntry(int(i), entry).isSuccess();
+            read = !logReadFailed(pmu->getLogEntry(int(i), entry));
         if (!read) {
             if (!isCancelled())
                 report(tr("Get log entry returned an error."));
@@ -76,7 +76,7 @@ bool DiagnoseFixtureThread::dumpEmberLog(PMU* pmu, QList<ember_log_entry>& event
 {
     static const char* const fn = "bool DiagnoseFixtureThread::dumpEmberLog(PMU*, QList<ember_log_entry>&)";
     QString text;
-    bool ok = pmu->getRegister(PMU_POWER_UP_TIME_IN_SECONDS, text).isSuccess();
+    bool ok = !logReadFailed(pmu->getRegister(PMU_POWER_UP_TIME_IN_SECONDS, text));
     const quint64 uptime = ok ? text.toULongLong(&ok, 16) : 0;
     if (!ok) {
         report(tr("Getting uptime returned an error."));
@@ -87,7 +87,7 @@ bool DiagnoseFixtureThread::dumpEmberLog(PMU* pmu, QList<ember_log_entry>& event
     KXDebug(100, fn) << "Reading Ember log extents";
 
     QString extents;
-    if (!pmu->getEmberLogEntry(-1, extents).isSuccess() || extents.size() != 12) {
+    if (logReadFailed(pmu->getEmberLogEntry(-1, extents)) || extents.size() != 12) {
         report(tr("Error reading log head/tail"));
         return false;
     }
@@ -120,7 +120,7 @@ bool DiagnoseFixtureThread::dumpEmberLog(PMU* pmu, QList<ember_log_entry>& event
         bool read = false;
         for (int attempt = 0; attempt < s_logAttempts && !read && !isCancelled(); ++attempt) {
             emit sigLogDownloadProgressIncrement();
-            read = pmu->getEmberLogEntry(index, text).isSuccess();
+            read = !logReadFailed(pmu->getEmberLogEntry(index, text));
         }
         if (!read) {
             if (!isCancelled())
