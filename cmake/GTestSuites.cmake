@@ -72,6 +72,12 @@ function(fw_register_suites)
     endif()
     set(name "${FW_TEST_TARGET}.${suite}")
     string(REPLACE "/" "_" file_name "${name}")
+    # A suite and its held run share their files (screenshots, the working
+    # folder): never both at once.
+    set(lock "")
+    if(FW_TEST_HOLD_MS)
+      set(lock " RESOURCE_LOCK [==[${name}]==]")
+    endif()
     math(EXPR timeout "${count_${suite}} * ${FW_TEST_CASE_TIMEOUT}")
     if(timeout LESS FW_TEST_MIN_TIMEOUT)
       set(timeout ${FW_TEST_MIN_TIMEOUT})
@@ -81,7 +87,7 @@ function(fw_register_suites)
       " [==[--gtest_output=xml:${FW_TEST_RESULTS}/${file_name}.xml]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==]"
       " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout} COST ${count_${suite}} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
-      " LABELS [==[${FW_TEST_TARGET}]==])\n")
+      " LABELS [==[${FW_TEST_TARGET}]==]${lock})\n")
     if(FW_TEST_HOLD_MS)
       set(held "${FW_TEST_TARGET}_held.${suite}")
       string(REPLACE "/" "_" file_name "${held}")
@@ -91,7 +97,7 @@ function(fw_register_suites)
         "set_tests_properties([==[${held}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==]"
         " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;FW_HOLD_PROMPTS_MS=${FW_TEST_HOLD_MS}]==]"
         " TIMEOUT ${timeout} COST ${count_${suite}} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
-        " LABELS [==[${FW_TEST_TARGET}_held]==])\n")
+        " LABELS [==[${FW_TEST_TARGET}_held]==]${lock})\n")
     endif()
   endforeach()
   file(WRITE "${list_file}" "${text}")
