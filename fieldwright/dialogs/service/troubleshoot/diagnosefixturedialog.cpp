@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "adapterjoin.h"
@@ -425,6 +426,7 @@ void DiagnoseFixtureDialog::diagnoseFixture()
         m_fileMode = true;
     }
     killDiagnoseFixtureThread();
+    m_workerAdapter = m_wirelessRun ? m_join->heldAdapter() : nullptr;
     m_thread = new DiagnoseFixtureThread(m_wirelessRun ? m_remote.get() : nullptr, m_wirelessRun ? nullptr : m_usbPmu,
                                          m_model, this, m_support);
     m_thread->start(QThread::InheritPriority);
@@ -520,6 +522,7 @@ void DiagnoseFixtureDialog::killDiagnoseFixtureThread()
     worker->cancel();
     if (worker->stop(KXWorker::s_stopMs)) {
         delete worker;
+        m_workerAdapter.reset();
         return;
     }
     // Still in a device exchange: it ends on its own with the record it reads. The cable's
@@ -527,8 +530,11 @@ void DiagnoseFixtureDialog::killDiagnoseFixtureThread()
     std::shared_ptr<PMU> cable;
     if (m_closing && m_usbPmu && m_agent->m_pmus.removeAll(m_usbPmu) > 0)
         cable.reset(std::exchange(m_usbPmu, nullptr));
-    KXWorker::stopAndDelete(worker, 0,
-                            std::make_shared<std::pair<std::shared_ptr<PMU_Remote>, std::shared_ptr<PMU>>>(m_remote, cable));
+    // It keeps the adapter it reads through, so that an unplug cannot take it away under it.
+    KXWorker::stopAndDelete(
+        worker, 0,
+        std::make_shared<std::tuple<std::shared_ptr<PMU_Remote>, std::shared_ptr<PMU>, std::shared_ptr<EmberGateway>>>(
+            m_remote, cable, std::exchange(m_workerAdapter, nullptr)));
 }
 
 void DiagnoseFixtureDialog::reject()

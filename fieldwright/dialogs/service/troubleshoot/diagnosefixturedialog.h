@@ -12,6 +12,7 @@
 class AdapterJoin;
 class DiagnoseFixtureThread;
 class DiscoveryAgent;
+class EmberGateway;
 class KXClockTimer;
 class NetworkChooser;
 class PMU;
@@ -92,6 +93,8 @@ private:
     RVModel* m_model;
     bool m_support;
     std::shared_ptr<PMU_Remote> m_remote;  // shared with a worker left to end on its own
+    // The adapter the worker reads through: kept while it runs, so that an unplug cannot take it away.
+    std::shared_ptr<EmberGateway> m_workerAdapter;
     PMU_USB* m_usbPmu = nullptr;
     std::unique_ptr<DiscoveryAgent> m_agent;
     AdapterJoin* m_join = nullptr;
