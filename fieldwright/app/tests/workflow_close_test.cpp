@@ -29,6 +29,7 @@
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
 #include "kxaconfigurationdialog.h"
+#include "kxaconfigurationthread.h"
 #include "kxworker.h"
 #include "pingdialog.h"
 #include "platformmap.h"
@@ -438,6 +439,19 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     const auto kxaEnded = [](QDialog& d, Way way) {
         return way == Way::Cancel ? static_cast<KXAConfigurationDialog&>(d).isFinished() : !d.isVisible();
     };
+    // Its run stands in the phase from when the unit was sent the request that begins it:
+    // its idle passes, which step the clock at the pace of the machine, step it no more until
+    // the stop, so the poll or time-out that would end the phase never comes due first.
+    const auto kxaHeldFrom = [this](const char* request) {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        holdRunFrom([this, request, reached] {
+            if (!qobject_cast<KXAConfigurationThread*>(KXWorker::current()))
+                return false;
+            if (!*reached && requests().contains(QString::fromLatin1(request)))
+                *reached = true;
+            return reached->load();
+        });
+    };
     // The ping's worker: the network's lock another run holds, the unit's silence to the read.
     qsizetype joinsLogged = 0;
     qsizetype readsSent = 0;
@@ -609,8 +623,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
              return !d.isVisible();
          }},
         {"adapter configuration, enumeration",
-         [this] {
+         [this, kxaHeldFrom] {
              asAdapter(false);
+             kxaHeldFrom("!Y");
              return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
          },
          press("choose_next_pushButton"),
@@ -624,8 +639,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          false,
          kxaEnded},
         {"adapter configuration, power analysis",
-         [this] {
+         [this, kxaHeldFrom] {
              asAdapter(true);
+             kxaHeldFrom("S0072 0000");
              return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
          },
          press("choose_next_pushButton"),
