@@ -808,6 +808,14 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     QCoreApplication::processEvents();
                     ASSERT_TRUE(flow.start(drive));
                     ASSERT_TRUE(phase.reach(*d));
+                    // From the way out, a worker's pauses step the clock only once its stop flag
+                    // is set: how far a run still going gets before the stop reaches it is the
+                    // machine's pace, not the close's.
+                    const std::function<bool()> rowGate = dlgClock.stepGate();
+                    dlgClock.setStepGate([rowGate] {
+                        const KXWorker* w = KXWorker::current();
+                        return (!w || w->isCancelled()) && (!rowGate || rowGate());
+                    });
                     const qint64 t0 = dlgClock.steadyMs();
                     switch (way) {
                     case Way::Escape:
@@ -822,6 +830,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     }
                     ASSERT_TRUE(fwtest::pumpUntil([&] { return flow.ended(*d, way); }, 30000));
                     EXPECT_LE(dlgClock.steadyMs() - t0, KXWorker::s_stopMs + 100);
+                    dlgClock.setStepGate(rowGate);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
