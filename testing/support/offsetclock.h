@@ -100,6 +100,12 @@ public:
         m_gate = std::move(gate);
         m_gated = bool(m_gate);
     }
+    // The gate set, or {}.
+    std::function<bool()> stepGate() const
+    {
+        std::lock_guard lock(m_gateLock);
+        return m_gate;
+    }
     // From now on only the moved time runs (the pauses' steps and advance()), so the
     // readings are the same on a fast machine and a slow one.
     void standStill()

@@ -29,6 +29,7 @@
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
 #include "kxaconfigurationdialog.h"
+#include "kxaconfigurationthread.h"
 #include "kxworker.h"
 #include "pingdialog.h"
 #include "platformmap.h"
@@ -489,6 +490,19 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
     const auto kxaEnded = [](QDialog& d, Way way) {
         return way == Way::Cancel ? static_cast<KXAConfigurationDialog&>(d).isFinished() : !d.isVisible();
     };
+    // Its run stands in the phase from when the unit was sent the request that begins it:
+    // its idle passes, which step the clock at the pace of the machine, step it no more until
+    // the stop, so the poll or time-out that would end the phase never comes due first.
+    const auto kxaHeldFrom = [this](const char* request) {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        holdRunFrom([this, request, reached] {
+            if (!qobject_cast<KXAConfigurationThread*>(KXWorker::current()))
+                return false;
+            if (!*reached && requests().contains(QString::fromLatin1(request)))
+                *reached = true;
+            return reached->load();
+        });
+    };
     // The ping's worker: the network's lock another run holds, the unit's silence to the read.
     qsizetype joinsLogged = 0;
     qsizetype readsSent = 0;
@@ -720,8 +734,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
              return !d.isVisible();
          }},
         {"adapter configuration, enumeration",
-         [this] {
+         [this, kxaHeldFrom] {
              asAdapter(false);
+             kxaHeldFrom("!Y");
              return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
          },
          press("choose_next_pushButton"),
@@ -743,8 +758,9 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          false,
          kxaEnded},
         {"adapter configuration, power analysis",
-         [this] {
+         [this, kxaHeldFrom] {
              asAdapter(true);
+             kxaHeldFrom("S0072 0000");
              return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
          },
          press("choose_next_pushButton"),
@@ -1030,6 +1046,14 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     QCoreApplication::processEvents();
                     ASSERT_TRUE(flow.start(drive));
                     ASSERT_TRUE(phase.reach(*d));
+                    // From the way out, a worker's pauses step the clock only once its stop flag
+                    // is set: how far a run still going gets before the stop reaches it is the
+                    // machine's pace, not the close's.
+                    const std::function<bool()> rowGate = dlgClock.stepGate();
+                    dlgClock.setStepGate([rowGate] {
+                        const KXWorker* w = KXWorker::current();
+                        return (!w || w->isCancelled()) && (!rowGate || rowGate());
+                    });
                     const qint64 t0 = dlgClock.steadyMs();
                     // A box held up on the way out moves the clock on by as long as it is up.
                     const qint64 held0 = prompts.heldClockMs;
@@ -1046,6 +1070,7 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
                     }
                     ASSERT_TRUE(fwtest::pumpUntil([&] { return flow.ended(*d, way); }, 30000));
                     EXPECT_LE(dlgClock.steadyMs() - t0 - (prompts.heldClockMs - held0), KXWorker::s_stopMs + 100);
+                    dlgClock.setStepGate(rowGate);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 // (An adapter pulled out is on no network any more.)

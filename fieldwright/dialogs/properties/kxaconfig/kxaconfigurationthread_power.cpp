@@ -64,6 +64,10 @@ void KXAConfigurationThread::restoreRamps()
     if (!p || !m_rampsOff.contains(p) || !m_savedRampUp.contains(p))
         return;
     m_rampsOff.remove(p);
+    // Clean-up: after a stop the device waits would end at once; these run to their ordinary
+    // time-outs, wherever the ramps are written back.
+    const std::atomic<bool> notStopped {false};
+    const StopFlagScope scope(notStopped);
     const quint32 up = m_savedRampUp.value(p);
     if (!p->setRegister(0x71, up, false).isSuccess())
         printToLogRed(tr("Failed to restore ramp up speed"));
@@ -120,18 +124,24 @@ void KXAConfigurationThread::beginPowerAnalysis()
 
     if (p->m_powerMeterMethod != 2 && p->supportsDimRamp() && p->m_EErampUpSpeed + p->m_EErampDownSpeed != 0
         && !m_savedRampUp.contains(p)) {
+        // Kept before the first write: a write whose answer never comes may have been taken.
+        m_savedRampUp.insert(p, p->m_EErampUpSpeed);
+        m_savedRampDown.insert(p, p->m_EErampDownSpeed);
+        m_rampsOff.insert(p);
+        // A write the stop cut short fails no fixture: the run's end writes the ramps back.
         if (!p->setRegister(0x71, 0, false).isSuccess()) {
+            if (isCancelled())
+                return;
             printToLogRed(tr("Error temporarily disabling ramp up"));
             failFixture(p);
             return;
         }
-        m_savedRampUp.insert(p, p->m_EErampUpSpeed);
-        m_savedRampDown.insert(p, p->m_EErampDownSpeed);
-        m_rampsOff.insert(p);
         p->m_EErampUpSpeed = 0;
         if (!pauseMs(s_rampPauseMs))
             return;
         if (!p->setRegister(0x72, 0, false).isSuccess()) {
+            if (isCancelled())
+                return;
             printToLogRed(tr("Error temporarily disabling ramp down"));
             failFixture(p);
             return;

@@ -55,6 +55,7 @@ namespace {
 
 constexpr quint64 kFirmware2150 = 2ull << 40 | 1ull << 32 | 50ull << 24;
 constexpr quint64 kGtinKxCa = 0x4B5886000101ull;  // the maker's characterizable driver
+constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;  // a driver that measures its power
 
 // The prompts, and stand-ins of the segment and characterization choosers.
 struct TestPrompts : ScriptedPrompts
@@ -360,6 +361,56 @@ TEST_F(KXAConfigurationDialogTest, CancelWhileWorking)
     ASSERT_TRUE(runToEnd(60000)) << log().toStdString();
     EXPECT_TRUE(log().contains("Canceled by user"));
     EXPECT_TRUE(log().contains("KXA Configuration Canceled"));
+}
+
+// Cancel while the worker waits for the answer to a ramp write: the ramps go back with their
+// answers, and the cancelled fixture is not counted failed.
+TEST_F(KXAConfigurationDialogTest, CancelDuringARampWriteWritesTheRampsBack)
+{
+    // The adapter's waits on the time of day, and long: the write's wait lasts until the Cancel.
+    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+        g->m_deviceCommandTimeout = 60000;
+        g->setClock(&gwClock);
+        g->serialThread()->setClock(&gwClock);
+    });
+    RVZone* z = zone("A01", "Zone");
+    constexpr quint32 sn = 0x0C0000C2;
+    PMU_Remote* p = fixture(z, sn, "Measuring");
+    p->m_isDaliKind15 = false;
+    p->m_isKXA = true;
+    p->m_EErampUpSpeed = 0x180;
+    p->m_EErampDownSpeed = 0x200;
+    fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+    u.setFirmwareVersion(kFirmware2150);
+    u.setRegister(0x71, "0180");
+    u.setRegister(0x72, "0200");
+    fwpeer::DaliBus bus;
+    fwpeer::DaliChild driver;
+    driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
+    bus.addChild(driver);
+    u.setDali(bus);
+    auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+    script->silence("S0072 0000", -1);
+    peer.core().editNode(sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
+    const auto sent = [this](const QByteArray& text) {
+        for (const auto& m : peer.core().airMessages())
+            if (m.payload.trimmed() == text)
+                return true;
+        return false;
+    };
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return sent("S0072 0000"); }, 60000)) << log().toStdString();
+    ASSERT_TRUE(drive.click("update_cancel_pushButton"));
+    ASSERT_TRUE(runToEnd(60000)) << log().toStdString();
+    EXPECT_FALSE(log().contains("Failed to restore")) << log().toStdString();
+    EXPECT_FALSE(log().contains("Error temporarily disabling")) << log().toStdString();
+    EXPECT_TRUE(d.failedFixtures().isEmpty());
+    EXPECT_EQ(u.registers().value(0x71), "0180");
+    EXPECT_EQ(u.registers().value(0x72), "0200");
+    EXPECT_EQ(p->m_EErampUpSpeed, 0x180u);
+    EXPECT_EQ(p->m_EErampDownSpeed, 0x200u);
 }
 
 // Without a USB adapter the fixtures that need it are reported failed, so Retry offers them.

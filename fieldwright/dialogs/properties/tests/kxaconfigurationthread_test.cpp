@@ -472,6 +472,25 @@ TEST(KXAConfigurationThread, MeasuredPowerNumbers)
     }
 }
 
+// A ramp write whose answer never comes may have been taken: the fixture fails, and both
+// ramps are written back.
+TEST(KXAConfigurationThread, UnansweredRampWriteIsWrittenBack)
+{
+    for (const char* write : {"S0071 0000", "S0072 0000"}) {
+        Site s;
+        PMU_Remote* p = s.fixture(0x0C000062, {kGtinXitanium});
+        s.unit(p).setRegister(0x71, "0180");
+        s.unit(p).setRegister(0x72, "0200");
+        s.gw.script().silence(write);
+        ASSERT_TRUE(s.run({p})) << write;
+        EXPECT_EQ(s.dialog->failed, QList<PMU*>{p}) << write;
+        EXPECT_EQ(s.unit(p).registers().value(0x71), "0180") << write;
+        EXPECT_EQ(s.unit(p).registers().value(0x72), "0200") << write;
+        EXPECT_EQ(p->m_EErampUpSpeed, 0x180u) << write;
+        EXPECT_EQ(p->m_EErampDownSpeed, 0x200u) << write;
+    }
+}
+
 // Cancel while the worker waits on a poll or for an answer: the run ends at once, no further
 // fixture command but the ramps written back, and the network lock is free.
 TEST(KXAConfigurationThread, CancelDuringEachWait)
