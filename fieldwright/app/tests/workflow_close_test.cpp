@@ -780,8 +780,14 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
            std::function<void()> {},
            noCancel},
           {"the fixture silent for good with the ramps off", [this, silentFromNow](QDialog&) {
-               return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0072 0000")); }, 60000)
-                      && silentFromNow("G007");
+               if (!fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0072 0000")); }, 60000))
+                   return false;
+               // The run goes on to its next poll, which the fixture leaves unanswered; from
+               // then on it stands in that wait until the stop.
+               holdRunFrom({});
+               const bool silent = silentFromNow("G007");
+               holdRunFrom([] { return qobject_cast<KXAConfigurationThread*>(KXWorker::current()) != nullptr; });
+               return silent;
            }}},
          {0x68, 0x77, 0x78, 0x79, 0x7A},
          false,
