@@ -577,6 +577,23 @@ bool readDocument(QByteArray& bytes, RVModel::MapFrame& frame, std::optional<Top
     return true;
 }
 
+// A map a server sent: read as a map file is, and only a map.
+bool readMapBytes(QByteArray& bytes, RVModel::MapFrame& frame, std::optional<TopLevelElements>& elements,
+                  QString& message)
+{
+    QString cause;
+    if (!readDocument(bytes, frame, elements, cause)) {
+        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << cause;
+        message = cause;
+        return false;
+    }
+    if (frame.rootTag != QLatin1String("KXML")) {
+        message = QStringLiteral("the document element is \"%1\", not KXML").arg(frame.rootTag);
+        return false;
+    }
+    return true;
+}
+
 // Holds the resets of the eleven table models open over the whole read.
 class BulkReset
 {
@@ -647,18 +664,10 @@ RVModel::RVOpenStatus RVModel::openBytes(QByteArray bytes, bool merge, const std
 {
     m_lastOpenError.clear();
     MapFrame frame;
-    QString message;
     std::optional<TopLevelElements> elements;
-    if (!readDocument(bytes, frame, elements, message)) {
-        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
-        m_lastOpenError = message;
-        return RVOpenStatus::InvalidXml;
-    }
     // Only a map reaches the records; anything else leaves the open map as it is.
-    if (frame.rootTag != QLatin1String("KXML")) {
-        m_lastOpenError = QStringLiteral("the document element is \"%1\", not KXML").arg(frame.rootTag);
+    if (!readMapBytes(bytes, frame, elements, m_lastOpenError))
         return RVOpenStatus::InvalidXml;
-    }
     if (beforeRecords)
         beforeRecords();
     return parseMapElements(frame, merge, *elements);
@@ -668,17 +677,9 @@ RVModel::RVOpenStatus RVModel::readSiteConfiguration(QByteArray bytes, SiteConfi
 {
     m_lastOpenError.clear();
     MapFrame frame;
-    QString message;
     std::optional<TopLevelElements> elements;
-    if (!readDocument(bytes, frame, elements, message)) {
-        KXDebug(100, Q_FUNC_INFO) << "doc.setContent failed:" << message;
-        m_lastOpenError = message;
+    if (!readMapBytes(bytes, frame, elements, m_lastOpenError))
         return RVOpenStatus::InvalidXml;
-    }
-    if (frame.rootTag != QLatin1String("KXML")) {
-        m_lastOpenError = QStringLiteral("the document element is \"%1\", not KXML").arg(frame.rootTag);
-        return RVOpenStatus::InvalidXml;
-    }
     for (QDomElement e = elements->next(); !e.isNull(); e = elements->next()) {
         if (e.tagName() == QLatin1String("SiteConfiguration")) {
             config.fromDomElement(e);
