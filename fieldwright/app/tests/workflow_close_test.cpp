@@ -397,6 +397,14 @@ protected:
     RVModel model;
     PMU_Remote* pmu = nullptr;
     fwtest::RecordingHost host;
+
+    // Runs every way out of the flows part, part + parts, ... of the table.
+    void runTable(qsizetype part, qsizetype parts);
+};
+
+// The second half of the table, an entry of its own so that the halves run side by side.
+class WorkflowCloseMore : public WorkflowClose
+{
 };
 
 // A unit's registers, and each DALI child's output level and fade time under keys past them.
@@ -475,6 +483,16 @@ struct Flow
 // bound, what the run changed for its own duration is back on the devices, the map's records
 // keep their gateway, and the adapter leaves the network once the dialog is gone.
 TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
+{
+    runTable(0, 2);
+}
+
+TEST_F(WorkflowCloseMore, EveryWayOutInEveryPhaseRestores)
+{
+    runTable(1, 2);
+}
+
+void WorkflowClose::runTable(qsizetype part, qsizetype parts)
 {
     const auto started = [](QDialog&) { return true; };
     const auto readingFrom = [this](const char* head) {
@@ -1035,7 +1053,8 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
          updateEnded,
          [this]() -> fwpeer::FixtureUnit& { return m_cable->unit(); }},
     };
-    for (const Flow& flow : flows) {
+    for (qsizetype i = part; i < flows.size(); i += parts) {
+        const Flow& flow = flows[i];
         for (const Phase& phase : flow.phases) {
             for (Way way : phase.ways) {
                 SCOPED_TRACE(std::string(flow.name) + ", " + phase.name + ", " + wayName(way));
