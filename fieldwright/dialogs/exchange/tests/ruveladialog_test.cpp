@@ -46,6 +46,13 @@ using fwtest::pumpUntil;
 
 namespace {
 
+// A loopback port where nothing listens any more; 0 when none could be had.
+uint16_t closedPort()
+{
+    FakeBackend gone;
+    return gone.start() ? gone.port() : uint16_t(0);
+}
+
 // The main window's side of the by-name connections.
 class RVHost : public QWidget
 {
@@ -347,10 +354,6 @@ TEST_F(RuvelaDialogTest, PlainHttpOnlyAfterTheUserAgrees)
 // login over it has worked.
 TEST_F(RuvelaDialogTest, NoPlainHttpForAHostThatDoesNotSpeakIt)
 {
-    const auto closedPort = [] {
-        FakeBackend gone;
-        return gone.start() ? gone.port() : uint16_t(0);
-    };
     const uint16_t closedHttps = closedPort();
     const uint16_t closedHttp = closedPort();
     ASSERT_TRUE(closedHttps && closedHttp);
@@ -403,10 +406,6 @@ TEST_F(RuvelaDialogTest, NoPlainHttpForAHostThatDoesNotSpeakIt)
 // once, and no reply freed under the handler that shows the box.
 TEST_F(RuvelaDialogTest, HeldBoxesOfTheConnectionStandAlone)
 {
-    const auto closedPort = [] {
-        FakeBackend gone;
-        return gone.start() ? gone.port() : uint16_t(0);
-    };
     const uint16_t closedHttps = closedPort();
     const uint16_t closedHttp = closedPort();
     ASSERT_TRUE(closedHttps && closedHttp);
