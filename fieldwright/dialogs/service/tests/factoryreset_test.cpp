@@ -464,7 +464,7 @@ TEST_F(ResetWizard, KeypadNetworkResetReachesTheSavedMap)
 // after the dialog has gone: in time for the worker (its answer comes in) or after the worker
 // gave up. The window's timer keeps its pace, the worker ends within the workers' bound, the map's
 // record names the factory network (to be verified when the answer was lost), and the next run,
-// which joins the record's network, reaches the unit.
+// which joins the record's network, reaches the unit. A map closed before the answer takes nothing.
 TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
 {
     peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
@@ -472,21 +472,28 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
     {
         const char* what;
         quint32 sn;
-        bool inTime;  // the unit answers before the worker gives up
+        bool inTime;    // the unit answers before the worker gives up
+        bool closeMap;  // the map goes with the dialog
     };
     const Case cases[] = {
-        {"answered while the worker waits", 0x00A1B201, true},
-        {"answered after the worker gave up", 0x00A1B202, false},
+        {"answered while the worker waits", 0x00A1B201, true, false},
+        {"answered after the worker gave up", 0x00A1B202, false, false},
+        {"answered once the map was closed", 0x00A1B203, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const quint16 address = quint16(c.sn & 0xFFFF);
         PMU_Remote* f = mapFixture(c.sn, "B07");
+        auto closing = std::make_unique<RVModel>();
+        if (c.closeMap) {
+            model.m_pmus.removeAll(f);
+            closing->m_pmus.append(f);
+        }
         peer->core().editNode(c.sn, [](fwpeer::EzspCoprocessor::RadioNode& n) {
             n.network = RVNetwork::panidFromNwid(QStringLiteral("B07"));
         });
         scriptFor(c.sn)->silence(QStringLiteral("!N"), 1);
-        auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {f->m_uuid}, host);
+        auto d = std::make_unique<FactoryResetDlg>(c.closeMap ? closing.get() : &model, QList<QUuid> {f->m_uuid}, host);
         fwtest::DialogDriver drive(d.get());
         d->show();
         QCoreApplication::processEvents();
@@ -504,6 +511,7 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
         ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
         EXPECT_FALSE(d->isVisible());
         d.reset();
+        closing.reset();
         if (c.inTime) {
             ASSERT_TRUE(peer->core().answerLate(c.sn, QStringLiteral("!N1")));
             peer->flushCallbacks();
@@ -517,9 +525,11 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
             peer->flushCallbacks();
         }
         QCoreApplication::processEvents();
+        EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+        if (c.closeMap)
+            continue;
         EXPECT_EQ(f->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
         EXPECT_EQ(f->m_tbv, !c.inTime);
-        EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
 
         FactoryResetDlg next(&model, {f->m_uuid}, host);
         fwtest::DialogDriver nextDrive(&next);
