@@ -477,15 +477,17 @@ FactoryResetThread::NetworkOutcome FactoryResetThread::resetFixtureNetwork(PMU* 
     const QString nwid = factoryNwid();
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
-    // Once begun, the network step runs to its end whatever the stop flag says, each command
-    // bounded by its time-out: a radio left between two of its steps would be half configured.
-    // After a stop it has s_networkStepStopMs more; a unit silent by then ends it there.
+    // Once begun, the network step runs on past a stop, each command bounded by its time-out: a
+    // radio left between two of its steps would be half configured. After a stop it has
+    // s_networkStepStopMs more; a unit still silent then ends it there, its network unknown.
     const NetworkStepDeadline deadline(*this, clock(), s_networkStepStopMs);
     const KXWorker::StopFlagScope scope(deadline.flag());
-    const auto outcome = [&deadline](const KXResult& r) {
+    // Cut at the deadline or timed out after a stop, the unit may have taken the network late.
+    const auto outcome = [this, &deadline](const KXResult& r) {
         if (r.isSuccess())
             return NetworkOutcome::Done;
-        return deadline.passed() || r == KXResult::Timeout ? NetworkOutcome::Unknown : NetworkOutcome::Failed;
+        const bool unknown = deadline.passed() || (r == KXResult::Timeout && isCancelled());
+        return unknown ? NetworkOutcome::Unknown : NetworkOutcome::Failed;
     };
     auto* usb = qobject_cast<PMU_USB*>(pmu);
     if (!usb || pmu->isEmber())

@@ -120,7 +120,7 @@ private:
     bool factoryresetPMU(bool& mapChanged);
     bool factoryresetSensor(bool& mapChanged);
     bool factoryresetKeypad(bool& mapChanged);
-    // How the network step ended: done, refused, or cut or timed out (the unit may have it).
+    // How the network step ended: done, failed, or cut by a stop (the unit may have it).
     enum class NetworkOutcome { Done, Failed, Unknown };
     NetworkOutcome resetFixtureNetwork(PMU* pmu);
     void printToLog(const QString& text);

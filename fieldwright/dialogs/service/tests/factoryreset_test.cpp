@@ -420,8 +420,11 @@ TEST_F(ResetWizard, CancelDuringTheSecondOfFive)
     QCoreApplication::processEvents();
     begin(drive, "reset_begin_wireless_pushButton");
     ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(0xB202, "!K") > 0; }, 20000));
+    const QPointer<FactoryResetThread> worker = d.worker();
     ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
     EXPECT_EQ(d.result(), QDialog::Rejected);
+    // Handed off: it ends on its own, with the adapter it holds.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 10000));
     ASSERT_TRUE(fwtest::pumpUntil(
         [&] { return paneLines(pane(drive)).contains(QStringLiteral("00A1B202/B07 User canceled (red)")); }, 10000))
         << qPrintable(paneLines(pane(drive)).join('\n'));
