@@ -885,7 +885,12 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                return fwtest::pumpUntil([&] { return moved(); }, 30000);
            },
            {},
-           [this] { EXPECT_EQ(pmu->m_networkId, RVNetwork::s_FactoryDefaultNwidStr); }}},
+           // The worker handed off at the stop brings it once it ends.
+           [this] {
+               EXPECT_TRUE(fwtest::pumpUntil(
+                   [this] { return pmu->m_networkId == RVNetwork::s_FactoryDefaultNwidStr; }, 10000))
+                   << qPrintable(pmu->m_networkId);
+           }}},
          // The reset's writes are what it is for: what it wrote by the stop stays.
          {},
          true},

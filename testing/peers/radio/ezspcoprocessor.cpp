@@ -212,6 +212,29 @@ EzspCoprocessor::RadioNode* EzspCoprocessor::nodeBySerial(quint32 serialNumber)
     return nullptr;
 }
 
+QStringList EzspCoprocessor::unitTakes(RadioNode& node, const QString& line)
+{
+    if (!node.unit)
+        return {};
+    const int changes = node.unit->networkChanges();
+    const QStringList replies = node.unit->handle(line);
+    if (node.network && node.unit->networkChanges() != changes)
+        node.network = node.unit->registerValue(0x3B).toULongLong(nullptr, 16);
+    return replies;
+}
+
+bool EzspCoprocessor::answerLate(quint32 serialNumber, const QString& request)
+{
+    QMutexLocker locker(&m_lock);
+    RadioNode* n = nodeBySerial(serialNumber);
+    if (!n)
+        return false;
+    const quint16 from = n->replyFrom ? n->replyFrom : n->shortAddress;
+    for (const QString& reply : unitTakes(*n, request))
+        queueCallback(kIncomingMessageHandler, incoming(from, n->rssi, n->lqi, reply.toLatin1(), false));
+    return true;
+}
+
 EzspCoprocessor::Answer EzspCoprocessor::airAnswer(quint16 frameId, const QByteArray& p, bool& handled)
 {
     Answer a;
@@ -320,6 +343,9 @@ EzspCoprocessor::Answer EzspCoprocessor::airAnswer(quint16 frameId, const QByteA
         if (!broadcast) {
             if (!target || target->silent || m_messageSentStatus != 0)
                 break;
+            if (target->network && (!m_onNetwork || m_networkParameters.size() < 8
+                                    || le64(m_networkParameters, 0) != target->network))
+                break;  // on another network: not heard
             if (versionQuery) {
                 say(*target, target->radioVersion);
                 break;
@@ -335,9 +361,8 @@ EzspCoprocessor::Answer EzspCoprocessor::airAnswer(quint16 frameId, const QByteA
                     break;
                 }
             }
-            if (target->unit)
-                for (const QString& reply : target->unit->handle(line))
-                    say(*target, reply);
+            for (const QString& reply : unitTakes(*target, line))
+                say(*target, reply);
             break;
         }
         const QString line = QString::fromLatin1(m.payload).trimmed();

@@ -54,6 +54,10 @@ public:
         // Misbehaviour of the unit's answers to commands sent to it alone
         // (silence, other lines); the delays of a plan do not apply here.
         std::shared_ptr<FixtureUnitScript> script;
+        // Non-zero: the extended PAN id of the network the node is on. It hears unicasts only
+        // while the coprocessor is on that network, and takes the one of its unit's register
+        // 0x3B when the unit takes a network change ("!N", "!N1").
+        quint64 network = 0;
     };
     // A fixture at the short address; its unit stays shared with the caller.
     FixtureUnit& addFixture(quint32 serialNumber, quint16 shortAddress, qint8 rssi = -45);
@@ -66,6 +70,10 @@ public:
     // repeated or late answer. Queued as a callback (see takeUnsolicited); false when
     // the serial number is unknown.
     bool queueDiscoveryAnswer(quint32 serialNumber, qint8 rssi);
+    // The node's unit takes request now, as one it heard earlier and left unanswered (a script's
+    // silence), and its answers are queued as callbacks: a late answer. False when the serial
+    // number is unknown.
+    bool answerLate(quint32 serialNumber, const QString& request);
 
     // Messages that went out on the air, oldest first.
     struct AirMessage
@@ -152,6 +160,8 @@ protected:
     QByteArray incoming(quint16 sender, qint8 rssi, quint8 lqi, const QByteArray& text, bool broadcast) const;
     RadioNode* nodeAt(quint16 shortAddress);
     RadioNode* nodeBySerial(quint32 serialNumber);
+    // The node's unit's answers to line; a network change it takes moves the node.
+    QStringList unitTakes(RadioNode& node, const QString& line);
     QByteArray buildFrame(quint8 sequence, bool extended, quint16 frameId, const QByteArray& parameters) const;
 
     mutable QRecursiveMutex m_lock;

@@ -5,12 +5,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 #include "dialoghost.h"
 #include "discoveryagent.h"
@@ -352,26 +355,33 @@ void FactoryResetDlg::progress_page_begin_updating_fixtures()
 
     m_worker = new FactoryResetThread(options(), m_usbMode ? nullptr : m_adapter, m_model, m_pmus, m_sensors,
                                       m_keypads, this);
-    connect(m_worker, &FactoryResetThread::sigFixtureChanged, this,
-            [this](PMU* record, quint64 sn, int changes) { applyToMapFixture(record, sn, changes); });
-    connect(m_worker, &FactoryResetThread::sigSensorChanged, this, [this](Sensor*, quint64 sn) {
-        if (Sensor* s = m_model ? m_model->getSensorBySN(sn) : nullptr)
-            s->m_networkId = FactoryResetThread::factoryNwid();
-    });
-    connect(m_worker, &FactoryResetThread::sigKeypadChanged, this, [this](LevKeypad_Remote*, quint64 sn) {
-        if (LevKeypad* k = m_model ? m_model->getLevKeypadBySN(quint32(sn)) : nullptr)
-            k->m_networkId = FactoryResetThread::factoryNwid();
-    });
+    // What the units took reaches the map's records on the GUI thread, also from a worker that
+    // ends after the dialog has gone; a map closed meanwhile takes nothing.
+    if (m_model) {
+        RVModel* model = m_model;
+        connect(m_worker, &FactoryResetThread::sigFixtureChanged, model,
+                [model](PMU* record, quint64 sn, int changes) { applyToMapFixture(model, record, sn, changes); });
+        connect(m_worker, &FactoryResetThread::sigSensorChanged, model, [model](Sensor*, quint64 sn) {
+            const QMutexLocker locked(&model->recordLock());
+            if (Sensor* s = model->getSensorBySN(sn))
+                s->m_networkId = FactoryResetThread::factoryNwid();
+        });
+        connect(m_worker, &FactoryResetThread::sigKeypadChanged, model, [model](LevKeypad_Remote*, quint64 sn) {
+            const QMutexLocker locked(&model->recordLock());
+            if (LevKeypad* k = model->getLevKeypadBySN(quint32(sn)))
+                k->m_networkId = FactoryResetThread::factoryNwid();
+        });
+    }
     DialogHost* host = &m_host;
     connect(m_worker, &FactoryResetThread::sigMapChanged, this, [host] { host->slotMapChanged(); });
     m_worker->start(QThread::InheritPriority);
 }
 
-void FactoryResetDlg::applyToMapFixture(PMU* mapRecord, quint64 sn, int changes)
+void FactoryResetDlg::applyToMapFixture(RVModel* model, PMU* mapRecord, quint64 sn, int changes)
 {
-    PMU* target = mapRecord;
-    if (!target && m_model)
-        target = m_model->getPMUbySN(sn);
+    const QMutexLocker locked(&model->recordLock());
+    // The record given, unless the map dropped it meanwhile; else the map's of the serial number.
+    PMU* target = mapRecord && model->m_pmus.contains(mapRecord) ? mapRecord : model->getPMUbySN(sn);
     FactoryResetThread::applyFixtureChanges(target, changes);
 }
 
@@ -459,10 +469,27 @@ void FactoryResetDlg::endWorker()
     if (!w)
         return;
     w->cancel();
-    // Its last reports still queued here are dropped with it.
-    disconnect(w, nullptr, this, nullptr);
-    // One that already missed the bound had its time.
-    KXWorker::stopAndDelete(w, m_workerPastBound ? 0 : KXWorker::s_stopMs,
+    // Its questions and its end are the dialog's no more; its log lines still show here while
+    // the dialog lives, and what the units took goes to the map's records.
+    disconnect(w, &FactoryResetThread::sigShowNeedCoordinationDialog, this, nullptr);
+    disconnect(w, &FactoryResetThread::sigShowBifurcatedNetworkDialog, this, nullptr);
+    disconnect(w, &QThread::finished, this, nullptr);
+    disconnect(w, &FactoryResetThread::sigfixtureSucceeded, this, nullptr);
+    disconnect(w, &FactoryResetThread::sigsensorSucceeded, this, nullptr);
+    disconnect(w, &FactoryResetThread::sigkeypadSucceeded, this, nullptr);
+    // The adapter leaves its last network once the worker is done with it.
+    auto left = std::make_shared<std::atomic<bool>>(false);
+    const auto leave = [left] {
+        if (left->exchange(true))
+            return;
+        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+            adapter->leaveNetwork();
+    };
+    connect(w, &QThread::finished, QCoreApplication::instance(), leave, Qt::QueuedConnection);
+    if (w->isFinished())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), leave, Qt::QueuedConnection);
+    // Handed off at once: it ends on its own within the workers' bound, with what its run uses.
+    KXWorker::stopAndDelete(w, 0,
                             std::make_shared<WorkerRecords>(WorkerRecords {GlobalGateway::Instance()->holdGateway(),
                                                                            std::move(m_usbPmu), std::move(m_madeSensors),
                                                                            std::move(m_madeKeypads)}));
@@ -472,23 +499,11 @@ void FactoryResetDlg::reject()
 {
     m_closing = true;
     m_adapter = nullptr;
-    // The adapter leaves its last network once the worker is done with it.
-    const auto leave = [] {
-        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-            adapter->leaveNetwork();
-    };
     if (m_worker) {
-        m_worker->cancel();
-        if (!m_worker->stop(KXWorker::s_stopMs)) {
-            m_workerPastBound = true;
-            connect(m_worker, &QThread::finished, m_worker, leave);
-            QDialog::reject();
-            return;
-        }
-        // What the worker changed on the devices before it ended reaches their records.
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        endWorker();
+    } else if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway()) {
+        adapter->leaveNetwork();
     }
-    leave();
     QDialog::reject();
 }
 

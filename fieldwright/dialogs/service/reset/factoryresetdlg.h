@@ -81,17 +81,16 @@ private:
     QList<QCheckBox*> optionBoxes() const;
     void appendLog(const QString& text, const QColor& color);
     void itemDone();
-    // Ends the worker within the workers' bound; one that misses it ends on its own with
-    // the records it uses.
+    // Stops the worker and hands it off without waiting: it ends on its own with the records
+    // it uses, and the adapter leaves its network after it.
     void endWorker();
-    void applyToMapFixture(PMU* mapRecord, quint64 sn, int changes);
+    static void applyToMapFixture(RVModel* model, PMU* mapRecord, quint64 sn, int changes);
 
     RVModel* m_model;
     QList<QUuid> m_uuids;
     DialogHost& m_host;
     bool m_usbMode = false;
     bool m_closing = false;
-    bool m_workerPastBound = false;
     EmberGateway* m_adapter = nullptr;
     std::unique_ptr<DiscoveryAgent> m_agent;
     std::unique_ptr<PMU> m_usbPmu;  // the fixture on the cable, taken out of the agent's list

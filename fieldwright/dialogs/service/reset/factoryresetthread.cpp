@@ -3,9 +3,15 @@
 #include <QDateTime>
 #include <QMessageBox>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "devicepause.h"
 #include "embergateway.h"
 #include "globalgateway.h"
+#include "kxclock.h"
 #include "kxdebug.h"
 #include "levkeypad_remote.h"
 #include "networklocker.h"
@@ -24,6 +30,53 @@ QString hexUpper(quint64 value, int digits)
 {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
+
+// The stop flag of a step that runs to its end: set once the worker's own flag has been set
+// for ms on the clock, so that a silent unit cannot stretch the step past that.
+class NetworkStepDeadline
+{
+public:
+    NetworkStepDeadline(const KXWorker& worker, KXClock* clock, int ms)
+        : m_thread([this, &worker, clock, ms] { watch(worker, clock, ms); })
+    {
+    }
+    ~NetworkStepDeadline()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_over = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    NetworkStepDeadline(const NetworkStepDeadline&) = delete;
+    NetworkStepDeadline& operator=(const NetworkStepDeadline&) = delete;
+
+    const std::atomic<bool>& flag() const { return m_passed; }
+    bool passed() const { return m_passed.load(); }
+
+private:
+    void watch(const KXWorker& worker, KXClock* clock, int ms)
+    {
+        qint64 stoppedAt = -1;
+        std::unique_lock lock(m_lock);
+        while (!m_over) {
+            if (stoppedAt < 0 && worker.isCancelled())
+                stoppedAt = clock->steadyMs();
+            if (stoppedAt >= 0 && clock->steadyMs() - stoppedAt >= ms) {
+                m_passed = true;
+                return;
+            }
+            m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_over; });
+        }
+    }
+
+    std::atomic<bool> m_passed {false};
+    std::mutex m_lock;  // guards m_over
+    std::condition_variable m_wake;
+    bool m_over = false;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
 
 }  // namespace
 
@@ -324,6 +377,8 @@ void FactoryResetThread::applyFixtureChanges(PMU* pmu, int changes)
         pmu->m_EEdelay = 0xFFFF;
     if (changes & FactoryNetwork)
         pmu->m_networkId = factoryNwid();
+    if (changes & NetworkToVerify)
+        pmu->m_tbv = true;
 }
 
 bool FactoryResetThread::factoryresetPMU(bool& mapChanged)
@@ -384,8 +439,22 @@ bool FactoryResetThread::factoryresetPMU(bool& mapChanged)
     step(ResetActiveInactiveDelay, true,
          [&] { return pmu->setRegister(0x000B, none); },  // PMU_SENSOR_OVERRIDE_DELAY_TIME
          tr("%1: sensor delay reset"), tr("%1: ERROR resetting sensor delay"), SensorDelayDefault);
-    step(ResetNetwork, true, [&] { return resetFixtureNetwork(pmu) ? KXResult::Success : KXResult::Failure; },
-         tr("%1: wireless network reset"), tr("%1: ERROR resetting wireless network"), FactoryNetwork);
+    bool networkUnknown = false;
+    step(
+        ResetNetwork, true,
+        [&] {
+            const NetworkOutcome outcome = resetFixtureNetwork(pmu);
+            networkUnknown = outcome == NetworkOutcome::Unknown;
+            return outcome == NetworkOutcome::Done ? KXResult::Success : KXResult::Failure;
+        },
+        tr("%1: wireless network reset"), tr("%1: ERROR resetting wireless network"), FactoryNetwork);
+    if (networkUnknown) {
+        // The unit may have taken the network before its answer was lost: the record follows
+        // it there, to be verified.
+        printToLogRed(tr("%1: the network the fixture is on is unknown: marked to be verified on %2")
+                          .arg(sn, factoryNwid()));
+        changes |= FactoryNetwork | NetworkToVerify;
+    }
 
     if (changes) {
         // The worker's own record here; the map's record on the GUI thread.
@@ -403,18 +472,26 @@ bool FactoryResetThread::factoryresetPMU(bool& mapChanged)
     return ok;
 }
 
-bool FactoryResetThread::resetFixtureNetwork(PMU* pmu)
+FactoryResetThread::NetworkOutcome FactoryResetThread::resetFixtureNetwork(PMU* pmu)
 {
     const QString nwid = factoryNwid();
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
-    // Once begun, the network step runs to its end whatever the stop flag says, each command
-    // bounded by its time-out: a radio left between two of its steps would be half configured.
-    const std::atomic<bool> runsToItsEnd {false};
-    const KXWorker::StopFlagScope scope(runsToItsEnd);
+    // Once begun, the network step runs on past a stop, each command bounded by its time-out: a
+    // radio left between two of its steps would be half configured. After a stop it has
+    // s_networkStepStopMs more; a unit still silent then ends it there, its network unknown.
+    const NetworkStepDeadline deadline(*this, clock(), s_networkStepStopMs);
+    const KXWorker::StopFlagScope scope(deadline.flag());
+    // Cut at the deadline or timed out after a stop, the unit may have taken the network late.
+    const auto outcome = [this, &deadline](const KXResult& r) {
+        if (r.isSuccess())
+            return NetworkOutcome::Done;
+        const bool unknown = deadline.passed() || (r == KXResult::Timeout && isCancelled());
+        return unknown ? NetworkOutcome::Unknown : NetworkOutcome::Failed;
+    };
     auto* usb = qobject_cast<PMU_USB*>(pmu);
     if (!usb || pmu->isEmber())
-        return pmu->changeNetwork(1, panid, static_cast<unsigned long>(chmask), pmu->m_wsrc, false).isSuccess();
+        return outcome(pmu->changeNetwork(1, panid, static_cast<unsigned long>(chmask), pmu->m_wsrc, false));
 
     // An older unit's radio module takes the network through the pass-through.
     KXResult r = usb->leaveNetwork();
@@ -432,7 +509,7 @@ bool FactoryResetThread::resetFixtureNetwork(PMU* pmu)
         DevicePause::wait(s_radioPauseMs);
         r = usb->resetRadio();
     }
-    return r.isSuccess();
+    return outcome(r);
 }
 
 bool FactoryResetThread::factoryresetSensor(bool& mapChanged)

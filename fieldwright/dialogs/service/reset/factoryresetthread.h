@@ -55,6 +55,7 @@ public:
         InactiveLevelDefault = 16,
         SensorDelayDefault = 32,
         FactoryNetwork = 64,
+        NetworkToVerify = 128,  // the network step's end is not known: the record is to be verified
     };
 
     // gateway: the shared adapter, none for a fixture on a USB cable. pmus: the map's remote
@@ -80,6 +81,9 @@ public:
     static QString factoryNwid();
     // Gives a fixture record the values of the FixtureChange bits.
     static void applyFixtureChanges(PMU* pmu, int changes);
+    // After a stop, how long the network step still has on the worker's clock: the run's end
+    // (the adapter's leave, the network's lock) fits in what is left of the workers' bound.
+    static constexpr int s_networkStepStopMs = s_stopMs - 1000;
 
 signals:
     void sigPrintToLog(const QString& text);
@@ -116,7 +120,9 @@ private:
     bool factoryresetPMU(bool& mapChanged);
     bool factoryresetSensor(bool& mapChanged);
     bool factoryresetKeypad(bool& mapChanged);
-    bool resetFixtureNetwork(PMU* pmu);
+    // How the network step ended: done, failed, or cut by a stop (the unit may have it).
+    enum class NetworkOutcome { Done, Failed, Unknown };
+    NetworkOutcome resetFixtureNetwork(PMU* pmu);
     void printToLog(const QString& text);
     void printToLogGreen(const QString& text);
     void printToLogRed(const QString& text);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMutex>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -36,6 +38,7 @@
 #include "recordinghost.h"
 #include "resethost.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "sensor_remote.h"
 #include "serialnetmodule.h"
@@ -64,6 +67,29 @@ QStringList paneLines(QTextEdit* edit)
     }
     return out;
 }
+
+// The window thread's longest wait between two ticks of a 50 ms timer, from its making on.
+class TickGaps
+{
+public:
+    static constexpr int s_tickMs = 50;
+    // How much later than its tick a tick may come.
+    static constexpr int s_missMs = 250;
+
+    TickGaps()
+    {
+        m_since.start();
+        m_timer.setInterval(s_tickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+        m_timer.start();
+    }
+    qint64 longestMs() const { return std::max(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
 
 QString xpath(const QString& file, const QString& expression)
 {
@@ -394,8 +420,11 @@ TEST_F(ResetWizard, CancelDuringTheSecondOfFive)
     QCoreApplication::processEvents();
     begin(drive, "reset_begin_wireless_pushButton");
     ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(0xB202, "!K") > 0; }, 20000));
+    const QPointer<FactoryResetThread> worker = d.worker();
     ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
     EXPECT_EQ(d.result(), QDialog::Rejected);
+    // Handed off: it ends on its own, with the adapter it holds.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 10000));
     ASSERT_TRUE(fwtest::pumpUntil(
         [&] { return paneLines(pane(drive)).contains(QStringLiteral("00A1B202/B07 User canceled (red)")); }, 10000))
         << qPrintable(paneLines(pane(drive)).join('\n'));
@@ -432,6 +461,92 @@ TEST_F(ResetWizard, KeypadNetworkResetReachesTheSavedMap)
     ASSERT_EQ(model.save(file), kxsavestatus::Success);
     EXPECT_EQ(xpath(file, QStringLiteral("string(//*[@sn='00B70009' or @sn='00b70009']/@networkid)")),
               FactoryResetThread::factoryNwid());
+}
+
+// A Cancel while the fixture is silent at its network change, the unit taking the change late,
+// after the dialog has gone: in time for the worker (its answer comes in) or after the worker
+// gave up. The window's timer keeps its pace, the worker ends within the workers' bound, the map's
+// record names the factory network (to be verified when the answer was lost), and the next run,
+// which joins the record's network, reaches the unit. A map closed before the answer takes nothing.
+TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
+{
+    peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
+    struct Case
+    {
+        const char* what;
+        quint32 sn;
+        bool inTime;    // the unit answers before the worker gives up
+        bool closeMap;  // the map goes with the dialog
+    };
+    const Case cases[] = {
+        {"answered while the worker waits", 0x00A1B201, true, false},
+        {"answered after the worker gave up", 0x00A1B202, false, false},
+        {"answered once the map was closed", 0x00A1B203, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint16 address = quint16(c.sn & 0xFFFF);
+        PMU_Remote* f = mapFixture(c.sn, "B07");
+        auto closing = std::make_unique<RVModel>();
+        if (c.closeMap) {
+            model.m_pmus.removeAll(f);
+            closing->m_pmus.append(f);
+        }
+        peer->core().editNode(c.sn, [](fwpeer::EzspCoprocessor::RadioNode& n) {
+            n.network = RVNetwork::panidFromNwid(QStringLiteral("B07"));
+        });
+        scriptFor(c.sn)->silence(QStringLiteral("!N"), 1);
+        auto d = std::make_unique<FactoryResetDlg>(c.closeMap ? closing.get() : &model, QList<QUuid> {f->m_uuid}, host);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        only(drive, {QStringLiteral("reset_network_checkBox")});
+        begin(drive, "reset_begin_wireless_pushButton");
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(address, "!N") > 0; }, 30000));
+        const QPointer<FactoryResetThread> worker = d->worker();
+        ASSERT_FALSE(worker.isNull());
+        std::atomic<qint64> endedAt {-1};
+        QObject::connect(worker, &QThread::finished, worker, [&] { endedAt = dlgClock.steadyMs(); },
+                         Qt::DirectConnection);
+
+        const TickGaps gaps;
+        const qint64 t0 = dlgClock.steadyMs();
+        ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
+        EXPECT_FALSE(d->isVisible());
+        d.reset();
+        closing.reset();
+        if (c.inTime) {
+            ASSERT_TRUE(peer->core().answerLate(c.sn, QStringLiteral("!N1")));
+            peer->flushCallbacks();
+        }
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+        EXPECT_LE(gaps.longestMs(), TickGaps::s_tickMs + TickGaps::s_missMs);
+        ASSERT_GE(endedAt.load(), 0);
+        EXPECT_LE(endedAt.load() - t0, KXWorker::s_stopMs);
+        if (!c.inTime) {
+            ASSERT_TRUE(peer->core().answerLate(c.sn, QStringLiteral("!N1")));
+            peer->flushCallbacks();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+        if (c.closeMap)
+            continue;
+        EXPECT_EQ(f->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
+        EXPECT_EQ(f->m_tbv, !c.inTime);
+
+        FactoryResetDlg next(&model, {f->m_uuid}, host);
+        fwtest::DialogDriver nextDrive(&next);
+        next.show();
+        QCoreApplication::processEvents();
+        only(nextDrive, {QStringLiteral("reset_log_checkBox")});
+        begin(nextDrive, "reset_begin_wireless_pushButton");
+        ASSERT_TRUE(runEnded(next, nextDrive)) << qPrintable(paneLines(pane(nextDrive)).join('\n'));
+        EXPECT_EQ(nextDrive.text(QStringLiteral("progress_total_label")), QStringLiteral("1/1 Items Complete"))
+            << qPrintable(paneLines(pane(nextDrive)).join('\n'));
+        if (!c.inTime)
+            nextDrive.screenshot(QStringLiteral("factoryresetdlg_after_lost_answer"));
+        nextDrive.click(QStringLiteral("progress_done_pushButton"));
+    }
 }
 
 // A unit on the cable with an AT radio: option 16 goes through its radio module with the
@@ -567,8 +682,11 @@ TEST_F(CableReset, CancelInTheNetworkStepLetsTheRadioFinish)
     ASSERT_TRUE(fwtest::pumpUntil([&] { return atPanId.load(); }, 60000));
     watched = d.worker();
     ASSERT_NE(watched.load(), nullptr);
+    const QPointer<FactoryResetThread> worker = watched.load();
     ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.worker(); }, 30000));
+    EXPECT_FALSE(d.worker());
+    // Handed off: it ends on its own.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
     unit.unit().setRequestHook({});
 
     const QStringList requests = unit.unit().requests();
@@ -583,6 +701,102 @@ TEST_F(CableReset, CancelInTheNetworkStepLetsTheRadioFinish)
         << qPrintable(lines.join('\n'));
     EXPECT_EQ(mapRecord->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
     plugged = nullptr;
+}
+
+// A Cancel while an older unit's radio module is silent at its PAN id, the module answering late,
+// after the dialog has gone: in time for the worker (the radio's steps run to their end) or after
+// the worker gave up at the step's deadline. The window's timer keeps its pace, the worker ends
+// within the workers' bound, the map's record names the factory network (to be verified when the
+// step was cut), and the next run over the cable takes the unit through the whole step.
+TEST_F(CableReset, ASilentRadioModuleHoldsNeitherTheWindowNorTheRecord)
+{
+    constexpr quint32 sn = 0x01234567;
+    for (const bool inTime : {true, false}) {
+        SCOPED_TRACE(inTime ? "answered while the worker waits" : "answered after the worker gave up");
+        fwpeer::FixtureUnitPty unit(sn);
+        unit.unit().setFirmwareVersion(kSerialNet);
+        s_unit = &unit.unit();
+        auto* mapRecord = new PMU_Remote(sn, 0x4567);
+        mapRecord->m_networkId = QStringLiteral("B07");
+        model.m_pmus.append(mapRecord);
+        // The module answers its PAN id only once let go (at most 20 s).
+        std::atomic<bool> atPanId {false};
+        std::atomic<bool> letGo {false};
+        unit.unit().setRequestHook([&](const QString& request) {
+            if (!request.startsWith(QLatin1String("WAT+WPANID=")))
+                return;
+            atPanId = true;
+            QDeadlineTimer bound(20000);
+            while (!bound.hasExpired() && !letGo.load())
+                QThread::msleep(5);
+        });
+        const auto unhook = qScopeGuard([&] {
+            letGo = true;
+            unit.unit().setRequestHook({});
+        });
+
+        auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {}, host);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        drive.setChecked(QStringLiteral("reset_all_checkBox"), false);
+        drive.find<QCheckBox>(QStringLiteral("reset_network_checkBox"))->click();
+        ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
+        fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        plugged = &unit;
+        fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return atPanId.load(); }, 60000));
+        const QPointer<FactoryResetThread> worker = d->worker();
+        ASSERT_FALSE(worker.isNull());
+        std::atomic<qint64> endedAt {-1};
+        QObject::connect(worker, &QThread::finished, worker, [&] { endedAt = clock.steadyMs(); },
+                         Qt::DirectConnection);
+
+        const TickGaps gaps;
+        const qint64 t0 = clock.steadyMs();
+        ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
+        EXPECT_FALSE(d->isVisible());
+        d.reset();
+        if (inTime)
+            letGo = true;
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+        EXPECT_LE(gaps.longestMs(), TickGaps::s_tickMs + TickGaps::s_missMs);
+        ASSERT_GE(endedAt.load(), 0);
+        EXPECT_LE(endedAt.load() - t0, KXWorker::s_stopMs);
+        // The module takes its PAN id once let go, whoever still listens.
+        letGo = true;
+        ASSERT_TRUE(fwtest::pumpUntil(
+            [&] { return !unit.unit().requests().filter(QRegularExpression("^WAT\\+WPANID=")).isEmpty(); }, 10000));
+        QCoreApplication::processEvents();
+        QStringList radio;
+        for (const QString& r : unit.unit().requests())
+            if (r.startsWith(QLatin1String("WAT")))
+                radio << r.section(QLatin1Char('='), 0, 0);
+        const QStringList whole {"WAT+WAUTONET", "WAT+WLEAVE", "WAT+WPANID", "WAT+WCHMASK", "WAT+WAUTONET", "WATZ"};
+        EXPECT_EQ(radio, inTime ? whole : whole.mid(0, 3));
+        EXPECT_EQ(mapRecord->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
+        EXPECT_EQ(mapRecord->m_tbv, !inTime);
+
+        unit.unit().setRequestHook({});
+        FactoryResetDlg next(&model, {}, host);
+        fwtest::DialogDriver nextDrive(&next);
+        next.show();
+        QCoreApplication::processEvents();
+        nextDrive.setChecked(QStringLiteral("reset_all_checkBox"), false);
+        nextDrive.find<QCheckBox>(QStringLiteral("reset_network_checkBox"))->click();
+        ASSERT_TRUE(nextDrive.click(QStringLiteral("reset_begin_usb_pushButton")));
+        fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        ASSERT_TRUE(fwtest::pumpUntil(
+            [&] { return !next.worker() && nextDrive.isEnabled(QStringLiteral("progress_done_pushButton")); }, 60000));
+        const QStringList lines = paneLines(nextDrive.find<QTextEdit>(QStringLiteral("progress_log_textEdit")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("01234567 01234567: wireless network reset (green)")))
+            << qPrintable(lines.join('\n'));
+        if (!inTime)
+            nextDrive.screenshot(QStringLiteral("factoryresetdlg_usb_after_cut"));
+        plugged = nullptr;
+        model.m_pmus.removeAll(mapRecord);
+        delete mapRecord;
+    }
 }
 
 // A worker held in a pause past the bound, by Escape and by the dialog's end while it runs:

@@ -86,3 +86,58 @@ TEST(EtherModulePeer, LeavesTheNextRequestsOfACommandUnanswered)
     EXPECT_EQ(peer.udpRequests().size(), 2);
     EXPECT_EQ(peer.name(), QStringLiteral("Second"));
 }
+
+// A node on a network of its own hears unicasts only while the coprocessor is on that network,
+// follows its unit's network change, and a change it left unanswered it takes and answers late.
+TEST(EzspCoprocessor, ANodeOnItsOwnNetworkFollowsItsUnitsChange)
+{
+    EzspCoprocessor core(8);
+    core.addNetwork({0x1111, 0x0100, 11});
+    core.addNetwork({0x2222, 0x0200, 11});
+    core.addFixture(0x00A1B201, 0xB201);
+    auto script = std::make_shared<FixtureUnitScript>();
+    core.editNode(0x00A1B201, [&](EzspCoprocessor::RadioNode& n) {
+        n.network = 0x1111;
+        n.script = script;
+    });
+    quint8 sequence = 0;
+    const auto request = [&](quint16 frameId, const QByteArray& parameters) {
+        QByteArray f;
+        f.append(char(++sequence)).append(char(0)).append(char(1));
+        f.append(char(frameId & 0xFF)).append(char(frameId >> 8));
+        return core.handle(f + parameters).join();
+    };
+    // Joins the network of that extended PAN id: the node type, then the network's parameters.
+    const auto join = [&](quint64 extendedPanId, quint16 panId) {
+        QByteArray p(33, '\0');
+        p[0] = char(2);
+        for (int i = 0; i < 8; ++i)
+            p[1 + i] = char((extendedPanId >> (8 * i)) & 0xFF);
+        p[1 + 8] = char(panId & 0xFF);
+        p[1 + 9] = char(panId >> 8);
+        p[1 + 11] = char(11);  // channel
+        request(0x1F, p);
+    };
+    const auto send = [&](const QByteArray& text) {
+        QByteArray p(16, '\0');
+        p[1] = char(0x01);
+        p[2] = char(0xB2);
+        p[15] = char(text.size());
+        return request(0x34, p + text);
+    };
+    join(0x2222, 0x0200);
+    EXPECT_FALSE(send("G0002").contains("G0002:"));
+    join(0x1111, 0x0100);
+    EXPECT_TRUE(send("G0002").contains("G0002:"));
+    EXPECT_TRUE(send("S003B 0000000000002222").contains("S003B"));
+    script->silence(QStringLiteral("!N"), 1);
+    EXPECT_FALSE(send("!N1").contains("!N: OK"));
+    EXPECT_TRUE(send("G0002").contains("G0002:"));  // the change was not taken
+    EXPECT_TRUE(core.takeUnsolicited().isEmpty());
+    ASSERT_TRUE(core.answerLate(0x00A1B201, QStringLiteral("!N1")));
+    EXPECT_TRUE(core.takeUnsolicited().join().contains("!N: OK"));
+    EXPECT_FALSE(send("G0002").contains("G0002:"));
+    join(0x2222, 0x0200);
+    EXPECT_TRUE(send("G0002").contains("G0002:"));
+    EXPECT_FALSE(core.answerLate(0x00A1B2FF, QStringLiteral("!N1")));
+}
