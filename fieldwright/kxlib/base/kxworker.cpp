@@ -36,6 +36,8 @@ KXWorker::~KXWorker()
 void KXWorker::onThreadStarted()
 {
     t_worker = this;
+    std::lock_guard lock(m_endLock);
+    m_runOver = false;
 }
 
 void KXWorker::onThreadFinished()
@@ -45,6 +47,14 @@ void KXWorker::onThreadFinished()
     // so that it can be deleted and signalled there.
     if (thread() == this && m_home)
         moveToThread(m_home);
+    bool handedOff = false;
+    {
+        std::lock_guard lock(m_endLock);
+        m_runOver = true;
+        handedOff = m_handedOff;
+    }
+    if (handedOff)
+        deleteLater();
 }
 
 KXClock* KXWorker::clock() const
@@ -101,9 +111,16 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
         worker->setParent(nullptr);
     if (keep)
         connect(worker, &QObject::destroyed, [keep] {});
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (worker->isFinished())
-        worker->deleteLater();  // it ended before the connection was made
+    // Deleted once its run is over: here when it is over already, else by the worker's thread
+    // as it ends (finished may have gone out before this, while the thread is not yet out).
+    bool over = false;
+    {
+        std::lock_guard lock(worker->m_endLock);
+        worker->m_handedOff = true;
+        over = worker->m_runOver;
+    }
+    if (over)
+        worker->deleteLater();
 }
 
 bool KXWorker::waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)

@@ -112,6 +112,9 @@ private:
     std::atomic<bool> m_stop {false};
     std::atomic<bool> m_asking {false};
     std::atomic<int> m_answer {0};
+    std::mutex m_endLock;  // guards m_runOver and m_handedOff
+    bool m_runOver = false;
+    bool m_handedOff = false;
     std::mutex m_wakeLock;  // guards m_wakes
     std::condition_variable m_wake;
     quint64 m_wakes = 0;
