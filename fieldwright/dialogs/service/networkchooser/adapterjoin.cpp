@@ -1,6 +1,10 @@
 #include "adapterjoin.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QThread>
+
+#include <utility>
 
 #include "dialogpatterns.h"
 #include "embergateway.h"
@@ -14,11 +18,51 @@ AdapterJoin::AdapterJoin(QWidget* dialog) : QObject(dialog), m_dialog(dialog) {}
 AdapterJoin::~AdapterJoin()
 {
     disconnect(m_unplugged);
-    m_gateway.reset();
+    std::shared_ptr<EmberGateway> mine = std::exchange(m_gateway, nullptr);
     if (!m_leaveOnClose)
         return;
-    // Whatever adapter is open now, so that the next dialog starts off any network.
-    if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway())
+    // A worker still talking through the adapter keeps it on its network until the last ends.
+    struct Pending
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        QList<const QThread*> running;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->adapter = mine;
+    const auto ended = [pending](const QThread* w) {
+        if (pending->running.removeAll(w) > 0 && pending->running.isEmpty())
+            leaveNow(pending->adapter);
+    };
+    for (const QPointer<QThread>& w : std::as_const(m_workers))
+        if (w && w->isRunning()) {
+            pending->running << w.data();
+            connect(w.data(), &QThread::finished, QCoreApplication::instance(), [ended, t = w.data()] { ended(t); },
+                    Qt::QueuedConnection);
+        }
+    const QList<const QThread*> watched = pending->running;
+    if (watched.isEmpty()) {
+        leaveNow(nullptr);
+        return;
+    }
+    // One that ended before its connection was made sends no finished.
+    for (const QThread* w : watched)
+        if (w->isFinished())
+            ended(w);
+}
+
+void AdapterJoin::leaveAfter(QThread* worker)
+{
+    m_workers.removeAll(nullptr);
+    if (worker && !m_workers.contains(worker))
+        m_workers << worker;
+}
+
+void AdapterJoin::leaveNow(const std::shared_ptr<EmberGateway>& mine)
+{
+    // Whatever adapter is open now, so that the next dialog starts off any network; after a
+    // worker's late end, only the one it used.
+    std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (held && (!mine || held == mine))
         held->leaveNetwork();
 }
 

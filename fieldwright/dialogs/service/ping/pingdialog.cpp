@@ -52,8 +52,12 @@ PingDialog::~PingDialog()
         // Its reports go nowhere from here on; the entries go once it has ended.
         m_worker->cancel();
         disconnect(m_worker, nullptr, this, nullptr);
-        KXWorker::stopAndDelete(std::exchange(m_worker, nullptr), KXWorker::s_stopMs,
-                                std::make_shared<decltype(m_entries)>(std::move(m_entries)));
+        // Handed off at once: it keeps its entries and the adapter, which stays on the network
+        // until it has ended.
+        m_join->leaveAfter(m_worker);
+        KXWorker::stopAndDelete(std::exchange(m_worker, nullptr), 0,
+                                std::make_shared<std::pair<decltype(m_entries), std::shared_ptr<EmberGateway>>>(
+                                    std::move(m_entries), m_join->heldAdapter()));
     }
 }
 
