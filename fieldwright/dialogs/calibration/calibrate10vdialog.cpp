@@ -332,6 +332,9 @@ void Calibrate10vDialog::slotFailWithMessage(const QString& message)
 
 void Calibrate10vDialog::slotCalibrate10vThreadFinished()
 {
+    // Past its run: only the thread's exit is waited for.
+    if (m_thread && sender() == m_thread)
+        m_thread->wait();
     if (!m_failed) {
         m_running = false;
         if (m_thread && m_thread->levelsFound && m_thread->fitFound) {
@@ -348,6 +351,7 @@ void Calibrate10vDialog::slotCalibrate10vThreadFinished()
         logMessage(tr("Calibration did not complete"), 1);
         ui->stop_pushButton->setText(tr("Try Again"));
     }
+    m_finishing = false;
     if (m_rejected) {
         KXDebug(1, Q_FUNC_INFO) << "QDialog::reject()";
         QDialog::reject();
@@ -420,7 +424,12 @@ void Calibrate10vDialog::reject()
         if (job != Calibrate10vThread::Cleanup && job != Calibrate10vThread::Done) {
             m_thread->requestStop();
             slotFailWithMessage(tr("User canceled"));
+            finishCleanup();
             return;  // closes once the worker has restored the fixture
+        }
+        if (m_thread->isRunning()) {
+            finishCleanup();
+            return;
         }
     }
     QDialog::reject();
@@ -433,11 +442,32 @@ void Calibrate10vDialog::slotCleanupAndReject()
         const Calibrate10vThread::JOB job = m_thread->job.load();
         if (job != Calibrate10vThread::Cleanup && job != Calibrate10vThread::Done) {
             m_thread->requestStop();
+            finishCleanup();
+            return;
+        }
+        if (m_thread->isRunning()) {
+            finishCleanup();
             return;
         }
     }
     killThread();
     reject();
+}
+
+void Calibrate10vDialog::finishCleanup()
+{
+    if (m_finishing)
+        return;
+    m_finishing = true;
+    logMessage(tr("Finishing restoring the fixture..."), 0);
+    // The window stays up and answering until the worker ends; one that does not end within
+    // the workers' bound is left to end on its own.
+    KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
+        if (!m_finishing || !m_thread)
+            return;
+        killThread();
+        QDialog::reject();
+    });
 }
 
 void Calibrate10vDialog::killThread()
@@ -447,9 +477,8 @@ void Calibrate10vDialog::killThread()
     Calibrate10vThread* w = m_thread;
     m_thread = nullptr;
     w->requestStop();
-    // Cleanup restores the fixture with device commands: it gets the workers' bound before
-    // the stop flag ends them.
-    if (!w->wait(QDeadlineTimer(KXWorker::s_stopMs)) && ((m_joined && m_adapter) || m_fixtureBound)) {
+    // Cleanup restores the fixture with device commands; the window does not wait for them.
+    if (!w->wait(QDeadlineTimer(0)) && ((m_joined && m_adapter) || m_fixtureBound)) {
         // Still restoring through the fixture and the adapter: the fixture gets its gateway
         // back and the adapter leaves when the worker has ended.
         const std::shared_ptr<EmberGateway> adapter = m_joined ? m_adapter : nullptr;
