@@ -54,7 +54,14 @@ void KXWorker::onThreadFinished()
         handedOff = m_handedOff;
     }
     if (handedOff)
-        deleteLater();
+        deleteAtHome(this);
+}
+
+void KXWorker::deleteAtHome(KXWorker* worker)
+{
+    // Not deleteLater: a deferred delete posted from another thread waits for an event loop
+    // to return, and what waits for the worker's end would wait with it.
+    QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::QueuedConnection);
 }
 
 KXClock* KXWorker::clock() const
@@ -120,7 +127,7 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
         over = worker->m_runOver;
     }
     if (over)
-        worker->deleteLater();
+        deleteAtHome(worker);
 }
 
 bool KXWorker::waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)

@@ -106,6 +106,8 @@ private:
     void wake();
     void onThreadStarted();
     void onThreadFinished();
+    // Deletes a worker handed off, once queued to the thread it lives in.
+    static void deleteAtHome(KXWorker* worker);
 
     KXClock* m_clock = nullptr;
     QThread* m_home = nullptr;

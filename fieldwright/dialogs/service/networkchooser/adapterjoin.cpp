@@ -21,33 +21,25 @@ AdapterJoin::~AdapterJoin()
     std::shared_ptr<EmberGateway> mine = std::exchange(m_gateway, nullptr);
     if (!m_leaveOnClose)
         return;
-    // A worker still talking through the adapter keeps it on its network until the last ends.
-    struct Pending
-    {
-        std::shared_ptr<EmberGateway> adapter;
-        QList<const QThread*> running;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->adapter = mine;
-    const auto ended = [pending](const QThread* w) {
-        if (pending->running.removeAll(w) > 0 && pending->running.isEmpty())
-            leaveNow(pending->adapter);
-    };
-    for (const QPointer<QThread>& w : std::as_const(m_workers))
-        if (w && w->isRunning()) {
-            pending->running << w.data();
-            connect(w.data(), &QThread::finished, QCoreApplication::instance(), [ended, t = w.data()] { ended(t); },
-                    Qt::QueuedConnection);
-        }
-    const QList<const QThread*> watched = pending->running;
-    if (watched.isEmpty()) {
+    // None held (none taken, or the one held was unplugged): no worker talks through the one
+    // open now.
+    if (!mine) {
         leaveNow(nullptr);
         return;
     }
-    // One that ended before its connection was made sends no finished.
-    for (const QThread* w : watched)
-        if (w->isFinished())
-            ended(w);
+    // A worker handed off still talks through the adapter: it stays on its network until the
+    // last of them has gone (they are deleted once their thread has ended).
+    auto left = std::make_shared<int>(0);
+    for (const QPointer<QThread>& w : std::as_const(m_workers))
+        if (w) {
+            ++*left;
+            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [left, mine] {
+                if (--*left == 0)
+                    leaveNow(mine);
+            });
+        }
+    if (*left == 0)
+        leaveNow(nullptr);
 }
 
 void AdapterJoin::leaveAfter(QThread* worker)
