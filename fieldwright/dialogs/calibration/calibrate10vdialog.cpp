@@ -351,7 +351,6 @@ void Calibrate10vDialog::slotCalibrate10vThreadFinished()
         logMessage(tr("Calibration did not complete"), 1);
         ui->stop_pushButton->setText(tr("Try Again"));
     }
-    m_finishing = false;
     if (m_rejected) {
         KXDebug(1, Q_FUNC_INFO) << "QDialog::reject()";
         QDialog::reject();
@@ -424,12 +423,7 @@ void Calibrate10vDialog::reject()
         if (job != Calibrate10vThread::Cleanup && job != Calibrate10vThread::Done) {
             m_thread->requestStop();
             slotFailWithMessage(tr("User canceled"));
-            finishCleanup();
             return;  // closes once the worker has restored the fixture
-        }
-        if (m_thread->isRunning()) {
-            finishCleanup();
-            return;
         }
     }
     QDialog::reject();
@@ -442,32 +436,11 @@ void Calibrate10vDialog::slotCleanupAndReject()
         const Calibrate10vThread::JOB job = m_thread->job.load();
         if (job != Calibrate10vThread::Cleanup && job != Calibrate10vThread::Done) {
             m_thread->requestStop();
-            finishCleanup();
-            return;
-        }
-        if (m_thread->isRunning()) {
-            finishCleanup();
             return;
         }
     }
     killThread();
     reject();
-}
-
-void Calibrate10vDialog::finishCleanup()
-{
-    if (m_finishing)
-        return;
-    m_finishing = true;
-    logMessage(tr("Finishing restoring the fixture..."), 0);
-    // The window stays up and answering until the worker ends; one that does not end within
-    // the workers' bound is left to end on its own.
-    KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
-        if (!m_finishing || !m_thread)
-            return;
-        killThread();
-        QDialog::reject();
-    });
 }
 
 void Calibrate10vDialog::killThread()
@@ -477,14 +450,16 @@ void Calibrate10vDialog::killThread()
     Calibrate10vThread* w = m_thread;
     m_thread = nullptr;
     w->requestStop();
-    // Cleanup restores the fixture with device commands; the window does not wait for them.
-    if (!w->wait(QDeadlineTimer(0)) && ((m_joined && m_adapter) || m_fixtureBound)) {
+    // Cleanup restores the fixture with device commands; the window waits the grace only.
+    if (!w->wait(QDeadlineTimer(KXWorker::s_graceMs)) && ((m_joined && m_adapter) || m_fixtureBound)) {
         // Still restoring through the fixture and the adapter: the fixture gets its gateway
         // back and the adapter leaves when the worker has ended.
         const std::shared_ptr<EmberGateway> adapter = m_joined ? m_adapter : nullptr;
         const QPointer<PMU_Remote> fixture = m_fixtureBound ? m_fixture : nullptr;
         Gateway* const previous = m_fixtureGateway;
-        connect(w, &QThread::finished, w, [adapter, fixture, previous] {
+        // On its deletion, which follows the end of its thread (a finished that went out before
+        // this connection would be missed).
+        connect(w, &QObject::destroyed, [adapter, fixture, previous] {
             if (fixture)
                 fixture->setGateway(previous);
             if (adapter)
@@ -493,7 +468,17 @@ void Calibrate10vDialog::killThread()
         m_joined = false;
         m_fixtureBound = false;
     }
-    KXWorker::stopAndDelete(w, 0);
+    if (w->isFinished()) {
+        KXWorker::stopAndDelete(w, KXWorker::s_graceMs);
+        return;
+    }
+    // The restore goes on with the window gone, within the workers' bound; then the stop flag
+    // ends it. The worker goes once its thread has ended.
+    w->setParent(nullptr);
+    connect(w, &QThread::finished, w, [w] { KXWorker::stopAndDelete(w, KXWorker::s_graceMs); });
+    KXClock::current()->singleShot(KXWorker::s_stopMs, w, [w] { KXWorker::stopAndDelete(w, 0); });
+    if (w->isFinished())
+        KXWorker::stopAndDelete(w, KXWorker::s_graceMs);
 }
 
 void Calibrate10vDialog::slotReadyToSaveCharacterization()

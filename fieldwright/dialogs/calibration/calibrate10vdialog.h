@@ -98,9 +98,8 @@ public slots:
     void slotActuallyStart();
     void slotCleanupAndReject();
     void reject() override;
+    // The worker ends, or (still restoring the fixture) is left to end its restore.
     void killThread();
-    // After a way out: stays up while the worker restores the fixture, within the workers' bound.
-    void finishCleanup();
     // Colour 0 black, 1 red, 2 dark green; other values keep the colour.
     void logMessage(const QString& text, int colour);
 
@@ -125,7 +124,6 @@ private:
     bool m_done = false;
     bool m_failed = false;
     bool m_rejected = false;
-    bool m_finishing = false;
     bool m_running = false;
     bool m_joined = false;
 };

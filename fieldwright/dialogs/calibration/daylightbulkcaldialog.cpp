@@ -66,8 +66,8 @@ DaylightBulkCalDialog::DaylightBulkCalDialog(RVModel* model, const QList<QUuid>&
 DaylightBulkCalDialog::~DaylightBulkCalDialog()
 {
     m_discovery->stop();
-    // Handed off at once: one still in a device exchange ends on its own.
-    deleteAllWorkers(0);
+    // Handed off past the workers' grace: one still in a device exchange ends on its own.
+    deleteAllWorkers(KXWorker::s_graceMs);
     unbindFixtures();
     m_appNap->resume();
 }

@@ -60,8 +60,8 @@ UpdateDlg::UpdateDlg(RVModel* model, QList<QUuid>& preselectedUuids, QWidget* pa
 UpdateDlg::~UpdateDlg()
 {
     // Closing left the workers that missed its bound to end on their own; any left here (the
-    // dialog deleted without closing) are handed off at once.
-    handOffLiveWorkers(0);
+    // dialog deleted without closing) are handed off past the workers' grace.
+    handOffLiveWorkers(KXWorker::s_graceMs);
     // The cable fixture is the worker's once one started with it.
     delete m_usbPMU;
     m_usbPMU = nullptr;

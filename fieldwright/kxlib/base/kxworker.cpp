@@ -11,6 +11,7 @@
 namespace {
 
 thread_local KXWorker* t_worker = nullptr;
+std::atomic<int> g_handedOff {0};
 thread_local const std::atomic<bool>* t_scopeFlag = nullptr;
 
 }  // namespace
@@ -31,6 +32,14 @@ KXWorker::~KXWorker()
     // isRunning() already says false: wait until the thread is out.
     if (QThread::currentThread() != this)
         wait();
+    std::lock_guard lock(m_endLock);
+    if (m_handedOff)
+        --g_handedOff;
+}
+
+int KXWorker::handedOffAlive()
+{
+    return g_handedOff.load();
 }
 
 void KXWorker::onThreadStarted()
@@ -60,8 +69,15 @@ void KXWorker::onThreadFinished()
 void KXWorker::deleteAtHome(KXWorker* worker)
 {
     // Not deleteLater: a deferred delete posted from another thread waits for an event loop
-    // to return, and what waits for the worker's end would wait with it.
-    QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::QueuedConnection);
+    // to return, and what waits for the worker's end would wait with it. Once the thread is
+    // out (only its finish is left), the delete queues behind what its finished queued.
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->wait();
+            QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 KXClock* KXWorker::clock() const
@@ -123,6 +139,8 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
     bool over = false;
     {
         std::lock_guard lock(worker->m_endLock);
+        if (!worker->m_handedOff)
+            ++g_handedOff;
         worker->m_handedOff = true;
         over = worker->m_runOver;
     }

@@ -74,7 +74,7 @@ DownloadLogDialog::DownloadLogDialog(RVModel* model, PMU* pmu, QWidget* parent)
 
 DownloadLogDialog::~DownloadLogDialog()
 {
-    endWorker(0);
+    endWorker(KXWorker::s_graceMs);
     // The remote record and the cable record go with the dialog, or with a worker left to
     // end on its own; the agent keeps only what it found and nobody took.
     m_remote.reset();
@@ -376,7 +376,7 @@ void DownloadLogDialog::on_cancel_pushButton_pressed()
 void DownloadLogDialog::reject()
 {
     KXDebug(1, Q_FUNC_INFO) << "Closing";
-    endWorker(0);
+    endWorker(KXWorker::s_graceMs);
     m_closing = true;
     m_searchTimer->stop();
     m_startTimer->stop();

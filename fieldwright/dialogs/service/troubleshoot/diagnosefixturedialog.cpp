@@ -526,8 +526,8 @@ void DiagnoseFixtureDialog::killDiagnoseFixtureThread()
     DiagnoseFixtureThread* worker = std::exchange(m_thread, nullptr);
     // Every wait of the worker ends at its stop flag; the dump looks at it before each event.
     worker->cancel();
-    // Never waited for on the window's thread.
-    if (worker->stop(0)) {
+    // The window's thread gives it the grace only.
+    if (worker->stop(KXWorker::s_graceMs)) {
         delete worker;
         m_workerAdapter.reset();
         return;
