@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,8 +12,10 @@
 #include <QTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWizard>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -60,8 +63,8 @@ constexpr quint32 kImageVersion = 0x020205;  // "Fixture controller" 2.2.5 of im
 
 // Where the 0-10 V characterization is held, each in turn: the unit at the read of its ramp-down
 // speed, at the first ambient reading and at the one at full output, the warm-up on the clock,
-// the unit at the first power reading of the level search once armed. A phase goes through the
-// holds before its own.
+// the unit at the first power reading of the level search once armed, the unit at the write
+// that gives the ramp-up speed back once armed. A phase goes through the holds before its own.
 struct TenVoltHolds
 {
     void reset()
@@ -70,18 +73,21 @@ struct TenVoltHolds
         validate.reset();
         boundaries.reset();
         search.reset();
+        restore.reset();
         warmup = true;
         searchArmed = false;
+        restoreArmed = false;
     }
     void releaseAll()
     {
         warmup = false;
-        for (fwtest::ThreadGate* g : {&prepare, &validate, &boundaries, &search})
+        for (fwtest::ThreadGate* g : {&prepare, &validate, &boundaries, &search, &restore})
             g->open();
     }
-    fwtest::ThreadGate prepare, validate, boundaries, search;
+    fwtest::ThreadGate prepare, validate, boundaries, search, restore;
     std::atomic<bool> warmup {true};
     std::atomic<bool> searchArmed {false};
+    std::atomic<bool> restoreArmed {false};
 };
 
 // The site of every flow: the shared adapter on a coprocessor that hears B07, the map's
@@ -149,6 +155,9 @@ protected:
         unit().setRequestHook([holds](const QString& request) {
             if (request.startsWith(QLatin1String("G0072")))
                 holds->prepare.hold();
+            else if (holds->restoreArmed && request.startsWith(QLatin1String("S0071 "))
+                     && request != QLatin1String("S0071 0000"))
+                holds->restore.hold();
         });
         unit().setAmbientSensor(0, [holds](quint16 level, int gain) {
             if (level == 0)
@@ -437,6 +446,40 @@ QStringList changed(const QMap<quint32, QString>& before, const QMap<quint32, QS
                             after.value(it.key(), QStringLiteral("(none)")));
     return out;
 }
+
+// The window's thread answering: a timer there every 50 ms, and the longest real time between
+// two of its ticks (or the last tick and the end) while it runs.
+class WindowGaps
+{
+public:
+    static constexpr qint64 s_tickMs = 50;
+    static constexpr qint64 s_mostMs = 250;
+    WindowGaps()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(int(s_tickMs));
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        if (m_timer.isActive())
+            tick();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    void tick() { m_longest = std::max(m_longest, m_since.restart()); }
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
 
 enum class Way { Escape, Cancel, Close };
 
@@ -743,6 +786,15 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                tenVolt->prepare.open();
                return fwtest::pumpUntil([&] { return paneText(d, "log_textEdit").contains("zero ramp down speed"); },
                                         30000);
+           }},
+          {"giving the ramp-up speed back after the ramp-down write was refused, the fixture slow to answer",
+           [this, tenVolt](QDialog&) {
+               if (!fwtest::pumpUntil([&] { return tenVolt->prepare.reached(); }, 30000))
+                   return false;
+               scriptFor(kSn)->reply(QStringLiteral("S0072 0000"), {QStringLiteral("ERROR: 01")});
+               tenVolt->restoreArmed = true;
+               tenVolt->prepare.open();
+               return fwtest::pumpUntil([&] { return tenVolt->restore.reached(); }, 30000);
            }}},
          {},
          false,
@@ -1064,6 +1116,7 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
             for (Way way : phase.ways) {
                 SCOPED_TRACE(std::string(flow.name) + ", " + phase.name + ", " + wayName(way));
                 QMap<quint32, QString> before;
+                WindowGaps gaps;
                 plugAdapterBack();
                 scriptFor(kSn);  // the fixture answers all again
                 mark();
@@ -1087,6 +1140,7 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                     const qint64 t0 = dlgClock.steadyMs();
                     // A box held up on the way out moves the clock on by as long as it is up.
                     const qint64 held0 = prompts.heldClockMs;
+                    gaps.start();
                     switch (way) {
                     case Way::Escape:
                         QTest::keyClick(d.get(), Qt::Key_Escape);
@@ -1103,6 +1157,8 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                     dlgClock.setStepGate(rowGate);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                // The window answered all along, from the way out to the dialog's end.
+                EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
                 // (An adapter pulled out is on no network any more.)
                 EXPECT_TRUE(!peer->isOpen() || fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
                     << "the adapter stayed on the network";

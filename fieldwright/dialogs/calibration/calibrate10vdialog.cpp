@@ -332,6 +332,9 @@ void Calibrate10vDialog::slotFailWithMessage(const QString& message)
 
 void Calibrate10vDialog::slotCalibrate10vThreadFinished()
 {
+    // Past its run: only the thread's exit is waited for.
+    if (m_thread && sender() == m_thread)
+        m_thread->wait();
     if (!m_failed) {
         m_running = false;
         if (m_thread && m_thread->levelsFound && m_thread->fitFound) {
@@ -447,15 +450,16 @@ void Calibrate10vDialog::killThread()
     Calibrate10vThread* w = m_thread;
     m_thread = nullptr;
     w->requestStop();
-    // Cleanup restores the fixture with device commands: it gets the workers' bound before
-    // the stop flag ends them.
-    if (!w->wait(QDeadlineTimer(KXWorker::s_stopMs)) && ((m_joined && m_adapter) || m_fixtureBound)) {
+    // Cleanup restores the fixture with device commands; the window waits the grace only.
+    if (!w->wait(QDeadlineTimer(KXWorker::s_graceMs)) && ((m_joined && m_adapter) || m_fixtureBound)) {
         // Still restoring through the fixture and the adapter: the fixture gets its gateway
         // back and the adapter leaves when the worker has ended.
         const std::shared_ptr<EmberGateway> adapter = m_joined ? m_adapter : nullptr;
         const QPointer<PMU_Remote> fixture = m_fixtureBound ? m_fixture : nullptr;
         Gateway* const previous = m_fixtureGateway;
-        connect(w, &QThread::finished, w, [adapter, fixture, previous] {
+        // On its deletion, which follows the end of its thread (a finished that went out before
+        // this connection would be missed).
+        connect(w, &QObject::destroyed, [adapter, fixture, previous] {
             if (fixture)
                 fixture->setGateway(previous);
             if (adapter)
@@ -464,7 +468,17 @@ void Calibrate10vDialog::killThread()
         m_joined = false;
         m_fixtureBound = false;
     }
-    KXWorker::stopAndDelete(w, 0);
+    if (w->isFinished()) {
+        KXWorker::stopAndDelete(w, KXWorker::s_graceMs);
+        return;
+    }
+    // The restore goes on with the window gone, within the workers' bound; then the stop flag
+    // ends it. The worker goes once its thread has ended.
+    w->setParent(nullptr);
+    connect(w, &QThread::finished, w, [w] { KXWorker::stopAndDelete(w, KXWorker::s_graceMs); });
+    KXClock::current()->singleShot(KXWorker::s_stopMs, w, [w] { KXWorker::stopAndDelete(w, 0); });
+    if (w->isFinished())
+        KXWorker::stopAndDelete(w, KXWorker::s_graceMs);
 }
 
 void Calibrate10vDialog::slotReadyToSaveCharacterization()

@@ -98,6 +98,7 @@ public slots:
     void slotActuallyStart();
     void slotCleanupAndReject();
     void reject() override;
+    // The worker ends, or (still restoring the fixture) is left to end its restore.
     void killThread();
     // Colour 0 black, 1 red, 2 dark green; other values keep the colour.
     void logMessage(const QString& text, int colour);

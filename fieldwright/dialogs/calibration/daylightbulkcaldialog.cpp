@@ -66,8 +66,8 @@ DaylightBulkCalDialog::DaylightBulkCalDialog(RVModel* model, const QList<QUuid>&
 DaylightBulkCalDialog::~DaylightBulkCalDialog()
 {
     m_discovery->stop();
-    // Workers that missed the restoring bound had their time already.
-    deleteAllWorkers(m_restoreMissed ? 0 : KXWorker::s_stopMs);
+    // Handed off past the workers' grace: one still in a device exchange ends on its own.
+    deleteAllWorkers(KXWorker::s_graceMs);
     unbindFixtures();
     m_appNap->resume();
 }
@@ -117,7 +117,6 @@ void DaylightBulkCalDialog::reject()
     KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
         if (!m_closing)
             return;
-        m_restoreMissed = true;
         KXDebug(1, s_fn) << "Closing before every worker re-enabled its sensors";
         closeAfterRestoring();
     });

@@ -145,5 +145,4 @@ private:
     bool m_connectingStatic = false;
     bool m_sampleRowDeleted = false;
     bool m_closing = false;
-    bool m_restoreMissed = false;
 };

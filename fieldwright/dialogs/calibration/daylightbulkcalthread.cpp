@@ -129,6 +129,7 @@ DaylightBulkCalThread::DaylightBulkCalThread(const QString& name, Gateway* gatew
 {
     if (dialog)
         m_recordContext = std::make_unique<QObject>();
+    m_modelAlive = m_model;
     setSegmentJoiner(nullptr);
     if (dialog) {
         if (hasSignal(dialog, SIGNAL(sigDoJob(int))))
@@ -397,9 +398,16 @@ KXResult DaylightBulkCalThread::writeNumber(unsigned long reg, unsigned long val
 
 void DaylightBulkCalThread::changeRecord(const std::function<void()>& change)
 {
-    // The map belongs to the GUI thread: the change waits there for its turn.
+    // The map belongs to the GUI thread: the change waits there for its turn, and is dropped
+    // when the map has gone meanwhile.
     if (m_recordContext && m_recordContext->thread() != QThread::currentThread())
-        QMetaObject::invokeMethod(m_recordContext.get(), change, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_recordContext.get(),
+            [alive = m_modelAlive, tracked = bool(m_model), change] {
+                if (!tracked || alive)
+                    change();
+            },
+            Qt::QueuedConnection);
     else
         change();
     emit sigMapChanged();

@@ -147,6 +147,8 @@ private:
     QObject* m_dialog = nullptr;
     // Lives in the dialog's thread as long as the worker: record changes run there.
     std::unique_ptr<QObject> m_recordContext;
+    // The map the records belong to, null once it has gone.
+    QPointer<RVModel> m_modelAlive;
     QPointer<QLabel> m_ownLabel;
     QPointer<QProgressBar> m_ownProgressBar;
     bool m_ownsGateway = false;

@@ -60,8 +60,8 @@ UpdateDlg::UpdateDlg(RVModel* model, QList<QUuid>& preselectedUuids, QWidget* pa
 UpdateDlg::~UpdateDlg()
 {
     // Closing left the workers that missed its bound to end on their own; any left here (the
-    // dialog deleted without closing) get the same bound.
-    handOffLiveWorkers(KXWorker::s_stopMs);
+    // dialog deleted without closing) are handed off past the workers' grace.
+    handOffLiveWorkers(KXWorker::s_graceMs);
     // The cable fixture is the worker's once one started with it.
     delete m_usbPMU;
     m_usbPMU = nullptr;
@@ -127,6 +127,12 @@ void UpdateDlg::handOffLiveWorkers(int ms)
                 m_usbThread = nullptr;
             // Its row stays until the dialog goes.
             m_workerRows.remove(u);
+            // A node that takes its image from here on still gets it on its record.
+            if (RVModel* model = m_model)
+                connect(u, &UpdateThread::sigNewFirmware, model,
+                        [model](unsigned long serial, unsigned long long version) {
+                            recordNewFirmware(model, serial, version);
+                        });
             if (m_da && m_da->m_gateways.removeAll(u->gateway()) > 0) {
                 unbindRecordsFrom({u->gateway()});
                 u->adoptGateway();

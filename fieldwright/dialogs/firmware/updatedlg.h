@@ -137,6 +137,8 @@ public slots:
     void slotShowBifurcatedNetworkDialog();
     void slotUpdateThreadFinished();
     void slotNewFirmware(unsigned long serial, unsigned long long version);
+    // GUI thread: the node's record takes the firmware it now runs.
+    static void recordNewFirmware(RVModel* model, unsigned long serial, unsigned long long version);
 
 public:
     RVModel* m_model = nullptr;

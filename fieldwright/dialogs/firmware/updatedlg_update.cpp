@@ -402,10 +402,15 @@ void UpdateDlg::nodeSucceeded(unsigned int serial)
 
 void UpdateDlg::slotNewFirmware(unsigned long serial, unsigned long long version)
 {
-    QMutexLocker locked(&m_model->recordLock());
-    if (PMU* fixture = m_model->getPMUbySN(serial))
+    recordNewFirmware(m_model, serial, version);
+}
+
+void UpdateDlg::recordNewFirmware(RVModel* model, unsigned long serial, unsigned long long version)
+{
+    QMutexLocker locked(&model->recordLock());
+    if (PMU* fixture = model->getPMUbySN(serial))
         fixture->m_EEfwRevDate = version;
-    else if (Sensor* sensor = m_model->getSensorBySN(serial))
+    else if (Sensor* sensor = model->getSensorBySN(serial))
         sensor->m_EEfwRevDate = version;
     else
         KXDebug(1, Q_FUNC_INFO) << "Bug: got new firmware signal but sn not found:" << serial;

@@ -11,6 +11,7 @@
 namespace {
 
 thread_local KXWorker* t_worker = nullptr;
+std::atomic<int> g_handedOff {0};
 thread_local const std::atomic<bool>* t_scopeFlag = nullptr;
 
 }  // namespace
@@ -31,11 +32,21 @@ KXWorker::~KXWorker()
     // isRunning() already says false: wait until the thread is out.
     if (QThread::currentThread() != this)
         wait();
+    std::lock_guard lock(m_endLock);
+    if (m_handedOff)
+        --g_handedOff;
+}
+
+int KXWorker::handedOffAlive()
+{
+    return g_handedOff.load();
 }
 
 void KXWorker::onThreadStarted()
 {
     t_worker = this;
+    std::lock_guard lock(m_endLock);
+    m_runOver = false;
 }
 
 void KXWorker::onThreadFinished()
@@ -45,6 +56,28 @@ void KXWorker::onThreadFinished()
     // so that it can be deleted and signalled there.
     if (thread() == this && m_home)
         moveToThread(m_home);
+    bool handedOff = false;
+    {
+        std::lock_guard lock(m_endLock);
+        m_runOver = true;
+        handedOff = m_handedOff;
+    }
+    if (handedOff)
+        deleteAtHome(this);
+}
+
+void KXWorker::deleteAtHome(KXWorker* worker)
+{
+    // Not deleteLater: a deferred delete posted from another thread waits for an event loop
+    // to return, and what waits for the worker's end would wait with it. Once the thread is
+    // out (only its finish is left), the delete queues behind what its finished queued.
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->wait();
+            QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 KXClock* KXWorker::clock() const
@@ -101,9 +134,18 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
         worker->setParent(nullptr);
     if (keep)
         connect(worker, &QObject::destroyed, [keep] {});
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (worker->isFinished())
-        worker->deleteLater();  // it ended before the connection was made
+    // Deleted once its run is over: here when it is over already, else by the worker's thread
+    // as it ends (finished may have gone out before this, while the thread is not yet out).
+    bool over = false;
+    {
+        std::lock_guard lock(worker->m_endLock);
+        if (!worker->m_handedOff)
+            ++g_handedOff;
+        worker->m_handedOff = true;
+        over = worker->m_runOver;
+    }
+    if (over)
+        deleteAtHome(worker);
 }
 
 bool KXWorker::waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)

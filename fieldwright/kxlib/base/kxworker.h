@@ -23,6 +23,9 @@ class KXWorker : public QThread
 public:
     // How long a dialog's stop waits for its worker to end.
     static constexpr int s_stopMs = 5000;
+    // How long the window's thread gives a worker whose stop flag it set to end at it before
+    // handing it off: well within what keeps the window answering.
+    static constexpr int s_graceMs = 100;
     // Poll step of the waits: a dialog's answer is looked for this often.
     static constexpr int s_pollMs = 100;
     // Longest wait for a person's answer to a worker's question.
@@ -52,6 +55,8 @@ public:
     // its parent and deleted once its thread ends. keep (what its run uses that the caller
     // lets go of) lives until the worker is deleted.
     static void stopAndDelete(KXWorker* worker, int ms = s_stopMs, std::shared_ptr<const void> keep = {});
+    // Workers handed off by stopAndDelete and not deleted yet.
+    static int handedOffAlive();
 
     // Waits ms on the clock. False when the stop flag ended the wait first.
     bool waitMs(int ms);
@@ -106,12 +111,17 @@ private:
     void wake();
     void onThreadStarted();
     void onThreadFinished();
+    // Deletes a worker handed off, once queued to the thread it lives in.
+    static void deleteAtHome(KXWorker* worker);
 
     KXClock* m_clock = nullptr;
     QThread* m_home = nullptr;
     std::atomic<bool> m_stop {false};
     std::atomic<bool> m_asking {false};
     std::atomic<int> m_answer {0};
+    std::mutex m_endLock;  // guards m_runOver and m_handedOff
+    bool m_runOver = false;
+    bool m_handedOff = false;
     std::mutex m_wakeLock;  // guards m_wakes
     std::condition_variable m_wake;
     quint64 m_wakes = 0;

@@ -13,6 +13,7 @@
 #include "kxworker.h"
 #include "logcapture.h"
 #include "offsetclock.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -121,6 +122,20 @@ TEST(KXWorker, StopOfAWorkerThatIgnoresItsFlagIsBoundedAndLogged)
     ASSERT_FALSE(w.isNull());
     release = true;
     EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull(); }));
+}
+
+// Handed over while its finished goes out (its run over, its thread not yet out), it is deleted
+// all the same, by the event processing alone.
+TEST(KXWorker, WorkerHandedOverAsItsThreadEndsIsDeleted)
+{
+    fwtest::ThreadGate inFinished;
+    QPointer<BodyWorker> w = new BodyWorker([](BodyWorker&) {});
+    QObject::connect(w, &QThread::finished, w, [&inFinished] { inFinished.hold(); }, Qt::DirectConnection);
+    w->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return inFinished.reached(); }));
+    KXWorker::stopAndDelete(w, 0);
+    inFinished.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull(); }, 10000));
 }
 
 // Left to end on its own, a worker outlives the parent it had and keeps what its run uses

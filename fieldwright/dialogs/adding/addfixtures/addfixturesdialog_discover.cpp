@@ -437,7 +437,8 @@ void AddFixturesDialog::endBlinker()
         return;
     disconnect(b, nullptr, this, nullptr);
     m_endingBlinks.removeIf([](const EndingBlink& e) { return e.blinker.isNull(); });
-    if (b->stop(KXWorker::s_stopMs)) {
+    // The grace only: one still in a command ends on its own, its fixture kept until then.
+    if (b->stop(KXWorker::s_graceMs)) {
         delete b;
         return;
     }

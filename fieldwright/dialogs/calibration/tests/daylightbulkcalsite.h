@@ -21,6 +21,7 @@
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "kxservices.h"
 #include "mapgraphicsscene.h"
 #include "mapitem.h"
@@ -28,6 +29,7 @@
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "workerkit.h"
 #include "rvrule.h"
 #include "rvzone.h"
 #include "scriptedprompts.h"
@@ -95,6 +97,9 @@ protected:
     }
     void TearDown() override
     {
+        // Workers handed off by a dialog end before the gateways they talk through go.
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000))
+            << "a worker handed off is still running";
         for (PMU* p : std::as_const(model.m_pmus))
             p->setGateway(nullptr);
         DiscoveryAgent::setInterfaceLister({});

@@ -74,7 +74,7 @@ DownloadLogDialog::DownloadLogDialog(RVModel* model, PMU* pmu, QWidget* parent)
 
 DownloadLogDialog::~DownloadLogDialog()
 {
-    endWorker();
+    endWorker(KXWorker::s_graceMs);
     // The remote record and the cable record go with the dialog, or with a worker left to
     // end on its own; the agent keeps only what it found and nobody took.
     m_remote.reset();
@@ -342,6 +342,7 @@ void DownloadLogDialog::endWorker(int ms)
         return;
     DownloadLogThread* worker = std::exchange(m_thread, nullptr);
     worker->disconnect(this);
+    m_join->leaveAfter(worker);
     // One that misses the bound ends on its own with the record it reads and its adapter.
     KXWorker::stopAndDelete(
         worker, ms,
@@ -375,7 +376,7 @@ void DownloadLogDialog::on_cancel_pushButton_pressed()
 void DownloadLogDialog::reject()
 {
     KXDebug(1, Q_FUNC_INFO) << "Closing";
-    endWorker();
+    endWorker(KXWorker::s_graceMs);
     m_closing = true;
     m_searchTimer->stop();
     m_startTimer->stop();
@@ -403,6 +404,9 @@ void DownloadLogDialog::slotLogDownloadProgressSetValue(int value)
 
 void DownloadLogDialog::slotDownloadLogThreadFinished()
 {
+    // Past its run: only the thread's exit is waited for, so that a hand-off finds it ended.
+    if (m_thread)
+        m_thread->wait();
     if (m_closing) {
         reject();
         return;

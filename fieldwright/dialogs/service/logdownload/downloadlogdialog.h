@@ -75,7 +75,9 @@ private:
     void verifyAndStart();
     void startWorker();
     void enterRetryMode();
-    // Stops the worker within ms; one that misses it ends on its own with the records it reads.
+    // Stops the worker within ms; one that misses it ends on its own with the records it reads
+    // and the adapter, which leaves its network after it. The window's way out gives it the
+    // workers' grace only.
     void endWorker(int ms = KXWorker::s_stopMs);
     void failExport(const QString& text);
 

@@ -1,6 +1,10 @@
 #include "adapterjoin.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QThread>
+
+#include <utility>
 
 #include "dialogpatterns.h"
 #include "embergateway.h"
@@ -14,11 +18,43 @@ AdapterJoin::AdapterJoin(QWidget* dialog) : QObject(dialog), m_dialog(dialog) {}
 AdapterJoin::~AdapterJoin()
 {
     disconnect(m_unplugged);
-    m_gateway.reset();
+    std::shared_ptr<EmberGateway> mine = std::exchange(m_gateway, nullptr);
     if (!m_leaveOnClose)
         return;
-    // Whatever adapter is open now, so that the next dialog starts off any network.
-    if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway())
+    // None held (none taken, or the one held was unplugged): no worker talks through the one
+    // open now.
+    if (!mine) {
+        leaveNow(nullptr);
+        return;
+    }
+    // A worker handed off still talks through the adapter: it stays on its network until the
+    // last of them has gone (they are deleted once their thread has ended).
+    auto left = std::make_shared<int>(0);
+    for (const QPointer<QThread>& w : std::as_const(m_workers))
+        if (w) {
+            ++*left;
+            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [left, mine] {
+                if (--*left == 0)
+                    leaveNow(mine);
+            });
+        }
+    if (*left == 0)
+        leaveNow(nullptr);
+}
+
+void AdapterJoin::leaveAfter(QThread* worker)
+{
+    m_workers.removeAll(nullptr);
+    if (worker && !m_workers.contains(worker))
+        m_workers << worker;
+}
+
+void AdapterJoin::leaveNow(const std::shared_ptr<EmberGateway>& mine)
+{
+    // Whatever adapter is open now, so that the next dialog starts off any network; after a
+    // worker's late end, only the one it used.
+    std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (held && (!mine || held == mine))
         held->leaveNetwork();
 }
 

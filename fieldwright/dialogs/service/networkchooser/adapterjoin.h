@@ -5,6 +5,7 @@
 // joining another, forgets the adapter when it is unplugged and lets it
 // leave its network when the dialog goes.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,7 @@
 
 class EmberGateway;
 class QLabel;
+class QThread;
 class QWidget;
 
 class AdapterJoin : public QObject
@@ -45,6 +47,9 @@ public:
     void setHopCount(unsigned int hops) { m_hopCount = hops; }
     // Whether the adapter leaves its network when this goes (default true).
     void setLeaveOnClose(bool leave) { m_leaveOnClose = leave; }
+    // A worker that talks through the adapter and may outlive the dialog: the leave when
+    // this goes waits until it has ended.
+    void leaveAfter(QThread* worker);
 
     // The network an action targets, with its extended PAN id and channel mask.
     void setTarget(const QString& nwid);
@@ -79,6 +84,7 @@ public slots:
 private:
     void report(const QString& text, bool failure);
     void forget();
+    static void leaveNow(const std::shared_ptr<EmberGateway>& mine);
 
     QPointer<QWidget> m_dialog;
     std::shared_ptr<EmberGateway> m_gateway;
@@ -92,4 +98,5 @@ private:
     QString m_joinedNwid;
     unsigned int m_hopCount = 0;
     bool m_leaveOnClose = true;
+    QList<QPointer<QThread>> m_workers;
 };

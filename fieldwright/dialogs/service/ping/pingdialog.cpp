@@ -52,8 +52,12 @@ PingDialog::~PingDialog()
         // Its reports go nowhere from here on; the entries go once it has ended.
         m_worker->cancel();
         disconnect(m_worker, nullptr, this, nullptr);
-        KXWorker::stopAndDelete(std::exchange(m_worker, nullptr), KXWorker::s_stopMs,
-                                std::make_shared<decltype(m_entries)>(std::move(m_entries)));
+        // Past the grace it is handed off: it keeps its entries and the adapter, which stays on
+        // the network until it has gone.
+        m_join->leaveAfter(m_worker);
+        KXWorker::stopAndDelete(std::exchange(m_worker, nullptr), KXWorker::s_graceMs,
+                                std::make_shared<std::pair<decltype(m_entries), std::shared_ptr<EmberGateway>>>(
+                                    std::move(m_entries), m_join->heldAdapter()));
     }
 }
 

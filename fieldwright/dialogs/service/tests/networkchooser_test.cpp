@@ -26,6 +26,7 @@
 #include "embergateway.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
+#include "kxworker.h"
 #include "logcapture.h"
 #include "networkchooser.h"
 #include "offsetclock.h"
@@ -34,6 +35,7 @@
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "serviceadapter.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
@@ -240,6 +242,47 @@ TEST_F(AdapterJoinTest, FailedJoinReportsAndRetries)
     EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
     EXPECT_EQ(prompts.asked.size(), 2);  // tried again
     EXPECT_FALSE(d.join->isJoined());
+}
+
+// A worker in a device exchange that never returns until the gate opens.
+class HeldWorker : public KXWorker
+{
+public:
+    explicit HeldWorker(fwtest::ThreadGate& gate) : m_gate(gate) {}
+
+protected:
+    void run() override { m_gate.hold(); }
+
+private:
+    fwtest::ThreadGate& m_gate;
+};
+
+// A worker handed off as the dialog goes still talks through the adapter: the adapter stays on
+// its network until that worker has gone, then leaves.
+TEST_F(AdapterJoinTest, LeavesOnlyOnceTheWorkerHandedOffHasGone)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    fwtest::ThreadGate gate;
+    QPointer<HeldWorker> worker;
+    {
+        ChooserDialog d;
+        fwtest::DialogDriver drive(&d);
+        d.chooser->setupNetworkCombos(QStringLiteral("B07"));
+        d.show();
+        ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        ASSERT_TRUE(peer.core().onNetwork());
+        worker = new HeldWorker(gate);
+        worker->start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
+        d.join->leaveAfter(worker);
+        KXWorker::stopAndDelete(worker, 0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(peer.core().onNetwork());
+    EXPECT_EQ(framesOf(peer, kLeaveFrame), 0);
+    gate.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull() && !peer.core().onNetwork(); }, 10000));
+    EXPECT_EQ(framesOf(peer, kLeaveFrame), 1);
 }
 
 // Unplugged: the dialog forgets the adapter; the next press prompts for one

@@ -16,11 +16,13 @@
 
 #include "adapterseams.h"
 #include "globalgateway.h"
+#include "kxworker.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "radiocoprocessorpty.h"
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
+#include "workerkit.h"
 
 namespace fwtest {
 
@@ -63,6 +65,9 @@ protected:
     }
     void TearDown() override
     {
+        // Workers handed off by a dialog end before the site they talk to goes.
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000))
+            << "a worker handed off is still running";
         if (HasFailure())
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));

@@ -470,6 +470,12 @@ QString DiagnoseFixtureDialog::incompletePath(const QString& reportPath)
 
 void DiagnoseFixtureDialog::slotDiagnoseFixtureThreadFinished()
 {
+    // One handed off earlier ended while a newer run goes on: nothing of that run's.
+    if (m_thread && sender() != m_thread)
+        return;
+    // Past its run: only the thread's exit is waited for.
+    if (m_thread)
+        m_thread->wait();
     // While closing, the close keeps or drops the report; else only a run that reached its
     // end replaces an older report of the name.
     if (m_support && !m_closing)
@@ -520,7 +526,8 @@ void DiagnoseFixtureDialog::killDiagnoseFixtureThread()
     DiagnoseFixtureThread* worker = std::exchange(m_thread, nullptr);
     // Every wait of the worker ends at its stop flag; the dump looks at it before each event.
     worker->cancel();
-    if (worker->stop(KXWorker::s_stopMs)) {
+    // The window's thread gives it the grace only.
+    if (worker->stop(KXWorker::s_graceMs)) {
         delete worker;
         m_workerAdapter.reset();
         return;
@@ -530,7 +537,9 @@ void DiagnoseFixtureDialog::killDiagnoseFixtureThread()
     std::shared_ptr<PMU> cable;
     if (m_closing && m_usbPmu && m_agent->m_pmus.removeAll(m_usbPmu) > 0)
         cable.reset(std::exchange(m_usbPmu, nullptr));
-    // It keeps the adapter it reads through, so that an unplug cannot take it away under it.
+    // It keeps the adapter it reads through, so that an unplug cannot take it away under it,
+    // and the adapter stays on its network until it has ended.
+    m_join->leaveAfter(worker);
     KXWorker::stopAndDelete(
         worker, 0,
         std::make_shared<std::tuple<std::shared_ptr<PMU_Remote>, std::shared_ptr<PMU>, std::shared_ptr<EmberGateway>>>(
