@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace fwtest {
 
@@ -49,9 +51,44 @@ bool SignalWait::wait(int ms, int count)
     return true;
 }
 
+namespace {
+
+// The polls of whenModalShows still waiting; none outlives the test that set it,
+// lest it act with that test's gone locals on a later test's window.
+class PendingModalPolls : public ::testing::EmptyTestEventListener
+{
+public:
+    static void add(QTimer* poll)
+    {
+        static PendingModalPolls* listener = [] {
+            auto* l = new PendingModalPolls;
+            ::testing::UnitTest::GetInstance()->listeners().Append(l);
+            return l;
+        }();
+        listener->m_polls.append(poll);
+    }
+
+private:
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        const QList<QPointer<QTimer>> polls = std::exchange(m_polls, {});
+        for (const QPointer<QTimer>& poll : polls) {
+            if (poll && poll->isActive()) {
+                ADD_FAILURE() << "no modal window showed before the test ended";
+                delete poll.data();
+            }
+        }
+    }
+
+    QList<QPointer<QTimer>> m_polls;
+};
+
+}  // namespace
+
 void whenModalShows(std::function<void(QWidget*)> act, int ms)
 {
     auto* poll = new QTimer(qApp);
+    PendingModalPolls::add(poll);
     auto deadline = std::make_shared<QDeadlineTimer>(ms);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, act = std::move(act)] {

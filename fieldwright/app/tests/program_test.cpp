@@ -20,6 +20,7 @@
 #include "logfolder.h"
 #include "mapfiles.h"
 #include "mapitemfixture.h"
+#include "quitting.h"
 #include "rvzone.h"
 #include "startupscreenshot.h"
 
@@ -287,6 +288,12 @@ TEST(StartupScreenshot, FileHoldsTheWindowPixels)
         window.setAttribute(Qt::WA_TranslucentBackground, translucent);
         window.setAutoFillBackground(!translucent);
         const QString path = dir.filePath(translucent ? QStringLiteral("a.png") : QStringLiteral("o.png"));
+        // The shot ends the running loops and leaves the application quitting, as
+        // the program wants it; the later cases' loops must run again.
+        struct Resume
+        {
+            ~Resume() { fwtest::clearQuitting(); }
+        } resume;
         // No paint is awaited: the fallback takes the window's own picture at once.
         StartupScreenshot shot(&window, &window, path, 0);
         for (int i = 0; i < 100 && !shot.finished(); ++i)

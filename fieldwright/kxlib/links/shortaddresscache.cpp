@@ -60,3 +60,9 @@ bool ShortAddressCache::removeAddressForSN(unsigned long sn)
         KXDebug(500, Q_FUNC_INFO) << QStringLiteral("Removed %1").arg(snText(sn));
     return removed;
 }
+
+void ShortAddressCache::clear()
+{
+    QMutexLocker locker(&m_lock);
+    m_table.clear();
+}

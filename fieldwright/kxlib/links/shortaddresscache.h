@@ -17,6 +17,8 @@ public:
     // Address 0 is refused; notify emits signalShortAddressCacheChanged.
     void setSNAddress(unsigned long sn, unsigned short address, bool notify);
     bool removeAddressForSN(unsigned long sn);
+    // Forgets every address, quietly (a fresh start of the table).
+    void clear();
 
 signals:
     void signalShortAddressCacheChanged(unsigned long sn, unsigned short address);

@@ -18,8 +18,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -1001,11 +999,25 @@ private:
     QTimer m_timer;
 };
 
+// The process's peak resident size (VmHWM) since it started or since the last
+// resetPeakMemory(); -1 when unreadable.
 qint64 peakMemoryMiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return -1;
+}
+
+// Starts the peak afresh from what the process holds now, so that what the
+// earlier cases of the same process took does not count.
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 std::string deeplyNestedMap(int depth)
@@ -1053,6 +1065,9 @@ BackendReply oversizedMap(bool declared)
 // the reader's cause, the window's event loop runs throughout, the open map stays.
 TEST_F(RuvelaDialogTest, ServerMapsBeyondTheReadersBoundsAreRefused)
 {
+    ASSERT_TRUE(resetPeakMemory());
+    const qint64 heldBefore = peakMemoryMiB();
+    ASSERT_GT(heldBefore, 0);
     SiteConfiguration kept;
     kept.facilityName = QStringLiteral("Kept");
     model.setSiteConfiguration(kept);
@@ -1109,7 +1124,9 @@ TEST_F(RuvelaDialogTest, ServerMapsBeyondTheReadersBoundsAreRefused)
             EXPECT_EQ(modals.shown, 0);
         }
     }
-    EXPECT_LT(peakMemoryMiB(), 1024);
+    // The 1 GiB peak of a fresh process running this case alone, less the
+    // 128 MiB such a process holds at its start.
+    EXPECT_LT(peakMemoryMiB() - heldBefore, 1024 - 128);
 }
 
 // A server that declares a huge map and sends a byte a second: the bound grows

@@ -62,11 +62,12 @@ bool lockIsFree(const QString& nwid, int ms = 2000)
     return got;
 }
 
-int unicastReads(const RadioCoprocessorPty& peer)
+// to: only those sent to that short address.
+int unicastReads(const RadioCoprocessorPty& peer, int to = -1)
 {
     int n = 0;
     for (const auto& m : peer.core().airMessages())
-        n += !m.broadcast && m.payload.startsWith("G0002");
+        n += !m.broadcast && m.payload.startsWith("G0002") && (to < 0 || m.destination == to);
     return n;
 }
 
@@ -250,7 +251,9 @@ TEST_F(CommandListTest, BifurcatedJoinCountsOnlyWhenTheSegmentJoins)
                          : e.contains(QLatin1String("%1")) ? e.arg(host.entries.indexOf(j))
                                                             : e);
         EXPECT_EQ(runList({j, r}), expected) << c.panId;
-        EXPECT_EQ(unicastReads(*peer), c.reads) << c.panId;
+        // The fixture's own address: without it known yet, the address probe
+        // before the read goes to another.
+        EXPECT_EQ(unicastReads(*peer, 0x1201), c.reads) << c.panId;
     }
 }
 
