@@ -1,9 +1,13 @@
 #include "kxworker.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QList>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -12,6 +16,23 @@ namespace {
 
 thread_local KXWorker* t_worker = nullptr;
 thread_local const std::atomic<bool>* t_scopeFlag = nullptr;
+thread_local KXWorker::StopDeadlineScope* t_deadline = nullptr;
+
+// GUI thread: the workers stopAndDelete handed off that have not been deleted yet, and what
+// waits for them all to end.
+QList<QPointer<KXWorker>> s_handedOff;
+QList<std::pair<QPointer<QObject>, std::function<void()>>> s_afterHandedOff;
+
+void runAfterHandedOff()
+{
+    s_handedOff.removeAll(nullptr);
+    if (!s_handedOff.isEmpty())
+        return;
+    const auto due = std::exchange(s_afterHandedOff, {});
+    for (const auto& [context, f] : due)
+        if (context)
+            f();
+}
 
 }  // namespace
 
@@ -63,6 +84,8 @@ void KXWorker::wake()
 
 void KXWorker::cancel()
 {
+    qint64 unset = -1;
+    m_stoppedAt.compare_exchange_strong(unset, clock()->steadyMs());
     m_stop = true;
     wake();
 }
@@ -70,6 +93,7 @@ void KXWorker::cancel()
 void KXWorker::clearCancel()
 {
     m_stop = false;
+    m_stoppedAt = -1;
 }
 
 bool KXWorker::stop(int ms)
@@ -101,9 +125,24 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
         worker->setParent(nullptr);
     if (keep)
         connect(worker, &QObject::destroyed, [keep] {});
+    s_handedOff.append(worker);
+    // Deleted (in this thread) once its thread has ended; what waited for it runs after.
+    connect(worker, &QObject::destroyed, qApp, [] { runAfterHandedOff(); }, Qt::QueuedConnection);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     if (worker->isFinished())
         worker->deleteLater();  // it ended before the connection was made
+}
+
+void KXWorker::whenHandedOffEnded(QObject* context, std::function<void()> f)
+{
+    s_afterHandedOff.append({context, std::move(f)});
+    runAfterHandedOff();
+}
+
+int KXWorker::handedOffRunning()
+{
+    s_handedOff.removeAll(nullptr);
+    return int(s_handedOff.size());
 }
 
 bool KXWorker::waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)
@@ -169,6 +208,8 @@ KXWorker* KXWorker::current()
 
 const std::atomic<bool>* KXWorker::currentStopFlag()
 {
+    if (t_deadline && t_scopeFlag == &t_deadline->m_flag)
+        t_deadline->expired();
     if (t_scopeFlag)
         return t_scopeFlag;
     return t_worker ? &t_worker->m_stop : nullptr;
@@ -189,7 +230,7 @@ bool KXWorker::devicePause(KXClock* clock, int ms)
         return true;
     }
     const qint64 deadline = clock->steadyMs() + ms;
-    while (!flag->load()) {
+    while (!currentCancelled()) {
         const qint64 left = deadline - clock->steadyMs();
         if (left <= 0)
             return true;
@@ -206,4 +247,37 @@ KXWorker::StopFlagScope::StopFlagScope(const std::atomic<bool>& flag) : m_previo
 KXWorker::StopFlagScope::~StopFlagScope()
 {
     t_scopeFlag = m_previous;
+}
+
+KXWorker::StopDeadlineScope::StopDeadlineScope() : m_worker(t_worker)
+{
+    if (!m_worker)
+        return;
+    m_previous = t_scopeFlag;
+    m_outer = t_deadline;
+    t_scopeFlag = &m_flag;
+    t_deadline = this;
+}
+
+KXWorker::StopDeadlineScope::~StopDeadlineScope()
+{
+    if (!m_worker)
+        return;
+    t_scopeFlag = m_previous;
+    t_deadline = m_outer;
+}
+
+bool KXWorker::StopDeadlineScope::expired()
+{
+    if (!m_worker)
+        return KXWorker::currentCancelled();
+    if (m_flag.load())
+        return true;
+    const qint64 at = m_worker->stoppedAtMs();
+    if (!m_worker->isCancelled() || at < 0 || m_worker->clock()->steadyMs() - at < s_finishMs)
+        return false;
+    KXDebug(100, Q_FUNC_INFO) << m_worker->metaObject()->className() << m_worker->objectName()
+                              << "step cut" << s_finishMs << "ms after the stop";
+    m_flag = true;
+    return true;
 }

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayoutItem>
@@ -325,6 +324,8 @@ void KXAConfigurationDialog::on_update_cancel_pushButton_clicked()
     m_cancelled = true;
     for (KXAConfigurationThread* w : std::as_const(m_threads))
         w->cancel();
+    // Until the workers end, the line says what they finish.
+    ui->update_total_label->setText(tr("Canceling: writing the fixtures' ramps back..."));
 }
 
 void KXAConfigurationDialog::on_update_done_pushButton_clicked()
@@ -356,18 +357,17 @@ void KXAConfigurationDialog::done(int result)
 
 void KXAConfigurationDialog::deleteAllThreads()
 {
-    // All are told first, so that they end in parallel, within one bound.
+    // None is waited for here: each runs its clean-up to its own deadline.
     for (KXAConfigurationThread* w : std::as_const(m_threads))
         w->cancel();
-    const QDeadlineTimer bound(KXWorker::s_stopMs);
     for (qsizetype i = 0; i < m_threads.size(); ++i) {
         KXAConfigurationThread* w = m_threads.at(i);
-        if (w->stop(int(bound.remainingTime()))) {
+        if (w->stop(0)) {
             delete w;
             continue;
         }
-        // Still in a device exchange: it ends on its own with its gateway of the run, and its
-        // fixtures, which it still talks through, get back their gateways once it has.
+        // Still running: it ends on its own with its gateway of the run, and its fixtures,
+        // which it still talks through, get back their gateways once it has.
         Gateway* gw = m_threadGateways.value(i);
         if (m_staticGateways.removeAll(gw) > 0 || m_da->m_gateways.removeAll(gw) > 0)
             w->adoptGateway();
