@@ -332,8 +332,11 @@ void KXAConfigurationThread::endRun()
         restoreRamps();
     }
     m_pmu = nullptr;
-    if (!m_rampsLeft.isEmpty())
-        emit sigQLabelSetText(m_label, tr("%1: ramps not written back on %2").arg(m_name, m_rampsLeft.join(QStringLiteral(", "))));
+    if (!m_rampsLeft.isEmpty()) {
+        m_rampsLeft.sort();
+        emit sigQLabelSetText(m_label,
+                              tr("%1: ramps not written back on %2").arg(m_name, m_rampsLeft.join(QStringLiteral(", "))));
+    }
     if (m_networkLocked) {
         if (Gateway* radio = adapter())
             radio->leaveNetwork();

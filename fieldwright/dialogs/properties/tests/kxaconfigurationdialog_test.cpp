@@ -526,8 +526,10 @@ TEST_P(KXAConfigurationSilentRestore, TheWindowAnswersAndTheRestoreEndsWithinThe
             EXPECT_TRUE(log().contains(p->getEESNStr() + " is left with ramp up speed 0000 and ramp down speed 0000 "
                                                           "(not written back: 0180 and 0200)"))
                 << log().toStdString();
-        EXPECT_EQ(drive.text("update_worker_label_USB"),
-                  QStringLiteral("USB: ramps not written back on %1, %2").arg(pmus[0]->getEESNStr(), pmus[1]->getEESNStr()));
+        EXPECT_EQ(drive.text("update_worker_label_USB").toStdString(),
+                  QStringLiteral("USB: ramps not written back on %1, %2")
+                      .arg(pmus[0]->getEESNStr(), pmus[1]->getEESNStr())
+                      .toStdString());
         drive.screenshot(QStringLiteral("kxaconfiguration_silent_restore_end"));
     } else if (dialog) {
         EXPECT_FALSE(d.isVisible());
