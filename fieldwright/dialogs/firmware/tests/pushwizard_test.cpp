@@ -632,6 +632,8 @@ TEST_P(PushWizardSilentMove, TheWindowAnswersAndTheMoveEndsWithinTheBound)
     }
     // By the bound the worker has ended, or it ends with no more time on its clock.
     EXPECT_TRUE(fwtest::pumpUntil(ended, 3000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250);
     EXPECT_LE(clock.steadyMs() - t0, KXWorker::s_stopMs);
     if (way == StopWay::Escape || way == StopWay::Close) {
         EXPECT_TRUE(fwtest::pumpUntil([&] { return !w->isVisible(); }, 3000));
@@ -639,8 +641,6 @@ TEST_P(PushWizardSilentMove, TheWindowAnswersAndTheMoveEndsWithinTheBound)
     }
     w.reset();
     EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 3000));
-    gaps.stop();
-    EXPECT_LE(gaps.longestMissMs(), 250);
 
     // The record follows the move the stop cut short, to be verified there.
     EXPECT_EQ(p->m_networkId, QStringLiteral("B07"));

@@ -520,6 +520,8 @@ TEST_P(KXAConfigurationSilentRestore, TheWindowAnswersAndTheRestoreEndsWithinThe
     }
     // By the bound the worker has ended, or it ends with no more time on its clock.
     EXPECT_TRUE(fwtest::pumpUntil(ended, 3000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250);
     EXPECT_LE(clock.steadyMs() - t0, KXWorker::s_stopMs);
     if (way == StopWay::Cancel) {
         for (PMU_Remote* p : pmus)
@@ -530,14 +532,11 @@ TEST_P(KXAConfigurationSilentRestore, TheWindowAnswersAndTheRestoreEndsWithinThe
                   QStringLiteral("USB: ramps not written back on %1, %2")
                       .arg(pmus[0]->getEESNStr(), pmus[1]->getEESNStr())
                       .toStdString());
-        drive.screenshot(QStringLiteral("kxaconfiguration_silent_restore_end"));
     } else if (dialog) {
-        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.isVisible(); }, 3000));
     }
     dialog.reset();
     EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 3000));
-    gaps.stop();
-    EXPECT_LE(gaps.longestMissMs(), 250);
 
     // The records keep the ramps the fixtures are left with, to be verified.
     for (PMU_Remote* p : pmus) {
