@@ -73,7 +73,7 @@ PushWizard::PushWizard(RVModel* model, PUSHWIZARDOP op, QWidget* parent)
 PushWizard::~PushWizard()
 {
     m_appNap->resume();
-    // Pages first: the run page ends its workers before the adapter leaves.
+    // Pages first: the run page hands its workers off without waiting for them.
     if (m_updatePage) {
         removePage(s_updateId);
         delete m_updatePage;
@@ -82,8 +82,11 @@ PushWizard::~PushWizard()
         removePage(s_chooseId);
         delete m_choosePage;
     }
-    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-        adapter->leaveNetwork();
+    // Nothing is taken from a worker that still runs: the adapter leaves its network after it.
+    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [] {
+        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+            adapter->leaveNetwork();
+    });
 }
 
 void PushWizard::setSelectedPMUList(QList<QUuid>& uuids)
@@ -96,8 +99,8 @@ void PushWizard::reject()
 {
     if (currentId() == s_updateId && m_updatePage) {
         m_updatePage->handleClose();
-        // Workers still in a device exchange at the workers' bound do not hold the window;
-        // they are left to end on their own when the wizard goes.
+        // The window answers while the workers end (within the workers' bound); one that has
+        // not by then does not hold the window: it is handed off when the wizard goes.
         if (!m_updatePage->workers().isEmpty())
             KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
                 if (isVisible() && m_updatePage && !m_updatePage->workers().isEmpty())

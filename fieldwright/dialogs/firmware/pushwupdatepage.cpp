@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QAbstractButton>
-#include <QDeadlineTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHash>
@@ -119,10 +118,10 @@ PushWUpdatePage::~PushWUpdatePage()
         disconnect(w, nullptr, this, nullptr);
         w->cancel();
     }
-    const QDeadlineTimer bound(KXWorker::s_stopMs);
     for (PushWUpdateThread* w : std::as_const(all)) {
-        // One still in a device exchange ends on its own with its gateway of the discovery.
-        if (!w->stop(int(bound.remainingTime())) && m_da && m_da->m_gateways.removeAll(w->m_gateway) > 0)
+        // None is waited for here: one still running ends on its own (its move has a deadline
+        // of its own) with its gateway of the discovery, and then delivers its records.
+        if (w->isRunning() && m_da && m_da->m_gateways.removeAll(w->m_gateway) > 0)
             w->adoptGateway();
         KXWorker::stopAndDelete(w, 0);
     }
@@ -562,8 +561,14 @@ void PushWUpdatePage::handleCancel()
     }
     m_cancelled = true;
     update_reset_ui();
-    for (PushWUpdateThread* w : all)
+    bool moving = false;
+    for (PushWUpdateThread* w : all) {
         w->cancel();
+        moving = moving || w->m_inMove.load();
+    }
+    // Until the workers end, the line says what they finish.
+    update_total_label->setText(moving ? tr("Canceling: finishing the network move...")
+                                       : tr("Canceling: finishing the fixture in hand..."));
 }
 
 void PushWUpdatePage::printToLog(const QString& text, bool logFileOnly, const QColor& color)

@@ -50,8 +50,9 @@ public:
 
     PushWUpdateThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar, RVModel* model,
                       PUSHWIZARDOP op, const QList<PMU*>& pmuList, QObject* parent = nullptr);
-    // Delivers the record changes still queued, once the run has ended; deletes the gateway
-    // when it is the worker's.
+    // Delivers the record changes still queued, once the run has ended (a worker handed off
+    // at a close is deleted in the GUI thread when its run ends); deletes the gateway when it
+    // is the worker's.
     ~PushWUpdateThread() override;
 
     // GUI thread, for a worker left to end on its own: the gateway is deleted with it.
@@ -75,6 +76,8 @@ public:
     // Read by the page; m_shortPanId is written by it before its answer.
     std::atomic<int> m_secondsRemaining {0};
     std::atomic<quint16> m_shortPanId {0};
+    // The worker is moving a fixture to another network (read by the page after a stop).
+    std::atomic<bool> m_inMove {false};
     // The map's records not yet done; read by the page after the thread ended.
     QList<PMU*> m_pmuList;
     bool m_gatewayUnreachable = false;

@@ -420,13 +420,23 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
         if (targetedReset && !validateSNetBeforeChangingNetworks())
             return isCancelled() ? Outcome::Stopped
                                  : fail(tr("Can't communicate with fixture prior to moving networks"));
+        if (isCancelled())
+            return Outcome::Stopped;
         KXResult moved;
         {
-            // Once begun, the move runs to its end, each command bounded by its time-out: a stop
-            // that cut it would leave the unit's network unknown.
-            const std::atomic<bool> runsToItsEnd {false};
-            const KXWorker::StopFlagScope scope(runsToItsEnd);
+            // Once begun, the move runs to its end, each command bounded by its time-out, for
+            // at most s_finishMs after a stop: what that cuts is taken as unanswered, the unit's
+            // network unknown.
+            KXWorker::StopDeadlineScope scope;
+            m_inMove = true;
             moved = changeNetwork(pmu, zone->m_networkId);
+            m_inMove = false;
+            if (moved != KXResult::Success && scope.expired()) {
+                printToLogRed(tr("Move to network %1 cut short by the stop; to be verified there")
+                                  .arg(zone->m_networkId),
+                              false);
+                moved = KXResult::Timeout;
+            }
         }
         if (moved != KXResult::Success && moved != KXResult::Timeout)
             return fail(tr("Can't move fixture to network %1").arg(zone->m_networkId));

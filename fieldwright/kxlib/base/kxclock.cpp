@@ -66,7 +66,7 @@ void KXClock::pause(int ms)
     constexpr int step = 20;
     using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(ms);
-    while (!stop->load()) {
+    while (!KXWorker::currentCancelled()) {
         const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
         if (left <= 0)
             return;

@@ -1,9 +1,13 @@
 #include "kxworker.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QList>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -13,6 +17,20 @@ namespace {
 thread_local KXWorker* t_worker = nullptr;
 std::atomic<int> g_handedOff {0};
 thread_local const std::atomic<bool>* t_scopeFlag = nullptr;
+thread_local KXWorker::StopDeadlineScope* t_deadline = nullptr;
+
+// GUI thread: what waits for every worker handed off by stopAndDelete to be deleted.
+QList<std::pair<QPointer<QObject>, std::function<void()>>> s_afterHandedOff;
+
+void runAfterHandedOff()
+{
+    if (g_handedOff.load() != 0)
+        return;
+    const auto due = std::exchange(s_afterHandedOff, {});
+    for (const auto& [context, f] : due)
+        if (context)
+            f();
+}
 
 }  // namespace
 
@@ -96,6 +114,8 @@ void KXWorker::wake()
 
 void KXWorker::cancel()
 {
+    qint64 unset = -1;
+    m_stoppedAt.compare_exchange_strong(unset, clock()->steadyMs());
     m_stop = true;
     wake();
 }
@@ -103,6 +123,7 @@ void KXWorker::cancel()
 void KXWorker::clearCancel()
 {
     m_stop = false;
+    m_stoppedAt = -1;
 }
 
 bool KXWorker::stop(int ms)
@@ -146,6 +167,14 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
     }
     if (over)
         deleteAtHome(worker);
+    // What waits for the handed-off workers runs once this one is gone too.
+    connect(worker, &QObject::destroyed, qApp, [] { runAfterHandedOff(); }, Qt::QueuedConnection);
+}
+
+void KXWorker::whenHandedOffEnded(QObject* context, std::function<void()> f)
+{
+    s_afterHandedOff.append({context, std::move(f)});
+    runAfterHandedOff();
 }
 
 bool KXWorker::waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)
@@ -211,6 +240,8 @@ KXWorker* KXWorker::current()
 
 const std::atomic<bool>* KXWorker::currentStopFlag()
 {
+    if (t_deadline && t_scopeFlag == &t_deadline->m_flag)
+        t_deadline->expired();
     if (t_scopeFlag)
         return t_scopeFlag;
     return t_worker ? &t_worker->m_stop : nullptr;
@@ -231,7 +262,7 @@ bool KXWorker::devicePause(KXClock* clock, int ms)
         return true;
     }
     const qint64 deadline = clock->steadyMs() + ms;
-    while (!flag->load()) {
+    while (!currentCancelled()) {
         const qint64 left = deadline - clock->steadyMs();
         if (left <= 0)
             return true;
@@ -248,4 +279,37 @@ KXWorker::StopFlagScope::StopFlagScope(const std::atomic<bool>& flag) : m_previo
 KXWorker::StopFlagScope::~StopFlagScope()
 {
     t_scopeFlag = m_previous;
+}
+
+KXWorker::StopDeadlineScope::StopDeadlineScope() : m_worker(t_worker)
+{
+    if (!m_worker)
+        return;
+    m_previous = t_scopeFlag;
+    m_outer = t_deadline;
+    t_scopeFlag = &m_flag;
+    t_deadline = this;
+}
+
+KXWorker::StopDeadlineScope::~StopDeadlineScope()
+{
+    if (!m_worker)
+        return;
+    t_scopeFlag = m_previous;
+    t_deadline = m_outer;
+}
+
+bool KXWorker::StopDeadlineScope::expired()
+{
+    if (!m_worker)
+        return KXWorker::currentCancelled();
+    if (m_flag.load())
+        return true;
+    const qint64 at = m_worker->stoppedAtMs();
+    if (!m_worker->isCancelled() || at < 0 || m_worker->clock()->steadyMs() - at < s_finishMs)
+        return false;
+    KXDebug(100, Q_FUNC_INFO) << m_worker->metaObject()->className() << m_worker->objectName()
+                              << "step cut" << s_finishMs << "ms after the stop";
+    m_flag = true;
+    return true;
 }

@@ -26,6 +26,9 @@ public:
     // How long the window's thread gives a worker whose stop flag it set to end at it before
     // handing it off: well within what keeps the window answering.
     static constexpr int s_graceMs = 100;
+    // How long a step that runs to its end (StopDeadlineScope) goes on after the stop flag is
+    // set: then its waits end as a stop ends them, so that the worker ends within s_stopMs.
+    static constexpr int s_finishMs = s_stopMs - 1000;
     // Poll step of the waits: a dialog's answer is looked for this often.
     static constexpr int s_pollMs = 100;
     // Longest wait for a person's answer to a worker's question.
@@ -51,12 +54,17 @@ public:
     // Sets the stop flag, ends the thread's event loop and waits at most ms for the thread
     // to end. True when it ended (or never ran); false, logged, when it is still running.
     bool stop(int ms = s_stopMs);
-    // Stops the worker and deletes it; one that does not end within ms is logged, taken from
-    // its parent and deleted once its thread ends. keep (what its run uses that the caller
+    // GUI thread: stops the worker and deletes it; one that does not end within ms is logged,
+    // taken from its parent and deleted once its thread ends. keep (what its run uses that the caller
     // lets go of) lives until the worker is deleted.
     static void stopAndDelete(KXWorker* worker, int ms = s_stopMs, std::shared_ptr<const void> keep = {});
     // Workers handed off by stopAndDelete and not deleted yet.
     static int handedOffAlive();
+    // GUI thread: calls f once every worker handed off by stopAndDelete has been deleted (at
+    // once when none is left); not when context is destroyed first.
+    static void whenHandedOffEnded(QObject* context, std::function<void()> f);
+    // Steady ms on the worker's clock when its stop flag was set, or -1 while it is not.
+    qint64 stoppedAtMs() const { return m_stoppedAt.load(); }
 
     // Waits ms on the clock. False when the stop flag ended the wait first.
     bool waitMs(int ms);
@@ -103,6 +111,28 @@ public:
         const std::atomic<bool>* m_previous;
     };
 
+    // On a worker's thread: a step that must not be cut half-way (a network move, a clean-up)
+    // is not ended by the worker's stop flag while the scope lives, until s_finishMs (on the
+    // worker's clock) after that flag was set; from then on the step's waits end as a stop
+    // ends them. Off a worker's thread it changes nothing.
+    class StopDeadlineScope
+    {
+    public:
+        StopDeadlineScope();
+        ~StopDeadlineScope();
+        StopDeadlineScope(const StopDeadlineScope&) = delete;
+        StopDeadlineScope& operator=(const StopDeadlineScope&) = delete;
+        // Whether the deadline has come (the step's waits end at once).
+        bool expired();
+
+    private:
+        friend class KXWorker;
+        KXWorker* m_worker;
+        std::atomic<bool> m_flag {false};
+        const std::atomic<bool>* m_previous = nullptr;
+        StopDeadlineScope* m_outer = nullptr;
+    };
+
 signals:
     // Emitted from the worker's thread when it starts waiting for an answer.
     void sigAsking();
@@ -117,6 +147,7 @@ private:
     KXClock* m_clock = nullptr;
     QThread* m_home = nullptr;
     std::atomic<bool> m_stop {false};
+    std::atomic<qint64> m_stoppedAt {-1};
     std::atomic<bool> m_asking {false};
     std::atomic<int> m_answer {0};
     std::mutex m_endLock;  // guards m_runOver and m_handedOff

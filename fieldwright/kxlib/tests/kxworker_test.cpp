@@ -248,3 +248,67 @@ TEST(KXWorker, WorkerMovedIntoItsThreadRunsItsSlotThereAndComesBack)
     EXPECT_TRUE(w.stop());
     EXPECT_EQ(w.thread(), QCoreApplication::instance()->thread());
 }
+
+// A step that runs to its end is not ended by the stop flag, until s_finishMs after the stop on
+// the worker's clock: then its waits end as a stop ends them.
+TEST(KXWorker, AStepThatRunsToItsEndIsCutAtItsDeadlineAfterTheStop)
+{
+    fwtest::OffsetClock clock;
+    clock.standStill();
+    std::atomic<bool> inStep {false};
+    std::atomic<qint64> cutAt {-1};
+    BodyWorker w([&](BodyWorker& self) {
+        KXWorker::StopDeadlineScope scope;
+        inStep = true;
+        while (!KXWorker::currentCancelled())  // a device wait
+            QThread::msleep(1);
+        cutAt = self.clock()->steadyMs();
+        self.result = scope.expired();
+    });
+    w.setClock(&clock);
+    w.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return inStep.load(); }));
+    const qint64 stoppedAt = clock.steadyMs();
+    w.cancel();
+    EXPECT_EQ(w.stoppedAtMs(), stoppedAt);
+    EXPECT_FALSE(fwtest::waitForWorkerEnd(w, 100)) << "the stop cut the step";
+    clock.advance(KXWorker::s_finishMs - 1);
+    EXPECT_FALSE(fwtest::waitForWorkerEnd(w, 100)) << "the step was cut before its deadline";
+    clock.advance(1);
+    ASSERT_TRUE(fwtest::waitForWorkerEnd(w, 10000));
+    EXPECT_EQ(cutAt - stoppedAt, KXWorker::s_finishMs);
+    EXPECT_TRUE(w.result);
+    w.clearCancel();
+    EXPECT_EQ(w.stoppedAtMs(), -1);
+}
+
+// What waits for the handed-off workers runs once the last of them has ended (at once when
+// none runs), and not when its context went first.
+TEST(KXWorker, WhatWaitsForTheHandedOffRunsOnceTheyHaveEnded)
+{
+    QObject context;
+    int ran = 0;
+    KXWorker::whenHandedOffEnded(&context, [&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    std::atomic<bool> release {false};
+    QPointer<BodyWorker> w = new BodyWorker([&](BodyWorker&) {
+        QDeadlineTimer limit(10000);
+        while (!release && !limit.hasExpired())
+            QThread::msleep(1);
+    });
+    w->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return w->isRunning(); }));
+    KXWorker::stopAndDelete(w, 0);
+    EXPECT_EQ(KXWorker::handedOffAlive(), 1);
+    KXWorker::whenHandedOffEnded(&context, [&] { ++ran; });
+    {
+        QObject gone;
+        KXWorker::whenHandedOffEnded(&gone, [&] { ran += 100; });
+    }
+    EXPECT_FALSE(fwtest::pumpUntil([&] { return ran != 1; }, 50));
+    release = true;
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull() && ran != 1; }, 10000));
+    fwtest::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+}

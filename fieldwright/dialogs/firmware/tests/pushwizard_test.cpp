@@ -26,6 +26,8 @@
 #include "embergateway.h"
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
+#include "fixtureunitscript.h"
+#include "gapmeter.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
 #include "kxgn.h"
@@ -49,6 +51,7 @@
 namespace {
 
 constexpr quint16 kLeaveFrame = 0x20;
+constexpr quint16 kSendUnicastFrame = 0x34;
 const QString kAesTip = QStringLiteral(
     "This fixture does not support encryption and cannot be Synced or Verified with AES Encryption enabled.");
 
@@ -542,6 +545,116 @@ TEST_F(PushWizardTest, AWorkerHeldPastTheBoundLeavesWithItsGateway)
     ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
     EXPECT_TRUE(gateway.isNull());  // it went with its worker
 }
+
+namespace {
+
+enum class StopWay { Cancel, Escape, Close, Destroy };
+
+std::string stopWayName(const ::testing::TestParamInfo<StopWay>& info)
+{
+    const char* const names[] = {"Cancel", "Escape", "Close", "Destroy"};
+    return names[int(info.param)];
+}
+
+// The sync through the adapter of a fixture away on another network than its zone's, the
+// unit silent from its move's "!N1" on, the adapter's waits long.
+class PushWizardSilentMove : public PushWizardTest, public ::testing::WithParamInterface<StopWay>
+{
+};
+
+}  // namespace
+
+// Every way out while the silent unit holds the move: the window answers throughout, the move
+// ends at its own deadline within the workers' bound on the run's clock, the record follows
+// the move marked to be verified, and the adapter leaves its network after the worker's last
+// command.
+TEST_P(PushWizardSilentMove, TheWindowAnswersAndTheMoveEndsWithinTheBound)
+{
+    const StopWay way = GetParam();
+    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+        g->m_deviceCommandTimeout = 60000;
+        g->setClock(&gwClock);
+        g->serialThread()->setClock(&gwClock);
+    });
+    constexpr quint32 sn = 0x0A4400C7;
+    PMU_Remote* p = fixture(network("B07", 0, false), sn);
+    p->m_networkId = QStringLiteral("C02");
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    adapter.core().addNetwork(air("C02"));
+    adapter.core().addNetwork(air("B07"));
+    adapter.core().addFixture(sn, quint16(sn & 0xFFFF)).setRegister(0x1D, "00");
+    auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+    script->silence(QStringLiteral("!N"), -1);
+    adapter.core().editNode(sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
+    const auto moveSent = [&] {
+        for (const auto& m : adapter.core().airMessages())
+            if (!m.broadcast && m.destination == (sn & 0xFFFF) && m.payload.trimmed() == "!N1")
+                return true;
+        return false;
+    };
+    const auto frames = [&](quint16 id) { return int(adapter.core().frameIds().count(id)); };
+
+    auto w = open(PushWizard::SYNC);
+    fwtest::DialogDriver drive(w.get());
+    drive.find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_EQ(g_pushw_pmuList, QList<PMU*> {p});
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, moveSent, 100, 30000)) << qPrintable(logText(*w));
+    ASSERT_EQ(w->updatePage()->workers().size(), 1);
+    QPointer<PushWUpdateThread> worker = w->updatePage()->workers().first();
+    drive.screenshot(QStringLiteral("pushwizard_silent_move"));
+
+    // From here the run's clock moves only as the test moves it.
+    clock.setStepPerPause(0);
+    clock.standStill();
+    const qint64 t0 = clock.steadyMs();
+    const int leavesBefore = frames(kLeaveFrame);
+    fwtest::GapMeter gaps;
+    switch (way) {
+    case StopWay::Cancel:
+        ASSERT_TRUE(drive.click(QStringLiteral("cancel_pushButton")));
+        EXPECT_EQ(totalLabel(*w), QStringLiteral("Canceling: finishing the network move..."));
+        break;
+    case StopWay::Escape:
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        break;
+    case StopWay::Close:
+        w->close();
+        break;
+    case StopWay::Destroy:
+        w.reset();
+        break;
+    }
+    const auto ended = [&] { return worker.isNull() || worker->isFinished(); };
+    while (!ended() && clock.steadyMs() - t0 < KXWorker::s_stopMs) {
+        fwtest::moveClock(clock, 100);
+        fwtest::pumpUntil(ended, 10);
+    }
+    // By the bound the worker has ended, or it ends with no more time on its clock.
+    EXPECT_TRUE(fwtest::pumpUntil(ended, 3000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250);
+    EXPECT_LE(clock.steadyMs() - t0, KXWorker::s_stopMs);
+    if (way == StopWay::Escape || way == StopWay::Close) {
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !w->isVisible(); }, 3000));
+        EXPECT_LE(clock.steadyMs() - t0, KXWorker::s_stopMs - 100) << "closed by the workers' bound, not their end";
+    }
+    w.reset();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 3000));
+
+    // The record follows the move the stop cut short, to be verified there.
+    EXPECT_EQ(p->m_networkId, QStringLiteral("B07"));
+    EXPECT_TRUE(p->m_tbv);
+    // The adapter left once, after the move's "!N1", the worker's last message.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return frames(kLeaveFrame) > leavesBefore; }, 3000));
+    const QList<quint16> journal = adapter.core().frameIds();
+    EXPECT_GT(journal.lastIndexOf(kLeaveFrame), journal.lastIndexOf(kSendUnicastFrame));
+    EXPECT_FALSE(adapter.core().onNetwork());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, PushWizardSilentMove,
+                         ::testing::Values(StopWay::Cancel, StopWay::Escape, StopWay::Close, StopWay::Destroy),
+                         stopWayName);
 
 TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
 {

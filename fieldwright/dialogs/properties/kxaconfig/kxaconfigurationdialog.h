@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QUuid>
 
 #include <memory>
@@ -55,7 +56,8 @@ public:
     const QList<FixtureCharacterization*>& characterizationChoices() const { return m_fcList; }
     // A run is finished (Done enabled).
     bool isFinished() const;
-    // Every way out (Done, Escape, a close) ends the run's workers first.
+    // Every way out (Done, Escape, a close) ends the run's workers first: the window stays,
+    // answering, until they have finished their clean-up, at most the workers' bound.
     void done(int result) override;
 
     struct Form
@@ -153,6 +155,8 @@ private:
     void update_page_updateStatus();
     void addWorker(const QString& name, Gateway* gateway, const QList<PMU*>& pmus);
     void deleteAllThreads();
+    // The close done() asked for, once the workers have ended.
+    void finishClose();
     void deleteAllThreadsStatusControls();
     void releaseStaticGateways();
     // The worker that sent the signal being handled, or null.
@@ -183,6 +187,10 @@ private:
     int m_total = 0;
     int m_threadsBusy = 0;
     bool m_cancelled = false;
+    bool m_closeAsked = false;
+    int m_closeResult = QDialog::Rejected;
+    // Workers whose run is over (their thread may still be on its way out).
+    QSet<KXAConfigurationThread*> m_runsOver;
     QList<FixtureCharacterization*> m_fcList;
     // The choices read from files; those of the map belong to the map.
     QList<FixtureCharacterization*> m_ownedFcs;

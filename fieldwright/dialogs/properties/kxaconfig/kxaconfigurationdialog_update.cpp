@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayoutItem>
@@ -25,6 +24,7 @@
 #include "gatewaydiscovery.h"
 #include "globalgateway.h"
 #include "kxaconfigurationthread.h"
+#include "kxclock.h"
 #include "kxdebug.h"
 #include "kxworker.h"
 #include "pmu.h"
@@ -268,10 +268,18 @@ void KXAConfigurationDialog::update_page_doJobInThreads()
 
 void KXAConfigurationDialog::update_page_threadDoneWithWork()
 {
-    if (!qobject_cast<KXAConfigurationThread*>(sender()) || m_threadsBusy <= 0)
+    auto* w = qobject_cast<KXAConfigurationThread*>(sender());
+    if (!w || m_threadsBusy <= 0)
         return;
-    if (--m_threadsBusy == 0)
-        update_page_finish();
+    // Its run is over: its fixtures' records are free of it.
+    m_runsOver.insert(w);
+    if (--m_threadsBusy > 0)
+        return;
+    if (m_closeAsked) {
+        finishClose();
+        return;
+    }
+    update_page_finish();
 }
 
 void KXAConfigurationDialog::update_page_finish()
@@ -325,6 +333,16 @@ void KXAConfigurationDialog::on_update_cancel_pushButton_clicked()
     m_cancelled = true;
     for (KXAConfigurationThread* w : std::as_const(m_threads))
         w->cancel();
+    // Until the workers end, the line says what they finish.
+    ui->update_total_label->setText(tr("Canceling: writing the fixtures' ramps back..."));
+}
+
+void KXAConfigurationDialog::finishClose()
+{
+    m_closeAsked = false;
+    m_discovery->stop();
+    deleteAllThreads();
+    QDialog::done(m_closeResult);
 }
 
 void KXAConfigurationDialog::on_update_done_pushButton_clicked()
@@ -349,46 +367,62 @@ void KXAConfigurationDialog::on_update_retry_pushButton_clicked()
 
 void KXAConfigurationDialog::done(int result)
 {
+    m_closeResult = result;
+    if (m_threadsBusy == 0) {
+        finishClose();
+        return;
+    }
+    // The window answers while the workers finish their clean-up (each to its own deadline)
+    // and goes once they have; one still running at the workers' bound is handed off then.
+    if (m_closeAsked)
+        return;
+    m_closeAsked = true;
     m_discovery->stop();
-    deleteAllThreads();
-    QDialog::done(result);
+    on_update_cancel_pushButton_clicked();
+    KXClock::current()->singleShot(KXWorker::s_stopMs, this, [this] {
+        if (m_closeAsked)
+            finishClose();
+    });
 }
 
 void KXAConfigurationDialog::deleteAllThreads()
 {
-    // All are told first, so that they end in parallel, within one bound.
+    // None is waited for here: each runs its clean-up to its own deadline.
     for (KXAConfigurationThread* w : std::as_const(m_threads))
         w->cancel();
-    const QDeadlineTimer bound(KXWorker::s_stopMs);
     for (qsizetype i = 0; i < m_threads.size(); ++i) {
         KXAConfigurationThread* w = m_threads.at(i);
-        if (w->stop(int(bound.remainingTime()))) {
-            delete w;
-            continue;
-        }
-        // Still in a device exchange: it ends on its own with its gateway of the run, and its
-        // fixtures, which it still talks through, get back their gateways once it has.
+        // Neither hears the other any more: a next run's start is not this worker's.
+        disconnect(this, nullptr, w, nullptr);
+        disconnect(w, nullptr, this, nullptr);
+        // One still running ends on its own with its gateway of the run, and its fixtures,
+        // which it still talks through, get back their gateways once it has. Connected before
+        // the stop, so that a worker that ends meanwhile gives them back too.
         Gateway* gw = m_threadGateways.value(i);
-        if (m_staticGateways.removeAll(gw) > 0 || m_da->m_gateways.removeAll(gw) > 0)
-            w->adoptGateway();
+        const bool runOver = m_runsOver.contains(w);
         QList<std::pair<QPointer<PMU>, Gateway*>> giveBack;
-        for (auto it = m_gatewaysBefore.begin(); it != m_gatewaysBefore.end();) {
-            if (it.key()->m_gateway == gw) {
+        for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
+            if (it.key()->m_gateway == gw)
                 giveBack.append({it.key(), it.value()});
-                it = m_gatewaysBefore.erase(it);
-            } else {
-                ++it;
-            }
-        }
         connect(w, &QThread::finished, QCoreApplication::instance(), [gw, giveBack] {
             for (const auto& [p, before] : giveBack)
                 if (p && p->m_gateway == gw)
                     p->setGateway(before);
         }, Qt::QueuedConnection);
+        if (w->stop(0)) {
+            delete w;
+            continue;
+        }
+        if (!runOver)
+            for (const auto& entry : std::as_const(giveBack))
+                m_gatewaysBefore.remove(entry.first.data());
+        if (m_staticGateways.removeAll(gw) > 0 || m_da->m_gateways.removeAll(gw) > 0)
+            w->adoptGateway();
         KXWorker::stopAndDelete(w, 0);
     }
     m_threads.clear();
     m_threadGateways.clear();
+    m_runsOver.clear();
     m_threadsBusy = 0;
     // The map's records of the workers that ended go back to the gateways they had.
     for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)

@@ -315,10 +315,9 @@ void KXAConfigurationThread::endRun()
     m_powerQueue.clear();
     m_analysing.clear();
     m_estimatorList.clear();
-    // After a cancel the device waits would end at once: the clean-up's own commands
-    // run to their ordinary time-outs.
-    const std::atomic<bool> notStopped {false};
-    const StopFlagScope scope(notStopped);
+    // After a cancel the device waits would end at once: the clean-up's own commands run to
+    // their ordinary time-outs, all of them within s_finishMs of the stop.
+    const StopDeadlineScope scope;
     for (PMU* pmu : m_rampsOff.values()) {
         m_pmu = pmu;
         // The adapter cannot move after a cancel: only the network it is on is reachable.
@@ -326,11 +325,18 @@ void KXAConfigurationThread::endRun()
         if (isUsb() && !(m_joined && radio && pmu->m_networkId == radio->getNetworkID())) {
             printToLogRed(tr("Failed to restore ramp up speed"));
             printToLogRed(tr("Failed to restore ramp down speed"));
+            m_rampsOff.remove(pmu);
+            reportRampsLeft(pmu);
             continue;
         }
         restoreRamps();
     }
     m_pmu = nullptr;
+    if (!m_rampsLeft.isEmpty()) {
+        m_rampsLeft.sort();
+        emit sigQLabelSetText(m_label,
+                              tr("%1: ramps not written back on %2").arg(m_name, m_rampsLeft.join(QStringLiteral(", "))));
+    }
     if (m_networkLocked) {
         if (Gateway* radio = adapter())
             radio->leaveNetwork();

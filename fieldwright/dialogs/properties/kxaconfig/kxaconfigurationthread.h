@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -136,6 +137,8 @@ private:
     KXResult getDaliChildrenInfo();
     KXResult getPowerNumbers();
     void restoreRamps();
+    // Logs (and shows) which ramps a fixture is left with when they could not be written back.
+    void reportRampsLeft(PMU* pmu);
 
     // Whether the fixture's DALI bus must be enumerated; sets the method when not.
     bool needsEnumeration(PMU* pmu);
@@ -194,6 +197,8 @@ private:
     QMap<PMU*, quint32> m_savedRampDown;
     // Fixtures whose ramps are off on the device now.
     QSet<PMU*> m_rampsOff;
+    // Serial numbers of the fixtures whose ramps could not be written back.
+    QStringList m_rampsLeft;
     // The power numbers each fixture was given, [W0, W1, W100].
     QHash<PMU*, QList<float>> m_fixturePowerNumbers;
     QHash<QString, qint64> m_waitTimers;

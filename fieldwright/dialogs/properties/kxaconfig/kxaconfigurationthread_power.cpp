@@ -64,20 +64,41 @@ void KXAConfigurationThread::restoreRamps()
     if (!p || !m_rampsOff.contains(p) || !m_savedRampUp.contains(p))
         return;
     m_rampsOff.remove(p);
-    // Clean-up: after a stop the device waits would end at once; these run to their ordinary
-    // time-outs, wherever the ramps are written back.
-    const std::atomic<bool> notStopped {false};
-    const StopFlagScope scope(notStopped);
+    // Clean-up: runs on after a stop, each write bounded by its time-out, for at most
+    // s_finishMs after the stop, however many fixtures are left to restore.
+    StopDeadlineScope scope;
     const quint32 up = m_savedRampUp.value(p);
-    if (!p->setRegister(0x71, up, false).isSuccess())
+    const quint32 down = m_savedRampDown.value(p, 0);
+    // Past the deadline nothing more is sent.
+    const bool upBack = !scope.expired() && p->setRegister(0x71, up, false).isSuccess();
+    if (upBack)
+        p->m_EErampUpSpeed = up;
+    else
         printToLogRed(tr("Failed to restore ramp up speed"));
     pauseMs(s_rampPauseMs);
-    p->m_EErampUpSpeed = up;
-    const quint32 down = m_savedRampDown.value(p, 0);
-    if (!p->setRegister(0x72, down, false).isSuccess())
+    const bool downBack = !scope.expired() && p->setRegister(0x72, down, false).isSuccess();
+    if (downBack)
+        p->m_EErampDownSpeed = down;
+    else
         printToLogRed(tr("Failed to restore ramp down speed"));
     pauseMs(s_rampPauseMs);
-    p->m_EErampDownSpeed = down;
+    if (!upBack || !downBack)
+        reportRampsLeft(p);
+}
+
+void KXAConfigurationThread::reportRampsLeft(PMU* p)
+{
+    // The record keeps what the run last knew the fixture to hold, and is to be verified.
+    p->m_tbv = true;
+    const QString text = tr("%1 is left with ramp up speed %2 and ramp down speed %3 (not written back: %4 and %5)")
+                             .arg(p->getEESNStr())
+                             .arg(p->m_EErampUpSpeed, 4, 16, QLatin1Char('0'))
+                             .arg(p->m_EErampDownSpeed, 4, 16, QLatin1Char('0'))
+                             .arg(m_savedRampUp.value(p), 4, 16, QLatin1Char('0'))
+                             .arg(m_savedRampDown.value(p, 0), 4, 16, QLatin1Char('0'));
+    KXDebug(1, Q_FUNC_INFO) << text;
+    printToLogRed(text);
+    m_rampsLeft << p->getEESNStr();
 }
 
 KXResult KXAConfigurationThread::getPowerNumbers()

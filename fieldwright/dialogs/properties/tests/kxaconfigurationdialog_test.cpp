@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 #include <bit>
@@ -31,6 +32,7 @@
 #include "fakegateway.h"
 #include "fixturecharacterization.h"
 #include "fixtureunit.h"
+#include "gapmeter.h"
 #include "kxatestcatalogue.h"
 #include "kxgn.h"
 #include "discoveryagent.h"
@@ -412,6 +414,146 @@ TEST_F(KXAConfigurationDialogTest, CancelDuringARampWriteWritesTheRampsBack)
     EXPECT_EQ(p->m_EErampUpSpeed, 0x180u);
     EXPECT_EQ(p->m_EErampDownSpeed, 0x200u);
 }
+
+namespace {
+
+enum class StopWay { Cancel, Escape, Close, Destroy };
+
+std::string stopWayName(const ::testing::TestParamInfo<StopWay>& info)
+{
+    const char* const names[] = {"Cancel", "Escape", "Close", "Destroy"};
+    return names[int(info.param)];
+}
+
+class KXAConfigurationSilentRestore : public KXAConfigurationDialogTest, public ::testing::WithParamInterface<StopWay>
+{
+};
+
+}  // namespace
+
+// Two fixtures whose ramps the run turned off fall silent; every way out: the window answers
+// throughout, the ramps' restore ends at its own deadline within the workers' bound on the
+// run's clock, the end names each fixture and the ramps it is left with, the records say so
+// and are to be verified, and the adapter leaves its network after the worker's last command.
+TEST_P(KXAConfigurationSilentRestore, TheWindowAnswersAndTheRestoreEndsWithinTheBound)
+{
+    const StopWay way = GetParam();
+    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+        g->m_deviceCommandTimeout = 60000;
+        g->setClock(&gwClock);
+        g->serialThread()->setClock(&gwClock);
+    });
+    RVZone* z = zone("A01", "Zone");
+    const quint32 sns[] = {0x0C0000D1, 0x0C0000D2};
+    QList<PMU_Remote*> pmus;
+    QList<QUuid> uuids;
+    QList<std::shared_ptr<fwpeer::FixtureUnitScript>> scripts;
+    for (quint32 sn : sns) {
+        PMU_Remote* p = fixture(z, sn, QStringLiteral("Measuring %1").arg(sn, 0, 16));
+        p->m_isDaliKind15 = false;
+        p->m_isKXA = true;
+        p->m_EErampUpSpeed = 0x180;
+        p->m_EErampDownSpeed = 0x200;
+        fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+        u.setFirmwareVersion(kFirmware2150);
+        u.setRegister(0x71, "0180");
+        u.setRegister(0x72, "0200");
+        fwpeer::DaliBus bus;
+        fwpeer::DaliChild driver;
+        driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
+        bus.addChild(driver);
+        u.setDali(bus);
+        auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+        peer.core().editNode(sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
+        scripts << script;
+        pmus << p;
+        uuids << p->m_uuid;
+    }
+    const auto rampsOff = [this, sns] {
+        int off = 0;
+        for (const auto& m : peer.core().airMessages())
+            off += !m.broadcast && m.payload.trimmed() == "S0072 0000"
+                   && (m.destination == (sns[0] & 0xFFFF) || m.destination == (sns[1] & 0xFFFF));
+        return off >= 2;
+    };
+    // Once both have their ramps off the run stands there: its pauses step the clock no more.
+    clock.setStepGate([rampsOff] { return !rampsOff(); });
+    KXAConfigurationDialog& d = open(uuids);
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil(rampsOff, 60000)) << log().toStdString();
+    for (const auto& script : scripts)
+        script->silence(QString(), -1);
+    ASSERT_EQ(d.workers().size(), 1);
+    QPointer<KXAConfigurationThread> worker = d.workers().first();
+    drive.screenshot(QStringLiteral("kxaconfiguration_silent_restore"));
+
+    // From here the run's clock moves only as the test moves it.
+    clock.setStepGate({});
+    clock.setStepPerPause(0);
+    clock.standStill();
+    const qint64 t0 = clock.steadyMs();
+    const int leavesBefore = int(peer.core().frameIds().count(0x20));
+    fwtest::GapMeter gaps;
+    switch (way) {
+    case StopWay::Cancel:
+        ASSERT_TRUE(drive.click("update_cancel_pushButton"));
+        EXPECT_EQ(drive.text("update_total_label"), "Canceling: writing the fixtures' ramps back...");
+        break;
+    case StopWay::Escape:
+        QTest::keyClick(&d, Qt::Key_Escape);
+        break;
+    case StopWay::Close:
+        d.close();
+        break;
+    case StopWay::Destroy:
+        dialog.reset();
+        break;
+    }
+    // After a Cancel the worker's thread waits for the next run: its run has ended once it said so.
+    const auto ended = [&] {
+        return worker.isNull() || worker->isFinished() || (way == StopWay::Cancel && d.isFinished());
+    };
+    while (!ended() && clock.steadyMs() - t0 < KXWorker::s_stopMs) {
+        fwtest::moveClock(clock, 100);
+        fwtest::pumpUntil(ended, 10);
+    }
+    // By the bound the worker has ended, or it ends with no more time on its clock.
+    EXPECT_TRUE(fwtest::pumpUntil(ended, 3000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250);
+    EXPECT_LE(clock.steadyMs() - t0, KXWorker::s_stopMs);
+    if (way == StopWay::Cancel) {
+        for (PMU_Remote* p : pmus)
+            EXPECT_TRUE(log().contains(p->getEESNStr() + " is left with ramp up speed 0000 and ramp down speed 0000 "
+                                                          "(not written back: 0180 and 0200)"))
+                << log().toStdString();
+        EXPECT_EQ(drive.text("update_worker_label_USB").toStdString(),
+                  QStringLiteral("USB: ramps not written back on %1, %2")
+                      .arg(pmus[0]->getEESNStr(), pmus[1]->getEESNStr())
+                      .toStdString());
+    } else if (dialog) {
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.isVisible(); }, 3000));
+    }
+    dialog.reset();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 3000));
+
+    // The records keep the ramps the fixtures are left with, to be verified.
+    for (PMU_Remote* p : pmus) {
+        EXPECT_EQ(p->m_EErampUpSpeed, 0u);
+        EXPECT_EQ(p->m_EErampDownSpeed, 0u);
+        EXPECT_TRUE(p->m_tbv);
+    }
+    // The adapter left once, after the worker's last message.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return int(peer.core().frameIds().count(0x20)) > leavesBefore; }, 3000));
+    const QList<quint16> journal = peer.core().frameIds();
+    EXPECT_GT(journal.lastIndexOf(quint16(0x20)), journal.lastIndexOf(quint16(0x34)));
+    EXPECT_FALSE(peer.core().onNetwork());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, KXAConfigurationSilentRestore,
+                         ::testing::Values(StopWay::Cancel, StopWay::Escape, StopWay::Close, StopWay::Destroy),
+                         stopWayName);
 
 // Without a USB adapter the fixtures that need it are reported failed, so Retry offers them.
 TEST_F(KXAConfigurationDialogTest, NoAdapterFailsItsFixtures)
