@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMutex>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -756,6 +757,17 @@ TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
             unit->setRegister(reg, QLatin1String(value));
         const QMap<quint32, QString> before = ambientRegisters();
         fwpeer::FixtureUnitScript& s = script();
+        // The requests left unanswered, as the peer's thread takes them.
+        struct Silenced
+        {
+            QMutex lock;
+            QStringList requests;
+        };
+        const auto silenced = std::make_shared<Silenced>();
+        const auto silencedRequests = [silenced] {
+            QMutexLocker locker(&silenced->lock);
+            return silenced->requests;
+        };
         if (c.failingRequest)
             s.reply(QLatin1String(c.failingRequest), {QStringLiteral("ERROR: 02")}, 1);
         if (c.silentAfter) {
@@ -766,11 +778,22 @@ TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
                     silent->silence(QString(), -1);
             });
             // Nothing answers once a request goes unanswered: the reply waits run out at once.
-            s.setOnSilence([this](const QString&) { gwClock.setStepPerPause(100); });
+            s.setOnSilence([this, silenced](const QString& request) {
+                gwClock.setStepPerPause(100);
+                QMutexLocker locker(&silenced->lock);
+                silenced->requests << request;
+            });
         }
         prompts.asked.clear();
         const int from = mark();
         calibrate();
+        if (c.silentAfter) {
+            // The write-back was tried: the gain's old value; the fixture answers again only
+            // once the peer has taken it.
+            const QStringList tried = {QStringLiteral("S005C 009C"), QStringLiteral("S005C 0080")};
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return silencedRequests() == tried; }, 5000))
+                << qPrintable(silencedRequests().join(QLatin1Char(' ')));
+        }
         unit->setRequestHook({});
         gwClock.setStepPerPause(0);
         script();
@@ -789,7 +812,7 @@ TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
         const QStringList writes = writesSince(from);
         const qsizetype release = writes.indexOf(QStringLiteral("S0029 00000001"));
         ASSERT_GE(release, 0);
-        EXPECT_EQ(writes.mid(release + 1), c.ambient);
+        EXPECT_EQ(writes.mid(release + 1), c.ambient) << qPrintable(writes.join(QLatin1Char(' ')));
         expectUnlocked();
     }
     EXPECT_EQ(log.matching(QStringLiteral("Error calculating active target")).size(), 2);
