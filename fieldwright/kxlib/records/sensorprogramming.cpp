@@ -31,7 +31,10 @@ bool answered(const Road& road, KXResult r)
     return r.isSuccess() || r == (road.remote ? KXResult::PmuError : KXResult::Failure);
 }
 
-KXResult readEntry(const Road& road, unsigned long reg, QString& value);
+KXResult readEntry(const Road& road, unsigned long reg, QString& value)
+{
+    return reg == Written::kName ? road.getText(road.device, value) : road.device->getRegister(reg, value);
+}
 
 // Reads and keeps the value the next write replaces. A device that does not answer ends the
 // run there; a value it refuses to give is kept as unknown.
@@ -59,11 +62,6 @@ KXResult wrote(const Road& road, KXResult r)
     else
         road.written->entries.removeLast();
     return r;
-}
-
-KXResult readEntry(const Road& road, unsigned long reg, QString& value)
-{
-    return reg == Written::kName ? road.getText(road.device, value) : road.device->getRegister(reg, value);
 }
 
 KXResult setKept(const Road& road, unsigned long reg, const QString& value)
@@ -188,8 +186,8 @@ KXResult programSteps(const Road& road, RVModel* model, Sensor* mapRecord)
         RVNetwork::nwidFromGroupAndFreq(network->m_groupNumber, network->m_freqIndex, network->m_encrypted);
     if (!road.remote || d->m_networkId != nwid) {
         pause();
-        // The registers the change writes before its command; a change that fails part-way
-        // gets them all back, those it did not reach with the values they kept.
+        // The registers the change writes before its command, kept first. Which of them a
+        // change that fails wrote is not told: each is read again before it is written back.
         QList<unsigned long> registers {0x3B, 0x3C};
         if (!d->isEmber())
             registers << 0x3D << 0x3E;
@@ -221,8 +219,12 @@ KXResult program(const Road& road, RVModel* model, Sensor* mapRecord)
     if (road.written)
         *road.written = Written {};
     const KXResult r = programSteps(road, model, mapRecord);
-    if (r.isSuccess() || !road.written || road.written->entries.isEmpty())
+    if (!road.written)
         return r;
+    if (r.isSuccess() || road.written->entries.isEmpty()) {
+        road.written->entries.clear();  // the old network key goes with them
+        return r;
+    }
     KXDebug(100, Q_FUNC_INFO) << "Programming failed part-way: writing back" << int(road.written->entries.size())
                               << "values for sn" << road.device->getSNStr();
     if (!putBack(road, *road.written))
