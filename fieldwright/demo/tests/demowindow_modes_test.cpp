@@ -805,6 +805,7 @@ TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
         if (c.silentAfter) {
             EXPECT_EQ(status(), prompts.asked[0].text.section(QStringLiteral("\n\n"), 1));
             EXPECT_FALSE(log.matching(QStringLiteral("is partly calibrated")).isEmpty());
+            drive->screenshot(QStringLiteral("demo-window-partly-calibrated"));
         } else {
             EXPECT_EQ(ambientRegisters(), before);
         }
