@@ -284,6 +284,11 @@ TEST(SensorUSB, EveryCommandWaitsForItsOwnReply)
     // An error line fails the command with the line.
     pty.script().reply("G0005", {"ERROR: 02"});
     EXPECT_EQ(s.getRegister(5, text), KXResult::Failure);
+
+    // A name read back whole, a colon in it too.
+    pty.unit().setName("Lab: north");
+    ASSERT_EQ(s.getText(text), KXResult::Success);
+    EXPECT_EQ(text, "Lab: north");
 }
 
 TEST(SensorUSB, BootloaderAndUnplug)

@@ -26,7 +26,8 @@ QString timeText(const QTime& t)
 
 const QRegularExpression& valueHead()
 {
-    static const QRegularExpression re(QStringLiteral("^.*: ?"));
+    // Up to the first ": ": a name may hold one too.
+    static const QRegularExpression re(QStringLiteral("^[^:]*: ?"));
     return re;
 }
 
