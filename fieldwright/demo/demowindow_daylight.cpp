@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QPointer>
 #include <QPushButton>
@@ -211,8 +212,32 @@ void DemoWindow::on_m_daylightButton_clicked()
     KXDebug(100, fn) << "Calibrating daylight sensor";
     if (!m_pmu)
         return;
-    const auto stop = [this](const QString& title, const QString& text) { Prompts::critical(this, title, text); };
     const auto status = [this](const QString& text, int ms) { ui->m_statusBar->showMessage(text, ms); };
+    // The calibration's registers the run wrote, with their values from before, newest last.
+    QList<QPair<unsigned long, QString>> written;
+    // Writes them back, newest first, up to the first the fixture does not take; the
+    // text naming what it keeps of the run, empty when it has it all back.
+    const auto putBack = [&]() -> QString {
+        QStringList left;
+        for (qsizetype i = written.size() - 1; i >= 0; --i) {
+            const auto& [reg, value] = written.at(i);
+            if (left.isEmpty() && m_pmu && m_pmu->setRegister(reg, value).isSuccess())
+                continue;
+            left.prepend(upperHex(reg, 4));
+        }
+        written.clear();
+        if (left.isEmpty())
+            return QString();
+        const QString text = tr("Fixture %1 is partly calibrated: registers %2 were not written back.")
+                                 .arg(m_pmu ? m_pmu->getEESNStr() : QString(), left.join(QStringLiteral(", ")));
+        status(text, 0);
+        KXDebug(1, fn) << text;
+        return text;
+    };
+    const auto stop = [&](const QString& title, const QString& text) {
+        const QString left = putBack();
+        Prompts::critical(this, title, left.isEmpty() ? text : text + QStringLiteral("\n\n") + left);
+    };
 
     const int active = ui->m_activeSlider->value();
     if (active == 0)
@@ -255,11 +280,26 @@ void DemoWindow::on_m_daylightButton_clicked()
         KXDebug(100, fn) << "Error calculating active target";
         return stop(tr("Error"), tr("Error calculating active target."));
     }
+    // The values the calibration replaces, read before its first write.
+    QMap<unsigned long, QString> before;
+    for (unsigned long reg = PMU_AMBIENT_ACTIVE_LEVEL; reg <= PMU_AMBIENT_ON_HYSTERESIS; ++reg) {
+        QString value;
+        if (!m_pmu->getRegister(reg, value).isSuccess()) {
+            KXDebug(100, fn) << "getRegister" << reg << "failed";
+            return stop(tr("Calibration failure"), tr("Failed to read the daylight harvesting registers."));
+        }
+        before.insert(reg, value);
+    }
     // One register write: its status, a failure shown, logged and ending the calibration.
     const auto write = [&](const QString& text, unsigned long reg, const QString& value, const char* failure,
                            const QString& failureText) {
         status(text, 0);
-        if (m_pmu->setRegister(reg, value).isSuccess())
+        const KXResult r = m_pmu->setRegister(reg, value);
+        // Only a gateway's error reply tells that the fixture refused it; else it may have
+        // taken it, and it is written back with the others.
+        if (r != KXResult::PmuError)
+            written.append({reg, before.value(reg)});
+        if (r.isSuccess())
             return true;
         status(text + tr("failed"), kStatusMs);
         KXDebug(100, fn) << failure;

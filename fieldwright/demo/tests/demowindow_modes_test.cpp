@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMutex>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -588,6 +589,9 @@ protected:
             return level == 0 ? full : level == kMinDim ? minimum : atLevel;
         });
         unit->setRegister(0x0008, QStringLiteral("2053"));  // an active level of 50 %
+        // An earlier calibration.
+        for (const auto& [reg, value] : kEarlier)
+            unit->setRegister(reg, QLatin1String(value));
         select();
         ASSERT_EQ(drive->find<QSlider>(QStringLiteral("m_activeSlider"))->value(), 50);
     }
@@ -631,6 +635,16 @@ protected:
             EXPECT_TRUE(window->findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
     }
 
+    QMap<quint32, QString> ambientRegisters() const
+    {
+        QMap<quint32, QString> out;
+        for (quint32 reg = 0x5A; reg <= 0x5E; ++reg)
+            out.insert(reg, unit->registerValue(reg));
+        return out;
+    }
+
+    static constexpr std::pair<quint32, const char*> kEarlier[5] = {
+        {0x5A, "001000"}, {0x5B, "001000"}, {0x5C, "0080"}, {0x5D, "002000"}, {0x5E, "001800"}};
     quint32 full = 50000;
     quint32 atLevel = 30000;
     quint32 minimum = 10000;
@@ -700,7 +714,9 @@ TEST_F(DemoCalibrationTest, ThreeReadingsGiveTargetsGainAndHysteresis)
 }
 
 // Every stop: its box, no ambient register written from a bad value, the
-// controls given back.
+// controls given back. A stop after the targets were written writes them back,
+// newest first; a fixture that stops answering keeps them, and the box and the
+// status line say which.
 TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
 {
     struct Case
@@ -708,43 +724,96 @@ TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
         const char* name;
         quint32 m, a, n;
         const char* failingRequest;  // answers an error once; null: none
+        const char* silentAfter;     // the fixture answers the request that begins so, then nothing
         const char* title;
         const char* text;
-        QStringList ambient;  // ambient registers written
+        QStringList ambient;  // ambient registers written, then written back
     };
+    const QStringList targets = {"S005A 004E20", "S005B 004E20"};
+    const QStringList targetsBack = targets + QStringList {"S005B 001000", "S005A 001000"};
     const QList<Case> cases = {
-        {"N equal to A", 50000, 30000, 30000, nullptr, "Error", "Error calculating active target.", {}},
-        {"N above A", 50000, 30000, 40000, nullptr, "Error", "Error calculating active target.", {}},
-        {"A equal to M", 30000, 30000, 10000, nullptr, "Error", "Error calculating gain.",
-         {"S005A 004E20", "S005B 004E20"}},
-        {"reading at full light fails", 50000, 30000, 10000, "G0059", "Calibration failure",
+        {"N equal to A", 50000, 30000, 30000, nullptr, nullptr, "Error", "Error calculating active target.", {}},
+        {"N above A", 50000, 30000, 40000, nullptr, nullptr, "Error", "Error calculating active target.", {}},
+        {"A equal to M", 30000, 30000, 10000, nullptr, nullptr, "Error", "Error calculating gain.", targetsBack},
+        {"reading at full light fails", 50000, 30000, 10000, "G0059", nullptr, "Calibration failure",
          "Failed to read the ambient light sensor.", {}},
-        {"gain above 16 bits", 0xFFFFFF, 30000, 10000, nullptr, "Error", "Error calculating gain.",
-         {"S005A 004E20", "S005B 004E20"}},
-        {"gain write refused", 50000, 30000, 10000, "S005C", "Calibration failure", "Failed to set Daylight Gain.",
-         {"S005A 004E20", "S005B 004E20"}},
+        {"gain above 16 bits", 0xFFFFFF, 30000, 10000, nullptr, nullptr, "Error", "Error calculating gain.",
+         targetsBack},
+        {"gain write refused", 50000, 30000, 10000, "S005C", nullptr, "Calibration failure",
+         "Failed to set Daylight Gain.", targetsBack},
+        {"silent after the targets", 50000, 30000, 10000, nullptr, "S005B", "Calibration failure",
+         "Failed to set Daylight Gain.\n\nFixture 1A2B3C4D is partly calibrated: registers 005A, 005B, 005C were not "
+         "written back.",
+         targets},
+        {"earlier calibration unreadable", 50000, 30000, 10000, "G005C", nullptr, "Calibration failure",
+         "Failed to read the daylight harvesting registers.", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         full = c.m;
         atLevel = c.a;
         minimum = c.n;
+        for (const auto& [reg, value] : kEarlier)
+            unit->setRegister(reg, QLatin1String(value));
+        const QMap<quint32, QString> before = ambientRegisters();
         fwpeer::FixtureUnitScript& s = script();
+        // The requests left unanswered, as the peer's thread takes them.
+        struct Silenced
+        {
+            QMutex lock;
+            QStringList requests;
+        };
+        const auto silenced = std::make_shared<Silenced>();
+        const auto silencedRequests = [silenced] {
+            QMutexLocker locker(&silenced->lock);
+            return silenced->requests;
+        };
         if (c.failingRequest)
             s.reply(QLatin1String(c.failingRequest), {QStringLiteral("ERROR: 02")}, 1);
+        if (c.silentAfter) {
+            const QString after = QLatin1String(c.silentAfter);
+            fwpeer::FixtureUnitScript* silent = &s;
+            unit->setRequestHook([silent, after](const QString& request) {
+                if (request.startsWith(after))
+                    silent->silence(QString(), -1);
+            });
+            // Nothing answers once a request goes unanswered: the reply waits run out at once.
+            s.setOnSilence([this, silenced](const QString& request) {
+                gwClock.setStepPerPause(100);
+                QMutexLocker locker(&silenced->lock);
+                silenced->requests << request;
+            });
+        }
         prompts.asked.clear();
         const int from = mark();
         calibrate();
+        if (c.silentAfter) {
+            // The write-back was tried: the gain's old value; the fixture answers again only
+            // once the peer has taken it.
+            const QStringList tried = {QStringLiteral("S005C 009C"), QStringLiteral("S005C 0080")};
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return silencedRequests() == tried; }, 5000))
+                << qPrintable(silencedRequests().join(QLatin1Char(' ')));
+        }
+        unit->setRequestHook({});
+        gwClock.setStepPerPause(0);
+        script();
         ASSERT_EQ(prompts.asked.size(), 1);
         EXPECT_EQ(prompts.asked[0].icon, QMessageBox::Critical);
         EXPECT_EQ(prompts.asked[0].title, QLatin1String(c.title));
-        EXPECT_EQ(prompts.asked[0].text, QLatin1String(c.text));
+        EXPECT_EQ(prompts.asked[0].text, QLatin1String(c.text)) << qPrintable(prompts.asked[0].text);
         EXPECT_EQ(ambientWrites(from), c.ambient);
+        if (c.silentAfter) {
+            EXPECT_EQ(status(), prompts.asked[0].text.section(QStringLiteral("\n\n"), 1));
+            EXPECT_FALSE(log.matching(QStringLiteral("is partly calibrated")).isEmpty());
+            drive->screenshot(QStringLiteral("demo-window-partly-calibrated"));
+        } else {
+            EXPECT_EQ(ambientRegisters(), before);
+        }
         // The fixture was handed back to its own levels, and nothing came after the stop.
         const QStringList writes = writesSince(from);
         const qsizetype release = writes.indexOf(QStringLiteral("S0029 00000001"));
         ASSERT_GE(release, 0);
-        EXPECT_EQ(writes.mid(release + 1), c.ambient);
+        EXPECT_EQ(writes.mid(release + 1), c.ambient) << qPrintable(writes.join(QLatin1Char(' ')));
         expectUnlocked();
     }
     EXPECT_EQ(log.matching(QStringLiteral("Error calculating active target")).size(), 2);

@@ -155,7 +155,8 @@ TEST(SensorProgramming, UnderdeskThroughAnEzspGateway)
     ASSERT_EQ(s.toPhysicalSensor(&map.model, &map.record), KXResult::Success);
 
     const QStringList sent = gw.commandTexts(s_serial);
-    EXPECT_EQ(sent.first(), "T Desk 4");
+    // The name it replaces is read first.
+    EXPECT_EQ(sent.mid(0, 2), (QStringList {"T", "T Desk 4"}));
     EXPECT_TRUE(sent.contains("S00A2 5889074345C40F34"));
     EXPECT_TRUE(sent.contains("S0020 FFFF"));
     EXPECT_FALSE(writes(sent).contains("S0017"));
@@ -211,7 +212,9 @@ TEST(SensorProgramming, StopsAtAValueThatIsNoNumberAndRestoresTheTimeOut)
 TEST(VibeSensorTransports, ModeRegistersOnBothRoads)
 {
     fwtest::DevicePauses pauses;
-    const QStringList impact {"S0101 04", "S0102 0019", "S0103 00", "S0104 03", "S0105 10"};
+    // Each write after the read of the value it replaces.
+    const QStringList impact {"G0101", "S0101 04", "G0102", "S0102 0019", "G0103", "S0103 00",
+                              "G0104", "S0104 03", "G0105", "S0105 10"};
     {
         SensorMap map;
         VibeSensor mapRecord;
@@ -223,7 +226,7 @@ TEST(VibeSensorTransports, ModeRegistersOnBothRoads)
         VibeSensor_Remote s(s_serial, 1);
         s.setGateway(&gw);
         ASSERT_EQ(s.toPhysicalSensor(&map.model, &mapRecord), KXResult::Success);
-        EXPECT_EQ(gw.commandTexts(s_serial).mid(0, 5), impact);
+        EXPECT_EQ(gw.commandTexts(s_serial).mid(0, 10), impact);
         EXPECT_EQ(mapRecord.getEEMode(), 2u);
     }
     {
@@ -237,7 +240,7 @@ TEST(VibeSensorTransports, ModeRegistersOnBothRoads)
         VibeSensor_USB s(pty.slavePath());
         s.setCommandTimeoutMs(500);
         ASSERT_EQ(s.toPhysicalSensor(&map.model, &mapRecord), KXResult::Success);
-        EXPECT_EQ(pty.unit().requests().mid(0, 5), impact);
+        EXPECT_EQ(pty.unit().requests().mid(0, 10), impact);
         EXPECT_EQ(mapRecord.getEEMode(), 1u);  // the dialog sets it after a cable programming
         EXPECT_EQ(pty.unit().requests().last(), "!N1");  // the cable always moves the sensor
     }
@@ -281,6 +284,11 @@ TEST(SensorUSB, EveryCommandWaitsForItsOwnReply)
     // An error line fails the command with the line.
     pty.script().reply("G0005", {"ERROR: 02"});
     EXPECT_EQ(s.getRegister(5, text), KXResult::Failure);
+
+    // A name read back whole, a colon in it too.
+    pty.unit().setName("Lab: north");
+    ASSERT_EQ(s.getText(text), KXResult::Success);
+    EXPECT_EQ(text, "Lab: north");
 }
 
 TEST(SensorUSB, BootloaderAndUnplug)

@@ -51,19 +51,33 @@ void FixtureUnitScript::clear()
     m_rules.clear();
 }
 
-FixtureUnitScript::Plan FixtureUnitScript::planFor(const QString& request)
+void FixtureUnitScript::setOnSilence(std::function<void(const QString& request)> onSilence)
 {
     QMutexLocker locker(&m_lock);
-    for (qsizetype i = 0; i < m_rules.size(); ++i) {
-        Rule& rule = m_rules[i];
-        if (!request.startsWith(rule.prefix))
-            continue;
-        const Plan plan = rule.plan;
-        if (rule.times > 0 && --rule.times == 0)
-            m_rules.removeAt(i);
-        return plan;
+    m_onSilence = std::move(onSilence);
+}
+
+FixtureUnitScript::Plan FixtureUnitScript::planFor(const QString& request)
+{
+    Plan plan;
+    std::function<void(const QString&)> onSilence;
+    {
+        QMutexLocker locker(&m_lock);
+        for (qsizetype i = 0; i < m_rules.size(); ++i) {
+            Rule& rule = m_rules[i];
+            if (!request.startsWith(rule.prefix))
+                continue;
+            plan = rule.plan;
+            if (rule.times > 0 && --rule.times == 0)
+                m_rules.removeAt(i);
+            break;
+        }
+        if (plan.kind == Plan::Silence)
+            onSilence = m_onSilence;
     }
-    return Plan {};
+    if (onSilence)
+        onSilence(request);
+    return plan;
 }
 
 }  // namespace fwpeer

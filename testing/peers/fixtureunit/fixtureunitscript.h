@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace fwpeer {
 
 class FixtureUnitScript
@@ -31,6 +33,9 @@ public:
     void split(const QString& prefix, int pieceBytes, int gapMs, int times = 1);
     void reply(const QString& prefix, const QStringList& lines, int times = 1);
     void clear();
+    // Called with each request a rule leaves unanswered, on the thread that asks for its plan
+    // and outside the script's lock: a test may let its reply waits run out from then on.
+    void setOnSilence(std::function<void(const QString& request)> onSilence);
 
     // The plan for one request; uses up one turn of the first matching rule.
     Plan planFor(const QString& request);
@@ -46,6 +51,7 @@ private:
 
     QMutex m_lock;
     QList<Rule> m_rules;
+    std::function<void(const QString&)> m_onSilence;
 };
 
 }  // namespace fwpeer

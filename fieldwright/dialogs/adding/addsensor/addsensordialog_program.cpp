@@ -338,6 +338,7 @@ void AddSensorDialog::slot_programSensor()
 
     bool ctSizeParsed = true;
     std::unique_ptr<Sensor> record(makeRecordForKind(ctSizeParsed));
+    QStringList left;
     Sensor* device = road() == Usb ? static_cast<Sensor*>(m_sensorUSB) : static_cast<Sensor*>(m_sensorRemote);
     // The record goes into the map only once the device took it, so that a failure
     // leaves the map (and a sensor of that serial number in it) as it was.
@@ -363,10 +364,21 @@ void AddSensorDialog::slot_programSensor()
         } else {
             KXDebug(1, Q_FUNC_INFO) << "m_sensorRemote/USB->toPhysicalSensor() failed";
             setColor(status, Qt::red);
+            // The programming wrote back what it had changed; a sensor that stopped answering keeps the rest.
+            left = road() == Usb ? (m_sensorUSB ? m_sensorUSB->notPutBack() : QStringList {})
+                                 : (m_sensorRemote ? m_sensorRemote->notPutBack() : QStringList {});
         }
     }
     if (!m_succeeded) {
         status->setText(tr("Error communicating"));
+        if (!left.isEmpty()) {
+            const QString text = tr("Sensor %1 is partly programmed (%2 not written back).")
+                                     .arg(device->getSNStr(), left.join(QStringLiteral(", ")));
+            KXDebug(1, Q_FUNC_INFO) << text;
+            status->setText(tr("Error communicating") + QStringLiteral("\n\n") + text);
+            Prompts::warning(this, tr("Partly Programmed"),
+                             text + QStringLiteral("\n\n") + tr("Program it again before it is used."));
+        }
         deleteSensorUSB();
         m_ui->sharedProgram_retry_pushButton->setEnabled(true);
     }

@@ -67,6 +67,11 @@ protected:
         u.setRegister(0x003B, QStringLiteral("%1").arg(RVNetwork::panidFromNwid(QStringLiteral("C05")), 16, 16, QLatin1Char('0')));
         u.setRegister(0x003C, QStringLiteral("%1").arg(RVNetwork::chmaskFromNwid(QStringLiteral("C05")), 8, 16, QLatin1Char('0')));
         u.setRegister(0x0041, firmwareCode);
+        // What programming replaces, so that a run that fails can write it back.
+        u.setName(QStringLiteral("Factory"));
+        u.setRegister(0x0017, QStringLiteral("003C"));
+        u.setRegister(0x0020, QStringLiteral("0000"));
+        u.setRegister(0x0073, QString(32, QLatin1Char('0')));
         return u;
     }
     // The temperature/humidity wizard on the USB road; one poll finds and reads the sensor.
@@ -244,4 +249,73 @@ TEST_F(AddSensorUsb, ProgramNowThenUnplug)
     ASSERT_TRUE(w.drive.click(QStringLiteral("sharedProgram_addAnother_pushButton")));
     EXPECT_EQ(w.page(), w.dialog->ui()->usb_page);
     EXPECT_EQ(clock.activeTimers(), 1);
+}
+
+// Program Now over the cable that fails part-way writes back, newest first, what it changed:
+// the sensor's registers and name end as they were. A sensor that stops answering on the way
+// keeps the rest, and the end names it as partly programmed with every value it kept.
+TEST_F(AddSensorUsb, AFailurePartWayPutsBackWhatWasWritten)
+{
+    struct Case
+    {
+        const char* name;
+        const char* refused;      // answered once with an error
+        const char* silentAfter;  // the sensor answers the request that begins so, then nothing
+    };
+    const Case cases[] = {
+        {"aggregator refused", "S0020", nullptr},
+        {"network key refused", "S0073", nullptr},
+        {"network command refused", "!N1", nullptr},
+        {"silent after the aggregator", nullptr, "S0020"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fwpeer::FixtureUnit& u = plug(QStringLiteral("66000000"));
+        const QMap<quint32, QString> before = u.registers();
+        if (c.refused)
+            unit->script().reply(QLatin1String(c.refused), {QStringLiteral("ERROR: 02")}, 1);
+        if (c.silentAfter) {
+            fwpeer::FixtureUnitScript* script = &unit->script();
+            const QString after = QLatin1String(c.silentAfter);
+            u.setRequestHook([script, after](const QString& request) {
+                if (request.startsWith(after))
+                    script->silence(QString(), -1);
+            });
+        }
+        prompts.asked.clear();
+        Wizard& w = openAndPoll();
+        ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+        ASSERT_TRUE(w.dialog->m_sensorUSB);
+        if (c.silentAfter)
+            w.dialog->m_sensorUSB->setCommandTimeoutMs(3000);  // each unanswered command waits the real time
+        ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 6")));
+        ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+        fwtest::moveClock(clock, 100);
+        u.setRequestHook({});
+        ASSERT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
+        EXPECT_TRUE(u.requests().contains(QStringLiteral("T Fridge 6")));
+        const QString text = w.drive.text(QStringLiteral("sharedProgram_status_label"));
+        if (c.refused) {
+            EXPECT_EQ(text, QStringLiteral("Error communicating"));
+            EXPECT_EQ(u.registers(), before);
+            EXPECT_EQ(u.name(), QStringLiteral("Factory"));
+            EXPECT_TRUE(prompts.asked.isEmpty());
+        } else {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Error communicating\n\nSensor 66000123 is partly programmed (")))
+                << qPrintable(text);
+            EXPECT_EQ(u.name(), QStringLiteral("Fridge 6"));
+            EXPECT_TRUE(text.contains(QStringLiteral("name"))) << qPrintable(text);
+            const QMap<quint32, QString> after = u.registers();
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                if (before.value(it.key()) == it.value())
+                    continue;
+                const QString reg =
+                    QStringLiteral("register ") + QStringLiteral("%1").arg(it.key(), 4, 16, QLatin1Char('0')).toUpper();
+                EXPECT_TRUE(text.contains(reg)) << qPrintable(text) << " " << qPrintable(reg);
+            }
+            ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Partly Programmed")});
+        }
+        EXPECT_TRUE(map.model->m_sensors.isEmpty());
+        wizard.reset();
+    }
 }

@@ -58,6 +58,19 @@ bool sameIcon(const QVariant& decoration, const char* path)
     return !shown.isNull() && shown == QIcon(QString::fromLatin1(path)).pixmap(38, 21).toImage();
 }
 
+// What programming replaces, as a sensor on the factory network holds it, so that a run that
+// fails can write it back.
+void primeProgrammedValues(fwpeer::FixtureUnit& u)
+{
+    const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
+    u.setName(QStringLiteral("Factory"));
+    u.setRegister(0x0017, QStringLiteral("003C"));
+    u.setRegister(0x0020, QStringLiteral("0000"));
+    u.setRegister(0x003B, QStringLiteral("%1").arg(RVNetwork::panidFromNwid(fdn), 16, 16, QLatin1Char('0')));
+    u.setRegister(0x003C, QStringLiteral("%1").arg(RVNetwork::chmaskFromNwid(fdn), 8, 16, QLatin1Char('0')));
+    u.setRegister(0x0073, QString(32, QLatin1Char('0')));
+}
+
 class AddSensorWireless : public ::testing::Test
 {
 protected:
@@ -116,6 +129,7 @@ protected:
         n.unit->setRegister(0x0001, QStringLiteral("66000001"));
         n.unit->setRegister(0x008E, QStringLiteral("%1").arg(eui, 16, 16, QLatin1Char('0')).toUpper());
         n.unit->setRegister(0x003A, QStringLiteral("00000003"));
+        primeProgrammedValues(*n.unit);
         n.script = std::make_shared<fwpeer::FixtureUnitScript>();
         peer->core().addNode(n);
         return n.script;
@@ -238,10 +252,93 @@ TEST_F(AddSensorWireless, FailedProgrammingLeavesTheMapAsBefore)
     }
     // The run got as far as the network change.
     const QStringList requests = peer->core().unitOf(kFirst)->requests();
-    EXPECT_EQ(requests.filter(QRegularExpression(QStringLiteral("^S003B"))).size(), 2) << qPrintable(requests.join('|'));
+    // Once for each attempt, and once more as each wrote back the network the node is on.
+    EXPECT_EQ(requests.filter(QRegularExpression(QStringLiteral("^S003B"))).size(), 4) << qPrintable(requests.join('|'));
     EXPECT_FALSE(w.dialog->addedToMap());
     EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), 0);
     w.drive.screenshot(QStringLiteral("addsensor_program_failed"));
+}
+
+// Program Now that fails part-way writes back, newest first, what it changed on the node: its
+// registers and name end as they were. A node that stops answering on the way keeps the rest,
+// and the end names it as partly programmed with every value it kept.
+TEST_F(AddSensorWireless, AFailurePartWayPutsBackWhatWasWritten)
+{
+    auto script = addSensor(kFirst, 0x3101, -55, true, 0, kFirstEui);
+    const std::shared_ptr<fwpeer::FixtureUnit> unit = peer->core().unitOf(kFirst);
+    ASSERT_TRUE(unit);
+    struct Case
+    {
+        const char* name;
+        const char* refused;      // answered once with an error
+        const char* silentAfter;  // the node answers the request that begins so, then nothing
+    };
+    const Case cases[] = {
+        {"report interval refused", "S0017", nullptr},
+        {"aggregator refused", "S0020", nullptr},
+        {"network change refused part-way", "S003C", nullptr},
+        {"network command refused", "!N1", nullptr},
+        {"silent after the report interval", nullptr, "S0017"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script->clear();
+        unit->setRequestHook({});
+        primeProgrammedValues(*unit);
+        const QMap<quint32, QString> before = unit->registers();
+        if (c.refused)
+            script->reply(QLatin1String(c.refused), {QStringLiteral("ERROR: 02")}, 1);
+        if (c.silentAfter) {
+            const QString after = QLatin1String(c.silentAfter);
+            unit->setRequestHook([script, after](const QString& request) {
+                if (request.startsWith(after))
+                    script->silence(QString(), -1);
+            });
+            // Nothing answers once a request goes unanswered: the reply waits run out at once.
+            script->setOnSilence([this](const QString&) { gwClock.setStepPerPause(100); });
+        }
+        prompts.asked.clear();
+        Wizard& w = open(3, "enterSerials_radioButton");
+        ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
+        ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
+        fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+        ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 5")));
+        ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+        fwtest::moveClock(uiClock, 100);
+        unit->setRequestHook({});
+        script->setOnSilence({});
+        gwClock.setStepPerPause(0);
+        ASSERT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton"))) << qPrintable(programStatus());
+        EXPECT_TRUE(unit->requests().contains(QStringLiteral("T Fridge 5")));
+        if (c.refused) {
+            EXPECT_EQ(programStatus(), QStringLiteral("Error communicating"));
+            EXPECT_EQ(unit->registers(), before);
+            EXPECT_EQ(unit->name(), QStringLiteral("Factory"));
+            EXPECT_TRUE(prompts.asked.isEmpty());
+        } else {
+            const QString text = programStatus();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Error communicating\n\nSensor 71000011 is partly programmed (")))
+                << qPrintable(text);
+            EXPECT_EQ(unit->name(), QStringLiteral("Fridge 5"));
+            EXPECT_TRUE(text.contains(QStringLiteral("name"))) << qPrintable(text);
+            const QMap<quint32, QString> after = unit->registers();
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                if (before.value(it.key()) == it.value())
+                    continue;
+                const QString reg =
+                    QStringLiteral("register ") + QStringLiteral("%1").arg(it.key(), 4, 16, QLatin1Char('0')).toUpper();
+                EXPECT_TRUE(text.contains(reg)) << qPrintable(text) << " " << qPrintable(reg);
+            }
+            ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Partly Programmed")});
+            EXPECT_TRUE(prompts.asked[0].text.startsWith(text.mid(text.indexOf(QStringLiteral("Sensor ")))));
+            EXPECT_FALSE(log.matching(QStringLiteral("is partly programmed")).isEmpty());
+            w.drive.screenshot(QStringLiteral("addsensor_partly_programmed"));
+        }
+        EXPECT_EQ(map.model->getSensorBySN(kFirst), nullptr);
+        wizard.reset();
+        log.clear();
+    }
 }
 
 // Program Now that the device takes replaces the map's sensor of that serial, moves the

@@ -176,6 +176,8 @@ private:
     // Program page outcomes.
     void showStatus(const QString& text, bool failure);
     void offerRetry(const QString& failure);
+    // Retry, and what the device kept of the run when it could not all be written back.
+    void programmingFailed(Sensor& device);
     void programmingSucceeded();
     QString snText() const;
 };

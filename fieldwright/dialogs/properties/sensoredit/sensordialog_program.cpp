@@ -29,6 +29,20 @@
 #include "vibesensor_remote.h"
 #include "vibesensor_usb.h"
 
+namespace {
+
+// What a failed programming of the device could not write back.
+QStringList leftChanged(Sensor& device)
+{
+    if (auto* usb = qobject_cast<Sensor_USB*>(&device))
+        return usb->notPutBack();
+    if (auto* remote = qobject_cast<Sensor_Remote*>(&device))
+        return remote->notPutBack();
+    return {};
+}
+
+}  // namespace
+
 QString SensorDialog::snText() const
 {
     return m_sensor->getSNStr();
@@ -47,6 +61,20 @@ void SensorDialog::offerRetry(const QString& failure)
     ui->syncAction_pushButton->setText(tr("Retry"));
     ui->syncAction_pushButton->setEnabled(true);
     ui->syncCancel_pushButton->setEnabled(true);
+}
+
+void SensorDialog::programmingFailed(Sensor& device)
+{
+    // The programming wrote back what it had changed; a device that stopped answering keeps the rest.
+    const QStringList left = leftChanged(device);
+    if (left.isEmpty())
+        return offerRetry(tr("Sync failed for %1").arg(snText()));
+    const QString text = tr("Sync failed for %1: the device is partly programmed (%2 not written back).")
+                             .arg(snText(), left.join(QStringLiteral(", ")));
+    KXDebug(1, Q_FUNC_INFO) << text;
+    Prompts::warning(this, tr("Partly Programmed"),
+                     text + QStringLiteral("\n\n") + tr("Sync it again before it is used."));
+    offerRetry(text);
 }
 
 void SensorDialog::programmingSucceeded()
@@ -162,7 +190,7 @@ void SensorDialog::slotUsbConnectAndProgram()
     if (programDevice(*device))
         programmingSucceeded();
     else
-        offerRetry(tr("Sync failed for %1").arg(snText()));
+        programmingFailed(*device);
 }
 
 // ---- wireless road
@@ -221,5 +249,5 @@ void SensorDialog::slotWirelessConnectAndProgram()
     if (programDevice(*device))
         programmingSucceeded();
     else
-        offerRetry(tr("Sync failed for %1").arg(snText()));
+        programmingFailed(*device);
 }

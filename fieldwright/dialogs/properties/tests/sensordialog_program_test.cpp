@@ -276,14 +276,17 @@ TEST_F(SensorDialogProgram, WirelessVibrationSensor)
     EXPECT_FALSE(statusRed());
 
     const QStringList requests = unit->requests();
-    ASSERT_GE(requests.size(), 5);
-    EXPECT_EQ(requests.mid(0, 5), (QStringList {QStringLiteral("S0101 10"), QStringLiteral("S0102 1500"),
-                                                QStringLiteral("S0103 01"), QStringLiteral("S0104 03"),
-                                                QStringLiteral("S0105 10")}));
+    // Each mode register read before its write, the value it replaces kept.
+    ASSERT_GE(requests.size(), 10);
+    EXPECT_EQ(requests.mid(0, 10),
+              (QStringList {QStringLiteral("G0101"), QStringLiteral("S0101 10"), QStringLiteral("G0102"),
+                            QStringLiteral("S0102 1500"), QStringLiteral("G0103"), QStringLiteral("S0103 01"),
+                            QStringLiteral("G0104"), QStringLiteral("S0104 03"), QStringLiteral("G0105"),
+                            QStringLiteral("S0105 10")}));
     ASSERT_GE(s_pauses.size(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(s_pauses[i].ms, 1000) << i;
-        EXPECT_EQ(s_pauses[i].requests, i + 1) << i;
+        EXPECT_EQ(s_pauses[i].requests, 2 * (i + 1)) << i;
     }
     for (const Pause& p : std::as_const(s_pauses))
         EXPECT_EQ(p.timeout, 20000);
@@ -503,4 +506,110 @@ TEST_F(SensorDialogProgram, UsbRoadChecks)
     EXPECT_EQ(status(), QStringLiteral("Sync complete for 71000011"));
     EXPECT_EQ(s->m_EEname, QStringLiteral("Freezer 4"));
     EXPECT_TRUE(cable->unit().requests().contains(QStringLiteral("T Freezer 4")));
+}
+
+// A run that fails part-way writes back, newest first, every value it changed, on either road:
+// the device's registers and name end as they were. A device that stops answering on the way
+// keeps the rest, and the end names it as partly programmed with every value it kept.
+TEST_F(SensorDialogProgram, AFailurePartWayPutsBackWhatWasWritten)
+{
+    listCable();
+    std::shared_ptr<fwpeer::FixtureUnitScript> air;
+    const auto airUnit = addNode(6, &air);
+    auto* s = map.sensor<VibeSensor>(6, kSn);
+    s->setMapMode(1);
+    s->setEEMode(1);
+    // The device as the record has it: vibration mode, on the hall's network.
+    const auto prime = [](fwpeer::FixtureUnit& u) {
+        u.setName(QStringLiteral("Cold room"));
+        const char* const vibration[5] = {"10", "1500", "01", "03", "10"};
+        for (int i = 0; i < 5; ++i)
+            u.setRegister(0x0101 + i, QString::fromLatin1(vibration[i]));
+        u.setRegister(0x0017, QStringLiteral("012C"));
+        u.setRegister(0x0020, QStringLiteral("0000"));
+        u.setRegister(0x003B, QStringLiteral("0000000000000B07"));
+        u.setRegister(0x003C, QStringLiteral("00000800"));
+        u.setRegister(0x0073, QString(32, QLatin1Char('0')));
+    };
+    struct Case
+    {
+        const char* name;
+        bool cable;
+        const char* refused;      // answered once with an error
+        const char* silentAfter;  // the device answers the request that begins so, then nothing
+    };
+    const Case cases[] = {
+        {"third mode register refused", false, "S0103", nullptr},
+        {"report interval refused", false, "S0017", nullptr},
+        {"network change refused part-way", false, "S003C", nullptr},
+        {"network command refused", false, "!N1", nullptr},
+        {"aggregator refused on the cable", true, "S0020", nullptr},
+        {"network key refused on the cable", true, "S0073", nullptr},
+        {"silent after the aggregator", false, nullptr, "S0020"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fwpeer::FixtureUnit* u = airUnit.get();
+        fwpeer::FixtureUnitScript* script = air.get();
+        if (c.cable) {
+            u = &plugCable(kSn, QStringLiteral("66020000"));
+            script = &cable->script();
+        }
+        script->clear();
+        u->setRequestHook({});
+        prime(*u);
+        const QMap<quint32, QString> before = u->registers();
+        if (c.refused)
+            script->reply(QLatin1String(c.refused), {QStringLiteral("ERROR: 02")}, 1);
+        if (c.silentAfter) {
+            const QString after = QLatin1String(c.silentAfter);
+            u->setRequestHook([script, after](const QString& request) {
+                if (request.startsWith(after))
+                    script->silence(QString(), -1);
+            });
+        }
+        prompts.asked.clear();
+        open(s);
+        ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 3")));
+        ASSERT_TRUE(drive->setChecked(QStringLiteral("impactMode_radioButton"), true));
+        ASSERT_TRUE(drive->choose(QStringLiteral("zone_comboBox"), zoneText(vault)));
+        program(c.cable ? "syncNowUSB_radioButton" : "syncNowWireless_radioButton");
+        fwtest::moveClockUntil(uiClock, [this] { return statusRed(); }, 100, 20000);
+        u->setRequestHook({});
+        ASSERT_TRUE(statusRed()) << qPrintable(status());
+        // The run wrote something before it failed.
+        EXPECT_TRUE(u->requests().contains(QStringLiteral("S0101 04")));
+        if (c.refused) {
+            expectRetry(QStringLiteral("Sync failed for 71000011"));
+            EXPECT_EQ(u->registers(), before);
+            EXPECT_EQ(u->name(), QStringLiteral("Cold room"));
+            EXPECT_TRUE(prompts.asked.isEmpty());
+        } else {
+            // Every value the device kept is named, and the name with them.
+            const QString text = status();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Sync failed for 71000011: the device is partly programmed (")))
+                << qPrintable(text);
+            EXPECT_EQ(u->name(), QStringLiteral("Freezer 3"));
+            EXPECT_TRUE(text.contains(QStringLiteral("name"))) << qPrintable(text);
+            const QMap<quint32, QString> after = u->registers();
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                if (before.value(it.key()) == it.value())
+                    continue;
+                const QString reg =
+                    QStringLiteral("register ") + QStringLiteral("%1").arg(it.key(), 4, 16, QLatin1Char('0')).toUpper();
+                EXPECT_TRUE(text.contains(reg)) << qPrintable(text) << " " << qPrintable(reg);
+            }
+            ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Partly Programmed")});
+            EXPECT_TRUE(prompts.asked[0].text.startsWith(text));
+            EXPECT_FALSE(log.matching(QStringLiteral("the device is partly programmed")).isEmpty());
+            drive->screenshot(QStringLiteral("sensordialog_partly_programmed"));
+        }
+        // The record keeps what it had.
+        EXPECT_EQ(s->m_mapName, QStringLiteral("Cold room"));
+        EXPECT_EQ(s->m_EEname, QStringLiteral("Cold room"));
+        EXPECT_EQ(s->m_networkId, QStringLiteral("B07"));
+        ASSERT_TRUE(drive->click(QStringLiteral("syncCancel_pushButton")));
+        dialog.reset();
+        log.clear();
+    }
 }

@@ -78,6 +78,19 @@ KXResult Sensor_Remote::setText(const QString& text)
     return r;
 }
 
+KXResult Sensor_Remote::getText(QString& text)
+{
+    if (!hasGateway(Q_FUNC_INFO))
+        return KXResult::Unexpected;
+    const QString command = QStringLiteral("T");
+    QString reply;
+    const KXResult r = RemoteDevice::send(target(), Q_FUNC_INFO, command, 1, reply);
+    RemoteDevice::logResult(Q_FUNC_INFO, r, command, reply, r.isSuccess());
+    if (r.isSuccess())
+        text = reply;
+    return r;
+}
+
 KXResult Sensor_Remote::changeNetwork(int role, unsigned long long panid, unsigned long chmask,
                                       unsigned int shortAddress, bool plainCommand)
 {
@@ -161,10 +174,16 @@ KXResult Sensor_Remote::sendBootloadCommand(QString& command)
 
 KXResult Sensor_Remote::toPhysicalSensor(RVModel* model, Sensor* mapRecord)
 {
+    return programFrom(model, mapRecord, 0);
+}
+
+KXResult Sensor_Remote::programFrom(RVModel* model, Sensor* mapRecord, unsigned int vibrationMode)
+{
     // An EZSP gateway gets more time for each reply while the sensor is programmed.
     const Gateway::DeviceTimeoutScope longer(m_gateway && m_gateway->isEmberGateway() ? m_gateway : nullptr, 20000);
-    const SensorProgramming::Road road {this, true, [](Sensor* s, const QString& text) {
-                                            return static_cast<Sensor_Remote*>(s)->setText(text);
-                                        }};
+    const SensorProgramming::Road road {
+        this, true, [](Sensor* s, const QString& text) { return static_cast<Sensor_Remote*>(s)->setText(text); },
+        [](Sensor* s, QString& text) { return static_cast<Sensor_Remote*>(s)->getText(text); }, &m_written,
+        vibrationMode};
     return SensorProgramming::program(road, model, mapRecord);
 }

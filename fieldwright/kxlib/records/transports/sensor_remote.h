@@ -3,6 +3,7 @@
 
 #include "remotedevice.h"
 #include "sensor.h"
+#include "sensorprogramming.h"
 
 class Sensor_Remote : public Sensor
 {
@@ -27,10 +28,21 @@ public:
     KXResult bootloadPIC() override;
 
     KXResult setText(const QString& text);
+    KXResult getText(QString& text);
+    // What the last programming that failed could not write back (empty: the device is as
+    // it was before that run).
+    QStringList notPutBack() const { return m_written.notPutBack; }
     // Up to ten attempts, 2 s apart.
     KXResult sendBootloadCommand(QString& command);
+
+protected:
+    // The programming from a map record, the vibration sensor's mode (1 or 2) first, at the
+    // longer reply time-out of an EZSP gateway.
+    KXResult programFrom(RVModel* model, Sensor* mapRecord, unsigned int vibrationMode);
 
 private:
     RemoteDevice::Target target() const;
     bool hasGateway(const char* function) const;
+
+    SensorProgramming::Written m_written;
 };

@@ -26,7 +26,8 @@ QString timeText(const QTime& t)
 
 const QRegularExpression& valueHead()
 {
-    static const QRegularExpression re(QStringLiteral("^.*: ?"));
+    // Up to the first ": ": a name may hold one too.
+    static const QRegularExpression re(QStringLiteral("^[^:]*: ?"));
     return re;
 }
 
@@ -285,6 +286,13 @@ KXResult Sensor_USB::setText(const QString& text)
     return r;
 }
 
+KXResult Sensor_USB::getText(QString& text)
+{
+    Exchange e {Q_FUNC_INFO, QStringLiteral("T"), QStringLiteral("T")};
+    e.replyOnFailure = false;
+    return run(e, text);
+}
+
 KXResult Sensor_USB::changeNetwork(int role, unsigned long long panid, unsigned long chmask,
                                    unsigned int shortAddress, bool plainCommand)
 {
@@ -374,8 +382,14 @@ KXResult Sensor_USB::bootload(const QString& cmd, int timeoutMs)
 
 KXResult Sensor_USB::toPhysicalSensor(RVModel* model, Sensor* mapRecord)
 {
-    const SensorProgramming::Road road {this, false, [](Sensor* s, const QString& text) {
-                                            return static_cast<Sensor_USB*>(s)->setText(text);
-                                        }};
+    return programFrom(model, mapRecord, 0);
+}
+
+KXResult Sensor_USB::programFrom(RVModel* model, Sensor* mapRecord, unsigned int vibrationMode)
+{
+    const SensorProgramming::Road road {
+        this, false, [](Sensor* s, const QString& text) { return static_cast<Sensor_USB*>(s)->setText(text); },
+        [](Sensor* s, QString& text) { return static_cast<Sensor_USB*>(s)->getText(text); }, &m_written,
+        vibrationMode};
     return SensorProgramming::program(road, model, mapRecord);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "sensor.h"
+#include "sensorprogramming.h"
 
 class KXClock;
 class SerialThread;
@@ -32,6 +33,10 @@ public:
     KXResult bootloadPIC() override;
 
     KXResult setText(const QString& text);
+    KXResult getText(QString& text);
+    // What the last programming that failed could not write back (empty: the device is as
+    // it was before that run).
+    QStringList notPutBack() const { return m_written.notPutBack; }
     // Up to ten attempts, 2 s apart.
     KXResult sendBootloadCommand(QString& command);
     // Sends one command and waits for the reply that m_expectedReply names. Every command is
@@ -50,6 +55,10 @@ public:
 
 signals:
     void sigUsbDisconnected();
+
+protected:
+    // The programming from a map record, the vibration sensor's mode (1 or 2) first.
+    KXResult programFrom(RVModel* model, Sensor* mapRecord, unsigned int vibrationMode);
 
 public slots:
     void slotRcvdLine(const QString& line);
@@ -88,4 +97,5 @@ private:
     int m_totalCompletionMs = 0;
     int m_minCompletionMs = -1;
     int m_maxCompletionMs = 0;
+    SensorProgramming::Written m_written;
 };
