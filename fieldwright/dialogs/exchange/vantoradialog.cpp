@@ -316,7 +316,6 @@ void VantoraDialog::on_download_pushButton_pressed()
     if (!verifyQueueIsOkay())
         return;
     m_vantoraModel->purge();
-    m_vantoraModel->deleteGroupByID(0);
     m_ruleTable.clear();
     m_zoneTable.clear();
     m_groupTable.clear();
