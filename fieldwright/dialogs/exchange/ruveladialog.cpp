@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStringDecoder>
@@ -872,6 +873,8 @@ void RuvelaDialog::setTimer(int ms)
 
 void RuvelaDialog::slotEngineStatus()
 {
+    // The status is polled beside the actions, also right after a login: no part of one.
+    const QScopedValueRollback outside(m_actionParts, 0);
     QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/api/v1/network"), "application/json", true));
     send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
     bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);

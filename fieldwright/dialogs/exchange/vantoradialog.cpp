@@ -314,6 +314,15 @@ void VantoraDialog::onRunPress(QPushButton* button, void (VantoraDialog::*press)
     });
 }
 
+void VantoraDialog::releaseRunButtons()
+{
+    if (m_runButtons.isEmpty() || !m_actionQueue.isEmpty() || m_waitingForResponse || m_handlingReply > 0)
+        return;
+    for (QPushButton* button : std::as_const(m_runButtons))
+        button->setEnabled(true);
+    m_runButtons.clear();
+}
+
 void VantoraDialog::on_compare_pushButton_pressed()
 {
     if (!verifyQueueIsOkay())
@@ -356,12 +365,7 @@ void VantoraDialog::on_back_pushButton_pressed()
 
 void VantoraDialog::slotProcessActionQueue()
 {
-    // The runs are over: their buttons start them again.
-    if (!m_runButtons.isEmpty() && m_actionQueue.isEmpty() && !m_waitingForResponse && m_handlingReply == 0) {
-        for (QPushButton* button : std::as_const(m_runButtons))
-            button->setEnabled(true);
-        m_runButtons.clear();
-    }
+    releaseRunButtons();
     if (m_waitingForResponse) {
         KXDebug(1000, Q_FUNC_INFO) << "m_waitingForResponse";
         return;
@@ -453,6 +457,7 @@ void VantoraDialog::slotProcessActionQueue()
     default:
         break;
     }
+    releaseRunButtons();
 }
 
 void VantoraDialog::compareToFieldwright()
@@ -551,6 +556,7 @@ void VantoraDialog::sendQueued(QNetworkReply* reply, void (VantoraDialog::*handl
         (this->*handler)(reply, action);
         --m_handlingReply;
         reply->deleteLater();
+        releaseRunButtons();
     });
     connect(reply, &QNetworkReply::sslErrors, this, &VantoraDialog::slotSslErrors);
     m_pendingReply = reply;
@@ -580,6 +586,7 @@ void VantoraDialog::slotRequestTimedOut()
         reply->deleteLater();
     }
     setStatus(tr("Error: Request timed out."), true);
+    releaseRunButtons();
 }
 
 void VantoraDialog::slotSslErrors(const QList<QSslError>& errors)
@@ -592,6 +599,7 @@ void VantoraDialog::slotSslErrors(const QList<QSslError>& errors)
     m_actionQueue.clear();
     for (const QSslError& e : errors)
         KXDebug(500, Q_FUNC_INFO) << int(e.error()) << e.errorString();
+    releaseRunButtons();
 }
 
 void VantoraDialog::slotAuthorizeReplyFinished(QNetworkReply* reply, int)

@@ -135,6 +135,8 @@ private:
     void startRun(const QList<int>& kinds);
     // A press of a button whose run is queued or running does nothing; the button greys until the run ends.
     void onRunPress(QPushButton* button, void (VantoraDialog::*press)());
+    // Once the queue is through, the greyed run buttons are back.
+    void releaseRunButtons();
 
     void authorize();
     void getResourceByType(const QString& type, const QString& id, const QString& siteId, const QString& areaId);
