@@ -985,6 +985,8 @@ TEST_F(DocumentTest, AutosaveOnAFullFileSystemIsToldOnce)
         ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
     } unmount{small};
     // The mount is this thread's: a window made now has a copy writer that sees it.
+    // A second start would check for updates after half a second, with a box of its own.
+    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
     w.reset();
     w = std::make_unique<MainWindow>();
     w->resetWindow();
@@ -1051,10 +1053,11 @@ TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
         QString at;
         ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
     } unmount{small};
+    // A window made now has a copy writer that sees the mount; it checks for no updates.
+    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
     w.reset();
     w = std::make_unique<MainWindow>();
     w->resetWindow();
-    w->show();
     auto* line = w->findChild<QLabel*>(QStringLiteral("autoSaveFailing_label"));
     ASSERT_TRUE(line);
     ASSERT_TRUE(w->statusBar()->isAncestorOf(line));
@@ -1079,11 +1082,18 @@ TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
     const auto boxText = [](const QString& mapPath) {
         return QStringLiteral("Cannot write Auto-Save file \"%1\".").arg(MainWindow::generateAutoSaveFileName(mapPath));
     };
+    // The boxes so far, for a failure.
+    const auto told = [&] {
+        std::string out;
+        for (const PromptRequest& r : prompts->asked)
+            out += "\n" + r.text.toStdString() + " | " + r.informativeText.toStdString();
+        return out;
+    };
     prompts->asked.clear();
     for (int i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
         change();
-        EXPECT_EQ(prompts->asked.size(), 1);
+        EXPECT_EQ(prompts->asked.size(), 1) << told();
         EXPECT_FALSE(line->isHidden());
         EXPECT_EQ(line->text(), failing + full);
     }
@@ -1095,7 +1105,7 @@ TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
     w->setCurrentFile(other);
     change();
     change();
-    ASSERT_EQ(prompts->asked.size(), 2);
+    ASSERT_EQ(prompts->asked.size(), 2) << told();
     EXPECT_EQ(prompts->asked[1].text, boxText(other));
     EXPECT_EQ(prompts->asked[1].informativeText.toStdString(), full.toStdString());
     EXPECT_EQ(line->text(), failing + full);
@@ -1107,14 +1117,14 @@ TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
         << std::strerror(errno);
     change();
     change();
-    ASSERT_EQ(prompts->asked.size(), 3);
+    ASSERT_EQ(prompts->asked.size(), 3) << told();
     EXPECT_EQ(prompts->asked[2].text, boxText(other));
     const QString readOnly = prompts->asked[2].informativeText;
     EXPECT_NE(readOnly.toStdString(), full.toStdString());
     EXPECT_FALSE(readOnly.isEmpty());
     EXPECT_EQ(line->text(), failing + readOnly);
     EXPECT_FALSE(line->isHidden());
-    fwtest::saveScreenshot(w.get(), QStringLiteral("autosave_failing"));
+    fwtest::saveScreenshot(line, QStringLiteral("autosave_failing_status"));
 
     // Writable with room again: the copy is written, the line goes, no box.
     ASSERT_EQ(::mount(nullptr, small.toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, nullptr), 0)
@@ -1122,6 +1132,6 @@ TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
     ASSERT_TRUE(QFile::remove(filler));
     change();
     EXPECT_TRUE(QFile::exists(MainWindow::generateAutoSaveFileName(other)));
-    EXPECT_EQ(prompts->asked.size(), 3);
+    EXPECT_EQ(prompts->asked.size(), 3) << told();
     EXPECT_TRUE(line->isHidden());
 }
