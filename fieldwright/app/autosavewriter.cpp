@@ -59,25 +59,38 @@ void AutoSaveWriter::run()
         lock.lock();
         m_busy = false;
         // A disk that stays full fails every later copy too: told once, and
-        // again only after a copy has been written (each is in the log).
+        // again at another path, for another cause or after a copy has been
+        // written (each is in the log).
+        bool tell = false;
         if (written) {
-            m_failureTold = false;
-        } else if (!m_failureTold) {
-            m_failureTold = true;
-            m_failures.push_back(Failure{copy.path, cause});
-            QMetaObject::invokeMethod(this, &AutoSaveWriter::tellFailures, Qt::QueuedConnection);
+            tell = m_told.has_value();
+            if (tell)
+                m_outcomes.push_back(Outcome{{}, true});
+            m_told.reset();
+        } else {
+            const Failure failure{copy.path, cause};
+            tell = m_told != failure;
+            if (tell)
+                m_outcomes.push_back(Outcome{failure, false});
+            m_told = failure;
         }
+        if (tell)
+            QMetaObject::invokeMethod(this, &AutoSaveWriter::tellFailures, Qt::QueuedConnection);
         m_changed.notify_all();
     }
 }
 
 void AutoSaveWriter::tellFailures()
 {
-    std::deque<Failure> failures;
+    std::deque<Outcome> outcomes;
     {
         std::lock_guard lock(m_mutex);
-        failures.swap(m_failures);
+        outcomes.swap(m_outcomes);
     }
-    for (const Failure& f : failures)
-        emit writeFailed(f.path, f.cause);
+    for (const Outcome& o : outcomes) {
+        if (o.written)
+            emit writtenAgain();
+        else
+            emit writeFailed(o.failure.path, o.failure.cause);
+    }
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class AutoSaveWriter : public QObject
@@ -32,8 +33,10 @@ public:
 
 signals:
     // A copy that could not be written, with the file system's cause; of
-    // failures in a row, only the first.
+    // failures in a row, the first and each at another path or for another cause.
     void writeFailed(const QString& path, const QString& cause);
+    // A copy written after failures told.
+    void writtenAgain();
 
 private:
     struct Copy
@@ -46,6 +49,13 @@ private:
     {
         QString path;
         QString cause;
+        bool operator==(const Failure&) const = default;
+    };
+    // What is told: a failure, or (written) a copy written after one.
+    struct Outcome
+    {
+        Failure failure;
+        bool written = false;
     };
     void run();
     void tellFailures();
@@ -53,9 +63,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Copy> m_queue;
-    std::deque<Failure> m_failures;
+    std::deque<Outcome> m_outcomes;
     bool m_busy = false;
-    bool m_failureTold = false;  // since the last copy written
+    std::optional<Failure> m_told;  // the last failure told since a copy was written
     bool m_stop = false;
     std::thread m_thread;
 };

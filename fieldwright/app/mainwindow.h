@@ -41,6 +41,7 @@ class QButtonGroup;
 class QCheckBox;
 class QIcon;
 class QKeyEvent;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -520,6 +521,8 @@ private:
     bool m_fixtureCountsPending = false;
     int m_autoSaveWrites = 0;
     AutoSaveWriter* m_autoSaveWriter = nullptr;
+    // On the status line while autosave copies fail, until one is written.
+    QLabel* m_autoSaveFailing = nullptr;
     bool m_openEditor = false;
     QList<QUuid> m_newKXAs;
 

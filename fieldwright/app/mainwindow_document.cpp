@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUndoStack>
 
 #include "autosavewriter.h"
@@ -85,9 +87,19 @@ void MainWindow::autoSave()
 void MainWindow::setupAutoSave()
 {
     m_autoSaveWriter = new AutoSaveWriter(this);
+    m_autoSaveFailing = new QLabel(this);
+    m_autoSaveFailing->setObjectName(QStringLiteral("autoSaveFailing_label"));
+    m_autoSaveFailing->setStyleSheet(QStringLiteral("color: red"));
+    m_autoSaveFailing->hide();
+    statusBar()->insertPermanentWidget(0, m_autoSaveFailing);
     connect(m_autoSaveWriter, &AutoSaveWriter::writeFailed, this, [this](const QString& name, const QString& cause) {
+        // Shown before the box and kept after it, until a copy is written.
+        m_autoSaveFailing->setText(cause.isEmpty() ? tr("Autosave is failing") : tr("Autosave is failing: %1").arg(cause));
+        m_autoSaveFailing->setToolTip(name);
+        m_autoSaveFailing->show();
         warnNotWritten(this, tr("Error"), tr("Cannot write Auto-Save file \"%1\".").arg(name), cause);
     });
+    connect(m_autoSaveWriter, &AutoSaveWriter::writtenAgain, m_autoSaveFailing, &QWidget::hide);
 }
 
 void MainWindow::flushAutoSave()

@@ -10,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QMenu>
 #include <QImageReader>
 #include <QProcess>
@@ -37,6 +38,7 @@
 #include "appservices.h"
 #include "appversion.h"
 #include "canonicalxml.h"
+#include "dialogdriver.h"
 #include "gateway.h"
 #include "kxservices.h"
 #include "mainwindow.h"
@@ -983,6 +985,8 @@ TEST_F(DocumentTest, AutosaveOnAFullFileSystemIsToldOnce)
         ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
     } unmount{small};
     // The mount is this thread's: a window made now has a copy writer that sees it.
+    // A second start would check for updates after half a second, with a box of its own.
+    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
     w.reset();
     w = std::make_unique<MainWindow>();
     w->resetWindow();
@@ -1032,4 +1036,102 @@ TEST_F(DocumentTest, AutosaveOnAFullFileSystemIsToldOnce)
         EXPECT_EQ(prompts->asked.size(), round);
         EXPECT_TRUE(w->isWindowModified());
     }
+}
+
+// A failure at another path or for another cause is told again before any copy
+// is written; from the first failure until a copy is written the status line
+// says that autosave is failing, and why.
+TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
+{
+    const QString small = path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QString why = mountSmallTmpfs(small);
+    if (!why.isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
+    struct Unmount
+    {
+        QString at;
+        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{small};
+    // A window made now has a copy writer that sees the mount; it checks for no updates.
+    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
+    w.reset();
+    w = std::make_unique<MainWindow>();
+    w->resetWindow();
+    auto* line = w->findChild<QLabel*>(QStringLiteral("autoSaveFailing_label"));
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(w->statusBar()->isAncestorOf(line));
+    EXPECT_TRUE(line->isHidden());
+
+    RVZone* zone = RVModel::Instance()->createNewZone();
+    ASSERT_NE(addFixture(0x0A000001, zone->m_uuid), nullptr);
+    const QString map = small + QStringLiteral("/site.map");
+    ASSERT_TRUE(w->saveFile(map));
+    const QString filler = small + QStringLiteral("/filler");
+    {
+        QFile file(filler);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(64 * 1024, 'f');
+        while (file.write(block) == block.size()) {
+        }
+        while (file.write("f", 1) == 1) {
+        }
+    }
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QString failing = QStringLiteral("Autosave is failing: ");
+    const auto boxText = [](const QString& mapPath) {
+        return QStringLiteral("Cannot write Auto-Save file \"%1\".").arg(MainWindow::generateAutoSaveFileName(mapPath));
+    };
+    // The boxes so far, for a failure.
+    const auto told = [&] {
+        std::string out;
+        for (const PromptRequest& r : prompts->asked)
+            out += "\n" + r.text.toStdString() + " | " + r.informativeText.toStdString();
+        return out;
+    };
+    prompts->asked.clear();
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        change();
+        EXPECT_EQ(prompts->asked.size(), 1) << told();
+        EXPECT_FALSE(line->isHidden());
+        EXPECT_EQ(line->text(), failing + full);
+    }
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].text, boxText(map));
+
+    // Another map's copy, the disk as full: told again, once.
+    const QString other = small + QStringLiteral("/other.map");
+    w->setCurrentFile(other);
+    change();
+    change();
+    ASSERT_EQ(prompts->asked.size(), 2) << told();
+    EXPECT_EQ(prompts->asked[1].text, boxText(other));
+    EXPECT_EQ(prompts->asked[1].informativeText.toStdString(), full.toStdString());
+    EXPECT_EQ(line->text(), failing + full);
+
+    // The same copy, now on a read-only file system: another cause, told again.
+    ASSERT_EQ(::mount(nullptr, small.toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                      nullptr),
+              0)
+        << std::strerror(errno);
+    change();
+    change();
+    ASSERT_EQ(prompts->asked.size(), 3) << told();
+    EXPECT_EQ(prompts->asked[2].text, boxText(other));
+    const QString readOnly = prompts->asked[2].informativeText;
+    EXPECT_NE(readOnly.toStdString(), full.toStdString());
+    EXPECT_FALSE(readOnly.isEmpty());
+    EXPECT_EQ(line->text(), failing + readOnly);
+    EXPECT_FALSE(line->isHidden());
+    fwtest::saveScreenshot(line, QStringLiteral("autosave_failing_status"));
+
+    // Writable with room again: the copy is written, the line goes, no box.
+    ASSERT_EQ(::mount(nullptr, small.toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_TRUE(QFile::remove(filler));
+    change();
+    EXPECT_TRUE(QFile::exists(MainWindow::generateAutoSaveFileName(other)));
+    EXPECT_EQ(prompts->asked.size(), 3) << told();
+    EXPECT_TRUE(line->isHidden());
 }

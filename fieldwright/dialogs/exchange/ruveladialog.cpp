@@ -16,6 +16,8 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStringDecoder>
@@ -60,6 +62,8 @@ constexpr qsizetype kShownBodyBytes = 2048;
 // Set on a map reply refused on the way, with the cause.
 const char* const kRefusedProperty = "mapRefused";
 const char* const kBodyProperty = "mapBody";
+// Set on a reply that a button's action sent, until the reply is handled or dropped.
+const char* const kActionProperty = "buttonAction";
 // What a map reply may hold before its bytes are taken off it.
 constexpr qint64 kReplyBufferBytes = 1 << 20;
 
@@ -305,14 +309,50 @@ void RuvelaDialog::buildForm()
     layout->addLayout(row4);
 
     // Pressed, not released, as the buttons of the form do.
-    connect(m_connectButton, &QPushButton::pressed, this, &RuvelaDialog::on_connect_pushButton_pressed);
+    onPress(m_connectButton, &RuvelaDialog::on_connect_pushButton_pressed);
     connect(m_logoutButton, &QPushButton::pressed, this, &RuvelaDialog::on_logout_pushButton_pressed);
-    connect(m_pauseButton, &QPushButton::pressed, this, &RuvelaDialog::on_pauseRuvela_pushButton_pressed);
-    connect(m_resumeButton, &QPushButton::pressed, this, &RuvelaDialog::on_resumeRuvela_pushButton_pressed);
-    connect(m_downloadButton, &QPushButton::pressed, this, &RuvelaDialog::on_download_pushButton_pressed);
-    connect(m_uploadButton, &QPushButton::pressed, this, &RuvelaDialog::on_upload_pushButton_pressed);
+    onPress(m_pauseButton, &RuvelaDialog::on_pauseRuvela_pushButton_pressed);
+    onPress(m_resumeButton, &RuvelaDialog::on_resumeRuvela_pushButton_pressed);
+    onPress(m_downloadButton, &RuvelaDialog::on_download_pushButton_pressed);
+    onPress(m_uploadButton, &RuvelaDialog::on_upload_pushButton_pressed);
     connect(m_address, &QLineEdit::textChanged, this, &RuvelaDialog::on_ipAddress_lineEdit_textChanged);
     connect(box, &QDialogButtonBox::accepted, this, &RuvelaDialog::on_buttonBox_accepted);
+}
+
+void RuvelaDialog::onPress(QPushButton* button, void (RuvelaDialog::*action)())
+{
+    connect(button, &QPushButton::pressed, this, [this, button, action] {
+        // One press, one action: a second press while one runs is not another.
+        if (m_actionParts > 0) {
+            KXDebug(500, Q_FUNC_INFO) << "An action is running; ignored:" << button->objectName();
+            return;
+        }
+        ++m_actionParts;
+        const auto end = qScopeGuard([this] { --m_actionParts; });
+        (this->*action)();
+    });
+}
+
+void RuvelaDialog::later(int ms, std::function<void()> step)
+{
+    const bool part = m_actionParts > 0;
+    if (part)
+        ++m_actionParts;
+    QTimer::singleShot(ms, this, [this, part, step] {
+        const auto end = qScopeGuard([this, part] {
+            if (part)
+                --m_actionParts;
+        });
+        step();
+    });
+}
+
+void RuvelaDialog::endActionReply(QNetworkReply* reply)
+{
+    if (!reply || !reply->property(kActionProperty).toBool())
+        return;
+    reply->setProperty(kActionProperty, false);
+    --m_actionParts;
 }
 
 void RuvelaDialog::showStatus(const QString& text, bool red)
@@ -372,10 +412,21 @@ QNetworkReply* RuvelaDialog::send(QNetworkReply* reply, void (RuvelaDialog::*han
 {
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, reply](const QList<QSslError>& errors) { slotSslErrors(reply, errors); });
+    // Sent by a button's action: part of it until handled, the handler too.
+    if (m_actionParts > 0) {
+        reply->setProperty(kActionProperty, true);
+        ++m_actionParts;
+    }
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
         // Answered: its bound ends here, before a handler that may keep a box up.
         for (KXClockTimer* bound : reply->findChildren<KXClockTimer*>(Qt::FindDirectChildrenOnly))
             bound->stop();
+        const bool part = reply->property(kActionProperty).toBool();
+        reply->setProperty(kActionProperty, false);
+        const auto end = qScopeGuard([this, part] {
+            if (part)
+                --m_actionParts;
+        });
         (this->*handler)(reply);
         reply->deleteLater();
     });
@@ -398,6 +449,12 @@ void RuvelaDialog::bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*t
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
+        const bool part = reply->property(kActionProperty).toBool();
+        reply->setProperty(kActionProperty, false);
+        const auto end = qScopeGuard([this, part] {
+            if (part)
+                --m_actionParts;
+        });
         (this->*timedOut)();
     });
     const auto startIn = [timer](qint64 left) { timer->start(int(std::clamp<qint64>(left, 0, INT_MAX))); };
@@ -513,9 +570,19 @@ void RuvelaDialog::on_connect_pushButton_pressed()
     const QString name = m_serverHost;
     if (s_lookup) {
         const QHostInfo info = s_lookup(name);
-        QTimer::singleShot(0, this, [this, info] { slotEvalHostResults(info); });
+        later(0, [this, info] { slotEvalHostResults(info); });
     } else {
-        QHostInfo::lookupHost(name, this, [this](const QHostInfo& info) { slotEvalHostResults(info); });
+        // The look-up is a part of the action that asked for it.
+        const bool part = m_actionParts > 0;
+        if (part)
+            ++m_actionParts;
+        QHostInfo::lookupHost(name, this, [this, part](const QHostInfo& info) {
+            const auto end = qScopeGuard([this, part] {
+                if (part)
+                    --m_actionParts;
+            });
+            slotEvalHostResults(info);
+        });
     }
 }
 
@@ -572,6 +639,7 @@ void RuvelaDialog::connectToRV()
     QNetworkReply* reply = m_network->post(makeRequest(QStringLiteral("/user_sessions"), "application/json", false, host), body);
     reply->setProperty("login", true);
     send(reply, &RuvelaDialog::slotConnectReplyFinished);
+    m_loginReply = reply;
     if (!m_loginTimer) {
         m_loginTimer = KXClock::current()->createTimer(this);
         m_loginTimer->setSingleShot(true);
@@ -582,6 +650,8 @@ void RuvelaDialog::connectToRV()
 
 void RuvelaDialog::slotConnectTimedOut()
 {
+    // The action ends here; a late reply still connects.
+    endActionReply(m_loginReply);
     m_pendingAction = None;
     showStatus(tr("Connection attempt timed out."), true);
 }
@@ -760,7 +830,7 @@ void RuvelaDialog::connectAccepted()
     switch (action) {
     case None: slotEngineStatus(); break;
     case Download: on_download_pushButton_pressed(); break;
-    case Upload: QTimer::singleShot(0, this, &RuvelaDialog::slotStartUpload); break;
+    case Upload: later(0, [this] { slotStartUpload(); }); break;
     case Pause: on_pauseRuvela_pushButton_pressed(); break;
     case Resume: on_resumeRuvela_pushButton_pressed(); break;
     }
@@ -803,6 +873,8 @@ void RuvelaDialog::setTimer(int ms)
 
 void RuvelaDialog::slotEngineStatus()
 {
+    // The status is polled beside the actions, also right after a login: no part of one.
+    const QScopedValueRollback outside(m_actionParts, 0);
     QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/api/v1/network"), "application/json", true));
     send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
     bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
@@ -1022,7 +1094,7 @@ void RuvelaDialog::parseDownloadResult(QByteArray body)
 
 void RuvelaDialog::on_upload_pushButton_pressed()
 {
-    QTimer::singleShot(0, this, &RuvelaDialog::slotStartUpload);
+    later(0, [this] { slotStartUpload(); });
 }
 
 void RuvelaDialog::slotStartUpload()
@@ -1068,7 +1140,7 @@ void RuvelaDialog::slotEngineUploadCheckReplyFinished(QNetworkReply* reply)
     }
     setTimer(kPollMs);
     if (upload)
-        QTimer::singleShot(10, this, &RuvelaDialog::slotProceedToUpload);
+        later(10, [this] { slotProceedToUpload(); });
 }
 
 bool RuvelaDialog::parseUploadCheckResult(QByteArray body)

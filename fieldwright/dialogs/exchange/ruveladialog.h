@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QHostInfo>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -97,6 +98,12 @@ private:
     void setTimer(int ms);
     void slotSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void setConnectedButtons(bool on);
+    // A button's press starts its action only while no action runs.
+    void onPress(QPushButton* button, void (RuvelaDialog::*action)());
+    // Runs step after ms as a part of the action that asks for it, if any.
+    void later(int ms, std::function<void()> step);
+    // Gives back the count a dropped reply held for its action.
+    void endActionReply(QNetworkReply* reply);
     void showStatus(const QString& text, bool red = false);
     void logMapReplyError(QNetworkReply* reply, int httpStatus);
 
@@ -126,6 +133,9 @@ private:
     bool m_connected = false;
     QString m_authToken;
     PendingAction m_pendingAction = None;
+    // Parts of the action under way: its replies in flight, its steps waiting or running.
+    int m_actionParts = 0;
+    QPointer<QNetworkReply> m_loginReply;
     QString m_user;
     QString m_password;
     bool m_credentialsJustEntered = false;

@@ -196,14 +196,14 @@ void VantoraDialog::buildForm()
     m_stack->addWidget(m_comparePage);
 
     // Pressed, not released, as every button of the form.
-    connect(m_compare, &QPushButton::pressed, this, &VantoraDialog::on_compare_pushButton_pressed);
-    connect(m_download, &QPushButton::pressed, this, &VantoraDialog::on_download_pushButton_pressed);
+    onRunPress(m_compare, &VantoraDialog::on_compare_pushButton_pressed);
+    onRunPress(m_download, &VantoraDialog::on_download_pushButton_pressed);
     connect(m_upload, &QPushButton::pressed, this, &VantoraDialog::on_upload_pushButton_pressed);
     connect(m_back, &QPushButton::pressed, this, &VantoraDialog::on_back_pushButton_pressed);
     connect(m_done2, &QPushButton::pressed, this, &QDialog::reject);
     connect(m_check, &QToolButton::pressed, this, &VantoraDialog::on_check_toolButton_pressed);
     connect(m_applyFd, &QPushButton::pressed, this, &VantoraDialog::on_applyFd_pushButton_pressed);
-    connect(m_applyVn, &QPushButton::pressed, this, &VantoraDialog::on_applyVn_pushButton_pressed);
+    onRunPress(m_applyVn, &VantoraDialog::on_applyVn_pushButton_pressed);
 }
 
 void VantoraDialog::restoreFields()
@@ -298,6 +298,31 @@ void VantoraDialog::startRun(const QList<int>& kinds)
         m_actionQueue.append({kind, QString()});
 }
 
+void VantoraDialog::onRunPress(QPushButton* button, void (VantoraDialog::*press)())
+{
+    connect(button, &QPushButton::pressed, this, [this, button, press] {
+        if (m_runButtons.contains(button)) {
+            KXDebug(500, Q_FUNC_INFO) << "Its run is still going; ignored:" << button->objectName();
+            return;
+        }
+        const qsizetype queued = m_actionQueue.size();
+        (this->*press)();
+        if (m_actionQueue.size() > queued) {
+            m_runButtons << button;
+            button->setEnabled(false);
+        }
+    });
+}
+
+void VantoraDialog::releaseRunButtons()
+{
+    if (m_runButtons.isEmpty() || !m_actionQueue.isEmpty() || m_waitingForResponse || m_handlingReply > 0)
+        return;
+    for (QPushButton* button : std::as_const(m_runButtons))
+        button->setEnabled(true);
+    m_runButtons.clear();
+}
+
 void VantoraDialog::on_compare_pushButton_pressed()
 {
     if (!verifyQueueIsOkay())
@@ -316,7 +341,6 @@ void VantoraDialog::on_download_pushButton_pressed()
     if (!verifyQueueIsOkay())
         return;
     m_vantoraModel->purge();
-    m_vantoraModel->deleteGroupByID(0);
     m_ruleTable.clear();
     m_zoneTable.clear();
     m_groupTable.clear();
@@ -341,6 +365,7 @@ void VantoraDialog::on_back_pushButton_pressed()
 
 void VantoraDialog::slotProcessActionQueue()
 {
+    releaseRunButtons();
     if (m_waitingForResponse) {
         KXDebug(1000, Q_FUNC_INFO) << "m_waitingForResponse";
         return;
@@ -432,6 +457,7 @@ void VantoraDialog::slotProcessActionQueue()
     default:
         break;
     }
+    releaseRunButtons();
 }
 
 void VantoraDialog::compareToFieldwright()
@@ -530,6 +556,7 @@ void VantoraDialog::sendQueued(QNetworkReply* reply, void (VantoraDialog::*handl
         (this->*handler)(reply, action);
         --m_handlingReply;
         reply->deleteLater();
+        releaseRunButtons();
     });
     connect(reply, &QNetworkReply::sslErrors, this, &VantoraDialog::slotSslErrors);
     m_pendingReply = reply;
@@ -559,6 +586,7 @@ void VantoraDialog::slotRequestTimedOut()
         reply->deleteLater();
     }
     setStatus(tr("Error: Request timed out."), true);
+    releaseRunButtons();
 }
 
 void VantoraDialog::slotSslErrors(const QList<QSslError>& errors)
@@ -571,6 +599,7 @@ void VantoraDialog::slotSslErrors(const QList<QSslError>& errors)
     m_actionQueue.clear();
     for (const QSslError& e : errors)
         KXDebug(500, Q_FUNC_INFO) << int(e.error()) << e.errorString();
+    releaseRunButtons();
 }
 
 void VantoraDialog::slotAuthorizeReplyFinished(QNetworkReply* reply, int)

@@ -133,6 +133,10 @@ private:
     void saveFields();
     bool verifyQueueIsOkay();
     void startRun(const QList<int>& kinds);
+    // A press of a button whose run is queued or running does nothing; the button greys until the run ends.
+    void onRunPress(QPushButton* button, void (VantoraDialog::*press)());
+    // Once the queue is through, the greyed run buttons are back.
+    void releaseRunButtons();
 
     void authorize();
     void getResourceByType(const QString& type, const QString& id, const QString& siteId, const QString& areaId);
@@ -218,6 +222,8 @@ private:
     QNetworkReply* m_pendingReply = nullptr;
     // A reply's handler is running (and may keep a box up): the queue waits for it.
     int m_handlingReply = 0;
+    // The buttons whose runs are queued or running.
+    QList<QPushButton*> m_runButtons;
     KXClockTimer* m_queueTimer = nullptr;
     KXClockTimer* m_requestTimer = nullptr;
     QNetworkAccessManager* m_network = nullptr;

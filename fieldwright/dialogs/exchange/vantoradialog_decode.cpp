@@ -267,16 +267,28 @@ void VantoraDialog::handleGetGroupsReply(const QJsonObject& reply)
         m_vantoraModel->m_groups.append(group);
         setStatus(tr("Created group: ") + name + QStringLiteral("  ") + id + tr(" Parent: ") + parentId, false);
     }
+    QStringList orphans;
     for (Group* group : QList<Group*>(m_vantoraModel->m_groups)) {
-        Group* parent = m_groupTable.value(group->m_parentVantoraId);
-        if (!parent)
+        if (group->m_parentVantoraId.isEmpty())
             continue;
+        Group* parent = m_groupTable.value(group->m_parentVantoraId);
+        if (!parent) {
+            // Left under the root group, and said so.
+            KXDebug(1, Q_FUNC_INFO) << "Group" << group->m_name << "names a missing parent" << group->m_parentVantoraId;
+            orphans << group->m_name;
+            continue;
+        }
         if (!group->setParentID(m_vantoraModel.get(), parent->m_id)) {
             KXDebug(1, Q_FUNC_INFO) << "Group setParentID failed" << group->m_id << parent->m_id;
             Prompts::warning(this, tr("Group setParentID failed"),
                              tr("Group setParentID failed. This should never happen. Contact support."));
         }
     }
+    if (!orphans.isEmpty())
+        Prompts::warning(this, tr("Parent Group Missing"),
+                         tr("The platform did not send the parent group of these groups; they are put under the root "
+                            "group:\n\n%1")
+                             .arg(orphans.join(QStringLiteral(", "))));
 }
 
 void VantoraDialog::handleGetNodesReply(const QJsonObject& reply)

@@ -634,6 +634,89 @@ TEST_F(RuvelaDialogTest, DownloadOfAMapReplacesTheOpenMap)
 }
 
 
+// Each action button pressed twice at once is one action: one request, one
+// read and one box; pressed again once the action is over, it acts again.
+TEST_F(RuvelaDialogTest, SecondPressWhileTheActionRunsIsNoSecondAction)
+{
+    RVModel server;
+    QString text;
+    ASSERT_EQ(server.getModelAsXMLDocument(text, 13), RVSaveStatus::Success);
+    const qsizetype end = text.lastIndexOf(QStringLiteral("</KXML>"));
+    ASSERT_GT(end, 0);
+    text.insert(end, QStringLiteral("<Unheard/>"));
+    tls->on("GET", "/api/v1/map", BackendReply(200, text.toStdString(), "application/xml"));
+    tls->on("POST", "/api/v1/map", json(200, "{}"));
+    // The lighting network as pause and resume leave it, also for the polls between.
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    const auto state = [running](const BackendRequest&) {
+        return json(200, *running ? R"({"code":1,"string":"Running"})" : R"({"code":0,"string":"Paused"})");
+    };
+    tls->on("GET", "/api/v1/network", state);
+    tls->on("POST", "/api/v1/network/stop", [running, state](const BackendRequest& r) {
+        *running = false;
+        return state(r);
+    });
+    tls->on("POST", "/api/v1/network/restart", [running, state](const BackendRequest& r) {
+        *running = true;
+        return state(r);
+    });
+    // Requests the dialog has out to a path now.
+    const auto out = [&](const char* path) {
+        int n = 0;
+        for (QNetworkReply* r : dialog->findChildren<QNetworkReply*>())
+            n += r->isRunning() && r->url().path() == QLatin1String(path);
+        return n;
+    };
+    const auto twice = [&](const char* name) {
+        ASSERT_TRUE(press(name)) << name;
+        press(name);
+    };
+
+    open();
+    twice("connect_pushButton");
+    EXPECT_EQ(out("/user_sessions"), 1);
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+    EXPECT_EQ(logins(*tls).size(), 1u);
+
+    const QString unknown = QStringLiteral("There was unknown content in the map");
+    tls->hold("GET", "/api/v1/map");
+    twice("download_pushButton");
+    EXPECT_EQ(out("/api/v1/map"), 1);
+    ASSERT_TRUE(pumpUntil([&] { return tls->held() == 1; }, 5000));
+    tls->release("GET", "/api/v1/map");
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }, 5000));
+    EXPECT_EQ(out("/api/v1/map"), 0);
+    EXPECT_EQ(tls->count("GET", "/api/v1/map"), 1);
+    EXPECT_EQ(host.downloaded, 1);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].text, unknown);
+    // Over: the next press downloads again.
+    ASSERT_TRUE(press("download_pushButton"));
+    ASSERT_TRUE(pumpUntil([&] { return host.downloaded == 2 && prompts.asked.size() == 2; }, 5000));
+    EXPECT_EQ(tls->count("GET", "/api/v1/map"), 2);
+
+    // Upload: one question, one look for the server's map (it has none now), one upload.
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    tls->on("GET", "/api/v1/map", BackendReply(503, "no map", "text/plain"));
+    prompts.asked.clear();
+    prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    twice("upload_pushButton");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Map uploaded"), 8000));
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Upload Warning")});
+    EXPECT_EQ(tls->count("GET", "/api/v1/map"), 3);
+    EXPECT_EQ(tls->count("POST", "/api/v1/map"), 1);
+
+    twice("pauseRuvela_pushButton");
+    EXPECT_EQ(out("/api/v1/network/stop"), 1);
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Paused")));
+    twice("resumeRuvela_pushButton");
+    EXPECT_EQ(out("/api/v1/network/restart"), 1);
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+    EXPECT_EQ(tls->count("POST", "/api/v1/network/stop"), 1);
+    EXPECT_EQ(tls->count("POST", "/api/v1/network/restart"), 1);
+    fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_after_double_presses"));
+}
+
 TEST_F(RuvelaDialogTest, StoredCredentialsServeOnlyTheirHost)
 {
     // A password an older installation kept in the settings moves into the store.

@@ -12,10 +12,12 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "gateway.h"
+#include "group.h"
 #include "kxaiosensor.h"
 #include "pmu.h"
 #include "pmu_remote.h"
@@ -425,4 +427,71 @@ TEST_F(VantoraCompareTest, ApplyWithoutACheckedPlatformRowLeavesTheOpenMapAlone)
     EXPECT_TRUE(model.m_zones.isEmpty());
     EXPECT_TRUE(host.calls.isEmpty());
     EXPECT_EQ(backend->count("POST", "/api/v1/gateways"), 0);
+}
+
+// A three-level group tree, a child listed before its parent: Download gives the
+// open map each group under the parent the platform names, without a box, and a
+// Compare right after finds the groups as they are; a parent the platform did not
+// send is told, and its group stays under the root.
+TEST_F(VantoraCompareTest, DownloadKeepsTheGroupTree)
+{
+    const auto group = [](const std::string& id, const std::string& name, const std::string& parent) {
+        Json g = {{"type", "groups"}, {"id", id}, {"attributes", {{"name", name}}}};
+        g["relationships"]["parent_group"]["data"] =
+            parent.empty() ? Json(nullptr) : Json{{"type", "groups"}, {"id", parent}};
+        return g;
+    };
+    Json leaf = group("gp9", "leaf", "gp3");
+    leaf["relationships"]["node"]["data"] = {{"type", "nodes"}, {"id", "nd4096"}};
+    const std::vector<Json> tree = {group("gp3", "Deep", "gp2"), group("gp1", "North", ""),
+                                    group("gp2", "South", "gp1"), leaf};
+    backend->on("GET", "/api/v1/groups?site_id=st2", listReply(Json{{"data", tree}}.dump()));
+    Json lamp = node("Lamp", 0, 1.5, 2.5, 0x1000, "nw2");
+    lamp["relationships"]["leaf_group"]["data"] = {{"type", "groups"}, {"id", "gp9"}};
+    serveNodes({lamp});
+    serveGateways({gateway("GW", 5, 6, 0x5000, "nw3")});
+    // Each group's name with its parent's.
+    const auto parents = [](RVModel& m) {
+        std::map<QString, QString> out;
+        for (Group* g : m.m_groups)
+            if (g->m_id != 0)
+                out[g->m_name] = m.getGroupByID(g->m_parentId) ? m.getGroupByID(g->m_parentId)->m_name : QString();
+        return out;
+    };
+    const std::map<QString, QString> platform = {
+        {QStringLiteral("North"), QStringLiteral("Root Group")},
+        {QStringLiteral("South"), QStringLiteral("North")},
+        {QStringLiteral("Deep"), QStringLiteral("South")},
+    };
+
+    open();
+    press("download_pushButton");
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.asked.value(0).text.toStdString();
+    EXPECT_EQ(parents(model), platform);
+    ASSERT_EQ(model.m_pmus.size(), 1);
+    Group* lampGroup = model.getGroupByID(model.m_pmus[0]->m_groupId);
+    ASSERT_TRUE(lampGroup);
+    EXPECT_EQ(lampGroup->m_name, QStringLiteral("Deep"));
+
+    open();
+    compare();
+    EXPECT_EQ(parents(*dialog->downloadedSet()), platform);
+    EXPECT_EQ(table()->rowCount(), 0) << (rows().empty() ? Row{} : rows()[0]);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    // South's parent is not in the reply: said once, and South stays under the root.
+    backend->on("GET", "/api/v1/groups?site_id=st2",
+                listReply(Json{{"data", {group("gp1", "North", ""), group("gp2", "South", "gp404"),
+                                         group("gp3", "Deep", "gp2")}}}
+                              .dump()));
+    open();
+    press("download_pushButton");
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Parent Group Missing"));
+    EXPECT_TRUE(prompts.asked[0].text.endsWith(QStringLiteral("\n\nSouth"))) << prompts.asked[0].text.toStdString();
+    EXPECT_EQ(parents(model), (std::map<QString, QString>{{QStringLiteral("North"), QStringLiteral("Root Group")},
+                                                          {QStringLiteral("South"), QStringLiteral("Root Group")},
+                                                          {QStringLiteral("Deep"), QStringLiteral("South")}}));
 }

@@ -207,6 +207,32 @@ TEST_F(VantoraDialogTest, DownloadHandsTheRecordsToTheOpenMapAndCloses)
     EXPECT_TRUE(model.getGroupByVantoraID(QStringLiteral("gp1")));
 }
 
+// Compare or Download pressed again while its run goes: the button is grey, the
+// press queues nothing and asks nothing; every request goes once.
+TEST_F(VantoraDialogTest, SecondPressWhileItsRunGoesStartsNothing)
+{
+    for (const char* name : {"compare_pushButton", "download_pushButton"}) {
+        SCOPED_TRACE(name);
+        backend->clearLog();
+        prompts.asked.clear();
+        open();
+        press(name);
+        auto* button = driver->find<QPushButton>(QLatin1String(name));
+        EXPECT_FALSE(button->isEnabled());
+        const qsizetype queued = dialog->actionQueue().size();
+        ASSERT_GT(queued, 0);
+        emit button->pressed();
+        EXPECT_EQ(dialog->actionQueue().size(), queued);
+        ASSERT_TRUE(runQueue());
+        EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.asked.value(0).text.toStdString();
+        EXPECT_EQ(backend->logins(), 1);
+        EXPECT_EQ(backend->count("GET", "/api/v1/groups"), 1);
+        EXPECT_EQ(backend->count("GET", "/api/v1/images/im9"), 1);
+        clock.advance(100);
+        EXPECT_TRUE(button->isEnabled());
+    }
+}
+
 TEST_F(VantoraDialogTest, NetworkIdThatDoesNotDecodeStopsTheRun)
 {
     backend->on("GET", "/api/v1/networks?site_id=st2&area_id=ar5",
@@ -408,8 +434,8 @@ TEST_F(VantoraDialogTest, PendingActionsAskBeforeMoreAreQueued)
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("There are still actions pending. Are you sure you want to continue?"));
     EXPECT_EQ(dialog->actionQueue().size(), 11);
     prompts.answers = {QMessageBox::Yes};
-    press("compare_pushButton");
-    EXPECT_EQ(dialog->actionQueue().size(), 22);
+    press("download_pushButton");
+    EXPECT_EQ(dialog->actionQueue().size(), 21);
     EXPECT_EQ(dialog->actionQueue()[11].first, int(VantoraDialog::ActionAuthorize));
 }
 

@@ -400,6 +400,25 @@ TEST_F(VantoraWriteTest, LookedUpIdThatIsNoRecordIdSendsNoPatch)
     EXPECT_TRUE(statusIsRed());
 }
 
+// Apply pressed again while its run goes: the button is grey, the press starts
+// nothing and asks nothing; one record, one POST. Once the run is over it is back.
+TEST_F(VantoraWriteTest, ApplyPressedAgainWhileItRunsPostsOnce)
+{
+    openFixture(0x2000, QStringLiteral("Mine"), 3.5, 4, a01e);
+    compareThenApply();
+    prompts.asked.clear();
+    auto* apply = driver->find<QPushButton>(QStringLiteral("applyVn_pushButton"));
+    EXPECT_FALSE(apply->isEnabled());
+    const qsizetype queued = dialog->actionQueue().size();
+    emit apply->pressed();
+    EXPECT_EQ(dialog->actionQueue().size(), queued);
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.asked.value(0).text.toStdString();
+    EXPECT_EQ(sent("POST").size(), 1u);
+    clock.advance(100);
+    EXPECT_TRUE(apply->isEnabled());
+}
+
 // Actions still queued: the apply asks first; No queues nothing.
 TEST_F(VantoraWriteTest, ApplyAsksWhileActionsArePending)
 {

@@ -67,6 +67,14 @@ bool hasFrequency(int kind)
     return kind == 3 || kind == 4 || kind == 6;
 }
 
+// The CT size is shown and read in the user's locale, as the add form does.
+QLocale ctSizeLocale()
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
 }  // namespace
 
 const char* SensorDialog::expectedFirmwareCode(int kind)
@@ -276,7 +284,7 @@ void SensorDialog::setupControlsForSensorType()
         populateKxaioControls();
     } else if (m_kind == 7) {
         if (auto* meter = qobject_cast<CCSPowerMeter*>(m_sensor)) {
-            f.ctSize_lineEdit->setText(QString::number(meter->m_ctSize, 'g'));
+            f.ctSize_lineEdit->setText(ctSizeLocale().toString(meter->m_ctSize, 'g', 6));
             switch (meter->m_phases) {
             case 1: f.phases_comboBox->setCurrentIndex(0); break;
             case 3: f.phases_comboBox->setCurrentIndex(1); break;
@@ -529,7 +537,7 @@ bool SensorDialog::validateFields()
         return false;
     }
     if (m_kind == 4) {
-        // Read as they are shown (numberText), under every locale, as the CT size is.
+        // Read as they are shown (numberText), under every locale.
         const auto readFloat = [](QLineEdit* edit, double& into) {
             bool ok = false;
             const float v = QLocale::c().toFloat(edit->text(), &ok);
@@ -581,7 +589,7 @@ bool SensorDialog::validateFields()
     // Checked here so that a CT size that does not read stops the store before anything is written.
     if (m_kind == 7) {
         bool ok = false;
-        QLocale::c().toFloat(ui->ctSize_lineEdit->text(), &ok);
+        ctSizeLocale().toFloat(ui->ctSize_lineEdit->text(), &ok);
         if (!ok) {
             Prompts::warning(this, fieldError, tr("The CT size must be a number of amps."));
             return false;
@@ -650,7 +658,7 @@ bool SensorDialog::saveNonSyncChanges()
         default: KXDebug(1, Q_FUNC_INFO) << "BUG! phases_comboBox SHOULD NEVER HAVE INDEX" << index; break;
         }
         bool ok = false;
-        const float ct = QLocale::c().toFloat(ui->ctSize_lineEdit->text(), &ok);
+        const float ct = ctSizeLocale().toFloat(ui->ctSize_lineEdit->text(), &ok);
         if (ok)
             meter->m_ctSize = double(ct);
         return ok;

@@ -300,6 +300,36 @@ TEST_F(SensorDialogEdit, CtSizeNotANumberStoresNothing)
     EXPECT_EQ(meter->m_description, QStringLiteral("main panel"));
 }
 
+// Under a decimal-comma locale the CT size is shown and read with the comma, as the
+// add form does; a word is refused by name and stores nothing. Run again in a child
+// under a German locale, which is read as the program starts.
+TEST_F(SensorDialogEdit, CtSizeUnderADecimalCommaLocale)
+{
+    if (!fwtest::inRerun()) {
+        fwtest::expectPassUnderLocale(QStringLiteral("de_DE.UTF-8"));
+        return;
+    }
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    auto* meter = map.sensor<CCSPowerMeter>(7, kSn);
+    meter->m_ctSize = 12.5;
+    SensorDialog& d = open(meter);
+    EXPECT_EQ(drive->text(QStringLiteral("ctSize_lineEdit")), QStringLiteral("12,5"));
+    const QString before = map.save();
+    ASSERT_TRUE(drive->type(QStringLiteral("ctSize_lineEdit"), QStringLiteral("ten")));
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Field Error")});
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("The CT size must be a number of amps."));
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(EditMap::savedText(map.save()), EditMap::savedText(before));
+
+    prompts.asked.clear();
+    ASSERT_TRUE(drive->type(QStringLiteral("ctSize_lineEdit"), QStringLiteral("7,5")));
+    ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
+    EXPECT_TRUE(prompts.asked.isEmpty()) << qPrintable(prompts.titles().join('|'));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(meter->m_ctSize, 7.5);
+}
+
 // Descriptions of 256 characters pass and of 257 are refused with their count; a new group
 // named like an existing one selects it; a cancelled one selects the first.
 TEST_F(SensorDialogEdit, DescriptionLimitAndNewGroups)
