@@ -310,6 +310,7 @@ TEST_F(VantoraDialogTest, JunkRepliesAreLoggedCut)
         EXPECT_TRUE(sized[0].contains(QString::fromStdString(junk.substr(0, 64))));
         for (const QString& line : log.lines())
             EXPECT_LT(line.toUtf8().size(), 10 * 1024) << line.left(200).toStdString();
+        fwtest::saveScreenshot(dialog.get(), QStringLiteral("vantoradialog_junk_") + QLatin1String(c.name));
     }
 }
 
