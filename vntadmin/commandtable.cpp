@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "client/clientlogger.h"
 #include "flagsyntax.h"
 #include "output.h"
 
@@ -375,7 +376,9 @@ int CommandTable::run(CLI::App& app, const std::vector<std::string>& args, const
         return 0;
     if (!result.error().message.empty()) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", escapeControls(result.error().message).c_str());
+        // A message may quote a reply: the secrets known by now stay out of it.
+        const std::string shown = solvane::client::log().masked(result.error().message);
+        std::fprintf(stderr, "%s\n", escapeControls(shown).c_str());
     }
     return result.error().status;
 }

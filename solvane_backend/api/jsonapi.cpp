@@ -4,6 +4,7 @@
 #include <set>
 
 #include "inflection.h"
+#include "showntext.h"
 
 namespace api {
 
@@ -141,7 +142,7 @@ Status JsonApi::checkType(const Json& object, const std::string& collection)
         return std::unexpected(std::string("resource has no type"));
     const auto& type = it->get_ref<const std::string&>();
     if (type != collection)
-        return std::unexpected("Type " + type + " in JSON does not match target struct type " + collection);
+        return std::unexpected("Type " + shownText(type) + " in JSON does not match target struct type " + collection);
     return {};
 }
 
@@ -158,7 +159,7 @@ std::expected<std::string, std::string> JsonApi::idOf(const Json& object)
 std::expected<JsonApi::Linkage, std::string> JsonApi::linkage(const std::string& name, const Json& relationship)
 {
     if (!relationship.is_object())
-        return std::unexpected("relationship \"" + name + "\" is not an object");
+        return std::unexpected("relationship \"" + shownText(name) + "\" is not an object");
     Linkage out;
     auto data = relationship.find("data");
     if (data == relationship.end() || data->is_null())
@@ -166,7 +167,7 @@ std::expected<JsonApi::Linkage, std::string> JsonApi::linkage(const std::string&
     if (data->is_object()) {
         auto id = idOf(*data);
         if (!id)
-            return std::unexpected("relationship \"" + name + "\": " + id.error());
+            return std::unexpected("relationship \"" + shownText(name) + "\": " + id.error());
         out.shape = Linkage::One;
         out.id = *id;
         return out;
@@ -175,15 +176,15 @@ std::expected<JsonApi::Linkage, std::string> JsonApi::linkage(const std::string&
         out.shape = Linkage::Many;
         for (const auto& item : *data) {
             if (!item.is_object())
-                return std::unexpected("relationship \"" + name + "\" holds an entry that is not an object");
+                return std::unexpected("relationship \"" + shownText(name) + "\" holds an entry that is not an object");
             auto id = idOf(item);
             if (!id)
-                return std::unexpected("relationship \"" + name + "\": " + id.error());
+                return std::unexpected("relationship \"" + shownText(name) + "\": " + id.error());
             out.ids.push_back(*id);
         }
         return out;
     }
-    return std::unexpected("relationship \"" + name + "\" has data that is neither an object, an array nor null");
+    return std::unexpected("relationship \"" + shownText(name) + "\" has data that is neither an object, an array nor null");
 }
 
 std::expected<Json, std::string> JsonApi::marshal(const RecordOps& ops, const void* record)
@@ -224,21 +225,21 @@ Status JsonApi::readResource(const Json& object, const RecordOps& ops, void* rec
                 (void)ops.setToOne(record, name, "");
                 break;
             }
-            return std::unexpected("relationship \"" + name + "\" with null data cannot be set on " + ops.name(record));
+            return std::unexpected("relationship \"" + shownText(name) + "\" with null data cannot be set on " + ops.name(record));
         case Linkage::One:
             if (ops.setToOne) {
                 if (auto st = ops.setToOne(record, name, link->id); !st)
                     return st;
                 break;
             }
-            return std::unexpected("to-one relationship \"" + name + "\" cannot be set on " + ops.name(record));
+            return std::unexpected("to-one relationship \"" + shownText(name) + "\" cannot be set on " + ops.name(record));
         case Linkage::Many:
             if (ops.setToMany) {
                 if (auto st = ops.setToMany(record, name, link->ids); !st)
                     return st;
                 break;
             }
-            return std::unexpected("to-many relationship \"" + name + "\" cannot be set on " + ops.name(record));
+            return std::unexpected("to-many relationship \"" + shownText(name) + "\" cannot be set on " + ops.name(record));
         }
     }
     return {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jsoncodec.h"
+#include "showntext.h"
 
 namespace api {
 
@@ -51,7 +52,7 @@ private:
                 const auto& s = j.get_ref<const std::string&>();
                 auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
                 if (ec != std::errc() || end != s.data() + s.size() || s.empty())
-                    return std::unexpected("cannot read JSON text \"" + s + "\" as an integer");
+                    return std::unexpected("cannot read JSON text \"" + shownText(s) + "\" as an integer");
                 return {};
             }
         }

@@ -1,4 +1,5 @@
 #include "timestamp.h"
+#include "showntext.h"
 
 #include <charconv>
 #include <chrono>
@@ -61,7 +62,7 @@ std::string TimeStamp::toRfc3339() const
 std::expected<TimeStamp, std::string> TimeStamp::fromRfc3339(std::string_view s)
 {
     using namespace std::chrono;
-    const auto bad = [&] { return std::unexpected("invalid RFC 3339 time stamp \"" + std::string(s) + "\""); };
+    const auto bad = [&] { return std::unexpected("invalid RFC 3339 time stamp \"" + shownText(s) + "\""); };
     int y, mo, d, h, mi, sec;
     if (!digits(s, 0, 4, y) || s.size() < 19 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-'
         || !digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't') || !digits(s, 11, 2, h) || s[13] != ':'

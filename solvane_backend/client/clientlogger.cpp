@@ -45,6 +45,41 @@ bool secretKey(std::string key)
         || key == "access_token" || key == "token" || key == "authorization" || key == "refresh_token";
 }
 
+// Bytes at the end of text[0, end) that are the start of a secret, at most one
+// short of a whole one.
+size_t secretStartBefore(const std::string& text, size_t end, const std::set<std::string>& secrets)
+{
+    size_t longest = 0;
+    for (const std::string& secret : secrets)
+        for (size_t k = std::min(end, secret.size() - 1); k > longest; --k)
+            if (text.compare(end - k, k, secret, 0, k) == 0) {
+                longest = k;
+                break;
+            }
+    return longest;
+}
+
+std::string maskSecrets(std::string text, const std::set<std::string>& secrets)
+{
+    static const std::string s_mask = "[redacted]";
+    for (const std::string& secret : secrets)
+        for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + s_mask.size()))
+            text.replace(at, secret.size(), s_mask);
+    // A cut text ends in "... (N bytes)": what stands before it may be a secret's start.
+    static const std::string s_cut = "... (";
+    for (size_t at = text.find(s_cut); at != std::string::npos; at = text.find(s_cut, at + s_cut.size())) {
+        size_t end = at + s_cut.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end == at + s_cut.size() || text.compare(end, 7, " bytes)") != 0)
+            continue;
+        const size_t drop = secretStartBefore(text, at, secrets);
+        text.erase(at - drop, drop);
+        at -= drop;
+    }
+    return text;
+}
+
 }  // namespace
 
 ClientLogger& ClientLogger::instance()
@@ -71,6 +106,21 @@ void ClientLogger::addSecret(const std::string& secret)
         return;
     std::lock_guard lock(m_mutex);
     m_secrets.insert(secret);
+}
+
+std::string ClientLogger::masked(std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    return maskSecrets(std::move(text), m_secrets);
+}
+
+size_t ClientLogger::longestSecret()
+{
+    std::lock_guard lock(m_mutex);
+    size_t longest = 0;
+    for (const std::string& secret : m_secrets)
+        longest = std::max(longest, secret.size());
+    return longest;
 }
 
 void LogField::addTo(nlohmann::json& object) const
@@ -144,12 +194,7 @@ void ClientLogger::logObject(Level level, const std::string& msg, const nlohmann
     entry["level"] = levelName(level);
     entry["msg"] = msg;
     entry["time"] = rfc3339Now();
-    std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    for (const std::string& secret : m_secrets) {
-        static const std::string s_mask = "[redacted]";
-        for (size_t at = line.find(secret); at != std::string::npos; at = line.find(secret, at + s_mask.size()))
-            line.replace(at, secret.size(), s_mask);
-    }
+    std::string line = maskSecrets(entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), m_secrets);
     if (m_sink) {
         m_sink(line);
     } else {

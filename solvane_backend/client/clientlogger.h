@@ -51,6 +51,11 @@ public:
     void setSink(Sink sink);
     // Every later line has this text replaced by "[redacted]".
     void addSecret(const std::string& secret);
+    // The text with every known secret replaced by "[redacted]", and with the
+    // end of a cut text (before "... (N bytes)") dropped where it begins a secret.
+    std::string masked(std::string text);
+    // Bytes of the longest known secret.
+    size_t longestSecret();
 
     void error(const std::string& msg, LogFields fields = {});
     void debug(const std::string& msg, LogFields fields = {});

@@ -45,15 +45,36 @@ std::string origin(const std::string& url)
     return out;
 }
 
+// The reply as it arrives, and whether it went beyond its bounds.
+struct Collected
+{
+    HttpResponse* response;
+    size_t headerBytes = 0;
+    bool bodyTooLarge = false;
+    bool headersTooLarge = false;
+};
+
 size_t collectBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* collected = static_cast<Collected*>(user);
+    std::string& body = collected->response->body;
+    if (size * count > HttpTransport::kMaxBodyBytes - body.size()) {
+        collected->bodyTooLarge = true;
+        return 0;  // ends the transfer
+    }
+    body.append(data, size * count);
     return size * count;
 }
 
 size_t collectHeader(char* data, size_t size, size_t count, void* user)
 {
-    auto* headers = static_cast<HeaderList*>(user);
+    auto* collected = static_cast<Collected*>(user);
+    auto* headers = &collected->response->headers;
+    collected->headerBytes += size * count;
+    if (collected->headerBytes > HttpTransport::kMaxHeaderBytes) {
+        collected->headersTooLarge = true;
+        return 0;
+    }
     std::string line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
         headers->clear();  // a new reply (after 100 Continue or a redirect) starts over
@@ -188,6 +209,7 @@ Result<HttpResponse> HttpTransport::perform(const HttpRequest& request, std::str
     curl_easy_reset(curl);
     char errbuf[CURL_ERROR_SIZE] = {0};
     HttpResponse response;
+    Collected collected{&response};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -196,9 +218,10 @@ Result<HttpResponse> HttpTransport::perform(const HttpRequest& request, std::str
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(m_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &collected);
     curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
 
     if (!m_tls.clientCertFile.empty()) {
@@ -247,6 +270,10 @@ Result<HttpResponse> HttpTransport::perform(const HttpRequest& request, std::str
     curl_slist_free_all(headers);
     if (rc != CURLE_OK) {
         std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+        if (collected.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+            detail = "reply larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+        else if (collected.headersTooLarge)
+            detail = "reply headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
         return fail(ClientError::Kind::Transport, request.method + " \"" + shownUrl(request.url) + "\": " + detail);
     }
     long status = 0;

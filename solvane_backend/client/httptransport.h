@@ -13,6 +13,10 @@ namespace solvane::client {
 class HttpTransport
 {
 public:
+    // What a reply may hold: a larger body, or more header bytes, is refused.
+    static constexpr size_t kMaxBodyBytes = size_t(64) << 20;
+    static constexpr size_t kMaxHeaderBytes = size_t(64) << 10;
+
     enum class Redirects {
         None,        // a redirect is a reply like any other
         SameOrigin,  // follow redirects that stay on the same scheme, host and port

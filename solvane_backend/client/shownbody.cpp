@@ -1,16 +1,17 @@
 #include "shownbody.h"
 
+#include "clientlogger.h"
+
 namespace solvane::client {
 
 std::string shownBody(std::string_view body)
 {
+    ClientLogger& logger = ClientLogger::instance();
+    // What can be shown, and room for a secret that begins in it.
+    std::string start = logger.masked(std::string(body.substr(0, kShownBodyBytes + logger.longestSecret())));
     if (body.size() <= kShownBodyBytes)
-        return std::string(body);
-    size_t cut = kShownBodyBytes;
-    // Back to the start of a UTF-8 sequence: at most three continuation bytes.
-    for (int i = 0; i < 3 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80; ++i)
-        --cut;
-    return std::string(body.substr(0, cut)) + "... (" + std::to_string(body.size()) + " bytes)";
+        return start;
+    return logger.masked(std::string(api::headOf(start, kShownBodyBytes)) + api::cutMark(body.size()));
 }
 
 }  // namespace solvane::client

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "recordschema.h"
+#include "showntext.h"
 
 namespace models {
 
@@ -50,9 +51,9 @@ std::expected<std::int64_t, std::string> parseLabel(const std::string& text)
         ++first;
     auto [end, ec] = std::from_chars(first, last, value);
     if (ec == std::errc::result_out_of_range)
-        return std::unexpected("parsing \"" + text + "\": value out of range");
+        return std::unexpected("parsing \"" + api::shownText(text) + "\": value out of range");
     if (ec != std::errc() || end != last || first == last)
-        return std::unexpected("parsing \"" + text + "\": invalid syntax");
+        return std::unexpected("parsing \"" + api::shownText(text) + "\": invalid syntax");
     return value;
 }
 

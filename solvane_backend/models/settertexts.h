@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "showntext.h"
+
 namespace models {
 
 // Failure texts of a record type's relationship setters; %s stands for the
-// relationship name or the id text.
+// relationship name or the id text, cut as messages show a reply's text.
 struct SetterTexts
 {
     std::string toOneUnknownName = "Unknown reference name %s";
@@ -47,7 +49,7 @@ struct SetterTexts
     {
         std::string out(text);
         if (auto pos = out.find("%s"); pos != std::string::npos)
-            out.replace(pos, 2, value);
+            out.replace(pos, 2, api::shownText(value));
         return out;
     }
 };

@@ -122,3 +122,35 @@ TEST(VntadminUserErrors, JunkRepliesAreCutWhereShownOrLogged)
         }
     }
 }
+
+// A well-formed list whose type, or one of whose relationship names, is 10 MB
+// long: the command fails, says what was wrong, and standard error stays small.
+TEST(VntadminUserErrors, HugeValuesOfAWellFormedListAreCut)
+{
+    const std::string huge(10 * 1024 * 1024, 'v');
+    struct Case
+    {
+        const char* name;
+        std::string list;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"type", R"({"data":[{"type":")" + huge + R"(","id":"5","attributes":{}}]})",
+         "in JSON does not match target struct type product_power_values"},
+        {"relationship name",
+         R"({"data":[{"type":"product_power_values","id":"5","attributes":{},"relationships":{")" + huge
+             + R"(":{"data":{"type":"nodes","id":"7"}}}}]})",
+         "relationship \"vvvv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackendSession s;
+        ASSERT_TRUE(s.started);
+        s.backend.on("GET", "/api/v1/product_power_values", BackendReply{200, c.list});
+        const VntRun r = s.run({"ppv", "list"});
+        EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+        EXPECT_LT(r.err.size(), 64u * 1024);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err.substr(0, 2000);
+        EXPECT_NE(r.err.find("(10485760 bytes)"), std::string::npos) << r.err.substr(0, 2000);
+    }
+}

@@ -1,7 +1,6 @@
 #include "ruveladialog.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
@@ -20,7 +19,6 @@
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,6 +31,7 @@
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "prompts.h"
+#include "replybody.h"
 #include "rvmodel.h"
 #include "siteconfigconflictdialog.h"
 #include "usernameandpassworddialog.h"
@@ -57,15 +56,10 @@ constexpr int kRequestTimeoutMs = kLoginTimeoutMs;
 constexpr int kMapTimeoutMs = 15000;
 const QString kMapRateKey = QStringLiteral("rv_map_bytes_per_second");
 constexpr qint64 kDefaultMapRate = 32 * 1024;
-// Of a reply body shown or logged, at most this much.
-constexpr qsizetype kShownBodyBytes = 2048;
 // Set on a map reply refused on the way, with the cause.
 const char* const kRefusedProperty = "mapRefused";
-const char* const kBodyProperty = "mapBody";
 // Set on a reply that a button's action sent, until the reply is handled or dropped.
 const char* const kActionProperty = "buttonAction";
-// What a map reply may hold before its bytes are taken off it.
-constexpr qint64 kReplyBufferBytes = 1 << 20;
 
 RuvelaDialog::HostLookup s_lookup;
 int s_httpsPort = 443;
@@ -87,78 +81,6 @@ constexpr PauseChoice kPauseChoices[] = {
 int httpStatusOf(QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-// The body of a reply, taken off the reply as it arrives so that the reply
-// buffers little; owned by the reply. Of a body beyond `keep` bytes only the
-// first `keep` stay, the rest is counted and let go.
-class ReplyBody : public QObject
-{
-public:
-    ReplyBody(QNetworkReply* reply, qint64 keep) : QObject(reply), m_keep(keep)
-    {
-        reply->setProperty(kBodyProperty, QVariant::fromValue<QObject*>(this));
-        reply->setReadBufferSize(kReplyBufferBytes);
-    }
-    static ReplyBody* of(QNetworkReply* reply)
-    {
-        return static_cast<ReplyBody*>(reply->property(kBodyProperty).value<QObject*>());
-    }
-    // What the reply holds, read straight into the body's room. Past the
-    // first few pieces the room is taken up to `keep` at once, never copied
-    // into larger room again: only the pages written take memory.
-    void readFrom(QNetworkReply* reply)
-    {
-        const qint64 available = reply->bytesAvailable();
-        const qint64 size = bytes.size();
-        const qint64 kept = qBound<qint64>(0, m_keep - size, available);
-        const qint64 needed = size + kept;
-        if (needed > bytes.capacity())
-            bytes.reserve(needed <= kReplyBufferBytes ? qMax(needed, 2 * qint64(bytes.capacity())) : m_keep);
-        bytes.resize(needed);
-        const qint64 read = reply->read(bytes.data() + size, kept);
-        bytes.resize(size + qMax<qint64>(0, read));
-        if (available > kept)
-            reply->skip(available - kept);
-        received += available;
-    }
-    QByteArray bytes;
-    qint64 received = 0;
-
-private:
-    qint64 m_keep;
-};
-
-// The whole body of a reply.
-QByteArray takeBody(QNetworkReply* reply)
-{
-    ReplyBody* body = ReplyBody::of(reply);
-    if (!body)
-        return reply->readAll();
-    body->readFrom(reply);
-    return std::exchange(body->bytes, QByteArray());
-}
-
-// The start of what is left of a reply's body as text, with the body's size
-// when it is cut: the rest is not read.
-QString shownBody(QNetworkReply* reply)
-{
-    qint64 size = 0;
-    QByteArray start;
-    if (ReplyBody* body = ReplyBody::of(reply)) {
-        body->readFrom(reply);
-        size = body->received;
-        start = body->bytes.left(kShownBodyBytes);
-    } else {
-        size = reply->bytesAvailable();
-        start = reply->read(kShownBodyBytes);
-    }
-    if (size <= start.size())
-        return QString::fromUtf8(start);
-    // A character cut at the end stays in the decoder's state, left out.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(start);
-    return text + QCoreApplication::translate("RuvelaDialog", "... (%1 bytes in all)").arg(size);
 }
 
 // Connects signal to the parent's slot of the same shape, when it has one.
@@ -503,7 +425,7 @@ void RuvelaDialog::boundMapSize(QNetworkReply* reply)
 
 void RuvelaDialog::keepShownPart(QNetworkReply* reply)
 {
-    auto* body = new ReplyBody(reply, kShownBodyBytes);
+    auto* body = new ReplyBody(reply, kShownReplyRoom);
     connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->readFrom(reply); });
 }
 
@@ -636,10 +558,12 @@ void RuvelaDialog::connectToRV()
     KXDebug(999, Q_FUNC_INFO) << "login as" << email;
 
     m_loginHadSslErrors = false;
+    m_loginPassword = password;
     QNetworkReply* reply = m_network->post(makeRequest(QStringLiteral("/user_sessions"), "application/json", false, host), body);
     reply->setProperty("login", true);
     send(reply, &RuvelaDialog::slotConnectReplyFinished);
     m_loginReply = reply;
+    ReplyBody::bounded(reply, kShortReplyBytes);
     if (!m_loginTimer) {
         m_loginTimer = KXClock::current()->createTimer(this);
         m_loginTimer->setSingleShot(true);
@@ -661,7 +585,14 @@ void RuvelaDialog::slotConnectReplyFinished(QNetworkReply* reply)
     if (m_loginTimer)
         m_loginTimer->stop();
     const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray body = reply->readAll();
+    if (const ReplyBody* refused = ReplyBody::of(reply); refused && !refused->refused.isEmpty()) {
+        KXDebug(1, Q_FUNC_INFO) << "Login reply refused:" << refused->refused
+                                << shownReply(refused->bytes, refused->size(), shownSecrets());
+        connectFailed();
+        showStatus(tr("Connection failed: %1").arg(refused->refused));
+        return;
+    }
+    const QByteArray body = ReplyBody::take(reply);
     const int status = httpStatusOf(reply);
     const QString host = m_lookedUpName.isEmpty() ? m_serverHost : m_lookedUpName;
     const bool wasHttps = reply->url().scheme() == QLatin1String("https");
@@ -726,6 +657,8 @@ void RuvelaDialog::probePlainHttp(const QString& host, int httpsError)
     QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/"), nullptr, false, host, true));
     reply->setProperty("host", host);
     send(reply, &RuvelaDialog::slotPlainProbeFinished);
+    // Only its status is looked at.
+    ReplyBody::bounded(reply, kShortReplyBytes);
     bound(reply, kLoginTimeoutMs, &RuvelaDialog::slotPlainProbeTimedOut);
 }
 
@@ -770,7 +703,7 @@ bool RuvelaDialog::parseConnectResult(const QByteArray& body)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
-        KXDebug(1, Q_FUNC_INFO) << "BUG: doc is not object:" << doc.toJson(QJsonDocument::Compact) << "QByteArray:" << body;
+        KXDebug(1, Q_FUNC_INFO) << "BUG: doc is not object:" << shownReply(body, body.size(), shownSecrets());
         return false;
     }
     const QJsonObject object = doc.object();
@@ -820,6 +753,7 @@ bool RuvelaDialog::parseConnectResult(const QByteArray& body)
 
 void RuvelaDialog::connectAccepted()
 {
+    m_unreadableStatus.clear();
     showStatus(tr("Connected"));
     m_connected = true;
     m_credentialsJustEntered = false;
@@ -878,6 +812,7 @@ void RuvelaDialog::slotEngineStatus()
     QNetworkReply* reply = m_network->get(makeRequest(QStringLiteral("/api/v1/network"), "application/json", true));
     send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
     bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
+    ReplyBody::bounded(reply, kShortReplyBytes);
 }
 
 void RuvelaDialog::slotEngineStatusReplyFinished(QNetworkReply* reply)
@@ -887,24 +822,48 @@ void RuvelaDialog::slotEngineStatusReplyFinished(QNetworkReply* reply)
         handle404Error();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (const ReplyBody* refused = ReplyBody::of(reply); refused && !refused->refused.isEmpty()) {
+        m_connected = false;
+        logUnreadableStatus(QStringLiteral("Status reply refused, ") + refused->refused + QLatin1Char(':'),
+                            refused->bytes, refused->size());
+        showStatus(tr("Error reading lighting network status: %1").arg(refused->refused));
+        setConnectedButtons(false);
+    } else if (reply->error() != QNetworkReply::NoError) {
         m_connected = false;
         KXDebug(1, Q_FUNC_INFO) << "QNetworkReply error:" << int(reply->error()) << "httpStatusCode:" << status;
         showStatus(tr("Error reading lighting network status"));
         setConnectedButtons(false);
     } else {
-        parseEngineStatusResult(reply->readAll());
+        parseEngineStatusResult(ReplyBody::take(reply));
     }
     setTimer(kPollMs);
+}
+
+void RuvelaDialog::logUnreadableStatus(const QString& what, const QByteArray& start, qint64 size)
+{
+    // Once per reply: the same again, poll after poll, adds only a short line.
+    const QByteArray seen = QByteArray::number(size) + ':' + QByteArray::number(qHash(start));
+    if (seen == m_unreadableStatus) {
+        KXDebug(700, Q_FUNC_INFO) << "The same status reply again," << size << "bytes";
+        return;
+    }
+    m_unreadableStatus = seen;
+    KXDebug(700, Q_FUNC_INFO) << what << shownReply(start, size, shownSecrets());
+}
+
+QStringList RuvelaDialog::shownSecrets() const
+{
+    return {m_password, m_loginPassword, m_authToken};
 }
 
 void RuvelaDialog::parseEngineStatusResult(const QByteArray& body)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
-        KXDebug(700, Q_FUNC_INFO) << "BUG: doc is not object:" << doc.toJson(QJsonDocument::Compact) << "QByteArray:" << body;
+        logUnreadableStatus(QStringLiteral("BUG: doc is not object:"), body, body.size());
         return;
     }
+    m_unreadableStatus.clear();
     const QJsonObject object = doc.object();
     const QJsonValue codeValue = object.value(QStringLiteral("code"));
     // A missing or fractional code is no state the server is in: in transition.
@@ -952,6 +911,7 @@ void RuvelaDialog::on_pauseRuvela_pushButton_pressed()
         QByteArray());
     send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
     bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
+    ReplyBody::bounded(reply, kShortReplyBytes);
     emit sigRVResumeTime(KXClock::current()->currentDateTime().addSecs(qint64(minutes) * 60));
     setTimer(kActionPollMs);
 }
@@ -968,6 +928,7 @@ void RuvelaDialog::on_resumeRuvela_pushButton_pressed()
         m_network->post(makeRequest(QStringLiteral("/api/v1/network/restart"), "application/json", true), QByteArray());
     send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
     bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
+    ReplyBody::bounded(reply, kShortReplyBytes);
     setTimer(kActionPollMs);
 }
 
@@ -1013,7 +974,7 @@ void RuvelaDialog::reject()
 void RuvelaDialog::logMapReplyError(QNetworkReply* reply, int httpStatus)
 {
     KXDebug(1, Q_FUNC_INFO) << "QNetworkReply err, httpStatusCode:" << int(reply->error()) << httpStatus;
-    KXDebug(1, Q_FUNC_INFO) << "reply:" << shownBody(reply);
+    KXDebug(1, Q_FUNC_INFO) << "reply:" << shownBody(reply, shownSecrets());
 }
 
 void RuvelaDialog::on_download_pushButton_pressed()
@@ -1040,7 +1001,7 @@ void RuvelaDialog::slotEngineDownloadReplyFinished(QNetworkReply* reply)
         Prompts::warning(this, tr("Error"), tr("Result is not a valid Map file"));
     } else if (reply->error() != QNetworkReply::NoError && status == 503) {
         Prompts::warning(this, tr("Error 503"),
-                         tr("Fieldwright received error 503 (\"%1\") from Ruvela.").arg(shownBody(reply)));
+                         tr("Fieldwright received error 503 (\"%1\") from Ruvela.").arg(shownBody(reply, shownSecrets())));
     } else if (status == 404) {
         handle404Error();
     } else if (reply->error() != QNetworkReply::NoError) {
@@ -1048,7 +1009,7 @@ void RuvelaDialog::slotEngineDownloadReplyFinished(QNetworkReply* reply)
         showStatus(tr("Error downloading map"));
         m_connected = false;
     } else {
-        parseDownloadResult(takeBody(reply));
+        parseDownloadResult(ReplyBody::take(reply));
     }
     setTimer(kPollMs);
 }
@@ -1136,7 +1097,7 @@ void RuvelaDialog::slotEngineUploadCheckReplyFinished(QNetworkReply* reply)
         showStatus(tr("Error downloading map"));
         m_connected = false;
     } else {
-        upload = parseUploadCheckResult(takeBody(reply));
+        upload = parseUploadCheckResult(ReplyBody::take(reply));
     }
     setTimer(kPollMs);
     if (upload)

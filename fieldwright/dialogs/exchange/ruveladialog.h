@@ -87,6 +87,9 @@ private:
     bool askForUsernameAndPassword();
     void slotEngineStatusReplyFinished(QNetworkReply* reply);
     void parseEngineStatusResult(const QByteArray& body);
+    void logUnreadableStatus(const QString& what, const QByteArray& start, qint64 size);
+    // What a reply shown or logged must not show.
+    QStringList shownSecrets() const;
     void slotEngineDownloadReplyFinished(QNetworkReply* reply);
     // The body goes to the reader, which lets it go once read.
     void parseDownloadResult(QByteArray body);
@@ -138,6 +141,7 @@ private:
     QPointer<QNetworkReply> m_loginReply;
     QString m_user;
     QString m_password;
+    QString m_loginPassword;  // sent with the last login
     bool m_credentialsJustEntered = false;
     QString m_serverHost;
     // The typed name that m_serverHost was looked up from; requests to it go
@@ -145,6 +149,7 @@ private:
     QString m_lookedUpName;
     bool m_secure = false;  // a 301 switched every request to https
     bool m_404Warned = false;
+    QByteArray m_unreadableStatus;  // size and hash of the last status reply that could not be read
     bool m_superUser = false;
     bool m_adminUser = false;
     bool m_askCredentialsFirst = false;

@@ -28,6 +28,7 @@
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "prompts.h"
+#include "replybody.h"
 #include "resourceid.h"
 #include "rvmodel.h"
 
@@ -493,7 +494,7 @@ void VantoraDialog::authorize()
                             {QStringLiteral("password"), m_password}};
     // UTF-8, so that every character of a credential arrives as typed.
     const QByteArray body = QJsonDocument(login).toJson(QJsonDocument::Compact);
-    sendQueued(m_network->post(request, body), &VantoraDialog::slotAuthorizeReplyFinished);
+    sendQueued(m_network->post(request, body), &VantoraDialog::slotAuthorizeReplyFinished, kShortReplyBytes);
 }
 
 QNetworkRequest VantoraDialog::apiRequest(const QUrl& url) const
@@ -510,9 +511,9 @@ bool VantoraDialog::checkRecordId(const QString& id)
     const auto parsed = api::ResourceIDFromString(id.toStdString());
     if (parsed && parsed->Valid)
         return true;
-    KXDebug(1, Q_FUNC_INFO) << "Error: Bad record id:" << id;
+    KXDebug(1, Q_FUNC_INFO) << "Error: Bad record id:" << shownReply(id);
     m_actionQueue.clear();
-    setStatus(tr("Error: Bad record id: %1").arg(id), true);
+    setStatus(tr("Error: Bad record id: %1").arg(shownReply(id)), true);
     return false;
 }
 
@@ -547,8 +548,9 @@ void VantoraDialog::getResourceByTypeAndSN(const QString& type, quint64 sn)
     sendQueued(m_network->get(apiRequest(url)), &VantoraDialog::slotGetResourceByTypeAndSNReplyFinished);
 }
 
-void VantoraDialog::sendQueued(QNetworkReply* reply, void (VantoraDialog::*handler)(QNetworkReply*, int))
+void VantoraDialog::sendQueued(QNetworkReply* reply, void (VantoraDialog::*handler)(QNetworkReply*, int), qint64 bound)
 {
+    ReplyBody::bounded(reply, bound > 0 ? bound : qint64(RVModel::kMaxMapBytes));
     // The reply is read by the decoder of the action that sent it, whatever runs by then.
     const int action = m_currentAction;
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler, action] {
@@ -606,7 +608,14 @@ void VantoraDialog::slotAuthorizeReplyFinished(QNetworkReply* reply, int)
 {
     endWait(reply);
     const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray body = reply->readAll();
+    if (const ReplyBody* refused = ReplyBody::of(reply); refused && !refused->refused.isEmpty()) {
+        KXDebug(1, Q_FUNC_INFO) << "Login reply refused:" << refused->refused
+                                << shownReply(refused->bytes, refused->size(), shownSecrets());
+        authorizeFailed();
+        setStatus(tr("Error: Connection failed: %1").arg(refused->refused), true);
+        return;
+    }
+    const QByteArray body = ReplyBody::take(reply);
     const int status = httpStatusOf(reply);
     if (error != QNetworkReply::NoError) {
         if (status == 401)
@@ -626,8 +635,7 @@ bool VantoraDialog::processAuthorizeReply(const QByteArray& body)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
-        KXDebug(1, Q_FUNC_INFO) << "BUG: doc is not object:" << QString::fromUtf8(doc.toJson())
-                                << "QByteArray:" << QString::fromUtf8(body);
+        KXDebug(1, Q_FUNC_INFO) << "BUG: doc is not object:" << shownReply(body, body.size(), shownSecrets());
         m_actionQueue.clear();
         setStatus(tr("Error: Connection failed: doc is not object"), true);
         return false;
@@ -643,6 +651,11 @@ bool VantoraDialog::processAuthorizeReply(const QByteArray& body)
     return true;
 }
 
+QStringList VantoraDialog::shownSecrets() const
+{
+    return {m_password, m_authorization.mid(int(qstrlen("Bearer ")))};
+}
+
 void VantoraDialog::authorizeFailed()
 {
     m_actionQueue.clear();
@@ -652,7 +665,14 @@ void VantoraDialog::authorizeFailed()
 bool VantoraDialog::readReply(QNetworkReply* reply, QJsonObject& object)
 {
     const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray body = reply->readAll();
+    if (const ReplyBody* refused = ReplyBody::of(reply); refused && !refused->refused.isEmpty()) {
+        KXDebug(1, Q_FUNC_INFO) << "Reply refused:" << refused->refused
+                                << shownReply(refused->bytes, refused->size(), shownSecrets());
+        setStatus(tr("Error: Command failed: %1").arg(refused->refused), true);
+        m_actionQueue.clear();
+        return false;
+    }
+    const QByteArray body = ReplyBody::take(reply);
     const int status = httpStatusOf(reply);
     if (error != QNetworkReply::NoError) {
         setStatus(tr("Error: Command failed; Network reply error, status code: %1, %2.").arg(int(error)).arg(status),
@@ -662,8 +682,7 @@ bool VantoraDialog::readReply(QNetworkReply* reply, QJsonObject& object)
     }
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
-        KXDebug(1, Q_FUNC_INFO) << "BUG: doc is not object:" << QString::fromUtf8(doc.toJson())
-                                << "QByteArray:" << QString::fromUtf8(body);
+        KXDebug(1, Q_FUNC_INFO) << "BUG: doc is not object:" << shownReply(body, body.size(), shownSecrets());
         m_actionQueue.clear();
         setStatus(tr("Error: QJsonDocument::fromJson: doc is not object"), true);
         return false;
@@ -682,7 +701,7 @@ void VantoraDialog::slotGetResourceByTypeReplyFinished(QNetworkReply* reply, int
     // Only whole lists are decoded: a list cut into pages would download part of the site.
     const QJsonValue next = object.value(QStringLiteral("links")).toObject().value(QStringLiteral("next"));
     if (action >= ActionGetSites && action <= ActionGetGroups && !next.isUndefined() && !next.isNull()) {
-        KXDebug(1, Q_FUNC_INFO) << "list continues at" << next.toString();
+        KXDebug(1, Q_FUNC_INFO) << "list continues at" << shownReply(next.toString());
         m_actionQueue.clear();
         setStatus(tr("Error: The platform sent only the first page of the list: %1").arg(actionToString(action)), true);
         return;

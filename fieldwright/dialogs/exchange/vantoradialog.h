@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -143,7 +144,8 @@ private:
     void getResourceByTypeAndSN(const QString& type, quint64 sn);
     QNetworkRequest apiRequest(const QUrl& url) const;
     // Binds the reply to its handler and to the action that sent it, and starts the wait.
-    void sendQueued(QNetworkReply* reply, void (VantoraDialog::*handler)(QNetworkReply*, int));
+    // A reply of more than `bound` bytes is refused (a record list at most as large as a map).
+    void sendQueued(QNetworkReply* reply, void (VantoraDialog::*handler)(QNetworkReply*, int), qint64 bound = 0);
     void slotAuthorizeReplyFinished(QNetworkReply* reply, int action);
     bool processAuthorizeReply(const QByteArray& body);
     void authorizeFailed();
@@ -151,6 +153,8 @@ private:
     void slotGetResourceByTypeAndSNReplyFinished(QNetworkReply* reply, int action);
     // The reply's object, or none after the error was shown and the queue emptied.
     bool readReply(QNetworkReply* reply, QJsonObject& object);
+    // What a reply shown or logged must not show.
+    QStringList shownSecrets() const;
     void slotSslErrors(const QList<QSslError>& errors);
     void endWait(QNetworkReply* reply);
     // Ends the run with an error when the id is no record id; true when it is one.

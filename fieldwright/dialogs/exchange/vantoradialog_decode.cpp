@@ -20,6 +20,7 @@
 #include "mapitemfixture.h"
 #include "pmu_remote.h"
 #include "prompts.h"
+#include "replybody.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvroom.h"
@@ -143,7 +144,7 @@ void VantoraDialog::handleGetAreasReply(const QJsonObject& reply)
             if (!checkRecordId(imageId))
                 return;
             m_imageId = imageId;
-            KXDebug(700, Q_FUNC_INFO) << "image for area:" << m_imageId;
+            KXDebug(700, Q_FUNC_INFO) << "image for area:" << shownReply(m_imageId);
         }
     }
     if (matched)
@@ -185,9 +186,9 @@ void VantoraDialog::handleGetNetworksReply(const QJsonObject& reply)
         quint32 freq = 0;
         bool encrypted = false;
         if (!RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted)) {
-            KXDebug(1, Q_FUNC_INFO) << "Error: Bad nwstr:" << nwid;
+            KXDebug(1, Q_FUNC_INFO) << "Error: Bad nwstr:" << shownReply(nwid);
             m_actionQueue.clear();
-            setStatus(tr("Error: Bad nwstr: %1").arg(nwid), true);
+            setStatus(tr("Error: Bad nwstr: %1").arg(shownReply(nwid)), true);
             return;
         }
         auto* record = new RVNetwork;
@@ -255,7 +256,7 @@ void VantoraDialog::handleGetGroupsReply(const QJsonObject& reply)
         const QString parentId = relatedId(element, "parent_group");
         if (isLeaf(element)) {
             m_leafGroupTable.insert(id, parentId);
-            KXDebug(701, Q_FUNC_INFO) << "Skipping leaf group:" << name;
+            KXDebug(701, Q_FUNC_INFO) << "Skipping leaf group:" << shownReply(name);
             continue;
         }
         auto* group = new Group;
@@ -311,7 +312,7 @@ void VantoraDialog::handleGetNodesReply(const QJsonObject& reply)
         const QJsonValue snValue = attributes.value(QStringLiteral("sn"));
         const std::optional<quint64> sn = serialOf(snValue);
         if (!sn) {
-            KXDebug(1, Q_FUNC_INFO) << "Error: Didn't convert" << snValue.toVariant().toString() << "to sn";
+            KXDebug(1, Q_FUNC_INFO) << "Error: Didn't convert" << shownReply(snValue.toVariant().toString()) << "to sn";
             continue;
         }
         quint16 groupId = 0;
@@ -321,7 +322,7 @@ void VantoraDialog::handleGetNodesReply(const QJsonObject& reply)
         const QString nwid = m_reverseNetworkTable.value(networkId);
         quint16 zoneId = 0;
         if (nwid.isEmpty())
-            KXDebug(1, Q_FUNC_INFO) << "Error: Didn't find nwStr for id" << networkId;
+            KXDebug(1, Q_FUNC_INFO) << "Error: Didn't find nwStr for id" << shownReply(networkId);
         else
             zoneId = m_zoneIdTable.value(nwid);
         RVRule* rule = m_ruleTable.value(nwid);
@@ -410,8 +411,8 @@ void VantoraDialog::handleGetGatewaysReply(const QJsonObject& reply)
         gateway->setName(name);
         gateway->m_networkId = m_reverseNetworkTable.value(networkId);
         if (gateway->m_networkId.isEmpty()) {
-            KXDebug(1, Q_FUNC_INFO) << "Error: Didn't find network for gateway:" << gateway->getName()
-                                    << gateway->getSNStr() << "networkIdStr was" << networkId;
+            KXDebug(1, Q_FUNC_INFO) << "Error: Didn't find network for gateway:" << shownReply(gateway->getName())
+                                    << gateway->getSNStr() << "networkIdStr was" << shownReply(networkId);
             gateway->m_networkId = QStringLiteral("A01");
         }
         m_vantoraModel->m_gateways.append(gateway);

@@ -24,6 +24,7 @@
 #include "kxaiosensor.h"
 #include "kxdebug.h"
 #include "pmu.h"
+#include "replybody.h"
 #include "rvmodel.h"
 #include "sensor.h"
 #include "smartcord.h"
@@ -298,5 +299,5 @@ void VantoraDialog::slotPatchPostResourceFinished(QNetworkReply* reply, int)
     QJsonObject object;
     if (!readReply(reply, object))
         return;
-    KXDebug(800, Q_FUNC_INFO) << "Patch returned" << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    KXDebug(800, Q_FUNC_INFO) << "Patch returned" << shownReply(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }

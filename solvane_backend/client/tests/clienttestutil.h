@@ -45,6 +45,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_lines;
     }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.clear();
+    }
     std::string all() const
     {
         std::string out;

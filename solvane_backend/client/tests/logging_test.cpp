@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/httptransport.h"
 #include "client/shownbody.h"
 #include "clienttestutil.h"
 
@@ -67,4 +68,57 @@ TEST(Logging, ShownBodyIsCutAtTheBoundWithItsSize)
     };
     for (const Case& c : cases)
         EXPECT_EQ(shownBody(c.body), c.shown) << c.name;
+}
+
+// A registered secret at each offset around the cut of a 10 KB body that is
+// logged and returned: no eight characters of it in a row reach a line or the
+// error's message, whether the secret stands whole before the cut, across it
+// or begins just before it.
+TEST(Logging, NoPieceOfASecretAcrossTheCut)
+{
+    const std::string secret = "Zq7vK2mW9xR4tY6uP1sD3fG5hJ8kL0nB2cV4";
+    ClientLogger::instance().addSecret(secret);
+    const auto leaks = [&](const std::string& text) {
+        for (size_t i = 0; i + 8 <= secret.size(); ++i)
+            if (text.find(secret.substr(i, 8)) != std::string::npos)
+                return true;
+        return false;
+    };
+    Backend b;
+    auto client = b.userClient();
+    for (size_t offset = 4050; offset <= 4100; ++offset) {
+        SCOPED_TRACE(offset);
+        std::string body(10 * 1024, '.');
+        body.replace(offset, secret.size(), secret);
+        b.peer.on("GET", "/api/v1/sites", BackendReply{502, body, "text/plain"});
+        b.logs.clear();
+        const auto reply = client->getBody("GetSites", "sites", {});
+        ASSERT_FALSE(reply);
+        const std::string all = b.logs.all();
+        ASSERT_NE(all.find("10240 bytes)"), std::string::npos) << all.substr(0, 200);
+        EXPECT_FALSE(leaks(all)) << all;
+        EXPECT_FALSE(leaks(reply.error().message()));
+        EXPECT_FALSE(leaks(shownBody(body)));
+    }
+}
+
+// A reply larger than the transport keeps is refused by name, however it is
+// sent; the stream ends there.
+TEST(Logging, RepliesBeyondTheBoundAreRefused)
+{
+    const uint64_t beyond = HttpTransport::kMaxBodyBytes + (uint64_t(1) << 20);
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "declared" : "chunked");
+        Backend b;
+        b.peer.on("GET", "/api/v1/sites", [&](const fwpeer::BackendRequest&) {
+            return BackendReply::generated(200, "application/vnd.api+json", beyond, declared);
+        });
+        auto client = b.userClient();
+        const auto reply = client->getBody("GetSites", "sites", {});
+        ASSERT_FALSE(reply);
+        EXPECT_NE(reply.error().message().find("reply larger than " + std::to_string(HttpTransport::kMaxBodyBytes)
+                                                   + " bytes"),
+                  std::string::npos)
+            << reply.error().message();
+    }
 }

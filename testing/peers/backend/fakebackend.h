@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -57,6 +58,22 @@ struct BackendReply
         r.declaredLength = declaredLength;
         r.pieces = std::move(pieces);
         return r;
+    }
+
+    // `bytes` bytes of `fill`, made piece by piece on the way and never held
+    // whole, declared or chunked; they stop when the client has gone. One
+    // request's reply: a handler gives each request its own.
+    static BackendReply generated(int status, std::string contentType, uint64_t bytes, bool declared, char fill = 'x')
+    {
+        auto sent = std::make_shared<uint64_t>(0);
+        return streamed(status, std::move(contentType), declared ? std::optional<uint64_t>(bytes) : std::nullopt,
+                        [sent, bytes, fill](std::string& piece) {
+                            if (*sent >= bytes)
+                                return Piece::End;
+                            piece.assign(size_t(std::min<uint64_t>(bytes - *sent, uint64_t(1) << 20)), fill);
+                            *sent += piece.size();
+                            return Piece::Data;
+                        });
     }
 
     int status;

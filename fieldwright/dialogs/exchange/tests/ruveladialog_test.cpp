@@ -27,8 +27,10 @@
 #include "dialogdriver.h"
 #include "kxdebug.h"
 #include "fakebackend.h"
+#include "logcapture.h"
 #include "memorycredentialstore.h"
 #include "offsetclock.h"
+#include "replybody.h"
 #include "ruveladialog.h"
 #include "rvmodel.h"
 #include "scriptedprompts.h"
@@ -1362,6 +1364,148 @@ TEST_F(RuvelaDialogTest, RepliesShownOrLoggedAreCut)
         EXPECT_TRUE(lines[0].contains(QStringLiteral("jjjj")));
         EXPECT_TRUE(lines[0].contains(size)) << lines[0].right(80).toStdString();
     }
+}
+
+
+// A secret at each offset around the cut of a 10 KB body, with all of the body,
+// what is kept for showing, or only the shown part at hand: masked whole or its
+// start dropped at the cut, so no eight of its characters in a row are shown.
+TEST(ShownReply, NoPieceOfASecretAcrossTheCut)
+{
+    const QString secret = QStringLiteral("Zq7vK2mW9xR4tY6uP1sD3fG5hJ8kL0nB2cV4");
+    for (qsizetype offset = kShownReplyBytes - 50; offset <= kShownReplyBytes + 4; ++offset) {
+        SCOPED_TRACE(offset);
+        QByteArray body(10 * 1024, '.');
+        body.replace(offset, secret.size(), secret.toLatin1());
+        for (const QByteArray& start : {body, body.left(kShownReplyRoom), body.left(kShownReplyBytes + 8)}) {
+            const QString shown = shownReply(start, body.size(), {QStringLiteral("unrelated"), secret});
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("... (10240 bytes in all)"))) << shown.right(60).toStdString();
+            EXPECT_LE(shown.size(), kShownReplyBytes + 30);
+            for (qsizetype i = 0; i + 8 <= secret.size(); ++i)
+                EXPECT_FALSE(shown.contains(secret.mid(i, 8))) << start.size() << " " << shown.right(60).toStdString();
+        }
+    }
+}
+
+qsizetype loggedBytes(const QStringList& lines)
+{
+    qsizetype bytes = 0;
+    for (const QString& line : lines)
+        bytes += line.toUtf8().size();
+    return bytes;
+}
+
+// A login or a status reply of more than such a reply holds: 300 MiB streamed,
+// declared or not, and 10 MB of junk sent at once. Each is refused by name
+// with no time passing on the test clock, the stream ends there, the log says
+// what came in a short line, and the test's memory stays far below the stream.
+TEST_F(RuvelaDialogTest, ShortRepliesBeyondTheirBoundAreRefused)
+{
+    const qint64 startMiB = peakMemoryMiB();
+    const QString cause = QStringLiteral("reply larger than %1 bytes").arg(kShortReplyBytes);
+    const uint64_t streamed = uint64_t(300) << 20;
+    const std::string junk = FakeBackend::junk(10 * 1024 * 1024, FakeBackend::Junk::OpenString);
+    struct Reply
+    {
+        const char* name;
+        std::function<BackendReply()> make;
+        const char* size;  // as the log gives it, when the reply declares it
+    };
+    const Reply replies[] = {
+        {"300 MiB chunked", [&] { return BackendReply::generated(200, "application/json", streamed, false); }, nullptr},
+        {"300 MiB declared", [&] { return BackendReply::generated(200, "application/json", streamed, true); },
+         "314572800"},
+        {"10 MB of junk", [&] { return BackendReply(200, junk, "text/plain"); }, "10485760"},
+    };
+    struct Request
+    {
+        const char* name;
+        const char* method;
+        const char* path;
+        QString status;
+    };
+    const Request requests[] = {
+        {"login", "POST", "/user_sessions", QStringLiteral("Connection failed: ") + cause},
+        {"status poll", "GET", "/api/v1/network", QStringLiteral("Error reading lighting network status: ") + cause},
+    };
+    for (const Request& q : requests) {
+        for (const Reply& r : replies) {
+            SCOPED_TRACE(std::string(q.name) + ", " + r.name);
+            fwtest::OffsetClock clock;
+            fwtest::CurrentClockScope scope(&clock);
+            clock.standStill();
+            const std::shared_ptr<void> closeFirst(nullptr, [this](void*) { dialog.reset(); });
+            tls->on("POST", "/user_sessions", loginAs(R"(["admin"])"));
+            tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+            tls->on(q.method, q.path, [&r](const BackendRequest&) { return r.make(); });
+            open();
+            fwtest::LogCapture log(1000);
+            press("connect_pushButton");
+            // The clock stands still: the request's bound has not run out.
+            ASSERT_TRUE(waitStatus(q.status, 60000));
+            const QStringList lines = log.matching(cause);
+            ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').left(2000).toStdString();
+            EXPECT_LT(lines[0].toUtf8().size(), 10 * 1024);
+            if (r.size) {
+                EXPECT_TRUE(lines[0].contains(QLatin1String(r.size))) << lines[0].right(100).toStdString();
+            }
+            for (const QString& line : log.lines())
+                EXPECT_LT(line.toUtf8().size(), 10 * 1024);
+        }
+    }
+    EXPECT_LT(peakMemoryMiB() - startMiB, 256);
+}
+
+// A status that answers 4 MiB of junk, poll after poll for 60 s of the test
+// clock: what the server answered (size and start) is logged once, each later
+// poll adds a short line; a changed reply and a new connection log it again.
+TEST_F(RuvelaDialogTest, UnreadableStatusIsLoggedOncePerChange)
+{
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope scope(&clock);
+    clock.standStill();
+    const std::shared_ptr<void> closeFirst(nullptr, [this](void*) { dialog.reset(); });
+    const std::string junk = FakeBackend::junk(4 << 20, FakeBackend::Junk::OpenString);
+    const QString start = QString::fromStdString(junk.substr(0, 64));
+    tls->on("GET", "/api/v1/network", BackendReply(200, junk, "application/json"));
+    fwtest::LogCapture log(700);
+    open();
+    int polls = 0;
+    // Each poll's reply is through once the dialog has logged it.
+    const auto polled = [&] {
+        ++polls;
+        return pumpUntil(
+            [&] { return log.lines().filter(QStringLiteral("status reply"), Qt::CaseInsensitive).size() >= polls; },
+            10000);
+    };
+    press("connect_pushButton");
+    ASSERT_TRUE(polled());
+    for (int ms = 0; ms < 60000; ms += 2000) {
+        clock.advance(2000);
+        ASSERT_TRUE(polled()) << ms;
+    }
+    EXPECT_EQ(tls->count("GET", "/api/v1/network"), 31);
+    EXPECT_LT(loggedBytes(log.lines()), 256 * 1024);
+    QStringList shown = log.matching(start);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("4194304"))) << shown[0].right(100).toStdString();
+
+    // Another reply is logged again, and again once only.
+    const std::string other = junk.substr(0, 3 << 20);
+    tls->on("GET", "/api/v1/network", BackendReply(200, other, "application/json"));
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(2000);
+        ASSERT_TRUE(polled());
+    }
+    shown = log.matching(start);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains(QString::number(other.size())));
+
+    // Connected anew: logged again.
+    press("connect_pushButton");
+    ASSERT_TRUE(pumpUntil([&] { return log.matching(start).size() == 3; }, 10000));
+    EXPECT_LT(loggedBytes(log.lines()), 256 * 1024);
+    driver->screenshot(QStringLiteral("ruvela-unreadable-status"));
 }
 
 }  // namespace

@@ -20,10 +20,12 @@
 #include "fakebackend.h"
 #include "gateway.h"
 #include "group.h"
+#include "logcapture.h"
 #include "mapbackgroundimage.h"
 #include "memorycredentialstore.h"
 #include "offsetclock.h"
 #include "pmu.h"
+#include "replybody.h"
 #include "resourceid.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -299,6 +301,43 @@ TEST_F(VantoraDialogTest, RefusedLoginEndsTheRun)
     EXPECT_EQ(driver->find<QStackedWidget>(QStringLiteral("stackedWidget"))->currentWidget()->objectName(),
               QStringLiteral("connect_page"));
     fwtest::saveScreenshot(dialog.get(), QStringLiteral("vantoradialog_login_refused"));
+}
+
+// The login and a command answered with 10 MB that is no JSON: the run stops,
+// and each log line is short and gives the reply's size.
+TEST_F(VantoraDialogTest, JunkRepliesAreLoggedCut)
+{
+    const std::string junk = FakeBackend::junk(10 * 1024 * 1024, FakeBackend::Junk::OpenString);
+    struct Case
+    {
+        const char* name;
+        const char* method;
+        const char* path;
+        QString status;
+    };
+    const Case cases[] = {
+        {"authorize", "POST", "/api/v1/auth/user",
+         QStringLiteral("Error: Connection failed: reply larger than %1 bytes").arg(kShortReplyBytes)},
+        {"command", "GET", "/api/v1/sites", QStringLiteral("Error: QJsonDocument::fromJson: doc is not object")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->acceptLogins("tok", 4102444800);
+        backend->on("GET", "/api/v1/sites", listReply(kSites));
+        backend->on(c.method, c.path, BackendReply(200, junk, "text/plain"));
+        open();
+        fwtest::LogCapture log(1000);
+        press("compare_pushButton");
+        ASSERT_TRUE(runQueue());
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(statusIsRed());
+        const QStringList sized = log.matching(QStringLiteral("10485760"));
+        ASSERT_EQ(sized.size(), 1) << log.lines().join('\n').left(2000).toStdString();
+        EXPECT_TRUE(sized[0].contains(QString::fromStdString(junk.substr(0, 64))));
+        for (const QString& line : log.lines())
+            EXPECT_LT(line.toUtf8().size(), 10 * 1024) << line.left(200).toStdString();
+        fwtest::saveScreenshot(dialog.get(), QStringLiteral("vantoradialog_junk_") + QLatin1String(c.name));
+    }
 }
 
 TEST_F(VantoraDialogTest, UntrustedCertificateFailsTheLogin)
