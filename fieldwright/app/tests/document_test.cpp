@@ -34,7 +34,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../../kxlib/tests/logcapture.h"
+#include "logcapture.h"
 #include "appservices.h"
 #include "appversion.h"
 #include "canonicalxml.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <random>
 
-#include "../../../kxlib/tests/logcapture.h"
+#include "logcapture.h"
 #include "dialoganswer.h"
 #include "fakegateway.h"
 #include "offsetclock.h"

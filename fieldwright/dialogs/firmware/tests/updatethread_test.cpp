@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-#include "../../../kxlib/tests/logcapture.h"
+#include "logcapture.h"
 #include "devicepause.h"
 #include "dialoganswer.h"
 #include "fakegateway.h"
