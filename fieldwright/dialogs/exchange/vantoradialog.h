@@ -218,6 +218,10 @@ private:
     QNetworkReply* m_pendingReply = nullptr;
     // A reply's handler is running (and may keep a box up): the queue waits for it.
     int m_handlingReply = 0;
+    // Actions taken from the queue, and compare tables built, so far: what a question
+    // asked about is still there when it is answered.
+    quint64 m_actionsTaken = 0;
+    quint64 m_tablesBuilt = 0;
     KXClockTimer* m_queueTimer = nullptr;
     KXClockTimer* m_requestTimer = nullptr;
     QNetworkAccessManager* m_network = nullptr;
