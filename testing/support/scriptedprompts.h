@@ -3,7 +3,11 @@
 // every request, so that no test waits for a person. Held (holdMs), each box
 // stays up as a person reading it keeps it: a loop of its own runs, as a modal
 // box's does, while the test clock moves on by holdMs and real time by at most
-// realHoldMs. FW_HOLD_PROMPTS_MS (and FW_HOLD_PROMPTS_REAL_MS) hold every box.
+// realHoldMs. FW_HOLD_PROMPTS_MS (and FW_HOLD_PROMPTS_REAL_MS) hold every box;
+// there every test that installs no clock of its own runs on a RunningClock,
+// so that the hold moves the windows' bounds on real time too, and a box
+// answered while a bound of the windows that was running when it went up
+// has neither fired nor stopped fails the test.
 
 #include <QList>
 #include <QString>
@@ -26,17 +30,13 @@ public:
         Prompts::install(this);
         DialogFactory::install(this);
     }
-    ~ScriptedPrompts() override
-    {
-        Prompts::install(nullptr);
-        DialogFactory::install(nullptr);
-    }
+    ~ScriptedPrompts() override;
 
     QMessageBox::StandardButton ask(QWidget* parent, const PromptRequest& request) override
     {
         asked << request;
         // A box whose window went while it was up is gone unanswered.
-        if (!hold(parent))
+        if (!hold(parent, request.title))
             return QMessageBox::NoButton;
         if (!answers.isEmpty())
             return answers.takeFirst();
@@ -45,7 +45,7 @@ public:
     QString chooseFile(QWidget* parent, const FileRequest& request) override
     {
         files << request;
-        if (!hold(parent))
+        if (!hold(parent, request.caption))
             return {};
         return paths.isEmpty() ? QString() : paths.takeFirst();
     }
@@ -120,10 +120,17 @@ public:
         vantoraHost = &host;
         hold(parent);
     }
+    // The workers' mid-run questions: the segment chooser closes with bifurcationResult
+    // (accepted: on row bifurcationRow of its list), the characterization chooser with
+    // characterizationChosen and characterizationForAll, confirmed when that is not -1.
+    int runBifurcation(BifurcationDialog* dialog) override;
+    bool runChooseFixtureCharacterization(QWidget* parent, const QString& fixtureDescription, quint32 prodCode,
+                                          const QList<FixtureCharacterization*>& choices, int& chosen,
+                                          bool& applyToAll) override;
     QString askText(QWidget* parent, const TextRequest& request, bool* ok) override
     {
         texts << request;
-        const bool given = hold(parent) && !textAnswers.isEmpty();
+        const bool given = hold(parent, request.title) && !textAnswers.isEmpty();
         if (ok)
             *ok = given;
         return given ? textAnswers.takeFirst() : QString();
@@ -132,7 +139,7 @@ public:
     double askNumber(QWidget* parent, const NumberRequest& request, bool* ok) override
     {
         numbers << request;
-        const bool given = hold(parent) && !numberAnswers.isEmpty();
+        const bool given = hold(parent, request.title) && !numberAnswers.isEmpty();
         if (ok)
             *ok = given;
         return given ? numberAnswers.takeFirst() : request.value;
@@ -150,7 +157,8 @@ public:
     // while the test clock (heldClock, else the current clock when it is a test
     // clock) moves on by holdMs in steps, and real time by at most realHoldMs.
     // False when parent was given and went while the box was up.
-    bool hold(QWidget* parent);
+    // what: the box's title or name, for the report of a box answered early.
+    bool hold(QWidget* parent, const QString& what = QString());
     // How long the test clock moves per step of a hold.
     static constexpr qint64 kHoldStepMs = 100;
 
@@ -162,13 +170,19 @@ public:
     // When set, a held box also stays up until it answers true (at most kHeldUntilMs of
     // real time more): what the test waits to see happen while the box is up.
     std::function<bool()> heldUntil;
-    static constexpr qint64 kHeldUntilMs = 5000;
+    static constexpr qint64 kHeldUntilMs = 10000;
     // Boxes up now (a box asked while another is held counts twice).
     int holding = 0;
     // The greatest number of boxes that were up at once.
     int mostHeld = 0;
     // How far the holds have moved the test clock in all.
     qint64 heldClockMs = 0;
+    // Boxes answered while a bound of the windows running when they went up had neither
+    // fired nor stopped, each with that bound. Under FW_HOLD_PROMPTS_MS, with the hold
+    // it gives, any left here when the prompts go fail the test.
+    QStringList answeredEarly;
+    // Boxes held.
+    int heldBoxes = 0;
 
     QList<PromptRequest> asked;
     QList<QMessageBox::StandardButton> answers;
@@ -190,6 +204,10 @@ public:
     QStringList textAnswers;
     QList<NumberRequest> numbers;
     QList<double> numberAnswers;
+    int bifurcationResult = 0;
+    int bifurcationRow = 0;
+    int characterizationChosen = -1;
+    bool characterizationForAll = false;
     int demoChoice = 2;
     int templateType = 0;
     int templateFormat = 0;

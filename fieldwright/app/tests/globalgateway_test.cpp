@@ -59,7 +59,7 @@ public:
         rows.clear();
         for (int i = 0; i < dialog->ui->listWidget->count(); ++i)
             rows << dialog->ui->listWidget->item(i)->text();
-        if (pickRow < 0)
+        if (!hold(dialog, QStringLiteral("Bifurcation")) || pickRow < 0)
             return QDialog::Rejected;
         dialog->ui->listWidget->setCurrentRow(pickRow);
         return QDialog::Accepted;

@@ -40,7 +40,7 @@ constexpr quint32 kAdapterSn = 0x0B0C0D0E;
 class ChooserPrompts : public ScriptedPrompts
 {
 public:
-    bool runChooseFixtureCharacterization(QWidget*, const QString& description, quint32 prodCode,
+    bool runChooseFixtureCharacterization(QWidget* parent, const QString& description, quint32 prodCode,
                                           const QList<FixtureCharacterization*>& choices, int& chosen,
                                           bool& applyToAll) override
     {
@@ -48,9 +48,10 @@ public:
         shownDescription = description;
         shownProdCode = prodCode;
         shownChoices = int(choices.size());
-        chosen = choice;
+        const bool up = hold(parent, QStringLiteral("ChooseFixtureCharacterization"));
+        chosen = up ? choice : -1;
         applyToAll = false;
-        return confirm;
+        return up && confirm;
     }
     int choice = 0;
     bool confirm = true;

@@ -287,10 +287,23 @@ bool VantoraDialog::verifyQueueIsOkay()
 {
     if (m_actionQueue.isEmpty())
         return true;
-    return Prompts::warning(this, tr("Actions Pending"),
-                            tr("There are still actions pending. Are you sure you want to continue?"),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::No;
+    // The queue goes on while the box is up. Yes holds for the actions it was asked
+    // about, pending still or taken in their turn; when an error ended them meanwhile,
+    // nothing more is queued and the error stays on the status line.
+    for (;;) {
+        const QList<QueuedAction> asked = m_actionQueue;
+        const quint64 taken = m_actionsTaken;
+        if (Prompts::warning(this, tr("Actions Pending"),
+                             tr("There are still actions pending. Are you sure you want to continue?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::No)
+            return false;
+        const quint64 since = m_actionsTaken - taken;
+        if (since <= quint64(asked.size()) && m_actionQueue == asked.mid(qsizetype(since)))
+            return true;
+        if (m_actionQueue.isEmpty())
+            return false;
+    }
 }
 
 void VantoraDialog::startRun(const QList<int>& kinds)
@@ -382,6 +395,7 @@ void VantoraDialog::slotProcessActionQueue()
         return;
     }
     const QueuedAction next = m_actionQueue.takeFirst();
+    ++m_actionsTaken;
     m_currentAction = next.first;
     m_currentParameter = next.second;
     const QString text = actionToString(m_currentAction);

@@ -228,6 +228,10 @@ private:
     int m_handlingReply = 0;
     // The buttons whose runs are queued or running.
     QList<QPushButton*> m_runButtons;
+    // Actions taken from the queue, and compare tables built, so far: what a question
+    // asked about is still there when it is answered.
+    quint64 m_actionsTaken = 0;
+    quint64 m_tablesBuilt = 0;
     KXClockTimer* m_queueTimer = nullptr;
     KXClockTimer* m_requestTimer = nullptr;
     QNetworkAccessManager* m_network = nullptr;

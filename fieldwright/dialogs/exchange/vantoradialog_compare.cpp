@@ -82,6 +82,7 @@ QString VantoraDialog::positionText(double value)
 
 void VantoraDialog::populateTable()
 {
+    ++m_tablesBuilt;
     m_checkBoxes.clear();
     // Rows are filled cell by cell: a sort in force would move a row between its cells.
     const bool sorting = m_table->isSortingEnabled();

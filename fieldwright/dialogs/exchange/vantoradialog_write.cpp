@@ -88,7 +88,9 @@ void VantoraDialog::on_applyVn_pushButton_pressed()
 
 void VantoraDialog::applyChangesToVantoraMap()
 {
-    if (!verifyQueueIsOkay())
+    // The rows pressed on, not those of a table built while the question was up.
+    const quint64 built = m_tablesBuilt;
+    if (!verifyQueueIsOkay() || m_tablesBuilt != built)
         return;
     static const struct
     {

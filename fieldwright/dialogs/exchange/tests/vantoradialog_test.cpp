@@ -461,21 +461,68 @@ TEST_F(VantoraDialogTest, PagedListLeavesTheOpenMapAlone)
 
 TEST_F(VantoraDialogTest, PendingActionsAskBeforeMoreAreQueued)
 {
-    if (prompts.holdMs > 0)
-        GTEST_SKIP() << "held: the pending actions run on while the question is up, so the queue is not the one asked about";
+    // Each box is held as a person keeps it, while the queue goes on under it.
+    const auto takeWhileUp = [&](int left) {
+        prompts.holdMs = 0;
+        prompts.realHoldMs = 0;
+        prompts.heldUntil = [this, left] {
+            if (!dialog->waitingForResponse())
+                clock.advance(100);
+            return dialog->actionQueue().size() <= left;
+        };
+    };
+    const QList<int> compareRun = {VantoraDialog::ActionAuthorize,  VantoraDialog::ActionGetSites,
+                                   VantoraDialog::ActionGetAreas,   VantoraDialog::ActionGetNetworks,
+                                   VantoraDialog::ActionGetGroups,  VantoraDialog::ActionGetNodes,
+                                   VantoraDialog::ActionGetGateways, VantoraDialog::ActionGetImage,
+                                   VantoraDialog::ActionCompare,    VantoraDialog::ActionClear,
+                                   VantoraDialog::ActionShowComparison};
+    const auto kinds = [&] {
+        QList<int> out;
+        for (const VantoraDialog::QueuedAction& a : dialog->actionQueue())
+            out << a.first;
+        return out;
+    };
     open();
     press("compare_pushButton");
-    ASSERT_EQ(dialog->actionQueue().size(), 11);
+    ASSERT_EQ(kinds(), compareRun);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    // No, while three actions are taken: the rest of the run goes on, nothing more.
+    takeWhileUp(8);
     prompts.answers = {QMessageBox::No};
     press("download_pushButton");
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Actions Pending"));
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("There are still actions pending. Are you sure you want to continue?"));
-    EXPECT_EQ(dialog->actionQueue().size(), 11);
+    EXPECT_EQ(kinds(), compareRun.mid(3));
+
+    // Yes, while two more are taken: the new run goes behind what is left.
+    takeWhileUp(6);
     prompts.answers = {QMessageBox::Yes};
     press("download_pushButton");
-    EXPECT_EQ(dialog->actionQueue().size(), 21);
-    EXPECT_EQ(dialog->actionQueue()[11].first, int(VantoraDialog::ActionAuthorize));
+    ASSERT_EQ(prompts.asked.size(), 2);
+    ASSERT_GT(kinds().size(), 6);
+    EXPECT_EQ(kinds().mid(0, 6), compareRun.mid(5));
+    EXPECT_EQ(kinds()[6], int(VantoraDialog::ActionAuthorize));
+
+    // The run asked about times out under the box: Yes queues nothing and the
+    // time-out stays on the status line; the next press starts a run unasked.
+    backend->hold("POST", "/api/v1/auth/user");
+    open();
+    press("compare_pushButton");
+    prompts.heldUntil = {};
+    prompts.holdMs = 20000;
+    prompts.answers = {QMessageBox::Yes};
+    press("download_pushButton");
+    ASSERT_EQ(prompts.asked.size(), 3);
+    EXPECT_TRUE(dialog->actionQueue().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("Error: Request timed out."));
+    EXPECT_TRUE(statusIsRed());
+    press("compare_pushButton");
+    EXPECT_EQ(prompts.asked.size(), 3);
+    EXPECT_EQ(kinds(), compareRun);
+    backend->release("POST", "/api/v1/auth/user");
 }
 
 // Fields come from the settings and go back only when not empty; the old

@@ -419,24 +419,48 @@ TEST_F(VantoraWriteTest, ApplyPressedAgainWhileItRunsPostsOnce)
     EXPECT_TRUE(apply->isEnabled());
 }
 
-// Actions still queued: the apply asks first; No queues nothing.
+// Actions still queued: the apply asks first, its box held as a person keeps it
+// while the queue goes on. No queues nothing; Yes queues the rows pressed on;
+// when a compare run under the box built the table anew, Yes queues nothing:
+// the new rows are shown for a press of their own.
 TEST_F(VantoraWriteTest, ApplyAsksWhileActionsArePending)
 {
-    if (prompts.holdMs > 0)
-        GTEST_SKIP() << "held: the pending actions run on while the question is up, so the queue is not the one asked about";
     openFixture(0x1000, QStringLiteral("Lamp B"), 0, 0, a01e);
     open();
     press("compare_pushButton");
     ASSERT_TRUE(runQueue());
+    const QList<VantoraDialog::QueuedAction> lamp = {{VantoraDialog::ActionGetNode, QStringLiteral("4096")},
+                                                     {VantoraDialog::ActionPatchNode, QStringLiteral("4096")}};
+    prompts.holdMs = 20000;
+    prompts.realHoldMs = 0;
     dialog->actionQueue().append({VantoraDialog::ActionDone, QString()});
     prompts.answers = {QMessageBox::No};
     press("applyVn_pushButton");
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Actions Pending"));
-    EXPECT_EQ(dialog->actionQueue().size(), 1);
+    EXPECT_TRUE(dialog->actionQueue().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("Done"));
+
+    dialog->actionQueue().append({VantoraDialog::ActionDone, QString()});
     prompts.answers = {QMessageBox::Yes};
     press("applyVn_pushButton");
-    ASSERT_EQ(dialog->actionQueue().size(), 3);
-    EXPECT_EQ(dialog->actionQueue()[1], VantoraDialog::QueuedAction(VantoraDialog::ActionGetNode, QStringLiteral("4096")));
-    EXPECT_EQ(dialog->actionQueue()[2], VantoraDialog::QueuedAction(VantoraDialog::ActionPatchNode, QStringLiteral("4096")));
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(dialog->actionQueue(), lamp);
+
+    dialog->actionQueue().clear();
+    press("compare_pushButton");
+    ASSERT_EQ(prompts.asked.size(), 2);
+    prompts.holdMs = 0;
+    prompts.heldUntil = [this] {
+        if (!dialog->waitingForResponse())
+            clock.advance(100);
+        return dialog->actionQueue().isEmpty() && !dialog->waitingForResponse();
+    };
+    prompts.answers = {QMessageBox::Yes};
+    press("applyVn_pushButton");
+    ASSERT_EQ(prompts.asked.size(), 3);
+    EXPECT_TRUE(dialog->actionQueue().isEmpty());
+    runQueue();
+    for (const BackendRequest& r : backend->requests())
+        EXPECT_EQ(r.target.find("sn="), std::string::npos) << r.target;
 }

@@ -547,18 +547,22 @@ TEST_F(UpdateDlgTest, AesEncryptionRefusesImagesTooOldForTheFixtures)
     ASSERT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));
     d.ui()->select_fixtures_tableWidget->selectAll();
     ASSERT_EQ(d.m_targets.size(), 2);
-    // 2.2.5 is new enough.
-    ASSERT_TRUE(drive.click(QStringLiteral("select_updateNow_pushButton")));
-    EXPECT_EQ(page(), d.ui()->update_page);
-    EXPECT_TRUE(prompts.asked.isEmpty());
-
+    // Refused first, so that no update starts under the box.
+    const quint32 shipped = d.m_fwVersion;
     d.m_fwVersion = 0x020005;
-    d.select_page_finish();
+    ASSERT_TRUE(drive.click(QStringLiteral("select_updateNow_pushButton")));
     ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Firmware Issue")});
     EXPECT_EQ(prompts.asked[0].text,
               QStringLiteral("AES Encryption is enabled, and this firmware version does not support it for 2 selected "
                              "fixtures. \n\nTo perform this upgrade, you must either disable AES Encryption, or select "
                              "a firmware image that supports it."));
+    EXPECT_NE(page(), d.ui()->update_page);
+
+    // 2.2.5 is new enough.
+    d.m_fwVersion = shipped;
+    ASSERT_TRUE(drive.click(QStringLiteral("select_updateNow_pushButton")));
+    EXPECT_EQ(page(), d.ui()->update_page);
+    EXPECT_EQ(prompts.asked.size(), 1);
 }
 
 // A worker that ends only when the test lets it, whatever its stop flag says.

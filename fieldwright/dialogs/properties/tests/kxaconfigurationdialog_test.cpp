@@ -71,18 +71,22 @@ struct TestPrompts : ScriptedPrompts
     int runBifurcation(BifurcationDialog* dialog) override
     {
         bifurcations << dialog->getNetworkStr();
+        if (!hold(dialog, QStringLiteral("Bifurcation")))
+            return QDialog::Rejected;
         dialog->setNetworkList({segment});
         dialog->ui->listWidget->setCurrentRow(0);
         return QDialog::Accepted;
     }
-    bool runChooseFixtureCharacterization(QWidget*, const QString& text, quint32, const QList<FixtureCharacterization*>& choices,
-                                          int& chosen, bool& applyToAll) override
+    bool runChooseFixtureCharacterization(QWidget* parent, const QString& text, quint32,
+                                          const QList<FixtureCharacterization*>& choices, int& chosen,
+                                          bool& applyToAll) override
     {
         characterizationTexts << text;
         offered = int(choices.size());
-        chosen = choices.isEmpty() ? -1 : 0;
+        const bool up = hold(parent, QStringLiteral("ChooseFixtureCharacterization"));
+        chosen = up && !choices.isEmpty() ? 0 : -1;
         applyToAll = false;
-        return confirmCharacterization;
+        return up && confirmCharacterization;
     }
     QString segment = QStringLiteral("0123456789abcdef,1a2b");
     // Runs once, at the next question, before it is answered.
