@@ -42,8 +42,14 @@ endif()
 # under test keep the build type's options. Qt Test's QFINDTESTDATA paths
 # (one per folder) are left out: the tests find their files through
 # FW_TEST_DIR.
+# Under the sanitizers, a test file's own code leaves out UBSan's null,
+# alignment and vptr checks: emitted at every member access and call of the
+# GoogleTest and Qt Test templates, they cost a third of a test file's compile
+# time. The code under test keeps every check, and AddressSanitizer still
+# covers the tests' own accesses.
 set(FW_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
-  $<$<CONFIG:RelWithDebInfo>:-g1>)
+  $<$<CONFIG:RelWithDebInfo>:-g1>
+  $<$<BOOL:${FW_SANITIZE}>:-fno-sanitize=null,alignment,vptr>)
 set(FW_QT_TEST_COMPILE_OPTIONS ${FW_TEST_COMPILE_OPTIONS}
   -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 
