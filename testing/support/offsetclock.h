@@ -45,8 +45,14 @@ public:
             QThread::yieldCurrentThread();
         else
             KXClock::pause(ms);
-        if (stepsNow())
+        if (stepsNow() && (m_stepAnswerWaits || !t_inAnswerWait))
             m_offset += m_stepPerPause;
+    }
+    void pauseUntilWoken(QWaitCondition& wake, QMutex& mutex, int ms) override
+    {
+        t_inAnswerWait = true;
+        KXClock::pauseUntilWoken(wake, mutex, ms);
+        t_inAnswerWait = false;
     }
     KXClockTimer* createTimer(QObject* parent) override { return new Timer(this, parent); }
 
@@ -92,6 +98,9 @@ public:
     // Each pause moves the clock on by ms as well.
     void setStepPerPause(qint64 ms) { m_stepPerPause = ms; }
     void setFastPause(bool on) { m_fastPause = on; }
+    // Off: the waits for an answer (pauseUntilWoken) do not step, only the plain pauses
+    // do; so a device's pace runs on at once while its answer is awaited however long.
+    void setStepAnswerWaits(bool on) { m_stepAnswerWaits = on; }
     // A pause steps the clock on only while gate() answers true (called in the pausing
     // thread); so a wait for a peer's answer can stand until it comes. {} steps always.
     void setStepGate(std::function<bool()> gate)
@@ -168,6 +177,8 @@ private:
     std::atomic<qint64> m_offset {0};
     std::atomic<qint64> m_stepPerPause {0};
     std::atomic<bool> m_fastPause {false};
+    std::atomic<bool> m_stepAnswerWaits {true};
+    static inline thread_local bool t_inAnswerWait = false;
     QTime m_stoodTime;                 // set before m_stoodAt
     std::atomic<qint64> m_stoodAt {-1};  // the system's steady time it stands at, or -1
     std::atomic<bool> m_gated {false};

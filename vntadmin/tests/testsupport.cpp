@@ -61,6 +61,10 @@ VntRun runVntadmin(std::vector<std::string> args, const std::map<std::string, st
 {
     args.insert(args.begin(), VNTADMIN_PATH);
     auto envWords = baseEnvironment(env);
+    // Built before the fork: the child of a threaded process may not allocate
+    // (another thread may hold the allocator's lock, and the child would hang).
+    auto argv = cArgs(args);
+    auto envp = cArgs(envWords);
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err))
         return {};
@@ -71,8 +75,6 @@ VntRun runVntadmin(std::vector<std::string> args, const std::map<std::string, st
         ::dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             ::close(fd);
-        auto argv = cArgs(args);
-        auto envp = cArgs(envWords);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -124,13 +126,13 @@ VntRun runVntadminOnTerminal(std::vector<std::string> args, const std::map<std::
     winsize size{};
     size.ws_row = 24;
     size.ws_col = columns;
+    auto argv = cArgs(args);
+    auto envp = cArgs(envWords);
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0)
         return {};
     if (pid == 0) {
-        auto argv = cArgs(args);
-        auto envp = cArgs(envWords);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

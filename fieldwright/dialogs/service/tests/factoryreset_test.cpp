@@ -103,6 +103,13 @@ QString xpath(const QString& file, const QString& expression)
 class ResetTest : public fwtest::RadioSite
 {
 protected:
+    void SetUp() override
+    {
+        RadioSite::SetUp();
+        // The adapter's pauses after a join pass on its clock; a read's time-out stays the test's.
+        gwClock.setStepPerPause(50);
+        gwClock.setStepAnswerWaits(false);
+    }
     void TearDown() override
     {
         RadioSite::TearDown();

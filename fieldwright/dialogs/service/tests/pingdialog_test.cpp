@@ -34,6 +34,9 @@ protected:
     void SetUp() override
     {
         ServiceAdapterTest::SetUp();
+        // The adapter's pauses after a join pass on its clock; a read's time-out stays the test's.
+        gwClock.setStepPerPause(50);
+        gwClock.setStepAnswerWaits(false);
         peer = &addBarePeer();
         for (const char* nwid : {"B07", "C02", "C07E"})
             peer->core().addNetwork(airOf(QString::fromLatin1(nwid), 0x0100));

@@ -177,11 +177,13 @@ TEST_F(Geofencing, AlarmMessageDecodesWithProtoc)
     const auto dir = std::filesystem::temp_directory_path() / ("alarmpb." + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     { std::ofstream(dir / "alarm.bin", std::ios::binary) << bytes; }
+    // The path is made before the fork: the child of a threaded process may not allocate.
+    const std::string alarmPath = (dir / "alarm.bin").string();
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
-        int in = ::open((dir / "alarm.bin").c_str(), O_RDONLY);
+        int in = ::open(alarmPath.c_str(), O_RDONLY);
         ::dup2(in, 0);
         ::dup2(out[1], 1);
         ::execl(FW_PROTOC, FW_PROTOC, "--decode=geofencing.v1.GeofenceAlarm", "-I", FW_GEOFENCING_PROTO_ROOT,
