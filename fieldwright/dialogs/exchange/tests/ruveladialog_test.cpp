@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -708,12 +710,17 @@ TEST_F(RuvelaDialogTest, SecondPressWhileTheActionRunsIsNoSecondAction)
     EXPECT_EQ(tls->count("GET", "/api/v1/map"), 3);
     EXPECT_EQ(tls->count("POST", "/api/v1/map"), 1);
 
-    twice("pauseRuvela_pushButton");
-    EXPECT_EQ(out("/api/v1/network/stop"), 1);
-    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Paused")));
-    twice("resumeRuvela_pushButton");
-    EXPECT_EQ(out("/api/v1/network/restart"), 1);
-    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running")));
+    // Pause and resume: the second press comes while the first request is held at the server.
+    for (const auto& [button, path, after] :
+         {std::tuple{"pauseRuvela_pushButton", "/api/v1/network/stop", "Connected, Paused"},
+          std::tuple{"resumeRuvela_pushButton", "/api/v1/network/restart", "Connected, Running"}}) {
+        tls->hold("POST", path);
+        twice(button);
+        ASSERT_TRUE(pumpUntil([&] { return tls->held() == 1; }, 5000)) << path;
+        EXPECT_EQ(out(path), 1) << path;
+        tls->release("POST", path);
+        ASSERT_TRUE(waitStatus(QString::fromLatin1(after))) << path;
+    }
     EXPECT_EQ(tls->count("POST", "/api/v1/network/stop"), 1);
     EXPECT_EQ(tls->count("POST", "/api/v1/network/restart"), 1);
     fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_after_double_presses"));

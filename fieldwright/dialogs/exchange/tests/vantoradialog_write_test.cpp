@@ -447,7 +447,9 @@ TEST_F(VantoraWriteTest, ApplyAsksWhileActionsArePending)
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_EQ(dialog->actionQueue(), lamp);
 
+    // The apply's run taken off the queue: its button is back at the next turn.
     dialog->actionQueue().clear();
+    clock.advance(1000);
     press("compare_pushButton");
     ASSERT_EQ(prompts.asked.size(), 2);
     prompts.holdMs = 0;
