@@ -3,15 +3,9 @@
 #include <QDateTime>
 #include <QMessageBox>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "devicepause.h"
 #include "embergateway.h"
 #include "globalgateway.h"
-#include "kxclock.h"
 #include "kxdebug.h"
 #include "levkeypad_remote.h"
 #include "networklocker.h"
@@ -30,53 +24,6 @@ QString hexUpper(quint64 value, int digits)
 {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
-
-// The stop flag of a step that runs to its end: set once the worker's own flag has been set
-// for ms on the clock, so that a silent unit cannot stretch the step past that.
-class NetworkStepDeadline
-{
-public:
-    NetworkStepDeadline(const KXWorker& worker, KXClock* clock, int ms)
-        : m_thread([this, &worker, clock, ms] { watch(worker, clock, ms); })
-    {
-    }
-    ~NetworkStepDeadline()
-    {
-        {
-            const std::lock_guard lock(m_lock);
-            m_over = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-    NetworkStepDeadline(const NetworkStepDeadline&) = delete;
-    NetworkStepDeadline& operator=(const NetworkStepDeadline&) = delete;
-
-    const std::atomic<bool>& flag() const { return m_passed; }
-    bool passed() const { return m_passed.load(); }
-
-private:
-    void watch(const KXWorker& worker, KXClock* clock, int ms)
-    {
-        qint64 stoppedAt = -1;
-        std::unique_lock lock(m_lock);
-        while (!m_over) {
-            if (stoppedAt < 0 && worker.isCancelled())
-                stoppedAt = clock->steadyMs();
-            if (stoppedAt >= 0 && clock->steadyMs() - stoppedAt >= ms) {
-                m_passed = true;
-                return;
-            }
-            m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_over; });
-        }
-    }
-
-    std::atomic<bool> m_passed {false};
-    std::mutex m_lock;  // guards m_over
-    std::condition_variable m_wake;
-    bool m_over = false;
-    std::thread m_thread;  // last: it starts once the rest is made
-};
 
 }  // namespace
 
@@ -479,14 +426,13 @@ FactoryResetThread::NetworkOutcome FactoryResetThread::resetFixtureNetwork(PMU* 
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
     // Once begun, the network step runs on past a stop, each command bounded by its time-out: a
     // radio left between two of its steps would be half configured. After a stop it has
-    // s_networkStepStopMs more; a unit still silent then ends it there, its network unknown.
-    const NetworkStepDeadline deadline(*this, clock(), s_networkStepStopMs);
-    const KXWorker::StopFlagScope scope(deadline.flag());
+    // s_finishMs more; a unit still silent then ends it there, its network unknown.
+    KXWorker::StopDeadlineScope deadline;
     // Cut at the deadline or timed out after a stop, the unit may have taken the network late.
     const auto outcome = [this, &deadline](const KXResult& r) {
         if (r.isSuccess())
             return NetworkOutcome::Done;
-        const bool unknown = deadline.passed() || (r == KXResult::Timeout && isCancelled());
+        const bool unknown = deadline.expired() || (r == KXResult::Timeout && isCancelled());
         return unknown ? NetworkOutcome::Unknown : NetworkOutcome::Failed;
     };
     auto* usb = qobject_cast<PMU_USB*>(pmu);

@@ -81,9 +81,6 @@ public:
     static QString factoryNwid();
     // Gives a fixture record the values of the FixtureChange bits.
     static void applyFixtureChanges(PMU* pmu, int changes);
-    // After a stop, how long the network step still has on the worker's clock: the run's end
-    // (the adapter's leave, the network's lock) fits in what is left of the workers' bound.
-    static constexpr int s_networkStepStopMs = s_stopMs - 1000;
 
 signals:
     void sigPrintToLog(const QString& text);
