@@ -105,6 +105,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     readSettings();
 
     m_model = RVModel::Instance();
+    // What a worker that outlived its dialog delivered.
+    connect(m_model, &RVModel::signalMapChanged, this, &MainWindow::slotMapChanged);
     connect(m_model, &RVModel::signalLineAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalRectAdded, this, &MainWindow::slotItemAdded);
     connect(m_model, &RVModel::signalTextAdded, this, &MainWindow::slotItemAdded);
@@ -425,6 +427,7 @@ void MainWindow::checkForMapToLoad()
 
 void MainWindow::loadFile(const QString& path, bool merge)
 {
+    finishHandedOffWork();
     waitForAutoSaveCopies();
     QSettings s;
     const QString autosave = generateAutoSaveFileName(path);
@@ -592,6 +595,8 @@ bool MainWindow::holdsMapContent() const
 
 bool MainWindow::saveIfNecessary(bool merging, bool importing, bool downloading, bool resetOnDiscard)
 {
+    // What a closed dialog's worker still delivers is in what the question covers.
+    finishHandedOffWork();
     if (!isWindowModified())
         return true;
     // The copy holds every change before the map may go.
@@ -628,6 +633,7 @@ bool MainWindow::saveIfNecessary(bool merging, bool importing, bool downloading,
 
 void MainWindow::resetWindow()
 {
+    finishHandedOffWork();
     preserveCurrentMapStatus();
     setCurrentFile(QString());
     m_loading = true;

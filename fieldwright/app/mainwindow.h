@@ -103,6 +103,9 @@ public:
     void flushAutoSave();
     // Returns once every autosave copy taken is on disk (or failed, told).
     void waitForAutoSaveCopies();
+    // Before the map's records are asked about, freed or replaced: lets the workers that
+    // outlived their dialogs end and deliver, the window answering and the status line saying so.
+    void finishHandedOffWork();
     bool isBulkChange() const { return m_loading; }
     void setBulkChange(bool on) { m_loading = on; }
     // ---- exports (mainwindow_exports.cpp) ----

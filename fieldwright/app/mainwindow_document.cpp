@@ -12,6 +12,7 @@
 #include "dataview.h"
 #include "dialogfactory.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "mapeditor.h"
@@ -112,6 +113,18 @@ void MainWindow::flushAutoSave()
 void MainWindow::waitForAutoSaveCopies()
 {
     m_autoSaveWriter->finish();
+}
+
+void MainWindow::finishHandedOffWork()
+{
+    bool said = false;
+    KXWorker::finishHandedOff([this, &said](int alive) {
+        statusBar()->showMessage(
+            tr("Finishing the device work of %n closed dialog(s)...", nullptr, alive));
+        said = true;
+    });
+    if (said)
+        statusBar()->clearMessage();
 }
 
 void MainWindow::writeAutoSave()

@@ -316,6 +316,8 @@ void MainWindow::on_actionDelete_triggered()
     });
     if (answer != QMessageBox::Ok)
         return;
+    // A closed dialog's worker may still use these records; they are found again by id below.
+    finishHandedOffWork();
 
     KXDebug(100, fn) << "Deleting:" << int(fixtures.size()) << "fixtures";
     KXDebug(100, fn) << "Deleting:" << int(gateways.size()) << "gateways";

@@ -30,6 +30,7 @@
 #include "dialogpatterns.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "prompts.h"
 #include "replybody.h"
 #include "rvmodel.h"
@@ -1019,6 +1020,8 @@ void RuvelaDialog::parseDownloadResult(QByteArray body)
     // Read as a map file is, within its bounds. Only a map empties the open
     // map; anything else leaves it as it is.
     bool isMap = false;
+    // A closed dialog's worker may still use the open map's records.
+    KXWorker::finishHandedOff([this](int) { showStatus(tr("Finishing the device work of closed dialogs...")); });
     const int readStatus = int(m_model->openBytes(std::move(body), false, [this, &isMap] {
         isMap = true;
         showStatus(tr("Download complete"));

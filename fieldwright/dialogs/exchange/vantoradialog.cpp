@@ -27,6 +27,7 @@
 #include "dialogpatterns.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "prompts.h"
 #include "replybody.h"
 #include "resourceid.h"
@@ -434,6 +435,9 @@ void VantoraDialog::slotProcessActionQueue()
         compareToFieldwright();
         break;
     case ActionLoadIntoFieldwright:
+        // A closed dialog's worker may still use the open map's records.
+        KXWorker::finishHandedOff(
+            [this](int) { setStatus(tr("Finishing the device work of closed dialogs..."), false); });
         m_model->loadModelFromModel(m_vantoraModel.get());
         break;
     case ActionDone:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QPointer>
 
@@ -175,6 +176,26 @@ void KXWorker::whenHandedOffEnded(QObject* context, std::function<void()> f)
 {
     s_afterHandedOff.append({context, std::move(f)});
     runAfterHandedOff();
+}
+
+void KXWorker::finishHandedOff(const std::function<void(int)>& report)
+{
+    const int alive = handedOffAlive();
+    if (alive == 0)
+        return;
+    KXDebug(100, Q_FUNC_INFO) << "Waiting for" << alive << "worker(s) that outlived their dialogs";
+    if (report)
+        report(alive);
+    QEventLoop loop;
+    QObject context;
+    whenHandedOffEnded(&context, [&loop] { loop.quit(); });
+    KXClock::current()->singleShot(s_stopMs + 1000, &context, [] {
+        KXDebug(1, "void KXWorker::finishHandedOff()")
+            << "Bug:" << handedOffAlive() << "worker(s) still running past their stop bound; still waiting";
+    });
+    if (handedOffAlive() != 0)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    KXDebug(100, Q_FUNC_INFO) << "The workers that outlived their dialogs have ended";
 }
 
 bool KXWorker::waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)

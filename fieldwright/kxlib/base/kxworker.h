@@ -63,6 +63,13 @@ public:
     // GUI thread: calls f once every worker handed off by stopAndDelete has been deleted (at
     // once when none is left); not when context is destroyed first.
     static void whenHandedOffEnded(QObject* context, std::function<void()> f);
+    // GUI thread, before the map's records are freed or replaced: returns once every worker
+    // handed off has been deleted and what it sent this thread before has been delivered. This
+    // thread's events run meanwhile, input events held back, so that windows paint and the
+    // workers' deliveries reach the map first. report(alive) is called first when any is alive.
+    // Handed-off workers end within s_stopMs of their stop; one that does not is logged and
+    // still waited for, as it may use the records.
+    static void finishHandedOff(const std::function<void(int alive)>& report = {});
     // Steady ms on the worker's clock when its stop flag was set, or -1 while it is not.
     qint64 stoppedAtMs() const { return m_stoppedAt.load(); }
 

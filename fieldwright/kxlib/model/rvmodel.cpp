@@ -399,9 +399,19 @@ bool dropGroupMember(const Records<T>& records, T* record, Announce announce, Gr
 
 // ---- life cycle ----
 
+void RVModel::announceChange(quint64 map)
+{
+    if (map != mapId()) {
+        KXDebug(100, Q_FUNC_INFO) << "A change to map" << map << "came after it was closed; dropped";
+        return;
+    }
+    emit signalMapChanged();
+}
+
 bool RVModel::purge()
 {
     KXDebug(800, Q_FUNC_INFO) << "Enter";
+    ++m_mapId;
     {
         TableReset r(m_pmuContainerModel);
         m_bulkPmuByUuid.clear();

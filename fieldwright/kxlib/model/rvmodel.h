@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 #include <QUuid>
+#include <atomic>
 #include <functional>
 
 #include "mapcreator.h"
@@ -75,8 +76,15 @@ public:
     // The process-wide item counter: its value, then advanced by one.
     static quint32 getNextId();
 
-    // Life cycle.
+    // Life cycle. A purge begins a new map (mapId).
     bool purge();
+    // Which map the records are of: a new number at every purge, so that what a worker began
+    // on one map is delivered to no other (the model object itself lives for the whole run).
+    quint64 mapId() const { return m_mapId.load(); }
+    // GUI thread: records of map were changed outside any dialog (a worker that outlived its
+    // dialog delivered); the window takes it as it takes a dialog's sigMapChanged. Nothing
+    // when that map is closed already.
+    void announceChange(quint64 map);
     bool deleteAllBackgroundImages();
     void createRootGroup();
 
@@ -394,7 +402,11 @@ public:
     static quint32 s_nextId;
     static const QColor s_colorArray[9];
 
+    std::atomic<quint64> m_mapId {1};
+
 signals:
+    // A change announced by announceChange.
+    void signalMapChanged();
     void signalPMUAdded(QUuid uuid);
     void signalPMURemoved(PMU* pmu);
     void signalRVZoneAdded(QUuid uuid);

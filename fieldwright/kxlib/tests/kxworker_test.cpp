@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -310,5 +311,38 @@ TEST(KXWorker, WhatWaitsForTheHandedOffRunsOnceTheyHaveEnded)
     EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull() && ran != 1; }, 10000));
     fwtest::pumpUntil([] { return false; }, 50);
     EXPECT_EQ(ran, 2);
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+}
+
+// What a closed map's worker delivers arrives before the map may go, and the thread's timers
+// run while it is awaited.
+TEST(KXWorker, FinishingTheHandedOffDeliversTheirWorkAndKeepsTheThreadAnswering)
+{
+    KXWorker::finishHandedOff([](int) { ADD_FAILURE() << "no worker was handed off"; });
+    std::atomic<bool> release {false};
+    QObject target;
+    int delivered = 0;
+    QPointer<BodyWorker> w = new BodyWorker([&](BodyWorker&) {
+        QDeadlineTimer limit(10000);
+        while (!release && !limit.hasExpired())
+            QThread::msleep(1);
+        QMetaObject::invokeMethod(&target, [&delivered] { ++delivered; }, Qt::QueuedConnection);
+    });
+    w->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return w->isRunning(); }));
+    KXWorker::stopAndDelete(w, 0);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks == 3)
+            release = true;
+    });
+    tick.start(10);
+    int reported = -1;
+    KXWorker::finishHandedOff([&](int alive) { reported = alive; });
+    EXPECT_EQ(reported, 1);
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_TRUE(w.isNull());
     EXPECT_EQ(KXWorker::handedOffAlive(), 0);
 }

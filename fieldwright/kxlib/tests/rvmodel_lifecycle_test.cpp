@@ -219,3 +219,19 @@ TEST(RVModelLifecycle, TablesShowTheListsAndProxiesFollowThem)
     m.purge();
     flushDeferredDeletes();
 }
+
+// Each close begins a new map: a change announced for the one closed is dropped.
+TEST(RVModelLifecycle, AChangeAnnouncedForAClosedMapIsDropped)
+{
+    RVModel m;
+    QSignalSpy told(&m, &RVModel::signalMapChanged);
+    const quint64 first = m.mapId();
+    m.announceChange(first);
+    EXPECT_EQ(told.count(), 1);
+    m.purge();
+    EXPECT_NE(m.mapId(), first);
+    m.announceChange(first);
+    EXPECT_EQ(told.count(), 1);
+    m.announceChange(m.mapId());
+    EXPECT_EQ(told.count(), 2);
+}
