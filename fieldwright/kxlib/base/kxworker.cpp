@@ -64,8 +64,6 @@ int KXWorker::handedOffAlive()
 void KXWorker::onThreadStarted()
 {
     t_worker = this;
-    std::lock_guard lock(m_endLock);
-    m_runOver = false;
 }
 
 void KXWorker::onThreadFinished()
@@ -78,7 +76,6 @@ void KXWorker::onThreadFinished()
     bool handedOff = false;
     {
         std::lock_guard lock(m_endLock);
-        m_runOver = true;
         handedOff = m_handedOff;
     }
     if (handedOff)
@@ -158,13 +155,14 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
         connect(worker, &QObject::destroyed, [keep] {});
     // Deleted once its run is over: here when it is over already, else by the worker's thread
     // as it ends (finished may have gone out before this, while the thread is not yet out).
+    // isFinished() is true from the thread's finish on, and false again at a restart's start().
     bool over = false;
     {
         std::lock_guard lock(worker->m_endLock);
         if (!worker->m_handedOff)
             ++g_handedOff;
         worker->m_handedOff = true;
-        over = worker->m_runOver;
+        over = worker->isFinished();
     }
     if (over)
         deleteAtHome(worker);

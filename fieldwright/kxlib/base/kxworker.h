@@ -157,8 +157,7 @@ private:
     std::atomic<qint64> m_stoppedAt {-1};
     std::atomic<bool> m_asking {false};
     std::atomic<int> m_answer {0};
-    std::mutex m_endLock;  // guards m_runOver and m_handedOff
-    bool m_runOver = false;
+    std::mutex m_endLock;  // guards m_handedOff
     bool m_handedOff = false;
     std::mutex m_wakeLock;  // guards m_wakes
     std::condition_variable m_wake;
