@@ -289,8 +289,8 @@ bool VantoraDialog::verifyQueueIsOkay()
     if (m_actionQueue.isEmpty())
         return true;
     // The queue goes on while the box is up. Yes holds for the actions it was asked
-    // about, pending still or taken in their turn; when an error ended them meanwhile,
-    // nothing more is queued and the error stays on the status line.
+    // about, pending still or taken in their turn. When they ended meanwhile, by an error
+    // too, nothing is left to go before the run confirmed: it starts on its own.
     for (;;) {
         const QList<QueuedAction> asked = m_actionQueue;
         const quint64 taken = m_actionsTaken;
@@ -302,15 +302,23 @@ bool VantoraDialog::verifyQueueIsOkay()
         const quint64 since = m_actionsTaken - taken;
         if (since <= quint64(asked.size()) && m_actionQueue == asked.mid(qsizetype(since)))
             return true;
-        if (m_actionQueue.isEmpty())
-            return false;
+        if (m_actionQueue.isEmpty()) {
+            KXDebug(700, Q_FUNC_INFO) << "The pending actions ended while the question was up; the new ones start now";
+            return true;
+        }
     }
 }
 
 void VantoraDialog::startRun(const QList<int>& kinds)
 {
     for (int kind : kinds)
-        m_actionQueue.append({kind, QString()});
+        queueAction(kind, QString());
+}
+
+void VantoraDialog::queueAction(int kind, const QString& parameter)
+{
+    m_actionQueue.append({kind, parameter});
+    ++m_actionsQueued;
 }
 
 void VantoraDialog::onRunPress(QPushButton* button, void (VantoraDialog::*press)())
@@ -320,9 +328,10 @@ void VantoraDialog::onRunPress(QPushButton* button, void (VantoraDialog::*press)
             KXDebug(500, Q_FUNC_INFO) << "Its run is still going; ignored:" << button->objectName();
             return;
         }
-        const qsizetype queued = m_actionQueue.size();
+        // Counted, not measured: the queue may have run out under a question the press asked.
+        const quint64 queued = m_actionsQueued;
         (this->*press)();
-        if (m_actionQueue.size() > queued) {
+        if (m_actionsQueued != queued) {
             m_runButtons << button;
             button->setEnabled(false);
         }

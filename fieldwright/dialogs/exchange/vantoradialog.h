@@ -134,6 +134,7 @@ private:
     void saveFields();
     bool verifyQueueIsOkay();
     void startRun(const QList<int>& kinds);
+    void queueAction(int kind, const QString& parameter);
     // A press of a button whose run is queued or running does nothing; the button greys until the run ends.
     void onRunPress(QPushButton* button, void (VantoraDialog::*press)());
     // Once the queue is through, the greyed run buttons are back.
@@ -187,6 +188,8 @@ private:
 
     // Writing checked rows to the platform.
     void applyChangesToVantoraMap();
+    // A press of Apply that sends and queues nothing says why.
+    void nothingApplied(const QString& why);
     void vnCreateNode(quint64 sn);
     void vnCreateSensorNode(quint64 sn);
     void vnCreateGateway(quint64 sn);
@@ -231,6 +234,8 @@ private:
     // Actions taken from the queue, and compare tables built, so far: what a question
     // asked about is still there when it is answered.
     quint64 m_actionsTaken = 0;
+    // Actions put on the queue so far: whether a press queued any.
+    quint64 m_actionsQueued = 0;
     quint64 m_tablesBuilt = 0;
     KXClockTimer* m_queueTimer = nullptr;
     KXClockTimer* m_requestTimer = nullptr;

@@ -24,6 +24,7 @@
 #include "kxaiosensor.h"
 #include "kxdebug.h"
 #include "pmu.h"
+#include "prompts.h"
 #include "replybody.h"
 #include "rvmodel.h"
 #include "sensor.h"
@@ -90,8 +91,11 @@ void VantoraDialog::applyChangesToVantoraMap()
 {
     // The rows pressed on, not those of a table built while the question was up.
     const quint64 built = m_tablesBuilt;
-    if (!verifyQueueIsOkay() || m_tablesBuilt != built)
+    if (!verifyQueueIsOkay())
         return;
+    if (m_tablesBuilt != built)
+        return nothingApplied(tr("The comparison was made again while the question was up. "
+                                 "Check the rows it shows now and apply again."));
     static const struct
     {
         const char* word;
@@ -105,6 +109,7 @@ void VantoraDialog::applyChangesToVantoraMap()
         {"PatchSensor", ActionGetSensor, ActionPatchSensor},
         {"PatchGateway", ActionGetGateway, ActionPatchGateway},
     };
+    const quint64 queued = m_actionsQueued;
     for (int row = 0; row < m_table->rowCount(); ++row) {
         QCheckBox* box = checkBoxOfRow(row);
         if (!box || !box->isChecked())
@@ -117,12 +122,22 @@ void VantoraDialog::applyChangesToVantoraMap()
         for (const auto& s : kSteps) {
             if (word != QLatin1String(s.word))
                 continue;
-            m_actionQueue.append({s.first, parameter});
+            queueAction(s.first, parameter);
             if (s.second != ActionNothing)
-                m_actionQueue.append({s.second, parameter});
+                queueAction(s.second, parameter);
             break;
         }
     }
+    if (m_actionsQueued == queued)
+        nothingApplied(tr("No checked row has a change for the Vantora instance: "
+                          "check a row that differs or that only the Fieldwright map has."));
+}
+
+void VantoraDialog::nothingApplied(const QString& why)
+{
+    // The status line is on the other page: the reason comes in a box.
+    KXDebug(700, Q_FUNC_INFO) << "Nothing applied:" << why;
+    Prompts::information(this, tr("Nothing Applied"), why);
 }
 
 // Creates --------------------------------------------------------------------------

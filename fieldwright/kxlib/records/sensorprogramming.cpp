@@ -225,6 +225,19 @@ KXResult program(const Road& road, RVModel* model, Sensor* mapRecord)
         road.written->entries.clear();  // the old network key goes with them
         return r;
     }
+    if (!answered(road, r)) {
+        // The device went quiet: each write-back would wait out a reply time-out more, on
+        // the caller's thread, most likely for nothing. What the run changed is named instead.
+        KXDebug(100, Q_FUNC_INFO) << "Programming failed part-way: no answer from sn" << road.device->getSNStr()
+                                  << "; not writing back" << int(road.written->entries.size()) << "values";
+        for (const Written::Entry& e : std::as_const(road.written->entries))
+            if (const QString name = entryName(e.reg); !road.written->notPutBack.contains(name))
+                road.written->notPutBack.append(name);
+        road.written->entries.clear();
+        KXDebug(1, Q_FUNC_INFO) << "Sensor" << road.device->getSNStr()
+                                << "is partly programmed, not written back:" << road.written->notPutBack.join(", ");
+        return r;
+    }
     KXDebug(100, Q_FUNC_INFO) << "Programming failed part-way: writing back" << int(road.written->entries.size())
                               << "values for sn" << road.device->getSNStr();
     if (!putBack(road, *road.written))

@@ -44,7 +44,9 @@ struct Road
 // Steps 2 to 13 of programming a sensor from its map record (the caller handles the
 // gateway's time-out), after the vibration sensor's mode registers when the road names a
 // mode. Each write is preceded by a read of the value it replaces. Stops at the first step
-// that fails, with its result, once the values already changed are written back.
+// that fails, with its result, once the values already changed are written back; when the
+// device did not answer that step, nothing is written back and all of them are named in
+// notPutBack (a silent device costs one reply time-out, not one more for the write-back).
 KXResult program(const Road& road, RVModel* model, Sensor* mapRecord);
 
 // The vibration sensor's five mode registers for the mode, a pause after each write.

@@ -506,23 +506,31 @@ TEST_F(VantoraDialogTest, PendingActionsAskBeforeMoreAreQueued)
     EXPECT_EQ(kinds().mid(0, 6), compareRun.mid(5));
     EXPECT_EQ(kinds()[6], int(VantoraDialog::ActionAuthorize));
 
-    // The run asked about times out under the box: Yes queues nothing and the
-    // time-out stays on the status line; the next press starts a run unasked.
+    // The run asked about times out under the box: Yes starts the run confirmed, which
+    // downloads the site into the open map.
     backend->hold("POST", "/api/v1/auth/user");
     open();
+    QSignalSpy rejected(dialog.get(), &QDialog::rejected);
     press("compare_pushButton");
-    prompts.heldUntil = {};
     prompts.holdMs = 20000;
+    prompts.heldUntil = [this] {
+        backend->release("POST", "/api/v1/auth/user");
+        return true;
+    };
     prompts.answers = {QMessageBox::Yes};
     press("download_pushButton");
     ASSERT_EQ(prompts.asked.size(), 3);
-    EXPECT_TRUE(dialog->actionQueue().isEmpty());
     EXPECT_EQ(status(), QStringLiteral("Error: Request timed out."));
-    EXPECT_TRUE(statusIsRed());
-    press("compare_pushButton");
+    ASSERT_FALSE(dialog->actionQueue().isEmpty());
+    EXPECT_EQ(dialog->actionQueue().first().first, int(VantoraDialog::ActionAuthorize));
+    EXPECT_EQ(dialog->actionQueue().last().first, int(VantoraDialog::ActionExit));
+    EXPECT_FALSE(driver->isEnabled(QStringLiteral("download_pushButton")));
+    prompts.heldUntil = {};
+    prompts.holdMs = 0;
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(rejected.count(), 1);
+    EXPECT_EQ(nwids(model), QStringList({"A01", "A01E", "B03"}));
     EXPECT_EQ(prompts.asked.size(), 3);
-    EXPECT_EQ(kinds(), compareRun);
-    backend->release("POST", "/api/v1/auth/user");
 }
 
 // Fields come from the settings and go back only when not empty; the old

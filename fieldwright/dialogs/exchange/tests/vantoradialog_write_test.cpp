@@ -231,6 +231,32 @@ TEST_F(VantoraWriteTest, MapOnlyRecordsArePosted)
     EXPECT_TRUE(host.calls.isEmpty());
 }
 
+// An apply that has nothing to send or queue says why in a box: only platform-only rows
+// checked, or the one row it would take left unchecked.
+TEST_F(VantoraWriteTest, ApplyWithNothingToSendSaysSo)
+{
+    for (const bool mapOnlyRow : {false, true}) {
+        SCOPED_TRACE(mapOnlyRow);
+        if (mapOnlyRow)
+            openFixture(0x2000, QStringLiteral("Mine"), 3.5, 4, a01e);
+        open();
+        press("compare_pushButton");
+        ASSERT_TRUE(runQueue());
+        if (mapOnlyRow)
+            uncheck(QStringLiteral("Fixture 00002000"));
+        backend->clearLog();
+        prompts.asked.clear();
+        press("applyVn_pushButton");
+        ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Nothing Applied")});
+        EXPECT_EQ(prompts.asked[0].text, QStringLiteral("No checked row has a change for the Vantora instance: "
+                                                        "check a row that differs or that only the Fieldwright map has."));
+        EXPECT_TRUE(dialog->actionQueue().isEmpty());
+        ASSERT_TRUE(runQueue());
+        EXPECT_TRUE(backend->requests().empty());
+        EXPECT_TRUE(driver->isEnabled(QStringLiteral("applyVn_pushButton")));
+    }
+}
+
 // Serial numbers above 2^63-1 go out as the exact unsigned integers, not as doubles.
 TEST_F(VantoraWriteTest, SerialsPastTheSignedRangeArePostedExactly)
 {
@@ -421,8 +447,8 @@ TEST_F(VantoraWriteTest, ApplyPressedAgainWhileItRunsPostsOnce)
 
 // Actions still queued: the apply asks first, its box held as a person keeps it
 // while the queue goes on. No queues nothing; Yes queues the rows pressed on;
-// when a compare run under the box built the table anew, Yes queues nothing:
-// the new rows are shown for a press of their own.
+// when a compare run under the box built the table anew, Yes queues nothing
+// and says so: the new rows are shown for a press of their own.
 TEST_F(VantoraWriteTest, ApplyAsksWhileActionsArePending)
 {
     openFixture(0x1000, QStringLiteral("Lamp B"), 0, 0, a01e);
@@ -460,7 +486,10 @@ TEST_F(VantoraWriteTest, ApplyAsksWhileActionsArePending)
     };
     prompts.answers = {QMessageBox::Yes};
     press("applyVn_pushButton");
-    ASSERT_EQ(prompts.asked.size(), 3);
+    ASSERT_EQ(prompts.asked.size(), 4);
+    EXPECT_EQ(prompts.asked[3].title, QStringLiteral("Nothing Applied"));
+    EXPECT_EQ(prompts.asked[3].text, QStringLiteral("The comparison was made again while the question was up. "
+                                                    "Check the rows it shows now and apply again."));
     EXPECT_TRUE(dialog->actionQueue().isEmpty());
     runQueue();
     for (const BackendRequest& r : backend->requests())

@@ -613,3 +613,71 @@ TEST_F(SensorDialogProgram, AFailurePartWayPutsBackWhatWasWritten)
         log.clear();
     }
 }
+
+// A sensor that goes silent after its first write (the name) costs the window's thread one
+// reply time-out on either road: nothing is written back through a device that does not
+// answer, and the end names it partly programmed, with what it kept. On the test clocks,
+// from the write on to the end.
+TEST_F(SensorDialogProgram, ASensorSilentAfterItsFirstWriteCostsOneTimeOut)
+{
+    listCable();
+    std::shared_ptr<fwpeer::FixtureUnitScript> air;
+    const auto airUnit = addNode(3, &air);
+    auto* s = map.sensor<TempRhSensor>(3, kSn);
+    // The adapter's waits: only moved time runs. The boxes' holds move neither clock measured.
+    gwClock.standStill();
+    prompts.heldClock = &clock;
+    for (const bool onCable : {false, true}) {
+        SCOPED_TRACE(onCable ? "cable" : "adapter");
+        fwpeer::FixtureUnit* u = airUnit.get();
+        fwpeer::FixtureUnitScript* script = air.get();
+        sensoredittest::PacedClock& waits = onCable ? uiClock : gwClock;
+        const int timeout = onCable ? 8000 : 20000;
+        if (onCable) {
+            u = &plugCable(kSn, QStringLiteral("66000000"));
+            script = &cable->script();
+        }
+        u->setName(QStringLiteral("Cold room"));
+        log.clear();
+        std::atomic<qint64> silentFrom {-1};
+        u->setRequestHook([script, &silentFrom, &waits](const QString& request) {
+            if (request.startsWith(QStringLiteral("T ")) && silentFrom < 0) {
+                silentFrom = waits.steadyMs();
+                script->silence(QString(), -1);
+            }
+        });
+        qint64 endedAt = -1;
+        prompts.heldUntil = [&] {
+            if (endedAt < 0)
+                endedAt = waits.steadyMs();
+            return true;
+        };
+        prompts.asked.clear();
+        open(s);
+        ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 3")));
+        program(onCable ? "syncNowUSB_radioButton" : "syncNowWireless_radioButton");
+        fwtest::moveClockUntil(uiClock, [this] { return statusRed(); }, 100, 20000);
+        u->setRequestHook({});
+        prompts.heldUntil = {};
+        ASSERT_GE(silentFrom, 0) << qPrintable(u->requests().join('|'));
+        ASSERT_GE(endedAt, 0);
+        // The read after the name waited out its time-out, the one wait that ran out; nothing
+        // more was waited for. The cable's wait runs on real time too: it has half a time-out
+        // of room, still short of a second one.
+        EXPECT_GE(endedAt - silentFrom, timeout);
+        EXPECT_LT(endedAt - silentFrom, timeout + (onCable ? timeout / 2 : 1000));
+        const QStringList waitedOut =
+            onCable ? log.matching(QStringLiteral("Sensor_USB::command")).filter(QStringLiteral("\"timeout\""))
+                    : log.matching(QStringLiteral("PMU REPLY TIMEOUT"));
+        EXPECT_EQ(waitedOut.size(), 1) << qPrintable(waitedOut.join('\n'));
+        EXPECT_EQ(u->requests().filter(QStringLiteral("T ")).size(), 1);
+        expectRetry(QStringLiteral("Sync failed for 71000011: the device is partly programmed (name not written back)."));
+        ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Partly Programmed")});
+        EXPECT_TRUE(prompts.asked[0].text.startsWith(status()));
+        EXPECT_EQ(u->name(), QStringLiteral("Freezer 3"));
+        EXPECT_EQ(s->m_mapName, QStringLiteral("Cold room"));
+        ASSERT_TRUE(drive->click(QStringLiteral("syncCancel_pushButton")));
+        dialog.reset();
+        script->clear();
+    }
+}
