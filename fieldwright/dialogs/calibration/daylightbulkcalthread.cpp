@@ -425,7 +425,7 @@ void DaylightBulkCalThread::changeRecord(quint64 sn, const std::function<void(PM
         PMU* record = model->mapId() == map ? model->getPMUbySN(sn) : nullptr;
         if (!record) {
             KXDebug(100, s_fn) << "Change of" << QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'))
-                               << "dropped: its map was closed";
+                               << "dropped: no such record in the map the run began on";
             return;
         }
         change(*record);

@@ -145,7 +145,7 @@ private:
     // A change of the record of serial number sn, made in the GUI thread on the record of that
     // number in the map the run began on; dropped once that map is closed.
     void changeRecord(quint64 sn, const std::function<void(PMU&)>& change);
-    // GUI thread, queued: the map is told of the changes made since the last notice.
+    // Queues to the GUI thread, behind the changes, the map's notice of those made since the last.
     void announceChanges();
     // The temporary levels of m_pmu at percent; false on a failed write.
     bool setTemporaryLevels(unsigned long percent);
