@@ -451,7 +451,8 @@ void Calibrate10vDialog::killThread()
     m_thread = nullptr;
     w->requestStop();
     // Cleanup restores the fixture with device commands; the window waits the grace only.
-    if (!w->wait(QDeadlineTimer(KXWorker::s_graceMs)) && ((m_joined && m_adapter) || m_fixtureBound)) {
+    const bool ended = w->wait(QDeadlineTimer(KXWorker::s_graceMs));
+    if (!ended && ((m_joined && m_adapter) || m_fixtureBound)) {
         // Still restoring through the fixture and the adapter: the fixture gets its gateway
         // back and the adapter leaves when the worker has ended.
         const std::shared_ptr<EmberGateway> adapter = m_joined ? m_adapter : nullptr;
@@ -468,17 +469,9 @@ void Calibrate10vDialog::killThread()
         m_joined = false;
         m_fixtureBound = false;
     }
-    if (w->isFinished()) {
-        KXWorker::stopAndDelete(w, KXWorker::s_graceMs);
-        return;
-    }
-    // The restore goes on with the window gone, within the workers' bound; then the stop flag
-    // ends it. The worker goes once its thread has ended.
-    w->setParent(nullptr);
-    connect(w, &QThread::finished, w, [w] { KXWorker::stopAndDelete(w, KXWorker::s_graceMs); });
-    KXClock::current()->singleShot(KXWorker::s_stopMs, w, [w] { KXWorker::stopAndDelete(w, 0); });
-    if (w->isFinished())
-        KXWorker::stopAndDelete(w, KXWorker::s_graceMs);
+    // Handed off, the restore goes on with the window gone to the end of its step (bounded after
+    // the stop); the map's close waits for it, so the fixture's record outlives it.
+    KXWorker::stopAndDelete(w, ended ? KXWorker::s_graceMs : 0);
 }
 
 void Calibrate10vDialog::slotReadyToSaveCharacterization()

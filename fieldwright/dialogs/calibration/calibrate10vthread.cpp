@@ -173,7 +173,13 @@ void Calibrate10vThread::run()
         case Get_Boundaries: get_boundaries(); break;
         case Find_Min_Power: find_min_power(); break;
         case Post_Min_Power_Steps: postMinPowerSteps(); break;
-        case Cleanup: cleanup(); break;
+        case Cleanup: {
+            // The restore runs to its end after a stop (the dialog hands the worker off as it
+            // closes), within the workers' bound.
+            const StopDeadlineScope toTheEnd;
+            cleanup();
+            break;
+        }
         case Done: break;
         }
     }

@@ -85,13 +85,18 @@ void DaylightBulkCalDialog::deleteAllWorkers(int ms)
             delete w;
             continue;
         }
-        // Still in a device exchange: it keeps what its run uses and ends on its own.
-        QList<PMU*> bound;
-        for (PMU* p : std::as_const(m_bound))
-            if (p->m_gateway == w->m_gateway)
-                bound << p;
-        for (PMU* p : std::as_const(bound))
-            m_bound.removeAll(p);
+        // Still in a device exchange (or its leave): it keeps what its run uses and ends on its
+        // own, handed off so that the map's close waits for it; it finds the records it let go
+        // of by serial number.
+        QList<quint64> bound;
+        for (auto it = m_bound.begin(); it != m_bound.end();) {
+            if ((*it)->m_gateway == w->m_gateway) {
+                bound << (*it)->m_EEsn;
+                it = m_bound.erase(it);
+            } else {
+                ++it;
+            }
+        }
         m_discoveryAgent->m_gateways.removeAll(w->m_gateway);
         m_foundGatewayList.removeAll(w->m_gateway);
         w->adoptGateway(bound);

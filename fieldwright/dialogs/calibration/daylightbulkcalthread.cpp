@@ -6,6 +6,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <utility>
 
 #include "daylightcalregisters.h"
 #include "embergateway.h"
@@ -127,9 +128,7 @@ DaylightBulkCalThread::DaylightBulkCalThread(const QString& name, Gateway* gatew
       m_ownLabel(label),
       m_ownProgressBar(progressBar)
 {
-    if (dialog)
-        m_recordContext = std::make_unique<QObject>();
-    m_modelAlive = m_model;
+    m_map = m_model ? m_model->mapId() : 0;
     setSegmentJoiner(nullptr);
     if (dialog) {
         if (hasSignal(dialog, SIGNAL(sigDoJob(int))))
@@ -143,20 +142,25 @@ DaylightBulkCalThread::DaylightBulkCalThread(const QString& name, Gateway* gatew
 
 DaylightBulkCalThread::~DaylightBulkCalThread()
 {
-    if (isRunning())
-        stop();
+    // A worker handed off is deleted once its thread is out; any other ends here first, as the
+    // end of its run still uses what it holds.
+    if (isRunning() && !stop())
+        wait();
     if (m_holdsNetworkLock)
-        leaveAndUnlock();
-    for (PMU* p : std::as_const(m_boundHere))
-        if (p->m_gateway == m_gateway)
-            p->setGateway(nullptr);
+        KXDebug(1, s_fn) << "Bug:" << m_name << "still holds its network lock at its end";
+    // By serial number in the map the run began on: a record of a map closed since is gone,
+    // and one of a later map is none of this run's.
+    if (!m_boundHere.isEmpty() && m_model && m_model->mapId() == m_map)
+        for (const quint64 sn : std::as_const(m_boundHere))
+            if (PMU* p = m_model->getPMUbySN(sn); p && p->m_gateway == m_gateway)
+                p->setGateway(nullptr);
     if (m_ownsGateway)
         delete m_gateway;
     delete m_ownLabel.data();
     delete m_ownProgressBar.data();
 }
 
-void DaylightBulkCalThread::adoptGateway(const QList<PMU*>& bound)
+void DaylightBulkCalThread::adoptGateway(const QList<quint64>& bound)
 {
     m_ownsGateway = true;
     m_boundHere = bound;
@@ -180,6 +184,16 @@ QList<PMU*> DaylightBulkCalThread::savedFixtures() const
 }
 
 // ---- job driver ----
+
+void DaylightBulkCalThread::run()
+{
+    exec();
+    if (!m_holdsNetworkLock)
+        return;
+    // Runs to its end after the stop, within the workers' bound.
+    const StopDeadlineScope toTheEnd;
+    leaveAndUnlock();
+}
 
 void DaylightBulkCalThread::slotDoJob(int job)
 {
@@ -208,6 +222,7 @@ void DaylightBulkCalThread::slotDoJob(int job)
             case 2: calibrateFixture(); break;
             default: reenableSensor(); break;
             }
+            announceChanges();
             emitLabel(int(m_workList.size()));
             emit sigQProgressBarSetValue(m_progressBar, n - int(m_workList.size()));
             m_lostConnection = false;
@@ -396,21 +411,38 @@ KXResult DaylightBulkCalThread::writeNumber(unsigned long reg, unsigned long val
     return r;
 }
 
-void DaylightBulkCalThread::changeRecord(const std::function<void()>& change)
+void DaylightBulkCalThread::changeRecord(quint64 sn, const std::function<void(PMU&)>& change)
 {
-    // The map belongs to the GUI thread: the change waits there for its turn, and is dropped
-    // when the map has gone meanwhile.
-    if (m_recordContext && m_recordContext->thread() != QThread::currentThread())
-        QMetaObject::invokeMethod(
-            m_recordContext.get(),
-            [alive = m_modelAlive, tracked = bool(m_model), change] {
-                if (!tracked || alive)
-                    change();
-            },
-            Qt::QueuedConnection);
+    RVModel* const model = m_model;
+    if (!model) {
+        KXDebug(1, s_fn) << "Bug: a record change without a map";
+        return;
+    }
+    m_changed = true;
+    // The map belongs to the GUI thread: the change waits there for its turn. A map closed
+    // meanwhile takes it with it, and a later map's record of that number is not this run's.
+    const auto apply = [model, map = m_map, sn, change] {
+        PMU* record = model->mapId() == map ? model->getPMUbySN(sn) : nullptr;
+        if (!record) {
+            KXDebug(100, s_fn) << "Change of" << QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'))
+                               << "dropped: no such record in the map the run began on";
+            return;
+        }
+        change(*record);
+    };
+    if (model->thread() == QThread::currentThread())
+        apply();
     else
-        change();
-    emit sigMapChanged();
+        QMetaObject::invokeMethod(model, apply, Qt::QueuedConnection);
+}
+
+void DaylightBulkCalThread::announceChanges()
+{
+    if (!std::exchange(m_changed, false))
+        return;
+    // Behind the changes; to the map, not the dialog, which may have gone.
+    QMetaObject::invokeMethod(m_model, [model = m_model, map = m_map] { model->announceChange(map); },
+                              Qt::QueuedConnection);
 }
 
 bool DaylightBulkCalThread::setTemporaryLevels(unsigned long percent)
@@ -473,7 +505,7 @@ bool DaylightBulkCalThread::disableSensor()
         printToLogRed(early, true);
         return false;
     }
-    changeRecord([p] { p->setEEDaylightHarvestingEnabled(false); });
+    changeRecord(p->m_EEsn, [](PMU& r) { r.setEEDaylightHarvestingEnabled(false); });
     const QString failed = tr("Failed to disable sensor");
     if (ramps) {
         if (isCancelled())
@@ -483,7 +515,7 @@ bool DaylightBulkCalThread::disableSensor()
             printToLogRed(failed, true);
             return false;
         }
-        changeRecord([p] { p->m_EErampUpSpeed = 0; });
+        changeRecord(p->m_EEsn, [](PMU& r) { r.m_EErampUpSpeed = 0; });
         if (isCancelled())
             return false;
         if (writeNumber(PMU_MAX_RAMP_DOWN_SPEED, 0, false, QStringLiteral("Ramp down speed to 0 for")) !=
@@ -491,7 +523,7 @@ bool DaylightBulkCalThread::disableSensor()
             printToLogRed(failed, true);
             return false;
         }
-        changeRecord([p] { p->m_EErampDownSpeed = 0; });
+        changeRecord(p->m_EEsn, [](PMU& r) { r.m_EErampDownSpeed = 0; });
     }
     if (isCancelled())
         return false;
@@ -541,13 +573,10 @@ bool DaylightBulkCalThread::calibrateFixture()
     const unsigned long active = rule->m_activeLevel;
     const unsigned long inactive = rule->m_inactiveLevel;
     const QString failed = tr("Failed to calibrate fixture");
-    bool recordChanged = false;
     const auto fail = [&](const QString& message) {
         if (!message.isEmpty())
             printToLogRed(message, true);
         printToLogRed(failed, true);
-        if (recordChanged)
-            emit sigMapChanged();
         return false;
     };
 
@@ -610,54 +639,54 @@ bool DaylightBulkCalThread::calibrateFixture()
     if (writeText(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000"), QStringLiteral("Off hysteresis to 0 for")) !=
         KXResult::Success)
         return isCancelled() ? false : fail(QString());
-    recordChanged = true;
-    changeRecord([p] {
-        p->setAmbientSensorCalibrated(false);
-        p->m_mapAmbOffHyst = 0;
-        p->m_EEAmbOffHyst = 0;
+    const quint64 sn = p->m_EEsn;
+    changeRecord(sn, [](PMU& r) {
+        r.setAmbientSensorCalibrated(false);
+        r.m_mapAmbOffHyst = 0;
+        r.m_EEAmbOffHyst = 0;
     });
-    const auto step = [&](const std::function<KXResult()>& write, const std::function<void()>& change) {
+    const auto step = [&](const std::function<KXResult()>& write, const std::function<void(PMU&)>& change) {
         if (isCancelled())
             return false;
         if (write() != KXResult::Success)
             return false;
-        changeRecord(change);
+        changeRecord(sn, change);
         return true;
     };
     const quint32 gain = quint32(r.gainWritten);
     const bool written =
         step([&] { return writeNumber(PMU_AMBIENT_ENVIRONMENT_GAIN, gain, false, QStringLiteral("Gain for")); },
-             [p, gain] { p->m_mapAmbEnvGain = p->m_EEAmbientEnvironmentGain = gain; }) &&
+             [gain](PMU& r) { r.m_mapAmbEnvGain = r.m_EEAmbientEnvironmentGain = gain; }) &&
         step([&] { return writeText(PMU_AMBIENT_ACTIVE_LEVEL, hex6(atActive), QStringLiteral("Active level for")); },
-             [p, v = quint32(atActive)] { p->m_mapAmbActLev = p->m_EEAmbActLev = v; }) &&
+             [v = quint32(atActive)](PMU& r) { r.m_mapAmbActLev = r.m_EEAmbActLev = v; }) &&
         step([&] {
             return writeText(PMU_AMBIENT_INACTIVE_LEVEL, hex6(atInactive), QStringLiteral("Inactive level for"));
         },
-             [p, v = quint32(atInactive)] { p->m_mapAmbInactLev = p->m_EEAmbInactLev = v; }) &&
+             [v = quint32(atInactive)](PMU& r) { r.m_mapAmbInactLev = r.m_EEAmbInactLev = v; }) &&
         step([&] { return writeText(PMU_AMBIENT_ON_HYSTERESIS, hex6(r.on), QStringLiteral("On hysteresis for")); },
-             [p, v = quint32(r.on)] { p->m_mapAmbOnHyst = p->m_EEAmbOnHyst = v; }) &&
+             [v = quint32(r.on)](PMU& q) { q.m_mapAmbOnHyst = q.m_EEAmbOnHyst = v; }) &&
         step([&] { return writeText(PMU_AMBIENT_OFF_HYSTERESIS, hex6(r.off), QStringLiteral("Off hysteresis for")); },
-             [p, v = quint32(r.off)] { p->m_mapAmbOffHyst = p->m_EEAmbOffHyst = v; });
+             [v = quint32(r.off)](PMU& q) { q.m_mapAmbOffHyst = q.m_EEAmbOffHyst = v; });
     if (!written)
         return isCancelled() ? false : fail(QString());
-    changeRecord([p, active, inactive, at0, at1, at100] {
-        p->setAmbientSensorCalibrated(true);
-        p->setUseAmbientSensor(true);
-        p->m_dhMeterUnits = QStringLiteral("none");
-        p->m_dhMeter1 = 0;
-        p->m_dhMeter100 = 0;
-        p->m_dhAmb0 = quint32(at0);
-        p->m_dhAmb1 = quint32(at1);
-        p->m_dhAmb100 = quint32(at100);
-        p->m_mapDhActiveTargetLevel = p->m_EEDhActiveTargetLevel = quint32(active);
-        p->m_mapDhInactiveTargetLevel = p->m_EEDhInactiveTargetLevel = quint32(inactive);
+    changeRecord(sn, [active, inactive, at0, at1, at100](PMU& q) {
+        q.setAmbientSensorCalibrated(true);
+        q.setUseAmbientSensor(true);
+        q.m_dhMeterUnits = QStringLiteral("none");
+        q.m_dhMeter1 = 0;
+        q.m_dhMeter100 = 0;
+        q.m_dhAmb0 = quint32(at0);
+        q.m_dhAmb1 = quint32(at1);
+        q.m_dhAmb100 = quint32(at100);
+        q.m_mapDhActiveTargetLevel = q.m_EEDhActiveTargetLevel = quint32(active);
+        q.m_mapDhInactiveTargetLevel = q.m_EEDhInactiveTargetLevel = quint32(inactive);
     });
     if (isCancelled())
         return false;
     if (writeText(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00"), QStringLiteral("Analog dimming to 00 for")) !=
         KXResult::Success)
         return isCancelled() ? false : fail(QString());
-    changeRecord([p] { p->setEEDaylightHarvestingEnabled(false); });
+    changeRecord(sn, [](PMU& q) { q.setEEDaylightHarvestingEnabled(false); });
     if (!setTemporaryLevels(100))
         return isCancelled() ? false : fail(QString());
 
@@ -665,7 +694,6 @@ bool DaylightBulkCalThread::calibrateFixture()
     printToLogGreen(tr("Calibrated fixture"), true);
     m_workList.removeAll(p);
     emit sigFixtureSucceeded(p);
-    emit sigMapChanged();
     return true;
 }
 
@@ -697,10 +725,10 @@ bool DaylightBulkCalThread::reenableSensor()
         }
         bool ok = false;
         const bool on = text.toUInt(&ok, 16) != 0 && ok;
-        changeRecord([p, calibrated, e, on] {
-            p->setEEDaylightHarvestingEnabled(calibrated ? e : on);
+        changeRecord(p->m_EEsn, [calibrated, e, on](PMU& r) {
+            r.setEEDaylightHarvestingEnabled(calibrated ? e : on);
             if (calibrated)
-                p->m_mapDaylight = e;
+                r.m_mapDaylight = e;
         });
         firstDone = true;
     }
@@ -717,7 +745,7 @@ bool DaylightBulkCalThread::reenableSensor()
                 return false;
             if (writeNumber(reg, v, false, what) != KXResult::Success)
                 return false;
-            changeRecord([p, field, v] { p->*field = v; });
+            changeRecord(p->m_EEsn, [field, v](PMU& r) { r.*field = v; });
             return true;
         };
         if (!restore(m_savedRampUpSpeed, PMU_MAX_RAMP_UP_SPEED, QStringLiteral("Ramp up speed set to"),

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 
 #include "kxdebug.h"
 #include "kxworker.h"
@@ -60,14 +59,14 @@ public:
     DaylightBulkCalThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
                           RVModel* model, const QList<PMU*>& pmuList, const QList<PMU*>& disablePMUList,
                           bool dimToOff, bool enableDH, QObject* dialog);
-    // Leaves the network and frees its lock when it holds it; deletes the label and bar
-    // unless the dialog has deleted them already.
+    // Deletes the label and bar unless the dialog has deleted them already. The network was
+    // left at the end of the worker's thread.
     ~DaylightBulkCalThread() override;
 
     // GUI thread, for a worker left to end on its own after its dialog is gone: it deletes
-    // its gateway when it is destroyed, and clears the gateway of those of bound that
-    // still point at it.
-    void adoptGateway(const QList<PMU*>& bound);
+    // its gateway when it is destroyed, and clears the gateway of the records of the bound
+    // serial numbers that still point at it, in the map the run began on.
+    void adoptGateway(const QList<quint64>& bound);
 
     void setSegmentJoiner(SegmentJoiner joiner);
 
@@ -117,7 +116,11 @@ signals:
     void sigShowNeedCoordinationDialog(QString nwid);
     void sigShowBifurcatedNetworkDialog();
     void sigDoneWithJob();
-    void sigMapChanged();
+
+protected:
+    // The jobs, then the worker's own leave of its network: off the window's thread, as a
+    // gateway may take its time-out to answer it.
+    void run() override;
 
 private:
     bool disableSensor();
@@ -139,19 +142,21 @@ private:
     KXResult readNumber(unsigned long reg, unsigned long& value, const QString& what);
     KXResult writeText(unsigned long reg, const QString& value, const QString& what);
     KXResult writeNumber(unsigned long reg, unsigned long value, bool wide, const QString& what);
-    // A change of a fixture record, made in the dialog's thread, then sigMapChanged().
-    void changeRecord(const std::function<void()>& change);
+    // A change of the record of serial number sn, made in the GUI thread on the record of that
+    // number in the map the run began on; dropped once that map is closed.
+    void changeRecord(quint64 sn, const std::function<void(PMU&)>& change);
+    // Queues to the GUI thread, behind the changes, the map's notice of those made since the last.
+    void announceChanges();
     // The temporary levels of m_pmu at percent; false on a failed write.
     bool setTemporaryLevels(unsigned long percent);
 
     QObject* m_dialog = nullptr;
-    // Lives in the dialog's thread as long as the worker: record changes run there.
-    std::unique_ptr<QObject> m_recordContext;
-    // The map the records belong to, null once it has gone.
-    QPointer<RVModel> m_modelAlive;
+    // The map the run began on (RVModel::mapId): what the worker delivers goes there only.
+    quint64 m_map = 0;
+    bool m_changed = false;
     QPointer<QLabel> m_ownLabel;
     QPointer<QProgressBar> m_ownProgressBar;
     bool m_ownsGateway = false;
-    QList<PMU*> m_boundHere;
+    QList<quint64> m_boundHere;
     SegmentJoiner m_segmentJoiner;
 };

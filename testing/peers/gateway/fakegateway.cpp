@@ -165,6 +165,8 @@ KXResult FakeGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint
 
 KXResult FakeGateway::leaveNetwork()
 {
+    if (m_leaveHook)
+        m_leaveHook();
     KXClock* clock = m_clock.load() ? m_clock.load() : KXClock::current();
     QMutexLocker locker(&m_lock);
     Command c;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "fixtureunit.h"
 #include "fixtureunitscript.h"
@@ -67,6 +68,9 @@ public:
     // gateway's lock: a unit that takes as long as the hook does.
     using CommandHook = std::function<void(quint64 sn, const QString& command)>;
     void setCommandHook(CommandHook hook);
+    // Called on the leaving thread before a leave is answered, outside the gateway's lock: a
+    // gateway that takes as long as the hook does to answer its leave. Set before use.
+    void setLeaveHook(std::function<void()> hook) { m_leaveHook = std::move(hook); }
 
     // Clock of the trace times (KXClock::current() when none is set).
     void setClock(KXClock* clock) { m_clock = clock; }
@@ -121,6 +125,7 @@ private:
     QWaitCondition m_released;
     std::atomic<KXClock*> m_clock {nullptr};
     CommandHook m_hook;  // set before the gateway is used
+    std::function<void()> m_leaveHook;
 };
 
 }  // namespace fwpeer

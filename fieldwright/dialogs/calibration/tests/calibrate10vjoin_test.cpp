@@ -22,6 +22,7 @@
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -76,6 +77,8 @@ protected:
     }
     void TearDown() override
     {
+        // A worker that outlived its dialog ends before the record it restores through goes.
+        KXWorker::finishHandedOff();
         record.setGateway(nullptr);
         gg->deleteGateway();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -111,13 +114,19 @@ TEST_F(Calibrate10vJoin, JoinsConnectsAndLeavesWhenClosed)
 }
 
 // The dialog going in the middle of a run: the worker restores the fixture through the adapter
-// first, then the adapter leaves the network.
+// after the dialog has gone, and the map's close waits for it; then the adapter leaves the network.
 TEST_F(Calibrate10vJoin, ClosedMidRunRestoresBeforeTheAdapterLeaves)
 {
     fwpeer::FixtureUnit& unit = peer.core().addFixture(kSerial, kShort);
     fwtest::Calibrate10vRig::fitOut(unit);
     // A restore sent once the adapter has left goes nowhere.
     peer.core().setSendsNeedNetwork(true);
+    // The unit holds the restore's first write until the dialog has gone.
+    fwtest::ThreadGate restoring;
+    unit.setRequestHook([&](const QString& request) {
+        if (request == QLatin1String("S0060 FF"))
+            restoring.hold();
+    });
     auto d = std::make_unique<JoinDialog>(&record);
     d->show();
     ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("begin_pushButton")));
@@ -129,10 +138,17 @@ TEST_F(Calibrate10vJoin, ClosedMidRunRestoresBeforeTheAdapterLeaves)
     ASSERT_TRUE(peer.core().onNetwork());
     ASSERT_NE(unit.registerValue(0x60), QStringLiteral("FF"));
     d.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return restoring.reached(); }, 30000));
+    restoring.open();
+    // What a map close does first.
+    KXWorker::finishHandedOff();
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     for (const auto& [reg, value] : fwtest::Calibrate10vRig::firstRegisters())
         EXPECT_EQ(unit.registerValue(reg), value) << std::hex << reg;
     EXPECT_EQ(unit.daliChild(0).level, 0);
     EXPECT_FALSE(peer.core().onNetwork());
+    EXPECT_EQ(record.m_gateway, nullptr);
+    EXPECT_FALSE(restoring.timedOut());
 }
 
 // A network not on the air, coordination refused.

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include <atomic>
+#include <chrono>
 
 #include "bodyworker.h"
 #include "daylightbulkcaldialog.h"
@@ -19,6 +20,7 @@
 #include "daylightbulkcalthread.h"
 #include "dialoganswer.h"
 #include "dialogdriver.h"
+#include "gapmeter.h"
 #include "gatewaydiscovery.h"
 #include "logcapture.h"
 #include "networklocker.h"
@@ -562,6 +564,102 @@ TEST_F(BulkCalDialogTest, WorkerThatIgnoresItsStopDoesNotHoldTheClose)
     EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
     EXPECT_EQ(t1->m_gateway, nullptr);
     EXPECT_EQ(n1->m_gateway, nullptr);
+}
+
+// A worker handed off in a device exchange, then its map closed as File > New closes it and a
+// new map made with records of the same serial numbers, the device answering meanwhile: the close
+// waits for the worker, what it changed reached its own map and was announced there, and no
+// record of the new map changes.
+TEST_F(BulkCalDialogTest, HandedOffWorkerDeliversToItsOwnMapOnly)
+{
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    PMU* n1 = fixture(za, 0x0A100002, 50, 0);
+    fwtest::ThreadGate gate;
+    std::atomic<quint32> heldSn {0};
+    // Held at the write whose answer changes the record.
+    commandHook = [&](quint32 sn, const QString& command) {
+        if (command == QLatin1String("S0048 00") && !gate.reached()) {
+            heldSn = sn;
+            gate.hold();
+        }
+    };
+    for (PMU* p : {t1, n1})
+        p->setEEDaylightHarvestingEnabled(true);
+    auto d = open({t1});
+    start(*d);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
+    PMU* held = model.getPMUbySN(heldSn.load());
+    ASSERT_NE(held, nullptr);
+    endBy(*d, Way::Escape);
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    ASSERT_FALSE(d->isVisible());
+    int announced = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++announced; });
+    d.reset();
+    ASSERT_EQ(KXWorker::handedOffAlive(), 1);
+    // The close waits; the unit answers while it does.
+    QObject context;
+    QMetaObject::invokeMethod(&context, [&] { gate.open(); }, Qt::QueuedConnection);
+    KXWorker::finishHandedOff();
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+    EXPECT_FALSE(held->getEEDaylightHarvestingEnabled()) << "the answered write is not in its map";
+    EXPECT_GE(announced, 1) << "the map was not told of the worker's change";
+    ASSERT_TRUE(model.purge());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The next map, with records of the same numbers.
+    QList<PMU*> next;
+    for (const quint32 sn : {0x0A100001u, 0x0A100002u}) {
+        auto* p = new PMU_Remote(sn, sn & 0xFFFF);
+        p->m_EEsn = sn;
+        p->m_EErampUpSpeed = 0x100;
+        p->m_EErampDownSpeed = 0x80;
+        p->setEEDaylightHarvestingEnabled(true);
+        model.m_pmus.append(p);
+        next << p;
+    }
+    const int announcedBefore = announced;
+    QCoreApplication::sendPostedEvents();
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    for (PMU* p : std::as_const(next)) {
+        EXPECT_TRUE(p->getEEDaylightHarvestingEnabled()) << qPrintable(p->getEESNStr());
+        EXPECT_EQ(p->m_EErampUpSpeed, 0x100u) << qPrintable(p->getEESNStr());
+        EXPECT_EQ(p->m_EErampDownSpeed, 0x80u) << qPrintable(p->getEESNStr());
+        EXPECT_EQ(p->m_gateway, nullptr) << qPrintable(p->getEESNStr());
+        EXPECT_FALSE(p->ambientSensorCalibrated()) << qPrintable(p->getEESNStr());
+    }
+    EXPECT_EQ(announced, announcedBefore);
+    EXPECT_FALSE(gate.timedOut());
+}
+
+// The calibration closed while both its gateways are slow to answer their leave (a second each,
+// the gateway's own time): each worker leaves on its own thread, and the window answers meanwhile.
+TEST_F(BulkCalDialogTest, SlowLeavesAtTheCloseHoldNoWindow)
+{
+    PMU* t1 = fixture(network(QStringLiteral("A01"), 0xA1), 0x0A100001, 0, 0);
+    PMU* t2 = fixture(network(QStringLiteral("B02"), 0xB2), 0x0A100002, 100, 100);
+    auto d = open({t1, t2});
+    start(*d);
+    ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
+    ASSERT_EQ(d->m_workers.size(), 2);
+    fwtest::ThreadGate slow(std::chrono::milliseconds(1000));
+    std::atomic<int> leaving {0};
+    leaveHook = [&](const QString&) {
+        ++leaving;
+        slow.hold();
+    };
+    fwtest::DialogDriver drive(d.get());
+    ASSERT_TRUE(drive.click(QStringLiteral("update_next_pushButton")));
+    fwtest::GapMeter gaps;
+    ASSERT_TRUE(drive.click(QStringLiteral("cleanup_done_pushButton")));
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    d.reset();
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    gaps.stop();
+    EXPECT_EQ(leaving.load(), 2);
+    EXPECT_LE(gaps.longestMissMs(), 250);
+    for (const char* nwid : {"A01", "B02"})
+        EXPECT_TRUE(lockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
 
 // A bifurcation question of a worker whose gateway is not an EZSP gateway is answered at once.

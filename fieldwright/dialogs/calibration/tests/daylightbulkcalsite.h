@@ -88,6 +88,10 @@ protected:
                 if (commandHook)
                     commandHook(quint32(fsn), command);
             });
+            gw->setLeaveHook([this, nwid] {
+                if (leaveHook)
+                    leaveHook(nwid);
+            });
             made[sn].push_back(gw);
             return gw;
         });
@@ -206,6 +210,8 @@ protected:
     std::function<void(quint32 sn, quint16 level)> hook;
     // On the worker's thread before a unit answers; set before the run starts.
     std::function<void(quint32 sn, const QString& command)> commandHook;
+    // On the leaving thread before a gateway answers its leave; set before the run starts.
+    std::function<void(const QString& nwid)> leaveHook;
     std::vector<std::pair<quint32, std::shared_ptr<fwpeer::FixtureUnit>>> units;
     std::map<quint32, std::vector<QPointer<fwpeer::FakeGateway>>> made;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QRandomGenerator>
 
@@ -158,6 +159,36 @@ TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
         }
         ++sn;
     }
+}
+
+// Record changes a worker sent that arrive once their map is closed: dropped, and never made on
+// the next map's record of the same serial number.
+TEST_F(BulkCalThreadTest, ChangesArrivingAfterTheMapClosedAreDropped)
+{
+    constexpr quint32 sn = 0x0A100001;
+    PMU* p = fixture(network(QStringLiteral("A01"), 0xA1), sn, 0, 0);
+    p->setEEDaylightHarvestingEnabled(true);
+    auto r = worker(0xA1, {p});
+    int announced = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++announced; });
+    // The job ends with its record changes still queued to this thread.
+    send(*r, 1);
+    for (QDeadlineTimer t(20000); r->jobsDone.load() == 0 && !t.hasExpired();)
+        QThread::yieldCurrentThread();
+    ASSERT_EQ(r->jobsDone.load(), 1);
+    ASSERT_TRUE(commandsTo(sn).contains(QStringLiteral("S0048 00"))) << qPrintable(r->log().join('\n'));
+    ASSERT_TRUE(p->getEEDaylightHarvestingEnabled());
+    ASSERT_TRUE(model.purge());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* next = new PMU_Remote(sn, sn & 0xFFFF);
+    next->m_EEsn = sn;
+    next->m_EErampUpSpeed = 0x100;
+    next->setEEDaylightHarvestingEnabled(true);
+    model.m_pmus.append(next);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(next->getEEDaylightHarvestingEnabled());
+    EXPECT_EQ(next->m_EErampUpSpeed, 0x100u);
+    EXPECT_EQ(announced, 0);
 }
 
 // Calibrations of fixtures in each other's lock lists never overlap, whatever the lists and
