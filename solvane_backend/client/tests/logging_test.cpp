@@ -122,3 +122,61 @@ TEST(Logging, RepliesBeyondTheBoundAreRefused)
             << reply.error().message();
     }
 }
+
+// A password holding quotes and backslashes, registered by the login, in error
+// replies that hold it raw, escaped as JSON, or quoted in a JSON text: no
+// piece of it, in any form, reaches a log line or the message shown.
+TEST(Logging, NoPieceOfASecretInAnyEscapedForm)
+{
+    const std::string password = "Kq\"7v\\Wm2x\"R4\\tY9pL\"\\Zb";
+    const auto escaped = [](const std::string& text) {
+        const std::string quoted = nlohmann::json(text).dump();
+        return quoted.substr(1, quoted.size() - 2);
+    };
+    std::vector<std::string> forms = {password};
+    for (int i = 0; i < 3; ++i)
+        forms.push_back(escaped(forms.back()));
+    const auto leaks = [&](const std::string& text) {
+        for (const std::string& form : forms)
+            for (size_t i = 0; i + 6 <= form.size(); ++i)
+                if (text.find(form.substr(i, 6)) != std::string::npos)
+                    return form.substr(i, 6);
+        return std::string();
+    };
+    const std::string quotedRequest = nlohmann::json({{"password", "x"}, {"echo", password}}).dump();
+    struct Case
+    {
+        const char* name;
+        BackendReply reply;
+        bool logged = true;  // else only the message holds what the reply said
+    };
+    const std::vector<Case> cases = {
+        {"raw in a text body", BackendReply{502, "<p>bad " + password + "</p>", "text/plain"}},
+        {"in an error document", BackendReply{400, fwpeer::FakeBackend::errorDocument(400, "bad", "Bad Request",
+                                                                                       "password " + password)},
+         false},
+        {"escaped in an error document the client cannot read",
+         BackendReply{400, nlohmann::json({{"errors", {{"detail", "password " + password}}}}).dump()}},
+        {"in a JSON text quoted by an error document the client cannot read",
+         BackendReply{422, nlohmann::json({{"errors", {{"detail", quotedRequest}}}}).dump()}},
+        {"in a record of a list",
+         BackendReply{200, R"({"data":[{"type":"bogus","id":"5","attributes":{"name":)" + nlohmann::json(password).dump()
+                               + "}}]}"}},
+        {"across the cut of a long body",
+         BackendReply{502, std::string(kShownBodyBytes - 7, '.') + password + std::string(100, '.'), "text/plain"}},
+    };
+    Backend b;
+    auto client = solvane::client::Client::NewClient(
+        b.peer.url(), {}, std::make_unique<solvane::client::User>("acme", "ann@example.com", password, b.clock));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.peer.on("GET", "/api/v1/sites", c.reply);
+        b.logs.clear();
+        const auto got = client->GetSites({});
+        ASSERT_FALSE(got);
+        const std::string all = b.logs.all();
+        EXPECT_EQ(all.empty(), !c.logged) << all;
+        EXPECT_EQ(leaks(all), "") << all;
+        EXPECT_EQ(leaks(ClientLogger::instance().masked(got.error().message())), "") << got.error().message();
+    }
+}
