@@ -180,3 +180,63 @@ TEST(Logging, NoPieceOfASecretInAnyEscapedForm)
         EXPECT_EQ(leaks(ClientLogger::instance().masked(got.error().message())), "") << got.error().message();
     }
 }
+
+// A reply whose declared size is beyond the bound is refused on its headers:
+// the client reads none of its body (here the server sends a few bytes and
+// closes, which a client that waited for the body would report as cut short).
+TEST(Logging, ADeclaredSizeBeyondTheBoundIsRefusedBeforeTheBody)
+{
+    Backend b;
+    b.peer.on("GET", "/api/v1/sites", [](const fwpeer::BackendRequest&) {
+        auto sent = std::make_shared<bool>(false);
+        return BackendReply::streamed(200, "application/vnd.api+json", HttpTransport::kMaxBodyBytes + 1,
+                                      [sent](std::string& piece) {
+                                          if (*sent)
+                                              return BackendReply::Piece::End;
+                                          *sent = true;
+                                          piece = R"({"data":[)";
+                                          return BackendReply::Piece::Data;
+                                      });
+    });
+    auto client = b.userClient();
+    const auto reply = client->getBody("GetSites", "sites", {});
+    ASSERT_FALSE(reply);
+    EXPECT_NE(reply.error().message().find("reply larger than " + std::to_string(HttpTransport::kMaxBodyBytes)
+                                               + " bytes"),
+              std::string::npos)
+        << reply.error().message();
+}
+
+// Reply headers are kept up to their bound and refused by name beyond it,
+// however many lines they come in.
+TEST(Logging, HeadersBeyondTheBoundAreRefused)
+{
+    const size_t line = 1024;
+    struct Case
+    {
+        const char* name;
+        size_t lines;
+        bool refused;
+    };
+    for (const Case& c : {Case{"well within", HttpTransport::kMaxHeaderBytes / line - 8, false},
+                          Case{"just beyond", HttpTransport::kMaxHeaderBytes / line + 1, true},
+                          Case{"a megabyte", 1024, true}}) {
+        SCOPED_TRACE(c.name);
+        Backend b;
+        BackendReply::Headers headers;
+        for (size_t i = 0; i < c.lines; ++i)
+            headers.emplace_back("X-Filler-" + std::to_string(i), std::string(line - 16, 'h'));
+        b.peer.on("GET", "/api/v1/sites", BackendReply{200, R"({"data":[]})", "application/vnd.api+json", headers});
+        auto client = b.userClient();
+        const auto reply = client->getBody("GetSites", "sites", {});
+        if (!c.refused) {
+            EXPECT_TRUE(reply) << reply.error().message();
+            continue;
+        }
+        ASSERT_FALSE(reply);
+        EXPECT_NE(reply.error().message().find("reply headers larger than "
+                                               + std::to_string(HttpTransport::kMaxHeaderBytes) + " bytes"),
+                  std::string::npos)
+            << reply.error().message();
+    }
+}
