@@ -2,6 +2,7 @@
 
 #include "client/httptransport.h"
 #include "client/shownbody.h"
+#include "showntext.h"
 #include "clienttestutil.h"
 
 using namespace solvane::client;
@@ -238,5 +239,43 @@ TEST(Logging, HeadersBeyondTheBoundAreRefused)
                                                + std::to_string(HttpTransport::kMaxHeaderBytes) + " bytes"),
                   std::string::npos)
             << reply.error().message();
+    }
+}
+
+// What stands just before a cut mark may be the start of a secret that the
+// cut ended: it is dropped, whether the text was cut before it reached the
+// logger, or shifted to the cut by an earlier secret masked in the same body.
+TEST(Logging, NoStartOfASecretBeforeACutMark)
+{
+    const std::string secret = "Wd4hN8sQ2mZ6yB1xC5vF9gT3kJ7pL0rE";
+    ClientLogger::instance().addSecret(secret);
+    const auto leaks = [&](const std::string& text) {
+        for (size_t i = 0; i + 8 <= secret.size(); ++i)
+            if (text.find(secret.substr(i, 8)) != std::string::npos)
+                return true;
+        return false;
+    };
+    clienttest::LogCapture logs;
+    const size_t n = api::kShownBytes;
+    const size_t shorter = secret.size() - std::string("[redacted]").size();
+    for (size_t before : {8u, 16u, 31u}) {
+        SCOPED_TRACE(before);
+        std::string text(2 * n, '.');
+        text.replace(n - before, secret.size(), secret);
+        logs.clear();
+        log().error("cut elsewhere", {{"err", api::shownText(text)}});
+        EXPECT_FALSE(leaks(logs.all())) << logs.all();
+        EXPECT_NE(logs.all().find("(8192 bytes)"), std::string::npos);
+
+        // The secrets masked first shorten the body: the last then begins
+        // `before` bytes ahead of the cut, and ends beyond what was masked
+        // whole (the bound and the longest secret known).
+        const size_t earlier = (ClientLogger::instance().longestSecret() + before - 1) / shorter;
+        std::string body(2 * n, '.');
+        for (size_t i = 0; i < earlier; ++i)
+            body.replace(100 + i * 2 * secret.size(), secret.size(), secret);
+        body.replace(n + earlier * shorter - before, secret.size(), secret);
+        const std::string shown = shownBody(body);
+        EXPECT_FALSE(leaks(shown)) << shown.substr(shown.size() - 80);
     }
 }
