@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "client/httptransport.h"
 #include "client/shownbody.h"
 #include "showntext.h"
@@ -104,16 +107,37 @@ TEST(Logging, NoPieceOfASecretAcrossTheCut)
 }
 
 // A reply larger than the transport keeps is refused by name, however it is
-// sent; the stream ends there.
+// sent; the stream ends there. A declared size beyond the bound is refused on
+// the headers, before the body: that server sends a few bytes and closes,
+// which a client that waited for the body would report as cut short.
 TEST(Logging, RepliesBeyondTheBoundAreRefused)
 {
     const uint64_t beyond = HttpTransport::kMaxBodyBytes + (uint64_t(1) << 20);
-    for (const bool declared : {true, false}) {
-        SCOPED_TRACE(declared ? "declared" : "chunked");
+    const auto fewBytes = [] {
+        auto sent = std::make_shared<bool>(false);
+        return BackendReply::streamed(200, "application/vnd.api+json", HttpTransport::kMaxBodyBytes + 1,
+                                      [sent](std::string& piece) {
+                                          if (*sent)
+                                              return BackendReply::Piece::End;
+                                          *sent = true;
+                                          piece = R"({"data":[)";
+                                          return BackendReply::Piece::Data;
+                                      });
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<BackendReply()> reply;
+    };
+    const Case cases[] = {
+        {"declared", [&] { return BackendReply::generated(200, "application/vnd.api+json", beyond, true); }},
+        {"chunked", [&] { return BackendReply::generated(200, "application/vnd.api+json", beyond, false); }},
+        {"declared, a few bytes sent", fewBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Backend b;
-        b.peer.on("GET", "/api/v1/sites", [&](const fwpeer::BackendRequest&) {
-            return BackendReply::generated(200, "application/vnd.api+json", beyond, declared);
-        });
+        b.peer.on("GET", "/api/v1/sites", [&](const fwpeer::BackendRequest&) { return c.reply(); });
         auto client = b.userClient();
         const auto reply = client->getBody("GetSites", "sites", {});
         ASSERT_FALSE(reply);
@@ -180,32 +204,6 @@ TEST(Logging, NoPieceOfASecretInAnyEscapedForm)
         EXPECT_EQ(leaks(all), "") << all;
         EXPECT_EQ(leaks(ClientLogger::instance().masked(got.error().message())), "") << got.error().message();
     }
-}
-
-// A reply whose declared size is beyond the bound is refused on its headers:
-// the client reads none of its body (here the server sends a few bytes and
-// closes, which a client that waited for the body would report as cut short).
-TEST(Logging, ADeclaredSizeBeyondTheBoundIsRefusedBeforeTheBody)
-{
-    Backend b;
-    b.peer.on("GET", "/api/v1/sites", [](const fwpeer::BackendRequest&) {
-        auto sent = std::make_shared<bool>(false);
-        return BackendReply::streamed(200, "application/vnd.api+json", HttpTransport::kMaxBodyBytes + 1,
-                                      [sent](std::string& piece) {
-                                          if (*sent)
-                                              return BackendReply::Piece::End;
-                                          *sent = true;
-                                          piece = R"({"data":[)";
-                                          return BackendReply::Piece::Data;
-                                      });
-    });
-    auto client = b.userClient();
-    const auto reply = client->getBody("GetSites", "sites", {});
-    ASSERT_FALSE(reply);
-    EXPECT_NE(reply.error().message().find("reply larger than " + std::to_string(HttpTransport::kMaxBodyBytes)
-                                               + " bytes"),
-              std::string::npos)
-        << reply.error().message();
 }
 
 // Reply headers are kept up to their bound and refused by name beyond it,
