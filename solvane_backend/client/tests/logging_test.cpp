@@ -12,6 +12,19 @@ using namespace solvane::client;
 using clienttest::Backend;
 using fwpeer::BackendReply;
 
+namespace {
+
+// The first piece of the secret, `bytes` long, that the text holds; empty when none.
+std::string pieceOf(const std::string& secret, const std::string& text, size_t bytes = 8)
+{
+    for (size_t i = 0; i + bytes <= secret.size(); ++i)
+        if (text.find(secret.substr(i, bytes)) != std::string::npos)
+            return secret.substr(i, bytes);
+    return {};
+}
+
+}  // namespace
+
 // Passwords, tokens and Authorization headers never reach a log line, and the
 // library writes nothing to standard output.
 TEST(Logging, SecretsStayOutOfLogsAndStdout)
@@ -82,12 +95,7 @@ TEST(Logging, NoPieceOfASecretAcrossTheCut)
 {
     const std::string secret = "Zq7vK2mW9xR4tY6uP1sD3fG5hJ8kL0nB2cV4";
     ClientLogger::instance().addSecret(secret);
-    const auto leaks = [&](const std::string& text) {
-        for (size_t i = 0; i + 8 <= secret.size(); ++i)
-            if (text.find(secret.substr(i, 8)) != std::string::npos)
-                return true;
-        return false;
-    };
+    const auto leaks = [&](const std::string& text) { return !pieceOf(secret, text).empty(); };
     Backend b;
     auto client = b.userClient();
     for (size_t offset = 4050; offset <= 4100; ++offset) {
@@ -163,9 +171,8 @@ TEST(Logging, NoPieceOfASecretInAnyEscapedForm)
         forms.push_back(escaped(forms.back()));
     const auto leaks = [&](const std::string& text) {
         for (const std::string& form : forms)
-            for (size_t i = 0; i + 6 <= form.size(); ++i)
-                if (text.find(form.substr(i, 6)) != std::string::npos)
-                    return form.substr(i, 6);
+            if (std::string piece = pieceOf(form, text, 6); !piece.empty())
+                return piece;
         return std::string();
     };
     const std::string quotedRequest = nlohmann::json({{"password", "x"}, {"echo", password}}).dump();
@@ -247,12 +254,7 @@ TEST(Logging, NoStartOfASecretBeforeACutMark)
 {
     const std::string secret = "Wd4hN8sQ2mZ6yB1xC5vF9gT3kJ7pL0rE";
     ClientLogger::instance().addSecret(secret);
-    const auto leaks = [&](const std::string& text) {
-        for (size_t i = 0; i + 8 <= secret.size(); ++i)
-            if (text.find(secret.substr(i, 8)) != std::string::npos)
-                return true;
-        return false;
-    };
+    const auto leaks = [&](const std::string& text) { return !pieceOf(secret, text).empty(); };
     clienttest::LogCapture logs;
     const size_t n = api::kShownBytes;
     const size_t shorter = secret.size() - std::string("[redacted]").size();
