@@ -29,12 +29,12 @@ ActionResult bbConfigListAction(Context& c)
             query[key] = {c.String(flag)};
     std::vector<models::BatteryBackupConfig> configs;
     if (auto ok = backendClient->get("GetBatteryBackupConfigs", "battery_backup_configs", query, configs); !ok)
-        return plainError(red("backendClient.GetBatteryBackupConfigs Failed: " + ok.error().message()));
+        return exitError(red("backendClient.GetBatteryBackupConfigs Failed: " + ok.error().message()));
     log.info("\nBatteryBackupConfigs:");
     for (const auto& b : configs) {
         auto node = backendClient->GetNode(b.NodeID.String());
         if (!node)
-            return plainError(red(strf("backendClient.GetNode %s Failed: %s", b.NodeID.String().c_str(),
+            return exitError(red(strf("backendClient.GetNode %s Failed: %s", b.NodeID.String().c_str(),
                                        node.error().message().c_str())));
         log.info(strf("BBConfig ID: %s  Node ID: %08X (%s)  BatteryType: %s\n", b.ID.String().c_str(),
                       node->SerialNumber, node->ID.String().c_str(), batteryTypeText(b.BatteryType).c_str()));

@@ -1,7 +1,7 @@
 #include "commandtable.h"
 
 #include <cstdio>
-#include <map>
+#include <stdexcept>
 
 #include <CLI/CLI.hpp>
 
@@ -20,10 +20,27 @@ struct Entry
     std::string usageLine;
 };
 
-std::map<const CLI::App*, Entry>& registry()
+// A command record: what the table keeps of a command lives and dies with it,
+// so a later command made at the same address starts from nothing.
+class Command : public CLI::App
 {
-    static std::map<const CLI::App*, Entry> s_registry;
-    return s_registry;
+public:
+    Command(const std::string& usage, const std::string& name) : CLI::App(usage, name) {}
+    Entry entry;
+};
+
+const Entry* entryOf(const CLI::App* app)
+{
+    const auto* command = dynamic_cast<const Command*>(app);
+    return command ? &command->entry : nullptr;
+}
+
+Entry& entryOf(CLI::App& app)
+{
+    auto* command = dynamic_cast<Command*>(&app);
+    if (!command)
+        throw std::logic_error("not a command record of the table: " + app.get_name());
+    return command->entry;
 }
 
 // CLI11's help pages with the command's arguments text in the usage line.
@@ -32,12 +49,12 @@ class HelpFormatter : public CLI::Formatter
 public:
     std::string make_usage(const CLI::App* app, std::string name) const override
     {
-        auto it = registry().find(app);
-        if (it != registry().end() && !it->second.usageLine.empty())
-            return get_label("Usage") + ": " + it->second.usageLine + "\n";
+        const Entry* entry = entryOf(app);
+        if (entry && !entry->usageLine.empty())
+            return get_label("Usage") + ": " + entry->usageLine + "\n";
         std::string line = CLI::Formatter::make_usage(app, std::move(name));
-        if (it != registry().end() && !it->second.argsText.empty() && !line.empty() && line.back() == '\n')
-            line.insert(line.size() - 1, " " + it->second.argsText);
+        if (entry && !entry->argsText.empty() && !line.empty() && line.back() == '\n')
+            line.insert(line.size() - 1, " " + entry->argsText);
         return line;
     }
 };
@@ -206,7 +223,7 @@ ActionResult notBuilt(const std::string& name)
 CLI::App_p CommandTable::newCommand(const std::string& name, const std::string& usage,
                                     const std::vector<std::string>& aliases, bool hidden)
 {
-    auto command = std::make_shared<CLI::App>(usage, name);
+    auto command = std::make_shared<Command>(usage, name);
     command->formatter(formatter());
     for (const auto& a : aliases)
         command->alias(a);
@@ -238,14 +255,14 @@ CLI::App* CommandTable::addSubcommand(CLI::App& parent, const std::string& name,
 void CommandTable::setAction(CLI::App& command, Action action, const std::string& argsText)
 {
     command.allow_extras();
-    Entry& entry = registry()[&command];
+    Entry& entry = entryOf(command);
     entry.action = std::move(action);
     entry.argsText = argsText;
 }
 
 void CommandTable::setUsageLine(CLI::App& command, const std::string& line)
 {
-    registry()[&command].usageLine = line;
+    entryOf(command).usageLine = line;
 }
 
 CLI::Option* CommandTable::addTextFlag(CLI::App& command, const std::string& name,
@@ -360,15 +377,15 @@ int CommandTable::run(CLI::App& app, const std::vector<std::string>& args, const
         print(helpText(*p.command));
         return 0;
     }
-    auto it = registry().find(p.command);
-    if (it == registry().end() || !it->second.action) {
+    const Entry* entry = entryOf(p.command);
+    if (!entry || !entry->action) {
         print(helpText(*p.command));
         return 0;
     }
     Context context(*p.command, p.positionals);
     ActionResult result;
     try {
-        result = it->second.action(context);
+        result = entry->action(context);
     } catch (const InputEnded& e) {
         result = exitError(red(std::string("Error: ") + e.what()));
     }

@@ -36,6 +36,7 @@ public:
     // A command family that is not built yet: named, listed and answering so.
     static CLI::App_p placeholder(const std::string& name, const std::string& usage,
                                   const std::vector<std::string>& aliases = {});
+    // The action of a command record made here (newCommand, addSubcommand, placeholder).
     static void setAction(CLI::App& command, Action action, const std::string& argsText = {});
     // A usage line of the help page in place of the generated one.
     static void setUsageLine(CLI::App& command, const std::string& line);

@@ -64,7 +64,8 @@ ActionResult gatewayListAction(Context& c)
     sortBySerial(gateways);
     log.info("\nGateways:");
     listGatewayHeader();
-    listGateways(gateways);
+    if (auto ok = listGateways(gateways); !ok)
+        return exitError(ok.error());
     return {};
 }
 
@@ -215,13 +216,11 @@ void listGatewayHeader()
     print(strf(f, "--", "----", "--", "-----", "--", "-", "-"));
 }
 
-void listGateways(std::vector<models::Gateway> gateways)
+Done listGateways(std::vector<models::Gateway> gateways)
 {
     std::vector<models::Network> networks;
-    if (auto ok = backendClient->get("GetNetworks", "networks", {}, networks); !ok) {
-        print(red("Error: backendClient.GetNetworks returned: " + ok.error().message()));
-        return;
-    }
+    if (auto ok = backendClient->get("GetNetworks", "networks", {}, networks); !ok)
+        return std::unexpected(red("Error: backendClient.GetNetworks returned: " + ok.error().message()));
     std::map<std::string, std::string> names;
     for (const auto& n : networks)
         names[n.ID.String()] = n.KXNetworkID;
@@ -232,6 +231,7 @@ void listGateways(std::vector<models::Gateway> gateways)
         print(strf("%-11s  %-50s  0x%08x  %-11s  %-3s  %-11f  %-11f\n", g.ID.String().c_str(), g.Name.c_str(),
                    g.SerialNumber, nw.c_str(), it == names.end() ? "" : it->second.c_str(), g.PosX, g.PosY));
     }
+    return {};
 }
 
 std::expected<models::Gateway, std::string> createGateway(const std::string& serial, const std::string& name,

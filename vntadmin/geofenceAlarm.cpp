@@ -179,19 +179,18 @@ void listGeofenceAlarmHeader()
                   "---------------", "---------------"));
 }
 
-void listGeofenceAlarms(const std::vector<models::GeofenceAlarm>& alarms)
+Done listGeofenceAlarms(const std::vector<models::GeofenceAlarm>& alarms)
 {
     for (const auto& a : alarms) {
         auto gf = backendClient->GetGeofence(a.GeofenceID.String());
-        if (!gf) {
-            log.error("backendClient.GetGeofence failed: " + gf.error().message());
-            continue;
-        }
+        if (!gf)
+            return std::unexpected("backendClient.GetGeofence failed: " + gf.error().message());
         log.info(strf("%-11s  %-11s %-20s  %-11s %-11s  %-8s %15lld %-15s %s\n", a.ID.String().c_str(),
                       gf->ID.String().c_str(), gf->Name.c_str(), a.BeaconTagID.String().c_str(),
                       a.BeaconGroupID.String().c_str(), tf(a.Enabled), static_cast<long long>(a.ThresholdCount),
                       tf(a.InvertGeofence), a.ActiveSchedule.String().c_str()));
     }
+    return {};
 }
 
 ActionResult geofenceAlarmListAction(Context& c)
@@ -206,7 +205,8 @@ ActionResult geofenceAlarmListAction(Context& c)
         return exitError(ok.error().message());
     log.info("\nGeofenceAlarms:");
     listGeofenceAlarmHeader();
-    listGeofenceAlarms(alarms);
+    if (auto ok = listGeofenceAlarms(alarms); !ok)
+        return exitError(ok.error());
     return {};
 }
 

@@ -53,16 +53,16 @@ ActionResult groupListAction(Context& c)
     if (const std::string site = c.String("site-id"); !site.empty()) {
         auto s = backendClient->GetSite(site);
         if (!s)
-            return plainError(red("backendClient.GetSite Failed: " + s.error().message()));
+            return exitError(red("backendClient.GetSite Failed: " + s.error().message()));
         sites.push_back(*s);
     } else if (auto ok = backendClient->get("GetSites", "sites", {}, sites); !ok) {
-        return plainError(red("backendClient.GetSites Failed: " + ok.error().message()));
+        return exitError(red("backendClient.GetSites Failed: " + ok.error().message()));
     }
     for (const auto& site : sites) {
         print(strf("==> Site: %s [%s]:\n", site.Name.c_str(), site.ID.String().c_str()));
         auto map = getGroupIDMap(site.ID.String());
         if (!map)
-            return plainError(red("getGroupIDMap Failed: " + map.error()));
+            return exitError(red("getGroupIDMap Failed: " + map.error()));
         groupListIterate(*map, {}, 0, c.Bool("l"), c.Bool("empty"));
         print("\n");
     }
@@ -179,12 +179,12 @@ ActionResult groupAddNodeAction(Context& c)
         return exitError(node.error());
     auto leaf = backendClient->GetGroup(node->LeafGroupID.String());
     if (!leaf)
-        return plainError(red(strf("Error: backendClient.GetGroup (leaf %s for node %s) Failed: %s\n",
+        return exitError(red(strf("Error: backendClient.GetGroup (leaf %s for node %s) Failed: %s",
                                    node->LeafGroupID.String().c_str(), node->ID.String().c_str(),
                                    leaf.error().message().c_str())));
     leaf->ParentID = target->ID;
     if (auto ok = patchGroup(*leaf); !ok)
-        return plainError(red("Error: patchGroup Failed: " + ok.error() + "\n"));
+        return exitError(red("Error: patchGroup Failed: " + ok.error()));
     log.info(strf("Added Node [%s] %08X %s [leaf:%s] to Group %s [%s]", node->ID.String().c_str(), node->SerialNumber,
                   quote(node->Name).c_str(), leaf->ID.String().c_str(), quote(target->Name).c_str(),
                   target->ID.String().c_str()));

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,8 +52,18 @@ std::expected<std::string, std::string> runHost(const std::string& hostName)
     std::string separator = "--";
     std::string name = hostName;
     char* argv[] = {prog.data(), separator.data(), name.data(), nullptr};
+    // A tool whose output is no longer read ends on its next write, even where
+    // this process was started with SIGPIPE ignored.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, "host", &actions, nullptr, argv, environ);
+    const int rc = ::posix_spawnp(&pid, "host", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (rc != 0) {
@@ -61,19 +73,31 @@ std::expected<std::string, std::string> runHost(const std::string& hostName)
 
     std::string text;
     char buf[4096];
+    bool tooLarge = false;
     for (;;) {
         const ssize_t n = ::read(out[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
+        if (static_cast<size_t>(n) > kMaxHostOutputBytes - text.size()) {
+            // The tool would block on a full pipe: it is ended here.
+            tooLarge = true;
+            ::close(out[0]);
+            out[0] = -1;
+            ::kill(pid, SIGKILL);
+            break;
+        }
         text.append(buf, static_cast<size_t>(n));
     }
-    ::close(out[0]);
+    if (out[0] >= 0)
+        ::close(out[0]);
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (tooLarge)
+        return std::unexpected("host output larger than " + std::to_string(kMaxHostOutputBytes) + " bytes");
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return std::unexpected("exit status " + std::to_string(WEXITSTATUS(status)));
     if (WIFSIGNALED(status))

@@ -1,8 +1,12 @@
 #pragma once
+#include <cstddef>
 #include <expected>
 #include <string>
 
 namespace vntadmin {
+
+// What is kept of the tool's output, a few DNS records; refused beyond.
+inline constexpr size_t kMaxHostOutputBytes = size_t(64) << 10;
 
 // Runs the system's DNS lookup tool "host" (found through the search path)
 // on one host name, with an argument vector and no shell; returns its

@@ -54,7 +54,7 @@ ActionResult keypadListAction(Context&)
         return exitError(ok.error());
     std::vector<models::Keypad> keypads;
     if (auto ok = backendClient->get("GetKeypads", "keypads", {}, keypads); !ok)
-        return plainError(red("backendClient.GetKeypads Failed: " + ok.error().message()));
+        return exitError(red("backendClient.GetKeypads Failed: " + ok.error().message()));
     log.info("\nKeypads:");
     for (const auto& k : keypads)
         log.info(strf("%s  Name: %s  (Node: %s)  Group: %s  Buttons: %lld  KeypadButtonIDs: %s\n", k.ID.String().c_str(),

@@ -96,9 +96,12 @@ ActionResult createNetworkAction(Context& c)
         log.error("Failed to find area " + areaText);
         return exitError(area.error().message());
     }
+    // A bad network name stays a plain error; a listing that cannot be read ends the command.
+    if (auto ok = kxlibgo::NewKXNetwork(kx); !ok)
+        return plainError(ok.error());
     auto existing = getKXNetworksInArea(kx, *area);
     if (!existing)
-        return plainError(existing.error());
+        return exitError(existing.error());
     if (!existing->empty())
         return plainError(red(strf("Area %s already contains a network on %s.", areaText.c_str(), kx.c_str())));
     if (auto n = createNetwork(name, kx, c.String("gateway-id"), *area); !n)

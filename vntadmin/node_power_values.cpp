@@ -64,7 +64,7 @@ ActionResult nodePowerValueListAction(Context&)
         return exitError(ok.error());
     std::vector<models::NodePowerValue> values;
     if (auto ok = backendClient->get("GetNodePowerValues", "node_power_values", {}, values); !ok)
-        return plainError(red("backendClient.GetNodePowerValues Failed: " + ok.error().message()));
+        return exitError(red("backendClient.GetNodePowerValues Failed: " + ok.error().message()));
     auto chain = readChain();
     if (!chain)
         return exitError(chain.error());
@@ -72,7 +72,7 @@ ActionResult nodePowerValueListAction(Context&)
     for (const auto& v : values) {
         auto node = backendClient->GetNode(v.NodeID.String());
         if (!node)
-            return plainError(red("backendClient.GetNode Failed: " + node.error().message()));
+            return exitError(red("backendClient.GetNode Failed: " + node.error().message()));
         for (const auto& o : orgsOfNode(*chain, *node))
             print(strf("Node: %08x, %-20s: Prod: %08X   NPV: %s / %lld / %6.2f / %6.2f / %6.2f\n", node->SerialNumber,
                        o.ShortName.c_str(), node->ProductCode, v.ID.String().c_str(),

@@ -32,7 +32,7 @@ ActionResult siteListAction(Context& c)
         return exitError(ok.error());
     std::vector<models::Site> sites;
     if (auto ok = backendClient->get("GetSites", "sites", {}, sites); !ok)
-        return plainError(ok.error().message());
+        return exitError(ok.error().message());
     if (c.IsSet("csv")) {
         listSiteHeaderCsv();
         for (const auto& s : sites)
@@ -401,7 +401,8 @@ Done dumpSite(bool includeNodes, const models::Site& site)
             log.info("None");
         } else {
             listGatewayHeader();
-            listGateways(gateways);
+            if (auto ok = listGateways(gateways); !ok)
+                return ok;
         }
     }
     print("\n*** Groups ***\n");

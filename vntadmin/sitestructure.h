@@ -116,7 +116,7 @@ Done deleteNetworksForSite(const std::string& siteID, bool preview);
 
 // gateway.cpp
 void listGatewayHeader();
-void listGateways(std::vector<models::Gateway> gateways);
+Done listGateways(std::vector<models::Gateway> gateways);
 std::expected<models::Gateway, std::string> createGateway(const std::string& serial, const std::string& name,
                                                           const std::string& networkID, double x, double y,
                                                           bool autoPatchExisting);

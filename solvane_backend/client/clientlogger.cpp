@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -59,12 +60,26 @@ size_t secretStartBefore(const std::string& text, size_t end, const std::set<std
     return longest;
 }
 
+// The text as a line holds it inside a JSON string.
+std::string jsonEscaped(const std::string& text)
+{
+    const std::string quoted = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
 std::string maskSecrets(std::string text, const std::set<std::string>& secrets)
 {
     static const std::string s_mask = "[redacted]";
+    // Longest first: a form may hold a shorter one (a secret that begins with
+    // a quote holds its escaped form after a backslash).
+    std::vector<const std::string*> longestFirst;
     for (const std::string& secret : secrets)
-        for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + s_mask.size()))
-            text.replace(at, secret.size(), s_mask);
+        longestFirst.push_back(&secret);
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+    for (const std::string* secret : longestFirst)
+        for (size_t at = text.find(*secret); at != std::string::npos; at = text.find(*secret, at + s_mask.size()))
+            text.replace(at, secret->size(), s_mask);
     // A cut text ends in "... (N bytes)": what stands before it may be a secret's start.
     static const std::string s_cut = "... (";
     for (size_t at = text.find(s_cut); at != std::string::npos; at = text.find(s_cut, at + s_cut.size())) {
@@ -105,7 +120,13 @@ void ClientLogger::addSecret(const std::string& secret)
     if (secret.empty())
         return;
     std::lock_guard lock(m_mutex);
-    m_secrets.insert(secret);
+    // A line holds a field's text escaped once; a reply body that is JSON holds
+    // it escaped already, and one that quotes a JSON text twice.
+    std::string form = secret;
+    for (int depth = 0; depth <= kEscapeDepth; ++depth) {
+        m_secrets.insert(form);
+        form = jsonEscaped(form);
+    }
 }
 
 std::string ClientLogger::masked(std::string text)

@@ -49,13 +49,18 @@ public:
     void setLevel(Level level);
     // Replaces where lines go (standard error by default); an empty sink restores it.
     void setSink(Sink sink);
-    // Every later line has this text replaced by "[redacted]".
+    // Every later line has this text replaced by "[redacted]", raw and in its
+    // JSON-escaped forms up to kEscapeDepth escapes deep.
     void addSecret(const std::string& secret);
     // The text with every known secret replaced by "[redacted]", and with the
     // end of a cut text (before "... (N bytes)") dropped where it begins a secret.
     std::string masked(std::string text);
-    // Bytes of the longest known secret.
+    // Bytes of the longest known secret (in any of its forms).
     size_t longestSecret();
+
+    // How often a secret may stand escaped in a line: the line's own string,
+    // a JSON reply in it, a JSON text quoted in that reply.
+    static constexpr int kEscapeDepth = 3;
 
     void error(const std::string& msg, LogFields fields = {});
     void debug(const std::string& msg, LogFields fields = {});
@@ -74,7 +79,7 @@ private:
     std::mutex m_mutex;
     Level m_level = Level::Info;
     Sink m_sink;
-    std::set<std::string> m_secrets;
+    std::set<std::string> m_secrets;  // every form of every secret
 };
 
 // The client library's logger.

@@ -12,11 +12,19 @@ struct Transfer
     HttpClient::Response response;
     const LookupContext* ctx = nullptr;
     bool statusLineSeen = false;
+    size_t headerBytes = 0;
+    bool bodyTooLarge = false;
+    bool headersTooLarge = false;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user)
 {
-    static_cast<Transfer*>(user)->response.body.append(data, size * n);
+    auto* t = static_cast<Transfer*>(user);
+    if (size * n > HttpClient::kMaxBodyBytes - t->response.body.size()) {
+        t->bodyTooLarge = true;
+        return 0;  // ends the transfer
+    }
+    t->response.body.append(data, size * n);
     return size * n;
 }
 
@@ -24,6 +32,11 @@ size_t onBody(char* data, size_t size, size_t n, void* user)
 size_t onHeader(char* data, size_t size, size_t n, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
+    t->headerBytes += size * n;
+    if (t->headerBytes > HttpClient::kMaxHeaderBytes) {
+        t->headersTooLarge = true;
+        return 0;
+    }
     std::string line(data, size * n);
     if (line.starts_with("HTTP/")) {
         size_t sp1 = line.find(' ');
@@ -90,6 +103,10 @@ std::expected<HttpClient::Response, std::string> HttpClient::send(const Request&
         return std::unexpected(std::string("context deadline exceeded"));
     if (rc == CURLE_ABORTED_BY_CALLBACK)
         return std::unexpected(std::string("context canceled"));
+    if (t.bodyTooLarge)
+        return std::unexpected("reply larger than " + std::to_string(HttpClient::kMaxBodyBytes) + " bytes");
+    if (t.headersTooLarge)
+        return std::unexpected("reply headers larger than " + std::to_string(HttpClient::kMaxHeaderBytes) + " bytes");
     if (rc != CURLE_OK)
         return std::unexpected(std::string(curl_easy_strerror(rc)));
     return t.response;

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <utility>
@@ -13,6 +14,10 @@ namespace kontaktio {
 class HttpClient
 {
 public:
+    // A lookup's reply names one device: what is kept of it, and refused beyond.
+    static constexpr size_t kMaxBodyBytes = size_t(1) << 20;
+    static constexpr size_t kMaxHeaderBytes = size_t(64) << 10;
+
     struct Request
     {
         std::string method = "GET";

@@ -91,6 +91,7 @@ TEST(VntadminHostLookup, FailsBeforeAnyRequest)
     const std::vector<Case> cases = {
         {"", 0, {"acme"}, "unknown-server\n", true},
         {"Host acme-backend not found: 3(NXDOMAIN)\n", 1, {"acme"}, "exit status 1\n", true},
+        {std::string(1 << 20, 'x') + " prod2\n", 0, {"acme"}, "host output larger than 65536 bytes\n", true},
         // A short name that reads as an option never reaches the tool.
         {"prod2\n", 0, {"--", "-W5"}, "invalid organisation short name \"-w5\": not a DNS label\n", false},
         {"prod2\n", 0, {"acme;reboot"}, "invalid organisation short name \"acme;reboot\": not a DNS label\n", false},

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "backendsession.h"
+#include "recordstore.h"
+#include "sitebackend.h"
 #include "testhome.h"
 
 using fwpeer::BackendReply;
@@ -152,5 +156,102 @@ TEST(VntadminUserErrors, HugeValuesOfAWellFormedListAreCut)
         EXPECT_LT(r.err.size(), 64u * 1024);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err.substr(0, 2000);
         EXPECT_NE(r.err.find("(10485760 bytes)"), std::string::npos) << r.err.substr(0, 2000);
+    }
+}
+
+// Every listing answered with a record of another type, at its own collection
+// and at the records it reads for each row, and the other commands that once
+// ended quietly there: the command fails with status 1 and says so on
+// standard error.
+TEST(VntadminUserErrors, RepliesThatCannotBeReadFail)
+{
+    SiteBackend b;
+    fwpeer::RecordStore& store = *b.store;
+    const std::string networkID = store.add("networks", {{"name", "n"}, {"kx_network_id", "A01"}}, {{"area", b.areaID}});
+    const std::string nodeID = store.add("nodes", {{"name", "N1"}, {"sn", 0x1234}}, {{"network", networkID}});
+    const std::string gnID = store.add("geofence_nodes", {{"detection_radius", 1.0}}, {{"node", nodeID}});
+    const std::string gfID =
+        store.add("geofences", {{"name", "Yard"}}, {{"area", b.areaID}, {"geofence_nodes", {gnID}}});
+    store.add("geofence_alarms", {{"enabled", true}}, {{"geofence", gfID}});
+    store.add("battery_backup_configs", {{"battery_type", 1}}, {{"node", nodeID}});
+    store.add("node_power_values", {{"min_dim", 10}}, {{"node", nodeID}});
+    store.add("data_sources", {{"name", "D1"}}, {{"node", nodeID}, {"site", b.siteID}});
+    const std::string tagID = store.add("tags", {{"name", "T1"}}, {{"site", b.siteID}, {"nodes", {nodeID}}});
+    const std::string leafID = store.find("nodes", nodeID)->one.at("leaf_group");
+
+    const std::string other = R"("type":"bogus_records","id":")" + fwpeer::RecordStore::base58(99)
+        + R"(","attributes":{"name":"x"})";
+    const std::string wrongList = "{\"data\":[{" + other + "}]}";
+    const std::string wrongOne = "{\"data\":{" + other + "}}";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string path;  // below /api/v1/; one record when it names one
+        std::string says = "bogus_records";
+    };
+    const std::vector<Case> cases = {
+        {{"area", "list"}, "areas"},
+        {{"bbconfig", "list"}, "battery_backup_configs"},
+        {{"bbconfig", "list"}, "nodes/" + nodeID},
+        {{"assettag", "list"}, "beacons"},
+        {{"assettaggroup", "list"}, "beacon_groups"},
+        {{"assettaglabel", "list"}, "beacon_tags"},
+        {{"datasource", "list"}, "data_sources"},
+        {{"datasource", "listnodes"}, "data_sources"},
+        {{"datasource", "listnodes"}, "nodes/" + nodeID},
+        {{"gateway", "list"}, "gateways"},
+        {{"gateway", "list"}, "networks"},
+        {{"geofence", "list"}, "geofences"},
+        {{"geofence", "members", gfID}, "geofences/" + gfID},
+        {{"geofence", "members", gfID}, "geofence_nodes/" + gnID},
+        {{"geofence_alarm", "list"}, "geofence_alarms"},
+        {{"geofence_alarm", "list"}, "geofences/" + gfID},
+        {{"group", "list"}, "sites"},
+        {{"group", "list", "-site-id", b.siteID}, "sites/" + b.siteID},
+        {{"group", "list"}, "groups"},
+        {{"image", "list"}, "images"},
+        {{"keypad", "list"}, "keypads"},
+        {{"network", "list"}, "networks"},
+        {{"node", "list"}, "nodes"},
+        {{"nodepowervalue", "list"}, "node_power_values"},
+        {{"nodepowervalue", "list"}, "nodes/" + nodeID},
+        {{"org", "list"}, "organizations"},
+        {{"org", "list-owners"}, "users"},
+        {{"path", "list"}, "paths"},
+        {{"policy", "list"}, "policies"},
+        {{"powermeter", "list"}, "modbus_power_meters"},
+        {{"productpowervalue", "list"}, "product_power_values"},
+        {{"role", "list"}, "sso/organizations/acme/roles", "failed to decode roles: the body is not a JSON array"},
+        {{"sensor", "list", "-site-id", b.siteID}, "sensors"},
+        {{"site", "list"}, "sites"},
+        {{"tag", "list", "-site-id", b.siteID}, "tags"},
+        {{"tag", "members", tagID}, "tags/" + tagID},
+        {{"tag", "members", tagID}, "nodes/" + nodeID},
+        {{"user", "list"}, "users"},
+        {{"user", "pretty-list"}, "users"},
+        {{"group", "addnode", b.rootGroupID, nodeID}, "groups/" + leafID},
+        {{"network", "create", "-n", "Main", "-kxnw", "B02", "-aid", b.areaID}, "networks"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& a : c.args)
+            name += a + " ";
+        SCOPED_TRACE(name + "<- " + c.path);
+        const bool one = c.path.find('/') != std::string::npos;
+        b.backend.on("GET", "/api/v1/" + c.path, BackendReply{200, one ? wrongOne : wrongList});
+        b.backend.clearLog();
+        const VntRun r = b.run(c.args);
+        b.backend.on("GET", "/api/v1/" + c.path, [&store](const fwpeer::BackendRequest& q) {
+            return store.handle(q).value_or(BackendReply{404, "{}"});
+        });
+        EXPECT_GE(b.backend.count("GET", "/api/v1/" + c.path), 1) << "not asked";
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        // The command's own message, beside the client's log lines (JSON objects).
+        std::string said;
+        std::istringstream lines(stripColours(r.err));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.starts_with("{"))
+                said += line + "\n";
+        EXPECT_NE(said.find(c.says), std::string::npos) << r.out << r.err;
     }
 }

@@ -17,6 +17,7 @@
 #include "user.h"
 #include "zidusettings.h"
 #include "jsonapi.h"
+#include "showntext.h"
 
 using namespace models;
 using api::ReferencedID;
@@ -109,6 +110,43 @@ TEST(RecordSettersTest, FailureTexts)
     EXPECT_EQ(user, User{});
     EXPECT_EQ(node, Node{});
     EXPECT_EQ(site, Site{});
+}
+
+// A name or an id from a reply, 1 MiB long, in a setter's failure text: cut
+// as messages show a reply's text, with its size.
+TEST(RecordSettersTest, LongNamesAndIdsAreCutInFailureTexts)
+{
+    const std::string huge(1024 * 1024, 'v');
+    User user;
+    Organization org;
+    Site site;
+    Node node;
+    const struct
+    {
+        const char* what;
+        std::function<api::Status()> op;
+        const char* starts;
+    } cases[] = {
+        {"to-one name", [&] { return site.SetToOneReferenceID(huge, "2"); }, "Unknown reference name vvvv"},
+        {"to-one name with the type", [&] { return node.SetToOneReferenceID(huge, "2"); }, "Unknown reference name vvvv"},
+        {"to-many name", [&] { return org.SetToManyReferenceIDs(huge, {}); }, "Unknown reference name vvvv"},
+        {"to-one id", [&] { return user.SetToOneReferenceID("organization", huge); }, "Could not convert id vvvv"},
+        {"to-many id", [&] { return org.SetToManyReferenceIDs("sites", {"2", huge}); }, "Could not convert id vvvv"},
+        {"name in a document",
+         [&] {
+             return api::unmarshalText(R"({"data":{"type":"sites","id":"5","relationships":{")" + huge
+                                           + R"(":{"data":{"type":"areas","id":"7"}}}}})",
+                                       site);
+         },
+         "Unknown reference name vvvv"},
+    };
+    for (const auto& c : cases) {
+        auto st = c.op();
+        ASSERT_FALSE(st) << c.what;
+        EXPECT_TRUE(st.error().starts_with(c.starts)) << c.what << ": " << st.error().substr(0, 80);
+        EXPECT_LT(st.error().size(), 2 * api::kShownBytes) << c.what;
+        EXPECT_NE(st.error().find("... (1048576 bytes)"), std::string::npos) << c.what;
+    }
 }
 
 TEST(RecordSettersTest, AcceptedNamesSetAndClear)

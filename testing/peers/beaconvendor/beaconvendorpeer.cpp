@@ -42,6 +42,18 @@ void BeaconVendorPeer::setReply(int status, std::string reason, std::string body
     m_body = std::move(body);
 }
 
+void BeaconVendorPeer::setLengthDeclared(bool declared)
+{
+    std::lock_guard lock(m_mutex);
+    m_declared = declared;
+}
+
+void BeaconVendorPeer::setHeaders(std::vector<std::pair<std::string, std::string>> headers)
+{
+    std::lock_guard lock(m_mutex);
+    m_headers = std::move(headers);
+}
+
 std::vector<BeaconVendorPeer::Request> BeaconVendorPeer::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -104,9 +116,12 @@ void BeaconVendorPeer::answer(int fd)
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(req);
-        reply = "HTTP/1.1 " + std::to_string(m_status) + " " + m_reason +
-                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(m_body.size()) +
-                "\r\nConnection: close\r\n\r\n" + m_body;
+        reply = "HTTP/1.1 " + std::to_string(m_status) + " " + m_reason + "\r\nContent-Type: application/json\r\n";
+        if (m_declared)
+            reply += "Content-Length: " + std::to_string(m_body.size()) + "\r\n";
+        for (const auto& [name, value] : m_headers)
+            reply += name + ": " + value + "\r\n";
+        reply += "Connection: close\r\n\r\n" + m_body;
     }
     size_t sent = 0;
     while (sent < reply.size()) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fwpeer {
@@ -28,6 +29,10 @@ public:
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
     void setReply(int status, std::string reason, std::string body);
+    // Without a declared length the body ends where the connection closes.
+    void setLengthDeclared(bool declared);
+    // Header lines sent beside the usual ones.
+    void setHeaders(std::vector<std::pair<std::string, std::string>> headers);
     std::vector<Request> requests() const;
 
 private:
@@ -42,6 +47,8 @@ private:
     int m_status = 200;
     std::string m_reason = "OK";
     std::string m_body = R"({"devices":[]})";
+    bool m_declared = true;
+    std::vector<std::pair<std::string, std::string>> m_headers;
     std::vector<Request> m_requests;
 };
 

@@ -124,6 +124,46 @@ TEST(KontaktIo, ReplyOutcomes)
     }
 }
 
+// A reply, or its headers, beyond what a lookup keeps is refused by name,
+// whether its size is declared or only its end tells it; one just within is read.
+TEST(KontaktIo, RepliesBeyondTheBoundAreRefused)
+{
+    const std::string device = R"({"devices":[{"uniqueId":"abc"}]})";
+    const auto padded = [&](size_t bytes) { return std::string(bytes - device.size(), ' ') + device; };
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        bool declared;
+        size_t headerLines;  // of 1 KiB each
+        const char* error;   // nullptr: found "abc"
+    };
+    const size_t bound = HttpClient::kMaxBodyBytes;
+    const Case cases[] = {
+        {"at the bound, declared", padded(bound), true, 0, nullptr},
+        {"at the bound, to the end", padded(bound), false, 0, nullptr},
+        {"beyond, declared", padded(bound + 1), true, 0, "error executing request: reply larger than 1048576 bytes"},
+        {"beyond, to the end", padded(2 * bound), false, 0, "error executing request: reply larger than 1048576 bytes"},
+        {"headers beyond", device, true, HttpClient::kMaxHeaderBytes / 1024 + 1,
+         "error executing request: reply headers larger than 65536 bytes"},
+    };
+    Lookup l;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        l.peer.setReply(200, "OK", c.body);
+        l.peer.setLengthDeclared(c.declared);
+        std::vector<std::pair<std::string, std::string>> headers;
+        for (size_t i = 0; i < c.headerLines; ++i)
+            headers.emplace_back("X-Filler-" + std::to_string(i), std::string(1000, 'h'));
+        l.peer.setHeaders(headers);
+        auto r = l.k->GetUniqueID(kNs, kInstance);
+        if (!c.error)
+            EXPECT_EQ(r.value_or("(failed) " + (r ? "" : r.error().message)), "abc");
+        else
+            EXPECT_EQ(r ? "(found) " + *r : r.error().message, c.error);
+    }
+}
+
 TEST(KontaktIo, ChecksTheIdentityBeforeSending)
 {
     Lookup l;
