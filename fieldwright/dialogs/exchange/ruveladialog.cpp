@@ -430,6 +430,12 @@ void RuvelaDialog::bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*t
             if (part)
                 --m_actionParts;
         });
+        // A request of a login gone (Log Out, another login) ends with no word.
+        const QNetworkRequest request = reply->request();
+        if (request.hasRawHeader("Authorization") && request.rawHeader("Authorization") != m_authToken.toLatin1()) {
+            KXDebug(500, Q_FUNC_INFO) << "A request of an earlier login dropped unanswered:" << request.url().path();
+            return;
+        }
         (this->*timedOut)();
     });
     const auto startIn = [timer](qint64 left) { timer->start(int(std::clamp<qint64>(left, 0, INT_MAX))); };
@@ -510,8 +516,6 @@ void RuvelaDialog::slotActionTimedOut()
     // the connection stands or falls with the status polls.
     m_actionReply = nullptr;
     KXDebug(1, Q_FUNC_INFO) << "No reply to the pause or resume";
-    if (m_authToken.isEmpty())
-        return;  // logged out meanwhile
     showStatus(tr("Request timed out."), true);
     setTimer(kPollMs);
 }

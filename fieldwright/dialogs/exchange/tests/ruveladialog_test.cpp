@@ -594,6 +594,34 @@ TEST_F(RuvelaDialogTest, PauseSendsTheChosenMinutesAndTheResumeTime)
     ASSERT_TRUE(pumpUntil([&] { return tls->count("GET", "/api/v1/network") == 1; }, 5000));
     EXPECT_TRUE(logins(*tls).empty());
     EXPECT_TRUE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+
+    // Log Out with a poll and a resume out: their late answers show nothing
+    // and start no polling, and Connect acts at once.
+    tls->on("POST", "/api/v1/network/restart", json(200, R"({"code":1,"string":"Running"})"));
+    tls->hold("GET", "/api/v1/network");
+    tls->hold("POST", "/api/v1/network/restart");
+    fwtest::moveClock(clock, 2000);
+    ASSERT_TRUE(pumpUntil([&] { return tls->held() == 1; }, 5000));
+    ASSERT_TRUE(press("resumeRuvela_pushButton"));
+    ASSERT_TRUE(pumpUntil([&] { return tls->held() == 2; }, 5000));
+    ASSERT_TRUE(press("logout_pushButton"));
+    tls->release("GET", "/api/v1/network");
+    tls->release("POST", "/api/v1/network/restart");
+    ASSERT_TRUE(pumpUntil([&] { return tls->held() == 0; }, 5000));
+    const int polls = tls->count("GET", "/api/v1/network");
+    fwtest::moveClock(clock, 30000);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(status(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(tls->count("GET", "/api/v1/network"), polls);
+    EXPECT_FALSE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+    QString asked;
+    fwtest::whenModalShows([&](QWidget* w) {
+        asked = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    ASSERT_TRUE(press("connect_pushButton"));
+    EXPECT_EQ(asked, QStringLiteral("Username & Password"));
+    EXPECT_EQ(prompts.asked.size(), 0);
 }
 
 // The map part of an upload body: what lies between its headers and the closing boundary.
