@@ -960,6 +960,8 @@ TEST_F(RuvelaDialogTest, UnansweredRequestsTimeOut)
         EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
         EXPECT_EQ(dialog->isConnected(), c.connected);
         EXPECT_FALSE(QFile::exists(tempPath));
+        if (std::string(c.path) == "/api/v1/map" && std::string(c.method) == "GET")
+            fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_download_timed_out"));
         // The buttons say what the dialog is (a map's time-out leaves them as they were).
         if (c.bound) {
             EXPECT_EQ(driver->isEnabled(QStringLiteral("logout_pushButton")), c.connected);
@@ -973,23 +975,23 @@ TEST_F(RuvelaDialogTest, UnansweredRequestsTimeOut)
             EXPECT_TRUE(driver->isEnabled(QStringLiteral("logout_pushButton")));
             EXPECT_TRUE(driver->isEnabled(QStringLiteral("download_pushButton")));
         }
-        if (std::string(c.path) == "/api/v1/map" && std::string(c.method) == "GET")
-            fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_download_timed_out"));
 
         // Let the server answer the held request now, with what it would send
-        // to a fresh one: the reply finds no handler. Download logs in again.
+        // to a fresh one: the reply finds no handler. The next poll finds the
+        // login standing: connected again, and Download needs no new login.
         tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
         tls->on("GET", "/api/v1/map", BackendReply(200, serverMap.toStdString(), "application/xml"));
         tls->release(c.method, c.path);
-        if (!driver->isEnabled(QStringLiteral("download_pushButton"))) {
-            ASSERT_TRUE(press("connect_pushButton"));
-            ASSERT_TRUE(pumpUntil([&] { return dialog->isConnected(); }, 8000));
-        }
+        fwtest::moveClock(clock, 2000);
+        ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running"), 8000));
+        EXPECT_TRUE(dialog->isConnected());
+        EXPECT_TRUE(driver->isEnabled(QStringLiteral("logout_pushButton")));
         ASSERT_TRUE(press("download_pushButton"));
         // Status replies of the polls before may still come and take the status line.
         ASSERT_TRUE(pumpUntil([&] { return host.downloaded == 1; }, 8000));
         EXPECT_TRUE(pumpUntil([&] { return tls->held() == 0; }, 2000));
         EXPECT_EQ(host.downloaded, 1);
+        EXPECT_EQ(logins(*tls).size(), 1u);
         EXPECT_TRUE(prompts.titles().filter(QStringLiteral("Error")).isEmpty()) << prompts.titles().join(',').toStdString();
     }
 }
