@@ -527,6 +527,8 @@ TEST_F(RuvelaDialogTest, StatusCodesSetThePauseControls)
     // line, whole (as cut) in its tooltip.
     dialog->show();
     ASSERT_TRUE(pumpUntil([&] { return dialog->isVisible(); }, 2000));
+    // Laid out as shown, before the long text.
+    pumpUntil([] { return false; }, 50);
     const QSize size = dialog->size();
     const QString longText = QStringLiteral("Running ") + QString(3000, QLatin1Char('w'));
     tls->on("GET", "/api/v1/network",
