@@ -89,10 +89,15 @@ int httpStatusOf(QNetworkReply* reply)
 
 // The status line: one row, whatever the text; a text longer than the row is
 // elided there and whole in the tooltip, so that it never widens the window.
+// A server's text is shown as plain text, also in the tooltip.
 class StatusLine : public QLabel
 {
 public:
-    explicit StatusLine(QWidget* parent) : QLabel(parent) { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); }
+    explicit StatusLine(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
 
     void setLine(const QString& text)
     {
@@ -131,8 +136,9 @@ private:
     }
     void updateTip()
     {
+        // As a paragraph, so that a long text wraps.
         const bool cut = fontMetrics().horizontalAdvance(oneLine()) > contentsRect().width();
-        setToolTip(cut ? text() : QString());
+        setToolTip(cut ? QStringLiteral("<p>%1</p>").arg(text().toHtmlEscaped()) : QString());
     }
 };
 

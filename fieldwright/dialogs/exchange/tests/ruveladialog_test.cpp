@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <atomic>
@@ -524,13 +525,13 @@ TEST_F(RuvelaDialogTest, StatusCodesSetThePauseControls)
     }
 
     // A long status text keeps the window's size: cut and elided on the
-    // line, whole (as cut) in its tooltip.
+    // line, whole (as cut) in its tooltip, markup shown as text.
     dialog->show();
     ASSERT_TRUE(pumpUntil([&] { return dialog->isVisible(); }, 2000));
     // Laid out as shown, before the long text.
     pumpUntil([] { return false; }, 50);
     const QSize size = dialog->size();
-    const QString longText = QStringLiteral("Running ") + QString(3000, QLatin1Char('w'));
+    const QString longText = QStringLiteral("Running <b>&amp;</b> ") + QString(2987, QLatin1Char('w'));
     tls->on("GET", "/api/v1/network",
             json(200, R"({"code":1,"string":")" + longText.toStdString() + R"("})"));
     fwtest::moveClock(clock, 2000);
@@ -541,7 +542,7 @@ TEST_F(RuvelaDialogTest, StatusCodesSetThePauseControls)
     EXPECT_EQ(dialog->size(), size);
     EXPECT_LE(dialog->minimumSizeHint().width(), size.width());
     auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
-    EXPECT_EQ(line->toolTip(), shown);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(line->toolTip()).toPlainText(), shown);
     EXPECT_LE(line->height(), 3 * line->fontMetrics().height());
     fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_long_status"));
 }
