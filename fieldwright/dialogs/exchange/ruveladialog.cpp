@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -50,9 +52,11 @@ const QString kHttpHostsKey = QStringLiteral("rv_http_hosts");
 const QByteArray kBoundary = "__FIELDWRIGHT__";
 constexpr int kLoginTimeoutMs = 2000;
 constexpr int kPollMs = 2000;
-constexpr int kActionPollMs = 500;
-// A status, pause or resume reply has as long as a login reply.
+// A status reply has as long as a login reply.
 constexpr int kRequestTimeoutMs = kLoginTimeoutMs;
+// A pause or resume is answered once the server has stopped or started its
+// lighting network, which takes it some seconds.
+constexpr int kActionTimeoutMs = 20000;
 // A map request: this, and the map's size at the rate below.
 constexpr int kMapTimeoutMs = 15000;
 const QString kMapRateKey = QStringLiteral("rv_map_bytes_per_second");
@@ -83,6 +87,61 @@ int httpStatusOf(QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
+
+// The status line: one row, whatever the text; a text longer than the row is
+// elided there and whole in the tooltip, so that it never widens the window.
+// A server's text is shown as plain text, also in the tooltip.
+class StatusLine : public QLabel
+{
+public:
+    explicit StatusLine(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    void setLine(const QString& text)
+    {
+        setText(text);
+        updateTip();
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(oneLine()), rowHeight()}; }
+    QSize minimumSizeHint() const override { return {0, rowHeight()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), fontMetrics().elidedText(oneLine(), Qt::ElideRight, room.width()),
+                              foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        updateTip();
+    }
+
+private:
+    QString oneLine() const
+    {
+        QString line = text();
+        line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return line;
+    }
+    int rowHeight() const
+    {
+        const QMargins m = contentsMargins();
+        return fontMetrics().height() + m.top() + m.bottom() + 2 * margin();
+    }
+    void updateTip()
+    {
+        // As a paragraph, so that a long text wraps.
+        const bool cut = fontMetrics().horizontalAdvance(oneLine()) > contentsRect().width();
+        setToolTip(cut ? QStringLiteral("<p>%1</p>").arg(text().toHtmlEscaped()) : QString());
+    }
+};
 
 // Connects signal to the parent's slot of the same shape, when it has one.
 void connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot)
@@ -219,7 +278,7 @@ void RuvelaDialog::buildForm()
     auto* row4 = new QHBoxLayout;
     auto* statusCaption = new QLabel(tr("Lighting Network status:"), this);
     statusCaption->setObjectName(QStringLiteral("status_label_2"));
-    m_status = new QLabel(this);
+    m_status = new StatusLine(this);
     m_status->setObjectName(QStringLiteral("status_label"));
     QFont italic = m_status->font();
     italic.setItalic(true);
@@ -280,7 +339,7 @@ void RuvelaDialog::endActionReply(QNetworkReply* reply)
 
 void RuvelaDialog::showStatus(const QString& text, bool red)
 {
-    m_status->setText(text);
+    static_cast<StatusLine*>(m_status)->setLine(text);
     setColor(m_status, red ? Qt::red : Qt::black);
 }
 
@@ -378,6 +437,12 @@ void RuvelaDialog::bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*t
             if (part)
                 --m_actionParts;
         });
+        // A request of a login gone (Log Out, another login) ends with no word.
+        const QNetworkRequest request = reply->request();
+        if (request.hasRawHeader("Authorization") && request.rawHeader("Authorization") != m_authToken.toLatin1()) {
+            KXDebug(500, Q_FUNC_INFO) << "A request of an earlier login dropped unanswered:" << request.url().path();
+            return;
+        }
         (this->*timedOut)();
     });
     const auto startIn = [timer](qint64 left) { timer->start(int(std::clamp<qint64>(left, 0, INT_MAX))); };
@@ -447,6 +512,18 @@ void RuvelaDialog::slotRequestTimedOut()
     KXDebug(1, Q_FUNC_INFO) << "No reply from the server";
     showStatus(tr("Request timed out."), true);
     setConnectedButtons(false);
+    // A pause or resume out re-arms the polls with its answer.
+    if (!m_actionReply)
+        setTimer(kPollMs);
+}
+
+void RuvelaDialog::slotActionTimedOut()
+{
+    // Unanswered: whether the server paused or resumed, the next status says;
+    // the connection stands or falls with the status polls.
+    m_actionReply = nullptr;
+    KXDebug(1, Q_FUNC_INFO) << "No reply to the pause or resume";
+    showStatus(tr("Request timed out."), true);
     setTimer(kPollMs);
 }
 
@@ -818,15 +895,34 @@ void RuvelaDialog::slotEngineStatus()
 
 void RuvelaDialog::slotEngineStatusReplyFinished(QNetworkReply* reply)
 {
+    const bool actionReply = reply == m_actionReply;
+    if (actionReply) {
+        m_actionReply = nullptr;
+    } else if (m_actionReply) {
+        // Sent before the pause or resume that is out: older than its answer.
+        KXDebug(500, Q_FUNC_INFO) << "Status of before the pause or resume dropped";
+        return;
+    }
+    // A reply on a login gone (Log Out, another address or login) says nothing of this one.
+    if (reply->request().rawHeader("Authorization") != m_authToken.toLatin1()) {
+        KXDebug(500, Q_FUNC_INFO) << "Status reply of an earlier login dropped";
+        return;
+    }
     const int status = httpStatusOf(reply);
     if (status == 404) {
         handle404Error();
+        // The polls held for the pause or resume go on as they would have.
+        if (actionReply)
+            setTimer(kPollMs);
         return;
     }
     if (const ReplyBody* refused = ReplyBody::of(reply); refused && !refused->refused.isEmpty()) {
         m_connected = false;
+        // What a stream brings before it is cut differs from poll to poll: the
+        // same refusal is the same cause at the same declared size.
         logUnreadableStatus(QStringLiteral("Status reply refused, ") + refused->refused + QLatin1Char(':'),
-                            refused->bytes, refused->size());
+                            refused->bytes, refused->size(),
+                            "refused " + refused->refused.toUtf8() + ' ' + QByteArray::number(refused->declared));
         showStatus(tr("Error reading lighting network status: %1").arg(refused->refused));
         setConnectedButtons(false);
     } else if (reply->error() != QNetworkReply::NoError) {
@@ -840,10 +936,11 @@ void RuvelaDialog::slotEngineStatusReplyFinished(QNetworkReply* reply)
     setTimer(kPollMs);
 }
 
-void RuvelaDialog::logUnreadableStatus(const QString& what, const QByteArray& start, qint64 size)
+void RuvelaDialog::logUnreadableStatus(const QString& what, const QByteArray& start, qint64 size, QByteArray seen)
 {
     // Once per reply: the same again, poll after poll, adds only a short line.
-    const QByteArray seen = QByteArray::number(size) + ':' + QByteArray::number(qHash(start));
+    if (seen.isEmpty())
+        seen = QByteArray::number(size) + ':' + QByteArray::number(qHash(start));
     if (seen == m_unreadableStatus) {
         KXDebug(700, Q_FUNC_INFO) << "The same status reply again," << size << "bytes";
         return;
@@ -862,16 +959,26 @@ void RuvelaDialog::parseEngineStatusResult(const QByteArray& body)
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
         logUnreadableStatus(QStringLiteral("BUG: doc is not object:"), body, body.size());
+        // Not the last state read: the state of the network is not known now.
+        showStatus(tr("Error reading lighting network status: %1").arg(tr("reply is not a JSON object")));
+        m_pauseButton->setEnabled(false);
+        m_timeout->setEnabled(false);
+        m_resumeButton->setEnabled(false);
         return;
     }
     m_unreadableStatus.clear();
+    // Answered on this login: connected, whatever ended the connection before.
+    if (!m_connected && !m_authToken.isEmpty()) {
+        m_connected = true;
+        setConnectedButtons(true);
+    }
     const QJsonObject object = doc.object();
     const QJsonValue codeValue = object.value(QStringLiteral("code"));
     // A missing or fractional code is no state the server is in: in transition.
     int code = -1;
     if (codeValue.isDouble() && codeValue.toDouble() == double(codeValue.toInteger()))
         code = int(codeValue.toInteger());
-    showStatus(tr("Connected, ") + object.value(QStringLiteral("string")).toString());
+    showStatus(tr("Connected, ") + shownReply(object.value(QStringLiteral("string")).toString()));
     const bool running = code == 1 || code == 4;
     const bool paused = code == 0;
     m_pauseButton->setEnabled(running);
@@ -910,11 +1017,8 @@ void RuvelaDialog::on_pauseRuvela_pushButton_pressed()
     QNetworkReply* reply = m_network->post(
         makeRequest(QStringLiteral("/api/v1/network/stop?duration=%1").arg(minutes), "application/json", true),
         QByteArray());
-    send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
-    bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
-    ReplyBody::bounded(reply, kShortReplyBytes);
+    sendAction(reply);
     emit sigRVResumeTime(KXClock::current()->currentDateTime().addSecs(qint64(minutes) * 60));
-    setTimer(kActionPollMs);
 }
 
 void RuvelaDialog::on_resumeRuvela_pushButton_pressed()
@@ -927,10 +1031,18 @@ void RuvelaDialog::on_resumeRuvela_pushButton_pressed()
     showStatus(tr("Resuming..."));
     QNetworkReply* reply =
         m_network->post(makeRequest(QStringLiteral("/api/v1/network/restart"), "application/json", true), QByteArray());
+    sendAction(reply);
+}
+
+void RuvelaDialog::sendAction(QNetworkReply* reply)
+{
     send(reply, &RuvelaDialog::slotEngineStatusReplyFinished);
-    bound(reply, kRequestTimeoutMs, &RuvelaDialog::slotRequestTimedOut);
+    bound(reply, kActionTimeoutMs, &RuvelaDialog::slotActionTimedOut);
     ReplyBody::bounded(reply, kShortReplyBytes);
-    setTimer(kActionPollMs);
+    // Its answer is the next status: the polls wait for it.
+    m_actionReply = reply;
+    if (m_pollTimer)
+        m_pollTimer->stop();
 }
 
 void RuvelaDialog::on_logout_pushButton_pressed()
@@ -941,6 +1053,16 @@ void RuvelaDialog::on_logout_pushButton_pressed()
     m_authToken.clear();
     if (m_pollTimer) {
         m_pollTimer->stop();
+    }
+    // A pause or resume out goes with its login, and its action with it.
+    if (QNetworkReply* out = m_actionReply) {
+        m_actionReply = nullptr;
+        for (KXClockTimer* bound : out->findChildren<KXClockTimer*>(Qt::FindDirectChildrenOnly))
+            bound->stop();
+        out->disconnect(this);
+        endActionReply(out);
+        out->abort();
+        out->deleteLater();
     }
     showStatus(tr("Disconnected"));
     m_connected = false;

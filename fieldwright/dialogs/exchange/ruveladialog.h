@@ -68,6 +68,7 @@ private slots:
     void slotEngineStatus();
     void slotConnectTimedOut();
     void slotRequestTimedOut();
+    void slotActionTimedOut();
     void slotDownloadTimedOut();
     void slotUploadTimedOut();
     void slotPlainProbeTimedOut();
@@ -86,8 +87,11 @@ private:
     void connectAccepted();
     bool askForUsernameAndPassword();
     void slotEngineStatusReplyFinished(QNetworkReply* reply);
+    // Sends a pause or resume, answered as a status.
+    void sendAction(QNetworkReply* reply);
     void parseEngineStatusResult(const QByteArray& body);
-    void logUnreadableStatus(const QString& what, const QByteArray& start, qint64 size);
+    // seen: what makes two replies the same (default: their size and start).
+    void logUnreadableStatus(const QString& what, const QByteArray& start, qint64 size, QByteArray seen = {});
     // What a reply shown or logged must not show.
     QStringList shownSecrets() const;
     void slotEngineDownloadReplyFinished(QNetworkReply* reply);
@@ -139,6 +143,7 @@ private:
     // Parts of the action under way: its replies in flight, its steps waiting or running.
     int m_actionParts = 0;
     QPointer<QNetworkReply> m_loginReply;
+    QPointer<QNetworkReply> m_actionReply;  // the pause or resume out
     QString m_user;
     QString m_password;
     QString m_loginPassword;  // sent with the last login

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <atomic>
@@ -497,6 +498,53 @@ TEST_F(RuvelaDialogTest, StatusCodesSetThePauseControls)
         EXPECT_EQ(host.resumed, c.resumed);
         EXPECT_EQ(host.paused, c.paused);
     }
+
+    // After a good status, one that cannot be read: said as such, with no
+    // state of the network; the next good one is shown again.
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope scope(&clock);
+    const QString running = QStringLiteral("Connected, Running");
+    tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+    host.paused = host.resumed = 0;
+    open();
+    ASSERT_TRUE(connectAndWait());
+    for (const char* body : {"<html>Bad Gateway</html>", "[1,\"Running\"]", R"({"code":1,"string":"Running")"}) {
+        SCOPED_TRACE(body);
+        tls->on("GET", "/api/v1/network", json(200, body));
+        fwtest::moveClock(clock, 2000);
+        ASSERT_TRUE(waitStatus(QStringLiteral("Error reading lighting network status: reply is not a JSON object")));
+        EXPECT_FALSE(driver->isEnabled(QStringLiteral("pauseRuvela_pushButton")));
+        EXPECT_FALSE(driver->isEnabled(QStringLiteral("resumeRuvela_pushButton")));
+        EXPECT_TRUE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+        EXPECT_EQ(host.resumed, 1);
+        tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+        fwtest::moveClock(clock, 2000);
+        ASSERT_TRUE(waitStatus(running));
+        EXPECT_TRUE(driver->isEnabled(QStringLiteral("pauseRuvela_pushButton")));
+        host.resumed = 1;
+    }
+
+    // A long status text keeps the window's size: cut and elided on the
+    // line, whole (as cut) in its tooltip, markup shown as text.
+    dialog->show();
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isVisible(); }, 2000));
+    // Laid out as shown, before the long text.
+    pumpUntil([] { return false; }, 50);
+    const QSize size = dialog->size();
+    const QString longText = QStringLiteral("Running <b>&amp;</b> ") + QString(2987, QLatin1Char('w'));
+    tls->on("GET", "/api/v1/network",
+            json(200, R"({"code":1,"string":")" + longText.toStdString() + R"("})"));
+    fwtest::moveClock(clock, 2000);
+    const QString shown = QStringLiteral("Connected, ") + shownReply(longText);
+    ASSERT_TRUE(waitStatus(shown));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("(3008 bytes in all)"))) << shown.right(40).toStdString();
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(dialog->size(), size);
+    EXPECT_LE(dialog->minimumSizeHint().width(), size.width());
+    auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(line->toolTip()).toPlainText(), shown);
+    EXPECT_LE(line->height(), 3 * line->fontMetrics().height());
+    fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_long_status"));
 }
 
 TEST_F(RuvelaDialogTest, PauseSendsTheChosenMinutesAndTheResumeTime)
@@ -526,6 +574,57 @@ TEST_F(RuvelaDialogTest, PauseSendsTheChosenMinutesAndTheResumeTime)
         dialog->reject();
         EXPECT_EQ(QSettings().value(QStringLiteral("rv_pause_timeout")).toInt(), 30);
     }
+
+    // A server that answers the pause 3 s later (on the test clock), paused by
+    // then: shown paused on the same connection, no new login.
+    tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
+    open();
+    ASSERT_TRUE(connectAndWait());
+    tls->clearLog();
+    tls->hold("POST", "/api/v1/network/stop");
+    ASSERT_TRUE(press("pauseRuvela_pushButton"));
+    ASSERT_TRUE(pumpUntil([&] { return tls->held() == 1; }, 5000));
+    tls->on("GET", "/api/v1/network", json(200, R"({"code":0,"string":"Paused"})"));
+    fwtest::moveClock(clock, 3000);
+    EXPECT_EQ(status(), QStringLiteral("Pausing..."));
+    tls->release("POST", "/api/v1/network/stop");
+    ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Paused")));
+    for (const char* button : {"logout_pushButton", "download_pushButton", "resumeRuvela_pushButton"})
+        EXPECT_TRUE(driver->isEnabled(QLatin1String(button))) << button;
+    EXPECT_TRUE(dialog->isConnected());
+    // The polling goes on from the reply, on the same login.
+    fwtest::moveClock(clock, 2000);
+    ASSERT_TRUE(pumpUntil([&] { return tls->count("GET", "/api/v1/network") == 1; }, 5000));
+    EXPECT_TRUE(logins(*tls).empty());
+    EXPECT_TRUE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+
+    // Log Out with a poll and a resume out: their late answers show nothing
+    // and start no polling, and Connect acts at once.
+    tls->on("POST", "/api/v1/network/restart", json(200, R"({"code":1,"string":"Running"})"));
+    tls->hold("GET", "/api/v1/network");
+    tls->hold("POST", "/api/v1/network/restart");
+    fwtest::moveClock(clock, 2000);
+    ASSERT_TRUE(pumpUntil([&] { return tls->held() == 1; }, 5000));
+    ASSERT_TRUE(press("resumeRuvela_pushButton"));
+    ASSERT_TRUE(pumpUntil([&] { return tls->held() == 2; }, 5000));
+    ASSERT_TRUE(press("logout_pushButton"));
+    tls->release("GET", "/api/v1/network");
+    tls->release("POST", "/api/v1/network/restart");
+    ASSERT_TRUE(pumpUntil([&] { return tls->held() == 0; }, 5000));
+    const int polls = tls->count("GET", "/api/v1/network");
+    fwtest::moveClock(clock, 30000);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(status(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(tls->count("GET", "/api/v1/network"), polls);
+    EXPECT_FALSE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+    QString asked;
+    fwtest::whenModalShows([&](QWidget* w) {
+        asked = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    ASSERT_TRUE(press("connect_pushButton"));
+    EXPECT_EQ(asked, QStringLiteral("Username & Password"));
+    EXPECT_EQ(prompts.asked.size(), 0);
 }
 
 // The map part of an upload body: what lies between its headers and the closing boundary.
@@ -820,13 +919,17 @@ TEST_F(RuvelaDialogTest, UnansweredRequestsTimeOut)
         int code;           // of the status before the press: Pause needs 1, Resume 0
         const char* waiting;
         const char* timedOut;
+        qint64 bound;   // 0: the map's
+        bool connected; // after the time-out
     };
+    // A pause or resume has the time a server takes to stop or start its network.
     const Case cases[] = {
-        {"GET", "/api/v1/network", nullptr, 1, "Connected", "Request timed out."},
-        {"POST", "/api/v1/network/stop", "pauseRuvela_pushButton", 1, "Pausing...", "Request timed out."},
-        {"POST", "/api/v1/network/restart", "resumeRuvela_pushButton", 0, "Resuming...", "Request timed out."},
-        {"GET", "/api/v1/map", "download_pushButton", 1, "Downloading...", "Download timed out."},
-        {"POST", "/api/v1/map", "upload_pushButton", 1, "Uploading...", "Upload timed out."},
+        {"GET", "/api/v1/network", nullptr, 1, "Connected", "Request timed out.", 2000, false},
+        {"POST", "/api/v1/network/stop", "pauseRuvela_pushButton", 1, "Pausing...", "Request timed out.", 20000, true},
+        {"POST", "/api/v1/network/restart", "resumeRuvela_pushButton", 0, "Resuming...", "Request timed out.", 20000,
+         true},
+        {"GET", "/api/v1/map", "download_pushButton", 1, "Downloading...", "Download timed out.", 0, false},
+        {"POST", "/api/v1/map", "upload_pushButton", 1, "Uploading...", "Upload timed out.", 0, false},
     };
     const QString tempPath = RVModel::getPathToTempFile();
     for (const Case& c : cases) {
@@ -849,8 +952,8 @@ TEST_F(RuvelaDialogTest, UnansweredRequestsTimeOut)
         }
         ASSERT_TRUE(pumpUntil([&] { return tls->held() == 1; }, 8000));
         ASSERT_EQ(status(), QString::fromLatin1(c.waiting));
-        qint64 bound = 2000;
-        if (std::string(c.path) == "/api/v1/map")
+        qint64 bound = c.bound;
+        if (!bound)
             bound = 15000 + (std::string(c.method) == "POST" ? QFileInfo(tempPath).size() : 0);
         clock.advance(bound - 1);
         EXPECT_EQ(status(), QString::fromLatin1(c.waiting));
@@ -858,25 +961,40 @@ TEST_F(RuvelaDialogTest, UnansweredRequestsTimeOut)
         EXPECT_EQ(status(), QString::fromLatin1(c.timedOut));
         auto* line = driver->find<QLabel>(QStringLiteral("status_label"));
         EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
-        EXPECT_FALSE(dialog->isConnected());
+        EXPECT_EQ(dialog->isConnected(), c.connected);
         EXPECT_FALSE(QFile::exists(tempPath));
         if (std::string(c.path) == "/api/v1/map" && std::string(c.method) == "GET")
             fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_download_timed_out"));
+        // The buttons say what the dialog is (a map's time-out leaves them as they were).
+        if (c.bound) {
+            EXPECT_EQ(driver->isEnabled(QStringLiteral("logout_pushButton")), c.connected);
+            EXPECT_EQ(driver->isEnabled(QStringLiteral("download_pushButton")), c.connected);
+        }
+        // The next status shows the network on the connection as it is then.
+        if (std::string(c.path) != "/api/v1/network") {
+            fwtest::moveClock(clock, 2000);
+            ASSERT_TRUE(waitStatus(QStringLiteral("Connected, S")));
+            EXPECT_TRUE(dialog->isConnected());
+            EXPECT_TRUE(driver->isEnabled(QStringLiteral("logout_pushButton")));
+            EXPECT_TRUE(driver->isEnabled(QStringLiteral("download_pushButton")));
+        }
 
         // Let the server answer the held request now, with what it would send
-        // to a fresh one: the reply finds no handler. Download logs in again.
+        // to a fresh one: the reply finds no handler. The next poll finds the
+        // login standing: connected again, and Download needs no new login.
         tls->on("GET", "/api/v1/network", json(200, R"({"code":1,"string":"Running"})"));
         tls->on("GET", "/api/v1/map", BackendReply(200, serverMap.toStdString(), "application/xml"));
         tls->release(c.method, c.path);
-        if (!driver->isEnabled(QStringLiteral("download_pushButton"))) {
-            ASSERT_TRUE(press("connect_pushButton"));
-            ASSERT_TRUE(pumpUntil([&] { return dialog->isConnected(); }, 8000));
-        }
+        fwtest::moveClock(clock, 2000);
+        ASSERT_TRUE(waitStatus(QStringLiteral("Connected, Running"), 8000));
+        EXPECT_TRUE(dialog->isConnected());
+        EXPECT_TRUE(driver->isEnabled(QStringLiteral("logout_pushButton")));
         ASSERT_TRUE(press("download_pushButton"));
         // Status replies of the polls before may still come and take the status line.
         ASSERT_TRUE(pumpUntil([&] { return host.downloaded == 1; }, 8000));
         EXPECT_TRUE(pumpUntil([&] { return tls->held() == 0; }, 2000));
         EXPECT_EQ(host.downloaded, 1);
+        EXPECT_EQ(logins(*tls).size(), 1u);
         EXPECT_TRUE(prompts.titles().filter(QStringLiteral("Error")).isEmpty()) << prompts.titles().join(',').toStdString();
     }
 }
@@ -1513,6 +1631,29 @@ TEST_F(RuvelaDialogTest, UnreadableStatusIsLoggedOncePerChange)
     ASSERT_TRUE(pumpUntil([&] { return log.matching(start).size() == 3; }, 10000));
     EXPECT_LT(loggedBytes(log.lines()), 256 * 1024);
     driver->screenshot(QStringLiteral("ruvela-unreadable-status"));
+
+    // A stream without end or length, other junk to every poll: each refusal
+    // is the same refusal, logged in full once, then a short line a poll.
+    ASSERT_TRUE(polled());
+    auto streams = std::make_shared<std::atomic<int>>(0);
+    tls->on("GET", "/api/v1/network", [streams](const BackendRequest&) {
+        const std::string mark = "\"poll " + std::to_string(++*streams) + " ";
+        return BackendReply::streamed(200, "application/json", std::nullopt, [mark](std::string& piece) {
+            piece = mark + FakeBackend::junk(32 * 1024, FakeBackend::Junk::OpenString);
+            return BackendReply::Piece::Data;
+        });
+    });
+    const qsizetype linesBefore = log.lines().size();
+    for (int ms = 0; ms < 60000; ms += 2000) {
+        clock.advance(2000);
+        ASSERT_TRUE(polled()) << ms;
+    }
+    EXPECT_EQ(*streams, 30);
+    const QStringList since = log.lines().mid(linesBefore);
+    EXPECT_LT(loggedBytes(since), 16 * 1024);
+    EXPECT_EQ(since.filter(QStringLiteral("\"poll ")).size(), 1) << since.join('\n').left(3000).toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Error reading lighting network status: reply larger than %1 bytes")
+                            .arg(kShortReplyBytes));
 }
 
 }  // namespace
