@@ -466,6 +466,38 @@ TEST_F(UpdatesTest, RepliesBeyondTheirBoundAreRefusedByName)
     EXPECT_EQ(found.failed, 0);
 }
 
+// Entries of a list within its bound but with a name of 60,000 characters:
+// each line that shows them is cut, with the size of the whole.
+TEST_F(UpdatesTest, LongEntriesAreLoggedCut)
+{
+    const std::string name(60000, 'n');
+    const auto entry = [&](const char* type, const std::string& attrs) {
+        return R"({"data":[{"id":"fixtures","type":")" + std::string(type) + R"(","attributes":{)" + attrs + "}}]}";
+    };
+    const std::string whole = R"("file-url":"https://127.0.0.1/f","latest-version":"9","md5-hash":"00","name":")" +
+                              name + "\"";
+    const std::string cases[] = {
+        entry("Channels", whole),
+        entry("channels", R"("name":")" + name + "\""),
+        entry("channels", whole),
+    };
+    prompts->answers = {QMessageBox::No};
+    AutoUpdater updater;
+    QObject::connect(&updater, &AutoUpdater::sigUpdateItemFound, &window(), &MainWindow::slotUpdateItemFound);
+    fwtest::LogCapture log(1000);
+    for (const std::string& body : cases) {
+        ASSERT_LT(body.size(), size_t(AutoUpdater::kListBytes));
+        log.clear();
+        updater.parseResult(QByteArray::fromStdString(body));
+        const QStringList shown = log.matching(QString::fromStdString(name.substr(0, 100)));
+        ASSERT_FALSE(shown.isEmpty()) << body.substr(0, 60);
+        for (const QString& line : shown) {
+            EXPECT_LT(line.toUtf8().size(), 16 * 1024) << line.left(100).toStdString();
+            EXPECT_TRUE(line.contains(QLatin1String("bytes in all"))) << line.left(100).toStdString();
+        }
+    }
+}
+
 TEST(UpdateList, EntriesThatAreNotWellFormedAreSkipped)
 {
     AutoUpdater updater;
