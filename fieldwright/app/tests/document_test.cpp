@@ -101,6 +101,31 @@ QString mountSmallTmpfs(const QString& folder)
     return QString();
 }
 
+// A 2 MB tmpfs over a folder, in this thread's own mount namespace, while it lives.
+class SmallTmpfs
+{
+public:
+    explicit SmallTmpfs(const QString& at) : m_at(at)
+    {
+        QDir().mkpath(at);
+        m_why = mountSmallTmpfs(at);
+    }
+    ~SmallTmpfs()
+    {
+        if (m_why.isEmpty())
+            ::umount2(m_at.toLocal8Bit().constData(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    const QString& at() const { return m_at; }
+    // Empty when mounted, else why not.
+    const QString& why() const { return m_why; }
+
+private:
+    QString m_at;
+    QString m_why;
+};
+
 class DocumentTest : public ::testing::Test
 {
 protected:
@@ -128,6 +153,15 @@ protected:
         prompts.reset();
     }
     QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
+    // A window made now, whose copy writer sees the mounts of this thread;
+    // it checks for no updates (a box of its own half a second after the start).
+    void freshWindow()
+    {
+        QSettings().setValue(QStringLiteral("checkForUpdates"), false);
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        w->resetWindow();
+    }
     // One reported change, the turn of the event loop that takes the copy,
     // and the copy on disk.
     void change()
@@ -920,16 +954,10 @@ TEST_F(DocumentTest, PathsThatAreNoMapFileAreRefusedAtOnce)
 // a part of the map, where the write is cut short.
 TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
 {
-    const QString small = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QString why = mountSmallTmpfs(small);
-    if (!why.isEmpty())
-        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
-    struct Unmount
-    {
-        QString at;
-        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
-    } unmount{small};
+    const SmallTmpfs tmpfs(path(QStringLiteral("small")));
+    if (!tmpfs.why().isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << tmpfs.why().toStdString() << ")";
+    const QString small = tmpfs.at();
 
     RVZone* zone = RVModel::Instance()->createNewZone();
     for (quint32 sn = 0x0A000001; sn <= 0x0A000010; ++sn)
@@ -975,22 +1003,11 @@ TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
 // disk is told again, once.
 TEST_F(DocumentTest, AutosaveOnAFullFileSystemIsToldOnce)
 {
-    const QString small = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QString why = mountSmallTmpfs(small);
-    if (!why.isEmpty())
-        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
-    struct Unmount
-    {
-        QString at;
-        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
-    } unmount{small};
-    // The mount is this thread's: a window made now has a copy writer that sees it.
-    // A second start would check for updates after half a second, with a box of its own.
-    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
-    w.reset();
-    w = std::make_unique<MainWindow>();
-    w->resetWindow();
+    const SmallTmpfs tmpfs(path(QStringLiteral("small")));
+    if (!tmpfs.why().isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << tmpfs.why().toStdString() << ")";
+    const QString small = tmpfs.at();
+    freshWindow();
 
     RVZone* zone = RVModel::Instance()->createNewZone();
     ASSERT_NE(addFixture(0x0A000001, zone->m_uuid), nullptr);
@@ -1044,21 +1061,11 @@ TEST_F(DocumentTest, AutosaveOnAFullFileSystemIsToldOnce)
 // says that autosave is failing, and why.
 TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
 {
-    const QString small = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QString why = mountSmallTmpfs(small);
-    if (!why.isEmpty())
-        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
-    struct Unmount
-    {
-        QString at;
-        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
-    } unmount{small};
-    // A window made now has a copy writer that sees the mount; it checks for no updates.
-    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
-    w.reset();
-    w = std::make_unique<MainWindow>();
-    w->resetWindow();
+    const SmallTmpfs tmpfs(path(QStringLiteral("small")));
+    if (!tmpfs.why().isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << tmpfs.why().toStdString() << ")";
+    const QString small = tmpfs.at();
+    freshWindow();
     auto* line = w->findChild<QLabel*>(QStringLiteral("autoSaveFailing_label"));
     ASSERT_TRUE(line);
     ASSERT_TRUE(w->statusBar()->isAncestorOf(line));
@@ -1221,26 +1228,17 @@ TEST_F(DocumentTest, AutosaveLineIsAboutTheMapOnScreen)
 // folder: the window keeps its width, the line is cut and its tooltip whole.
 TEST_F(DocumentTest, AutosaveLineKeepsTheWindowWidth)
 {
-    const QString small = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QString why = mountSmallTmpfs(small);
-    if (!why.isEmpty())
-        GTEST_SKIP() << "no 2 MB tmpfs to make read-only here (" << why.toStdString() << ")";
-    struct Unmount
-    {
-        QString at;
-        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
-    } unmount{small};
-    // A window made now has a copy writer that sees the mount; it checks for no updates.
-    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
-    w.reset();
-    w = std::make_unique<MainWindow>();
-    w->resetWindow();
+    const SmallTmpfs tmpfs(path(QStringLiteral("small")));
+    if (!tmpfs.why().isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to make read-only here (" << tmpfs.why().toStdString() << ")";
+    const QString small = tmpfs.at();
+    freshWindow();
     w->show();
     auto* line = w->findChild<QLabel*>(QStringLiteral("autoSaveFailing_label"));
     ASSERT_TRUE(line);
 
-    const QString folder = small + QStringLiteral("/%1/%2").arg(QString(60, QLatin1Char('a')), QString(60, QLatin1Char('b')));
+    const QString folder =
+        small + QStringLiteral("/%1/%2").arg(QString(60, QLatin1Char('a')), QString(60, QLatin1Char('b')));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString map = folder + QStringLiteral("/site.map");
     const QString copy = MainWindow::generateAutoSaveFileName(map);

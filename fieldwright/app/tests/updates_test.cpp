@@ -365,24 +365,6 @@ TEST_F(UpdatesTest, UntrustedCertificateIsLoggedAndFails)
     EXPECT_FALSE(QFile::exists(dest));
 }
 
-// The peak of what the process held (VmHWM), in MiB, from the last reset on.
-qint64 peakMemoryMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
-}
-
-bool resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 // The list and the file each answered with 300 MiB, declared or chunked: each
 // is refused by name once its bound has come, the check fails once, nothing is
 // written, the memory stays far below the stream and the log short. A list
@@ -413,8 +395,8 @@ TEST_F(UpdatesTest, RepliesBeyondTheirBoundAreRefusedByName)
         AutoUpdater updater;
         Found found(updater);
         fwtest::LogCapture log(1000);
-        ASSERT_TRUE(resetPeakMemory());
-        const qint64 heldBefore = peakMemoryMiB();
+        ASSERT_TRUE(fwtest::HeapPeak::resetResidentPeak());
+        const long long heldBefore = fwtest::HeapPeak::residentPeakMiB();
         bool ended = false;
         const long long heapPeak = fwtest::HeapPeak::during([&] {
             if (c.file)
@@ -433,7 +415,8 @@ TEST_F(UpdatesTest, RepliesBeyondTheirBoundAreRefusedByName)
         const qint64 bound = c.file ? AutoUpdater::kFileBytes : AutoUpdater::kListBytes;
         const QStringList lines = log.matching(QStringLiteral("reply larger than %1 bytes").arg(bound));
         ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').left(2000).toStdString();
-        EXPECT_TRUE(lines[0].contains(c.file ? QLatin1String("Update file refused") : QLatin1String("Update list refused")));
+        EXPECT_TRUE(lines[0].contains(c.file ? QLatin1String("Update file refused:")
+                                             : QLatin1String("Update list refused:")));
         if (c.declared) {
             EXPECT_TRUE(lines[0].contains(QLatin1String("314572800"))) << lines[0].right(100).toStdString();
         }
@@ -446,7 +429,7 @@ TEST_F(UpdatesTest, RepliesBeyondTheirBoundAreRefusedByName)
         if (fwtest::HeapPeak::available()) {
             EXPECT_LT(heapPeak, 64ll << 20);
         } else {
-            EXPECT_LT(peakMemoryMiB() - heldBefore, 64);
+            EXPECT_LT(fwtest::HeapPeak::residentPeakMiB() - heldBefore, 64);
         }
     }
 
