@@ -43,6 +43,12 @@ void AutoSaveWriter::finish()
     tellFailures();
 }
 
+void AutoSaveWriter::forgetFailures()
+{
+    std::lock_guard lock(m_mutex);
+    m_told.reset();
+}
+
 void AutoSaveWriter::run()
 {
     std::unique_lock lock(m_mutex);

@@ -30,6 +30,9 @@ public:
     // Returns once every copy handed over is written or failed; failures
     // not yet told are told now.
     void finish();
+    // Failures from now on are told afresh: the map they were about has gone
+    // or is saved.
+    void forgetFailures();
 
 signals:
     // A copy that could not be written, with the file system's cause; of

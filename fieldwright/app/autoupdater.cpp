@@ -14,6 +14,7 @@
 
 #include "credentialstore.h"
 #include "kxdebug.h"
+#include "replybody.h"
 
 namespace {
 
@@ -22,9 +23,16 @@ QString quoted(const QString& s)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-QString indented(const QJsonObject& o)
+// What came of a reply, as the log shows it: cut, with the size of the whole.
+QString shown(const QByteArray& bytes, qint64 size)
 {
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    return shownReply(bytes.left(kShownReplyRoom), size, {CredentialStore::updateToken()});
+}
+
+QString shown(const QJsonObject& o)
+{
+    const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    return shown(text, text.size());
 }
 
 int effectivePort(const QUrl& url)
@@ -94,6 +102,7 @@ void AutoUpdater::getUpdates(const QString& baseAddress, const QString& path)
     m_service = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     m_replyHandled = false;
     QNetworkReply* reply = m_manager->get(makeRequest(url));
+    ReplyBody::bounded(reply, kListBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { slotReplyFinished(reply); });
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, reply](const QList<QSslError>& errors) { slotSslErrors(reply, errors); });
@@ -110,6 +119,7 @@ void AutoUpdater::getFile(const QString& fileUrl, const QString& destination, co
         return;
     }
     QNetworkReply* reply = m_manager->get(makeRequest(url));
+    ReplyBody::bounded(reply, kFileBytes);
     m_downloads.insert(reply, Download{destination, digestFromHex(md5Hex)});
     connect(reply, &QNetworkReply::finished, this, [this, reply] { slotFileFinished(reply); });
     connect(reply, &QNetworkReply::sslErrors, this,
@@ -130,15 +140,20 @@ QByteArray AutoUpdater::digestFromHex(const QString& hex)
 
 void AutoUpdater::slotReplyFinished(QNetworkReply* reply)
 {
-    if (reply->error() != QNetworkReply::NoError) {
-        KXDebug(1, "void AutoUpdater::slotReplyFinished(QNetworkReply*)") << "QNetworkReply error:" << int(reply->error());
+    static const char* const fn = "void AutoUpdater::slotReplyFinished(QNetworkReply*)";
+    reply->deleteLater();
+    if (const ReplyBody* body = ReplyBody::of(reply); body && !body->refused.isEmpty()) {
+        KXDebug(1, fn) << "Update list refused:" << body->refused << quoted(shown(body->bytes, body->size()));
+        if (!m_replyHandled)
+            emit sigUpdateCheckFailed();
+    } else if (reply->error() != QNetworkReply::NoError) {
+        KXDebug(1, fn) << "QNetworkReply error:" << int(reply->error());
         if (!m_replyHandled)
             emit sigUpdateCheckFailed();
     } else {
-        parseResult(reply->readAll());
+        parseResult(ReplyBody::take(reply));
         m_replyHandled = true;
     }
-    reply->deleteLater();
 }
 
 void AutoUpdater::parseResult(const QByteArray& body)
@@ -146,7 +161,7 @@ void AutoUpdater::parseResult(const QByteArray& body)
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
         KXDebug(1, "void AutoUpdater::parseResult(const QByteArray&)")
-            << "BUG: doc is not object:" << quoted(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+            << "BUG: doc is not object:" << quoted(shown(body, body.size()));
         emit sigUpdateCheckFailed();
         return;
     }
@@ -161,12 +176,12 @@ void AutoUpdater::parseEntry(const QJsonObject& entry)
     const QString id = entry.value(QStringLiteral("id")).toString();
     const QString type = entry.value(QStringLiteral("type")).toString();
     if (type != QLatin1String("channels")) {
-        KXDebug(1, fn) << "BUG: Type is not 'channels'" << quoted(indented(entry));
+        KXDebug(1, fn) << "BUG: Type is not 'channels'" << quoted(shown(entry));
         return;
     }
     const QJsonObject attrs = entry.value(QStringLiteral("attributes")).toObject();
     if (attrs.isEmpty()) {
-        KXDebug(1, fn) << "BUG: Empty attrs for" << quoted(indented(entry));
+        KXDebug(1, fn) << "BUG: Empty attrs for" << quoted(shown(entry));
         return;
     }
     UpdateItem item;
@@ -178,11 +193,12 @@ void AutoUpdater::parseEntry(const QJsonObject& entry)
     item.m_public = attrs.value(QStringLiteral("public")).toBool(false);
     if (item.m_name.isEmpty() || item.m_latestVersion.isEmpty() || item.m_fileUrl.isEmpty()
         || item.m_md5Hash.isEmpty()) {
-        KXDebug(1, fn) << "BUG: Empty update item" << quoted(indented(entry));
+        KXDebug(1, fn) << "BUG: Empty update item" << quoted(shown(entry));
         return;
     }
-    KXDebug(900, fn) << "Update entry:" << item.m_id << item.m_name << item.m_latestVersion
-                     << shownAddress(item.m_fileUrl) << item.m_md5Hash;
+    KXDebug(900, fn) << "Update entry:" << shownReply(item.m_id) << shownReply(item.m_name)
+                     << shownReply(item.m_latestVersion) << shownReply(shownAddress(item.m_fileUrl))
+                     << shownReply(item.m_md5Hash);
     emit sigUpdateItemFound(item);
 }
 
@@ -192,12 +208,18 @@ void AutoUpdater::slotFileFinished(QNetworkReply* networkReply)
     const Download download = m_downloads.take(networkReply);
     networkReply->deleteLater();
     // Every failed download is reported, also one started from the list.
+    if (const ReplyBody* refused = ReplyBody::of(networkReply); refused && !refused->refused.isEmpty()) {
+        KXDebug(1, fn) << "Update file refused:" << refused->refused << quoted(download.destination)
+                       << QStringLiteral("(%1 bytes)").arg(refused->size());
+        emit sigUpdateCheckFailed();
+        return;
+    }
     if (networkReply->error() != QNetworkReply::NoError) {
         KXDebug(1, fn) << "QNetworkReply error:" << int(networkReply->error());
         emit sigUpdateCheckFailed();
         return;
     }
-    const QByteArray body = networkReply->readAll();
+    const QByteArray body = ReplyBody::take(networkReply);
     if (QCryptographicHash::hash(body, QCryptographicHash::Md5) != download.digest) {
         emit sigUpdateCheckBadHash();
         return;

@@ -10,17 +10,24 @@
 
 #include "updateitem.h"
 
+#include <QSslError>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QJsonObject;
-#include <QSslError>
 
 class AutoUpdater : public QObject
 {
     Q_OBJECT
 
 public:
+    // What the channel list may hold: a few entries of a few hundred bytes each.
+    static constexpr qint64 kListBytes = 64 * 1024;
+    // What an update file may hold: a product data file (some hundred
+    // kilobytes of XML), with room to grow.
+    static constexpr qint64 kFileBytes = qint64(16) << 20;
+
     explicit AutoUpdater(QObject* parent = nullptr);
     ~AutoUpdater() override;
 

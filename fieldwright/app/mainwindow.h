@@ -524,7 +524,8 @@ private:
     bool m_fixtureCountsPending = false;
     int m_autoSaveWrites = 0;
     AutoSaveWriter* m_autoSaveWriter = nullptr;
-    // On the status line while autosave copies fail, until one is written.
+    // On the status line while the copies of the map on screen fail, until one is
+    // written or the map is saved or closed.
     QLabel* m_autoSaveFailing = nullptr;
     bool m_openEditor = false;
     QList<QUuid> m_newKXAs;

@@ -19,6 +19,7 @@
 #include "mapgraphicsscene.h"
 #include "prompts.h"
 #include "rvmodel.h"
+#include "statuslinelabel.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ void MainWindow::setCurrentFile(const QString& path)
     }
     setWindowTitle(tr("Fieldwright (%1[*])").arg(shown));
     setWindowModified(false);
+    // The autosave line was about the map that went or is now saved.
+    if (m_autoSaveWriter) {
+        m_autoSaveFailing->hide();
+        m_autoSaveWriter->forgetFailures();
+    }
 }
 
 void MainWindow::removeTrailingTwiddles(QString& path)
@@ -88,16 +94,21 @@ void MainWindow::autoSave()
 void MainWindow::setupAutoSave()
 {
     m_autoSaveWriter = new AutoSaveWriter(this);
-    m_autoSaveFailing = new QLabel(this);
+    m_autoSaveFailing = new StatusLineLabel(this);
     m_autoSaveFailing->setObjectName(QStringLiteral("autoSaveFailing_label"));
     m_autoSaveFailing->setStyleSheet(QStringLiteral("color: red"));
     m_autoSaveFailing->hide();
     statusBar()->insertPermanentWidget(0, m_autoSaveFailing);
     connect(m_autoSaveWriter, &AutoSaveWriter::writeFailed, this, [this](const QString& name, const QString& cause) {
-        // Shown before the box and kept after it, until a copy is written.
-        m_autoSaveFailing->setText(cause.isEmpty() ? tr("Autosave is failing") : tr("Autosave is failing: %1").arg(cause));
-        m_autoSaveFailing->setToolTip(name);
-        m_autoSaveFailing->show();
+        // Shown before the box and kept after it, until a copy is written or
+        // the map is saved or closed; a copy of a map closed since is only boxed.
+        if (name == generateAutoSaveFileName(m_currentMapPath)) {
+            const QString text =
+                cause.isEmpty() ? tr("Autosave is failing") : tr("Autosave is failing: %1").arg(cause);
+            m_autoSaveFailing->setText(text);
+            m_autoSaveFailing->setToolTip(text.contains(name) ? text : text + QLatin1Char('\n') + name);
+            m_autoSaveFailing->show();
+        }
         warnNotWritten(this, tr("Error"), tr("Cannot write Auto-Save file \"%1\".").arg(name), cause);
     });
     connect(m_autoSaveWriter, &AutoSaveWriter::writtenAgain, m_autoSaveFailing, &QWidget::hide);

@@ -17,6 +17,7 @@
 #include "mainwindow.h"
 #include "platformmap.h"
 #include "prompts.h"
+#include "replybody.h"
 #include "startupqueue.h"
 
 KXClock* MainWindow::s_clock = nullptr;
@@ -163,8 +164,9 @@ void MainWindow::on_actionReleaseNotes_triggered()
 void MainWindow::slotUpdateItemFound(UpdateItem& item)
 {
     KXDebug(700, "void MainWindow::slotUpdateItemFound(UpdateItem&)")
-        << "Update found:" << quoted(item.m_id) << quoted(item.m_name) << quoted(item.m_latestVersion)
-        << quoted(AutoUpdater::shownAddress(item.m_fileUrl)) << quoted(item.m_md5Hash) << (item.m_public ? "true" : "false");
+        << "Update found:" << quoted(shownReply(item.m_id)) << quoted(shownReply(item.m_name))
+        << quoted(shownReply(item.m_latestVersion)) << quoted(shownReply(AutoUpdater::shownAddress(item.m_fileUrl)))
+        << quoted(shownReply(item.m_md5Hash)) << (item.m_public ? "true" : "false");
     if (item.m_id == QLatin1String("fieldwright_osx")) {
         fieldwrightUpdateReady(item);
         return;
@@ -218,7 +220,8 @@ void MainWindow::fieldwrightUpdateReady(UpdateItem& item)
                        QUrl::TolerantMode);
     if (installer.scheme() != QLatin1String("https") || installer.host().isEmpty()
         || installer.host().compare(service.host(), Qt::CaseInsensitive) != 0) {
-        KXDebug(1, fn) << "Refused installer address:" << quoted(installer.toString());
+        KXDebug(1, fn) << "Refused installer address:"
+                       << quoted(shownReply(AutoUpdater::shownAddress(installer.toString())));
         return;
     }
     if (DesktopServices::instance().openUrl(installer)) {

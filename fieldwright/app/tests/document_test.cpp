@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QUndoStack>
+#include <functional>
 #include <memory>
 
 #include <sched.h>
@@ -100,6 +101,31 @@ QString mountSmallTmpfs(const QString& folder)
     return QString();
 }
 
+// A 2 MB tmpfs over a folder, in this thread's own mount namespace, while it lives.
+class SmallTmpfs
+{
+public:
+    explicit SmallTmpfs(const QString& at) : m_at(at)
+    {
+        QDir().mkpath(at);
+        m_why = mountSmallTmpfs(at);
+    }
+    ~SmallTmpfs()
+    {
+        if (m_why.isEmpty())
+            ::umount2(m_at.toLocal8Bit().constData(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    const QString& at() const { return m_at; }
+    // Empty when mounted, else why not.
+    const QString& why() const { return m_why; }
+
+private:
+    QString m_at;
+    QString m_why;
+};
+
 class DocumentTest : public ::testing::Test
 {
 protected:
@@ -127,6 +153,15 @@ protected:
         prompts.reset();
     }
     QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
+    // A window made now, whose copy writer sees the mounts of this thread;
+    // it checks for no updates (a box of its own half a second after the start).
+    void freshWindow()
+    {
+        QSettings().setValue(QStringLiteral("checkForUpdates"), false);
+        w.reset();
+        w = std::make_unique<MainWindow>();
+        w->resetWindow();
+    }
     // One reported change, the turn of the event loop that takes the copy,
     // and the copy on disk.
     void change()
@@ -919,16 +954,10 @@ TEST_F(DocumentTest, PathsThatAreNoMapFileAreRefusedAtOnce)
 // a part of the map, where the write is cut short.
 TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
 {
-    const QString small = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QString why = mountSmallTmpfs(small);
-    if (!why.isEmpty())
-        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
-    struct Unmount
-    {
-        QString at;
-        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
-    } unmount{small};
+    const SmallTmpfs tmpfs(path(QStringLiteral("small")));
+    if (!tmpfs.why().isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << tmpfs.why().toStdString() << ")";
+    const QString small = tmpfs.at();
 
     RVZone* zone = RVModel::Instance()->createNewZone();
     for (quint32 sn = 0x0A000001; sn <= 0x0A000010; ++sn)
@@ -974,22 +1003,11 @@ TEST_F(DocumentTest, SaveIntoAFullFileSystemNamesTheCause)
 // disk is told again, once.
 TEST_F(DocumentTest, AutosaveOnAFullFileSystemIsToldOnce)
 {
-    const QString small = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QString why = mountSmallTmpfs(small);
-    if (!why.isEmpty())
-        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
-    struct Unmount
-    {
-        QString at;
-        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
-    } unmount{small};
-    // The mount is this thread's: a window made now has a copy writer that sees it.
-    // A second start would check for updates after half a second, with a box of its own.
-    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
-    w.reset();
-    w = std::make_unique<MainWindow>();
-    w->resetWindow();
+    const SmallTmpfs tmpfs(path(QStringLiteral("small")));
+    if (!tmpfs.why().isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << tmpfs.why().toStdString() << ")";
+    const QString small = tmpfs.at();
+    freshWindow();
 
     RVZone* zone = RVModel::Instance()->createNewZone();
     ASSERT_NE(addFixture(0x0A000001, zone->m_uuid), nullptr);
@@ -1043,21 +1061,11 @@ TEST_F(DocumentTest, AutosaveOnAFullFileSystemIsToldOnce)
 // says that autosave is failing, and why.
 TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
 {
-    const QString small = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QString why = mountSmallTmpfs(small);
-    if (!why.isEmpty())
-        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << why.toStdString() << ")";
-    struct Unmount
-    {
-        QString at;
-        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
-    } unmount{small};
-    // A window made now has a copy writer that sees the mount; it checks for no updates.
-    QSettings().setValue(QStringLiteral("checkForUpdates"), false);
-    w.reset();
-    w = std::make_unique<MainWindow>();
-    w->resetWindow();
+    const SmallTmpfs tmpfs(path(QStringLiteral("small")));
+    if (!tmpfs.why().isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to fill here (" << tmpfs.why().toStdString() << ")";
+    const QString small = tmpfs.at();
+    freshWindow();
     auto* line = w->findChild<QLabel*>(QStringLiteral("autoSaveFailing_label"));
     ASSERT_TRUE(line);
     ASSERT_TRUE(w->statusBar()->isAncestorOf(line));
@@ -1134,4 +1142,123 @@ TEST_F(DocumentTest, AutosaveFailureElsewhereIsToldAgainAndStaysShown)
     EXPECT_TRUE(QFile::exists(MainWindow::generateAutoSaveFileName(other)));
     EXPECT_EQ(prompts->asked.size(), 3) << told();
     EXPECT_TRUE(line->isHidden());
+}
+
+namespace {
+
+// Pixels of an image where red stands out: the text of a red line.
+int redPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) - qMax(qGreen(p), qBlue(p)) > 100;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The autosave line is about the map on screen, in red: it goes when that map
+// is saved or closed or its copy written, and a failure of the map shown
+// again is told again. A copy still on its way when its map closes is only
+// boxed.
+TEST_F(DocumentTest, AutosaveLineIsAboutTheMapOnScreen)
+{
+    w->show();
+    auto* line = w->findChild<QLabel*>(QStringLiteral("autoSaveFailing_label"));
+    ASSERT_TRUE(line);
+    const QString text = QStringLiteral("Autosave is failing: ") + QString::fromLocal8Bit(std::strerror(ENOENT));
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& folder)> leave;
+    };
+    const Case cases[] = {
+        {"saved", [&](const QString&) { ASSERT_TRUE(w->saveFile(path(QStringLiteral("site.map")))); }},
+        {"closed", [&](const QString&) { w->resetWindow(); }},
+        {"its copy written",
+         [&](const QString& folder) {
+             ASSERT_TRUE(QDir().mkpath(folder));
+             change();
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A folder that is not there: the copy fails whoever runs the test.
+        const QString folder = path(QStringLiteral("gone-%1").arg(int(&c - cases)));
+        const QString map = folder + QStringLiteral("/site.map");
+        const QString copy = MainWindow::generateAutoSaveFileName(map);
+        w->setCurrentFile(map);
+        prompts->asked.clear();
+        change();
+        ASSERT_FALSE(line->isHidden());
+        EXPECT_EQ(line->text().toStdString(), text.toStdString());
+        EXPECT_EQ(line->toolTip().toStdString(), (text + QLatin1Char('\n') + copy).toStdString());
+        EXPECT_GT(redPixels(line->grab().toImage()), 0);
+        ASSERT_EQ(prompts->asked.size(), 1);
+
+        c.leave(folder);
+        EXPECT_TRUE(line->isHidden());
+        // The map on screen again, its copy failing again: told and shown again.
+        w->setCurrentFile(map);
+        change();
+        EXPECT_FALSE(line->isHidden());
+        EXPECT_EQ(prompts->asked.size(), 2);
+    }
+
+    // The map closed while its first failing copy is still on its way.
+    const QString map = path(QStringLiteral("gone-late/site.map"));
+    w->setCurrentFile(map);
+    prompts->asked.clear();
+    w->slotMapChanged();
+    QCoreApplication::processEvents();
+    w->resetWindow();
+    w->waitForAutoSaveCopies();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].text,
+              QStringLiteral("Cannot write Auto-Save file \"%1\".").arg(MainWindow::generateAutoSaveFileName(map)));
+    EXPECT_TRUE(line->isHidden());
+}
+
+// A cause that holds the copy's whole path (a read-only copy) in a deep
+// folder: the window keeps its width, the line is cut and its tooltip whole.
+TEST_F(DocumentTest, AutosaveLineKeepsTheWindowWidth)
+{
+    const SmallTmpfs tmpfs(path(QStringLiteral("small")));
+    if (!tmpfs.why().isEmpty())
+        GTEST_SKIP() << "no 2 MB tmpfs to make read-only here (" << tmpfs.why().toStdString() << ")";
+    const QString small = tmpfs.at();
+    freshWindow();
+    w->show();
+    auto* line = w->findChild<QLabel*>(QStringLiteral("autoSaveFailing_label"));
+    ASSERT_TRUE(line);
+
+    const QString folder =
+        small + QStringLiteral("/%1/%2").arg(QString(60, QLatin1Char('a')), QString(60, QLatin1Char('b')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString map = folder + QStringLiteral("/site.map");
+    const QString copy = MainWindow::generateAutoSaveFileName(map);
+    w->setCurrentFile(map);
+    change();
+    ASSERT_TRUE(QFile::exists(copy));
+    ASSERT_EQ(::mount(nullptr, small.toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                      nullptr),
+              0)
+        << std::strerror(errno);
+    QCoreApplication::processEvents();
+    const int width = w->width();
+    prompts->asked.clear();
+    change();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts->asked.size(), 1);
+    ASSERT_FALSE(line->isHidden());
+    EXPECT_TRUE(line->text().contains(copy)) << line->text().toStdString();
+    EXPECT_EQ(w->width(), width);
+    EXPECT_LT(line->width(), line->fontMetrics().horizontalAdvance(line->text()));
+    EXPECT_EQ(line->toolTip().toStdString(), line->text().toStdString());
+    fwtest::saveScreenshot(w.get(), QStringLiteral("autosave_failing_long_path"));
 }

@@ -21,6 +21,7 @@
 #include "memorycredentialstore.h"
 #include "recordingdesktop.h"
 #include "fakeupdateservice.h"
+#include "heappeak.h"
 #include "kxclock.h"
 #include "kxservices.h"
 #include "logcapture.h"
@@ -51,13 +52,13 @@ public:
     QDateTime at;
 };
 
-// Runs the event loop until the condition holds or 20 s passed.
-bool waitFor(const std::function<bool()>& done)
+// Runs the event loop until the condition holds or ms passed.
+bool waitFor(const std::function<bool()>& done, qint64 ms = 20000)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > 20000)
+        if (t.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -362,6 +363,122 @@ TEST_F(UpdatesTest, UntrustedCertificateIsLoggedAndFails)
     EXPECT_FALSE(log.matching(QStringLiteral("SSL error: '")).isEmpty());
     EXPECT_EQ(log.matching(QStringLiteral("QNetworkReply error:")).size(), 1);
     EXPECT_FALSE(QFile::exists(dest));
+}
+
+// The list and the file each answered with 300 MiB, declared or chunked: each
+// is refused by name once its bound has come, the check fails once, nothing is
+// written, the memory stays far below the stream and the log short. A list
+// of just its bound is read.
+TEST_F(UpdatesTest, RepliesBeyondTheirBoundAreRefusedByName)
+{
+    const std::string listPath = "/vexmoor/resources/channels";
+    const uint64_t streamed = uint64_t(300) << 20;
+    struct Case
+    {
+        const char* name;
+        bool file;
+        bool declared;
+    };
+    const Case cases[] = {
+        {"list declared", false, true},
+        {"list chunked", false, false},
+        {"file declared", true, true},
+        {"file chunked", true, false},
+    };
+    const QString dest = dir + QStringLiteral("/fixtures.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->server().on("GET", c.file ? std::string("/files/big.xml") : listPath,
+                             [&](const fwpeer::BackendRequest&) {
+                                 return fwpeer::BackendReply::generated(200, "application/json", streamed, c.declared);
+                             });
+        AutoUpdater updater;
+        Found found(updater);
+        fwtest::LogCapture log(1000);
+        ASSERT_TRUE(fwtest::HeapPeak::resetResidentPeak());
+        const long long heldBefore = fwtest::HeapPeak::residentPeakMiB();
+        bool ended = false;
+        const long long heapPeak = fwtest::HeapPeak::during([&] {
+            if (c.file)
+                updater.getFile(QString::fromStdString(service->fileUrl("big.xml")), dest, QStringLiteral("00"));
+            else
+                updater.getUpdates(base(), QString::fromStdString(listPath));
+            ended = waitFor([&] { return found.failed > 0; }, 120000);
+        });
+        ASSERT_TRUE(ended);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(found.failed, 1);
+        EXPECT_EQ(found.badHash, 0);
+        EXPECT_TRUE(found.items.isEmpty());
+        EXPECT_FALSE(QFile::exists(dest));
+
+        const qint64 bound = c.file ? AutoUpdater::kFileBytes : AutoUpdater::kListBytes;
+        const QStringList lines = log.matching(QStringLiteral("reply larger than %1 bytes").arg(bound));
+        ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').left(2000).toStdString();
+        EXPECT_TRUE(lines[0].contains(c.file ? QLatin1String("Update file refused:")
+                                             : QLatin1String("Update list refused:")));
+        if (c.declared) {
+            EXPECT_TRUE(lines[0].contains(QLatin1String("314572800"))) << lines[0].right(100).toStdString();
+        }
+        qsizetype logged = 0;
+        for (const QString& line : log.lines())
+            logged += line.toUtf8().size();
+        EXPECT_LT(logged, 64 * 1024);
+        // The sanitizer's allocator keeps what was freed a while: there the
+        // heap's own peak counts, elsewhere what the process held.
+        if (fwtest::HeapPeak::available()) {
+            EXPECT_LT(heapPeak, 64ll << 20);
+        } else {
+            EXPECT_LT(fwtest::HeapPeak::residentPeakMiB() - heldBefore, 64);
+        }
+    }
+
+    // A list of just its bound is read whole.
+    fwpeer::FakeUpdateService full(pki);
+    ASSERT_TRUE(full.start());
+    full.addChannel(channel("gtins", "5", "g.xml", "ggg"));
+    std::string list = full.listBody();
+    list.insert(list.size() - 1, size_t(AutoUpdater::kListBytes) - list.size(), ' ');
+    ASSERT_EQ(list.size(), size_t(AutoUpdater::kListBytes));
+    full.setListBody(list);
+    AutoUpdater updater;
+    Found found(updater);
+    updater.getUpdates(QString::fromStdString(full.url()), QString::fromStdString(listPath));
+    ASSERT_TRUE(waitFor([&] { return !found.items.isEmpty() || found.failed; }));
+    EXPECT_EQ(found.items.size(), 1);
+    EXPECT_EQ(found.failed, 0);
+}
+
+// Entries of a list within its bound but with a name of 60,000 characters:
+// each line that shows them is cut, with the size of the whole.
+TEST_F(UpdatesTest, LongEntriesAreLoggedCut)
+{
+    const std::string name(60000, 'n');
+    const auto entry = [&](const char* type, const std::string& attrs) {
+        return R"({"data":[{"id":"fixtures","type":")" + std::string(type) + R"(","attributes":{)" + attrs + "}}]}";
+    };
+    const std::string whole = R"("file-url":"https://127.0.0.1/f","latest-version":"9","md5-hash":"00","name":")" +
+                              name + "\"";
+    const std::string cases[] = {
+        entry("Channels", whole),
+        entry("channels", R"("name":")" + name + "\""),
+        entry("channels", whole),
+    };
+    prompts->answers = {QMessageBox::No};
+    AutoUpdater updater;
+    QObject::connect(&updater, &AutoUpdater::sigUpdateItemFound, &window(), &MainWindow::slotUpdateItemFound);
+    fwtest::LogCapture log(1000);
+    for (const std::string& body : cases) {
+        ASSERT_LT(body.size(), size_t(AutoUpdater::kListBytes));
+        log.clear();
+        updater.parseResult(QByteArray::fromStdString(body));
+        const QStringList shown = log.matching(QString::fromStdString(name.substr(0, 100)));
+        ASSERT_FALSE(shown.isEmpty()) << body.substr(0, 60);
+        for (const QString& line : shown) {
+            EXPECT_LT(line.toUtf8().size(), 16 * 1024) << line.left(100).toStdString();
+            EXPECT_TRUE(line.contains(QLatin1String("bytes in all"))) << line.left(100).toStdString();
+        }
+    }
 }
 
 TEST(UpdateList, EntriesThatAreNotWellFormedAreSkipped)

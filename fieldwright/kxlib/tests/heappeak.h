@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <fstream>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
@@ -23,6 +25,23 @@ public:
 #else
         return false;
 #endif
+    }
+
+    // The most the process held in memory (VmHWM) since the start or the
+    // last reset, in MiB; -1 when not known.
+    static long long residentPeakMiB()
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stoll(line.substr(6)) / 1024;
+        return -1;
+    }
+    // Starts the resident peak afresh from what the process holds now.
+    static bool resetResidentPeak()
+    {
+        std::ofstream refs("/proc/self/clear_refs");
+        return bool(refs << "5" << std::flush);
     }
 
     // Peak bytes above the level at the call's start; 0 when not available.
