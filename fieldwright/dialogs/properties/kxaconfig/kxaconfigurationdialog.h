@@ -148,6 +148,8 @@ private slots:
 
 private:
     void buildForm();
+    // The USB-only choice into the setting, when it differs from what is stored.
+    void storeTelegesisOnly();
     void loadMapFixtureConfigurations();
     void loadInternalFixtureConfigurations();
     void loadUserFixtureConfigurations();

@@ -18,6 +18,8 @@
 #include <QTextEdit>
 
 #include <bit>
+
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -311,6 +313,32 @@ TEST_F(KXAConfigurationDialogTest, UsbOnlyChoiceIsKept)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     EXPECT_TRUE(file.readAll().contains("useTelegesisOnly=true"));
+    QSettings().remove(QStringLiteral("useTelegesisOnly"));
+}
+
+// The close leaves the settings file alone when the choice was not changed: a settings write
+// syncs the file to disk, which under load holds the window's thread for hundreds of ms.
+TEST_F(KXAConfigurationDialogTest, TheCloseWritesNoSettingsOfItsOwn)
+{
+    fixture(zone("A01", "Zone"), 0x0C000001, "Alpha");
+    for (const bool stored : {false, true}) {
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("useTelegesisOnly"), stored);
+        }
+        const auto inode = [] {
+            struct stat st {};
+            return ::stat(QSettings().fileName().toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
+        ASSERT_NE(before, ino_t(0));
+        KXAConfigurationDialog& d = open();
+        EXPECT_EQ(fwtest::DialogDriver(&d).find<QCheckBox>("telegesisOnly_checkBox")->isChecked(), stored);
+        d.reject();
+        dialog.reset();
+        // (A write replaces the file.)
+        EXPECT_EQ(inode(), before) << stored;
+    }
     QSettings().remove(QStringLiteral("useTelegesisOnly"));
 }
 
