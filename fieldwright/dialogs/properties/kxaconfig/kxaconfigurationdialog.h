@@ -184,6 +184,8 @@ private:
     QHash<PMU*, Gateway*> m_gatewaysBefore;
     int m_nextStatusRow = 2;
     bool m_workBegun = false;
+    // The process-wide number of the run begun last.
+    quint64 m_run = 0;
     int m_succeeded = 0;
     int m_failed = 0;
     int m_total = 0;

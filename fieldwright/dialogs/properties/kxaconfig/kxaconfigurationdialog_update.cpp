@@ -36,6 +36,10 @@
 namespace {
 
 constexpr const char* s_fn = "KXAConfigurationDialog";
+// The run that bound a map record to one of its gateways (a process-wide run number): a run
+// that ends gives back only the records no later run, of this dialog or another, has bound since.
+constexpr const char* s_boundByRun = "kxaConfigurationRun";
+quint64 s_lastRun = 0;
 
 QString hex8(quint64 sn)
 {
@@ -189,6 +193,7 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
     if (m_workBegun)
         return;
     m_workBegun = true;
+    m_run = ++s_lastRun;
     m_failedPmus.clear();
     m_wrongChildPmus.clear();
     const bool usbOnly = ui->telegesisOnly_checkBox->isChecked();
@@ -206,6 +211,7 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
         }
         if (!m_gatewaysBefore.contains(p))
             m_gatewaysBefore.insert(p, p->m_gateway);
+        p->setProperty(s_boundByRun, m_run);
         p->setGateway(nullptr);
         Gateway* record = network->m_gatewayUuid.isNull() ? nullptr : m_model->getGatewaybyUUID(network->m_gatewayUuid);
         if (record && !usbOnly) {
@@ -404,10 +410,12 @@ void KXAConfigurationDialog::deleteAllThreads()
         for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
             if (it.key()->m_gateway == gw)
                 giveBack.append({it.key(), it.value()});
-        connect(w, &QThread::finished, QCoreApplication::instance(), [gw, giveBack] {
+        connect(w, &QThread::finished, QCoreApplication::instance(), [gw, giveBack, run = m_run] {
             for (const auto& [p, before] : giveBack)
-                if (p && p->m_gateway == gw)
+                if (p && p->m_gateway == gw && p->property(s_boundByRun).toULongLong() == run) {
+                    p->setProperty(s_boundByRun, QVariant());
                     p->setGateway(before);
+                }
         }, Qt::QueuedConnection);
         if (w->stop(0)) {
             delete w;
@@ -425,8 +433,10 @@ void KXAConfigurationDialog::deleteAllThreads()
     m_runsOver.clear();
     m_threadsBusy = 0;
     // The map's records of the workers that ended go back to the gateways they had.
-    for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
+    for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it) {
+        it.key()->setProperty(s_boundByRun, QVariant());
         it.key()->setGateway(it.value());
+    }
     m_gatewaysBefore.clear();
     releaseStaticGateways();
 }

@@ -378,6 +378,29 @@ TEST_F(KXAConfigurationDialogTest, UsbRunCountsFailuresAndRetriesOnlyThem)
     EXPECT_EQ(powerDialogs, 1);
 }
 
+// A fixture that failed, heard again, is configured by Retry: the end of the run before, whose
+// worker may still be on its way out, gives back no record the retry has bound since.
+TEST_F(KXAConfigurationDialogTest, RetryKeepsItsFixturesBoundWhenTheRunBeforeEnds)
+{
+    RVZone* z = zone("A01", "Zone");
+    constexpr quint32 sn = 0x0C0000B5;
+    PMU* late = fixture(z, sn, "Late", true);
+    KXAConfigurationDialog& d = open({late->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    answerPowerNumbersOnce({"1", "2", "10"}, true);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    ASSERT_EQ(d.failedFixtures(), QList<PMU*> {late});
+    peer.core().addFixture(sn, quint16(sn & 0xFFFF)).setPowerAnalysisResult(10, 20, 30);
+    ASSERT_TRUE(drive.click("update_retry_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(drive.text("update_total_label").toStdString(), "1/1 complete (0 failed)") << log().toStdString();
+    dialog.reset();
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(late->m_gateway, nullptr);
+}
+
 // Cancel while the worker waits on a fixture's enumeration ends the run as cancelled.
 TEST_F(KXAConfigurationDialogTest, CancelWhileWorking)
 {
