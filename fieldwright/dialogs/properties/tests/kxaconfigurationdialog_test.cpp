@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <bit>
 
@@ -53,6 +54,7 @@
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "testhome.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -611,6 +613,81 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, KXAConfigurationSilentRestore,
                          stopWayName);
 
 // Without a USB adapter the fixtures that need it are reported failed, so Retry offers them.
+// The dialog destroyed while the fixture's ramps are off, the worker handed off in the middle of
+// writing them back, then the map closed the way File > New closes it and another map made with
+// a record of the same serial number: the close waits for the worker, whose write-back reaches
+// the old map's record and is told to the map before its close; the new map's record is untouched.
+TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreBelongsToItsMap)
+{
+    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+        g->m_deviceCommandTimeout = 60000;
+        g->setClock(&gwClock);
+        g->serialThread()->setClock(&gwClock);
+    });
+    constexpr quint32 sn = 0x0C0000E1;
+    PMU_Remote* p = fixture(zone("A01", "Zone"), sn, "Measuring");
+    p->m_isDaliKind15 = false;
+    p->m_isKXA = true;
+    p->m_EErampUpSpeed = 0x180;
+    p->m_EErampDownSpeed = 0x200;
+    fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+    u.setFirmwareVersion(kFirmware2150);
+    u.setRegister(0x71, "0180");
+    u.setRegister(0x72, "0200");
+    fwpeer::DaliBus bus;
+    fwpeer::DaliChild driver;
+    driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
+    bus.addChild(driver);
+    u.setDali(bus);
+    const auto rampsOff = [&u] { return u.requests().contains(QStringLiteral("S0072 0000")); };
+    // Once the ramps are off the run stands there: its pauses step the clock no more.
+    clock.setStepGate([rampsOff] { return !rampsOff(); });
+    auto restore = std::make_shared<fwtest::ThreadGate>();
+    u.setRequestHook([restore](const QString& request) {
+        if (request == QLatin1String("S0071 0180"))
+            restore->hold();
+    });
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    ASSERT_TRUE(fwtest::DialogDriver(&d).click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil(rampsOff, 60000)) << log().toStdString();
+    // From here the run's clock moves only as the test moves it: the write-back's deadline stands.
+    clock.setStepGate({});
+    clock.setStepPerPause(0);
+    clock.standStill();
+
+    dialog.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return restore->reached(); }, 10000));
+    ASSERT_EQ(KXWorker::handedOffAlive(), 1);
+    int told = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, [&told] { ++told; });
+    // File > New: the handed-off workers end, then the map's records go. The write-back's
+    // pauses run on, well within its deadline.
+    clock.setStepPerPause(50);
+    QTimer::singleShot(0, [restore] { restore->open(); });
+    KXWorker::finishHandedOff();
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+    EXPECT_EQ(p->m_EErampUpSpeed, 0x180u);
+    EXPECT_EQ(p->m_EErampDownSpeed, 0x200u);
+    EXPECT_EQ(p->m_gateway, nullptr);
+    EXPECT_GE(told, 1) << "the write-back was not told to the map";
+    const int toldBeforeTheClose = told;
+    model.purge();
+
+    auto* next = new PMU_Remote(sn, quint16(sn & 0xFFFF));
+    next->m_EEsn = sn;
+    next->m_EErampUpSpeed = 0x111;
+    next->m_EErampDownSpeed = 0x222;
+    model.m_pmus.append(next);
+    fwtest::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(next->m_EErampUpSpeed, 0x111u);
+    EXPECT_EQ(next->m_EErampDownSpeed, 0x222u);
+    EXPECT_FALSE(next->m_tbv);
+    EXPECT_EQ(next->m_gateway, nullptr);
+    EXPECT_EQ(told, toldBeforeTheClose);
+    EXPECT_EQ(u.registers().value(0x71), "0180");
+    EXPECT_EQ(u.registers().value(0x72), "0200");
+}
+
 TEST_F(KXAConfigurationDialogTest, NoAdapterFailsItsFixtures)
 {
     usbPlugged = false;
