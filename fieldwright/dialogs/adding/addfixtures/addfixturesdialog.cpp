@@ -134,6 +134,12 @@ void AddFixturesDialog::reset()
     m_fixtureName.clear();
     // Else a later Cancel would bring back a name of the map that is gone.
     m_savedFixtureName.clear();
+    // The map's records are gone already: what the open page still points at of them goes
+    // (compared, never read), so that the page goes on with what lives.
+    m_fixtureCharacterizations.removeIf(
+        [this](const FixtureCharacterization* fc) { return !m_readCharacterizations.contains(fc); });
+    m_chosenZone = nullptr;
+    sharedConfig_page_updateButtons();
 }
 
 
