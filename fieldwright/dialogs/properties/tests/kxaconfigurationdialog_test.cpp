@@ -181,6 +181,35 @@ protected:
         peer.core().unitOf(sn)->setDali(bus);
         return p;
     }
+    // A plain adapter with a driver that measures its power, its ramps on (up 0x180, down 0x200)
+    // on the unit and in the record.
+    PMU_Remote* measuring(RVZone* z, quint32 sn, const QString& name)
+    {
+        PMU_Remote* p = fixture(z, sn, name);
+        p->m_isDaliKind15 = false;
+        p->m_isKXA = true;
+        p->m_EErampUpSpeed = 0x180;
+        p->m_EErampDownSpeed = 0x200;
+        fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+        u.setFirmwareVersion(kFirmware2150);
+        u.setRegister(0x71, "0180");
+        u.setRegister(0x72, "0200");
+        fwpeer::DaliBus bus;
+        fwpeer::DaliChild driver;
+        driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
+        bus.addChild(driver);
+        u.setDali(bus);
+        return p;
+    }
+    // The adapter's waits on the time of day, and long: a command unanswered waits until a stop.
+    static void slowAdapter(fwtest::OffsetClock& gwClock)
+    {
+        DiscoveryAgent::setUsbGatewaySetup([&gwClock](Gateway_USB_Ember* g) {
+            g->m_deviceCommandTimeout = 60000;
+            g->setClock(&gwClock);
+            g->serialThread()->setClock(&gwClock);
+        });
+    }
     // The short PAN ids the coprocessor (of peer when none) was told to join, in order.
     QList<quint16> joinedPans(const fwpeer::RadioCoprocessorPty* radio = nullptr) const
     {
@@ -426,28 +455,11 @@ TEST_F(KXAConfigurationDialogTest, CancelWhileWorking)
 // answers, and the cancelled fixture is not counted failed.
 TEST_F(KXAConfigurationDialogTest, CancelDuringARampWriteWritesTheRampsBack)
 {
-    // The adapter's waits on the time of day, and long: the write's wait lasts until the Cancel.
-    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-        g->m_deviceCommandTimeout = 60000;
-        g->setClock(&gwClock);
-        g->serialThread()->setClock(&gwClock);
-    });
-    RVZone* z = zone("A01", "Zone");
+    // The write's wait lasts until the Cancel.
+    slowAdapter(gwClock);
     constexpr quint32 sn = 0x0C0000C2;
-    PMU_Remote* p = fixture(z, sn, "Measuring");
-    p->m_isDaliKind15 = false;
-    p->m_isKXA = true;
-    p->m_EErampUpSpeed = 0x180;
-    p->m_EErampDownSpeed = 0x200;
+    PMU_Remote* p = measuring(zone("A01", "Zone"), sn, "Measuring");
     fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
-    u.setFirmwareVersion(kFirmware2150);
-    u.setRegister(0x71, "0180");
-    u.setRegister(0x72, "0200");
-    fwpeer::DaliBus bus;
-    fwpeer::DaliChild driver;
-    driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
-    bus.addChild(driver);
-    u.setDali(bus);
     auto script = std::make_shared<fwpeer::FixtureUnitScript>();
     script->silence("S0072 0000", -1);
     peer.core().editNode(sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
@@ -495,31 +507,14 @@ class KXAConfigurationSilentRestore : public KXAConfigurationDialogTest, public 
 TEST_P(KXAConfigurationSilentRestore, TheWindowAnswersAndTheRestoreEndsWithinTheBound)
 {
     const StopWay way = GetParam();
-    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-        g->m_deviceCommandTimeout = 60000;
-        g->setClock(&gwClock);
-        g->serialThread()->setClock(&gwClock);
-    });
+    slowAdapter(gwClock);
     RVZone* z = zone("A01", "Zone");
     const quint32 sns[] = {0x0C0000D1, 0x0C0000D2};
     QList<PMU_Remote*> pmus;
     QList<QUuid> uuids;
     QList<std::shared_ptr<fwpeer::FixtureUnitScript>> scripts;
     for (quint32 sn : sns) {
-        PMU_Remote* p = fixture(z, sn, QStringLiteral("Measuring %1").arg(sn, 0, 16));
-        p->m_isDaliKind15 = false;
-        p->m_isKXA = true;
-        p->m_EErampUpSpeed = 0x180;
-        p->m_EErampDownSpeed = 0x200;
-        fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
-        u.setFirmwareVersion(kFirmware2150);
-        u.setRegister(0x71, "0180");
-        u.setRegister(0x72, "0200");
-        fwpeer::DaliBus bus;
-        fwpeer::DaliChild driver;
-        driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
-        bus.addChild(driver);
-        u.setDali(bus);
+        PMU_Remote* p = measuring(z, sn, QStringLiteral("Measuring %1").arg(sn, 0, 16));
         auto script = std::make_shared<fwpeer::FixtureUnitScript>();
         peer.core().editNode(sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
         scripts << script;
@@ -619,26 +614,10 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, KXAConfigurationSilentRestore,
 // the old map's record and is told to the map before its close; the new map's record is untouched.
 TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreBelongsToItsMap)
 {
-    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-        g->m_deviceCommandTimeout = 60000;
-        g->setClock(&gwClock);
-        g->serialThread()->setClock(&gwClock);
-    });
+    slowAdapter(gwClock);
     constexpr quint32 sn = 0x0C0000E1;
-    PMU_Remote* p = fixture(zone("A01", "Zone"), sn, "Measuring");
-    p->m_isDaliKind15 = false;
-    p->m_isKXA = true;
-    p->m_EErampUpSpeed = 0x180;
-    p->m_EErampDownSpeed = 0x200;
+    PMU_Remote* p = measuring(zone("A01", "Zone"), sn, "Measuring");
     fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
-    u.setFirmwareVersion(kFirmware2150);
-    u.setRegister(0x71, "0180");
-    u.setRegister(0x72, "0200");
-    fwpeer::DaliBus bus;
-    fwpeer::DaliChild driver;
-    driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
-    bus.addChild(driver);
-    u.setDali(bus);
     const auto rampsOff = [&u] { return u.requests().contains(QStringLiteral("S0072 0000")); };
     // Once the ramps are off the run stands there: its pauses step the clock no more.
     clock.setStepGate([rampsOff] { return !rampsOff(); });
