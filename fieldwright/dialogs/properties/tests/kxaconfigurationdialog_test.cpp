@@ -897,6 +897,37 @@ TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGi
     EXPECT_EQ(p->m_gateway, nullptr);
 }
 
+// The dialog reopened on the fixture while the worker of the one before still ends on its own:
+// the new run waits for the network, then configures the fixture, and the record goes back to
+// the gateway it had before either run, not to the old worker's, which goes with that worker.
+TEST_F(KXAConfigurationGatewayTest, AReopenedDialogGivesTheFixtureBackWhatItHadBeforeEitherRun)
+{
+    RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
+    PMU* p = characterizable(z, 0x0C000A01, 2);
+    holdPrefix = QStringLiteral("G");
+    {
+        KXAConfigurationDialog& d = open({p->m_uuid});
+        ASSERT_TRUE(fwtest::DialogDriver(&d).click("choose_next_pushButton"));
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return last && last->held() > 0; }, 30000)) << log().toStdString();
+    }
+    QPointer<fwpeer::FakeGateway> old = last;
+    dialog.reset();
+    ASSERT_EQ(KXWorker::handedOffAlive(), 1);
+
+    holdPrefix.clear();
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return last != old; }, 30000)) << log().toStdString();
+    old->release();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+    EXPECT_TRUE(old.isNull());
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(drive.text("update_total_label").toStdString(), "1/1 complete (0 failed)") << log().toStdString();
+    dialog.reset();
+    EXPECT_EQ(p->m_gateway, nullptr);
+}
+
 // A DHCP gateway is found by discovery and gets its network's fixtures; a network without a
 // map gateway goes to the USB worker, which is the last. With "Use USB Wireless Adaptor Only"
 // nothing is discovered and the one "USB" worker takes every target.
