@@ -35,6 +35,22 @@ namespace {
 const char* const kPathKey = "addFixturePath";
 const char* const kGeometryKey = "addFixturesGeometry";
 
+// A settings write syncs the file to disk on the window's thread, which can hold it a long
+// while: the close writes only what differs from what is stored.
+void storeIfChanged(const char* key, int value)
+{
+    QSettings settings;
+    if (!settings.contains(QLatin1String(key)) || settings.value(QLatin1String(key)).toInt() != value)
+        settings.setValue(QLatin1String(key), value);
+}
+
+void storeIfChanged(const char* key, const QByteArray& value)
+{
+    QSettings settings;
+    if (!settings.contains(QLatin1String(key)) || settings.value(QLatin1String(key)).toByteArray() != value)
+        settings.setValue(QLatin1String(key), value);
+}
+
 }  // namespace
 
 AddFixturesDialog::AddFixturesDialog(RVModel* model, bool replaceMode, DialogHost& host, QWidget* parent)
@@ -98,7 +114,7 @@ AddFixturesDialog::~AddFixturesDialog()
     else if (m_ui->sharedIntro_discover_radioButton->isChecked())
         path = 2;
     if (path >= 0)
-        QSettings().setValue(kPathKey, path);
+        storeIfChanged(kPathKey, path);
 
     // The blinker goes before the fixture it blinks.
     interruptBlink();
@@ -134,6 +150,12 @@ void AddFixturesDialog::reset()
     m_fixtureName.clear();
     // Else a later Cancel would bring back a name of the map that is gone.
     m_savedFixtureName.clear();
+    // The map's records are gone already: what the open page still points at of them goes
+    // (compared, never read), so that the page goes on with what lives.
+    m_fixtureCharacterizations.removeIf(
+        [this](const FixtureCharacterization* fc) { return !m_readCharacterizations.contains(fc); });
+    m_chosenZone = nullptr;
+    sharedConfig_page_updateButtons();
 }
 
 
@@ -236,7 +258,7 @@ void AddFixturesDialog::aboutToClose()
     slot_discover_clearStatusLabel();
     m_ui->discover_pushButton->setText(tr("Discover"));
     m_ui->discover_network_comboBox->setEnabled(true);
-    QSettings().setValue(kGeometryKey, saveGeometry());
+    storeIfChanged(kGeometryKey, saveGeometry());
     m_discovering = false;
     // Only an adapter already open leaves its network; none is opened for it.
     if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())

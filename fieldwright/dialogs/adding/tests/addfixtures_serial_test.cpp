@@ -821,3 +821,23 @@ TEST_F(SerialRoadTest, KeptWizardOutlivesTheMapsCharacterizations)
     for (const FixtureCharacterization* fc : std::as_const(d.m_fixtureCharacterizations))
         EXPECT_NE(fc->m_name, QStringLiteral("Mapped"));
 }
+
+// The map closed (and another begun) while the kept wizard stands on its serial page: the page
+// goes on with the characterizations that still live, none of the old map's.
+TEST_F(SerialRoadTest, AMapClosedUnderTheOpenSerialPageLeavesNothingOfItBehind)
+{
+    auto* mapped = new FixtureCharacterization;
+    ASSERT_TRUE(FixtureCharacterization::createFromStrings(
+        *mapped, QStringLiteral("{11111111-2222-3333-4444-555555555555}"), QStringLiteral("Mapped"),
+        QStringLiteral("0, 6553, 13107, 19660, 26214, 128, 160, 192, 224, 66238"), QStringLiteral("55")));
+    model->m_fixtureCharacterizations.append(mapped);
+    zone(QStringLiteral("Hall"));
+    AddFixturesDialog& d = openSerialPage();
+    ASSERT_TRUE(d.m_fixtureCharacterizations.contains(mapped));
+    // The main window's map close: the records go, then the kept wizard is told.
+    model->purge();
+    d.reset();
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0C000001"));
+    EXPECT_EQ(label("snEntry_fixtureCharacterizationValue_label")->text(), QStringLiteral("Default KXA-V"));
+    EXPECT_FALSE(d.m_fixtureCharacterizations.contains(mapped));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -268,6 +270,32 @@ TEST_F(AddFixturesTest, RememberedRoad)
 
     QSettings().setValue(QStringLiteral("addFixturePath"), 7);
     EXPECT_TRUE(make().ui()->sharedIntro_usb_radioButton->isChecked());
+}
+
+// A close, and the destruction, write the settings file only when what they store changed:
+// each write syncs the file to disk on the window's thread.
+TEST_F(AddFixturesTest, ClosingRewritesNoUnchangedSetting)
+{
+    const auto inode = [] {
+        struct stat st {};
+        return ::stat(QSettings().fileName().toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    QSettings().setValue(QStringLiteral("addFixturePath"), 0);
+    AddFixturesDialog& d = make();
+    d.show();
+    d.reject();  // the first close stores the geometry
+    ASSERT_TRUE(QSettings().contains(QStringLiteral("addFixturesGeometry")));
+    const ino_t stored = inode();
+    ASSERT_NE(stored, ino_t(0));
+    d.show();
+    d.reject();
+    EXPECT_EQ(inode(), stored) << "the close rewrote the same geometry";
+    d.show();
+    d.close();
+    EXPECT_EQ(inode(), stored) << "the close rewrote the same geometry";
+    dialog.reset();
+    EXPECT_EQ(inode(), stored) << "the destruction rewrote the same road";
+    EXPECT_EQ(QSettings().value(QStringLiteral("addFixturePath")).toInt(), 0);
 }
 
 // The close step reports the adapter fixtures added, once; none, no report.

@@ -77,12 +77,24 @@ KXAConfigurationDialog::KXAConfigurationDialog(RVModel* model, const QList<QUuid
 
     m_appNap->suspend();
     ui->telegesisOnly_checkBox->setChecked(QSettings().value(s_telegesisOnlyKey, false).toBool());
+    connect(ui->telegesisOnly_checkBox, &QCheckBox::toggled, this, &KXAConfigurationDialog::storeTelegesisOnly);
     choose_page_start();
+}
+
+void KXAConfigurationDialog::storeTelegesisOnly()
+{
+    const bool checked = ui->telegesisOnly_checkBox->isChecked();
+    QSettings settings;
+    if (settings.value(s_telegesisOnlyKey, false).toBool() != checked)
+        settings.setValue(s_telegesisOnlyKey, checked);
 }
 
 KXAConfigurationDialog::~KXAConfigurationDialog()
 {
-    QSettings().setValue(s_telegesisOnlyKey, ui->telegesisOnly_checkBox->isChecked());
+    // The choice is stored as it is made: a settings write syncs the file to disk, which
+    // can hold the window's thread for a long while, so the close writes only what the
+    // toggle did not.
+    storeTelegesisOnly();
     deleteAllThreads();
     m_discovery->stop();
     qDeleteAll(m_ownedFcs);

@@ -148,6 +148,8 @@ private slots:
 
 private:
     void buildForm();
+    // The USB-only choice into the setting, when it differs from what is stored.
+    void storeTelegesisOnly();
     void loadMapFixtureConfigurations();
     void loadInternalFixtureConfigurations();
     void loadUserFixtureConfigurations();
@@ -182,6 +184,8 @@ private:
     QHash<PMU*, Gateway*> m_gatewaysBefore;
     int m_nextStatusRow = 2;
     bool m_workBegun = false;
+    // The process-wide number of the run begun last.
+    quint64 m_run = 0;
     int m_succeeded = 0;
     int m_failed = 0;
     int m_total = 0;

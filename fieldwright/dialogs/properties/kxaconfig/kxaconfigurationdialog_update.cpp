@@ -36,6 +36,20 @@
 namespace {
 
 constexpr const char* s_fn = "KXAConfigurationDialog";
+// The run that bound a map record to one of its gateways (a process-wide run number): a run
+// that ends gives back only the records no later run, of this dialog or another, has bound since.
+constexpr const char* s_boundByRun = "kxaConfigurationRun";
+// What the record had before the run that bound it: a run that takes a record an earlier run
+// still has bound (its worker ends on its own) gives it back what it had before that run.
+constexpr const char* s_gatewayBefore = "kxaConfigurationGatewayBefore";
+quint64 s_lastRun = 0;
+
+void unbind(PMU* p, Gateway* before)
+{
+    p->setProperty(s_boundByRun, QVariant());
+    p->setProperty(s_gatewayBefore, QVariant());
+    p->setGateway(before);
+}
 
 QString hex8(quint64 sn)
 {
@@ -189,6 +203,7 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
     if (m_workBegun)
         return;
     m_workBegun = true;
+    m_run = ++s_lastRun;
     m_failedPmus.clear();
     m_wrongChildPmus.clear();
     const bool usbOnly = ui->telegesisOnly_checkBox->isChecked();
@@ -204,8 +219,12 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
             printToLogRed(tr("ERROR: Can't find network for %1").arg(zone->m_name), false);
             return;
         }
-        if (!m_gatewaysBefore.contains(p))
-            m_gatewaysBefore.insert(p, p->m_gateway);
+        if (!m_gatewaysBefore.contains(p)) {
+            const QVariant earlier = p->property(s_gatewayBefore);
+            m_gatewaysBefore.insert(p, earlier.isValid() ? static_cast<Gateway*>(earlier.value<void*>()) : p->m_gateway);
+        }
+        p->setProperty(s_boundByRun, m_run);
+        p->setProperty(s_gatewayBefore, QVariant::fromValue<void*>(m_gatewaysBefore.value(p)));
         p->setGateway(nullptr);
         Gateway* record = network->m_gatewayUuid.isNull() ? nullptr : m_model->getGatewaybyUUID(network->m_gatewayUuid);
         if (record && !usbOnly) {
@@ -404,10 +423,10 @@ void KXAConfigurationDialog::deleteAllThreads()
         for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
             if (it.key()->m_gateway == gw)
                 giveBack.append({it.key(), it.value()});
-        connect(w, &QThread::finished, QCoreApplication::instance(), [gw, giveBack] {
+        connect(w, &QThread::finished, QCoreApplication::instance(), [gw, giveBack, run = m_run] {
             for (const auto& [p, before] : giveBack)
-                if (p && p->m_gateway == gw)
-                    p->setGateway(before);
+                if (p && p->m_gateway == gw && p->property(s_boundByRun).toULongLong() == run)
+                    unbind(p, before);
         }, Qt::QueuedConnection);
         if (w->stop(0)) {
             delete w;
@@ -426,7 +445,7 @@ void KXAConfigurationDialog::deleteAllThreads()
     m_threadsBusy = 0;
     // The map's records of the workers that ended go back to the gateways they had.
     for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
-        it.key()->setGateway(it.value());
+        unbind(it.key(), it.value());
     m_gatewaysBefore.clear();
     releaseStaticGateways();
 }

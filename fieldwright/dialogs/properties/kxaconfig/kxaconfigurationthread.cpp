@@ -14,6 +14,7 @@
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "pmu.h"
+#include "rvmodel.h"
 
 KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gateway, QLabel* label,
                                                QProgressBar* progressBar, RVModel* model, const QList<PMU*>& pmuList,
@@ -22,6 +23,13 @@ KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gat
       m_remaining(pmuList)
 {
     setObjectName(name);
+    if (m_model) {
+        // What the run changed is a change of the map it began on, told there whether or not
+        // the dialog is still open; one closed meanwhile is not told.
+        m_mapId = m_model->mapId();
+        connect(this, &KXAConfigurationThread::sigRecordsChanged, m_model,
+                [model = m_model, map = m_mapId] { model->announceChange(map); });
+    }
     if (dialog) {
         connect(dialog, SIGNAL(sigDoWork()), this, SLOT(slotDoWork()));
         connect(this, SIGNAL(sigDoneWithWork()), dialog, SLOT(update_page_threadDoneWithWork()));
@@ -174,6 +182,7 @@ void KXAConfigurationThread::failFixture(PMU* pmu, bool keepPowerNumbers)
 {
     if (!pmu)
         return;
+    m_touchedRecords = true;
     // Whatever ended the fixture, it does not keep its ramps switched off.
     if (m_rampsOff.contains(pmu)) {
         PMU* current = m_pmu;
@@ -270,6 +279,7 @@ void KXAConfigurationThread::slotDoWork()
         const auto walk = [this](const QList<PMU*> list, void (KXAConfigurationThread::*step)()) {
             for (PMU* pmu : list) {
                 m_pmu = pmu;
+                m_touchedRecords = true;
                 (this->*step)();
                 if (isCancelled())
                     return false;
@@ -283,6 +293,7 @@ void KXAConfigurationThread::slotDoWork()
         bool go = true;
         for (PMU* pmu : QList<PMU*>(m_analysing)) {
             m_pmu = pmu;
+            m_touchedRecords = true;
             if (pmu->m_powerMeterMethod == 2 && m_estimatorList.contains(pmu))
                 beginEstimator();
             else
@@ -318,6 +329,12 @@ void KXAConfigurationThread::endRun()
     // After a cancel the device waits would end at once: the clean-up's own commands run to
     // their ordinary time-outs, all of them within s_finishMs of the stop.
     const StopDeadlineScope scope;
+    if (!m_rampsOff.isEmpty() && mapClosed()) {
+        // Nothing is left to write them back through: the records are being freed.
+        KXDebug(1, Q_FUNC_INFO) << m_name << "the map was closed before the ramps of" << m_rampsOff.size()
+                                << "fixture(s) were written back; their records are left alone";
+        m_rampsOff.clear();
+    }
     for (PMU* pmu : m_rampsOff.values()) {
         m_pmu = pmu;
         // The adapter cannot move after a cancel: only the network it is on is reachable.
@@ -347,5 +364,12 @@ void KXAConfigurationThread::endRun()
         std::lock_guard lock(m_adapterLock);
         m_heldAdapter.reset();
     }
+    if (m_touchedRecords)
+        emit sigRecordsChanged();
     emit sigDoneWithWork();
+}
+
+bool KXAConfigurationThread::mapClosed() const
+{
+    return m_model && m_model->mapId() != m_mapId;
 }

@@ -116,6 +116,9 @@ signals:
     void sigShowBifurcatedNetworkDialog();
     void sigShowFixtureCharacterizationSelectDialog(const QString& text, const quint32 productCode);
     void sigShowEnterPowerNumbersDialog();
+    // The run changed map records; sent once, at its end. Connected with the map model as
+    // context: it reaches the map also when the dialog is gone.
+    void sigRecordsChanged();
 
 private:
     bool isUsb() const;
@@ -163,6 +166,8 @@ private:
     void releaseLock();
     // The end of a run: ramps written back, the network left and its lock released.
     void endRun();
+    // The map the records belong to was closed since the run began: they are not to be touched.
+    bool mapClosed() const;
 
     QString m_name;
     Gateway* m_gateway = nullptr;
@@ -170,6 +175,10 @@ private:
     QLabel* m_label = nullptr;
     QProgressBar* m_progressBar = nullptr;
     RVModel* m_model = nullptr;
+    // The map the run's records are of (RVModel::mapId when the worker was made).
+    quint64 m_mapId = 0;
+    // A step ran on a record, or an outcome was set on one.
+    bool m_touchedRecords = false;
 
     // Guards the lists for remaining(); the worker alone changes them.
     mutable std::mutex m_listLock;

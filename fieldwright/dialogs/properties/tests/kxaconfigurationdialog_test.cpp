@@ -16,8 +16,11 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <bit>
+
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -51,6 +54,7 @@
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "testhome.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -176,6 +180,35 @@ protected:
         }
         peer.core().unitOf(sn)->setDali(bus);
         return p;
+    }
+    // A plain adapter with a driver that measures its power, its ramps on (up 0x180, down 0x200)
+    // on the unit and in the record.
+    PMU_Remote* measuring(RVZone* z, quint32 sn, const QString& name)
+    {
+        PMU_Remote* p = fixture(z, sn, name);
+        p->m_isDaliKind15 = false;
+        p->m_isKXA = true;
+        p->m_EErampUpSpeed = 0x180;
+        p->m_EErampDownSpeed = 0x200;
+        fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+        u.setFirmwareVersion(kFirmware2150);
+        u.setRegister(0x71, "0180");
+        u.setRegister(0x72, "0200");
+        fwpeer::DaliBus bus;
+        fwpeer::DaliChild driver;
+        driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
+        bus.addChild(driver);
+        u.setDali(bus);
+        return p;
+    }
+    // The adapter's waits on the time of day, and long: a command unanswered waits until a stop.
+    static void slowAdapter(fwtest::OffsetClock& gwClock)
+    {
+        DiscoveryAgent::setUsbGatewaySetup([&gwClock](Gateway_USB_Ember* g) {
+            g->m_deviceCommandTimeout = 60000;
+            g->setClock(&gwClock);
+            g->serialThread()->setClock(&gwClock);
+        });
     }
     // The short PAN ids the coprocessor (of peer when none) was told to join, in order.
     QList<quint16> joinedPans(const fwpeer::RadioCoprocessorPty* radio = nullptr) const
@@ -314,6 +347,32 @@ TEST_F(KXAConfigurationDialogTest, UsbOnlyChoiceIsKept)
     QSettings().remove(QStringLiteral("useTelegesisOnly"));
 }
 
+// The close leaves the settings file alone when the choice was not changed: a settings write
+// syncs the file to disk, which under load holds the window's thread for hundreds of ms.
+TEST_F(KXAConfigurationDialogTest, TheCloseWritesNoSettingsOfItsOwn)
+{
+    fixture(zone("A01", "Zone"), 0x0C000001, "Alpha");
+    for (const bool stored : {false, true}) {
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("useTelegesisOnly"), stored);
+        }
+        const auto inode = [] {
+            struct stat st {};
+            return ::stat(QSettings().fileName().toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
+        ASSERT_NE(before, ino_t(0));
+        KXAConfigurationDialog& d = open();
+        EXPECT_EQ(fwtest::DialogDriver(&d).find<QCheckBox>("telegesisOnly_checkBox")->isChecked(), stored);
+        d.reject();
+        dialog.reset();
+        // (A write replaces the file.)
+        EXPECT_EQ(inode(), before) << stored;
+    }
+    QSettings().remove(QStringLiteral("useTelegesisOnly"));
+}
+
 // A USB-only run of four fixtures, one of which never answers: three complete, the failed one
 // is offered for Retry and the retry runs only it; "Apply to all" answers every later
 // power-numbers question without a dialog.
@@ -350,6 +409,29 @@ TEST_F(KXAConfigurationDialogTest, UsbRunCountsFailuresAndRetriesOnlyThem)
     EXPECT_EQ(powerDialogs, 1);
 }
 
+// A fixture that failed, heard again, is configured by Retry: the end of the run before, whose
+// worker may still be on its way out, gives back no record the retry has bound since.
+TEST_F(KXAConfigurationDialogTest, RetryKeepsItsFixturesBoundWhenTheRunBeforeEnds)
+{
+    RVZone* z = zone("A01", "Zone");
+    constexpr quint32 sn = 0x0C0000B5;
+    PMU* late = fixture(z, sn, "Late", true);
+    KXAConfigurationDialog& d = open({late->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    answerPowerNumbersOnce({"1", "2", "10"}, true);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    ASSERT_EQ(d.failedFixtures(), QList<PMU*> {late});
+    peer.core().addFixture(sn, quint16(sn & 0xFFFF)).setPowerAnalysisResult(10, 20, 30);
+    ASSERT_TRUE(drive.click("update_retry_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(drive.text("update_total_label").toStdString(), "1/1 complete (0 failed)") << log().toStdString();
+    dialog.reset();
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(late->m_gateway, nullptr);
+}
+
 // Cancel while the worker waits on a fixture's enumeration ends the run as cancelled.
 TEST_F(KXAConfigurationDialogTest, CancelWhileWorking)
 {
@@ -373,28 +455,11 @@ TEST_F(KXAConfigurationDialogTest, CancelWhileWorking)
 // answers, and the cancelled fixture is not counted failed.
 TEST_F(KXAConfigurationDialogTest, CancelDuringARampWriteWritesTheRampsBack)
 {
-    // The adapter's waits on the time of day, and long: the write's wait lasts until the Cancel.
-    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-        g->m_deviceCommandTimeout = 60000;
-        g->setClock(&gwClock);
-        g->serialThread()->setClock(&gwClock);
-    });
-    RVZone* z = zone("A01", "Zone");
+    // The write's wait lasts until the Cancel.
+    slowAdapter(gwClock);
     constexpr quint32 sn = 0x0C0000C2;
-    PMU_Remote* p = fixture(z, sn, "Measuring");
-    p->m_isDaliKind15 = false;
-    p->m_isKXA = true;
-    p->m_EErampUpSpeed = 0x180;
-    p->m_EErampDownSpeed = 0x200;
+    PMU_Remote* p = measuring(zone("A01", "Zone"), sn, "Measuring");
     fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
-    u.setFirmwareVersion(kFirmware2150);
-    u.setRegister(0x71, "0180");
-    u.setRegister(0x72, "0200");
-    fwpeer::DaliBus bus;
-    fwpeer::DaliChild driver;
-    driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
-    bus.addChild(driver);
-    u.setDali(bus);
     auto script = std::make_shared<fwpeer::FixtureUnitScript>();
     script->silence("S0072 0000", -1);
     peer.core().editNode(sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
@@ -442,31 +507,14 @@ class KXAConfigurationSilentRestore : public KXAConfigurationDialogTest, public 
 TEST_P(KXAConfigurationSilentRestore, TheWindowAnswersAndTheRestoreEndsWithinTheBound)
 {
     const StopWay way = GetParam();
-    DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
-        g->m_deviceCommandTimeout = 60000;
-        g->setClock(&gwClock);
-        g->serialThread()->setClock(&gwClock);
-    });
+    slowAdapter(gwClock);
     RVZone* z = zone("A01", "Zone");
     const quint32 sns[] = {0x0C0000D1, 0x0C0000D2};
     QList<PMU_Remote*> pmus;
     QList<QUuid> uuids;
     QList<std::shared_ptr<fwpeer::FixtureUnitScript>> scripts;
     for (quint32 sn : sns) {
-        PMU_Remote* p = fixture(z, sn, QStringLiteral("Measuring %1").arg(sn, 0, 16));
-        p->m_isDaliKind15 = false;
-        p->m_isKXA = true;
-        p->m_EErampUpSpeed = 0x180;
-        p->m_EErampDownSpeed = 0x200;
-        fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
-        u.setFirmwareVersion(kFirmware2150);
-        u.setRegister(0x71, "0180");
-        u.setRegister(0x72, "0200");
-        fwpeer::DaliBus bus;
-        fwpeer::DaliChild driver;
-        driver.setIdentity(kGtinXitanium, 0x0102, 0x50000000u);
-        bus.addChild(driver);
-        u.setDali(bus);
+        PMU_Remote* p = measuring(z, sn, QStringLiteral("Measuring %1").arg(sn, 0, 16));
         auto script = std::make_shared<fwpeer::FixtureUnitScript>();
         peer.core().editNode(sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
         scripts << script;
@@ -560,6 +608,65 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, KXAConfigurationSilentRestore,
                          stopWayName);
 
 // Without a USB adapter the fixtures that need it are reported failed, so Retry offers them.
+// The dialog destroyed while the fixture's ramps are off, the worker handed off in the middle of
+// writing them back, then the map closed the way File > New closes it and another map made with
+// a record of the same serial number: the close waits for the worker, whose write-back reaches
+// the old map's record and is told to the map before its close; the new map's record is untouched.
+TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreBelongsToItsMap)
+{
+    slowAdapter(gwClock);
+    constexpr quint32 sn = 0x0C0000E1;
+    PMU_Remote* p = measuring(zone("A01", "Zone"), sn, "Measuring");
+    fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+    const auto rampsOff = [&u] { return u.requests().contains(QStringLiteral("S0072 0000")); };
+    // Once the ramps are off the run stands there: its pauses step the clock no more.
+    clock.setStepGate([rampsOff] { return !rampsOff(); });
+    auto restore = std::make_shared<fwtest::ThreadGate>();
+    u.setRequestHook([restore](const QString& request) {
+        if (request == QLatin1String("S0071 0180"))
+            restore->hold();
+    });
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    ASSERT_TRUE(fwtest::DialogDriver(&d).click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil(rampsOff, 60000)) << log().toStdString();
+    // From here the run's clock moves only as the test moves it: the write-back's deadline stands.
+    clock.setStepGate({});
+    clock.setStepPerPause(0);
+    clock.standStill();
+
+    dialog.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return restore->reached(); }, 10000));
+    ASSERT_EQ(KXWorker::handedOffAlive(), 1);
+    int told = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, [&told] { ++told; });
+    // File > New: the handed-off workers end, then the map's records go. The write-back's
+    // pauses run on, well within its deadline.
+    clock.setStepPerPause(50);
+    QTimer::singleShot(0, [restore] { restore->open(); });
+    KXWorker::finishHandedOff();
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+    EXPECT_EQ(p->m_EErampUpSpeed, 0x180u);
+    EXPECT_EQ(p->m_EErampDownSpeed, 0x200u);
+    EXPECT_EQ(p->m_gateway, nullptr);
+    EXPECT_GE(told, 1) << "the write-back was not told to the map";
+    const int toldBeforeTheClose = told;
+    model.purge();
+
+    auto* next = new PMU_Remote(sn, quint16(sn & 0xFFFF));
+    next->m_EEsn = sn;
+    next->m_EErampUpSpeed = 0x111;
+    next->m_EErampDownSpeed = 0x222;
+    model.m_pmus.append(next);
+    fwtest::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(next->m_EErampUpSpeed, 0x111u);
+    EXPECT_EQ(next->m_EErampDownSpeed, 0x222u);
+    EXPECT_FALSE(next->m_tbv);
+    EXPECT_EQ(next->m_gateway, nullptr);
+    EXPECT_EQ(told, toldBeforeTheClose);
+    EXPECT_EQ(u.registers().value(0x71), "0180");
+    EXPECT_EQ(u.registers().value(0x72), "0200");
+}
+
 TEST_F(KXAConfigurationDialogTest, NoAdapterFailsItsFixtures)
 {
     usbPlugged = false;
@@ -787,6 +894,37 @@ TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGi
     gateway->release();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
     EXPECT_TRUE(gateway.isNull());  // it went with its worker
+    EXPECT_EQ(p->m_gateway, nullptr);
+}
+
+// The dialog reopened on the fixture while the worker of the one before still ends on its own:
+// the new run waits for the network, then configures the fixture, and the record goes back to
+// the gateway it had before either run, not to the old worker's, which goes with that worker.
+TEST_F(KXAConfigurationGatewayTest, AReopenedDialogGivesTheFixtureBackWhatItHadBeforeEitherRun)
+{
+    RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
+    PMU* p = characterizable(z, 0x0C000A01, 2);
+    holdPrefix = QStringLiteral("G");
+    {
+        KXAConfigurationDialog& d = open({p->m_uuid});
+        ASSERT_TRUE(fwtest::DialogDriver(&d).click("choose_next_pushButton"));
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return last && last->held() > 0; }, 30000)) << log().toStdString();
+    }
+    QPointer<fwpeer::FakeGateway> old = last;
+    dialog.reset();
+    ASSERT_EQ(KXWorker::handedOffAlive(), 1);
+
+    holdPrefix.clear();
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return last != old; }, 30000)) << log().toStdString();
+    old->release();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+    EXPECT_TRUE(old.isNull());
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(drive.text("update_total_label").toStdString(), "1/1 complete (0 failed)") << log().toStdString();
+    dialog.reset();
     EXPECT_EQ(p->m_gateway, nullptr);
 }
 
