@@ -66,7 +66,8 @@ PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLab
       m_progressBar(progressBar),
       m_name(name),
       m_model(model),
-      m_op(op)
+      m_op(op),
+      m_copies(model)
 {
     setWirelessJoiner(nullptr);
     setSegmentJoiner(nullptr);
@@ -124,7 +125,7 @@ void PushWUpdateThread::changeRecord(const std::function<void()>& change)
 void PushWUpdateThread::publishRecord()
 {
     if (m_pmu)
-        m_copies.publish(m_pmu, m_model);
+        m_copies.publish(m_pmu);
 }
 
 void PushWUpdateThread::run()
@@ -357,6 +358,18 @@ KXResult PushWUpdateThread::changeNetwork(PMU_Remote* pmu, const QString& nwid)
                                 .arg(chmask, 8, 16, QLatin1Char('0'))
                                 .arg(shortAddress, 4, 16, QLatin1Char('0'));
     return r;
+}
+
+PushWUpdateThread::Move PushWUpdateThread::moveToNetwork(PMU_Remote* pmu, const QString& nwid)
+{
+    const int before = m_copies.networkChangeRequests(pmu);
+    const KXResult r = changeNetwork(pmu, nwid);
+    if (r == KXResult::Success)
+        return Move::Done;
+    // A unit silent before the request (at a register write) has not moved.
+    if (m_copies.networkChangeRequests(pmu) == before)
+        return Move::NotSent;
+    return r == KXResult::Timeout ? Move::Unanswered : Move::Failed;
 }
 
 bool PushWUpdateThread::validateSNetBeforeChangingNetworks()
