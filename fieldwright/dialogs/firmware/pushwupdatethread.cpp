@@ -78,6 +78,19 @@ PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLab
     // The map's records are read and written by the views while the run goes on.
     for (PMU* p : pmuList)
         m_copies.add(p);
+    // The order of the visits, from where the fixtures stand on the map: read here, on the
+    // model's thread.
+    if (m_name != QLatin1String("USB")) {
+        bool mustMove = false;
+        for (PMU* p : pmuList) {
+            RVZone* zone = model ? model->getRVZonebyID(p->m_zoneId) : nullptr;
+            if (zone && zone->m_networkId != p->m_networkId) {
+                mustMove = true;
+                break;
+            }
+        }
+        sortByDistance(model, gateway, m_pmuList, !mustMove, name);
+    }
     if (parent)
         connectWorkerRelays(this, parent, s_relays);
 }
@@ -132,18 +145,6 @@ void PushWUpdateThread::run()
 {
     const bool usbWorker = m_name == QLatin1String("USB");
     emitLabel();
-
-    bool mustMove = false;
-    for (PMU* given : std::as_const(m_pmuList)) {
-        const PMU* p = m_copies.copyOf(given);
-        RVZone* zone = m_model ? m_model->getRVZonebyID(p->m_zoneId) : nullptr;
-        if (zone && zone->m_networkId != p->m_networkId) {
-            mustMove = true;
-            break;
-        }
-    }
-    if (!usbWorker)
-        sortByDistance(m_model, m_gateway, m_pmuList, !mustMove, m_name);
 
     bool radioGone = false;
     bool ended = false;
