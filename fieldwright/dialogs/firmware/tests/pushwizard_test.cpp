@@ -227,6 +227,27 @@ protected:
         return out;
     }
 
+    // A sync of every fixture until the worker of gateway gwSn is held by its unit (holdPrefix).
+    struct Held
+    {
+        std::unique_ptr<PushWizard> wizard;
+        QPointer<fwpeer::FakeGateway> gateway;
+        QPointer<PushWUpdateThread> worker;
+    };
+    Held syncUntilHeld(quint32 gwSn)
+    {
+        Held h {open(PushWizard::SYNC), {}, {}};
+        fwtest::DialogDriver(h.wizard.get()).find<QTableWidget>("light_tableWidget")->selectAll();
+        EXPECT_TRUE(next(*h.wizard));
+        const auto holding = [&] { return !made[gwSn].empty() && made[gwSn].back() && made[gwSn].back()->held() > 0; };
+        EXPECT_TRUE(fwtest::moveClockUntil(clock, holding, 100, 30000)) << qPrintable(logText(*h.wizard));
+        if (!holding() || h.wizard->updatePage()->workers().size() != 1)
+            return h;
+        h.gateway = made[gwSn].back();
+        h.worker = h.wizard->updatePage()->workers().first();
+        return h;
+    }
+
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;
     fwtest::CurrentClockScope clockScope {&clock};
@@ -523,15 +544,11 @@ TEST_F(PushWizardTest, AWorkerHeldPastTheBoundLeavesWithItsGateway)
     module.setSerialNumber(gwSn);
     holdPrefix = QStringLiteral("G");
     PMU_Remote* p = fixture(network("A01", gwSn, true), 0x0A4400C1);
-    auto w = open(PushWizard::SYNC);
-    fwtest::DialogDriver drive(w.get());
-    drive.find<QTableWidget>("light_tableWidget")->selectAll();
-    ASSERT_TRUE(next(*w));
-    const auto holding = [&] { return !made[gwSn].empty() && made[gwSn].back() && made[gwSn].back()->held() > 0; };
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, holding, 100, 30000)) << qPrintable(logText(*w));
-    QPointer<fwpeer::FakeGateway> gateway = made[gwSn].back();
-    ASSERT_EQ(w->updatePage()->workers().size(), 1);
-    QPointer<PushWUpdateThread> worker = w->updatePage()->workers().first();
+    Held held = syncUntilHeld(gwSn);
+    ASSERT_TRUE(held.worker);
+    std::unique_ptr<PushWizard>& w = held.wizard;
+    QPointer<fwpeer::FakeGateway>& gateway = held.gateway;
+    QPointer<PushWUpdateThread>& worker = held.worker;
     // Escape: the window goes at the workers' bound, the worker still running.
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
@@ -678,15 +695,11 @@ TEST_P(PushWizardLateDelivery, WhatAWorkerLearnsAfterTheWizardWentIsAChangeOfIts
     module.setSerialNumber(gwSn);
     holdPrefix = QStringLiteral("T ");  // the name, written last as it is what differs
     PMU_Remote* p = fixture(network("A01", gwSn, true), sn);
-    auto w = open(PushWizard::SYNC);
-    fwtest::DialogDriver drive(w.get());
-    drive.find<QTableWidget>("light_tableWidget")->selectAll();
-    ASSERT_TRUE(next(*w));
-    const auto holding = [&] { return !made[gwSn].empty() && made[gwSn].back() && made[gwSn].back()->held() > 0; };
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, holding, 100, 30000)) << qPrintable(logText(*w));
-    QPointer<fwpeer::FakeGateway> gateway = made[gwSn].back();
-    ASSERT_EQ(w->updatePage()->workers().size(), 1);
-    QPointer<PushWUpdateThread> worker = w->updatePage()->workers().first();
+    Held held = syncUntilHeld(gwSn);
+    ASSERT_TRUE(held.worker);
+    std::unique_ptr<PushWizard>& w = held.wizard;
+    QPointer<fwpeer::FakeGateway>& gateway = held.gateway;
+    QPointer<PushWUpdateThread>& worker = held.worker;
     QTest::keyClick(w.get(), Qt::Key_Escape);
     fwtest::moveClock(clock, KXWorker::s_stopMs);
     ASSERT_FALSE(w->isVisible());
