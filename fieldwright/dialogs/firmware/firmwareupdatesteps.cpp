@@ -429,6 +429,10 @@ void FirmwareUpdateSteps::markForVerify()
     if (!m_sensor)
         return;
     // The sensor node is a transport the worker made; the mark belongs on the map's record.
+    if (m_mapMarker) {
+        m_mapMarker(m_sensor->m_EEsn);
+        return;
+    }
     Sensor* record = m_model ? m_model->getSensorBySN(m_sensor->m_EEsn) : m_sensor;
     if (record)
         changeRecord([record] { record->m_tbv = true; });

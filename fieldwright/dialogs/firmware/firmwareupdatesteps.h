@@ -58,6 +58,9 @@ public:
     bool cancelled() const { return m_stop && m_stop->load(); }
     // Record changes run through this (default: under the map's record lock, or directly).
     void setRecordChanger(std::function<void(const std::function<void()>&)> changer);
+    // Marks the map's record of a node whose image went in (a sensor's: the fixture's copy
+    // carries its own mark). Default: the record of m_model, changed through the changer.
+    void setMapMarker(std::function<void(quint64 serial)> marker) { m_mapMarker = std::move(marker); }
     // The channel part of the log prefix: "USB" or the gateway's network id; the cable has none.
     void setChannelName(const QString& name) { m_channelName = name; }
     // The node being updated: a fixture, or else a sensor transport; neither owned.
@@ -162,6 +165,7 @@ private:
     const std::atomic<bool>* m_stop = nullptr;
     KXClock* m_clock = nullptr;
     std::function<void(const std::function<void()>&)> m_changer;
+    std::function<void(quint64 serial)> m_mapMarker;
     QString m_channelName;
     QByteArray m_uploadBuffer;
     // A bootload command of this node's update was taken: its image is in.

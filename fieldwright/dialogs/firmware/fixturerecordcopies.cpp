@@ -4,11 +4,80 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 
+#include <atomic>
+
 #include "fixturerecorddelta.h"
+#include "kxdebug.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
+#include "sensor.h"
 
-FixtureRecordCopies::FixtureRecordCopies() = default;
+// A remote record that counts the network-change requests it hands to its gateway.
+class FixtureCopy : public PMU_Remote
+{
+public:
+    std::atomic<int> m_networkChangeRequests {0};
+
+protected:
+    KXResult exchange(const QString& request, int prefixLength, QString& reply, int timeoutMs) override
+    {
+        // "!N1" joins as a router, "!N" forms: the request of PMU::changeNetwork, once its
+        // registers are written.
+        if (request.startsWith(QLatin1String("!N")))
+            ++m_networkChangeRequests;
+        return PMU_Remote::exchange(request, prefixLength, reply, timeoutMs);
+    }
+};
+
+MapNodeChange::MapNodeChange(RVModel* model) : m_model(model), m_map(model ? model->mapId() : 0) {}
+
+void MapNodeChange::post(quint64 serial, FixtureChange fixture, SensorChange sensor) const
+{
+    if (!m_model)
+        return;
+    // The model lives for the whole run, the dialog not: the change goes where the records go.
+    const MapNodeChange self = *this;
+    QMetaObject::invokeMethod(
+        m_model, [self, serial, fixture = std::move(fixture), sensor = std::move(sensor)] {
+            self.apply(serial, fixture, sensor);
+        },
+        Qt::QueuedConnection);
+}
+
+bool MapNodeChange::apply(quint64 serial, const FixtureChange& fixture, const SensorChange& sensor) const
+{
+    if (!m_model)
+        return false;
+    if (m_model->mapId() != m_map) {
+        KXDebug(100, Q_FUNC_INFO) << QStringLiteral("A change of node %1 came after its map was closed; dropped")
+                                         .arg(serial, 8, 16, QLatin1Char('0'));
+        return false;
+    }
+    {
+        QMutexLocker locked(&m_model->recordLock());
+        PMU* f = m_model->getPMUbySN(serial);
+        Sensor* s = f ? nullptr : m_model->getSensorBySN(serial);
+        if (f && fixture) {
+            fixture(*f);
+        } else if (s && sensor) {
+            sensor(*s);
+        } else {
+            KXDebug(100, Q_FUNC_INFO) << QStringLiteral("The map has no record of node %1 any more; change dropped")
+                                             .arg(serial, 8, 16, QLatin1Char('0'));
+            return false;
+        }
+    }
+    m_model->announceChange(m_map);
+    return true;
+}
+
+void MapNodeChange::deliver() const
+{
+    if (m_model)
+        QCoreApplication::sendPostedEvents(m_model, QEvent::MetaCall);
+}
+
+FixtureRecordCopies::FixtureRecordCopies(RVModel* model) : m_map(model) {}
 FixtureRecordCopies::~FixtureRecordCopies() = default;
 
 void FixtureRecordCopies::add(PMU* given)
@@ -18,11 +87,11 @@ void FixtureRecordCopies::add(PMU* given)
         return;
     Entry e;
     e.given = given;
-    e.alive = given;
-    e.copy = std::make_unique<PMU_Remote>();
+    e.serial = given->m_EEsn;
+    e.copy = std::make_unique<FixtureCopy>();
     FixtureRecordDelta::copyValues(*remote, *e.copy);
     e.copy->m_gateway = remote->m_gateway;
-    e.sent = std::make_unique<PMU_Remote>();
+    e.sent = std::make_unique<FixtureCopy>();
     FixtureRecordDelta::copyValues(*e.copy, *e.sent);
     m_entries.push_back(std::move(e));
 }
@@ -35,7 +104,7 @@ PMU* FixtureRecordCopies::copyOf(PMU* given) const
     return given;
 }
 
-void FixtureRecordCopies::publish(const PMU* copy, RVModel* model)
+void FixtureRecordCopies::publish(const PMU* copy)
 {
     for (Entry& e : m_entries) {
         if (e.copy.get() != copy)
@@ -43,22 +112,22 @@ void FixtureRecordCopies::publish(const PMU* copy, RVModel* model)
         const FixtureRecordDelta delta = FixtureRecordDelta::take(*e.copy, *e.sent);
         if (delta.isEmpty())
             return;
-        PMU* record = e.given;
-        // The record is the context: one deleted meanwhile takes its changes with it.
-        QMetaObject::invokeMethod(
-            record,
-            [record, model, delta] {
-                QMutexLocker locked(model ? &model->recordLock() : nullptr);
-                delta.applyTo(*record);
-            },
-            Qt::QueuedConnection);
+        const quint64 serial = e.serial;
+        e.serial = e.sent->m_EEsn;
+        m_map.post(serial, [delta](PMU& record) { delta.applyTo(record); });
         return;
     }
 }
 
-void FixtureRecordCopies::deliver() const
+int FixtureRecordCopies::networkChangeRequests(const PMU* copy) const
 {
     for (const Entry& e : m_entries)
-        if (e.alive)
-            QCoreApplication::sendPostedEvents(e.alive.data(), QEvent::MetaCall);
+        if (e.copy.get() == copy)
+            return e.copy->m_networkChangeRequests.load();
+    return 0;
+}
+
+void FixtureRecordCopies::deliver() const
+{
+    m_map.deliver();
 }

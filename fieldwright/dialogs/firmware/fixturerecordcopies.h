@@ -2,31 +2,66 @@
 // A worker's own copies of the map's fixture records: made on the GUI thread,
 // read, written and talked through by the worker; what a copy learns goes to
 // the map's record by a queued call, applied on the GUI thread.
+//
+// What a run learned reaches the map as a map change whether or not its dialog
+// is still open: the record is found by serial number in the map the run began
+// on (a map closed meanwhile takes nothing), and the map is told.
 
-#include <QPointer>
+#include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class FixtureCopy;
 class PMU;
-class PMU_Remote;
 class RVModel;
+class Sensor;
+
+class MapNodeChange
+{
+public:
+    using FixtureChange = std::function<void(PMU&)>;
+    using SensorChange = std::function<void(Sensor&)>;
+
+    // GUI thread: changes for the map model holds now (none when model is null).
+    explicit MapNodeChange(RVModel* model);
+
+    // Any thread: queued to the GUI thread, where apply() runs.
+    void post(quint64 serial, FixtureChange fixture, SensorChange sensor = {}) const;
+    // GUI thread: the map's fixture of that serial number takes fixture, else its sensor takes
+    // sensor, under the record lock; then the map is told. Nothing when the map was closed
+    // since (logged). False when nothing was changed.
+    bool apply(quint64 serial, const FixtureChange& fixture, const SensorChange& sensor = {}) const;
+    // GUI thread: applies what was posted and not yet applied.
+    void deliver() const;
+
+    RVModel* model() const { return m_model; }
+    quint64 map() const { return m_map; }
+
+private:
+    RVModel* m_model;
+    quint64 m_map;
+};
 
 class FixtureRecordCopies
 {
 public:
-    FixtureRecordCopies();
+    // GUI thread: copies of the records of model's map as it is now.
+    explicit FixtureRecordCopies(RVModel* model);
     ~FixtureRecordCopies();
     FixtureRecordCopies(const FixtureRecordCopies&) = delete;
     FixtureRecordCopies& operator=(const FixtureRecordCopies&) = delete;
 
     // GUI thread: a copy of a remote record (with its gateway); other records get none.
     void add(PMU* given);
-    // The copy of a map record; the record itself when it has none.
+    // The copy of a map record; the record itself when it has none. Compares pointers only.
     PMU* copyOf(PMU* given) const;
-    // Worker thread: queues to its map record what copy learned since the last call.
-    // The map's record lock is held while the change is applied.
-    void publish(const PMU* copy, RVModel* model);
+    // Worker thread: queues to the map what copy learned since the last call (MapNodeChange).
+    void publish(const PMU* copy);
+    // Network-change requests ("!N") the copy has handed to its gateway so far: a move whose
+    // request never went out is no move.
+    int networkChangeRequests(const PMU* copy) const;
     // GUI thread: applies the changes still queued, so that none is lost when the run's
     // dialog closes.
     void deliver() const;
@@ -34,10 +69,13 @@ public:
 private:
     struct Entry
     {
-        PMU* given = nullptr;
-        QPointer<QObject> alive;  // GUI thread only: the map may delete the record meanwhile
-        std::unique_ptr<PMU_Remote> copy;
-        std::unique_ptr<PMU_Remote> sent;  // the copy's values as last queued
+        PMU* given = nullptr;  // a key only: never read through on the worker's thread
+        // The serial number the map's record has once what was queued is applied (the copy
+        // may correct it on the way).
+        quint64 serial = 0;
+        std::unique_ptr<FixtureCopy> copy;
+        std::unique_ptr<FixtureCopy> sent;  // the copy's values as last queued
     };
+    MapNodeChange m_map;
     std::vector<Entry> m_entries;
 };

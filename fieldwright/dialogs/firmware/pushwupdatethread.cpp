@@ -66,7 +66,8 @@ PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLab
       m_progressBar(progressBar),
       m_name(name),
       m_model(model),
-      m_op(op)
+      m_op(op),
+      m_copies(model)
 {
     setWirelessJoiner(nullptr);
     setSegmentJoiner(nullptr);
@@ -77,6 +78,19 @@ PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLab
     // The map's records are read and written by the views while the run goes on.
     for (PMU* p : pmuList)
         m_copies.add(p);
+    // The order of the visits, from where the fixtures stand on the map: read here, on the
+    // model's thread.
+    if (m_name != QLatin1String("USB")) {
+        bool mustMove = false;
+        for (PMU* p : pmuList) {
+            RVZone* zone = model ? model->getRVZonebyID(p->m_zoneId) : nullptr;
+            if (zone && zone->m_networkId != p->m_networkId) {
+                mustMove = true;
+                break;
+            }
+        }
+        sortByDistance(model, gateway, m_pmuList, !mustMove, name);
+    }
     if (parent)
         connectWorkerRelays(this, parent, s_relays);
 }
@@ -124,25 +138,13 @@ void PushWUpdateThread::changeRecord(const std::function<void()>& change)
 void PushWUpdateThread::publishRecord()
 {
     if (m_pmu)
-        m_copies.publish(m_pmu, m_model);
+        m_copies.publish(m_pmu);
 }
 
 void PushWUpdateThread::run()
 {
     const bool usbWorker = m_name == QLatin1String("USB");
     emitLabel();
-
-    bool mustMove = false;
-    for (PMU* given : std::as_const(m_pmuList)) {
-        const PMU* p = m_copies.copyOf(given);
-        RVZone* zone = m_model ? m_model->getRVZonebyID(p->m_zoneId) : nullptr;
-        if (zone && zone->m_networkId != p->m_networkId) {
-            mustMove = true;
-            break;
-        }
-    }
-    if (!usbWorker)
-        sortByDistance(m_model, m_gateway, m_pmuList, !mustMove, m_name);
 
     bool radioGone = false;
     bool ended = false;
@@ -357,6 +359,18 @@ KXResult PushWUpdateThread::changeNetwork(PMU_Remote* pmu, const QString& nwid)
                                 .arg(chmask, 8, 16, QLatin1Char('0'))
                                 .arg(shortAddress, 4, 16, QLatin1Char('0'));
     return r;
+}
+
+PushWUpdateThread::Move PushWUpdateThread::moveToNetwork(PMU_Remote* pmu, const QString& nwid)
+{
+    const int before = m_copies.networkChangeRequests(pmu);
+    const KXResult r = changeNetwork(pmu, nwid);
+    if (r == KXResult::Success)
+        return Move::Done;
+    // A unit silent before the request (at a register write) has not moved.
+    if (m_copies.networkChangeRequests(pmu) == before)
+        return Move::NotSent;
+    return r == KXResult::Timeout ? Move::Unanswered : Move::Failed;
 }
 
 bool PushWUpdateThread::validateSNetBeforeChangingNetworks()

@@ -64,6 +64,10 @@ public:
     void setNow(std::function<QDateTime()> now);
 
     KXResult changeNetwork(PMU_Remote* pmu, const QString& nwid);
+    // How a move ended: Unanswered when its request went out and no answer came (the unit may
+    // be on the new network), NotSent when the unit was lost before its request went out.
+    enum class Move { Done, Unanswered, NotSent, Failed };
+    Move moveToNetwork(PMU_Remote* pmu, const QString& nwid);
     bool validateSNetBeforeChangingNetworks();
     bool joinNetworkWireless();
     bool joinNetworkWired();

@@ -422,23 +422,27 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
                                  : fail(tr("Can't communicate with fixture prior to moving networks"));
         if (isCancelled())
             return Outcome::Stopped;
-        KXResult moved;
+        Move moved;
         {
             // Once begun, the move runs to its end, each command bounded by its time-out, for
-            // at most s_finishMs after a stop: what that cuts is taken as unanswered, the unit's
-            // network unknown.
+            // at most s_finishMs after a stop: a request that went out and was cut is taken as
+            // unanswered, the unit's network unknown.
             KXWorker::StopDeadlineScope scope;
             m_inMove = true;
-            moved = changeNetwork(pmu, zone->m_networkId);
+            moved = moveToNetwork(pmu, zone->m_networkId);
             m_inMove = false;
-            if (moved != KXResult::Success && scope.expired()) {
+            if ((moved == Move::Failed || moved == Move::Unanswered) && scope.expired()) {
                 printToLogRed(tr("Move to network %1 cut short by the stop; to be verified there")
                                   .arg(zone->m_networkId),
                               false);
-                moved = KXResult::Timeout;
+                moved = Move::Unanswered;
             }
         }
-        if (moved != KXResult::Success && moved != KXResult::Timeout)
+        if (moved == Move::NotSent)
+            printToLogRed(tr("Move to network %1 not sent: the fixture stays on %2")
+                              .arg(zone->m_networkId, pmu->m_networkId),
+                          false);
+        if (moved == Move::NotSent || moved == Move::Failed)
             return fail(tr("Can't move fixture to network %1").arg(zone->m_networkId));
         // The unit has its move: the record follows it now, marked to be verified there,
         // whatever ends the run in the waits below.

@@ -102,8 +102,8 @@ PushWUpdateThread::Outcome PushWUpdateThread::runStep(Step& s)
         if (intoChild && !pmu->setRegister(0x68, QStringLiteral("00")).isSuccess())
             return fail(tr("Can't reset light bar count to 0"));
         const QString target = intoChild ? child : s.zone->m_networkId;
-        const KXResult moved = changeNetwork(pmu, target);
-        if (moved != KXResult::Success && moved != KXResult::Timeout)
+        const Move moved = moveToNetwork(pmu, target);
+        if (moved == Move::NotSent || moved == Move::Failed)
             return fail(tr("Can't move fixture to network %1").arg(s.zone->m_networkId));
         store(pmu->m_networkId, target);
         printToLogBlack(intoChild ? tr("Moved to KXA Child Network and enabled KXA Child Mode")

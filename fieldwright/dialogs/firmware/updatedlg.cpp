@@ -127,12 +127,7 @@ void UpdateDlg::handOffLiveWorkers(int ms)
                 m_usbThread = nullptr;
             // Its row stays until the dialog goes.
             m_workerRows.remove(u);
-            // A node that takes its image from here on still gets it on its record.
-            if (RVModel* model = m_model)
-                connect(u, &UpdateThread::sigNewFirmware, model,
-                        [model](unsigned long serial, unsigned long long version) {
-                            recordNewFirmware(model, serial, version);
-                        });
+            // What it learns from here on reaches the map by itself (MapNodeChange).
             if (m_da && m_da->m_gateways.removeAll(u->gateway()) > 0) {
                 unbindRecordsFrom({u->gateway()});
                 u->adoptGateway();

@@ -1,9 +1,7 @@
 #include "updatethread.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTextEdit>
 
@@ -85,7 +83,9 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
       m_name(name),
       m_model(model),
       m_steps(new FirmwareUpdateSteps(FirmwareUpdateSteps::Road::Gateway)),
-      m_serials(serials)
+      m_serials(serials),
+      m_mapChange(model),
+      m_copies(model)
 {
     setWiredJoiner(nullptr);
     setWirelessJoiner(nullptr);
@@ -106,12 +106,37 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
     s.m_remainingSerials = serials;
     s.setStopFlag(&stopFlag());
     s.setChannelName(name);
-    for (const quint32 sn : serials)
-        if (PMU* f = model ? model->getPMUbySN(sn) : nullptr)
-            m_copies.add(f);
+    if (model) {
+        QMutexLocker locked(&model->recordLock());
+        for (const quint32 sn : serials) {
+            Node node;
+            RVZone* zone = nullptr;
+            if (PMU* f = model->getPMUbySN(sn)) {
+                node.given = f;
+                node.zoneId = f->m_zoneId;
+                m_copies.add(f);
+            } else if (Sensor* r = model->getSensorBySN(sn)) {
+                node.sensor = true;
+                node.zoneId = r->m_zoneId;
+                node.wsrc = r->m_wsrc;
+            }
+            if (node.given || node.sensor)
+                zone = model->getRVZonebyID(node.zoneId);
+            node.hasZone = zone != nullptr;
+            if (zone)
+                node.networkId = zone->m_networkId;
+            m_nodes.insert(sn, node);
+        }
+        // Where the nodes stand is read here, on the model's thread.
+        if (!isAdapterWorker())
+            sortByDistance(model, gateway, s.m_remainingSerials, name);
+    }
     s.setRecordChanger([this](const std::function<void()>& change) {
         change();
-        m_copies.publish(m_steps->m_fixture, m_model);
+        m_copies.publish(m_steps->m_fixture);
+    });
+    s.setMapMarker([this](quint64 sn) {
+        m_mapChange.post(sn, [](PMU& f) { f.m_tbv = true; }, [](Sensor& r) { r.m_tbv = true; });
     });
 
     // The steps speak on this thread; their lines go on with the wizard's widgets.
@@ -126,19 +151,15 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
             [this](int m) { emit sigQProgressBarSetMaximum(m_progressBar, m); }, direct);
     connect(&s, &FirmwareUpdateSteps::sigQProgressBarSetValue, this,
             [this](int v) { emit sigQProgressBarSetValue(m_progressBar, v); }, direct);
-    connect(&s, &FirmwareUpdateSteps::sigNewFirmware, this, &UpdateThread::sigNewFirmware, direct);
+    connect(&s, &FirmwareUpdateSteps::sigNewFirmware, this, [this](unsigned long sn, unsigned long long version) {
+        // The firmware the node runs now, on its map record whether or not the wizard is open.
+        m_mapChange.post(sn, [version](PMU& f) { f.m_EEfwRevDate = version; },
+                         [version](Sensor& r) { r.m_EEfwRevDate = version; });
+        emit sigNewFirmware(sn, version);
+    }, direct);
     connect(&s, &FirmwareUpdateSteps::sigNodeSucceeded, this, [this](unsigned int sn) {
         // The map file's mark: the updated node is to be verified, unless the map dropped it.
-        if (PMU* f = m_model ? m_model->getPMUbySN(sn) : nullptr)
-            postRecordChange([f = QPointer<PMU>(f)] {
-                if (f)
-                    f->m_tbv = true;
-            });
-        else if (Sensor* r = m_model ? m_model->getSensorBySN(sn) : nullptr)
-            postRecordChange([r = QPointer<Sensor>(r)] {
-                if (r)
-                    r->m_tbv = true;
-            });
+        m_mapChange.post(sn, [](PMU& f) { f.m_tbv = true; }, [](Sensor& r) { r.m_tbv = true; });
         emit sigNodeSucceeded(sn);
     }, direct);
 
@@ -155,9 +176,7 @@ UpdateThread::~UpdateThread()
     // The wizard deletes a worker only once its thread has ended (KXWorker::stopAndDelete).
     stop();
     // What the run learned reaches the map before the wizard goes.
-    m_copies.deliver();
-    if (m_model)
-        QCoreApplication::sendPostedEvents(m_model, QEvent::MetaCall);
+    m_mapChange.deliver();
     delete m_sensorTransport;
     delete m_steps;
     if (m_ownsGateway)
@@ -200,29 +219,12 @@ void UpdateThread::emitLabel()
                           QStringLiteral("%1 [%2 remaining]").arg(m_name).arg(m_steps->m_remainingSerials.size()));
 }
 
-void UpdateThread::postRecordChange(const std::function<void()>& change)
-{
-    if (!m_model) {
-        change();
-        return;
-    }
-    RVModel* model = m_model;
-    QMetaObject::invokeMethod(
-        model,
-        [model, change] {
-            QMutexLocker locked(&model->recordLock());
-            change();
-        },
-        Qt::QueuedConnection);
-}
-
 void UpdateThread::run()
 {
     m_steps->setClock(clock());
     emitLabel();
     bool joined = true;
     if (!isAdapterWorker()) {
-        sortByDistance(m_model, m_gateway, m_steps->m_remainingSerials, m_name);
         if (!m_steps->m_remainingSerials.isEmpty())
             setCurrentNode(m_steps->m_remainingSerials.first());
         joined = joinGatewaysNetwork();
@@ -322,16 +324,14 @@ void UpdateThread::runPasses()
 
 void UpdateThread::setCurrentNode(quint32 sn)
 {
-    PMU* given = m_model ? m_model->getPMUbySN(sn) : nullptr;
-    PMU* fixture = m_copies.copyOf(given);
-    // The gateway the wizard bound the map's fixture to, in gateway mode.
-    if (fixture && fixture != given && !fixture->m_gateway)
-        fixture->m_gateway = given->m_gateway;
+    const Node node = m_nodes.value(sn);
+    // The copy keeps the gateway the wizard bound the map's fixture to, in gateway mode.
+    PMU* fixture = node.given ? m_copies.copyOf(node.given) : nullptr;
     delete m_sensorTransport;
     m_sensorTransport = nullptr;
-    if (Sensor* record = m_model ? m_model->getSensorBySN(sn) : nullptr) {
-        auto* transport = new Sensor_Remote(static_cast<unsigned long>(record->m_EEsn), record->m_wsrc);
-        transport->m_zoneId = record->m_zoneId;
+    if (node.sensor) {
+        auto* transport = new Sensor_Remote(static_cast<unsigned long>(sn), node.wsrc);
+        transport->m_zoneId = node.zoneId;
         transport->setGateway(m_gateway);
         m_sensorTransport = transport;
     }
@@ -342,18 +342,14 @@ bool UpdateThread::moveAdapterToNodesNetwork(bool& joined, bool& ended)
 {
     FirmwareUpdateSteps& s = *m_steps;
     PMU* fixture = s.m_fixture;
-    RVZone* zone = nullptr;
-    if (m_model && fixture)
-        zone = m_model->getRVZonebyID(fixture->m_zoneId);
-    else if (m_model && s.m_sensor)
-        zone = m_model->getRVZonebyID(s.m_sensor->m_zoneId);
-    if (!zone) {
-        const quint32 sn = fixture ? quint32(fixture->m_EEsn) : s.m_sensor ? quint32(s.m_sensor->m_EEsn) : 0;
+    const quint32 sn = fixture ? quint32(fixture->m_EEsn) : s.m_sensor ? quint32(s.m_sensor->m_EEsn) : 0;
+    const auto node = m_nodes.constFind(sn);
+    if (node == m_nodes.cend() || !node->hasZone) {
         s.printToLogRed(QStringLiteral("ERROR: Can't find zone for %1").arg(sn, 8, 16, QLatin1Char('0')));
         ended = true;
         return false;
     }
-    const QString nwid = zone->m_networkId;
+    const QString nwid = node->networkId;
     if (!(m_adapterJoined && nwid == m_lastJoinedNetwork)) {
         leaveHeldNetwork();
         m_gateway->m_networkId = nwid;
@@ -388,14 +384,21 @@ void UpdateThread::releaseGatewayBindings()
     if (!m_model)
         return;
     // In gateway mode the wizard bound the nodes to this gateway; in adapter mode the worker
-    // bound its copies.
+    // bound its copies. A binding is no map change: it is not told.
     Gateway* gateway = m_gateway;
-    for (const quint32 sn : std::as_const(m_serials))
-        if (PMU* f = m_model->getPMUbySN(sn))
-            postRecordChange([record = QPointer<PMU>(f), gateway] {
-                if (record && record->m_gateway == gateway)
-                    record->setGateway(nullptr);
-            });
+    RVModel* model = m_model;
+    const quint64 map = m_mapChange.map();
+    const QList<quint32> serials = m_serials;
+    QMetaObject::invokeMethod(
+        model, [model, map, serials, gateway] {
+            if (model->mapId() != map)
+                return;
+            QMutexLocker locked(&model->recordLock());
+            for (const quint32 sn : serials)
+                if (PMU* f = model->getPMUbySN(sn); f && f->m_gateway == gateway)
+                    f->setGateway(nullptr);
+        },
+        Qt::QueuedConnection);
     for (PMU* f : std::as_const(m_boundFixtures))
         if (f->m_gateway == m_gateway)
             f->setGateway(nullptr);

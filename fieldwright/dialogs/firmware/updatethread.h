@@ -8,6 +8,7 @@
 // shares, so that one left to end on its own after the wizard closed has
 // nothing freed under it.
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -117,8 +118,6 @@ private:
     // The run's nodes point at this worker's gateway no longer: it is deleted after the run.
     void releaseGatewayBindings();
     void emitLabel();
-    // A change of a map record, made on the model's thread.
-    void postRecordChange(const std::function<void()>& change);
 
     Gateway* m_gateway = nullptr;
     bool m_ownsGateway = false;
@@ -132,8 +131,22 @@ private:
     RVModel* m_model = nullptr;
     FirmwareUpdateSteps* m_steps = nullptr;
     QList<quint32> m_serials;  // as the wizard gave them
+    // What the run needs of each node's map records, taken on the GUI thread when the worker
+    // is made: the worker's thread reads no record of the map.
+    struct Node
+    {
+        PMU* given = nullptr;  // the map's fixture: a key of m_copies only
+        bool sensor = false;
+        quint16 zoneId = 0;
+        quint16 wsrc = 0;
+        bool hasZone = false;
+        QString networkId;  // of the node's zone
+    };
+    QHash<quint32, Node> m_nodes;
     Sensor* m_sensorTransport = nullptr;
     QList<PMU*> m_boundFixtures;
+    // What the run learned goes to the map's records by serial number, on the GUI thread.
+    MapNodeChange m_mapChange;
     // The steps talk through these; the map's fixtures change on the GUI thread.
     FixtureRecordCopies m_copies;
     QSet<QString> m_askedCoordinationNetworks;

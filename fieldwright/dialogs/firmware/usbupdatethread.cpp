@@ -1,7 +1,5 @@
 #include "usbupdatethread.h"
 
-#include <QCoreApplication>
-#include <QMutexLocker>
 #include <QProgressBar>
 #include <QTextEdit>
 
@@ -42,6 +40,7 @@ USBUpdateThread::USBUpdateThread(unsigned target, unsigned newVersion, const QSt
       m_progressBar(progressBar),
       m_logView(logView),
       m_model(model),
+      m_mapChange(model),
       m_steps(new FirmwareUpdateSteps(FirmwareUpdateSteps::Road::Cable))
 {
     setTransportOpener(nullptr);
@@ -74,8 +73,7 @@ USBUpdateThread::~USBUpdateThread()
 {
     stop();
     // What the run learned reaches the map's record before the wizard goes.
-    if (m_model)
-        QCoreApplication::sendPostedEvents(m_model, QEvent::MetaCall);
+    m_mapChange.deliver();
     delete m_steps;
     delete m_transport;
 }
@@ -180,7 +178,6 @@ bool USBUpdateThread::update(QString& error)
     if (!bootloaded || isCancelled())
         return false;
 
-    m_mapRecord = m_model ? m_model->getPMUbySN(m_serial) : nullptr;
     if (target == FirmwareUpdateSteps::FW_PIC_LIVE && !s.attemptReconnect(uptimeBefore)) {
         // Not known to run the image: the update failed, though the map must verify the fixture.
         if (!isCancelled())
@@ -328,24 +325,14 @@ bool USBUpdateThread::checkVersion(QString& error, bool& readFailed)
 
 void USBUpdateThread::changeMapRecord(const std::function<void(PMU*)>& change)
 {
-    const QPointer<PMU> record = m_mapRecord;
-    if (!record || !m_model)
+    if (!m_model || m_serial == 0)
         return;
-    RVModel* model = m_model;
-    QMetaObject::invokeMethod(
-        model,
-        [model, record, change] {
-            QMutexLocker locked(&model->recordLock());
-            if (record)
-                change(record);
-        },
-        Qt::QueuedConnection);
+    // Found by serial number on the GUI thread, in the map the run began on; the map is told.
+    m_mapChange.post(m_serial, [change](PMU& record) { change(&record); });
     emit sigMapChanged();
 }
 
 void USBUpdateThread::markMapRecordForVerify()
 {
-    if (!m_mapRecord && m_model && m_serial)
-        m_mapRecord = m_model->getPMUbySN(m_serial);
     changeMapRecord([](PMU* r) { r->m_tbv = true; });
 }

@@ -6,13 +6,13 @@
 // fixture when the map has one. It owns the fixture's transport and shares
 // the package, so that one left to end on its own has nothing freed under it.
 
-#include <QPointer>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
+#include "fixturerecordcopies.h"
 #include "kxworker.h"
 
 Q_MOC_INCLUDE(<QProgressBar>)
@@ -79,10 +79,11 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QTextEdit* m_logView = nullptr;
     RVModel* m_model = nullptr;
+    // The map's record of the cable fixture, found by its serial number on the GUI thread.
+    MapNodeChange m_mapChange;
     FirmwareUpdateSteps* m_steps = nullptr;
     TransportOpener m_opener;
     quint64 m_serial = 0;
     QString m_portName;
-    QPointer<PMU> m_mapRecord;  // the map may delete it meanwhile
     std::shared_ptr<firmware_package> m_packageHold;
 };

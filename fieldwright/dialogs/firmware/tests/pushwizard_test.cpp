@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -224,6 +225,27 @@ protected:
                     if (c.kind == fwpeer::FakeGateway::Command::Device && !out.contains(c.sn))
                         out << c.sn;
         return out;
+    }
+
+    // A sync of every fixture until the worker of gateway gwSn is held by its unit (holdPrefix).
+    struct Held
+    {
+        std::unique_ptr<PushWizard> wizard;
+        QPointer<fwpeer::FakeGateway> gateway;
+        QPointer<PushWUpdateThread> worker;
+    };
+    Held syncUntilHeld(quint32 gwSn)
+    {
+        Held h {open(PushWizard::SYNC), {}, {}};
+        fwtest::DialogDriver(h.wizard.get()).find<QTableWidget>("light_tableWidget")->selectAll();
+        EXPECT_TRUE(next(*h.wizard));
+        const auto holding = [&] { return !made[gwSn].empty() && made[gwSn].back() && made[gwSn].back()->held() > 0; };
+        EXPECT_TRUE(fwtest::moveClockUntil(clock, holding, 100, 30000)) << qPrintable(logText(*h.wizard));
+        if (!holding() || h.wizard->updatePage()->workers().size() != 1)
+            return h;
+        h.gateway = made[gwSn].back();
+        h.worker = h.wizard->updatePage()->workers().first();
+        return h;
     }
 
     fwtest::OffsetClock clock;
@@ -522,15 +544,11 @@ TEST_F(PushWizardTest, AWorkerHeldPastTheBoundLeavesWithItsGateway)
     module.setSerialNumber(gwSn);
     holdPrefix = QStringLiteral("G");
     PMU_Remote* p = fixture(network("A01", gwSn, true), 0x0A4400C1);
-    auto w = open(PushWizard::SYNC);
-    fwtest::DialogDriver drive(w.get());
-    drive.find<QTableWidget>("light_tableWidget")->selectAll();
-    ASSERT_TRUE(next(*w));
-    const auto holding = [&] { return !made[gwSn].empty() && made[gwSn].back() && made[gwSn].back()->held() > 0; };
-    ASSERT_TRUE(fwtest::moveClockUntil(clock, holding, 100, 30000)) << qPrintable(logText(*w));
-    QPointer<fwpeer::FakeGateway> gateway = made[gwSn].back();
-    ASSERT_EQ(w->updatePage()->workers().size(), 1);
-    QPointer<PushWUpdateThread> worker = w->updatePage()->workers().first();
+    Held held = syncUntilHeld(gwSn);
+    ASSERT_TRUE(held.worker);
+    std::unique_ptr<PushWizard>& w = held.wizard;
+    QPointer<fwpeer::FakeGateway>& gateway = held.gateway;
+    QPointer<PushWUpdateThread>& worker = held.worker;
     // Escape: the window goes at the workers' bound, the worker still running.
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
@@ -655,6 +673,63 @@ TEST_P(PushWizardSilentMove, TheWindowAnswersAndTheMoveEndsWithinTheBound)
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, PushWizardSilentMove,
                          ::testing::Values(StopWay::Cancel, StopWay::Escape, StopWay::Close, StopWay::Destroy),
                          stopWayName);
+
+namespace {
+
+// Whether the map is closed, by a close that does not wait for the worker, before it delivers.
+class PushWizardLateDelivery : public PushWizardTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+}  // namespace
+
+// A worker that outlived its wizard: what it learns after is a map change, told to the map, on
+// the fixture of that serial number in the map the run began on. A map closed meanwhile takes
+// nothing, and no fixture of the next map is changed.
+TEST_P(PushWizardLateDelivery, WhatAWorkerLearnsAfterTheWizardWentIsAChangeOfItsMap)
+{
+    const bool closedMeanwhile = GetParam();
+    constexpr quint32 gwSn = 0x00A1A1A1;
+    constexpr quint32 sn = 0x0A4400C1;
+    answering.insert(gwSn, "A01");
+    module.setSerialNumber(gwSn);
+    holdPrefix = QStringLiteral("T ");  // the name, written last as it is what differs
+    PMU_Remote* p = fixture(network("A01", gwSn, true), sn);
+    Held held = syncUntilHeld(gwSn);
+    ASSERT_TRUE(held.worker);
+    std::unique_ptr<PushWizard>& w = held.wizard;
+    QPointer<fwpeer::FakeGateway>& gateway = held.gateway;
+    QPointer<PushWUpdateThread>& worker = held.worker;
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    ASSERT_FALSE(w->isVisible());
+    w.reset();
+    ASSERT_FALSE(worker.isNull());
+    EXPECT_TRUE(p->m_EEname.isEmpty());
+
+    PMU_Remote* next = p;
+    if (closedMeanwhile) {
+        model.purge();
+        next = new PMU_Remote(sn, sn & 0xFFFF);
+        next->m_mapName = QStringLiteral("Other");
+        model.m_pmus.append(next);
+    }
+    QSignalSpy told(&model, &RVModel::signalMapChanged);
+    gateway->release();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+    if (closedMeanwhile) {
+        EXPECT_TRUE(next->m_EEname.isEmpty());
+        EXPECT_EQ(told.count(), 0);
+    } else {
+        EXPECT_EQ(p->m_EEname, QStringLiteral("Fixture a4400c1"));
+        EXPECT_GE(told.count(), 1) << "the map was not told";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MapOpenOrClosed, PushWizardLateDelivery, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "MapClosedMeanwhile" : "MapStillOpen");
+                         });
 
 TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
 {

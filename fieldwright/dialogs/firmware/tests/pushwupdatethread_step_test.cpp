@@ -356,6 +356,50 @@ TEST(PushWUpdateStep, AStopInTheWaitsAfterTheMoveLeavesTheRecordWithTheUnit)
     }
 }
 
+// A stop while the unit is silent in the move, its deadline passed before the answer would come:
+// a move whose request ("!N1") went out may have been taken, and the record follows it to be
+// verified there; one cut before its request went out (silent at the first register write) is
+// no move, and the record keeps the network the unit is on.
+TEST(PushWUpdateStep, AMoveCutAtItsDeadlineFollowsTheUnitOnlyWhenItsRequestWentOut)
+{
+    struct Case
+    {
+        const char* silentAt;
+        bool requestSent;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"S003B", false, "Move to network A01 not sent: the fixture stays on A02"},
+        {"!N", true, "Move to network A01 cut short by the stop; to be verified there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.silentAt);
+        One o;
+        o.pmu->m_networkId = "A02";
+        o.gw.placeUnit(One::s_sn, "A02");
+        o.gw.script().silence(c.silentAt, -1);
+        // The stop comes while the unit is silent, and the answer would come after the deadline.
+        o.gw.setCommandHook([&](quint64, const QString& command) {
+            if (command.startsWith(c.silentAt) && !o.worker->isCancelled()) {
+                o.worker->cancel();
+                o.clock.advance(KXWorker::s_finishMs + 100);
+            }
+        });
+        Page& page = o.run();
+        EXPECT_TRUE(page.succeeded.isEmpty());
+        EXPECT_TRUE(page.failed.isEmpty());  // a stop fails no fixture
+        EXPECT_EQ(!o.sent().filter(QRegularExpression("^!N")).isEmpty(), c.requestSent)
+            << o.sent().join(' ').toStdString();
+        // The silent unit took what it heard.
+        EXPECT_EQ(o.gw.networkOf(One::s_sn), c.requestSent ? "A01" : "A02");
+        EXPECT_EQ(o.pmu->m_networkId, o.gw.networkOf(One::s_sn));
+        EXPECT_EQ(o.pmu->m_tbv, c.requestSent);
+        // Said on the network the worker is on.
+        EXPECT_TRUE(page.texts().contains(o.pmu->getEESNStr() + "/A02 " + c.line))
+            << page.texts().join('\n').toStdString();
+    }
+}
+
 TEST(PushWUpdateStep, ZoneOnTheAdapterChildNetworkMovesTheFixtureAndStops)
 {
     One o;

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -482,6 +483,65 @@ TEST_F(UpdateRunTest, ACloseAtTheBoundLeavesAWorkerThatIgnoresTheStopToEndOnItsO
     EXPECT_EQ(trace.last().kind, fwpeer::FakeGateway::Command::Leave);
     EXPECT_EQ(node->m_gateway, nullptr);
 }
+
+namespace {
+
+// Whether the map is closed, by a close that does not wait for the worker, before it delivers.
+class UpdateRunLateDelivery : public UpdateRunTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+}  // namespace
+
+// A worker that outlived its dialog: what it reads after is a map change, told to the map, on the
+// fixture of that serial number in the map the run began on. A map closed meanwhile takes
+// nothing, and no fixture of the next map is changed.
+TEST_P(UpdateRunLateDelivery, WhatAWorkerLearnsAfterTheDialogWentIsAChangeOfItsMap)
+{
+    const bool closedMeanwhile = GetParam();
+    constexpr quint32 gwSn = 0x00B3B3B3;
+    constexpr quint32 sn = 0x0B330001;
+    constexpr quint64 before = 0x02011E000000ull;
+    answering.insert(gwSn, "B03");
+    holdPrefix = QStringLiteral("G0000");  // the node's firmware version, its first read
+    PMU_Remote* node = fixture(network("B03", gwSn, true), sn);
+    ASSERT_EQ(node->m_EEfwRevDate, before);
+    openRun(true, false);
+    const auto holding = [&] { return !made[gwSn].empty() && made[gwSn].back() && made[gwSn].back()->held() > 0; };
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, holding, 100, 30000)) << qPrintable(logText());
+    QPointer<fwpeer::FakeGateway> gateway = made[gwSn].back();
+    ASSERT_EQ(dialog->m_threads.size(), 1);
+    QPointer<UpdateThread> worker = dialog->m_threads.first();
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    ASSERT_FALSE(dialog->isVisible());
+    dialog.reset();
+    ASSERT_FALSE(worker.isNull());
+
+    PMU_Remote* next = node;
+    if (closedMeanwhile) {
+        model.purge();
+        next = new PMU_Remote(sn, sn & 0xFFFF);
+        next->m_EEfwRevDate = before;
+        model.m_pmus.append(next);
+    }
+    QSignalSpy told(&model, &RVModel::signalMapChanged);
+    gateway->release();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+    if (closedMeanwhile) {
+        EXPECT_EQ(next->m_EEfwRevDate, before);
+        EXPECT_EQ(told.count(), 0);
+    } else {
+        EXPECT_EQ(node->m_EEfwRevDate, fwpeer::FixtureUnit::s_defaultFirmware);
+        EXPECT_GE(told.count(), 1) << "the map was not told";
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapOpenOrClosed, UpdateRunLateDelivery, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "MapClosedMeanwhile" : "MapStillOpen");
+                         });
 
 // The adapter worker's node keeps failing; the gateway worker updates all of its nodes and ends
 // without a first pass left over: the run ends with the adapter's node left for Retry.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -185,6 +187,43 @@ TEST(USBUpdateThread, AFixtureThatNeverComesBackFailsButIsMarkedForVerify)
     EXPECT_FALSE(c.lines.contains(c.line('g', "Firmware update complete")));
     EXPECT_EQ(c.lastProgress.load(), 9999);
     EXPECT_TRUE(c.record->m_tbv);
+}
+
+// What the worker learned reaches the map once it is delivered, whether or not its dialog is
+// still there: the map is told; a map closed before the delivery (by a close that did not wait
+// for the worker) takes nothing, and the next map's fixture of that serial is not changed.
+TEST(USBUpdateThread, WhatTheRunLearnedIsAChangeOfTheMapItBeganOn)
+{
+    for (const bool closedMeanwhile : {false, true}) {
+        SCOPED_TRACE(closedMeanwhile ? "map closed meanwhile" : "map still open");
+        Cable c;
+        c.peer.setRestartOnProcessorBootload(true);
+        auto w = c.worker();
+        w->start();
+        // Nothing is delivered while the run goes on: this thread runs no events meanwhile.
+        ASSERT_TRUE(w->wait(QDeadlineTimer(60000))) << c.all().toStdString();
+        ASSERT_TRUE(w->m_updateSucceeded) << c.all().toStdString();
+        PMU_Remote* next = c.record;
+        if (closedMeanwhile) {
+            c.model.purge();
+            next = new PMU_Remote(Cable::s_sn, 0x0001);
+            c.model.m_pmus.append(next);
+        }
+        const quint64 before = next->m_EEfwRevDate;
+        QSignalSpy told(&c.model, &RVModel::signalMapChanged);
+        w.reset();
+        QCoreApplication::processEvents();
+        if (closedMeanwhile) {
+            EXPECT_EQ(next->m_EEfwRevDate, before);
+            EXPECT_FALSE(next->m_tbv);
+            EXPECT_EQ(told.count(), 0);
+        } else {
+            EXPECT_EQ(next->m_EEfwRevDate, 0x020205170C01ull);
+            EXPECT_TRUE(next->m_tbv);
+            EXPECT_GE(told.count(), 1) << "the map was not told";
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(USBUpdateThread, AChecksumReadThatFailsEndsTheUpdateWithItsResult)
