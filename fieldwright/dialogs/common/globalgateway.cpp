@@ -8,6 +8,7 @@
 #include "dialogfactory.h"
 #include "discoveryagent.h"
 #include "emberdialog.h"
+#include "embergateway.h"
 #include "gateway_usb_ember.h"
 #include "kxclock.h"
 #include "prompts.h"
@@ -29,6 +30,32 @@ QString hex(quint64 value, int width)
 }
 
 }  // namespace
+
+void AdapterMark::set(const std::shared_ptr<EmberGateway>& adapter)
+{
+    QMutexLocker locker(&m_lock);
+    m_adapter = adapter;
+    m_moves = adapter ? adapter->networkMoves() : 0;
+}
+
+bool AdapterMark::isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const
+{
+    QMutexLocker locker(&m_lock);
+    return adapter && adapter == m_adapter.lock() && adapter->networkMoves() == m_moves;
+}
+
+bool AdapterMark::leaveIfUnmoved() const
+{
+    std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (!held)
+        return false;
+    if (!isUnmoved(held)) {
+        KXDebug(100, Q_FUNC_INFO) << "The adapter was moved since this run left it: it stays on its network";
+        return false;
+    }
+    held->leaveNetwork();
+    return true;
+}
 
 GlobalGateway* GlobalGateway::Instance()
 {

@@ -313,6 +313,12 @@ TEST_F(ResetTest, OptionStepsAndTheirMapChanges)
 class ResetWizard : public ResetTest
 {
 protected:
+    void SetUp() override
+    {
+        ResetTest::SetUp();
+        // As the main window takes the map's announced changes.
+        QObject::connect(&model, &RVModel::signalMapChanged, &model, [this] { host.slotMapChanged(); });
+    }
     QTextEdit* pane(fwtest::DialogDriver& drive) { return drive.find<QTextEdit>(QStringLiteral("progress_log_textEdit")); }
     // Presses a reset button and lets the dialog's first step run.
     void begin(fwtest::DialogDriver& drive, const char* button)
@@ -573,6 +579,7 @@ protected:
         s_marks.clear();
         s_unit = nullptr;
         m_previous = DevicePause::setHandler(&CableReset::mark);
+        QObject::connect(&model, &RVModel::signalMapChanged, &model, [this] { host.slotMapChanged(); });
     }
     void TearDown() override
     {
