@@ -22,6 +22,7 @@
 
 #include "devicepause.h"
 #include "devicepauses.h"
+#include "adapterjoin.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "discoveryagent.h"
@@ -621,6 +622,69 @@ TEST_F(ResetWizard, ASensorOrKeypadNetworkResetIsHeldToTheEndOfItsStep)
         EXPECT_EQ(network, RVNetwork::s_FactoryDefaultNwidStr);
         EXPECT_EQ(tbv, !c.inTime);
         EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")) - told, 1);
+        EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+    }
+}
+
+// The adapter's leaves of a run that outlived its dialog, its own at its end and the dialog's
+// deferred past it, take nothing from a dialog that joined C02 meanwhile: after the worker ended
+// and before the deferred leave came, or while the worker finished its network step. The later
+// dialog keeps its join, and its adapter stays on C02.
+TEST_F(ResetWizard, AnEndedRunsLeavesSpareTheJoinOfADialogOpenedMeanwhile)
+{
+    peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
+    struct Case
+    {
+        const char* what;
+        quint32 sn;
+        bool inItsStep;  // the later join comes while the worker waits in its network step
+    };
+    const Case cases[] = {
+        {"joined after the worker ended", 0x00A1B211, false},
+        {"joined while the worker finishes its network step", 0x00A1B212, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PMU_Remote* f = mapFixture(c.sn, "B07");
+        peer->core().editNode(c.sn, [](fwpeer::EzspCoprocessor::RadioNode& n) {
+            n.network = RVNetwork::panidFromNwid(QStringLiteral("B07"));
+        });
+        scriptFor(c.sn)->silence(c.inItsStep ? QStringLiteral("!N") : QStringLiteral("!K"), 1);
+        auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {f->m_uuid}, host);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        only(drive, {c.inItsStep ? QStringLiteral("reset_network_checkBox") : QStringLiteral("reset_log_checkBox")});
+        begin(drive, "reset_begin_wireless_pushButton");
+        const char* held = c.inItsStep ? "!N" : "!K";
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(quint16(c.sn & 0xFFFF), held) > 0; }, 30000));
+        const QPointer<FactoryResetThread> worker = d->worker();
+        ASSERT_FALSE(worker.isNull());
+        if (c.inItsStep) {
+            // The step's deadline waits for the test.
+            dlgClock.setStepPerPause(0);
+            dlgClock.standStill();
+        }
+        // Closed with no event handled: the deferred leave is still to come.
+        d.reset();
+        if (!c.inItsStep && worker) {
+            ASSERT_TRUE(worker->wait(10000));
+        }
+
+        auto* later = new QWidget;
+        const std::unique_ptr<QWidget> laterDialog(later);
+        auto* join = new AdapterJoin(later);
+        ASSERT_TRUE(join->prepare(QStringLiteral("C02")));
+        const int leaves = frames(s_leaveFrame);
+        if (c.inItsStep) {
+            ASSERT_TRUE(peer->core().answerLate(c.sn, QStringLiteral("!N1")));
+            peer->flushCallbacks();
+        }
+        ASSERT_TRUE(fwtest::moveClockUntil(dlgClock, [&] { return worker.isNull(); }, 100, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frames(s_leaveFrame), leaves) << "a leave of the ended run took the later join";
+        EXPECT_TRUE(peer->core().onNetwork());
+        EXPECT_TRUE(join->isJoined());
         EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
     }
 }
