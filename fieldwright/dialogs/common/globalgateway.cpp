@@ -44,17 +44,22 @@ bool AdapterMark::isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const
     return adapter && adapter == m_adapter.lock() && adapter->networkMoves() == m_moves;
 }
 
-bool AdapterMark::leaveIfUnmoved() const
+bool AdapterMark::leave(const std::shared_ptr<EmberGateway>& adapter)
 {
-    std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
-    if (!held)
+    if (!adapter)
         return false;
-    if (!isUnmoved(held)) {
-        KXDebug(100, Q_FUNC_INFO) << "The adapter was moved since this run left it: it stays on its network";
+    if (!isUnmoved(adapter)) {
+        KXDebug(100, Q_FUNC_INFO) << "The adapter was moved since this run's last join or leave: it stays on its network";
         return false;
     }
-    held->leaveNetwork();
+    adapter->leaveNetwork();
+    set(adapter);
     return true;
+}
+
+bool AdapterMark::leaveIfUnmoved()
+{
+    return leave(GlobalGateway::Instance()->holdGateway());
 }
 
 GlobalGateway* GlobalGateway::Instance()

@@ -33,9 +33,11 @@ public:
     void set(const std::shared_ptr<EmberGateway>& adapter);
     // Whether adapter is the one marked and was not moved since.
     bool isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const;
-    // Lets the adapter open now leave its network when it is unmoved since the mark; true when
-    // it was asked to leave.
-    bool leaveIfUnmoved() const;
+    // The run's own leave: adapter leaves its network when it is unmoved since the mark, and the
+    // leave is marked; true when it was asked to leave.
+    bool leave(const std::shared_ptr<EmberGateway>& adapter);
+    // The same for the adapter open now (a clean-up deferred past the run's end).
+    bool leaveIfUnmoved();
 
 private:
     mutable QMutex m_lock;

@@ -495,7 +495,7 @@ void FactoryResetDlg::endWorker()
     // The adapter leaves its last network once the worker is done with it, unless a run begun
     // since has moved it: that run's network stays.
     auto left = std::make_shared<std::atomic<bool>>(false);
-    const std::shared_ptr<const AdapterMark> mark = w->adapterMark();
+    const std::shared_ptr<AdapterMark> mark = w->adapterMark();
     const auto leave = [left, mark] {
         if (!left->exchange(true))
             mark->leaveIfUnmoved();

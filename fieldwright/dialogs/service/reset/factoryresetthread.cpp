@@ -220,12 +220,7 @@ void FactoryResetThread::leaveHeldNetwork()
     if (!m_holdsNetworkLock)
         return;
     // Not when another run moved the adapter since this one's join: the network is that run's.
-    if (m_held && m_mark->isUnmoved(m_held)) {
-        m_held->leaveNetwork();
-        m_mark->set(m_held);
-    } else if (m_held) {
-        KXDebug(100, Q_FUNC_INFO) << "The adapter was moved since the join to" << m_lockedNwid << "; not left";
-    }
+    m_mark->leave(m_held);
     NetworkLocker::Instance()->releaseNetworkLock(m_lockedNwid);
     m_holdsNetworkLock = false;
 }

@@ -81,7 +81,7 @@ public:
     QString getPrefixStr() const;
     // Where the run left the shared adapter (its start, then its own last join or leave): the
     // leave deferred past the run's end acts only when nothing moved the adapter since.
-    std::shared_ptr<const AdapterMark> adapterMark() const { return m_mark; }
+    std::shared_ptr<AdapterMark> adapterMark() const { return m_mark; }
 
     // The factory default network's identifier that reset items take.
     static QString factoryNwid();
