@@ -111,6 +111,11 @@ protected:
         for (int i = 0; i < 3000; ++i)
             log << QStringLiteral("0001");
         u.setEmberLog(log, 0x0000, 0x0BB8, 0xFFFF);  // long enough to be read while the test acts
+        makeMap();
+    }
+    // The map: the fixture on B07 in a zone of B07.
+    void makeMap()
+    {
         QUuid uuid;
         model.createRVZone(uuid);
         RVZone* zone = model.getRVZonebyUUID(uuid);
@@ -407,12 +412,31 @@ protected:
     PMU_Remote* pmu = nullptr;
     fwtest::RecordingHost host;
 
-    // Runs every way out of the flows part, part + parts, ... of the table.
-    void runTable(qsizetype part, qsizetype parts);
+    // Runs every way out of the flows part, part + parts, ... of the table. newMap: once the
+    // dialog is gone, while its worker may still be out, the map is closed as File > New
+    // closes it and another one made, with a fixture of the same serial number.
+    void runTable(qsizetype part, qsizetype parts, bool newMap = false);
+    // What of the map a worker could change: its file and the fixture's gateway.
+    std::string mapState()
+    {
+        QString text;
+        model.getModelAsXMLDocument(text, 13);
+        // (The time it was written and the background's number, which each writing takes anew, aside.)
+        text.remove(QRegularExpression(QStringLiteral(" timestamp=\"[^\"]*\"")));
+        text.remove(QRegularExpression(QStringLiteral("<MapBackgroundImage id=\"\\d+\"")));
+        return (text + QStringLiteral("\ngateway %1").arg(quintptr(pmu->m_gateway))).toStdString();
+    }
 };
 
 // The second half of the table, an entry of its own so that the halves run side by side.
 class WorkflowCloseMore : public WorkflowClose
+{
+};
+// The table with a map closed and another opened after each way out, in halves too.
+class WorkflowCloseNewMap : public WorkflowClose
+{
+};
+class WorkflowCloseNewMapMore : public WorkflowClose
 {
 };
 
@@ -535,7 +559,20 @@ TEST_F(WorkflowCloseMore, EveryWayOutInEveryPhaseRestores)
     runTable(1, 2);
 }
 
-void WorkflowClose::runTable(qsizetype part, qsizetype parts)
+// The same, and then the map closed as File > New closes it while a worker the dialog left
+// may still be out, another map opened and the devices answering again: the old map took what
+// the run delivered before it closed, and nothing reaches the new one.
+TEST_F(WorkflowCloseNewMap, EveryWayOutThenANewMapTakesNothingOfTheOld)
+{
+    runTable(0, 2, true);
+}
+
+TEST_F(WorkflowCloseNewMapMore, EveryWayOutThenANewMapTakesNothingOfTheOld)
+{
+    runTable(1, 2, true);
+}
+
+void WorkflowClose::runTable(qsizetype part, qsizetype parts, bool newMap)
 {
     const auto started = [](QDialog&) { return true; };
     const auto readingFrom = [this](const char* head) {
@@ -1157,6 +1194,24 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                     dlgClock.setStepGate(rowGate);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                // What the records must hold once the window is gone.
+                const auto checkRecords = [&] {
+                    EXPECT_EQ(pmu->m_gateway, nullptr);
+                    if (phase.records)
+                        phase.records();
+                };
+                std::string newMapState;
+                if (newMap) {
+                    // As File > New: what outlived the dialog ends and delivers first, the window
+                    // answering; then the map's records go.
+                    KXWorker::finishHandedOff();
+                    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+                    checkRecords();
+                    model.purge();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    makeMap();
+                    newMapState = mapState();
+                }
                 // The window answered all along, from the way out to the dialog's end.
                 EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
                 // (An adapter pulled out is on no network any more.)
@@ -1170,9 +1225,15 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                 if (!flow.allKept) {
                     EXPECT_EQ(changed(before, after), QStringList {});
                 }
-                EXPECT_EQ(pmu->m_gateway, nullptr);
-                if (phase.records)
-                    phase.records();
+                if (newMap) {
+                    // The devices answer again, their waits come due: the new map takes nothing.
+                    scriptFor(kSn);
+                    fwtest::moveClock(dlgClock, KXWorker::s_stopMs);
+                    fwtest::pumpUntil([] { return false; }, 50);
+                    EXPECT_EQ(mapState(), newMapState) << "a record of the new map changed";
+                } else {
+                    checkRecords();
+                }
                 for (const char* nwid : {"B07", "C02"})
                     EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
             }
