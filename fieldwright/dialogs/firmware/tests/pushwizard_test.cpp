@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "appversion.h"
+#include "bodyworker.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "emberdialog.h"
@@ -692,18 +693,7 @@ TEST_F(PushWizardTest, TheLeaveAfterTheWizardSparesARunJoinedMeanwhile)
     ASSERT_EQ(joinTo("B07"), KXResult::Success);
     // A worker of another dialog, handed off and held in a device exchange.
     fwtest::ThreadGate gate;
-    class Held : public KXWorker
-    {
-    public:
-        explicit Held(fwtest::ThreadGate& g) : m_gate(g) {}
-
-    protected:
-        void run() override { m_gate.hold(); }
-
-    private:
-        fwtest::ThreadGate& m_gate;
-    };
-    QPointer<Held> held = new Held(gate);
+    QPointer<fwtest::BodyWorker> held = new fwtest::BodyWorker([&gate] { gate.hold(); });
     held->start();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
     KXWorker::stopAndDelete(held, 0);

@@ -91,6 +91,23 @@ protected:
         return fwtest::moveClockUntil(gwClock, [&] { return lines(drive).contains(failedLine); }, 200, 20000);
     }
 
+    // Pings once to the end, then again with the worker held once its join has succeeded.
+    QPointer<GWCommandThread> pingHeldAfterItsJoin(PingDialog& d, fwtest::DialogDriver& drive, fwtest::ThreadGate& gate)
+    {
+        EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+        if (!finished(d, drive))
+            return nullptr;
+        QPointer<GWCommandThread> worker = d.worker();
+        QObject::connect(worker, &GWCommandThread::sigCommandSucceeded, worker, [&gate](GWCommandListEntry*) {
+            if (!gate.reached())
+                gate.hold();
+        }, Qt::DirectConnection);
+        EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+        if (!fwtest::pumpUntil([&] { return gate.reached(); }, 20000))
+            return nullptr;
+        return worker;
+    }
+
     RadioCoprocessorPty* peer = nullptr;
     std::vector<std::unique_ptr<PMU_Remote>> fixtures;
     QList<PMU*> pmus;
@@ -281,17 +298,9 @@ TEST_F(PingTest, AWorkerHeldPastTheBoundDoesNotHoldTheDialogsEnd)
     auto d = std::make_unique<PingDialog>(pmus, QList<Sensor_Remote*>{});
     fwtest::DialogDriver drive(d.get());
     d->show();
-    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
-    ASSERT_TRUE(finished(*d, drive));
-    // The next ping's join, once it has succeeded, holds the worker.
-    QPointer<GWCommandThread> worker = d->worker();
     fwtest::ThreadGate gate;
-    QObject::connect(worker, &GWCommandThread::sigCommandSucceeded, worker, [&](GWCommandListEntry*) {
-        if (!gate.reached())
-            gate.hold();
-    }, Qt::DirectConnection);
-    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 20000));
+    const QPointer<GWCommandThread> worker = pingHeldAfterItsJoin(*d, drive, gate);
+    ASSERT_FALSE(worker.isNull());
     d.reset();
     EXPECT_FALSE(gate.timedOut()) << "the dialog's end waited for the held worker";
     ASSERT_FALSE(worker.isNull());
@@ -308,19 +317,9 @@ TEST_F(PingTest, TheLeavesOfAPingHandedOffSpareALaterJoin)
     auto d = std::make_unique<PingDialog>(pmus, QList<Sensor_Remote*>{});
     fwtest::DialogDriver drive(d.get());
     d->show();
-    QPointer<GWCommandThread> worker;
     fwtest::ThreadGate gate;
-    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
-    worker = d->worker();
+    const QPointer<GWCommandThread> worker = pingHeldAfterItsJoin(*d, drive, gate);
     ASSERT_FALSE(worker.isNull());
-    ASSERT_TRUE(finished(*d, drive));
-    // The next ping's join, once it has succeeded, holds the worker.
-    QObject::connect(worker, &GWCommandThread::sigCommandSucceeded, worker, [&](GWCommandListEntry*) {
-        if (!gate.reached())
-            gate.hold();
-    }, Qt::DirectConnection);
-    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 20000));
     d.reset();
 
     constexpr quint16 leaveFrame = 0x20;
