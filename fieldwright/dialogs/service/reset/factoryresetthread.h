@@ -98,8 +98,9 @@ signals:
     void sigkeypadSucceeded(LevKeypad_Remote* keypad);
     void sigShowNeedCoordinationDialog(const QString& nwid);
     void sigShowBifurcatedNetworkDialog();
-    // The map's fixture (a cable fixture: the one of serial number sn, else the cable record)
-    // takes the FixtureChange bits.
+    // The map's fixture of serial number sn takes the FixtureChange bits. pmu: the record the
+    // wizard gave (none for a cable fixture), which the map may have freed since: the receiver
+    // finds the record by sn.
     void sigFixtureChanged(PMU* pmu, quint64 sn, int changes);
     // The map's sensor or keypad of the serial number is on the factory default network now;
     // toVerify: the unit's answer did not come, so it is to be verified there.
