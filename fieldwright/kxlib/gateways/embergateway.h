@@ -55,7 +55,7 @@ public:
     // Counts the adapter's moves: every join begun and every leave sent. Whoever shares the
     // adapter reads it after its own last move; a later value means another took the adapter
     // meanwhile (its join is gone, and a clean-up of its own must not leave the other's network).
-    quint64 networkMoves() const { return m_networkMoves.load(); }
+    quint64 networkMoves() const;
     KXResult findNetwork(quint64 panid, quint64 chmask, quint8& radioChannel, quint16& panId);
     KXResult findAllNetworks(QList<networkFoundResultWithRssi>& results);
     KXResult ezspStartScan(quint8 scanType, quint64 chmask, quint8 duration);

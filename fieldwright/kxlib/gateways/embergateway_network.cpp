@@ -223,6 +223,11 @@ KXResult EmberGateway::ezspLeaveNetwork()
     });
 }
 
+quint64 EmberGateway::networkMoves() const
+{
+    return m_networkMoves.load();
+}
+
 KXResult EmberGateway::leaveNetwork()
 {
     if (!m_joined)
