@@ -8,6 +8,7 @@
 #include "dialogfactory.h"
 #include "discoveryagent.h"
 #include "emberdialog.h"
+#include "embergateway.h"
 #include "gateway_usb_ember.h"
 #include "kxclock.h"
 #include "prompts.h"
@@ -29,6 +30,37 @@ QString hex(quint64 value, int width)
 }
 
 }  // namespace
+
+void AdapterMark::set(const std::shared_ptr<EmberGateway>& adapter)
+{
+    QMutexLocker locker(&m_lock);
+    m_adapter = adapter;
+    m_moves = adapter ? adapter->networkMoves() : 0;
+}
+
+bool AdapterMark::isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const
+{
+    QMutexLocker locker(&m_lock);
+    return adapter && adapter == m_adapter.lock() && adapter->networkMoves() == m_moves;
+}
+
+bool AdapterMark::leave(const std::shared_ptr<EmberGateway>& adapter)
+{
+    if (!adapter)
+        return false;
+    if (!isUnmoved(adapter)) {
+        KXDebug(100, Q_FUNC_INFO) << "The adapter was moved since this run's last join or leave: it stays on its network";
+        return false;
+    }
+    adapter->leaveNetwork();
+    set(adapter);
+    return true;
+}
+
+bool AdapterMark::leaveIfUnmoved()
+{
+    return leave(GlobalGateway::Instance()->holdGateway());
+}
 
 GlobalGateway* GlobalGateway::Instance()
 {

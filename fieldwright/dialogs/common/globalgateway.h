@@ -22,6 +22,29 @@ class Gateway_USB_Ember;
 class KXClock;
 class QWidget;
 
+// Where a run left the shared adapter: the adapter and its move count (EmberGateway::networkMoves)
+// after the run's own last join or leave. A clean-up of that run done later leaves the network
+// only when the adapter open then is that one and nothing moved it since, so that it never takes
+// the network from a run that joined meanwhile. Any thread.
+class AdapterMark
+{
+public:
+    // The adapter held now, at its count now (none: the mark matches no adapter).
+    void set(const std::shared_ptr<EmberGateway>& adapter);
+    // Whether adapter is the one marked and was not moved since.
+    bool isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const;
+    // The run's own leave: adapter leaves its network when it is unmoved since the mark, and the
+    // leave is marked; true when it was asked to leave.
+    bool leave(const std::shared_ptr<EmberGateway>& adapter);
+    // The same for the adapter open now (a clean-up deferred past the run's end).
+    bool leaveIfUnmoved();
+
+private:
+    mutable QMutex m_lock;
+    std::weak_ptr<EmberGateway> m_adapter;
+    quint64 m_moves = 0;
+};
+
 class GlobalGateway : public QObject
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "pushwchoosepage.h"
 #include "pushwizardglobals.h"
 #include "pushwupdatepage.h"
+#include "pushwupdatethread.h"
 
 namespace {
 
@@ -73,6 +74,14 @@ PushWizard::PushWizard(RVModel* model, PUSHWIZARDOP op, QWidget* parent)
 PushWizard::~PushWizard()
 {
     m_appNap->resume();
+    // Where the run leaves the adapter: now, or when the last of its workers still running ends.
+    auto mark = std::make_shared<AdapterMark>();
+    mark->set(GlobalGateway::Instance()->holdGateway());
+    if (m_updatePage)
+        for (PushWUpdateThread* w : m_updatePage->workers())
+            if (w->isRunning())
+                connect(w, &QThread::finished, w, [mark] { mark->set(GlobalGateway::Instance()->holdGateway()); },
+                        Qt::DirectConnection);
     // Pages first: the run page hands its workers off without waiting for them.
     if (m_updatePage) {
         removePage(s_updateId);
@@ -82,11 +91,9 @@ PushWizard::~PushWizard()
         removePage(s_chooseId);
         delete m_choosePage;
     }
-    // Nothing is taken from a worker that still runs: the adapter leaves its network after it.
-    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [] {
-        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-            adapter->leaveNetwork();
-    });
+    // Nothing is taken from a worker that still runs: the adapter leaves its network after it,
+    // unless a run begun since has moved it (that run's network stays).
+    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [mark] { mark->leaveIfUnmoved(); });
 }
 
 void PushWizard::setSelectedPMUList(QList<QUuid>& uuids)

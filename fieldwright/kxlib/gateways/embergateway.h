@@ -52,6 +52,10 @@ public:
     KXResult joinNetworkWithShortPanId(int role, quint64 panid, quint64 chmask, quint16 shortPanId,
                                        unsigned int hopCount);
     KXResult joinNetworkWithHopCount(unsigned int hopCount, int role, quint64 panid, quint64 chmask);
+    // Counts the adapter's moves: every join begun and every leave sent. Whoever shares the
+    // adapter reads it after its own last move; a later value means another took the adapter
+    // meanwhile (its join is gone, and a clean-up of its own must not leave the other's network).
+    quint64 networkMoves() const;
     KXResult findNetwork(quint64 panid, quint64 chmask, quint8& radioChannel, quint16& panId);
     KXResult findAllNetworks(QList<networkFoundResultWithRssi>& results);
     KXResult ezspStartScan(quint8 scanType, quint64 chmask, quint8 duration);
@@ -134,6 +138,7 @@ public:
     QRegExp m_rxBootload;
     QRegExp m_rxGPrime;
 
+    std::atomic<quint64> m_networkMoves {0};
     quint8 m_ezspSequence = 0;
     bool m_joined = false;
     bool m_maxHopsSet = false;

@@ -223,11 +223,17 @@ KXResult EmberGateway::ezspLeaveNetwork()
     });
 }
 
+quint64 EmberGateway::networkMoves() const
+{
+    return m_networkMoves.load();
+}
+
 KXResult EmberGateway::leaveNetwork()
 {
     if (!m_joined)
         return KXResult::Success;
     EZLOG(200) << "---------- leaveNetwork ----------";
+    ++m_networkMoves;
     m_joined = false;
     m_securedPanId = ~0ull;
     const KXResult r = ezspLeaveNetwork();
@@ -253,6 +259,7 @@ KXResult EmberGateway::joinNetworkWithShortPanId(int role, quint64 panid, quint6
 KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, quint64 panid, quint64 chmask)
 {
     EZLOG(200) << "---------- joinNetwork ----------";
+    ++m_networkMoves;
     EZLOG(200) << QStringLiteral("r: %1 xp: %2 cm: %3 h: %4")
                       .arg(QString::number(role), hex(panid, 16), hex(chmask, 8), QString::number(hopCount));
     {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "appversion.h"
+#include "bodyworker.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "emberdialog.h"
@@ -47,6 +48,7 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -749,6 +751,36 @@ TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
     }
     EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before + 1);
     EXPECT_FALSE(adapter.core().onNetwork());
+}
+
+// The wizard's leave waits for the workers handed off; a run that joined another network
+// meanwhile keeps it.
+TEST_F(PushWizardTest, TheLeaveAfterTheWizardSparesARunJoinedMeanwhile)
+{
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    for (const char* nwid : {"B07", "C02"})
+        adapter.core().addNetwork(air(QString::fromLatin1(nwid)));
+    const auto joinTo = [&](const char* nwid) {
+        const QString n = QString::fromLatin1(nwid);
+        return gg->joinNetwork(RVNetwork::panidFromNwid(n), RVNetwork::chmaskFromNwid(n), false, false, false, 0, false);
+    };
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    ASSERT_EQ(joinTo("B07"), KXResult::Success);
+    // A worker of another dialog, handed off and held in a device exchange.
+    fwtest::ThreadGate gate;
+    QPointer<fwtest::BodyWorker> held = new fwtest::BodyWorker([&gate] { gate.hold(); });
+    held->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
+    KXWorker::stopAndDelete(held, 0);
+    open(PushWizard::VERIFY).reset();
+
+    ASSERT_EQ(joinTo("C02"), KXResult::Success);
+    const int leaves = int(adapter.core().frameIds().count(kLeaveFrame));
+    gate.open();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.isNull(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), leaves);
+    EXPECT_TRUE(adapter.core().onNetwork());
 }
 
 // Next on a verify: the to-be-verified marks decide whether the user is asked, and what is run.

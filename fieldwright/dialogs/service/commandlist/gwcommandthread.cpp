@@ -13,7 +13,7 @@
 #include "sensor_remote.h"
 
 GWCommandThread::GWCommandThread(Gateway* gateway, RVModel* model, QObject* parent)
-    : KXWorker(parent), m_gateway(gateway), m_model(model)
+    : KXWorker(parent), m_gateway(gateway), m_model(model), m_mark(std::make_shared<AdapterMark>())
 {
     if (!parent)
         return;
@@ -172,8 +172,8 @@ void GWCommandThread::leaveHeldNetwork()
 {
     if (!m_holdsNetworkLock)
         return;
-    if (m_held)
-        m_held->leaveNetwork();
+    // Not when another run moved the adapter since this one's join: the network is that run's.
+    m_mark->leave(m_held);
     NetworkLocker::Instance()->releaseNetworkLock(m_lockedNwid);
     m_holdsNetworkLock = false;
 }
@@ -200,6 +200,7 @@ bool GWCommandThread::joinNetworkWireless()
     GlobalGateway* gg = GlobalGateway::Instance();
 
     KXResult result = gg->joinNetwork(panid, chmask, false, false, false, 0, false);
+    m_mark->set(m_held);
     if (result == KXResult::Success)
         return true;
     if (result == KXResult::Failure) {
@@ -222,6 +223,7 @@ bool GWCommandThread::joinNetworkWireless()
             }
         }
         result = gg->joinNetwork(panid, chmask, false, true, false, 0, true);
+        m_mark->set(m_held);
         if (result == KXResult::Success) {
             emit sigMessage(tr("USB Wireless Adapter coordinated network %1").arg(nwid));
             m_askedNetworks.insert(nwid, QMessageBox::Yes);
@@ -238,7 +240,9 @@ bool GWCommandThread::joinNetworkWireless()
             return false;
         }
         const quint16 panId = m_panId.load();
-        if (GlobalGateway::tryBifurcatedJoin(m_held.get(), panid, chmask, panId, 0) == KXResult::Success) {
+        const KXResult joined = GlobalGateway::tryBifurcatedJoin(m_held.get(), panid, chmask, panId, 0);
+        m_mark->set(m_held);
+        if (joined == KXResult::Success) {
             emit sigMessage(tr("USB Wireless Adapter joined bifurcated network %1 (%2)")
                                 .arg(nwid)
                                 .arg(panId, 4, 16, QLatin1Char('0')));

@@ -18,6 +18,7 @@
 #include "gwcommandlistentry.h"
 #include "kxworker.h"
 
+class AdapterMark;
 class EmberGateway;
 class Gateway;
 class PMU_Remote;
@@ -76,6 +77,9 @@ private:
     Gateway* m_gateway;  // the adapter at construction; each join takes the open one
     RVModel* m_model;
     std::shared_ptr<EmberGateway> m_held;  // the adapter kept for the network joined
+    // The adapter after this worker's own last join or leave: its leave takes no network that
+    // another run joined since.
+    std::shared_ptr<AdapterMark> m_mark;
     mutable QMutex m_commandsLock;
     std::deque<Queued> m_commands;
     std::atomic<quint16> m_panId {0};

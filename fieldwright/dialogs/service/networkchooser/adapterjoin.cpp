@@ -30,12 +30,13 @@ AdapterJoin::~AdapterJoin()
     // A worker handed off still talks through the adapter: it stays on its network until the
     // last of them has gone (they are deleted once their thread has ended).
     auto left = std::make_shared<int>(0);
+    const quint64 moves = m_moves;
     for (const QPointer<QThread>& w : std::as_const(m_workers))
         if (w) {
             ++*left;
-            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [left, mine] {
+            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [left, mine, moves] {
                 if (--*left == 0)
-                    leaveNow(mine);
+                    leaveNow(mine, moves);
             });
         }
     if (*left == 0)
@@ -49,13 +50,29 @@ void AdapterJoin::leaveAfter(QThread* worker)
         m_workers << worker;
 }
 
-void AdapterJoin::leaveNow(const std::shared_ptr<EmberGateway>& mine)
+void AdapterJoin::leaveNow(const std::shared_ptr<EmberGateway>& mine, quint64 moves)
 {
     // Whatever adapter is open now, so that the next dialog starts off any network; after a
-    // worker's late end, only the one it used.
+    // worker's late end, only the one it used, and not when a dialog opened since has moved it.
     std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
-    if (held && (!mine || held == mine))
-        held->leaveNetwork();
+    if (!held || (mine && held != mine))
+        return;
+    if (mine && held->networkMoves() != moves) {
+        KXDebug(100, "static void AdapterJoin::leaveNow(const std::shared_ptr<EmberGateway>&, quint64)")
+            << "The adapter was moved since this dialog left it: it stays on its network";
+        return;
+    }
+    held->leaveNetwork();
+}
+
+void AdapterJoin::markMoved()
+{
+    m_moves = m_gateway ? m_gateway->networkMoves() : 0;
+}
+
+bool AdapterJoin::isJoined() const
+{
+    return m_joined && m_gateway && m_gateway->networkMoves() == m_moves;
 }
 
 void AdapterJoin::setStatusLabel(QLabel* label)
@@ -103,6 +120,7 @@ EmberGateway* AdapterJoin::takeAdapter()
     m_gateway = gg->holdGateway();
     if (!m_gateway)
         return nullptr;
+    markMoved();
     if (auto* usb = qobject_cast<Gateway_USB_Ember*>(m_gateway.get()))
         m_unplugged = connect(usb, &Gateway_USB_Ember::sigUsbDisconnected, this, &AdapterJoin::slot_gatewayDeleted,
                               Qt::QueuedConnection);
@@ -118,6 +136,7 @@ bool AdapterJoin::join()
         report(m_texts.joined.arg(m_target), false);
         m_joined = true;
         m_joinedNwid = m_target;
+        markMoved();
         return true;
     }
     if (result == KXResult::UsbDisconnected) {
@@ -128,6 +147,7 @@ bool AdapterJoin::join()
     report(m_texts.failed.arg(m_target), true);
     m_joined = false;
     m_joinedNwid.clear();
+    markMoved();
     return false;
 }
 
@@ -136,12 +156,19 @@ bool AdapterJoin::prepare(const QString& nwid)
     setTarget(nwid);
     if (!takeAdapter())
         return false;
+    if (m_joined && !isJoined()) {
+        KXDebug(100, "bool AdapterJoin::prepare(const QString&)")
+            << "Joining" << m_target << "again: the adapter was moved since it joined" << m_joinedNwid;
+        m_joined = false;
+        m_joinedNwid.clear();
+    }
     if (m_joined && m_joinedNwid != m_target) {
         KXDebug(100, "bool AdapterJoin::prepare(const QString&)")
             << "Leaving" << m_joinedNwid << "to join" << m_target;
         m_gateway->leaveNetwork();
         m_joined = false;
         m_joinedNwid.clear();
+        markMoved();
     }
     if (!m_joined && !join())
         return false;

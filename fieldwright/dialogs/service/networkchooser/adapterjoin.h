@@ -71,7 +71,9 @@ public:
     // then reads "Connecting to network...").
     bool prepare(const QString& nwid);
 
-    bool isJoined() const { return m_joined; }
+    // Joined, and nothing else moved the adapter since (another run's join or leave took the
+    // network this join made: the next action joins again).
+    bool isJoined() const;
     QString joinedNwid() const { return m_joinedNwid; }
 
 signals:
@@ -84,7 +86,11 @@ public slots:
 private:
     void report(const QString& text, bool failure);
     void forget();
-    static void leaveNow(const std::shared_ptr<EmberGateway>& mine);
+    // Reads the held adapter's move count after this dialog moved it.
+    void markMoved();
+    // Whatever adapter is open now leaves its network; with mine, only that one, and only when
+    // nothing moved it since moves (a later run's network stays).
+    static void leaveNow(const std::shared_ptr<EmberGateway>& mine, quint64 moves = 0);
 
     QPointer<QWidget> m_dialog;
     std::shared_ptr<EmberGateway> m_gateway;
@@ -96,6 +102,9 @@ private:
     quint64 m_chmask = 0;
     bool m_joined = false;
     QString m_joinedNwid;
+    // The held adapter's move count after this dialog's last join or leave
+    // (EmberGateway::networkMoves).
+    quint64 m_moves = 0;
     unsigned int m_hopCount = 0;
     bool m_leaveOnClose = true;
     QList<QPointer<QThread>> m_workers;

@@ -355,34 +355,49 @@ void FactoryResetDlg::progress_page_begin_updating_fixtures()
 
     m_worker = new FactoryResetThread(options(), m_usbMode ? nullptr : m_adapter, m_model, m_pmus, m_sensors,
                                       m_keypads, this);
-    // What the units took reaches the map's records on the GUI thread, also from a worker that
-    // ends after the dialog has gone; a map closed meanwhile takes nothing.
+    // What the units took reaches the records of the map the run began on, found by serial
+    // number on the GUI thread, and is announced there as a map change: also from a worker that
+    // ends after the dialog has gone. A map closed meanwhile takes nothing.
     if (m_model) {
         RVModel* model = m_model;
-        connect(m_worker, &FactoryResetThread::sigFixtureChanged, model,
-                [model](PMU* record, quint64 sn, int changes) { applyToMapFixture(model, record, sn, changes); });
-        connect(m_worker, &FactoryResetThread::sigSensorChanged, model, [model](Sensor*, quint64 sn) {
-            const QMutexLocker locked(&model->recordLock());
-            if (Sensor* s = model->getSensorBySN(sn))
-                s->m_networkId = FactoryResetThread::factoryNwid();
+        const quint64 map = model->mapId();
+        connect(m_worker, &FactoryResetThread::sigFixtureChanged, model, [model, map](PMU*, quint64 sn, int changes) {
+            applyToMap(model, map, sn, [changes](RVModel* m, quint64 s) {
+                FactoryResetThread::applyFixtureChanges(m->getPMUbySN(s), changes);
+            });
         });
-        connect(m_worker, &FactoryResetThread::sigKeypadChanged, model, [model](LevKeypad_Remote*, quint64 sn) {
-            const QMutexLocker locked(&model->recordLock());
-            if (LevKeypad* k = model->getLevKeypadBySN(quint32(sn)))
-                k->m_networkId = FactoryResetThread::factoryNwid();
+        connect(m_worker, &FactoryResetThread::sigSensorChanged, model, [model, map](Sensor*, quint64 sn, bool toVerify) {
+            applyToMap(model, map, sn, [toVerify](RVModel* m, quint64 s) {
+                if (Sensor* sensor = m->getSensorBySN(s)) {
+                    sensor->m_networkId = FactoryResetThread::factoryNwid();
+                    sensor->m_tbv = sensor->m_tbv || toVerify;
+                }
+            });
         });
+        connect(m_worker, &FactoryResetThread::sigKeypadChanged, model,
+                [model, map](LevKeypad_Remote*, quint64 sn, bool toVerify) {
+                    applyToMap(model, map, sn, [toVerify](RVModel* m, quint64 s) {
+                        if (LevKeypad* keypad = m->getLevKeypadBySN(quint32(s))) {
+                            keypad->m_networkId = FactoryResetThread::factoryNwid();
+                            keypad->m_tbv = keypad->m_tbv || toVerify;
+                        }
+                    });
+                });
+        connect(m_worker, &FactoryResetThread::sigMapChanged, model, [model, map] { model->announceChange(map); });
     }
-    DialogHost* host = &m_host;
-    connect(m_worker, &FactoryResetThread::sigMapChanged, this, [host] { host->slotMapChanged(); });
     m_worker->start(QThread::InheritPriority);
 }
 
-void FactoryResetDlg::applyToMapFixture(RVModel* model, PMU* mapRecord, quint64 sn, int changes)
+void FactoryResetDlg::applyToMap(RVModel* model, quint64 map, quint64 sn,
+                                 const std::function<void(RVModel*, quint64)>& apply)
 {
+    if (model->mapId() != map) {
+        KXDebug(100, Q_FUNC_INFO) << "A reset of" << QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper()
+                                  << "came after its map was closed; dropped";
+        return;
+    }
     const QMutexLocker locked(&model->recordLock());
-    // The record given, unless the map dropped it meanwhile; else the map's of the serial number.
-    PMU* target = mapRecord && model->m_pmus.contains(mapRecord) ? mapRecord : model->getPMUbySN(sn);
-    FactoryResetThread::applyFixtureChanges(target, changes);
+    apply(model, sn);
 }
 
 void FactoryResetDlg::itemDone()
@@ -477,13 +492,13 @@ void FactoryResetDlg::endWorker()
     disconnect(w, &FactoryResetThread::sigfixtureSucceeded, this, nullptr);
     disconnect(w, &FactoryResetThread::sigsensorSucceeded, this, nullptr);
     disconnect(w, &FactoryResetThread::sigkeypadSucceeded, this, nullptr);
-    // The adapter leaves its last network once the worker is done with it.
+    // The adapter leaves its last network once the worker is done with it, unless a run begun
+    // since has moved it: that run's network stays.
     auto left = std::make_shared<std::atomic<bool>>(false);
-    const auto leave = [left] {
-        if (left->exchange(true))
-            return;
-        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-            adapter->leaveNetwork();
+    const std::shared_ptr<AdapterMark> mark = w->adapterMark();
+    const auto leave = [left, mark] {
+        if (!left->exchange(true))
+            mark->leaveIfUnmoved();
     };
     connect(w, &QThread::finished, QCoreApplication::instance(), leave, Qt::QueuedConnection);
     if (w->isFinished())

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,7 +85,9 @@ private:
     // Stops the worker and hands it off without waiting: it ends on its own with the records
     // it uses, and the adapter leaves its network after it.
     void endWorker();
-    static void applyToMapFixture(RVModel* model, PMU* mapRecord, quint64 sn, int changes);
+    // apply(model, sn) under the records' lock, unless the map the run began on (map) was closed
+    // meanwhile: then it is dropped and logged.
+    static void applyToMap(RVModel* model, quint64 map, quint64 sn, const std::function<void(RVModel*, quint64)>& apply);
 
     RVModel* m_model;
     QList<QUuid> m_uuids;

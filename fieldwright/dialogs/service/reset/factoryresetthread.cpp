@@ -31,7 +31,7 @@ FactoryResetThread::FactoryResetThread(int options, Gateway* gateway, RVModel* m
                                        const QList<Sensor*>& sensors, const QList<LevKeypad_Remote*>& keypads,
                                        QObject* parent)
     : KXWorker(parent), m_sensors(sensors), m_keypads(keypads), m_options(options), m_gateway(gateway),
-      m_model(model)
+      m_model(model), m_mark(std::make_shared<AdapterMark>())
 {
     for (PMU* pmu : pmus) {
         if (!pmu)
@@ -126,6 +126,7 @@ void FactoryResetThread::run()
     m_joined = false;
     m_lastNwid.clear();
     m_askedNetworks.clear();
+    m_mark->set(GlobalGateway::Instance()->holdGateway());
     bool cancelled = false;
     const auto finishItem = [&](bool ok) {
         if (!ok)
@@ -218,8 +219,8 @@ void FactoryResetThread::leaveHeldNetwork()
 {
     if (!m_holdsNetworkLock)
         return;
-    if (m_held)
-        m_held->leaveNetwork();
+    // Not when another run moved the adapter since this one's join: the network is that run's.
+    m_mark->leave(m_held);
     NetworkLocker::Instance()->releaseNetworkLock(m_lockedNwid);
     m_holdsNetworkLock = false;
 }
@@ -246,6 +247,7 @@ bool FactoryResetThread::joinNetworkWireless()
     GlobalGateway* gg = GlobalGateway::Instance();
 
     KXResult result = gg->joinNetwork(panid, chmask, false, false, false, 0, false);
+    m_mark->set(m_held);
     if (result == KXResult::Success) {
         printToLog(tr("Wireless Adapter joined network %1").arg(nwid));
         return true;
@@ -269,6 +271,7 @@ bool FactoryResetThread::joinNetworkWireless()
             }
         }
         result = gg->joinNetwork(panid, chmask, false, true, false, 0, true);
+        m_mark->set(m_held);
         if (result == KXResult::Success) {
             printToLog(tr("USB Wireless Adapter coordinated network %1").arg(nwid));
             m_askedNetworks.insert(nwid, QMessageBox::Yes);
@@ -291,7 +294,9 @@ bool FactoryResetThread::joinNetworkWireless()
             return false;
         }
         const quint16 panId = m_panId.load();
-        if (GlobalGateway::tryBifurcatedJoin(m_held.get(), panid, chmask, panId, 0) == KXResult::Success) {
+        const KXResult joined = GlobalGateway::tryBifurcatedJoin(m_held.get(), panid, chmask, panId, 0);
+        m_mark->set(m_held);
+        if (joined == KXResult::Success) {
             printToLog(tr("USB Wireless Adapter joined bifurcated network %1 (%2)")
                            .arg(nwid)
                            .arg(panId, 4, 16, QLatin1Char('0')));
@@ -424,21 +429,29 @@ FactoryResetThread::NetworkOutcome FactoryResetThread::resetFixtureNetwork(PMU* 
     const QString nwid = factoryNwid();
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    auto* usb = qobject_cast<PMU_USB*>(pmu);
+    if (!usb || pmu->isEmber())
+        return resetUnitNetwork(
+            [&] { return pmu->changeNetwork(1, panid, static_cast<unsigned long>(chmask), pmu->m_wsrc, false); });
+    return resetUnitNetwork([&] { return resetRadioModuleNetwork(usb, panid, chmask); });
+}
+
+FactoryResetThread::NetworkOutcome FactoryResetThread::resetUnitNetwork(const std::function<KXResult()>& changeNetwork)
+{
     // Once begun, the network step runs on past a stop, each command bounded by its time-out: a
     // radio left between two of its steps would be half configured. After a stop it has
     // s_finishMs more; a unit still silent then ends it there, its network unknown.
     KXWorker::StopDeadlineScope deadline;
+    const KXResult r = changeNetwork();
+    if (r.isSuccess())
+        return NetworkOutcome::Done;
     // Cut at the deadline or timed out after a stop, the unit may have taken the network late.
-    const auto outcome = [this, &deadline](const KXResult& r) {
-        if (r.isSuccess())
-            return NetworkOutcome::Done;
-        const bool unknown = deadline.expired() || (r == KXResult::Timeout && isCancelled());
-        return unknown ? NetworkOutcome::Unknown : NetworkOutcome::Failed;
-    };
-    auto* usb = qobject_cast<PMU_USB*>(pmu);
-    if (!usb || pmu->isEmber())
-        return outcome(pmu->changeNetwork(1, panid, static_cast<unsigned long>(chmask), pmu->m_wsrc, false));
+    const bool unknown = deadline.expired() || (r == KXResult::Timeout && isCancelled());
+    return unknown ? NetworkOutcome::Unknown : NetworkOutcome::Failed;
+}
 
+KXResult FactoryResetThread::resetRadioModuleNetwork(PMU_USB* usb, quint64 panid, quint64 chmask)
+{
     // An older unit's radio module takes the network through the pass-through.
     KXResult r = usb->leaveNetwork();
     if (r.isSuccess())
@@ -455,7 +468,7 @@ FactoryResetThread::NetworkOutcome FactoryResetThread::resetFixtureNetwork(PMU* 
         DevicePause::wait(s_radioPauseMs);
         r = usb->resetRadio();
     }
-    return outcome(r);
+    return r;
 }
 
 bool FactoryResetThread::factoryresetSensor(bool& mapChanged)
@@ -474,17 +487,32 @@ bool FactoryResetThread::factoryresetSensor(bool& mapChanged)
     if (!(m_options & ResetNetwork))
         return true;
     const QString nwid = factoryNwid();
-    const KXResult r = remote->changeNetwork(1, RVNetwork::panidFromNwid(nwid),
-                                             static_cast<unsigned long>(RVNetwork::chmaskFromNwid(nwid)),
-                                             m_sensor->m_wsrc, false);
-    if (!r.isSuccess()) {
-        printToLogRed(tr("%1: ERROR resetting wireless network").arg(sn));
+    const NetworkOutcome outcome = resetUnitNetwork([&] {
+        return remote->changeNetwork(1, RVNetwork::panidFromNwid(nwid),
+                                     static_cast<unsigned long>(RVNetwork::chmaskFromNwid(nwid)), m_sensor->m_wsrc,
+                                     false);
+    });
+    if (!unitNetworkReset(outcome, sn, tr("sensor")))
         return false;
-    }
-    printToLogGreen(tr("%1: wireless network reset").arg(sn));
     m_sensor->m_networkId = nwid;
-    emit sigSensorChanged(m_sensor, m_sensor->m_EEsn);
+    m_sensor->m_tbv = m_sensor->m_tbv || outcome == NetworkOutcome::Unknown;
+    emit sigSensorChanged(m_sensor, m_sensor->m_EEsn, outcome == NetworkOutcome::Unknown);
     mapChanged = true;
+    return outcome == NetworkOutcome::Done;
+}
+
+bool FactoryResetThread::unitNetworkReset(NetworkOutcome outcome, const QString& sn, const QString& kind)
+{
+    if (outcome == NetworkOutcome::Done) {
+        printToLogGreen(tr("%1: wireless network reset").arg(sn));
+        return true;
+    }
+    printToLogRed(tr("%1: ERROR resetting wireless network").arg(sn));
+    if (outcome == NetworkOutcome::Failed)
+        return false;
+    // The unit may have taken the network before its answer was lost: the record follows it
+    // there, to be verified.
+    printToLogRed(tr("%1: the network the %2 is on is unknown: marked to be verified on %3").arg(sn, kind, factoryNwid()));
     return true;
 }
 
@@ -498,16 +526,16 @@ bool FactoryResetThread::factoryresetKeypad(bool& mapChanged)
     if (!(m_options & ResetNetwork))
         return true;
     const QString nwid = factoryNwid();
-    const KXResult r = m_keypad->changeNetwork(1, RVNetwork::panidFromNwid(nwid),
-                                               static_cast<unsigned long>(RVNetwork::chmaskFromNwid(nwid)),
-                                               m_keypad->m_wsrc, false);
-    if (!r.isSuccess()) {
-        printToLogRed(tr("%1: ERROR resetting wireless network").arg(sn));
+    const NetworkOutcome outcome = resetUnitNetwork([&] {
+        return m_keypad->changeNetwork(1, RVNetwork::panidFromNwid(nwid),
+                                       static_cast<unsigned long>(RVNetwork::chmaskFromNwid(nwid)), m_keypad->m_wsrc,
+                                       false);
+    });
+    if (!unitNetworkReset(outcome, sn, tr("keypad")))
         return false;
-    }
-    printToLogGreen(tr("%1: wireless network reset").arg(sn));
     m_keypad->m_networkId = nwid;
-    emit sigKeypadChanged(m_keypad, m_keypad->m_EEsn);
+    m_keypad->m_tbv = m_keypad->m_tbv || outcome == NetworkOutcome::Unknown;
+    emit sigKeypadChanged(m_keypad, m_keypad->m_EEsn, outcome == NetworkOutcome::Unknown);
     mapChanged = true;
-    return true;
+    return outcome == NetworkOutcome::Done;
 }

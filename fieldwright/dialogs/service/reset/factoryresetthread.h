@@ -22,11 +22,14 @@ Q_MOC_INCLUDE("pmu.h")
 Q_MOC_INCLUDE("sensor.h")
 Q_MOC_INCLUDE("levkeypad_remote.h")
 
+class AdapterMark;
 class EmberGateway;
 class Gateway;
+class KXResult;
 class LevKeypad_Remote;
 class PMU;
 class PMU_Remote;
+class PMU_USB;
 class RVModel;
 class Sensor;
 
@@ -76,6 +79,9 @@ public:
 
     // The line prefix: the item in hand's serial number, "/" and the adapter's network.
     QString getPrefixStr() const;
+    // Where the run left the shared adapter (its start, then its own last join or leave): the
+    // leave deferred past the run's end acts only when nothing moved the adapter since.
+    std::shared_ptr<AdapterMark> adapterMark() const { return m_mark; }
 
     // The factory default network's identifier that reset items take.
     static QString factoryNwid();
@@ -92,12 +98,14 @@ signals:
     void sigkeypadSucceeded(LevKeypad_Remote* keypad);
     void sigShowNeedCoordinationDialog(const QString& nwid);
     void sigShowBifurcatedNetworkDialog();
-    // The map's fixture (a cable fixture: the one of serial number sn, else the cable record)
-    // takes the FixtureChange bits.
+    // The map's fixture of serial number sn takes the FixtureChange bits. pmu: the record the
+    // wizard gave (none for a cable fixture), which the map may have freed since: the receiver
+    // finds the record by sn.
     void sigFixtureChanged(PMU* pmu, quint64 sn, int changes);
-    // The map's sensor or keypad of the serial number is on the factory default network now.
-    void sigSensorChanged(Sensor* sensor, quint64 sn);
-    void sigKeypadChanged(LevKeypad_Remote* keypad, quint64 sn);
+    // The map's sensor or keypad of the serial number is on the factory default network now;
+    // toVerify: the unit's answer did not come, so it is to be verified there.
+    void sigSensorChanged(Sensor* sensor, quint64 sn, bool toVerify);
+    void sigKeypadChanged(LevKeypad_Remote* keypad, quint64 sn, bool toVerify);
     void sigMapChanged();
 
 protected:
@@ -120,6 +128,14 @@ private:
     // How the network step ended: done, failed, or cut by a stop (the unit may have it).
     enum class NetworkOutcome { Done, Failed, Unknown };
     NetworkOutcome resetFixtureNetwork(PMU* pmu);
+    // A sensor's or keypad's move to the factory default network, held to its end as the
+    // fixture's is: changeNetwork sends the move and waits for its answer.
+    NetworkOutcome resetUnitNetwork(const std::function<KXResult()>& changeNetwork);
+    // An older unit's radio module: leave, PAN id, channel mask, automatic networking, restart.
+    KXResult resetRadioModuleNetwork(PMU_USB* usb, quint64 panid, quint64 chmask);
+    // A sensor's or keypad's network step's lines; false when the unit refused the move (true
+    // when it is to be verified: the record follows it).
+    bool unitNetworkReset(NetworkOutcome outcome, const QString& sn, const QString& kind);
     void printToLog(const QString& text);
     void printToLogGreen(const QString& text);
     void printToLogRed(const QString& text);
@@ -136,6 +152,7 @@ private:
     Gateway* m_gateway;  // non-null: the run goes through the shared adapter
     RVModel* m_model;
     std::shared_ptr<EmberGateway> m_held;  // the adapter taken at the last join
+    std::shared_ptr<AdapterMark> m_mark;
     QHash<QString, int> m_askedNetworks;
     // The item in hand: one of the three, or none.
     PMU* m_pmu = nullptr;

@@ -22,6 +22,7 @@
 
 #include "devicepause.h"
 #include "devicepauses.h"
+#include "adapterjoin.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "discoveryagent.h"
@@ -313,6 +314,12 @@ TEST_F(ResetTest, OptionStepsAndTheirMapChanges)
 class ResetWizard : public ResetTest
 {
 protected:
+    void SetUp() override
+    {
+        ResetTest::SetUp();
+        // As the main window takes the map's announced changes.
+        QObject::connect(&model, &RVModel::signalMapChanged, &model, [this] { host.slotMapChanged(); });
+    }
     QTextEdit* pane(fwtest::DialogDriver& drive) { return drive.find<QTextEdit>(QStringLiteral("progress_log_textEdit")); }
     // Presses a reset button and lets the dialog's first step run.
     void begin(fwtest::DialogDriver& drive, const char* button)
@@ -473,8 +480,9 @@ TEST_F(ResetWizard, KeypadNetworkResetReachesTheSavedMap)
 // A Cancel while the fixture is silent at its network change, the unit taking the change late,
 // after the dialog has gone: in time for the worker (its answer comes in) or after the worker
 // gave up. The window's timer keeps its pace, the worker ends within the workers' bound, the map's
-// record names the factory network (to be verified when the answer was lost), and the next run,
-// which joins the record's network, reaches the unit. A map closed before the answer takes nothing.
+// record names the factory network (to be verified when the answer was lost), the map is told
+// once, and the next run, which joins the record's network, reaches the unit. A map closed while
+// the worker still runs takes nothing, nor does the next map's record of that serial number.
 TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
 {
     peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
@@ -483,7 +491,7 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
         const char* what;
         quint32 sn;
         bool inTime;    // the unit answers before the worker gives up
-        bool closeMap;  // the map goes with the dialog
+        bool closeMap;  // the map is closed and another opened once the dialog has gone
     };
     const Case cases[] = {
         {"answered while the worker waits", 0x00A1B201, true, false},
@@ -494,16 +502,11 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
         SCOPED_TRACE(c.what);
         const quint16 address = quint16(c.sn & 0xFFFF);
         PMU_Remote* f = mapFixture(c.sn, "B07");
-        auto closing = std::make_unique<RVModel>();
-        if (c.closeMap) {
-            model.m_pmus.removeAll(f);
-            closing->m_pmus.append(f);
-        }
         peer->core().editNode(c.sn, [](fwpeer::EzspCoprocessor::RadioNode& n) {
             n.network = RVNetwork::panidFromNwid(QStringLiteral("B07"));
         });
         scriptFor(c.sn)->silence(QStringLiteral("!N"), 1);
-        auto d = std::make_unique<FactoryResetDlg>(c.closeMap ? closing.get() : &model, QList<QUuid> {f->m_uuid}, host);
+        auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {f->m_uuid}, host);
         fwtest::DialogDriver drive(d.get());
         d->show();
         QCoreApplication::processEvents();
@@ -518,10 +521,20 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
 
         const TickGaps gaps;
         const qint64 t0 = dlgClock.steadyMs();
+        const int told = host.count(QStringLiteral("slotMapChanged"));
         ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
         EXPECT_FALSE(d->isVisible());
         d.reset();
-        closing.reset();
+        PMU_Remote* nextMapRecord = nullptr;
+        if (c.closeMap) {
+            // Closed while the worker runs on; the next map has a record of the same unit, maybe
+            // where the old one was.
+            ASSERT_TRUE(model.purge());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            nextMapRecord = new PMU_Remote(c.sn, address);
+            nextMapRecord->m_networkId = QStringLiteral("B07");
+            model.m_pmus.append(nextMapRecord);
+        }
         if (c.inTime) {
             ASSERT_TRUE(peer->core().answerLate(c.sn, QStringLiteral("!N1")));
             peer->flushCallbacks();
@@ -536,8 +549,12 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
         }
         QCoreApplication::processEvents();
         EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
-        if (c.closeMap)
+        EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")) - told, c.closeMap ? 0 : 1);
+        if (c.closeMap) {
+            EXPECT_EQ(nextMapRecord->m_networkId, QStringLiteral("B07"));
+            EXPECT_FALSE(nextMapRecord->m_tbv);
             continue;
+        }
         EXPECT_EQ(f->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
         EXPECT_EQ(f->m_tbv, !c.inTime);
 
@@ -553,6 +570,122 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
         if (!c.inTime)
             nextDrive.screenshot(QStringLiteral("factoryresetdlg_after_lost_answer"));
         nextDrive.click(QStringLiteral("progress_done_pushButton"));
+    }
+}
+
+// A Cancel right after a sensor's or keypad's "!N1" went out, the unit answering late or never:
+// the move is held to the end of its step as a fixture's is. Answered in time, the map's record
+// takes the factory network; never answered, it takes it to be verified there. Either way the
+// change reaches the map after the dialog has gone, told once.
+TEST_F(ResetWizard, ASensorOrKeypadNetworkResetIsHeldToTheEndOfItsStep)
+{
+    struct Case
+    {
+        const char* what;
+        bool keypad;
+        bool inTime;
+    };
+    const Case cases[] = {
+        {"a sensor answering while the worker waits", false, true},
+        {"a sensor never answering", false, false},
+        {"a keypad answering while the worker waits", true, true},
+        {"a keypad never answering", true, false},
+    };
+    quint32 sn = 0x00B70020;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++sn;
+        Sensor* sensor = c.keypad ? nullptr : mapSensor(sn, "B07");
+        LevKeypad* keypad = c.keypad ? mapKeypad(sn, "B07") : nullptr;
+        const QUuid uuid = c.keypad ? keypad->m_uuid : sensor->m_uuid;
+        scriptFor(sn)->silence(QStringLiteral("!N"), 1);
+        auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {uuid}, host);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        only(drive, {QStringLiteral("reset_network_checkBox")});
+        begin(drive, "reset_begin_wireless_pushButton");
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(quint16(sn & 0xFFFF), "!N1") > 0; }, 30000));
+        const QPointer<FactoryResetThread> worker = d->worker();
+        ASSERT_FALSE(worker.isNull());
+        const int told = host.count(QStringLiteral("slotMapChanged"));
+        ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
+        d.reset();
+        if (c.inTime) {
+            ASSERT_TRUE(peer->core().answerLate(sn, QStringLiteral("!N1")));
+            peer->flushCallbacks();
+        }
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
+        QCoreApplication::processEvents();
+        const QString network = c.keypad ? keypad->m_networkId : sensor->m_networkId;
+        const bool tbv = c.keypad ? keypad->m_tbv : sensor->m_tbv;
+        EXPECT_EQ(network, RVNetwork::s_FactoryDefaultNwidStr);
+        EXPECT_EQ(tbv, !c.inTime);
+        EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")) - told, 1);
+        EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+    }
+}
+
+// The adapter's leaves of a run that outlived its dialog, its own at its end and the dialog's
+// deferred past it, take nothing from a dialog that joined C02 meanwhile: after the worker ended
+// and before the deferred leave came, or while the worker finished its network step. The later
+// dialog keeps its join, and its adapter stays on C02.
+TEST_F(ResetWizard, AnEndedRunsLeavesSpareTheJoinOfADialogOpenedMeanwhile)
+{
+    peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
+    struct Case
+    {
+        const char* what;
+        quint32 sn;
+        bool inItsStep;  // the later join comes while the worker waits in its network step
+    };
+    const Case cases[] = {
+        {"joined after the worker ended", 0x00A1B211, false},
+        {"joined while the worker finishes its network step", 0x00A1B212, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PMU_Remote* f = mapFixture(c.sn, "B07");
+        peer->core().editNode(c.sn, [](fwpeer::EzspCoprocessor::RadioNode& n) {
+            n.network = RVNetwork::panidFromNwid(QStringLiteral("B07"));
+        });
+        scriptFor(c.sn)->silence(c.inItsStep ? QStringLiteral("!N") : QStringLiteral("!K"), 1);
+        auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {f->m_uuid}, host);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        only(drive, {c.inItsStep ? QStringLiteral("reset_network_checkBox") : QStringLiteral("reset_log_checkBox")});
+        begin(drive, "reset_begin_wireless_pushButton");
+        const char* held = c.inItsStep ? "!N" : "!K";
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(quint16(c.sn & 0xFFFF), held) > 0; }, 30000));
+        const QPointer<FactoryResetThread> worker = d->worker();
+        ASSERT_FALSE(worker.isNull());
+        if (c.inItsStep) {
+            // The step's deadline waits for the test.
+            dlgClock.setStepPerPause(0);
+            dlgClock.standStill();
+        }
+        // Closed with no event handled: the deferred leave is still to come.
+        d.reset();
+        if (!c.inItsStep && worker) {
+            ASSERT_TRUE(worker->wait(10000));
+        }
+
+        auto* later = new QWidget;
+        const std::unique_ptr<QWidget> laterDialog(later);
+        auto* join = new AdapterJoin(later);
+        ASSERT_TRUE(join->prepare(QStringLiteral("C02")));
+        const int leaves = frames(s_leaveFrame);
+        if (c.inItsStep) {
+            ASSERT_TRUE(peer->core().answerLate(c.sn, QStringLiteral("!N1")));
+            peer->flushCallbacks();
+        }
+        ASSERT_TRUE(fwtest::moveClockUntil(dlgClock, [&] { return worker.isNull(); }, 100, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frames(s_leaveFrame), leaves) << "a leave of the ended run took the later join";
+        EXPECT_TRUE(peer->core().onNetwork());
+        EXPECT_TRUE(join->isJoined());
+        EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
     }
 }
 
@@ -573,6 +706,7 @@ protected:
         s_marks.clear();
         s_unit = nullptr;
         m_previous = DevicePause::setHandler(&CableReset::mark);
+        QObject::connect(&model, &RVModel::signalMapChanged, &model, [this] { host.slotMapChanged(); });
     }
     void TearDown() override
     {

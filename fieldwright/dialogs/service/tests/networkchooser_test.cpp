@@ -285,6 +285,85 @@ TEST_F(AdapterJoinTest, LeavesOnlyOnceTheWorkerHandedOffHasGone)
     EXPECT_EQ(framesOf(peer, kLeaveFrame), 1);
 }
 
+// The extended PAN id of the network the peer formed or joined last.
+quint64 joinedPanid(const RadioCoprocessorPty& peer)
+{
+    const QByteArray p = peer.core().lastNetworkParameters();
+    quint64 xp = 0;
+    for (int i = 7; i >= 0 && p.size() >= 8; --i)
+        xp = (xp << 8) | quint8(p.at(i));
+    return xp;
+}
+
+// A second dialog joined C02; then the adapter is moved by others: the leave an earlier dialog
+// deferred past its worker comes (it leaves nothing of the later join), or another run leaves or
+// joins elsewhere (the second dialog's next press joins again). Either way the press goes out on
+// an adapter on C02.
+TEST_F(AdapterJoinTest, ThePressAfterAnotherRunMovedTheAdapterGoesOutOnItsNetwork)
+{
+    struct Case
+    {
+        const char* what;
+        bool deferredLeave;  // an earlier dialog's leave after its worker
+        const char* other;   // another run leaves (empty) or joins this network, or none
+        bool joinsAgain;
+    };
+    const Case cases[] = {
+        {"an earlier dialog's leave after its worker", true, nullptr, false},
+        {"another run's leave", false, "", true},
+        {"another run's join elsewhere", false, "B07", true},
+    };
+    RadioCoprocessorPty& peer = addPeer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fwtest::ThreadGate gate;
+        QPointer<HeldWorker> worker;
+        if (c.deferredLeave) {
+            ChooserDialog first;
+            fwtest::DialogDriver drive(&first);
+            first.chooser->setupNetworkCombos(QStringLiteral("B07"));
+            first.show();
+            ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+            worker = new HeldWorker(gate);
+            worker->start();
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
+            first.join->leaveAfter(worker);
+            KXWorker::stopAndDelete(worker, 0);
+        }
+        ChooserDialog second;
+        fwtest::DialogDriver drive(&second);
+        second.chooser->setupNetworkCombos(QStringLiteral("C02"));
+        second.show();
+        ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        ASSERT_TRUE(peer.core().onNetwork());
+        const int joins = framesOf(peer, kJoinFrame);
+        const int leaves = framesOf(peer, kLeaveFrame);
+
+        if (c.deferredLeave) {
+            gate.open();
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 10000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(framesOf(peer, kLeaveFrame), leaves) << "the earlier dialog's leave took the later join";
+        } else if (QString::fromLatin1(c.other).isEmpty()) {
+            ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+        } else {
+            const QString other = QString::fromLatin1(c.other);
+            ASSERT_EQ(gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0, false),
+                      KXResult::Success);
+        }
+        EXPECT_EQ(second.join->isJoined(), !c.joinsAgain);
+
+        ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        EXPECT_EQ(second.prepared, (QList<bool> {true, true}));
+        EXPECT_TRUE(peer.core().onNetwork());
+        EXPECT_EQ(joinedPanid(peer), panidOf(QStringLiteral("C02")));
+        EXPECT_EQ(second.join->joinedNwid(), QStringLiteral("C02"));
+        if (!c.joinsAgain) {
+            EXPECT_EQ(framesOf(peer, kJoinFrame), joins) << "the join was kept";
+        }
+    }
+}
+
 // Unplugged: the dialog forgets the adapter; the next press prompts for one
 // and joins the new one afresh.
 TEST_F(AdapterJoinTest, UnplugThenPressPromptsAndJoinsAfresh)

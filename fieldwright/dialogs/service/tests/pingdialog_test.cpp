@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "adapterjoin.h"
 #include "dialogdriver.h"
 #include "fakegateway.h"
 #include "fixtureunit.h"
@@ -88,6 +89,23 @@ protected:
         if (!fwtest::pumpUntil([&] { return readsOf(address) > 0; }, 20000))
             return false;
         return fwtest::moveClockUntil(gwClock, [&] { return lines(drive).contains(failedLine); }, 200, 20000);
+    }
+
+    // Pings once to the end, then again with the worker held once its join has succeeded.
+    QPointer<GWCommandThread> pingHeldAfterItsJoin(PingDialog& d, fwtest::DialogDriver& drive, fwtest::ThreadGate& gate)
+    {
+        EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+        if (!finished(d, drive))
+            return nullptr;
+        QPointer<GWCommandThread> worker = d.worker();
+        QObject::connect(worker, &GWCommandThread::sigCommandSucceeded, worker, [&gate](GWCommandListEntry*) {
+            if (!gate.reached())
+                gate.hold();
+        }, Qt::DirectConnection);
+        EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+        if (!fwtest::pumpUntil([&] { return gate.reached(); }, 20000))
+            return nullptr;
+        return worker;
     }
 
     RadioCoprocessorPty* peer = nullptr;
@@ -280,23 +298,41 @@ TEST_F(PingTest, AWorkerHeldPastTheBoundDoesNotHoldTheDialogsEnd)
     auto d = std::make_unique<PingDialog>(pmus, QList<Sensor_Remote*>{});
     fwtest::DialogDriver drive(d.get());
     d->show();
-    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
-    ASSERT_TRUE(finished(*d, drive));
-    // The next ping's join, once it has succeeded, holds the worker.
-    QPointer<GWCommandThread> worker = d->worker();
     fwtest::ThreadGate gate;
-    QObject::connect(worker, &GWCommandThread::sigCommandSucceeded, worker, [&](GWCommandListEntry*) {
-        if (!gate.reached())
-            gate.hold();
-    }, Qt::DirectConnection);
-    EXPECT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 20000));
+    const QPointer<GWCommandThread> worker = pingHeldAfterItsJoin(*d, drive, gate);
+    ASSERT_FALSE(worker.isNull());
     d.reset();
     EXPECT_FALSE(gate.timedOut()) << "the dialog's end waited for the held worker";
     ASSERT_FALSE(worker.isNull());
     gate.open();
     EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
     EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 5000));
+}
+
+// A ping handed off while it holds B07, and a dialog opened since that joined C02: the ping's
+// leaves at its end and after it (the dialog's) take nothing from the later join.
+TEST_F(PingTest, TheLeavesOfAPingHandedOffSpareALaterJoin)
+{
+    fixture(0x00B7000C, 0x210C, "B07");
+    auto d = std::make_unique<PingDialog>(pmus, QList<Sensor_Remote*>{});
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    fwtest::ThreadGate gate;
+    const QPointer<GWCommandThread> worker = pingHeldAfterItsJoin(*d, drive, gate);
+    ASSERT_FALSE(worker.isNull());
+    d.reset();
+
+    constexpr quint16 leaveFrame = 0x20;
+    QWidget later;
+    auto* join = new AdapterJoin(&later);
+    ASSERT_TRUE(join->prepare(QStringLiteral("C02")));
+    const int leaves = int(peer->core().frameIds().count(leaveFrame));
+    gate.open();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(peer->core().frameIds().count(leaveFrame)), leaves) << "a leave of the ping took the later join";
+    EXPECT_TRUE(peer->core().onNetwork());
+    EXPECT_TRUE(join->isJoined());
 }
 
 // Opened without a device: the warning, then the chooser on A01, stepped by
