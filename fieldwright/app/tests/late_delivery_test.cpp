@@ -3,21 +3,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
 
-#include "appservices.h"
-#include "appversion.h"
 #include "bodyworker.h"
-#include "kxservices.h"
+#include "editwindowtest.h"
 #include "kxworker.h"
 #include "mainwindow.h"
 #include "pmu_remote.h"
@@ -31,30 +27,20 @@ namespace {
 constexpr quint64 kSn = 0x0A5B0001;
 
 // The window over the one map, a fixture on A01 in it, saved: nothing to ask about.
-class LateDelivery : public ::testing::Test
+class LateDelivery : public EditWindowTest<ScriptedPrompts>
 {
 protected:
-    KXServicesScope servicesScope {appServices()};
-
     void SetUp() override
     {
-        QSettings s;
-        s.clear();
-        s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
-        s.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
-        MainWindow::s_appIsInitialized = false;
-        QDir().mkpath(MainWindow::getDocumentsDirPath());
+        EditWindowTest::SetUp();
         dir = QString::fromStdString(fwtest::freshDir("late").string());
-        prompts = std::make_unique<ScriptedPrompts>();
-        w = std::make_unique<MainWindow>();
-        w->resetWindow();
         QUuid zone;
-        ASSERT_TRUE(model()->createRVZone(zone));
+        ASSERT_TRUE(model->createRVZone(zone));
         auto* p = new PMU_Remote();
         p->m_EEsn = kSn;
         p->m_mapName = QStringLiteral("F1");
         p->m_networkId = QStringLiteral("A01");
-        ASSERT_TRUE(model()->addPMU(p, zone, true));
+        ASSERT_TRUE(model->addPMU(p, zone, true));
         site = dir + QStringLiteral("/site.map");
         ASSERT_TRUE(w->saveFile(site));
         QCoreApplication::processEvents();
@@ -65,18 +51,14 @@ protected:
     {
         // No worker of a case outlives it.
         KXWorker::finishHandedOff();
-        w.reset();
-        RVModel::Instance()->purge();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        prompts.reset();
+        EditWindowTest::TearDown();
     }
-    static RVModel* model() { return RVModel::Instance(); }
 
     // A worker whose dialog has gone: handed off, it delivers the fixture's move to the factory
     // network once released, as a late device answer does: by serial number, to the map it began on.
     QPointer<fwtest::BodyWorker> handOff()
     {
-        RVModel* m = model();
+        RVModel* m = model;
         const quint64 map = m->mapId();
         auto* worker = new fwtest::BodyWorker([this, m, map] {
             QDeadlineTimer limit(20000);
@@ -112,8 +94,6 @@ protected:
     QString dir, site;
     std::atomic<bool> release {false};
     int ticked = 0;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<MainWindow> w;
 };
 
 }  // namespace
@@ -145,9 +125,9 @@ TEST_F(LateDelivery, QuitNewAndDeleteWaitForItAndAskAboutItsChange)
         release = false;
         ticked = 0;
         // The fixture back on A01, saved.
-        if (!model()->getPMUbySN(kSn))
+        if (!model->getPMUbySN(kSn))
             w->loadFile(site, false);
-        PMU* p = model()->getPMUbySN(kSn);
+        PMU* p = model->getPMUbySN(kSn);
         ASSERT_NE(p, nullptr);
         p->m_networkId = QStringLiteral("A01");
         ASSERT_TRUE(w->saveFile(site));
