@@ -89,6 +89,25 @@ protected:
         gg->setClock(nullptr);
     }
 
+    // Begin, then the run up to the minimum-power step, which waits for the user.
+    void runToTheMinimumPower(JoinDialog& d)
+    {
+        d.show();
+        ASSERT_TRUE(fwtest::DialogDriver(&d).click(QStringLiteral("begin_pushButton")));
+        fwtest::moveClock(clock, 100);
+        ASSERT_NE(d.worker(), nullptr) << qPrintable(d.lines(Qt::red).join('\n'));
+        ASSERT_TRUE(fwtest::pumpUntil(
+            [&] { return d.worker() && d.worker()->job == Calibrate10vThread::Find_Min_Power; }, 60000));
+    }
+    // The unit holds the restore's first write at gate.
+    static void holdTheRestore(fwpeer::FixtureUnit& unit, fwtest::ThreadGate& gate)
+    {
+        unit.setRequestHook([&gate](const QString& request) {
+            if (request == QLatin1String("S0060 FF"))
+                gate.hold();
+        });
+    }
+
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;
     fwtest::CurrentClockScope clockScope {&clock};
@@ -125,18 +144,9 @@ TEST_F(Calibrate10vJoin, ClosedMidRunRestoresBeforeTheAdapterLeaves)
     peer.core().setSendsNeedNetwork(true);
     // The unit holds the restore's first write until the dialog has gone.
     fwtest::ThreadGate restoring;
-    unit.setRequestHook([&](const QString& request) {
-        if (request == QLatin1String("S0060 FF"))
-            restoring.hold();
-    });
+    holdTheRestore(unit, restoring);
     auto d = std::make_unique<JoinDialog>(&record);
-    d->show();
-    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("begin_pushButton")));
-    fwtest::moveClock(clock, 100);
-    ASSERT_NE(d->worker(), nullptr) << qPrintable(d->lines(Qt::red).join('\n'));
-    // The minimum-power step waits for the user.
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return d->worker() && d->worker()->job == Calibrate10vThread::Find_Min_Power; },
-                                  60000));
+    ASSERT_NO_FATAL_FAILURE(runToTheMinimumPower(*d));
     ASSERT_TRUE(peer.core().onNetwork());
     ASSERT_NE(unit.registerValue(0x60), QStringLiteral("FF"));
     d.reset();
@@ -163,19 +173,11 @@ TEST_F(Calibrate10vJoin, TheLeaveAfterAHandOffSparesARunJoinedMeanwhile)
     peer.core().addNetwork({RVNetwork::panidFromNwid(other), 0x0200,
                             quint8(std::countr_zero(RVNetwork::chmaskFromNwid(other))), -50});
     auto d = std::make_unique<JoinDialog>(&record);
-    d->show();
-    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("begin_pushButton")));
-    fwtest::moveClock(clock, 100);
-    ASSERT_NE(d->worker(), nullptr) << qPrintable(d->lines(Qt::red).join('\n'));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return d->worker() && d->worker()->job == Calibrate10vThread::Find_Min_Power; },
-                                  60000));
+    ASSERT_NO_FATAL_FAILURE(runToTheMinimumPower(*d));
     const QPointer<Calibrate10vThread> worker = d->worker();
     // The unit holds the restore's first write until the dialog has gone: the worker is handed off.
     fwtest::ThreadGate restoring;
-    unit.setRequestHook([&](const QString& request) {
-        if (request == QLatin1String("S0060 FF"))
-            restoring.hold();
-    });
+    holdTheRestore(unit, restoring);
     d.reset();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return restoring.reached(); }, 30000));
     ASSERT_FALSE(worker.isNull());
