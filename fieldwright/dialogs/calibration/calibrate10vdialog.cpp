@@ -30,7 +30,8 @@
 #include "rvnetwork.h"
 
 Calibrate10vDialog::Calibrate10vDialog(PMU* fixture, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_fixture(qobject_cast<PMU_Remote*>(fixture))
+    : QDialog(parent), ui(new Form), m_fixture(qobject_cast<PMU_Remote*>(fixture)),
+      m_mark(std::make_shared<AdapterMark>())
 {
     setupForm();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
@@ -58,8 +59,8 @@ Calibrate10vDialog::~Calibrate10vDialog()
     killThread();
     if (m_fixtureBound)
         m_fixture->setGateway(m_fixtureGateway);
-    if (m_joined && m_adapter)
-        m_adapter->leaveNetwork();
+    if (m_joined)
+        m_mark->leave(m_adapter);
     m_appNap.resume();
     delete ui;
 }
@@ -262,6 +263,7 @@ bool Calibrate10vDialog::joinAndConnectWirelessly()
     if (!m_adapter)
         return false;
     const KXResult joined = gg->joinNetwork(panid, chmask, true, true, true, 0, false);
+    m_mark->set(m_adapter);
     if (joined == KXResult::Success) {
         logMessage(tr("Joined network %1").arg(nwid), 0);
         m_joined = true;
@@ -458,13 +460,15 @@ void Calibrate10vDialog::killThread()
         const std::shared_ptr<EmberGateway> adapter = m_joined ? m_adapter : nullptr;
         const QPointer<PMU_Remote> fixture = m_fixtureBound ? m_fixture : nullptr;
         Gateway* const previous = m_fixtureGateway;
+        const std::shared_ptr<AdapterMark> mark = m_mark;
         // On its deletion, which follows the end of its thread (a finished that went out before
-        // this connection would be missed).
-        connect(w, &QObject::destroyed, [adapter, fixture, previous] {
+        // this connection would be missed). Not when a run begun since moved the adapter: that
+        // run's network stays.
+        connect(w, &QObject::destroyed, [adapter, fixture, previous, mark] {
             if (fixture)
                 fixture->setGateway(previous);
             if (adapter)
-                adapter->leaveNetwork();
+                mark->leave(adapter);
         });
         m_joined = false;
         m_fixtureBound = false;

@@ -11,6 +11,7 @@
 
 #include "appnapsuspender.h"
 
+class AdapterMark;
 class Calibrate10vThread;
 class EmberGateway;
 class FixtureCharacterization;
@@ -116,6 +117,9 @@ private:
     PMU_Remote* m_fixture = nullptr;
     Calibrate10vThread* m_thread = nullptr;
     std::shared_ptr<EmberGateway> m_adapter;
+    // Where this dialog's join left the adapter: its leave, also one deferred past a worker's
+    // end, takes no network a later run joined.
+    std::shared_ptr<AdapterMark> m_mark;
     // The gateway the fixture had before a run bound it to the adapter; it gets it back
     // when the dialog goes.
     Gateway* m_fixtureGateway = nullptr;

@@ -11,6 +11,7 @@
 #include "embergateway.h"
 #include "gateway_usb_ember.h"
 #include "kxclock.h"
+#include "kxworker.h"
 #include "prompts.h"
 #include "rvnetwork.h"
 
@@ -28,6 +29,30 @@ QString hex(quint64 value, int width)
 {
     return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0'));
 }
+
+// A run's leave on a thread of its own.
+class AdapterLeaveWorker : public KXWorker
+{
+public:
+    AdapterLeaveWorker(std::shared_ptr<AdapterMark> mark, std::shared_ptr<EmberGateway> adapter)
+        : m_mark(std::move(mark)), m_adapter(std::move(adapter))
+    {
+        setObjectName(QStringLiteral("adapter leave"));
+    }
+
+protected:
+    void run() override
+    {
+        // Handed off stopped at once: the leave runs to its end, within the workers' bound.
+        KXWorker::StopDeadlineScope toItsEnd;
+        m_mark->leave(m_adapter);
+        m_adapter.reset();
+    }
+
+private:
+    std::shared_ptr<AdapterMark> m_mark;
+    std::shared_ptr<EmberGateway> m_adapter;
+};
 
 }  // namespace
 
@@ -60,6 +85,16 @@ bool AdapterMark::leave(const std::shared_ptr<EmberGateway>& adapter)
 bool AdapterMark::leaveIfUnmoved()
 {
     return leave(GlobalGateway::Instance()->holdGateway());
+}
+
+void AdapterMark::leaveOffThread(const std::shared_ptr<AdapterMark>& mark)
+{
+    std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
+    if (!mark || !mark->isUnmoved(adapter))
+        return;
+    auto* worker = new AdapterLeaveWorker(mark, std::move(adapter));
+    worker->start();
+    KXWorker::stopAndDelete(worker, 0);
 }
 
 GlobalGateway* GlobalGateway::Instance()

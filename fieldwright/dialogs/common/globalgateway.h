@@ -38,6 +38,9 @@ public:
     bool leave(const std::shared_ptr<EmberGateway>& adapter);
     // The same for the adapter open now (a clean-up deferred past the run's end).
     bool leaveIfUnmoved();
+    // leaveIfUnmoved on a worker of its own, handed off at once (KXWorker::stopAndDelete), so
+    // that the calling thread (the window's) waits for no exchange. GUI thread.
+    static void leaveOffThread(const std::shared_ptr<AdapterMark>& mark);
 
 private:
     mutable QMutex m_lock;

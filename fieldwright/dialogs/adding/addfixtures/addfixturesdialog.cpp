@@ -55,7 +55,7 @@ void storeIfChanged(const char* key, const QByteArray& value)
 
 AddFixturesDialog::AddFixturesDialog(RVModel* model, bool replaceMode, DialogHost& host, QWidget* parent)
     : QDialog(parent), m_model(model), m_mainWindow(host), m_replaceMode(replaceMode),
-      m_ui(std::make_unique<Ui_AddFixturesDialog>())
+      m_adapterMark(std::make_shared<AdapterMark>()), m_ui(std::make_unique<Ui_AddFixturesDialog>())
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -260,9 +260,9 @@ void AddFixturesDialog::aboutToClose()
     m_ui->discover_network_comboBox->setEnabled(true);
     storeIfChanged(kGeometryKey, saveGeometry());
     m_discovering = false;
-    // Only an adapter already open leaves its network; none is opened for it.
-    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-        adapter->leaveNetwork();
+    // Only the network this dialog joined, unless a run begun since moved the adapter; off the
+    // window's thread (one exchange, longer when the adapter is silent). None is opened for it.
+    AdapterMark::leaveOffThread(m_adapterMark);
     if (!m_addedKXAs.isEmpty()) {
         emit sigKXAsAdded(m_addedKXAs);
     }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class AdapterMark;
 class Blinker;
 class DialogHost;
 class EmberGateway;
@@ -173,6 +174,8 @@ public:
     quint64 m_extPanId = 0;
     quint64 m_chMask = 0;
     QString m_joinedNetwork;
+    // Where this dialog's last join left the adapter: the close leaves only that network.
+    std::shared_ptr<AdapterMark> m_adapterMark;
     QLabel* m_joinStatusLabel = nullptr;
     int m_discoverRand = 10;
     int m_discoverFixed = 10;

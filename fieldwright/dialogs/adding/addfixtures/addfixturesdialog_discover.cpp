@@ -332,6 +332,7 @@ bool AddFixturesDialog::joinNetwork()
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
     const KXResult r = GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true,
                                                               unsigned(m_discoverRadius), false);
+    m_adapterMark->set(GlobalGateway::Instance()->holdGateway());
     if (!r.isSuccess())
         return false;
     if (valid) {

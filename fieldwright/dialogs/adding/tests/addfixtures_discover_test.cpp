@@ -28,6 +28,7 @@
 #include "embergateway.h"
 #include "ezsptypes.h"
 #include "fixtureunitscript.h"
+#include "gapmeter.h"
 #include "globalgateway.h"
 #include "holdingclock.h"
 #include "logcapture.h"
@@ -585,6 +586,51 @@ TEST_F(DiscoverRoadTest, ABlinkerHeldPastTheBoundHoldsNeitherTheWizardNorItsReco
     EXPECT_TRUE(fwtest::pumpUntil([&] { return blinker.isNull(); }, 20000));
     // Its last write went out through the record, which was still there.
     EXPECT_TRUE(fwtest::pumpUntil([&] { return unit.requests().last() == QStringLiteral("S0049 000000"); }, 5000));
+}
+
+// The close with the adapter silent to its leave: the window answers all the while; the leave
+// still goes out, and the adapter takes it once it answers.
+TEST_F(DiscoverRoadTest, TheCloseLeavesTheNetworkOffTheWindowsThread)
+{
+    peer->core().addFixture(kFirst, 0x1111);
+    openPage();
+    pressDiscover();
+    ASSERT_TRUE(waitForRows(1));
+    endRound();
+    ASSERT_TRUE(peer->core().onNetwork());
+    const auto leaves = peer->core().frameIds().count(ezsp::LeaveNetwork);
+    const qsizetype before = peer->received().size();
+    peer->setPaused(true);
+    fwtest::GapMeter gaps;
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_cancel_pushButton")));
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    // The leave went out, and the adapter's link sent it again for want of an answer; then the
+    // adapter answers.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > before; }, 10000));
+    const qsizetype first = peer->received().size();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > first; }, 10000));
+    peer->setPaused(false);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000));
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250);
+    EXPECT_GT(peer->core().frameIds().count(ezsp::LeaveNetwork), leaves);
+}
+
+// A dialog that joined nothing leaves nothing at its close: the network another run joined stays.
+TEST_F(DiscoverRoadTest, TheCloseSparesANetworkTheDialogDidNotJoin)
+{
+    const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(fdn), RVNetwork::chmaskFromNwid(fdn), false, false, false, 0,
+                              false),
+              KXResult::Success);
+    const auto leaves = peer->core().frameIds().count(ezsp::LeaveNetwork);
+    openPage();
+    dialog->reject();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    EXPECT_EQ(peer->core().frameIds().count(ezsp::LeaveNetwork), leaves);
+    EXPECT_TRUE(peer->core().onNetwork());
 }
 
 // The blinker directly over the shared adapter.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr quint32 kSerial = 0x0C000042;
 constexpr quint16 kShort = 0x1234;
+constexpr quint16 kLeaveFrame = 0x20;
 
 // The dialog's own join, reached without starting a run.
 class JoinDialog : public Calibrate10vDialog
@@ -87,6 +89,25 @@ protected:
         gg->setClock(nullptr);
     }
 
+    // Begin, then the run up to the minimum-power step, which waits for the user.
+    void runToTheMinimumPower(JoinDialog& d)
+    {
+        d.show();
+        ASSERT_TRUE(fwtest::DialogDriver(&d).click(QStringLiteral("begin_pushButton")));
+        fwtest::moveClock(clock, 100);
+        ASSERT_NE(d.worker(), nullptr) << qPrintable(d.lines(Qt::red).join('\n'));
+        ASSERT_TRUE(fwtest::pumpUntil(
+            [&] { return d.worker() && d.worker()->job == Calibrate10vThread::Find_Min_Power; }, 60000));
+    }
+    // The unit holds the restore's first write at gate.
+    static void holdTheRestore(fwpeer::FixtureUnit& unit, fwtest::ThreadGate& gate)
+    {
+        unit.setRequestHook([&gate](const QString& request) {
+            if (request == QLatin1String("S0060 FF"))
+                gate.hold();
+        });
+    }
+
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;
     fwtest::CurrentClockScope clockScope {&clock};
@@ -123,18 +144,9 @@ TEST_F(Calibrate10vJoin, ClosedMidRunRestoresBeforeTheAdapterLeaves)
     peer.core().setSendsNeedNetwork(true);
     // The unit holds the restore's first write until the dialog has gone.
     fwtest::ThreadGate restoring;
-    unit.setRequestHook([&](const QString& request) {
-        if (request == QLatin1String("S0060 FF"))
-            restoring.hold();
-    });
+    holdTheRestore(unit, restoring);
     auto d = std::make_unique<JoinDialog>(&record);
-    d->show();
-    ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("begin_pushButton")));
-    fwtest::moveClock(clock, 100);
-    ASSERT_NE(d->worker(), nullptr) << qPrintable(d->lines(Qt::red).join('\n'));
-    // The minimum-power step waits for the user.
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return d->worker() && d->worker()->job == Calibrate10vThread::Find_Min_Power; },
-                                  60000));
+    ASSERT_NO_FATAL_FAILURE(runToTheMinimumPower(*d));
     ASSERT_TRUE(peer.core().onNetwork());
     ASSERT_NE(unit.registerValue(0x60), QStringLiteral("FF"));
     d.reset();
@@ -147,6 +159,39 @@ TEST_F(Calibrate10vJoin, ClosedMidRunRestoresBeforeTheAdapterLeaves)
         EXPECT_EQ(unit.registerValue(reg), value) << std::hex << reg;
     EXPECT_EQ(unit.daliChild(0).level, 0);
     EXPECT_FALSE(peer.core().onNetwork());
+    EXPECT_EQ(record.m_gateway, nullptr);
+    EXPECT_FALSE(restoring.timedOut());
+}
+
+// The leave deferred to the worker's end, after a run that joined another network meanwhile
+// (between the worker's end and its deletion): that run keeps its network.
+TEST_F(Calibrate10vJoin, TheLeaveAfterAHandOffSparesARunJoinedMeanwhile)
+{
+    fwpeer::FixtureUnit& unit = peer.core().addFixture(kSerial, kShort);
+    fwtest::Calibrate10vRig::fitOut(unit);
+    const QString other = QStringLiteral("C02");
+    peer.core().addNetwork({RVNetwork::panidFromNwid(other), 0x0200,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid(other))), -50});
+    auto d = std::make_unique<JoinDialog>(&record);
+    ASSERT_NO_FATAL_FAILURE(runToTheMinimumPower(*d));
+    const QPointer<Calibrate10vThread> worker = d->worker();
+    // The unit holds the restore's first write until the dialog has gone: the worker is handed off.
+    fwtest::ThreadGate restoring;
+    holdTheRestore(unit, restoring);
+    d.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return restoring.reached(); }, 30000));
+    ASSERT_FALSE(worker.isNull());
+    restoring.open();
+    // Ended, its deletion (and the leave that follows it) still to come.
+    ASSERT_TRUE(worker->wait(30000));
+    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(other), RVNetwork::chmaskFromNwid(other), false, false, false,
+                              0, false),
+              KXResult::Success);
+    const auto leaves = peer.core().frameIds().count(kLeaveFrame);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves) << "the ended run's leave took the later join";
+    EXPECT_TRUE(peer.core().onNetwork());
     EXPECT_EQ(record.m_gateway, nullptr);
     EXPECT_FALSE(restoring.timedOut());
 }

@@ -446,6 +446,7 @@ void FactoryResetDlg::slotFactoryResetThreadFinished()
         return;
     m_worker->wait();
     m_retryAllowed = m_worker->failures() > 0;
+    m_runMark = m_worker->adapterMark();
     m_worker->deleteLater();
     m_worker = nullptr;
     m_adapter = nullptr;
@@ -516,8 +517,10 @@ void FactoryResetDlg::reject()
     m_adapter = nullptr;
     if (m_worker) {
         endWorker();
-    } else if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway()) {
-        adapter->leaveNetwork();
+    } else if (m_runMark) {
+        // Only what this dialog's last run joined, unless moved since: an adapter this dialog
+        // never joined may carry an older run's network, still in use.
+        m_runMark->leaveIfUnmoved();
     }
     QDialog::reject();
 }

@@ -17,6 +17,7 @@ Q_MOC_INCLUDE("pmu.h")
 Q_MOC_INCLUDE("sensor.h")
 Q_MOC_INCLUDE("levkeypad_remote.h")
 
+class AdapterMark;
 class DialogHost;
 class DiscoveryAgent;
 class EmberGateway;
@@ -109,6 +110,8 @@ private:
     bool m_retryAllowed = false;
     bool m_hasItems = false;
     FactoryResetThread* m_worker = nullptr;
+    // Where the last run that ended left the adapter (none while no run has joined).
+    std::shared_ptr<AdapterMark> m_runMark;
 
     QLabel* m_header = nullptr;
     QStackedWidget* m_pages = nullptr;

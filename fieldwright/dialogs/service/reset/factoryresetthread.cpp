@@ -126,7 +126,8 @@ void FactoryResetThread::run()
     m_joined = false;
     m_lastNwid.clear();
     m_askedNetworks.clear();
-    m_mark->set(GlobalGateway::Instance()->holdGateway());
+    // Nothing of this run's until its first join: a leave after it takes no network it never joined.
+    m_mark->set(nullptr);
     bool cancelled = false;
     const auto finishItem = [&](bool ok) {
         if (!ok)

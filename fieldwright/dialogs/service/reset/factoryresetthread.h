@@ -79,8 +79,8 @@ public:
 
     // The line prefix: the item in hand's serial number, "/" and the adapter's network.
     QString getPrefixStr() const;
-    // Where the run left the shared adapter (its start, then its own last join or leave): the
-    // leave deferred past the run's end acts only when nothing moved the adapter since.
+    // Where the run left the shared adapter (nowhere until its first join, then its own last
+    // join or leave): a leave after the run acts only on an adapter nothing moved since.
     std::shared_ptr<AdapterMark> adapterMark() const { return m_mark; }
 
     // The factory default network's identifier that reset items take.

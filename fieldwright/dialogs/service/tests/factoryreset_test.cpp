@@ -689,6 +689,52 @@ TEST_F(ResetWizard, AnEndedRunsLeavesSpareTheJoinOfADialogOpenedMeanwhile)
     }
 }
 
+// A dialog cancelled on its first page, while an older reset handed off still finishes its
+// network step on B07: that run keeps its network, and leaves it itself at its end.
+TEST_F(ResetWizard, ACancelBeforeAnyRunSparesTheNetworkOfAnOlderRun)
+{
+    const quint32 sn = 0x00A1B221;
+    PMU_Remote* f = mapFixture(sn, "B07");
+    peer->core().editNode(sn, [](fwpeer::EzspCoprocessor::RadioNode& n) {
+        n.network = RVNetwork::panidFromNwid(QStringLiteral("B07"));
+    });
+    scriptFor(sn)->silence(QStringLiteral("!N"), 1);
+    auto older = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {f->m_uuid}, host);
+    {
+        fwtest::DialogDriver drive(older.get());
+        older->show();
+        QCoreApplication::processEvents();
+        only(drive, {QStringLiteral("reset_network_checkBox")});
+        begin(drive, "reset_begin_wireless_pushButton");
+    }
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(quint16(sn & 0xFFFF), "!N") > 0; }, 30000));
+    const QPointer<FactoryResetThread> worker = older->worker();
+    ASSERT_FALSE(worker.isNull());
+    // The step's deadline waits for the test.
+    dlgClock.setStepPerPause(0);
+    dlgClock.standStill();
+    older.reset();
+    ASSERT_TRUE(peer->core().onNetwork());
+    const int leaves = frames(s_leaveFrame);
+    {
+        FactoryResetDlg later(&model, QList<QUuid> {f->m_uuid}, host);
+        fwtest::DialogDriver drive(&later);
+        later.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(drive.click(QStringLiteral("reset_cancel_pushButton")));
+        EXPECT_EQ(later.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(frames(s_leaveFrame), leaves) << "the cancel took the older run's network";
+    EXPECT_TRUE(peer->core().onNetwork());
+
+    ASSERT_TRUE(peer->core().answerLate(sn, QStringLiteral("!N1")));
+    peer->flushCallbacks();
+    ASSERT_TRUE(fwtest::moveClockUntil(dlgClock, [&] { return worker.isNull(); }, 100, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(peer->core().onNetwork());
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+}
+
 // A unit on the cable with an AT radio: option 16 goes through its radio module with the
 // pauses between the last four commands; the map's fixture takes the factory network.
 class CableReset : public ::testing::Test
