@@ -412,10 +412,10 @@ protected:
     PMU_Remote* pmu = nullptr;
     fwtest::RecordingHost host;
 
-    // Runs every way out of the flows part, part + parts, ... of the table. newMap: once the
-    // dialog is gone, while its worker may still be out, the map is closed as File > New
-    // closes it and another one made, with a fixture of the same serial number.
-    void runTable(qsizetype part, qsizetype parts, bool newMap = false);
+    // Runs every way out of the flows part, part + parts, ... of the table. Once the dialog is
+    // gone, while its worker may still be out, the map is closed as File > New closes it and
+    // another one made, with a fixture of the same serial number.
+    void runTable(qsizetype part, qsizetype parts);
     // What of the map a worker could change: its file and the fixture's gateway.
     std::string mapState()
     {
@@ -432,13 +432,7 @@ protected:
 class WorkflowCloseMore : public WorkflowClose
 {
 };
-// The table with a map closed and another opened after each way out, in halves too.
-class WorkflowCloseNewMap : public WorkflowClose
-{
-};
-class WorkflowCloseNewMapMore : public WorkflowClose
-{
-};
+
 
 // A unit's registers, and each DALI child's output level and fade time under keys past them.
 constexpr quint32 kDaliKey = 0x01000000;
@@ -548,7 +542,10 @@ struct Flow
 
 // Escape, Cancel and a close in each phase of a run: the window goes within the worker base's
 // bound, what the run changed for its own duration is back on the devices, the map's records
-// keep their gateway, and the adapter leaves the network once the dialog is gone.
+// keep their gateway, and the adapter leaves the network once the dialog is gone. Then the map
+// is closed as File > New closes it, while a worker the dialog left may still be out, and
+// another opened: the old map took what the run delivered before it closed, and nothing
+// reaches the new one when the devices answer again.
 TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
 {
     runTable(0, 2);
@@ -559,20 +556,7 @@ TEST_F(WorkflowCloseMore, EveryWayOutInEveryPhaseRestores)
     runTable(1, 2);
 }
 
-// The same, and then the map closed as File > New closes it while a worker the dialog left
-// may still be out, another map opened and the devices answering again: the old map took what
-// the run delivered before it closed, and nothing reaches the new one.
-TEST_F(WorkflowCloseNewMap, EveryWayOutThenANewMapTakesNothingOfTheOld)
-{
-    runTable(0, 2, true);
-}
-
-TEST_F(WorkflowCloseNewMapMore, EveryWayOutThenANewMapTakesNothingOfTheOld)
-{
-    runTable(1, 2, true);
-}
-
-void WorkflowClose::runTable(qsizetype part, qsizetype parts, bool newMap)
+void WorkflowClose::runTable(qsizetype part, qsizetype parts)
 {
     const auto started = [](QDialog&) { return true; };
     const auto readingFrom = [this](const char* head) {
@@ -1200,20 +1184,6 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts, bool newMap)
                     if (phase.records)
                         phase.records();
                 };
-                std::string newMapState;
-                if (newMap) {
-                    // As File > New: what outlived the dialog ends and delivers first, the window
-                    // answering; then the map's records go.
-                    KXWorker::finishHandedOff();
-                    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
-                    checkRecords();
-                    model.purge();
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    makeMap();
-                    newMapState = mapState();
-                }
-                // The window answered all along, from the way out to the dialog's end.
-                EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
                 // (An adapter pulled out is on no network any more.)
                 EXPECT_TRUE(!peer->isOpen() || fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
                     << "the adapter stayed on the network";
@@ -1225,15 +1195,24 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts, bool newMap)
                 if (!flow.allKept) {
                     EXPECT_EQ(changed(before, after), QStringList {});
                 }
-                if (newMap) {
-                    // The devices answer again, their waits come due: the new map takes nothing.
-                    scriptFor(kSn);
-                    fwtest::moveClock(dlgClock, KXWorker::s_stopMs);
-                    fwtest::pumpUntil([] { return false; }, 50);
-                    EXPECT_EQ(mapState(), newMapState) << "a record of the new map changed";
-                } else {
-                    checkRecords();
-                }
+                checkRecords();
+                // Then the map closed as File > New closes it: what outlived the dialog ends and
+                // delivers first, the window answering; then the map's records go, and another
+                // map is made.
+                KXWorker::finishHandedOff();
+                EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+                checkRecords();
+                model.purge();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                makeMap();
+                const std::string newMapState = mapState();
+                // The window answered all along, from the way out to the new map.
+                EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
+                // The devices answer again, their waits come due: the new map takes nothing.
+                scriptFor(kSn);
+                fwtest::moveClock(dlgClock, KXWorker::s_stopMs);
+                fwtest::pumpUntil([] { return false; }, 50);
+                EXPECT_EQ(mapState(), newMapState) << "a record of the new map changed";
                 for (const char* nwid : {"B07", "C02"})
                     EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
             }
