@@ -1,16 +1,10 @@
 #include "fixturerecordcopies.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QMutexLocker>
 
 #include <atomic>
 
 #include "fixturerecorddelta.h"
-#include "kxdebug.h"
 #include "pmu_remote.h"
-#include "rvmodel.h"
-#include "sensor.h"
 
 // A remote record that counts the network-change requests it hands to its gateway.
 class FixtureCopy : public PMU_Remote
@@ -28,54 +22,6 @@ protected:
         return PMU_Remote::exchange(request, prefixLength, reply, timeoutMs);
     }
 };
-
-MapNodeChange::MapNodeChange(RVModel* model) : m_model(model), m_map(model ? model->mapId() : 0) {}
-
-void MapNodeChange::post(quint64 serial, FixtureChange fixture, SensorChange sensor) const
-{
-    if (!m_model)
-        return;
-    // The model lives for the whole run, the dialog not: the change goes where the records go.
-    const MapNodeChange self = *this;
-    QMetaObject::invokeMethod(
-        m_model, [self, serial, fixture = std::move(fixture), sensor = std::move(sensor)] {
-            self.apply(serial, fixture, sensor);
-        },
-        Qt::QueuedConnection);
-}
-
-bool MapNodeChange::apply(quint64 serial, const FixtureChange& fixture, const SensorChange& sensor) const
-{
-    if (!m_model)
-        return false;
-    if (m_model->mapId() != m_map) {
-        KXDebug(100, Q_FUNC_INFO) << QStringLiteral("A change of node %1 came after its map was closed; dropped")
-                                         .arg(serial, 8, 16, QLatin1Char('0'));
-        return false;
-    }
-    {
-        QMutexLocker locked(&m_model->recordLock());
-        PMU* f = m_model->getPMUbySN(serial);
-        Sensor* s = f ? nullptr : m_model->getSensorBySN(serial);
-        if (f && fixture) {
-            fixture(*f);
-        } else if (s && sensor) {
-            sensor(*s);
-        } else {
-            KXDebug(100, Q_FUNC_INFO) << QStringLiteral("The map has no record of node %1 any more; change dropped")
-                                             .arg(serial, 8, 16, QLatin1Char('0'));
-            return false;
-        }
-    }
-    m_model->announceChange(m_map);
-    return true;
-}
-
-void MapNodeChange::deliver() const
-{
-    if (m_model)
-        QCoreApplication::sendPostedEvents(m_model, QEvent::MetaCall);
-}
 
 FixtureRecordCopies::FixtureRecordCopies(RVModel* model) : m_map(model) {}
 FixtureRecordCopies::~FixtureRecordCopies() = default;

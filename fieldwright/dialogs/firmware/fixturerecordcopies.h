@@ -13,36 +13,11 @@
 #include <memory>
 #include <vector>
 
+#include "mapnodechange.h"
+
 class FixtureCopy;
 class PMU;
 class RVModel;
-class Sensor;
-
-class MapNodeChange
-{
-public:
-    using FixtureChange = std::function<void(PMU&)>;
-    using SensorChange = std::function<void(Sensor&)>;
-
-    // GUI thread: changes for the map model holds now (none when model is null).
-    explicit MapNodeChange(RVModel* model);
-
-    // Any thread: queued to the GUI thread, where apply() runs.
-    void post(quint64 serial, FixtureChange fixture, SensorChange sensor = {}) const;
-    // GUI thread: the map's fixture of that serial number takes fixture, else its sensor takes
-    // sensor, under the record lock; then the map is told. Nothing when the map was closed
-    // since (logged). False when nothing was changed.
-    bool apply(quint64 serial, const FixtureChange& fixture, const SensorChange& sensor = {}) const;
-    // GUI thread: applies what was posted and not yet applied.
-    void deliver() const;
-
-    RVModel* model() const { return m_model; }
-    quint64 map() const { return m_map; }
-
-private:
-    RVModel* m_model;
-    quint64 m_map;
-};
 
 class FixtureRecordCopies
 {
