@@ -29,6 +29,7 @@
 #include "downloadlogdialog.h"
 #include "discoveryagent.h"
 #include "factoryresetdlg.h"
+#include "fixturecharacterization.h"
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
 #include "kxaconfigurationdialog.h"
@@ -54,6 +55,7 @@
 namespace {
 
 constexpr quint32 kSn = 0x0A5B1234;
+constexpr quint32 kReplacementSn = 0x0A5B5678;
 constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
 constexpr quint64 kFw2150 = (2ull << 40) | (1ull << 32) | (50ull << 24);
 constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
@@ -426,6 +428,43 @@ protected:
         text.remove(QRegularExpression(QStringLiteral("<MapBackgroundImage id=\"\\d+\"")));
         return (text + QStringLiteral("\ngateway %1").arg(quintptr(pmu->m_gateway))).toStdString();
     }
+    // The roads that free or change the run's records without waiting for what outlived its
+    // dialog: the fixture's characterization changed and an autosave copy written (which pares
+    // each characterization no fixture names), then Replace Fixture of the fixture (the
+    // replacement added, the fixture deleted). The replacement becomes the case's record.
+    void changeCharacterizationAndReplace()
+    {
+        auto* characterization = new FixtureCharacterization();
+        characterization->m_name = QStringLiteral("Chosen after the run");
+        ASSERT_TRUE(model.addFixtureCharacterization(characterization));
+        pmu->m_fixtureCharacterizationUuid = characterization->m_uuid;
+        RVModel::RVSaveStatus status;
+        const QByteArray autosaveCopy = model.mapFileBytesLater(status)();
+        EXPECT_FALSE(autosaveCopy.isEmpty());
+        auto* replacement = new PMU_Remote(kReplacementSn, kReplacementSn & 0xFFFF);
+        replacement->m_EEfwRevDate = pmu->m_EEfwRevDate;
+        replacement->m_networkId = pmu->m_networkId;
+        replacement->m_zoneId = pmu->m_zoneId;
+        replacement->m_mapName = pmu->m_mapName;
+        model.m_pmus.append(replacement);
+        ASSERT_TRUE(model.deletePMU(pmu->m_uuid));
+        pmu = replacement;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // What a late delivery could write into a fixture's record.
+    static std::string recordState(const PMU& p)
+    {
+        return QStringLiteral("%1 %2 net %3 tbv %4 ramps %5/%6 fw %7 gateway %8 characterization %9")
+            .arg(p.m_EEsn, 8, 16, QLatin1Char('0'))
+            .arg(p.m_mapName, p.m_networkId)
+            .arg(p.m_tbv)
+            .arg(p.m_EErampUpSpeed)
+            .arg(p.m_EErampDownSpeed)
+            .arg(p.m_EEfwRevDate, 0, 16)
+            .arg(quintptr(p.m_gateway))
+            .arg(p.m_fixtureCharacterizationUuid.toString())
+            .toStdString();
+    }
 };
 
 // The second half of the table, an entry of its own so that the halves run side by side.
@@ -536,6 +575,8 @@ struct Flow
     std::function<bool(QDialog&, Way)> ended = [](QDialog& d, Way) { return !d.isVisible(); };
     // The unit whose registers are compared; by default the map fixture's radio unit.
     std::function<fwpeer::FixtureUnit&()> device = nullptr;
+    // Lets the devices answer again after a close's roads, where ended() leaves them held.
+    std::function<void()> answer = nullptr;
 };
 
 }  // namespace
@@ -545,7 +586,9 @@ struct Flow
 // keep their gateway, and the adapter leaves the network once the dialog is gone. Then the map
 // is closed as File > New closes it, while a worker the dialog left may still be out, and
 // another opened: the old map took what the run delivered before it closed, and nothing
-// reaches the new one when the devices answer again.
+// reaches the new one when the devices answer again. A close goes on instead by the roads
+// that do not wait: the fixture's characterization changed, an autosave copy written, and the
+// fixture replaced; nothing of the run reaches the replacement, nothing reads a freed record.
 TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
 {
     runTable(0, 2);
@@ -819,11 +862,14 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
            }}},
          {},
          false,
-         // Each hold lets go at the way out.
-         [tenVolt](QDialog& d, Way) {
-             tenVolt->releaseAll();
+         // Each hold lets go at the way out; at a close, once the roads after it are taken.
+         [tenVolt](QDialog& d, Way way) {
+             if (way != Way::Close)
+                 tenVolt->releaseAll();
              return !d.isVisible();
-         }},
+         },
+         nullptr,
+         [tenVolt] { tenVolt->releaseAll(); }},
         {"adapter configuration, enumeration",
          [this, kxaHeldFrom] {
              asAdapter(false);
@@ -1178,8 +1224,22 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                     dlgClock.setStepGate(rowGate);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                // A close goes on at once by the roads that do not wait for what outlived the
+                // dialog: nothing the run delivers later reaches the replacement.
+                const bool replaced = way == Way::Close;
+                std::string replacementState;
+                if (replaced) {
+                    changeCharacterizationAndReplace();
+                    replacementState = recordState(*pmu);
+                    if (flow.answer)
+                        flow.answer();
+                }
                 // What the records must hold once the window is gone.
                 const auto checkRecords = [&] {
+                    if (replaced) {
+                        EXPECT_EQ(recordState(*pmu), replacementState) << "the replacement took a late change";
+                        return;
+                    }
                     EXPECT_EQ(pmu->m_gateway, nullptr);
                     if (phase.records)
                         phase.records();
