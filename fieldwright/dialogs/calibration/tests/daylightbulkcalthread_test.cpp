@@ -161,6 +161,45 @@ TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
     }
 }
 
+// The zone's rule as it was when the worker was made is the run's: an edit of the rule, or of
+// the zone's choice of rule, on this thread meanwhile is none of the run's result.
+TEST_F(BulkCalThreadTest, ZoneAndRuleEditsDuringTheRunAreNotItsResult)
+{
+    auto* other = new RVRule;
+    other->m_activeLevel = 60;
+    other->m_inactiveLevel = 10;
+    model.m_rules.append(other);
+    RVZone* z = network(QStringLiteral("A01"), 0xA1);
+    const std::function<void()> edits[] = {
+        [&] {
+            rule->m_activeLevel = 50;
+            rule->m_inactiveLevel = 20;
+        },
+        [&] { z->m_ruleUuid = other->m_uuid; },
+    };
+    quint32 sn = 0x0A100001;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(sn);
+        rule->m_activeLevel = 80;
+        rule->m_inactiveLevel = 30;
+        z->m_ruleUuid = rule->m_uuid;
+        PMU* p = fixture(z, sn, 0, 0);
+        auto r = worker(0xA1, {p});
+        edit();
+        ASSERT_TRUE(run(*r, 2));
+        EXPECT_EQ(r->w->workLeft(), 0) << qPrintable(r->log().join('\n'));
+        EXPECT_EQ(p->m_mapDhActiveTargetLevel, 80u);
+        EXPECT_EQ(p->m_mapDhInactiveTargetLevel, 30u);
+        // The unit was measured at the levels of that rule: 80 % and 30 % on its scale.
+        const QStringList sent = commandsTo(sn);
+        for (const unsigned long level : {80ul, 30ul})
+            EXPECT_TRUE(sent.contains(
+                QStringLiteral("S0026 %1").arg(p->hwDimFromSwDim(level), 4, 16, QLatin1Char('0')).toUpper()))
+                << level << "\n" << qPrintable(sent.join('\n'));
+        ++sn;
+    }
+}
+
 // Record changes a worker sent that arrive once their map is closed: dropped, and never made on
 // the next map's record of the same serial number.
 TEST_F(BulkCalThreadTest, ChangesArrivingAfterTheMapClosedAreDropped)
