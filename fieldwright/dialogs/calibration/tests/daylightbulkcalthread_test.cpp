@@ -116,7 +116,8 @@ TEST(BulkCalFormula, ReadingsGiveGainAndHysteresis)
     EXPECT_EQ(DaylightBulkCalThread::hex6(0x1ABC), QStringLiteral("001abc"));
 }
 
-// The registers a calibration writes, from the unit's own readings and divisor register.
+// The registers a calibration writes, from the unit's own readings and divisor register; the
+// map is told once of the calibration's changes, and not at all when it changed nothing.
 TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
 {
     struct Case
@@ -135,6 +136,8 @@ TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
         {754, 500, 450, "00FE", true, {}, "must be brighter than with the fixture at minimum [500] by at least 255"},
     };
     RVZone* z = network(QStringLiteral("A01"), 0xA1);
+    int announced = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++announced; });
     quint32 sn = 0x0A100001;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisor + QString::number(c.at100).toStdString());
@@ -142,7 +145,9 @@ TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
         sensors[sn] = {c.at100, c.at1, c.at0};
         unit(sn).setRegister(0x69, QString::fromLatin1(c.divisor));
         auto r = worker(0xA1, {p}, {}, c.dimToOff);
+        announced = 0;
         ASSERT_TRUE(run(*r, 2));
+        EXPECT_EQ(announced, c.error ? 0 : 1);
         const QStringList sent = commandsTo(sn);
         for (const QString& e : c.expected)
             EXPECT_TRUE(sent.contains(e)) << qPrintable(e) << "\n" << qPrintable(sent.join('\n'));
@@ -198,6 +203,25 @@ TEST_F(BulkCalThreadTest, ZoneAndRuleEditsDuringTheRunAreNotItsResult)
                 << level << "\n" << qPrintable(sent.join('\n'));
         ++sn;
     }
+}
+
+// An exchange that failed marks the record's last command failed, by the same road as the
+// run's other changes: the map is told once, not once per failed pass.
+TEST_F(BulkCalThreadTest, FailedExchangeMarksTheRecordOnce)
+{
+    constexpr quint32 sn = 0x0A100001;
+    PMU* p = fixture(network(QStringLiteral("A01"), 0xA1), sn, 0, 0);
+    auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+    script->silence(QStringLiteral("G0048"), -1);
+    unitScripts[sn] = script;
+    ASSERT_EQ(p->m_lastCommandState, 2);
+    auto r = worker(0xA1, {p});
+    int announced = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++announced; });
+    ASSERT_TRUE(run(*r, 1));
+    EXPECT_EQ(r->w->workLeft(), 1);
+    EXPECT_EQ(p->m_lastCommandState, 3);
+    EXPECT_EQ(announced, 1);
 }
 
 // Record changes a worker sent that arrive once their map is closed: dropped, and never made on
