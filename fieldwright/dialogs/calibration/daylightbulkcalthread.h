@@ -159,6 +159,7 @@ private:
     void postCommandState();
     // The temporary levels of the current fixture at percent; false on a failed write.
     bool setTemporaryLevels(unsigned long percent);
+    // The worker's copy of the current fixture.
     PMU& device() const;
     Fixture* fixtureOf(quint64 sn) const;
 
