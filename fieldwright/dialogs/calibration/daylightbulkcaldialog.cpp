@@ -85,13 +85,12 @@ void DaylightBulkCalDialog::deleteAllWorkers(int ms)
             delete w;
             continue;
         }
-        // Still in a device exchange (or its leave): it keeps what its run uses and ends on its
-        // own, handed off so that the map's close waits for it; it finds the records it let go
-        // of by serial number.
-        QList<quint64> bound;
+        // Still in a device exchange (or its leave): it keeps its gateway and its copies and
+        // ends on its own, handed off so that the map's close waits for it. It talks through
+        // its copies only: the map's records let go of its gateway now.
         for (auto it = m_bound.begin(); it != m_bound.end();) {
             if ((*it)->m_gateway == w->m_gateway) {
-                bound << (*it)->m_EEsn;
+                (*it)->setGateway(nullptr);
                 it = m_bound.erase(it);
             } else {
                 ++it;
@@ -99,7 +98,7 @@ void DaylightBulkCalDialog::deleteAllWorkers(int ms)
         }
         m_discoveryAgent->m_gateways.removeAll(w->m_gateway);
         m_foundGatewayList.removeAll(w->m_gateway);
-        w->adoptGateway(bound);
+        w->adoptGateway();
         KXWorker::stopAndDelete(w, 0);
     }
     m_workers.clear();

@@ -122,7 +122,8 @@ public slots:
     void qLabelSetText(QLabel* label, QString text);
     void qProgressBarSetMaximum(QProgressBar* bar, int maximum);
     void qProgressBarSetValue(QProgressBar* bar, int value);
-    void fixtureSucceeded(PMU* pmu);
+    // The worker names its fixture by serial number.
+    void fixtureSucceeded(quint64 sn);
     void slotShowBifurcatedNetworkDialog();
     void slotShowNeedCoordinationDialog(QString nwid);
 

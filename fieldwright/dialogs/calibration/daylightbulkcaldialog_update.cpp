@@ -310,14 +310,19 @@ void DaylightBulkCalDialog::update_page_doJobInThreads()
     emit sigDoJob(m_job);
 }
 
-void DaylightBulkCalDialog::fixtureSucceeded(PMU* pmu)
+void DaylightBulkCalDialog::fixtureSucceeded(quint64 sn)
 {
     emit sigMapChanged();
     ++m_doneCount;
     if (m_job == 2) {
-        m_calibrated << pmu;
-        m_targets.removeAll(pmu);
-        m_neighbours << pmu;
+        const auto it =
+            std::find_if(m_targets.begin(), m_targets.end(), [sn](const PMU* p) { return p->m_EEsn == sn; });
+        if (it != m_targets.end()) {
+            PMU* pmu = *it;
+            m_calibrated << pmu;
+            m_targets.erase(it);
+            m_neighbours << pmu;
+        }
     }
     ui->update_total_label->setText(
         QStringLiteral("%1 [%2 remaining]").arg(m_phaseText).arg(m_totalCount - m_doneCount));

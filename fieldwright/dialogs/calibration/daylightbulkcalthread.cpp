@@ -6,6 +6,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "daylightcalregisters.h"
@@ -18,6 +19,7 @@
 #include "platform.h"
 #include "platformmap.h"
 #include "pmu.h"
+#include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvrule.h"
@@ -43,7 +45,7 @@ const Relay s_relays[] = {
     {SIGNAL(sigQLabelSetText(QLabel*, QString)), SLOT(qLabelSetText(QLabel*, QString))},
     {SIGNAL(sigQProgressBarSetMaximum(QProgressBar*, int)), SLOT(qProgressBarSetMaximum(QProgressBar*, int))},
     {SIGNAL(sigQProgressBarSetValue(QProgressBar*, int)), SLOT(qProgressBarSetValue(QProgressBar*, int))},
-    {SIGNAL(sigFixtureSucceeded(PMU*)), SLOT(fixtureSucceeded(PMU*))},
+    {SIGNAL(sigFixtureSucceeded(quint64)), SLOT(fixtureSucceeded(quint64))},
     {SIGNAL(sigShowNeedCoordinationDialog(QString)), SLOT(slotShowNeedCoordinationDialog(QString))},
     {SIGNAL(sigShowBifurcatedNetworkDialog()), SLOT(slotShowBifurcatedNetworkDialog())},
 };
@@ -69,6 +71,25 @@ KXResult defaultSegmentJoin(Gateway* radio, quint64 panid, quint64 chmask, quint
     return GlobalGateway::tryBifurcatedJoin(ember, panid, chmask, shortPanId, 0);
 }
 
+// The calibration lock of a fixture, by serial number. Every worker of the process takes the
+// same one for a serial, whatever run made it: each worker has its own copies, but a fixture
+// kept still for another's measurement is kept still for all of them.
+std::shared_ptr<QMutex> bulkCalibrationLock(quint64 sn)
+{
+    static QMutex tableLock;
+    // Never freed: a worker may take its locks late in the program's end.
+    static auto* const table = new std::map<quint64, std::weak_ptr<QMutex>>;
+    const QMutexLocker locked(&tableLock);
+    std::erase_if(*table, [](const auto& e) { return e.second.expired(); });
+    std::weak_ptr<QMutex>& slot = (*table)[sn];
+    std::shared_ptr<QMutex> lock = slot.lock();
+    if (!lock) {
+        lock = std::make_shared<QMutex>();
+        slot = lock;
+    }
+    return lock;
+}
+
 // The readings of one calibration, by the level they are taken at.
 struct Reading
 {
@@ -78,6 +99,19 @@ struct Reading
 };
 
 }  // namespace
+
+struct DaylightBulkCalThread::Fixture
+{
+    quint64 sn = 0;  // of the map's record, as the run was made
+    PMU_Remote device;
+    // The active and inactive levels of the rule of the fixture's zone (targets only).
+    bool hasLevels = false;
+    unsigned long activeLevel = 0;
+    unsigned long inactiveLevel = 0;
+    // The calibration locks of the fixture and of its lock list, in serial order.
+    std::vector<std::shared_ptr<QMutex>> locks;
+    qint32 postedCommandState = 0;
+};
 
 DaylightBulkCalThread::Result DaylightBulkCalThread::compute(qint64 at100, qint64 at1, qint64 at0, qint64 divisor,
                                                              bool dimToOff)
@@ -111,7 +145,7 @@ QString DaylightBulkCalThread::hex6(quint64 value)
 }
 
 DaylightBulkCalThread::DaylightBulkCalThread(const QString& name, Gateway* gateway, QLabel* label,
-                                             QProgressBar* progressBar, RVModel* model, const QList<PMU*>& pmuList,
+                                             QProgressBar* progressBar, RVModel* model, QList<PMU*> pmuList,
                                              const QList<PMU*>& disablePMUList, bool dimToOff, bool enableDH,
                                              QObject* dialog)
     : KXWorker(nullptr),
@@ -119,16 +153,13 @@ DaylightBulkCalThread::DaylightBulkCalThread(const QString& name, Gateway* gatew
       m_gateway(gateway),
       m_label(label),
       m_progressBar(progressBar),
-      m_model(model),
-      m_pmuList(pmuList),
-      m_disablePMUList(disablePMUList),
       m_dimToOff(dimToOff),
       m_enableDH(enableDH),
       m_dialog(dialog),
+      m_changes(model, MapNodeChange::Announce::Later),
       m_ownLabel(label),
       m_ownProgressBar(progressBar)
 {
-    m_map = m_model ? m_model->mapId() : 0;
     setSegmentJoiner(nullptr);
     if (dialog) {
         if (hasSignal(dialog, SIGNAL(sigDoJob(int))))
@@ -137,7 +168,54 @@ DaylightBulkCalThread::DaylightBulkCalThread(const QString& name, Gateway* gatew
             if (hasSlot(dialog, r.slot))
                 connect(this, r.signal, dialog, r.slot);
     }
-    sortByDistance(m_model, m_gateway, m_pmuList, true, m_name);
+    sortByDistance(model, m_gateway, pmuList, true, m_name);
+    // What the run needs of the map, read now on the map's thread: the records may change or
+    // go while the run talks to their units.
+    const auto copy = [this](PMU* p) {
+        if (Fixture* known = fixtureOf(p->m_EEsn))
+            return known;
+        auto f = std::make_unique<Fixture>();
+        f->sn = p->m_EEsn;
+        PMU& d = f->device;
+        // What the register exchanges and the steps read.
+        d.m_EEsn = p->m_EEsn;
+        d.m_wsrc = p->m_wsrc;
+        d.m_EEfwRevDate = p->m_EEfwRevDate;
+        d.m_EEminDim = p->m_EEminDim;
+        d.m_EEprodCode = p->m_EEprodCode;
+        d.m_flags = p->m_flags;
+        d.m_lastCommandState = p->m_lastCommandState;
+        d.m_isGen2Ember = p->m_isGen2Ember;
+        d.m_isGen3 = p->m_isGen3;
+        d.m_zoneId = p->m_zoneId;
+        d.m_networkId = p->m_networkId;
+        d.m_mapName = p->m_mapName;
+        d.setGateway(m_gateway);
+        f->postedCommandState = d.m_lastCommandState;
+        m_fixtures.push_back(std::move(f));
+        return m_fixtures.back().get();
+    };
+    for (PMU* p : std::as_const(pmuList)) {
+        Fixture* f = copy(p);
+        m_targets << f;
+        const RVZone* zone = model ? model->getRVZonebyID(p->m_zoneId) : nullptr;
+        if (const RVRule* rule = zone ? model->getRVRulebyUUID(zone->m_ruleUuid) : nullptr) {
+            f->hasLevels = true;
+            f->activeLevel = rule->m_activeLevel;
+            f->inactiveLevel = rule->m_inactiveLevel;
+        }
+        QList<quint64> lockList {p->m_EEsn};
+        for (const PMU* q : std::as_const(p->m_nearbyPMUs))
+            if (q && !lockList.contains(q->m_EEsn))
+                lockList << q->m_EEsn;
+        // Serial order for every worker, so that two workers never wait on each other in a circle.
+        std::sort(lockList.begin(), lockList.end());
+        f->locks.clear();
+        for (const quint64 sn : std::as_const(lockList))
+            f->locks.push_back(bulkCalibrationLock(sn));
+    }
+    for (PMU* p : disablePMUList)
+        m_disableOnly << copy(p);
 }
 
 DaylightBulkCalThread::~DaylightBulkCalThread()
@@ -148,22 +226,17 @@ DaylightBulkCalThread::~DaylightBulkCalThread()
         wait();
     if (m_holdsNetworkLock)
         KXDebug(1, s_fn) << "Bug:" << m_name << "still holds its network lock at its end";
-    // By serial number in the map the run began on: a record of a map closed since is gone,
-    // and one of a later map is none of this run's.
-    if (!m_boundHere.isEmpty() && m_model && m_model->mapId() == m_map)
-        for (const quint64 sn : std::as_const(m_boundHere))
-            if (PMU* p = m_model->getPMUbySN(sn); p && p->m_gateway == m_gateway)
-                p->setGateway(nullptr);
+    // The copies talk through the gateway: they go first.
+    m_fixtures.clear();
     if (m_ownsGateway)
         delete m_gateway;
     delete m_ownLabel.data();
     delete m_ownProgressBar.data();
 }
 
-void DaylightBulkCalThread::adoptGateway(const QList<quint64>& bound)
+void DaylightBulkCalThread::adoptGateway()
 {
     m_ownsGateway = true;
-    m_boundHere = bound;
 }
 
 void DaylightBulkCalThread::setSegmentJoiner(SegmentJoiner joiner)
@@ -171,16 +244,29 @@ void DaylightBulkCalThread::setSegmentJoiner(SegmentJoiner joiner)
     m_segmentJoiner = joiner ? std::move(joiner) : SegmentJoiner(defaultSegmentJoin);
 }
 
-QList<PMU*> DaylightBulkCalThread::savedFixtures() const
+QList<quint64> DaylightBulkCalThread::savedFixtures() const
 {
-    QList<PMU*> out;
+    QList<quint64> out;
     for (const auto* map : {&m_savedAnalogDimming, &m_savedRampUpSpeed, &m_savedRampDownSpeed})
         for (auto it = map->cbegin(); it != map->cend(); ++it)
             if (!out.contains(it.key()))
                 out << it.key();
     // Serial order, so that every run walks them alike.
-    std::sort(out.begin(), out.end(), [](PMU* a, PMU* b) { return a->m_EEsn < b->m_EEsn; });
+    std::sort(out.begin(), out.end());
     return out;
+}
+
+DaylightBulkCalThread::Fixture* DaylightBulkCalThread::fixtureOf(quint64 sn) const
+{
+    for (const auto& f : m_fixtures)
+        if (f->sn == sn)
+            return f.get();
+    return nullptr;
+}
+
+PMU& DaylightBulkCalThread::device() const
+{
+    return m_fixture->device;
 }
 
 // ---- job driver ----
@@ -198,9 +284,14 @@ void DaylightBulkCalThread::run()
 void DaylightBulkCalThread::slotDoJob(int job)
 {
     switch (job) {
-    case 1: m_workList = m_skipDisable ? m_pmuList : m_pmuList + m_disablePMUList; break;
-    case 2: m_workList = m_pmuList; break;
-    case 3: m_workList = savedFixtures(); break;
+    case 1: m_workList = m_skipDisable ? m_targets : m_targets + m_disableOnly; break;
+    case 2: m_workList = m_targets; break;
+    case 3:
+        m_workList.clear();
+        for (const quint64 sn : savedFixtures())
+            if (Fixture* f = fixtureOf(sn))
+                m_workList << f;
+        break;
     default: emit sigDoneWithJob(); return;
     }
     const int n = int(m_workList.size());
@@ -214,15 +305,16 @@ void DaylightBulkCalThread::slotDoJob(int job)
     }
     m_passCount = 0;
     for (;;) {
-        const QList<PMU*> snapshot = m_workList;
-        for (PMU* p : snapshot) {
-            m_pmu = p;
+        const QList<Fixture*> snapshot = m_workList;
+        for (Fixture* f : snapshot) {
+            m_fixture = f;
             switch (job) {
             case 1: disableSensor(); break;
             case 2: calibrateFixture(); break;
             default: reenableSensor(); break;
             }
-            announceChanges();
+            postCommandState();
+            m_changes.announce();
             emitLabel(int(m_workList.size()));
             emit sigQProgressBarSetValue(m_progressBar, n - int(m_workList.size()));
             m_lostConnection = false;
@@ -246,7 +338,7 @@ void DaylightBulkCalThread::slotDoJob(int job)
             }
         }
         if (m_workList.isEmpty()) {
-            m_pmu = nullptr;
+            m_fixture = nullptr;
             static const char* const done[] = {"All sensors disabled", "All fixtures calibrated",
                                                "All sensors re-enabled"};
             printToLogBlack(tr(done[job - 1]), false);
@@ -263,7 +355,7 @@ void DaylightBulkCalThread::slotDoJob(int job)
             else
                 text = left == 1 ? tr("ERROR: Failed to re-enable %1 sensor.")
                                  : tr("ERROR: Failed to re-enable %1 sensors.");
-            m_pmu = nullptr;
+            m_fixture = nullptr;
             printToLogRed(text.arg(left), false);
             break;
         }
@@ -356,8 +448,8 @@ bool DaylightBulkCalThread::connectGateway(bool jobStart)
 QString DaylightBulkCalThread::prefixed(const QString& text, bool prefix) const
 {
     QString head;
-    if (prefix && m_pmu)
-        head = m_pmu->getEESNStr();
+    if (prefix && m_fixture)
+        head = device().getEESNStr();
     if (!head.isEmpty() && m_gateway)
         head += QLatin1Char('/');
     head += m_name;
@@ -385,69 +477,55 @@ void DaylightBulkCalThread::printToLogRed(const QString& text, bool prefix)
 
 KXResult DaylightBulkCalThread::readText(unsigned long reg, QString& value, const QString& what)
 {
-    const KXResult r = m_pmu->getRegister(reg, value);
-    KXDebug(1, s_fn) << what << m_pmu->getEESNStr() << r.toString() << value;
+    const KXResult r = device().getRegister(reg, value);
+    KXDebug(1, s_fn) << what << device().getEESNStr() << r.toString() << value;
     return r;
 }
 
 KXResult DaylightBulkCalThread::readNumber(unsigned long reg, unsigned long& value, const QString& what)
 {
-    const KXResult r = m_pmu->getRegister(reg, value);
-    KXDebug(1, s_fn) << what << m_pmu->getEESNStr() << r.toString() << quint64(value);
+    const KXResult r = device().getRegister(reg, value);
+    KXDebug(1, s_fn) << what << device().getEESNStr() << r.toString() << quint64(value);
     return r;
 }
 
 KXResult DaylightBulkCalThread::writeText(unsigned long reg, const QString& value, const QString& what)
 {
-    const KXResult r = m_pmu->setRegister(reg, value);
-    KXDebug(1, s_fn) << what << m_pmu->getEESNStr() << r.toString();
+    const KXResult r = device().setRegister(reg, value);
+    KXDebug(1, s_fn) << what << device().getEESNStr() << r.toString();
     return r;
 }
 
 KXResult DaylightBulkCalThread::writeNumber(unsigned long reg, unsigned long value, bool wide, const QString& what)
 {
-    const KXResult r = m_pmu->setRegister(reg, value, wide);
-    KXDebug(1, s_fn) << what << m_pmu->getEESNStr() << r.toString();
+    const KXResult r = device().setRegister(reg, value, wide);
+    KXDebug(1, s_fn) << what << device().getEESNStr() << r.toString();
     return r;
 }
 
-void DaylightBulkCalThread::changeRecord(quint64 sn, const std::function<void(PMU&)>& change)
+void DaylightBulkCalThread::changeRecord(const std::function<void(PMU&)>& change)
 {
-    RVModel* const model = m_model;
-    if (!model) {
-        KXDebug(1, s_fn) << "Bug: a record change without a map";
-        return;
-    }
-    m_changed = true;
-    // The map belongs to the GUI thread: the change waits there for its turn. A map closed
-    // meanwhile takes it with it, and a later map's record of that number is not this run's.
-    const auto apply = [model, map = m_map, sn, change] {
-        PMU* record = model->mapId() == map ? model->getPMUbySN(sn) : nullptr;
-        if (!record) {
-            KXDebug(100, s_fn) << "Change of" << QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'))
-                               << "dropped: no such record in the map the run began on";
-            return;
-        }
-        change(*record);
-    };
-    if (model->thread() == QThread::currentThread())
-        apply();
-    else
-        QMetaObject::invokeMethod(model, apply, Qt::QueuedConnection);
+    // The copy keeps what the run did for its later steps; the map's record, whatever became
+    // of it meanwhile, gets it on the map's thread.
+    change(device());
+    m_changes.post(m_fixture->sn, change);
 }
 
-void DaylightBulkCalThread::announceChanges()
+void DaylightBulkCalThread::postCommandState()
 {
-    if (!std::exchange(m_changed, false))
+    if (!m_fixture)
         return;
-    // Behind the changes; to the map, not the dialog, which may have gone.
-    QMetaObject::invokeMethod(m_model, [model = m_model, map = m_map] { model->announceChange(map); },
-                              Qt::QueuedConnection);
+    Fixture& f = *m_fixture;
+    const qint32 state = f.device.m_lastCommandState;
+    if (state == f.postedCommandState)
+        return;
+    f.postedCommandState = state;
+    m_changes.post(f.sn, [state](PMU& r) { r.m_lastCommandState = state; });
 }
 
 bool DaylightBulkCalThread::setTemporaryLevels(unsigned long percent)
 {
-    const unsigned long hw = m_pmu->hwDimFromSwDim(percent) & 0xFFFF;
+    const unsigned long hw = device().hwDimFromSwDim(percent) & 0xFFFF;
     if (isCancelled())
         return false;
     if (writeNumber(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, hw, false,
@@ -463,22 +541,22 @@ bool DaylightBulkCalThread::setTemporaryLevels(unsigned long percent)
 
 bool DaylightBulkCalThread::disableSensor()
 {
-    PMU* p = m_pmu;
+    const quint64 sn = m_fixture->sn;
     if (isCancelled())
         return false;
     bool readNow = false;
-    if (!m_savedAnalogDimming.contains(p)) {
+    if (!m_savedAnalogDimming.contains(sn)) {
         QString text;
         if (readText(PMU_ANALOG_DIMMING_MODE, text, QStringLiteral("Analog dimming for")) != KXResult::Success) {
             printToLogRed(tr("Failed to communicate"), true);
             return false;
         }
-        m_savedAnalogDimming.insert(p, text);
+        m_savedAnalogDimming.insert(sn, text);
         readNow = true;
     }
     const QString early = readNow ? tr("Failed to disable sensor") : tr("Failed to communicate");
-    const bool ramps = p->supportsDimRamp();
-    if (ramps && !(m_savedRampUpSpeed.contains(p) && m_savedRampDownSpeed.contains(p))) {
+    const bool ramps = device().supportsDimRamp();
+    if (ramps && !(m_savedRampUpSpeed.contains(sn) && m_savedRampDownSpeed.contains(sn))) {
         QString up;
         QString down;
         if (isCancelled())
@@ -487,16 +565,16 @@ bool DaylightBulkCalThread::disableSensor()
             printToLogRed(early, true);
             return false;
         }
-        m_savedRampUpSpeed.insert(p, up);
+        m_savedRampUpSpeed.insert(sn, up);
         if (isCancelled())
             return false;
         if (readText(PMU_MAX_RAMP_DOWN_SPEED, down, QStringLiteral("Ramp down speed for")) != KXResult::Success) {
             // Both are read again on the next pass.
-            m_savedRampUpSpeed.remove(p);
+            m_savedRampUpSpeed.remove(sn);
             printToLogRed(early, true);
             return false;
         }
-        m_savedRampDownSpeed.insert(p, down);
+        m_savedRampDownSpeed.insert(sn, down);
     }
     if (isCancelled())
         return false;
@@ -505,7 +583,7 @@ bool DaylightBulkCalThread::disableSensor()
         printToLogRed(early, true);
         return false;
     }
-    changeRecord(p->m_EEsn, [](PMU& r) { r.setEEDaylightHarvestingEnabled(false); });
+    changeRecord([](PMU& r) { r.setEEDaylightHarvestingEnabled(false); });
     const QString failed = tr("Failed to disable sensor");
     if (ramps) {
         if (isCancelled())
@@ -515,7 +593,7 @@ bool DaylightBulkCalThread::disableSensor()
             printToLogRed(failed, true);
             return false;
         }
-        changeRecord(p->m_EEsn, [](PMU& r) { r.m_EErampUpSpeed = 0; });
+        changeRecord([](PMU& r) { r.m_EErampUpSpeed = 0; });
         if (isCancelled())
             return false;
         if (writeNumber(PMU_MAX_RAMP_DOWN_SPEED, 0, false, QStringLiteral("Ramp down speed to 0 for")) !=
@@ -523,7 +601,7 @@ bool DaylightBulkCalThread::disableSensor()
             printToLogRed(failed, true);
             return false;
         }
-        changeRecord(p->m_EEsn, [](PMU& r) { r.m_EErampDownSpeed = 0; });
+        changeRecord([](PMU& r) { r.m_EErampDownSpeed = 0; });
     }
     if (isCancelled())
         return false;
@@ -538,8 +616,8 @@ bool DaylightBulkCalThread::disableSensor()
         return false;
     }
     printToLogGreen(tr("Disabled sensor"), true);
-    m_workList.removeAll(p);
-    emit sigFixtureSucceeded(p);
+    m_workList.removeAll(m_fixture);
+    emit sigFixtureSucceeded(sn);
     return true;
 }
 
@@ -547,31 +625,25 @@ bool DaylightBulkCalThread::disableSensor()
 
 bool DaylightBulkCalThread::calibrateFixture()
 {
-    PMU* p = m_pmu;
-    // Nearby fixtures of other gateways keep still while this one is measured; the list is in
-    // serial order for every worker, so two workers never wait on each other in a circle.
-    QList<PMU*> locks = p->m_nearbyPMUs;
-    if (!locks.contains(p))
-        locks.prepend(p);
-    std::sort(locks.begin(), locks.end(), [](PMU* a, PMU* b) { return a->m_EEsn < b->m_EEsn; });
-    for (PMU* l : std::as_const(locks))
-        l->m_mutex.lock();
+    Fixture& f = *m_fixture;
+    // Nearby fixtures of other gateways keep still while this one is measured; the locks are
+    // in serial order for every worker, so two workers never wait on each other in a circle.
+    for (const auto& l : f.locks)
+        l->lock();
     struct Unlock
     {
-        QList<PMU*>& list;
+        const std::vector<std::shared_ptr<QMutex>>& list;
         ~Unlock()
         {
             for (auto it = list.crbegin(); it != list.crend(); ++it)
-                (*it)->m_mutex.unlock();
+                (*it)->unlock();
         }
-    } unlock {locks};
+    } unlock {f.locks};
 
-    RVZone* zone = m_model ? m_model->getRVZonebyID(p->m_zoneId) : nullptr;
-    RVRule* rule = zone ? m_model->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
-    if (!zone || !rule || isCancelled())
+    if (!f.hasLevels || isCancelled())
         return false;
-    const unsigned long active = rule->m_activeLevel;
-    const unsigned long inactive = rule->m_inactiveLevel;
+    const unsigned long active = f.activeLevel;
+    const unsigned long inactive = f.inactiveLevel;
     const QString failed = tr("Failed to calibrate fixture");
     const auto fail = [&](const QString& message) {
         if (!message.isEmpty())
@@ -612,10 +684,10 @@ bool DaylightBulkCalThread::calibrateFixture()
     const qint64 at100 = value[0], atActive = value[1], at1 = value[2], atInactive = value[3], at0 = value[4];
 
     unsigned long divisor = 0;
-    if ((p->m_EEfwRevDate >> 24) < 0x020008) {
+    if ((device().m_EEfwRevDate >> 24) < 0x020008) {
         printToLogBlack(tr("Fetching ambient divisor from platforms file"), true);
         platform plat;
-        if (!platformmap_get_platform(plat, unsigned(p->m_EEprodCode)))
+        if (!platformmap_get_platform(plat, unsigned(device().m_EEprodCode)))
             return fail(tr("Can't find platform"));
         if (plat.getAmbientDivisor(divisor) != KXResult::Success)
             return fail(tr("Platform doesn't support daylight harvesting (no ambient divisor)"));
@@ -639,8 +711,7 @@ bool DaylightBulkCalThread::calibrateFixture()
     if (writeText(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000"), QStringLiteral("Off hysteresis to 0 for")) !=
         KXResult::Success)
         return isCancelled() ? false : fail(QString());
-    const quint64 sn = p->m_EEsn;
-    changeRecord(sn, [](PMU& r) {
+    changeRecord([](PMU& r) {
         r.setAmbientSensorCalibrated(false);
         r.m_mapAmbOffHyst = 0;
         r.m_EEAmbOffHyst = 0;
@@ -650,7 +721,7 @@ bool DaylightBulkCalThread::calibrateFixture()
             return false;
         if (write() != KXResult::Success)
             return false;
-        changeRecord(sn, change);
+        changeRecord(change);
         return true;
     };
     const quint32 gain = quint32(r.gainWritten);
@@ -669,7 +740,7 @@ bool DaylightBulkCalThread::calibrateFixture()
              [v = quint32(r.off)](PMU& q) { q.m_mapAmbOffHyst = q.m_EEAmbOffHyst = v; });
     if (!written)
         return isCancelled() ? false : fail(QString());
-    changeRecord(sn, [active, inactive, at0, at1, at100](PMU& q) {
+    changeRecord([active, inactive, at0, at1, at100](PMU& q) {
         q.setAmbientSensorCalibrated(true);
         q.setUseAmbientSensor(true);
         q.m_dhMeterUnits = QStringLiteral("none");
@@ -686,14 +757,14 @@ bool DaylightBulkCalThread::calibrateFixture()
     if (writeText(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00"), QStringLiteral("Analog dimming to 00 for")) !=
         KXResult::Success)
         return isCancelled() ? false : fail(QString());
-    changeRecord(sn, [](PMU& q) { q.setEEDaylightHarvestingEnabled(false); });
+    changeRecord([](PMU& q) { q.setEEDaylightHarvestingEnabled(false); });
     if (!setTemporaryLevels(100))
         return isCancelled() ? false : fail(QString());
 
-    m_calibratedHere.insert(p);
+    m_calibratedHere.insert(f.sn);
     printToLogGreen(tr("Calibrated fixture"), true);
-    m_workList.removeAll(p);
-    emit sigFixtureSucceeded(p);
+    m_workList.removeAll(&f);
+    emit sigFixtureSucceeded(f.sn);
     return true;
 }
 
@@ -701,9 +772,9 @@ bool DaylightBulkCalThread::calibrateFixture()
 
 bool DaylightBulkCalThread::reenableSensor()
 {
-    PMU* p = m_pmu;
+    const quint64 sn = m_fixture->sn;
     bool firstDone = false;
-    if (m_savedAnalogDimming.contains(p)) {
+    if (m_savedAnalogDimming.contains(sn)) {
         if (isCancelled())
             return false;
         if (writeNumber(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true, QStringLiteral("Temporary timeout to 0 for")) !=
@@ -713,9 +784,9 @@ bool DaylightBulkCalThread::reenableSensor()
         }
         // A fixture calibrated here gets daylight harvesting as the run was told; any other
         // gets back the setting it had.
-        const bool calibrated = m_calibratedHere.contains(p);
-        const bool e = calibrated && p->ambientSensorCalibrated() && m_enableDH;
-        const QString text = calibrated ? QString::fromLatin1(e ? "05" : "00") : m_savedAnalogDimming.value(p);
+        const bool calibrated = m_calibratedHere.contains(sn);
+        const bool e = calibrated && device().ambientSensorCalibrated() && m_enableDH;
+        const QString text = calibrated ? QString::fromLatin1(e ? "05" : "00") : m_savedAnalogDimming.value(sn);
         if (isCancelled())
             return false;
         if (writeText(PMU_ANALOG_DIMMING_MODE, text, QStringLiteral("Analog dimming mode set to %1").arg(text)) !=
@@ -725,19 +796,19 @@ bool DaylightBulkCalThread::reenableSensor()
         }
         bool ok = false;
         const bool on = text.toUInt(&ok, 16) != 0 && ok;
-        changeRecord(p->m_EEsn, [calibrated, e, on](PMU& r) {
+        changeRecord([calibrated, e, on](PMU& r) {
             r.setEEDaylightHarvestingEnabled(calibrated ? e : on);
             if (calibrated)
                 r.m_mapDaylight = e;
         });
         firstDone = true;
     }
-    if (m_savedRampUpSpeed.contains(p)) {
+    if (m_savedRampUpSpeed.contains(sn)) {
         const QString failed = firstDone ? tr("Failed to re-enable sensor") : tr("Failed to communicate");
-        const auto restore = [&](const QHash<PMU*, QString>& saved, unsigned long reg, const QString& what,
+        const auto restore = [&](const QHash<quint64, QString>& saved, unsigned long reg, const QString& what,
                                  quint32 PMU::*field) {
             bool ok = false;
-            const auto it = saved.constFind(p);
+            const auto it = saved.constFind(sn);
             const quint32 v = it == saved.cend() ? 0 : it->toUInt(&ok, 16);
             if (!ok)
                 return false;
@@ -745,7 +816,7 @@ bool DaylightBulkCalThread::reenableSensor()
                 return false;
             if (writeNumber(reg, v, false, what) != KXResult::Success)
                 return false;
-            changeRecord(p->m_EEsn, [field, v](PMU& r) { r.*field = v; });
+            changeRecord([field, v](PMU& r) { r.*field = v; });
             return true;
         };
         if (!restore(m_savedRampUpSpeed, PMU_MAX_RAMP_UP_SPEED, QStringLiteral("Ramp up speed set to"),
@@ -758,7 +829,7 @@ bool DaylightBulkCalThread::reenableSensor()
         }
     }
     printToLogGreen(tr("Re-enabled sensor"), true);
-    m_workList.removeAll(p);
-    emit sigFixtureSucceeded(p);
+    m_workList.removeAll(m_fixture);
+    emit sigFixtureSucceeded(sn);
     return true;
 }

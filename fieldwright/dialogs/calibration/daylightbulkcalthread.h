@@ -5,6 +5,11 @@
 // 2 calibrate its fixtures one at a time (holding the calibration mutexes of
 // each fixture's lock list), 3 give every sensor it disabled its saved
 // settings back. Each job makes at most five passes over what is left.
+//
+// The worker works on copies of its fixtures taken when it is made, on the GUI
+// thread, and gives what it learns back to the map by serial number
+// (MapNodeChange): it holds no record of the map, so a record may be edited or
+// deleted at any moment of the run.
 
 #include <QHash>
 #include <QList>
@@ -14,11 +19,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "kxdebug.h"
 #include "kxworker.h"
+#include "mapnodechange.h"
 
-Q_MOC_INCLUDE("pmu.h")
 Q_MOC_INCLUDE(<QLabel>)
 Q_MOC_INCLUDE(<QProgressBar>)
 
@@ -54,24 +61,30 @@ public:
     // At least six lower-case hexadecimal digits, as the ambient registers take them.
     static QString hex6(quint64 value);
 
-    // The dialog gets the worker's signals on its slots of the same name where it has them,
-    // and sends sigDoJob(int); record changes are carried out in the dialog's thread.
+    // One fixture of the run: the worker's own copy, talked through on its thread, and what
+    // the run reads of the map for it, taken when the worker is made.
+    struct Fixture;
+
+    // GUI thread. The dialog gets the worker's signals on its slots of the same name where it
+    // has them, and sends sigDoJob(int). The fixtures are copied here (pmuList in the order of
+    // their distance from the gateway), with the active and inactive levels of their zones'
+    // rules and the serial numbers of their lock lists (m_nearbyPMUs); the gateway is the one
+    // the worker talks through.
     DaylightBulkCalThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
-                          RVModel* model, const QList<PMU*>& pmuList, const QList<PMU*>& disablePMUList,
-                          bool dimToOff, bool enableDH, QObject* dialog);
+                          RVModel* model, QList<PMU*> pmuList, const QList<PMU*>& disablePMUList, bool dimToOff,
+                          bool enableDH, QObject* dialog);
     // Deletes the label and bar unless the dialog has deleted them already. The network was
     // left at the end of the worker's thread.
     ~DaylightBulkCalThread() override;
 
     // GUI thread, for a worker left to end on its own after its dialog is gone: it deletes
-    // its gateway when it is destroyed, and clears the gateway of the records of the bound
-    // serial numbers that still point at it, in the map the run began on.
-    void adoptGateway(const QList<quint64>& bound);
+    // its gateway when it is destroyed.
+    void adoptGateway();
 
     void setSegmentJoiner(SegmentJoiner joiner);
 
-    // The fixtures whose saved settings job 3 gives back: the keys of the saved-value maps.
-    QList<PMU*> savedFixtures() const;
+    // Serial numbers of the fixtures whose saved settings job 3 gives back, in serial order.
+    QList<quint64> savedFixtures() const;
     int savedAnalogDimmingCount() const { return int(m_savedAnalogDimming.size()); }
     // Fixtures still to do in the job that ended last.
     int workLeft() const { return int(m_workList.size()); }
@@ -80,11 +93,6 @@ public:
     Gateway* m_gateway = nullptr;
     QLabel* m_label = nullptr;
     QProgressBar* m_progressBar = nullptr;
-    RVModel* m_model = nullptr;
-    QList<PMU*> m_pmuList;
-    QList<PMU*> m_disablePMUList;
-    QList<PMU*> m_workList;
-    PMU* m_pmu = nullptr;
     // Set by the dialog before the thread starts.
     bool m_skipDisable = false;
     bool m_dimToOff = false;
@@ -95,11 +103,12 @@ public:
     bool m_holdsNetworkLock = false;
     bool m_lostConnection = false;
     int m_passCount = 0;
-    QHash<PMU*, QString> m_savedAnalogDimming;
-    QHash<PMU*, QString> m_savedRampUpSpeed;
-    QHash<PMU*, QString> m_savedRampDownSpeed;
+    // What job 1 read from each unit, by serial number.
+    QHash<quint64, QString> m_savedAnalogDimming;
+    QHash<quint64, QString> m_savedRampUpSpeed;
+    QHash<quint64, QString> m_savedRampDownSpeed;
     // Fixtures this worker calibrated: job 3 gives only them the run's daylight setting.
-    QSet<PMU*> m_calibratedHere;
+    QSet<quint64> m_calibratedHere;
 
 public slots:
     void slotDoJob(int job);
@@ -112,7 +121,8 @@ signals:
     void sigQLabelSetText(QLabel* label, QString text);
     void sigQProgressBarSetMaximum(QProgressBar* bar, int maximum);
     void sigQProgressBarSetValue(QProgressBar* bar, int value);
-    void sigFixtureSucceeded(PMU* pmu);
+    // The serial number of the fixture the job has done.
+    void sigFixtureSucceeded(quint64 sn);
     void sigShowNeedCoordinationDialog(QString nwid);
     void sigShowBifurcatedNetworkDialog();
     void sigDoneWithJob();
@@ -137,26 +147,33 @@ private:
     void printToLogRed(const QString& text, bool prefix);
     QString prefixed(const QString& text, bool prefix) const;
 
-    // Register exchanges with m_pmu, each logged (level 1) with its step text.
+    // Register exchanges with the current fixture's unit, each logged (level 1) with its step text.
     KXResult readText(unsigned long reg, QString& value, const QString& what);
     KXResult readNumber(unsigned long reg, unsigned long& value, const QString& what);
     KXResult writeText(unsigned long reg, const QString& value, const QString& what);
     KXResult writeNumber(unsigned long reg, unsigned long value, bool wide, const QString& what);
-    // A change of the record of serial number sn, made in the GUI thread on the record of that
-    // number in the map the run began on; dropped once that map is closed.
-    void changeRecord(quint64 sn, const std::function<void(PMU&)>& change);
-    // Queues to the GUI thread, behind the changes, the map's notice of those made since the last.
-    void announceChanges();
-    // The temporary levels of m_pmu at percent; false on a failed write.
+    // What the current fixture's unit now holds: made on the worker's copy at once, and posted
+    // to the map's record of its serial number (in the map the worker was made for).
+    void changeRecord(const std::function<void(PMU&)>& change);
+    // Posts the copy's last-command state when an exchange changed it since it was last posted.
+    void postCommandState();
+    // The temporary levels of the current fixture at percent; false on a failed write.
     bool setTemporaryLevels(unsigned long percent);
+    // The worker's copy of the current fixture.
+    PMU& device() const;
+    Fixture* fixtureOf(quint64 sn) const;
 
     QObject* m_dialog = nullptr;
-    // The map the run began on (RVModel::mapId): what the worker delivers goes there only.
-    quint64 m_map = 0;
-    bool m_changed = false;
+    // The one road of the run's changes to the map; the map is told once after each fixture's
+    // step, when one of them was applied.
+    MapNodeChange m_changes;
+    std::vector<std::unique_ptr<Fixture>> m_fixtures;
+    QList<Fixture*> m_targets;
+    QList<Fixture*> m_disableOnly;
+    QList<Fixture*> m_workList;
+    Fixture* m_fixture = nullptr;  // the fixture the job is at
     QPointer<QLabel> m_ownLabel;
     QPointer<QProgressBar> m_ownProgressBar;
     bool m_ownsGateway = false;
-    QList<quint64> m_boundHere;
     SegmentJoiner m_segmentJoiner;
 };

@@ -632,6 +632,83 @@ TEST_F(BulkCalDialogTest, HandedOffWorkerDeliversToItsOwnMapOnly)
     EXPECT_FALSE(gate.timedOut());
 }
 
+// What becomes of the held fixture's record while its handed-off worker waits for the unit.
+enum class RecordFate {
+    Kept,
+    Deleted,   // deleted as Replace Fixture deletes the replaced record
+    Replaced,  // deleted, and a new record of the same serial number added to the map
+};
+
+class BulkCalHandOffTest : public BulkCalDialogTest, public ::testing::WithParamInterface<RecordFate>
+{
+};
+
+// A worker handed off in the write whose answer changes its fixture's record; the record then
+// kept, deleted or replaced on this thread, and the unit answering: the worker reads no record
+// of the map, its change reaches the record of its serial number or is dropped with its log
+// line, and the map is told once when the change was applied, never when it was dropped.
+TEST_P(BulkCalHandOffTest, ChangeReachesTheRecordOfItsSerialNumberOrIsDropped)
+{
+    const RecordFate fate = GetParam();
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    PMU* t1 = fixture(za, 0x0A100001, 0, 0);
+    PMU* n1 = fixture(za, 0x0A100002, 50, 0);
+    fwtest::ThreadGate gate;
+    std::atomic<quint32> heldSn {0};
+    commandHook = [&](quint32 sn, const QString& command) {
+        if (command == QLatin1String("S0048 00") && !gate.reached()) {
+            heldSn = sn;
+            gate.hold();
+        }
+    };
+    for (PMU* p : {t1, n1})
+        p->setEEDaylightHarvestingEnabled(true);
+    auto d = open({t1});
+    start(*d);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
+    endBy(*d, Way::Escape);
+    fwtest::moveClock(clock, KXWorker::s_stopMs);
+    ASSERT_FALSE(d->isVisible());
+    d.reset();
+    ASSERT_EQ(KXWorker::handedOffAlive(), 1);
+    const quint64 sn = heldSn.load();
+    PMU* record = model.getPMUbySN(sn);
+    ASSERT_NE(record, nullptr);
+    if (fate != RecordFate::Kept) {
+        ASSERT_TRUE(model.deletePMU(record->m_uuid));
+        record = nullptr;
+    }
+    if (fate == RecordFate::Replaced) {
+        record = new PMU_Remote(sn, sn & 0xFFFF);
+        record->m_EEsn = sn;
+        record->setEEDaylightHarvestingEnabled(true);
+        ASSERT_TRUE(model.addPMU(record, za->m_uuid));
+    }
+    int announced = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++announced; });
+    fwtest::LogCapture cap(100);
+    QObject context;
+    QMetaObject::invokeMethod(&context, [&] { gate.open(); }, Qt::QueuedConnection);
+    KXWorker::finishHandedOff();
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+    EXPECT_FALSE(gate.timedOut());
+    const QString dropped = QStringLiteral("The map has no record of node %1 any more; change dropped")
+                                .arg(QString::number(sn, 16).rightJustified(8, QLatin1Char('0')).toUpper());
+    if (fate == RecordFate::Deleted) {
+        EXPECT_EQ(cap.matching(dropped).size(), 1) << qPrintable(cap.lines().join('\n'));
+        EXPECT_EQ(announced, 0) << "the map was told of a change it did not take";
+    } else {
+        EXPECT_FALSE(record->getEEDaylightHarvestingEnabled()) << "the answered write is not in the record";
+        EXPECT_TRUE(cap.matching(dropped).isEmpty()) << qPrintable(cap.lines().join('\n'));
+        EXPECT_EQ(announced, 1);
+    }
+    for (PMU* p : std::as_const(model.m_pmus))
+        EXPECT_EQ(p->m_gateway, nullptr) << qPrintable(p->getEESNStr());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFate, BulkCalHandOffTest,
+                         ::testing::Values(RecordFate::Kept, RecordFate::Deleted, RecordFate::Replaced));
+
 // The calibration closed while both its gateways are slow to answer their leave (a second each,
 // the gateway's own time): each worker leaves on its own thread, and the window answers meanwhile.
 TEST_F(BulkCalDialogTest, SlowLeavesAtTheCloseHoldNoWindow)

@@ -116,7 +116,8 @@ TEST(BulkCalFormula, ReadingsGiveGainAndHysteresis)
     EXPECT_EQ(DaylightBulkCalThread::hex6(0x1ABC), QStringLiteral("001abc"));
 }
 
-// The registers a calibration writes, from the unit's own readings and divisor register.
+// The registers a calibration writes, from the unit's own readings and divisor register; the
+// map is told once of the calibration's changes, and not at all when it changed nothing.
 TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
 {
     struct Case
@@ -135,6 +136,8 @@ TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
         {754, 500, 450, "00FE", true, {}, "must be brighter than with the fixture at minimum [500] by at least 255"},
     };
     RVZone* z = network(QStringLiteral("A01"), 0xA1);
+    int announced = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++announced; });
     quint32 sn = 0x0A100001;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisor + QString::number(c.at100).toStdString());
@@ -142,7 +145,9 @@ TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
         sensors[sn] = {c.at100, c.at1, c.at0};
         unit(sn).setRegister(0x69, QString::fromLatin1(c.divisor));
         auto r = worker(0xA1, {p}, {}, c.dimToOff);
+        announced = 0;
         ASSERT_TRUE(run(*r, 2));
+        EXPECT_EQ(announced, c.error ? 0 : 1);
         const QStringList sent = commandsTo(sn);
         for (const QString& e : c.expected)
             EXPECT_TRUE(sent.contains(e)) << qPrintable(e) << "\n" << qPrintable(sent.join('\n'));
@@ -159,6 +164,64 @@ TEST_F(BulkCalThreadTest, CalibrationWritesTheComputedRegisters)
         }
         ++sn;
     }
+}
+
+// The zone's rule as it was when the worker was made is the run's: an edit of the rule, or of
+// the zone's choice of rule, on this thread meanwhile is none of the run's result.
+TEST_F(BulkCalThreadTest, ZoneAndRuleEditsDuringTheRunAreNotItsResult)
+{
+    auto* other = new RVRule;
+    other->m_activeLevel = 60;
+    other->m_inactiveLevel = 10;
+    model.m_rules.append(other);
+    RVZone* z = network(QStringLiteral("A01"), 0xA1);
+    const std::function<void()> edits[] = {
+        [&] {
+            rule->m_activeLevel = 50;
+            rule->m_inactiveLevel = 20;
+        },
+        [&] { z->m_ruleUuid = other->m_uuid; },
+    };
+    quint32 sn = 0x0A100001;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(sn);
+        rule->m_activeLevel = 80;
+        rule->m_inactiveLevel = 30;
+        z->m_ruleUuid = rule->m_uuid;
+        PMU* p = fixture(z, sn, 0, 0);
+        auto r = worker(0xA1, {p});
+        edit();
+        ASSERT_TRUE(run(*r, 2));
+        EXPECT_EQ(r->w->workLeft(), 0) << qPrintable(r->log().join('\n'));
+        EXPECT_EQ(p->m_mapDhActiveTargetLevel, 80u);
+        EXPECT_EQ(p->m_mapDhInactiveTargetLevel, 30u);
+        // The unit was measured at the levels of that rule: 80 % and 30 % on its scale.
+        const QStringList sent = commandsTo(sn);
+        for (const unsigned long level : {80ul, 30ul})
+            EXPECT_TRUE(sent.contains(
+                QStringLiteral("S0026 %1").arg(p->hwDimFromSwDim(level), 4, 16, QLatin1Char('0')).toUpper()))
+                << level << "\n" << qPrintable(sent.join('\n'));
+        ++sn;
+    }
+}
+
+// An exchange that failed marks the record's last command failed, by the same road as the
+// run's other changes: the map is told once, not once per failed pass.
+TEST_F(BulkCalThreadTest, FailedExchangeMarksTheRecordOnce)
+{
+    constexpr quint32 sn = 0x0A100001;
+    PMU* p = fixture(network(QStringLiteral("A01"), 0xA1), sn, 0, 0);
+    auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+    script->silence(QStringLiteral("G0048"), -1);
+    unitScripts[sn] = script;
+    ASSERT_EQ(p->m_lastCommandState, 2);
+    auto r = worker(0xA1, {p});
+    int announced = 0;
+    QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++announced; });
+    ASSERT_TRUE(run(*r, 1));
+    EXPECT_EQ(r->w->workLeft(), 1);
+    EXPECT_EQ(p->m_lastCommandState, 3);
+    EXPECT_EQ(announced, 1);
 }
 
 // Record changes a worker sent that arrive once their map is closed: dropped, and never made on
