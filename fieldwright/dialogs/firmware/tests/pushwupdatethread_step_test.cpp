@@ -23,6 +23,15 @@
 
 namespace {
 
+// The keys by which the worker names the run's fixtures.
+QList<RecordKey> keys(const QList<PMU*>& records)
+{
+    QList<RecordKey> out;
+    for (const PMU* p : records)
+        out << recordKey(p);
+    return out;
+}
+
 // Each report with the flag that sends it to the log file only.
 struct Report
 {
@@ -39,8 +48,8 @@ struct Page : QObject
         connect(&w, &PushWUpdateThread::sigPrintToLogGreen, this, add);
         connect(&w, &PushWUpdateThread::sigPrintToLogRed, this, add);
         connect(&w, &PushWUpdateThread::sigPrintToLogMagenta, this, add);
-        connect(&w, &PushWUpdateThread::sigFixtureSucceeded, this, [this](PMU* p) { succeeded << p; });
-        connect(&w, &PushWUpdateThread::sigFixtureFailed, this, [this](PMU* p) { failed << p; });
+        connect(&w, &PushWUpdateThread::sigFixtureSucceeded, this, [this](RecordKey p) { succeeded << p; });
+        connect(&w, &PushWUpdateThread::sigFixtureFailed, this, [this](RecordKey p) { failed << p; });
     }
     QStringList texts() const
     {
@@ -50,8 +59,8 @@ struct Page : QObject
         return out;
     }
     QList<Report> lines;
-    QList<PMU*> succeeded;
-    QList<PMU*> failed;
+    QList<RecordKey> succeeded;
+    QList<RecordKey> failed;
 };
 
 // One zone on A01 with its rule, one gateway with one unit, the fixture record.
@@ -140,7 +149,7 @@ TEST(PushWUpdateStep, FailuresBeforeAnyWriteNameTheirReason)
         One o;
         c.arrange(o);
         Page& page = o.run();
-        EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+        EXPECT_EQ(page.failed, keys({o.pmu}));
         EXPECT_TRUE(page.succeeded.isEmpty());
         EXPECT_TRUE(page.texts().contains(o.line(c.error))) << page.texts().join('\n').toStdString();
         EXPECT_EQ(!o.sent().isEmpty(), c.commandsSent);
@@ -153,13 +162,13 @@ TEST(PushWUpdateStep, FailuresBeforeAnyWriteNameTheirReason)
 TEST(PushWUpdateStep, PlainSyncWritesTheFirstDifferenceLastAndRefusesAFixtureThatMatches)
 {
     One o;
-    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});  // everything differs at first: the name goes last
+    ASSERT_EQ(o.run().succeeded, keys({o.pmu}));  // everything differs at first: the name goes last
     EXPECT_EQ(o.sent().last(), "T Hall");
 
     // Only the ramp-down speed differs now.
     o.zone->m_rampDownSpeed = 5;
     o.gw.clearCommands();
-    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});
+    ASSERT_EQ(o.run().succeeded, keys({o.pmu}));
     const QStringList writes = o.sent().filter(QRegularExpression("^(S|T )"));
     EXPECT_EQ(writes.last(), "S0072 0280");
     EXPECT_EQ(writes.filter("S0072").size(), 1);
@@ -168,19 +177,19 @@ TEST(PushWUpdateStep, PlainSyncWritesTheFirstDifferenceLastAndRefusesAFixtureTha
     // Nothing differs: nothing is written.
     o.gw.clearCommands();
     Page& page = o.run();
-    EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+    EXPECT_EQ(page.failed, keys({o.pmu}));
     EXPECT_TRUE(page.texts().contains(o.line("Can't find any parameter requiring sync")));
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
 
     // A rule delay below the fixture's minimum is held as 0: once written it matches.
     o.rule->m_delay = 90;
-    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});
+    ASSERT_EQ(o.run().succeeded, keys({o.pmu}));
     EXPECT_EQ(o.pmu->m_EEdelay, 60);
     o.rule->m_delay = 10;
-    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});
+    ASSERT_EQ(o.run().succeeded, keys({o.pmu}));
     EXPECT_EQ(o.pmu->m_EEdelay, 0);
     o.gw.clearCommands();
-    EXPECT_EQ(o.run().failed, QList<PMU*> {o.pmu});
+    EXPECT_EQ(o.run().failed, keys({o.pmu}));
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
 }
 
@@ -232,7 +241,7 @@ TEST(PushWUpdateStep, LightBarCountIsTakenOnlyFromAReadThatWorked)
         o.worker->start();
         ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
         QCoreApplication::processEvents();
-        EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+        EXPECT_EQ(page.succeeded, keys({o.pmu}));
         EXPECT_EQ(maximum, 1 + 11 + 2 + (readWorks ? 9 : 0));
     }
 }
@@ -244,7 +253,7 @@ TEST(PushWUpdateStep, TargetedWirelessResetFindsTheFixtureBeforeTheMoveAndTheWat
     g_issueTargetedWirelessReset = true;
     o.pmu->m_networkId = "A02";
     Page& page = o.run();
-    ASSERT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+    ASSERT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
     const QStringList sent = o.sent();
     const int restart = sent.indexOf("!W");
     const int move = sent.indexOf(QRegularExpression("!N.*"));
@@ -277,7 +286,7 @@ TEST(PushWUpdateStep, DecemberClockOfOldFirmwareWaitsForOkAndIsSetOneMonthBack)
     ASSERT_TRUE(fwtest::answerWorker(*o.worker, 0x400, 5000));
     ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+    EXPECT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
     const QDateTime nov30(QDate(2026, 11, 30), QTime(12, 0), QTimeZone::utc());
     EXPECT_EQ(shown, nov30);
     EXPECT_TRUE(o.sent().contains(QString("S0003 %1").arg(nov30.toSecsSinceEpoch(), 8, 16, QLatin1Char('0')).toUpper()));
@@ -299,7 +308,7 @@ TEST(PushWUpdateStep, CancelDuringTheStepLeavesTheFixtureInTheList)
     QCoreApplication::processEvents();
     EXPECT_TRUE(page.succeeded.isEmpty());
     EXPECT_TRUE(page.failed.isEmpty());
-    EXPECT_EQ(o.worker->m_pmuList, QList<PMU*> {o.pmu});
+    EXPECT_EQ(o.worker->m_pmuList, keys({o.pmu}));
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
 }
 
@@ -350,7 +359,7 @@ TEST(PushWUpdateStep, AStopInTheWaitsAfterTheMoveLeavesTheRecordWithTheUnit)
         g_issueTargetedWirelessReset = false;
         o.gw.clearCommands();
         Page& next = o.run();
-        EXPECT_EQ(next.succeeded, QList<PMU*> {o.pmu}) << next.texts().join('\n').toStdString();
+        EXPECT_EQ(next.succeeded, keys({o.pmu})) << next.texts().join('\n').toStdString();
         EXPECT_GE(o.sent().indexOf("T Hall"), 0);
         EXPECT_FALSE(o.pmu->m_tbv);
     }
@@ -405,7 +414,7 @@ TEST(PushWUpdateStep, ZoneOnTheAdapterChildNetworkMovesTheFixtureAndStops)
     One o;
     o.zone->m_networkId = "Z01";
     Page& page = o.run(PushWizardOp::VERIFY);
-    EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+    EXPECT_EQ(page.succeeded, keys({o.pmu}));
     EXPECT_EQ(o.sent().mid(0, 3), (QStringList {"S007B 01", "!R", "S0068 00"}));
     EXPECT_GE(o.sent().indexOf(QRegularExpression("!N.*")), 0);
     EXPECT_EQ(o.pmu->m_networkId, "Z01");
@@ -426,7 +435,7 @@ TEST(PushWUpdateStep, Kxe2VoltageSenseRepairRebootsOnlyAfterARepair)
         for (quint8 bar = 0; bar < 4; ++bar)
             o.unit->setBusDevice(bar, 0x5DC00001, {{3, 1}, {4, 2}, {0x8A, oneWrong && bar == 1 ? 0x1111u : 0x2B32u}});
         Page& page = o.run();
-        ASSERT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+        ASSERT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
         EXPECT_EQ(o.unit->reboots(), oneWrong ? 1 : 0);
         EXPECT_EQ(o.unit->busRegister(1, 0x8A), 0x2B32u);
         EXPECT_EQ(page.texts().contains("* Repaired Voltage Sense Coefficient for KXE2 light bar 1"), oneWrong);
@@ -442,7 +451,7 @@ TEST(PushWUpdateStep, ChangeNetworksOnlyMovesWithoutWritingSettings)
     g_onlyChangeNetworks = true;
     o.pmu->m_networkId = "A02";
     Page& page = o.run();
-    ASSERT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+    ASSERT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
     const QStringList sent = o.sent();
     const QStringList settings = sent.filter(QRegularExpression("^(S000[89B]|S007[12]|S005.|S009.|T ).*"));
     EXPECT_TRUE(settings.isEmpty()) << settings.join(' ').toStdString();
@@ -482,11 +491,11 @@ TEST(PushWUpdateStep, GatewayOnABifurcatedNetworkJoinsTheChosenSegment)
         if (answer == 0x400) {
             EXPECT_EQ(joined, 0x1a2b);
             EXPECT_TRUE(has("Wireless Adapter joined bifurcated network A01 (1a2b)")) << texts.join('\n').toStdString();
-            EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+            EXPECT_EQ(page.succeeded, keys({o.pmu}));
         } else {
             EXPECT_EQ(joined, 0);
             EXPECT_TRUE(has("ERROR: User opted NOT to join a bifurcated network.")) << texts.join('\n').toStdString();
-            EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+            EXPECT_EQ(page.failed, keys({o.pmu}));
         }
     }
 }
@@ -515,12 +524,12 @@ TEST(PushWUpdateStep, BifurcatedNetworkJoinsTheChosenSegment)
         if (answer == 0x400) {
             EXPECT_EQ(joined, 0x1a2b);
             EXPECT_TRUE(page.texts().contains(o.pmu->getEESNStr() + "/USB Wireless Adapter joined bifurcated network A01 (1a2b)"));
-            EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+            EXPECT_EQ(page.succeeded, keys({o.pmu}));
         } else {
             EXPECT_EQ(joined, 0);
             EXPECT_TRUE(page.texts().contains(
                 o.pmu->getEESNStr() + "/USB ERROR: User opted NOT to join USB Wireless Adapter to a bifurcated network."));
-            EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+            EXPECT_EQ(page.failed, keys({o.pmu}));
         }
     }
 }
