@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "fakegateway.h"
+#include "fixturecharacterization.h"
 #include "offsetclock.h"
 #include "platformmap.h"
 #include "pmu_remote.h"
@@ -310,6 +311,45 @@ TEST(PushWUpdateStep, CancelDuringTheStepLeavesTheFixtureInTheList)
     EXPECT_TRUE(page.failed.isEmpty());
     EXPECT_EQ(o.worker->m_pmuList, keys({o.pmu}));
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
+}
+
+// The window's thread pares the fixture's characterization while the step is held by its unit
+// (an autosave copy after the fixture was given another): the step writes the minimum level
+// and the curve the run took when its worker was made.
+TEST(PushWUpdateStep, ACharacterizationParedMidStepIsWrittenFromTheRunsCopy)
+{
+    One o(0x01021E000000ull);
+    o.unit->setRegister(0x41, "7D030000");
+    o.pmu->m_EEpicFwCode = 0x7D030000;
+    o.pmu->prodCodeWasUpdated();
+    ASSERT_TRUE(o.pmu->usesFixtureCharacterization());
+    const QList<int> curve {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+    auto* fc = new FixtureCharacterization(QUuid::createUuid(), "Run's", curve, 40);
+    o.model.m_fixtureCharacterizations.append(fc);
+    o.pmu->m_fixtureCharacterizationUuid = fc->m_uuid;
+    o.worker = std::make_unique<PushWUpdateThread>("A01", &o.gw, nullptr, nullptr, &o.model, PushWizardOp::SYNC,
+                                                   QList<PMU*> {o.pmu});
+    o.worker->setClock(&o.clock);
+    Page page(*o.worker);
+    o.gw.hold("G003A");  // an identity read, after the step found its characterization
+    o.worker->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return o.gw.held() > 0; }, 20000));
+    o.pmu->m_fixtureCharacterizationUuid = QUuid::createUuid();
+    o.model.pareFixtureCharacterizations();
+    ASSERT_TRUE(o.model.m_fixtureCharacterizations.isEmpty());
+    o.gw.release();
+    ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
+    const QStringList sent = o.sent();
+    EXPECT_TRUE(sent.contains(QStringLiteral("S002D %1")
+                                  .arg(PMU::convertFromDaliMinDimToRegisterMinDim(40), 4, 16, QLatin1Char('0'))
+                                  .toUpper()))
+        << sent.join(' ').toStdString();
+    EXPECT_TRUE(sent.contains("S0083 0011")) << sent.join(' ').toStdString();
+    EXPECT_TRUE(sent.contains("S008B 99")) << sent.join(' ').toStdString();
+    EXPECT_EQ(o.pmu->m_EEDaliDimCurve, QList<qint32>(curve.begin(), curve.end()));
 }
 
 // A stop in the waits after the unit took its move to the zone's network (the 3 s, and the 8 s
