@@ -26,13 +26,15 @@ protected:
 FixtureRecordCopies::FixtureRecordCopies(RVModel* model) : m_map(model) {}
 FixtureRecordCopies::~FixtureRecordCopies() = default;
 
-void FixtureRecordCopies::add(PMU* given)
+PMU* FixtureRecordCopies::add(PMU* given)
 {
     auto* remote = qobject_cast<PMU_Remote*>(given);
-    if (!remote || copyOf(given) != given)
-        return;
+    if (!remote)
+        return nullptr;
+    if (PMU* copy = copyOf(given); copy != given)
+        return copy;
     Entry e;
-    e.given = given;
+    e.given = recordKey(given);
     e.serial = given->m_EEsn;
     e.copy = std::make_unique<FixtureCopy>();
     FixtureRecordDelta::copyValues(*remote, *e.copy);
@@ -40,12 +42,13 @@ void FixtureRecordCopies::add(PMU* given)
     e.sent = std::make_unique<FixtureCopy>();
     FixtureRecordDelta::copyValues(*e.copy, *e.sent);
     m_entries.push_back(std::move(e));
+    return m_entries.back().copy.get();
 }
 
 PMU* FixtureRecordCopies::copyOf(PMU* given) const
 {
     for (const Entry& e : m_entries)
-        if (e.given == given)
+        if (e.given == recordKey(given))
             return e.copy.get();
     return given;
 }

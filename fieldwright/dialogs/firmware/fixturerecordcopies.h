@@ -19,6 +19,14 @@ class FixtureCopy;
 class PMU;
 class RVModel;
 
+// A map record as a run names it to its dialog: compared with recordKey() of a record on the
+// GUI thread, never turned back into a pointer.
+enum class RecordKey : quintptr {};
+inline RecordKey recordKey(const PMU* record)
+{
+    return RecordKey(reinterpret_cast<quintptr>(record));
+}
+
 class FixtureRecordCopies
 {
 public:
@@ -28,8 +36,9 @@ public:
     FixtureRecordCopies(const FixtureRecordCopies&) = delete;
     FixtureRecordCopies& operator=(const FixtureRecordCopies&) = delete;
 
-    // GUI thread: a copy of a remote record (with its gateway); other records get none.
-    void add(PMU* given);
+    // GUI thread: a copy of a remote record (with its gateway), returned; other records get
+    // none (null).
+    PMU* add(PMU* given);
     // The copy of a map record; the record itself when it has none. Compares pointers only.
     PMU* copyOf(PMU* given) const;
     // Worker thread: queues to the map what copy learned since the last call (MapNodeChange).
@@ -44,7 +53,7 @@ public:
 private:
     struct Entry
     {
-        PMU* given = nullptr;  // a key only: never read through on the worker's thread
+        RecordKey given {};
         // The serial number the map's record has once what was queued is applied (the copy
         // may correct it on the way).
         quint64 serial = 0;

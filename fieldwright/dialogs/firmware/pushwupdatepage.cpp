@@ -38,6 +38,15 @@ QString hex8(quint64 sn)
     return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'));
 }
 
+// The run's record of that key (null when none).
+PMU* runRecord(RecordKey key)
+{
+    for (PMU* p : std::as_const(g_pushw_pmuList))
+        if (recordKey(p) == key)
+            return p;
+    return nullptr;
+}
+
 // Out of the run, into the list Retry takes up.
 void moveToFailedList(PMU* pmu)
 {
@@ -378,11 +387,12 @@ void PushWUpdatePage::showCounts()
     update_total_progressBar->setValue(m_succeeded + m_failed);
 }
 
-void PushWUpdatePage::fixtureSucceeded(PMU* pmu)
+void PushWUpdatePage::fixtureSucceeded(RecordKey fixture)
 {
     emit sigMapChanged();
     ++m_succeeded;
-    g_pushw_pmuList.removeAll(pmu);
+    if (PMU* pmu = runRecord(fixture))
+        g_pushw_pmuList.removeAll(pmu);
     showCounts();
     int seconds = 0;
     for (PushWUpdateThread* w : workers())
@@ -395,10 +405,11 @@ void PushWUpdatePage::fixtureSucceeded(PMU* pmu)
                                         .arg(seconds % 60, 2, 10, QLatin1Char('0')));
 }
 
-void PushWUpdatePage::fixtureFailed(PMU* pmu)
+void PushWUpdatePage::fixtureFailed(RecordKey fixture)
 {
     ++m_failed;
-    moveToFailedList(pmu);
+    if (PMU* pmu = runRecord(fixture))
+        moveToFailedList(pmu);
     update_total_label->setText(
         tr("%1/%2 complete (%3 failed)").arg(m_succeeded + m_failed).arg(m_total).arg(m_failed));
     update_total_progressBar->setValue(m_succeeded + m_failed);

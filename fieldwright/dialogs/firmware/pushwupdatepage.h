@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "fixturerecordcopies.h"
 #include "pushwizardop.h"
 
 class DiscoveryAgent;
@@ -64,8 +65,9 @@ public slots:
     void qLabelSetText(QLabel* label, QString text);
     void qProgressBarSetMaximum(QProgressBar* bar, int maximum);
     void qProgressBarSetValue(QProgressBar* bar, int value);
-    void fixtureSucceeded(PMU* pmu);
-    void fixtureFailed(PMU* pmu);
+    // A fixture of the run by its key: the record of g_pushw_pmuList it names.
+    void fixtureSucceeded(RecordKey fixture);
+    void fixtureFailed(RecordKey fixture);
     void slotUpdateThreadFinished();
     void slotShowHappyHolidaysDialog(QDateTime clock);
     void slotShowNeedCoordinationDialog(QString nwid);

@@ -1,10 +1,12 @@
 #include "pushwupdatethread.h"
 
 #include <QLabel>
+#include <QMutexLocker>
 #include <QProgressBar>
 
 #include "dialoganswer.h"
 #include "embergateway.h"
+#include "fixturecharacterization.h"
 #include "fixtureorder.h"
 #include "gateway.h"
 #include "gateway_ether.h"
@@ -14,6 +16,7 @@
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "rvrule.h"
 #include "rvzone.h"
 #include "tcpembergateway.h"
 #include "workerrelay.h"
@@ -31,8 +34,8 @@ const WorkerRelay s_relays[] = {
     {SIGNAL(sigQLabelSetText(QLabel*, QString)), SLOT(qLabelSetText(QLabel*, QString))},
     {SIGNAL(sigQProgressBarSetMaximum(QProgressBar*, int)), SLOT(qProgressBarSetMaximum(QProgressBar*, int))},
     {SIGNAL(sigQProgressBarSetValue(QProgressBar*, int)), SLOT(qProgressBarSetValue(QProgressBar*, int))},
-    {SIGNAL(sigFixtureSucceeded(PMU*)), SLOT(fixtureSucceeded(PMU*))},
-    {SIGNAL(sigFixtureFailed(PMU*)), SLOT(fixtureFailed(PMU*))},
+    {SIGNAL(sigFixtureSucceeded(RecordKey)), SLOT(fixtureSucceeded(RecordKey))},
+    {SIGNAL(sigFixtureFailed(RecordKey)), SLOT(fixtureFailed(RecordKey))},
     {SIGNAL(sigShowHappyHolidaysDialog(QDateTime)), SLOT(slotShowHappyHolidaysDialog(QDateTime))},
     {SIGNAL(sigShowNeedCoordinationDialog(QString)), SLOT(slotShowNeedCoordinationDialog(QString))},
     {SIGNAL(sigShowBifurcatedNetworkDialog()), SLOT(slotShowBifurcatedNetworkDialog())},
@@ -55,42 +58,102 @@ KXResult defaultSegmentJoin(Gateway* radio, quint64 panid, quint64 chmask, quint
     return GlobalGateway::tryBifurcatedJoin(ember, panid, chmask, shortPanId, 0);
 }
 
+// The worker's own copies of what a step reads of a zone and a rule.
+std::unique_ptr<RVZone> copyOfZone(const RVZone& zone)
+{
+    auto copy = std::make_unique<RVZone>();
+    copy->m_uuid = zone.m_uuid;
+    copy->m_zoneId = zone.m_zoneId;
+    copy->m_name = zone.m_name;
+    copy->m_temperature = zone.m_temperature;
+    copy->m_ruleUuid = zone.m_ruleUuid;
+    copy->m_roomUuid = zone.m_roomUuid;
+    copy->m_flags = zone.m_flags;
+    copy->m_networkId = zone.m_networkId;
+    copy->m_rampUpSpeed = zone.m_rampUpSpeed;
+    copy->m_rampDownSpeed = zone.m_rampDownSpeed;
+    return copy;
+}
+
+std::unique_ptr<RVRule> copyOfRule(const RVRule& rule)
+{
+    auto copy = std::make_unique<RVRule>();
+    copy->m_uuid = rule.m_uuid;
+    copy->m_name = rule.m_name;
+    copy->m_activeLevel = rule.m_activeLevel;
+    copy->m_inactiveLevel = rule.m_inactiveLevel;
+    copy->m_delay = rule.m_delay;
+    return copy;
+}
+
 }  // namespace
+
+PushWUpdateThread::Item::Item() = default;
+PushWUpdateThread::Item::Item(Item&&) noexcept = default;
+PushWUpdateThread::Item::~Item() = default;
 
 PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
                                      RVModel* model, PUSHWIZARDOP op, const QList<PMU*>& pmuList, QObject* parent)
     : KXWorker(parent),
-      m_pmuList(pmuList),
       m_gateway(gateway),
       m_label(label),
       m_progressBar(progressBar),
       m_name(name),
-      m_model(model),
       m_op(op),
       m_copies(model)
 {
+    qRegisterMetaType<RecordKey>("RecordKey");
     setWirelessJoiner(nullptr);
     setSegmentJoiner(nullptr);
     setNow(nullptr);
     if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
         held && static_cast<Gateway*>(held.get()) == gateway)
         m_heldAdapter = std::move(held);
-    // The map's records are read and written by the views while the run goes on.
-    for (PMU* p : pmuList)
-        m_copies.add(p);
-    // The order of the visits, from where the fixtures stand on the map: read here, on the
-    // model's thread.
-    if (m_name != QLatin1String("USB")) {
-        bool mustMove = false;
-        for (PMU* p : pmuList) {
-            RVZone* zone = model ? model->getRVZonebyID(p->m_zoneId) : nullptr;
-            if (zone && zone->m_networkId != p->m_networkId) {
-                mustMove = true;
-                break;
+    // The map's records are read, written, freed and pared by the window's thread while the
+    // run goes on: all the run reads of them is taken here, on that thread.
+    QList<PMU*> visits = pmuList;
+    if (model) {
+        QMutexLocker locked(&model->recordLock());
+        m_generatorModeLevel = model->m_generatorModeLevel;
+        m_generatorModeTime = model->m_generatorModeTime;
+        // The order of the visits, from where the fixtures stand on the map.
+        if (m_name != QLatin1String("USB")) {
+            bool mustMove = false;
+            for (PMU* p : std::as_const(visits)) {
+                RVZone* zone = model->getRVZonebyID(p->m_zoneId);
+                if (zone && zone->m_networkId != p->m_networkId) {
+                    mustMove = true;
+                    break;
+                }
             }
+            sortByDistance(model, gateway, visits, !mustMove, name);
         }
-        sortByDistance(model, gateway, m_pmuList, !mustMove, name);
+        for (PMU* p : std::as_const(visits)) {
+            Item item;
+            item.key = recordKey(p);
+            item.pmu = static_cast<PMU_Remote*>(m_copies.add(p));
+            if (const RVZone* zone = model->getRVZonebyID(p->m_zoneId)) {
+                item.zone = copyOfZone(*zone);
+                if (const RVRule* rule = model->getRVRulebyUUID(zone->m_ruleUuid))
+                    item.rule = copyOfRule(*rule);
+            }
+            if (const FixtureCharacterization* fc =
+                    model->getFixtureCharacterizationByUUID(p->m_fixtureCharacterizationUuid)) {
+                item.characterization = std::make_unique<FixtureCharacterization>();
+                item.characterization->copy(*fc);
+            }
+            m_items.push_back(std::move(item));
+        }
+    } else {
+        for (PMU* p : std::as_const(visits)) {
+            Item item;
+            item.key = recordKey(p);
+            item.pmu = static_cast<PMU_Remote*>(m_copies.add(p));
+            m_items.push_back(std::move(item));
+        }
     }
+    for (const Item& item : m_items)
+        m_pmuList.append(item.key);
     if (parent)
         connectWorkerRelays(this, parent, s_relays);
 }
@@ -148,10 +211,16 @@ void PushWUpdateThread::run()
 
     bool radioGone = false;
     bool ended = false;
-    const QList<PMU*> snapshot = m_pmuList;
-    for (PMU* p : snapshot) {
-        m_mapPmu = p;
-        m_pmu = m_copies.copyOf(p);
+    for (const Item& item : m_items) {
+        m_item = &item;
+        m_pmu = item.pmu;
+        if (!m_pmu) {
+            // No copy to talk through: failed without a join.
+            Step s;
+            s.error = tr("Can't communicate with fixture. Skipping this fixture.");
+            failStep(s);
+            continue;
+        }
         const QString target = m_pmu->m_networkId;
         if (m_joined && target == m_currentNetwork) {
             if (m_needRouteDiscovery && m_gateway->isEmberGateway())
@@ -206,7 +275,7 @@ void PushWUpdateThread::run()
     }
     if (!ended) {
         m_pmu = nullptr;
-        m_mapPmu = nullptr;
+        m_item = nullptr;
         printToLogBlack(m_op == PushWizardOp::VERIFY ? tr("Verification complete") : tr("Syncing complete"));
     }
 
@@ -223,10 +292,10 @@ void PushWUpdateThread::run()
 
 void PushWUpdateThread::reportRemainingFailed()
 {
-    const QList<PMU*> left = m_pmuList;
-    for (PMU* p : left) {
-        m_pmuList.removeAll(p);
-        emit sigFixtureFailed(p);
+    const QList<RecordKey> left = m_pmuList;
+    for (const RecordKey key : left) {
+        m_pmuList.removeAll(key);
+        emit sigFixtureFailed(key);
     }
     emitLabel();
 }

@@ -3,9 +3,11 @@
 // the shared USB adapter). It walks its fixtures once, brings its radio onto
 // each fixture's network under that network's lock, syncs or verifies the
 // fixture, and reports every line and outcome to its page by queued signals.
-// It talks through copies of the map's records of its own; what a copy learns
-// reaches the map's record by a queued call, so that only the GUI thread
-// writes the map's records.
+// Everything it reads of the map (the fixtures, their zones, rules and
+// characterizations, the generator-mode fields) is copied on the GUI thread
+// when it is made; it talks through its copies of the fixtures, and what a copy
+// learns reaches the map's record by serial number on the GUI thread
+// (MapNodeChange). It holds no pointer to the model or a record of the map.
 
 #include <QDateTime>
 #include <QList>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "fixturerecordcopies.h"
 #include "kxdebug.h"
@@ -48,6 +51,7 @@ public:
     // Joins the radio to one segment of a bifurcated network. Production: GlobalGateway.
     using SegmentJoiner = std::function<KXResult(Gateway* radio, quint64 panid, quint64 chmask, quint16 shortPanId)>;
 
+    // GUI thread: model and the records of pmuList are read here only.
     PushWUpdateThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar, RVModel* model,
                       PUSHWIZARDOP op, const QList<PMU*>& pmuList, QObject* parent = nullptr);
     // Delivers the record changes still queued, once the run has ended (a worker handed off
@@ -82,8 +86,8 @@ public:
     std::atomic<quint16> m_shortPanId {0};
     // The worker is moving a fixture to another network (read by the page after a stop).
     std::atomic<bool> m_inMove {false};
-    // The map's records not yet done; read by the page after the thread ended.
-    QList<PMU*> m_pmuList;
+    // The run's fixtures not yet done; read by the page after the thread ended.
+    QList<RecordKey> m_pmuList;
     bool m_gatewayUnreachable = false;
 
     Gateway* m_gateway = nullptr;
@@ -93,7 +97,6 @@ public:
     QLabel* m_label = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QString m_name;
-    RVModel* m_model = nullptr;
     PUSHWIZARDOP m_op;
     // The worker's copy of the fixture in hand.
     PMU* m_pmu = nullptr;
@@ -114,8 +117,8 @@ signals:
     void sigQLabelSetText(QLabel* label, QString text);
     void sigQProgressBarSetMaximum(QProgressBar* bar, int maximum);
     void sigQProgressBarSetValue(QProgressBar* bar, int value);
-    void sigFixtureSucceeded(PMU* pmu);
-    void sigFixtureFailed(PMU* pmu);
+    void sigFixtureSucceeded(RecordKey fixture);
+    void sigFixtureFailed(RecordKey fixture);
     void sigShowHappyHolidaysDialog(QDateTime clock);
     void sigShowNeedCoordinationDialog(QString nwid);
     void sigShowBifurcatedNetworkDialog();
@@ -129,9 +132,10 @@ private:
     struct Step
     {
         PMU_Remote* pmu = nullptr;
+        // The worker's copies, taken with the fixture's.
         RVZone* zone = nullptr;
-        RVRule* rule = nullptr;
-        FixtureCharacterization* characterization = nullptr;
+        const RVRule* rule = nullptr;
+        const FixtureCharacterization* characterization = nullptr;
         QList<int> deviceCurve;
         quint32 boostedMinDim = 0x773F;
         int progress = 0;
@@ -158,9 +162,26 @@ private:
     void completeStep(Step& s, qint64 startedMs);
     void failStep(Step& s);
 
+    // What one fixture's step reads of the map, copied when the worker is made.
+    struct Item
+    {
+        Item();
+        Item(Item&&) noexcept;
+        ~Item();
+        RecordKey key {};
+        PMU_Remote* pmu = nullptr;  // the copy, of m_copies; null when the record has none
+        std::unique_ptr<RVZone> zone;  // null: the map had no zone of the fixture's
+        std::unique_ptr<RVRule> rule;  // null: the map had no rule of the zone's
+        std::unique_ptr<FixtureCharacterization> characterization;  // null: none found
+    };
+
     FixtureRecordCopies m_copies;
-    // The map's record of the fixture in hand.
-    PMU* m_mapPmu = nullptr;
+    std::vector<Item> m_items;  // in the order of the visits
+    // The map's generator-mode level and time when the worker was made.
+    quint32 m_generatorModeLevel = 0;
+    quint32 m_generatorModeTime = 0;
+    // The fixture in hand.
+    const Item* m_item = nullptr;
 
     // The adapter went away during a join: its object must not be called again.
     bool m_radioGone = false;

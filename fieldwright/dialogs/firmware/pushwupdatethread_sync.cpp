@@ -67,7 +67,7 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
 {
     PMU_Remote* pmu = s.pmu;
     RVZone* zone = s.zone;
-    RVRule* rule = s.rule;
+    const RVRule* rule = s.rule;
     const quint64 firmware = pmu->m_EEfwRevDate;
     const auto fail = [&](const QString& text) {
         s.error = text;
@@ -139,12 +139,12 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
             return (d == 0xFFFF && z != 0xFFFF) || (d == 0 && z != 2) || (z != 1 && d != 0 && d != 0xFFFF);
         }
         case GenOutput:
-            return pmu->swDimFromHwDim(pmu->m_EEgenOutput) != m_model->m_generatorModeLevel;
+            return pmu->swDimFromHwDim(pmu->m_EEgenOutput) != m_generatorModeLevel;
         case GenTime:
             // As the fixture's state against the map counts it.
             if (pmu->m_EEgenTime == 0xFFFF)
                 return true;
-            return pmu->usesGeneratorLevels() ? pmu->m_EEgenTime / 60 != m_model->m_generatorModeTime
+            return pmu->usesGeneratorLevels() ? pmu->m_EEgenTime / 60 != m_generatorModeTime
                                               : pmu->m_EEgenTime != 0;
         default:
             return false;
@@ -263,14 +263,14 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
             }
             break;
         case GenOutput: {
-            const quint32 v = quint32(pmu->hwDimFromSwDim(m_model->m_generatorModeLevel));
+            const quint32 v = quint32(pmu->hwDimFromSwDim(m_generatorModeLevel));
             if (!pmu->setRegister(0x90, hexLower(v, 4)).isSuccess())
                 return bad(tr("Can't sync generator output level"));
             store(pmu->m_EEgenOutput, v);
             break;
         }
         case GenTime: {
-            const quint32 v = pmu->usesGeneratorLevels() ? m_model->m_generatorModeTime * 60 : 0;
+            const quint32 v = pmu->usesGeneratorLevels() ? m_generatorModeTime * 60 : 0;
             if (!pmu->setRegister(0x91, hexLower(v, 4)).isSuccess())
                 return bad(tr("Can't sync generator level time"));
             store(pmu->m_EEgenTime, v);
@@ -422,6 +422,9 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
                                  : fail(tr("Can't communicate with fixture prior to moving networks"));
         if (isCancelled())
             return Outcome::Stopped;
+        // The network the request names, as the run's copy of the zone had it: the record
+        // follows where the unit was asked to go.
+        const QString target = zone->m_networkId;
         Move moved;
         {
             // Once begun, the move runs to its end, each command bounded by its time-out, for
@@ -429,25 +432,25 @@ PushWUpdateThread::Outcome PushWUpdateThread::syncFixture(Step& s)
             // unanswered, the unit's network unknown.
             KXWorker::StopDeadlineScope scope;
             m_inMove = true;
-            moved = moveToNetwork(pmu, zone->m_networkId);
+            moved = moveToNetwork(pmu, target);
             m_inMove = false;
             if ((moved == Move::Failed || moved == Move::Unanswered) && scope.expired()) {
                 printToLogRed(tr("Move to network %1 cut short by the stop; to be verified there")
-                                  .arg(zone->m_networkId),
+                                  .arg(target),
                               false);
                 moved = Move::Unanswered;
             }
         }
         if (moved == Move::NotSent)
             printToLogRed(tr("Move to network %1 not sent: the fixture stays on %2")
-                              .arg(zone->m_networkId, pmu->m_networkId),
+                              .arg(target, pmu->m_networkId),
                           false);
         if (moved == Move::NotSent || moved == Move::Failed)
-            return fail(tr("Can't move fixture to network %1").arg(zone->m_networkId));
+            return fail(tr("Can't move fixture to network %1").arg(target));
         // The unit has its move: the record follows it now, marked to be verified there,
         // whatever ends the run in the waits below.
         changeRecord([&] {
-            pmu->m_networkId = zone->m_networkId;
+            pmu->m_networkId = target;
             pmu->m_tbv = true;
         });
         KXDebug(500, s_fn) << "Sleeping 3 seconds after !N1";

@@ -39,8 +39,6 @@ bool PushWUpdateThread::advance(Step& s, int by)
 void PushWUpdateThread::updatePMU()
 {
     Step s;
-    if (!m_mapPmu)
-        m_mapPmu = m_pmu;
     s.pmu = qobject_cast<PMU_Remote*>(m_pmu);
     if (!s.pmu) {
         s.error = tr("Can't communicate with fixture. Skipping this fixture.");
@@ -82,7 +80,7 @@ PushWUpdateThread::Outcome PushWUpdateThread::runStep(Step& s)
     KXDebug(400, s_fn) << (verify ? "Verifying" : "Syncing") << pmu->getEESNStr();
     m_needRouteDiscovery = false;
     emit sigQProgressBarSetValue(m_progressBar, 0);
-    s.zone = m_model ? m_model->getRVZonebyID(pmu->m_zoneId) : nullptr;
+    s.zone = m_item ? m_item->zone.get() : nullptr;
     if (!s.zone)
         return fail(tr("Can't find RVZone"));
 
@@ -112,7 +110,7 @@ PushWUpdateThread::Outcome PushWUpdateThread::runStep(Step& s)
     }
 
     // 3. The zone's rule.
-    s.rule = m_model->getRVRulebyUUID(s.zone->m_ruleUuid);
+    s.rule = m_item->rule.get();
     if (!s.rule)
         return fail(tr("Can't find RVRule"));
 
@@ -255,7 +253,7 @@ PushWUpdateThread::Outcome PushWUpdateThread::runStep(Step& s)
 
     // 8. The fixture characterization, and the progress maximum.
     if (pmu->usesFixtureCharacterization()) {
-        s.characterization = m_model->getFixtureCharacterizationByUUID(pmu->m_fixtureCharacterizationUuid);
+        s.characterization = m_item->characterization.get();
         if (!s.characterization)
             KXDebug(500, s_fn) << "Bug! Fixture Characterization not found for" << pmu->m_fixtureCharacterizationUuid;
         pmu->getEEDaliDimCurve(s.deviceCurve);
@@ -274,9 +272,9 @@ PushWUpdateThread::Outcome PushWUpdateThread::runStep(Step& s)
         maximum += g_resetLights ? 1 : 0;
         maximum += g_modifySensorTestingMode ? 1 : 0;
         maximum += pmu->m_networkId != s.zone->m_networkId ? 1 : 0;
-        if (pmu->swDimFromHwDim(pmu->m_EEgenOutput) != m_model->m_generatorModeLevel)
+        if (pmu->swDimFromHwDim(pmu->m_EEgenOutput) != m_generatorModeLevel)
             maximum += 1;
-        if (pmu->m_EEgenTime / 60 != m_model->m_generatorModeTime)
+        if (pmu->m_EEgenTime / 60 != m_generatorModeTime)
             maximum += 1;
     }
     s.progressMaximum = maximum;
@@ -515,9 +513,10 @@ PushWUpdateThread::Outcome PushWUpdateThread::verifyReads(Step& s)
 
 void PushWUpdateThread::completeStep(Step& s, qint64 startedMs)
 {
-    PMU* pmu = m_mapPmu;
+    const RecordKey key = m_item->key;
     if (m_op == PushWizardOp::VERIFY) {
-        const int state = m_pmu->getCommState(m_model);
+        const int state = m_pmu->getCommState(s.zone, s.rule, s.characterization, m_generatorModeLevel,
+                                               m_generatorModeTime);
         if (state == 3)
             printToLogMagenta(tr("Verify complete - needs Lighting Sensor Configuration"));
         else if (state == 1)
@@ -527,18 +526,18 @@ void PushWUpdateThread::completeStep(Step& s, qint64 startedMs)
     } else {
         printToLogGreen(tr("Sync complete"));
     }
-    Q_UNUSED(s);
-    m_pmuList.removeAll(pmu);
+    m_pmuList.removeAll(key);
     m_successCount += 1;
     m_totalSeconds += quint32((clock()->steadyMs() - startedMs) / 1000);
     m_secondsRemaining = int(quint32(m_pmuList.size()) * m_totalSeconds / m_successCount);
-    emit sigFixtureSucceeded(pmu);
+    emit sigFixtureSucceeded(key);
 }
 
 void PushWUpdateThread::failStep(Step& s)
 {
-    emit sigFixtureFailed(m_mapPmu);
-    m_pmuList.removeAll(m_mapPmu);
+    const RecordKey key = m_item ? m_item->key : RecordKey {};
+    emit sigFixtureFailed(key);
+    m_pmuList.removeAll(key);
     emitLabel();
     emit sigQProgressBarSetValue(m_progressBar, s.maximumSent ? s.progressMaximum : 5);
     if (!s.error.isEmpty())

@@ -397,19 +397,34 @@ int PMU::getCommState(RVModel* model, const RVZone* zone) const
     return early >= 0 ? early : commStateInZone(model, zone);
 }
 
+int PMU::getCommState(const RVZone* zone, const RVRule* rule, const FixtureCharacterization* characterization,
+                      quint32 generatorLevel, quint32 generatorTime) const
+{
+    const int early = commStateWithoutZone();
+    return early >= 0 ? early : commStateInZone(zone, rule, characterization, generatorLevel, generatorTime);
+}
+
 int PMU::commStateInZone(RVModel* model, const RVZone* zone) const
 {
-    RVRule* rule = zone && model ? model->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
+    const RVRule* rule = zone && model ? model->getRVRulebyUUID(zone->m_ruleUuid) : nullptr;
     if (!rule)
+        return 0;
+    const FixtureCharacterization* characterization =
+        usesFixtureCharacterization() ? model->getFixtureCharacterizationByUUID(m_fixtureCharacterizationUuid) : nullptr;
+    return commStateInZone(zone, rule, characterization, model->m_generatorModeLevel, model->m_generatorModeTime);
+}
+
+int PMU::commStateInZone(const RVZone* zone, const RVRule* rule, const FixtureCharacterization* characterization,
+                         quint32 generatorLevel, quint32 generatorTime) const
+{
+    if (!zone || !rule)
         return 0;
     if (supportsDimRamp() &&
         (m_EErampUpSpeed != zone->m_rampUpSpeed * 128 || m_EErampDownSpeed != zone->m_rampDownSpeed * 128))
         return 2;
-    if (usesFixtureCharacterization()) {
-        if (FixtureCharacterization* fc = model->getFixtureCharacterizationByUUID(m_fixtureCharacterizationUuid)) {
-            if (fc->m_mindim != m_EEDaliMinDim || fc->m_curve != m_EEDaliDimCurve)
-                return 2;
-        }
+    if (usesFixtureCharacterization() && characterization) {
+        if (characterization->m_mindim != m_EEDaliMinDim || characterization->m_curve != m_EEDaliDimCurve)
+            return 2;
     }
     if (m_isGen3 && !m_isPic5DC00001 && zone->temperature() != 0xFFFF) {
         if (m_isenseThreshold == 0xFFFF || (zone->temperature() != 2 && m_isenseThreshold == 0) ||
@@ -443,7 +458,7 @@ int PMU::commStateInZone(RVModel* model, const RVZone* zone) const
             return 2;
         if (usesGeneratorLevels()) {
             const unsigned long gen = m_EEminDim == 0xFFFFFFFF ? 0xFFFFFFFF : swDimFromHwDim(m_EEgenOutput);
-            if (gen != model->m_generatorModeLevel || m_EEgenTime / 60 != model->m_generatorModeTime)
+            if (gen != generatorLevel || m_EEgenTime / 60 != generatorTime)
                 return 2;
         } else if (m_EEgenTime != 0) {
             return 2;

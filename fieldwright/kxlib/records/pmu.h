@@ -12,9 +12,11 @@
 #include "kxitem.h"
 #include "mapplacement.h"
 
+class FixtureCharacterization;
 class Gateway;
 class PMU_Remote;
 class RVModel;
+class RVRule;
 class RVZone;
 
 // One entry of the event log of a unit whose radio is not an EZSP radio.
@@ -195,6 +197,10 @@ public:
     // The same, with the zone of m_zoneId that the caller already found
     // (model->getRVZonebyID(m_zoneId)).
     int getCommState(RVModel* model, const RVZone* zone) const;
+    // The same against copies of what the map holds: the zone, its rule, the fixture's
+    // characterization (null: none compared) and the map's generator-mode level and time.
+    int getCommState(const RVZone* zone, const RVRule* rule, const FixtureCharacterization* characterization,
+                     quint32 generatorLevel, quint32 generatorTime) const;
     int getIcon(RVModel* model) const;
     unsigned long swDimFromHwDim(unsigned long hw) const;
     unsigned long hwDimFromSwDim(unsigned long percent) const;
@@ -324,4 +330,6 @@ private:
     // needed (-1 when nothing is), and the rest against the zone.
     int commStateWithoutZone() const;
     int commStateInZone(RVModel* model, const RVZone* zone) const;
+    int commStateInZone(const RVZone* zone, const RVRule* rule, const FixtureCharacterization* characterization,
+                        quint32 generatorLevel, quint32 generatorTime) const;
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -34,6 +35,7 @@
 #include "globalgateway.h"
 #include "kxgn.h"
 #include "kxworker.h"
+#include "logcapture.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
 #include "pushwchoosepage.h"
@@ -678,25 +680,42 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, PushWizardSilentMove,
 
 namespace {
 
-// Whether the map is closed, by a close that does not wait for the worker, before it delivers.
-class PushWizardLateDelivery : public PushWizardTest, public ::testing::WithParamInterface<bool>
+// What the window's thread does to the map while a worker handed off at the wizard's close is
+// held by its unit.
+enum class Meanwhile { Nothing, MapClosed, RecordDeleted, ZoneEdited, ZoneEditedRecordDeleted };
+struct LateCase
+{
+    const char* name;
+    bool moving;  // held in the move to the zone's network, else in the name's write
+    Meanwhile meanwhile;
+    friend void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PushWizardLateDelivery : public PushWizardTest, public ::testing::WithParamInterface<LateCase>
 {
 };
 
 }  // namespace
 
 // A worker that outlived its wizard: what it learns after is a map change, told to the map, on
-// the fixture of that serial number in the map the run began on. A map closed meanwhile takes
-// nothing, and no fixture of the next map is changed.
+// the fixture of that serial number in the map the run began on. A map closed meanwhile or a
+// record deleted meanwhile takes nothing (a logged drop, the map not told), and no fixture of
+// the next map is changed. A zone edited meanwhile is no part of the run: the record names the
+// network the move's request named.
 TEST_P(PushWizardLateDelivery, WhatAWorkerLearnsAfterTheWizardWentIsAChangeOfItsMap)
 {
-    const bool closedMeanwhile = GetParam();
+    const LateCase c = GetParam();
     constexpr quint32 gwSn = 0x00A1A1A1;
     constexpr quint32 sn = 0x0A4400C1;
-    answering.insert(gwSn, "A01");
+    const QString nwid = c.moving ? QStringLiteral("B07") : QStringLiteral("A01");
+    answering.insert(gwSn, nwid);
     module.setSerialNumber(gwSn);
-    holdPrefix = QStringLiteral("T ");  // the name, written last as it is what differs
-    PMU_Remote* p = fixture(network("A01", gwSn, true), sn);
+    // The name is written last, as it is what differs; a move is made before it.
+    holdPrefix = c.moving ? QStringLiteral("!N") : QStringLiteral("T ");
+    RVZone* zone = network(nwid, gwSn, true);
+    PMU_Remote* p = fixture(zone, sn);
+    if (c.moving)
+        p->m_networkId = QStringLiteral("C02");
     Held held = syncUntilHeld(gwSn);
     ASSERT_TRUE(held.worker);
     std::unique_ptr<PushWizard>& w = held.wizard;
@@ -707,31 +726,64 @@ TEST_P(PushWizardLateDelivery, WhatAWorkerLearnsAfterTheWizardWentIsAChangeOfIts
     ASSERT_FALSE(w->isVisible());
     w.reset();
     ASSERT_FALSE(worker.isNull());
-    EXPECT_TRUE(p->m_EEname.isEmpty());
+    // The run's step is not done: the name still to be written, or the move's answer to come.
+    if (c.moving)
+        EXPECT_EQ(p->m_networkId, QStringLiteral("C02"));
+    else
+        EXPECT_TRUE(p->m_EEname.isEmpty());
 
     PMU_Remote* next = p;
-    if (closedMeanwhile) {
+    const bool deleted = c.meanwhile == Meanwhile::RecordDeleted || c.meanwhile == Meanwhile::ZoneEditedRecordDeleted;
+    if (c.meanwhile == Meanwhile::MapClosed) {
         model.purge();
         next = new PMU_Remote(sn, sn & 0xFFFF);
         next->m_mapName = QStringLiteral("Other");
         model.m_pmus.append(next);
     }
+    if (c.meanwhile == Meanwhile::ZoneEdited || c.meanwhile == Meanwhile::ZoneEditedRecordDeleted) {
+        // As the zone dialog writes it, on the window's thread.
+        QMutexLocker locked(&model.recordLock());
+        zone->m_networkId = QStringLiteral("C03");
+    }
+    if (deleted) {
+        ASSERT_TRUE(model.deletePMU(p->m_uuid));
+        p = next = nullptr;
+    }
     QSignalSpy told(&model, &RVModel::signalMapChanged);
+    fwtest::LogCapture log(100);
     gateway->release();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 30000));
-    if (closedMeanwhile) {
+    const QString node = QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper();
+    if (c.meanwhile == Meanwhile::MapClosed) {
         EXPECT_TRUE(next->m_EEname.isEmpty());
+        EXPECT_NE(next->m_networkId, nwid);
         EXPECT_EQ(told.count(), 0);
+        EXPECT_FALSE(log.matching(QStringLiteral("node %1 came after its map was closed").arg(node)).isEmpty());
+    } else if (deleted) {
+        EXPECT_EQ(told.count(), 0);
+        EXPECT_FALSE(log.matching(QStringLiteral("no record of node %1 any more").arg(node)).isEmpty())
+            << qPrintable(log.lines().join('\n'));
+        for (PMU* other : std::as_const(model.m_pmus))
+            EXPECT_NE(other->m_EEsn, sn);
+    } else if (c.moving) {
+        // The unit was asked to go to B07: the record follows it there, to be verified.
+        EXPECT_EQ(p->m_networkId, QStringLiteral("B07"));
+        EXPECT_TRUE(p->m_tbv);
+        EXPECT_GE(told.count(), 1) << "the map was not told";
     } else {
         EXPECT_EQ(p->m_EEname, QStringLiteral("Fixture a4400c1"));
         EXPECT_GE(told.count(), 1) << "the map was not told";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MapOpenOrClosed, PushWizardLateDelivery, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "MapClosedMeanwhile" : "MapStillOpen");
-                         });
+INSTANTIATE_TEST_SUITE_P(WhatTheWindowDoesMeanwhile, PushWizardLateDelivery,
+                         ::testing::Values(LateCase {"MapStillOpen", false, Meanwhile::Nothing},
+                                           LateCase {"MapClosedMeanwhile", false, Meanwhile::MapClosed},
+                                           LateCase {"RecordDeleted", false, Meanwhile::RecordDeleted},
+                                           LateCase {"MoveWithTheZoneEdited", true, Meanwhile::ZoneEdited},
+                                           LateCase {"MoveWithTheZoneEditedAndTheRecordDeleted", true,
+                                                     Meanwhile::ZoneEditedRecordDeleted}),
+                         [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
 {

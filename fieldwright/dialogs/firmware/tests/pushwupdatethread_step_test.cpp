@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "fakegateway.h"
+#include "fixturecharacterization.h"
 #include "offsetclock.h"
 #include "platformmap.h"
 #include "pmu_remote.h"
@@ -22,6 +23,15 @@
 #include "workerkit.h"
 
 namespace {
+
+// The keys by which the worker names the run's fixtures.
+QList<RecordKey> keys(const QList<PMU*>& records)
+{
+    QList<RecordKey> out;
+    for (const PMU* p : records)
+        out << recordKey(p);
+    return out;
+}
 
 // Each report with the flag that sends it to the log file only.
 struct Report
@@ -39,8 +49,8 @@ struct Page : QObject
         connect(&w, &PushWUpdateThread::sigPrintToLogGreen, this, add);
         connect(&w, &PushWUpdateThread::sigPrintToLogRed, this, add);
         connect(&w, &PushWUpdateThread::sigPrintToLogMagenta, this, add);
-        connect(&w, &PushWUpdateThread::sigFixtureSucceeded, this, [this](PMU* p) { succeeded << p; });
-        connect(&w, &PushWUpdateThread::sigFixtureFailed, this, [this](PMU* p) { failed << p; });
+        connect(&w, &PushWUpdateThread::sigFixtureSucceeded, this, [this](RecordKey p) { succeeded << p; });
+        connect(&w, &PushWUpdateThread::sigFixtureFailed, this, [this](RecordKey p) { failed << p; });
     }
     QStringList texts() const
     {
@@ -50,8 +60,8 @@ struct Page : QObject
         return out;
     }
     QList<Report> lines;
-    QList<PMU*> succeeded;
-    QList<PMU*> failed;
+    QList<RecordKey> succeeded;
+    QList<RecordKey> failed;
 };
 
 // One zone on A01 with its rule, one gateway with one unit, the fixture record.
@@ -140,7 +150,7 @@ TEST(PushWUpdateStep, FailuresBeforeAnyWriteNameTheirReason)
         One o;
         c.arrange(o);
         Page& page = o.run();
-        EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+        EXPECT_EQ(page.failed, keys({o.pmu}));
         EXPECT_TRUE(page.succeeded.isEmpty());
         EXPECT_TRUE(page.texts().contains(o.line(c.error))) << page.texts().join('\n').toStdString();
         EXPECT_EQ(!o.sent().isEmpty(), c.commandsSent);
@@ -153,13 +163,13 @@ TEST(PushWUpdateStep, FailuresBeforeAnyWriteNameTheirReason)
 TEST(PushWUpdateStep, PlainSyncWritesTheFirstDifferenceLastAndRefusesAFixtureThatMatches)
 {
     One o;
-    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});  // everything differs at first: the name goes last
+    ASSERT_EQ(o.run().succeeded, keys({o.pmu}));  // everything differs at first: the name goes last
     EXPECT_EQ(o.sent().last(), "T Hall");
 
     // Only the ramp-down speed differs now.
     o.zone->m_rampDownSpeed = 5;
     o.gw.clearCommands();
-    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});
+    ASSERT_EQ(o.run().succeeded, keys({o.pmu}));
     const QStringList writes = o.sent().filter(QRegularExpression("^(S|T )"));
     EXPECT_EQ(writes.last(), "S0072 0280");
     EXPECT_EQ(writes.filter("S0072").size(), 1);
@@ -168,19 +178,19 @@ TEST(PushWUpdateStep, PlainSyncWritesTheFirstDifferenceLastAndRefusesAFixtureTha
     // Nothing differs: nothing is written.
     o.gw.clearCommands();
     Page& page = o.run();
-    EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+    EXPECT_EQ(page.failed, keys({o.pmu}));
     EXPECT_TRUE(page.texts().contains(o.line("Can't find any parameter requiring sync")));
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
 
     // A rule delay below the fixture's minimum is held as 0: once written it matches.
     o.rule->m_delay = 90;
-    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});
+    ASSERT_EQ(o.run().succeeded, keys({o.pmu}));
     EXPECT_EQ(o.pmu->m_EEdelay, 60);
     o.rule->m_delay = 10;
-    ASSERT_EQ(o.run().succeeded, QList<PMU*> {o.pmu});
+    ASSERT_EQ(o.run().succeeded, keys({o.pmu}));
     EXPECT_EQ(o.pmu->m_EEdelay, 0);
     o.gw.clearCommands();
-    EXPECT_EQ(o.run().failed, QList<PMU*> {o.pmu});
+    EXPECT_EQ(o.run().failed, keys({o.pmu}));
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
 }
 
@@ -232,7 +242,7 @@ TEST(PushWUpdateStep, LightBarCountIsTakenOnlyFromAReadThatWorked)
         o.worker->start();
         ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
         QCoreApplication::processEvents();
-        EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+        EXPECT_EQ(page.succeeded, keys({o.pmu}));
         EXPECT_EQ(maximum, 1 + 11 + 2 + (readWorks ? 9 : 0));
     }
 }
@@ -244,7 +254,7 @@ TEST(PushWUpdateStep, TargetedWirelessResetFindsTheFixtureBeforeTheMoveAndTheWat
     g_issueTargetedWirelessReset = true;
     o.pmu->m_networkId = "A02";
     Page& page = o.run();
-    ASSERT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+    ASSERT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
     const QStringList sent = o.sent();
     const int restart = sent.indexOf("!W");
     const int move = sent.indexOf(QRegularExpression("!N.*"));
@@ -277,7 +287,7 @@ TEST(PushWUpdateStep, DecemberClockOfOldFirmwareWaitsForOkAndIsSetOneMonthBack)
     ASSERT_TRUE(fwtest::answerWorker(*o.worker, 0x400, 5000));
     ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+    EXPECT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
     const QDateTime nov30(QDate(2026, 11, 30), QTime(12, 0), QTimeZone::utc());
     EXPECT_EQ(shown, nov30);
     EXPECT_TRUE(o.sent().contains(QString("S0003 %1").arg(nov30.toSecsSinceEpoch(), 8, 16, QLatin1Char('0')).toUpper()));
@@ -299,8 +309,47 @@ TEST(PushWUpdateStep, CancelDuringTheStepLeavesTheFixtureInTheList)
     QCoreApplication::processEvents();
     EXPECT_TRUE(page.succeeded.isEmpty());
     EXPECT_TRUE(page.failed.isEmpty());
-    EXPECT_EQ(o.worker->m_pmuList, QList<PMU*> {o.pmu});
+    EXPECT_EQ(o.worker->m_pmuList, keys({o.pmu}));
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^(S|T )")).isEmpty());
+}
+
+// The window's thread pares the fixture's characterization while the step is held by its unit
+// (an autosave copy after the fixture was given another): the step writes the minimum level
+// and the curve the run took when its worker was made.
+TEST(PushWUpdateStep, ACharacterizationParedMidStepIsWrittenFromTheRunsCopy)
+{
+    One o(0x01021E000000ull);
+    o.unit->setRegister(0x41, "7D030000");
+    o.pmu->m_EEpicFwCode = 0x7D030000;
+    o.pmu->prodCodeWasUpdated();
+    ASSERT_TRUE(o.pmu->usesFixtureCharacterization());
+    const QList<int> curve {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+    auto* fc = new FixtureCharacterization(QUuid::createUuid(), "Run's", curve, 40);
+    o.model.m_fixtureCharacterizations.append(fc);
+    o.pmu->m_fixtureCharacterizationUuid = fc->m_uuid;
+    o.worker = std::make_unique<PushWUpdateThread>("A01", &o.gw, nullptr, nullptr, &o.model, PushWizardOp::SYNC,
+                                                   QList<PMU*> {o.pmu});
+    o.worker->setClock(&o.clock);
+    Page page(*o.worker);
+    o.gw.hold("G003A");  // an identity read, after the step found its characterization
+    o.worker->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return o.gw.held() > 0; }, 20000));
+    o.pmu->m_fixtureCharacterizationUuid = QUuid::createUuid();
+    o.model.pareFixtureCharacterizations();
+    ASSERT_TRUE(o.model.m_fixtureCharacterizations.isEmpty());
+    o.gw.release();
+    ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
+    const QStringList sent = o.sent();
+    EXPECT_TRUE(sent.contains(QStringLiteral("S002D %1")
+                                  .arg(PMU::convertFromDaliMinDimToRegisterMinDim(40), 4, 16, QLatin1Char('0'))
+                                  .toUpper()))
+        << sent.join(' ').toStdString();
+    EXPECT_TRUE(sent.contains("S0083 0011")) << sent.join(' ').toStdString();
+    EXPECT_TRUE(sent.contains("S008B 99")) << sent.join(' ').toStdString();
+    EXPECT_EQ(o.pmu->m_EEDaliDimCurve, QList<qint32>(curve.begin(), curve.end()));
 }
 
 // A stop in the waits after the unit took its move to the zone's network (the 3 s, and the 8 s
@@ -350,7 +399,7 @@ TEST(PushWUpdateStep, AStopInTheWaitsAfterTheMoveLeavesTheRecordWithTheUnit)
         g_issueTargetedWirelessReset = false;
         o.gw.clearCommands();
         Page& next = o.run();
-        EXPECT_EQ(next.succeeded, QList<PMU*> {o.pmu}) << next.texts().join('\n').toStdString();
+        EXPECT_EQ(next.succeeded, keys({o.pmu})) << next.texts().join('\n').toStdString();
         EXPECT_GE(o.sent().indexOf("T Hall"), 0);
         EXPECT_FALSE(o.pmu->m_tbv);
     }
@@ -405,7 +454,7 @@ TEST(PushWUpdateStep, ZoneOnTheAdapterChildNetworkMovesTheFixtureAndStops)
     One o;
     o.zone->m_networkId = "Z01";
     Page& page = o.run(PushWizardOp::VERIFY);
-    EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+    EXPECT_EQ(page.succeeded, keys({o.pmu}));
     EXPECT_EQ(o.sent().mid(0, 3), (QStringList {"S007B 01", "!R", "S0068 00"}));
     EXPECT_GE(o.sent().indexOf(QRegularExpression("!N.*")), 0);
     EXPECT_EQ(o.pmu->m_networkId, "Z01");
@@ -426,7 +475,7 @@ TEST(PushWUpdateStep, Kxe2VoltageSenseRepairRebootsOnlyAfterARepair)
         for (quint8 bar = 0; bar < 4; ++bar)
             o.unit->setBusDevice(bar, 0x5DC00001, {{3, 1}, {4, 2}, {0x8A, oneWrong && bar == 1 ? 0x1111u : 0x2B32u}});
         Page& page = o.run();
-        ASSERT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+        ASSERT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
         EXPECT_EQ(o.unit->reboots(), oneWrong ? 1 : 0);
         EXPECT_EQ(o.unit->busRegister(1, 0x8A), 0x2B32u);
         EXPECT_EQ(page.texts().contains("* Repaired Voltage Sense Coefficient for KXE2 light bar 1"), oneWrong);
@@ -442,7 +491,7 @@ TEST(PushWUpdateStep, ChangeNetworksOnlyMovesWithoutWritingSettings)
     g_onlyChangeNetworks = true;
     o.pmu->m_networkId = "A02";
     Page& page = o.run();
-    ASSERT_EQ(page.succeeded, QList<PMU*> {o.pmu}) << page.texts().join('\n').toStdString();
+    ASSERT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
     const QStringList sent = o.sent();
     const QStringList settings = sent.filter(QRegularExpression("^(S000[89B]|S007[12]|S005.|S009.|T ).*"));
     EXPECT_TRUE(settings.isEmpty()) << settings.join(' ').toStdString();
@@ -482,11 +531,11 @@ TEST(PushWUpdateStep, GatewayOnABifurcatedNetworkJoinsTheChosenSegment)
         if (answer == 0x400) {
             EXPECT_EQ(joined, 0x1a2b);
             EXPECT_TRUE(has("Wireless Adapter joined bifurcated network A01 (1a2b)")) << texts.join('\n').toStdString();
-            EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+            EXPECT_EQ(page.succeeded, keys({o.pmu}));
         } else {
             EXPECT_EQ(joined, 0);
             EXPECT_TRUE(has("ERROR: User opted NOT to join a bifurcated network.")) << texts.join('\n').toStdString();
-            EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+            EXPECT_EQ(page.failed, keys({o.pmu}));
         }
     }
 }
@@ -515,12 +564,12 @@ TEST(PushWUpdateStep, BifurcatedNetworkJoinsTheChosenSegment)
         if (answer == 0x400) {
             EXPECT_EQ(joined, 0x1a2b);
             EXPECT_TRUE(page.texts().contains(o.pmu->getEESNStr() + "/USB Wireless Adapter joined bifurcated network A01 (1a2b)"));
-            EXPECT_EQ(page.succeeded, QList<PMU*> {o.pmu});
+            EXPECT_EQ(page.succeeded, keys({o.pmu}));
         } else {
             EXPECT_EQ(joined, 0);
             EXPECT_TRUE(page.texts().contains(
                 o.pmu->getEESNStr() + "/USB ERROR: User opted NOT to join USB Wireless Adapter to a bifurcated network."));
-            EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+            EXPECT_EQ(page.failed, keys({o.pmu}));
         }
     }
 }

@@ -23,6 +23,15 @@
 
 namespace {
 
+// The keys by which the worker names the run's fixtures.
+QList<RecordKey> keys(const QList<PMU*>& records)
+{
+    QList<RecordKey> out;
+    for (const PMU* p : records)
+        out << recordKey(p);
+    return out;
+}
+
 using Cmd = fwpeer::FakeGateway::Command;
 
 // The page's side of a run: every line and outcome a worker reports, received on this thread.
@@ -34,12 +43,12 @@ struct Page : QObject
         connect(&w, &PushWUpdateThread::sigPrintToLogGreen, this, [this](const QString& t, bool) { lines << t; });
         connect(&w, &PushWUpdateThread::sigPrintToLogRed, this, [this](const QString& t, bool) { lines << t; });
         connect(&w, &PushWUpdateThread::sigPrintToLogMagenta, this, [this](const QString& t, bool) { lines << t; });
-        connect(&w, &PushWUpdateThread::sigFixtureSucceeded, this, [this](PMU* p) { succeeded << p; });
-        connect(&w, &PushWUpdateThread::sigFixtureFailed, this, [this](PMU* p) { failed << p; });
+        connect(&w, &PushWUpdateThread::sigFixtureSucceeded, this, [this](RecordKey p) { succeeded << p; });
+        connect(&w, &PushWUpdateThread::sigFixtureFailed, this, [this](RecordKey p) { failed << p; });
     }
     QStringList lines;
-    QList<PMU*> succeeded;
-    QList<PMU*> failed;
+    QList<RecordKey> succeeded;
+    QList<RecordKey> failed;
 };
 
 // Resets the wizard's options after each test.
@@ -159,7 +168,7 @@ TEST(PushWUpdateThread, ForceSyncWritesTheNameLastOnItsNetworkAndMovesOthersAfte
     Page page(*w);
     ASSERT_TRUE(runToEnd(*w));
 
-    EXPECT_EQ(page.succeeded, (QList<PMU*> {home, away})) << page.lines.join('\n').toStdString();
+    EXPECT_EQ(page.succeeded, keys({home, away})) << page.lines.join('\n').toStdString();
     const QStringList h = Site::texts(gw, home->m_EEsn);
     const int name = indexOf(h, "T ");
     ASSERT_GE(name, 0);
@@ -199,7 +208,7 @@ TEST(PushWUpdateThread, VerifyAfterSyncMatchesUntilTheUnitChangesBehindTheProgra
         auto w = site.worker("A01", gw, PushWizardOp::VERIFY, {p});
         Page page(*w);
         EXPECT_TRUE(runToEnd(*w));
-        EXPECT_EQ(page.succeeded, QList<PMU*> {p});
+        EXPECT_EQ(page.succeeded, keys({p}));
         return page.lines;
     };
     const QString prefix = p->getEESNStr() + "/A01 ";
@@ -240,7 +249,7 @@ TEST(PushWUpdateThread, WriteTableAndTheDelayClamp)
         auto w = site.worker("A01", gw, PushWizardOp::SYNC, {p});
         Page page(*w);
         ASSERT_TRUE(runToEnd(*w));
-        EXPECT_EQ(page.succeeded, QList<PMU*> {p});
+        EXPECT_EQ(page.succeeded, keys({p}));
         EXPECT_TRUE(Site::texts(gw, p->m_EEsn).contains(c.write)) << Site::texts(gw, p->m_EEsn).join(' ').toStdString();
         EXPECT_EQ(!log.matching("below the fixture's minimum delay").isEmpty(), c.clampLogged);
     }
@@ -282,7 +291,7 @@ TEST(PushWUpdateThread, WqlSerialIsCorrectedAndKeptWithItsDescription)
         auto w = site.worker("A01", gw, PushWizardOp::SYNC, {p});
         Page page(*w);
         ASSERT_TRUE(runToEnd(*w));
-        EXPECT_EQ(page.succeeded, QList<PMU*> {p}) << page.lines.join('\n').toStdString();
+        EXPECT_EQ(page.succeeded, keys({p})) << page.lines.join('\n').toStdString();
         EXPECT_EQ(p->m_EEsn, newSn);
         EXPECT_EQ(p->m_description, QString("WQL SN 0A001234 changed on %1").arg(today));
     }
@@ -313,12 +322,12 @@ TEST(PushWUpdateThread, RefusedJoinFailsThatNetworksFixturesAndTheOthersSyncInFu
         ASSERT_TRUE(fwtest::waitForWorkerEnd(*w, 20000));
     drain();
 
-    EXPECT_EQ(pages[0]->succeeded, lists["A01"]);
+    EXPECT_EQ(pages[0]->succeeded, keys(lists["A01"]));
     EXPECT_TRUE(pages[0]->failed.isEmpty());
     EXPECT_TRUE(pages[1]->succeeded.isEmpty());
-    EXPECT_EQ(pages[1]->failed, lists["A02"]);
+    EXPECT_EQ(pages[1]->failed, keys(lists["A02"]));
     EXPECT_TRUE(workers[1]->m_pmuList.isEmpty());
-    EXPECT_EQ(pages[2]->succeeded, lists["A03"]);
+    EXPECT_EQ(pages[2]->succeeded, keys(lists["A03"]));
     EXPECT_TRUE(pages[2]->failed.isEmpty());
     for (PMU* p : lists["A01"] + lists["A03"])
         EXPECT_EQ(p->m_EEname, p->m_mapName);
@@ -349,9 +358,9 @@ TEST(PushWUpdateThread, DeclinedCoordinationFailsTheRestAndCancelLeavesThemUntou
         EXPECT_TRUE(page.succeeded.isEmpty());
         if (cancel) {
             EXPECT_TRUE(page.failed.isEmpty());
-            EXPECT_EQ(w->m_pmuList, list);
+            EXPECT_EQ(w->m_pmuList, keys(list));
         } else {
-            EXPECT_EQ(page.failed, list);
+            EXPECT_EQ(page.failed, keys(list));
             EXPECT_TRUE(page.lines.contains(
                 "71000001/USB ERROR: User opted NOT to coordinate network A01 with USB Wireless Adapter"));
         }
@@ -468,7 +477,7 @@ TEST(PushWUpdateThread, MapRecordChangesOnlyWhenTheGuiThreadDeliversThem)
     EXPECT_TRUE(p->m_EEname.isEmpty());  // written to the unit, still queued to the record
     QCoreApplication::processEvents();
     EXPECT_EQ(p->m_EEname, p->m_mapName);
-    EXPECT_EQ(run.page->succeeded, QList<PMU*> {p}) << run.page->lines.join('\n').toStdString();
+    EXPECT_EQ(run.page->succeeded, keys({p})) << run.page->lines.join('\n').toStdString();
     EXPECT_FALSE(p->m_tbv);
 }
 

@@ -290,6 +290,9 @@ TEST(UpdateThread, TheAdapterLeavesAndJoinsAtEveryChangeOfNetwork)
     sensor->m_zoneId = site.zone("B01")->m_zoneId;
     site.model.m_sensors.append(sensor);
     auto w = site.worker("USB", adapter, {0x71000031, 0x71000032, 0x71000033});
+    // Zones edited once the worker is made are no part of its run: it took their networks then.
+    site.zone("A01")->m_networkId = "C09";
+    site.zone("B01")->m_networkId = "C08";
     Site::joinByFake(*w, adapter);
     Page page(*w);
     QList<unsigned long> newFirmware;
