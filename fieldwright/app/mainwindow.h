@@ -412,8 +412,11 @@ public slots:
 
     void slotCheckForUpdates();
     void slotUpdateItemFound(UpdateItem& item);
-    void slotUpdateCheckFailed();
+    // Both empty: the server was not reached.
+    void slotUpdateCheckFailed(const QString& text = {}, const QString& why = {});
     void slotUpdateCheckBadHash();
+    void slotUpdateListRead();
+    void slotUpdateFileEnded(const QString& destination, bool saved);
     void on_actionCheckForUpdates_triggered();
     void on_actionPrefs_triggered();
     void on_actionReleaseNotes_triggered();
@@ -548,6 +551,10 @@ private:
     StartupQueue* m_startup = nullptr;
     bool m_updateRequested = false;
     bool m_updateFailureReported = false;
-    // Data files fetched in this run, not offered again before the next start.
+    // The current check has shown the user something: an offer, a word, a failure.
+    bool m_updateAnswered = false;
+    // Data files fetched or being fetched in this run, not offered again
+    // before the next start; a download that fails is offered again.
     QStringList m_updateSkip;
+    QMap<QString, QString> m_updateDownloads;  // destination: channel id
 };
