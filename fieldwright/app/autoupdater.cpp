@@ -1,6 +1,7 @@
 #include "autoupdater.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,7 +97,7 @@ void AutoUpdater::getUpdates(const QString& baseAddress, const QString& path)
     const QUrl url(baseAddress + path, QUrl::TolerantMode);
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
         KXDebug(1, fn) << "Update service address is not https:" << quoted(shownAddress(url.toString()));
-        emit sigUpdateCheckFailed();
+        emit sigUpdateCheckFailed(QString(), QString());
         return;
     }
     m_service = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
@@ -115,7 +116,7 @@ void AutoUpdater::getFile(const QString& fileUrl, const QString& destination, co
     const QUrl url(fileUrl, QUrl::TolerantMode);
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
         KXDebug(1, fn) << "Refused update file address that is not https:" << quoted(shownAddress(url.toString()));
-        emit sigUpdateCheckFailed();
+        emit sigUpdateCheckFailed(QString(), QString());
         return;
     }
     QNetworkReply* reply = m_manager->get(makeRequest(url));
@@ -144,30 +145,36 @@ void AutoUpdater::slotReplyFinished(QNetworkReply* reply)
     reply->deleteLater();
     if (const ReplyBody* body = ReplyBody::of(reply); body && !body->refused.isEmpty()) {
         KXDebug(1, fn) << "Update list refused:" << body->refused << quoted(shown(body->bytes, body->size()));
+        // The server answered: what went wrong is its answer, not the connection.
         if (!m_replyHandled)
-            emit sigUpdateCheckFailed();
+            emit sigUpdateCheckFailed(tr("The update list was refused"),
+                                      tr("The update server answered, but its list of updates was refused: %1.")
+                                          .arg(body->refused));
     } else if (reply->error() != QNetworkReply::NoError) {
         KXDebug(1, fn) << "QNetworkReply error:" << int(reply->error());
         if (!m_replyHandled)
-            emit sigUpdateCheckFailed();
+            emit sigUpdateCheckFailed(QString(), QString());
     } else {
-        parseResult(ReplyBody::take(reply));
         m_replyHandled = true;
+        if (parseResult(ReplyBody::take(reply)))
+            emit sigUpdateListRead();
     }
 }
 
-void AutoUpdater::parseResult(const QByteArray& body)
+bool AutoUpdater::parseResult(const QByteArray& body)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) {
-        KXDebug(1, "void AutoUpdater::parseResult(const QByteArray&)")
+        KXDebug(1, "bool AutoUpdater::parseResult(const QByteArray&)")
             << "BUG: doc is not object:" << quoted(shown(body, body.size()));
-        emit sigUpdateCheckFailed();
-        return;
+        emit sigUpdateCheckFailed(tr("The update list was refused"),
+                                  tr("The update server answered, but its list of updates is not a JSON object."));
+        return false;
     }
     const QJsonArray data = doc.object().value(QStringLiteral("data")).toArray();
     for (const QJsonValue& v : data)
         parseEntry(v.toObject());
+    return true;
 }
 
 void AutoUpdater::parseEntry(const QJsonObject& entry)
@@ -204,49 +211,64 @@ void AutoUpdater::parseEntry(const QJsonObject& entry)
 
 void AutoUpdater::slotFileFinished(QNetworkReply* networkReply)
 {
-    static const char* const fn = "void AutoUpdater::slotFileFinished(QNetworkReply*)";
     const Download download = m_downloads.take(networkReply);
     networkReply->deleteLater();
-    // Every failed download is reported, also one started from the list.
+    QString text;
+    QString why;
+    const Saved saved = saveFile(networkReply, download, text, why);
+    emit sigUpdateFileEnded(download.destination, saved == Saved::Written);
+    if (saved == Saved::Written)
+        m_replyHandled = true;
+    else if (saved == Saved::BadDigest)
+        emit sigUpdateCheckBadHash();
+    else
+        // Every failed download is reported, also one started from the list.
+        emit sigUpdateCheckFailed(text, why);
+}
+
+AutoUpdater::Saved AutoUpdater::saveFile(QNetworkReply* networkReply, const Download& download, QString& text, QString& why)
+{
+    static const char* const fn = "void AutoUpdater::slotFileFinished(QNetworkReply*)";
+    const QString name = QFileInfo(download.destination).fileName();
     if (const ReplyBody* refused = ReplyBody::of(networkReply); refused && !refused->refused.isEmpty()) {
         KXDebug(1, fn) << "Update file refused:" << refused->refused << quoted(download.destination)
                        << QStringLiteral("(%1 bytes)").arg(refused->size());
-        emit sigUpdateCheckFailed();
-        return;
+        text = tr("The update file was refused");
+        why = tr("The update server answered, but the update file %1 was refused: %2.").arg(name, refused->refused);
+        return Saved::Failed;
     }
     if (networkReply->error() != QNetworkReply::NoError) {
         KXDebug(1, fn) << "QNetworkReply error:" << int(networkReply->error());
-        emit sigUpdateCheckFailed();
-        return;
+        return Saved::Failed;
     }
     const QByteArray body = ReplyBody::take(networkReply);
     if (QCryptographicHash::hash(body, QCryptographicHash::Md5) != download.digest) {
-        emit sigUpdateCheckBadHash();
-        return;
+        return Saved::BadDigest;
     }
     KXDebug(700, fn) << "Hash validated";
+    text = tr("Unable to write update file.");
     // Written aside and renamed over the old file, so a failed write keeps it.
     QSaveFile file(download.destination);
     if (!file.open(QIODevice::WriteOnly)) {
         KXDebug(1, fn) << "Unable to open file to save:" << int(file.error());
-        emit sigUpdateCheckFailed();
-        return;
+        why = tr("%1 could not be written: %2").arg(download.destination, file.errorString());
+        return Saved::Failed;
     }
     const qint64 written = file.write(body);
     if (written != body.size()) {
         KXDebug(1, fn) << "Length validation failed:" << written << "!=" << body.size();
+        why = tr("%1 could not be written: %2").arg(download.destination, file.errorString());
         file.cancelWriting();
         file.commit();
-        emit sigUpdateCheckFailed();
-        return;
+        return Saved::Failed;
     }
     if (!file.commit()) {
         KXDebug(1, fn) << "Unable to open file to save:" << int(file.error());
-        emit sigUpdateCheckFailed();
-        return;
+        why = tr("%1 could not be written: %2").arg(download.destination, file.errorString());
+        return Saved::Failed;
     }
     KXDebug(1, fn) << "Wrote new file:" << quoted(download.destination);
-    m_replyHandled = true;
+    return Saved::Written;
 }
 
 void AutoUpdater::slotSslErrors(QNetworkReply* networkReply, const QList<QSslError>& errorList)

@@ -44,8 +44,9 @@ public:
     // An address as the log shows it: a user or password in it becomes "***".
     static QString shownAddress(const QString& address);
 
-    // Announces each valid entry of a channel list body.
-    void parseResult(const QByteArray& body);
+    // Announces each valid entry of a channel list body; false (and the
+    // failure told) when the body is no list.
+    bool parseResult(const QByteArray& body);
 
     void setProxy(const QString& host);
     void setProxy(const QString& host, quint16 port, const QString& user, const QString& password);
@@ -53,8 +54,14 @@ public:
 
 signals:
     void sigUpdateItemFound(UpdateItem& item);
-    void sigUpdateCheckFailed();
+    // text empty: the server was not reached. Otherwise the box's text and
+    // why: the server answered, and its answer was refused or not kept.
+    void sigUpdateCheckFailed(const QString& text, const QString& why);
     void sigUpdateCheckBadHash();
+    // A channel list was read whole and each of its entries announced.
+    void sigUpdateListRead();
+    // A download ended, its file written or not, before any failure is told.
+    void sigUpdateFileEnded(const QString& destination, bool saved);
 
 public slots:
     void slotReplyFinished(QNetworkReply* reply);
@@ -71,6 +78,10 @@ private:
     QNetworkRequest makeRequest(const QUrl& url) const;
     bool sameOriginAsService(const QUrl& url) const;
     void parseEntry(const QJsonObject& entry);
+    enum class Saved { Written, BadDigest, Failed };
+    // Writes a downloaded body; when it fails, the box's text and why (both
+    // empty: the server was not reached).
+    Saved saveFile(QNetworkReply* reply, const Download& download, QString& text, QString& why);
 
     QNetworkAccessManager* m_manager;
     QUrl m_service;

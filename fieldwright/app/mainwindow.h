@@ -412,8 +412,11 @@ public slots:
 
     void slotCheckForUpdates();
     void slotUpdateItemFound(UpdateItem& item);
-    void slotUpdateCheckFailed();
+    // Both empty: the server was not reached.
+    void slotUpdateCheckFailed(const QString& text = {}, const QString& why = {});
     void slotUpdateCheckBadHash();
+    void slotUpdateListRead();
+    void slotUpdateFileEnded(const QString& destination, bool saved);
     void on_actionCheckForUpdates_triggered();
     void on_actionPrefs_triggered();
     void on_actionReleaseNotes_triggered();
@@ -456,6 +459,8 @@ private:
     // The recount after a map or selection change: the path outline follows
     // at once, the counts, which read every record, once per event-loop turn.
     void requestFixtureCounts();
+    // The status line's rows, made at the first use.
+    void setUpStatusRows();
     void followSelectedPathPoints();
     void setToolbarStyle(Qt::ToolButtonStyle style);
     void checkViewButton(int mode);
@@ -527,6 +532,13 @@ private:
     // On the status line while the copies of the map on screen fail, until one is
     // written or the map is saved or closed.
     QLabel* m_autoSaveFailing = nullptr;
+    // The status line's own rows: the counts, and below them the on-site
+    // server's pause and the autosave failure when shown. A passing message
+    // (a menu's tip, a tool's line, a wait) covers them and they come back.
+    QWidget* m_statusRows = nullptr;
+    QLabel* m_countLine = nullptr;
+    QLabel* m_onSiteLine = nullptr;
+    QString m_toolMessage;  // the world-scale tool's line while it shows
     bool m_openEditor = false;
     QList<QUuid> m_newKXAs;
 
@@ -548,6 +560,10 @@ private:
     StartupQueue* m_startup = nullptr;
     bool m_updateRequested = false;
     bool m_updateFailureReported = false;
-    // Data files fetched in this run, not offered again before the next start.
+    // The current check has shown the user something: an offer, a word, a failure.
+    bool m_updateAnswered = false;
+    // Data files fetched or being fetched in this run, not offered again
+    // before the next start; a download that fails is offered again.
     QStringList m_updateSkip;
+    QMap<QString, QString> m_updateDownloads;  // destination: channel id
 };

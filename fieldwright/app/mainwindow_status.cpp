@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGraphicsView>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "dataview.h"
 #include "dialogfactory.h"
@@ -25,6 +28,7 @@
 #include "prompts.h"
 #include "rvmodel.h"
 #include "sensor.h"
+#include "statuslinelabel.h"
 
 namespace {
 
@@ -78,23 +82,67 @@ void MainWindow::requestFixtureCounts()
         Qt::QueuedConnection);
 }
 
+void MainWindow::setUpStatusRows()
+{
+    if (m_statusRows)
+        return;
+    m_statusRows = new QWidget(this);
+    m_statusRows->setObjectName(QStringLiteral("statusRows"));
+    auto* rows = new QVBoxLayout(m_statusRows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    // The counts have a row of their own: whole wherever the window is not
+    // made narrower than it starts.
+    auto* counts = new StatusLineLabel(m_statusRows);
+    counts->setWidestChars(0);
+    m_countLine = counts;
+    m_countLine->setObjectName(QStringLiteral("countLine_label"));
+    m_countLine->setTextFormat(Qt::PlainText);
+    rows->addWidget(m_countLine);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(12);
+    // A plain label, never cut: beside it the autosave failure gives way.
+    m_onSiteLine = new QLabel(m_statusRows);
+    m_onSiteLine->setObjectName(QStringLiteral("onSiteLine_label"));
+    m_onSiteLine->setTextFormat(Qt::PlainText);
+    m_onSiteLine->hide();
+    second->addWidget(m_onSiteLine);
+    // The autosave failure goes beside the pause, where it has the row's room
+    // and is cut (whole in its tooltip) only when both show.
+    if (m_autoSaveFailing) {
+        const bool hidden = m_autoSaveFailing->isHidden();
+        statusBar()->removeWidget(m_autoSaveFailing);
+        second->addWidget(m_autoSaveFailing, 1);
+        m_autoSaveFailing->setVisible(!hidden);
+    }
+    second->addStretch();
+    rows->addLayout(second);
+    statusBar()->addWidget(m_statusRows, 1);
+}
+
 void MainWindow::updateFixtureCounts()
 {
     m_fixtureCountsPending = false;
+    setUpStatusRows();
     // The world-scale tool shows its own line whatever the counts are: the
     // measurement while its line is drawn, else how to make one.
     if (m_scene->tool() == MapGraphicsScene::WorldScaleTool) {
         const MapItemLine* measuring = m_scene->measuringLine();
         if (!measuring) {
-            statusBar()->showMessage(tr("World Scale Tool - click and drag to measure"));
-            return;
+            m_toolMessage = tr("World Scale Tool - click and drag to measure");
+        } else {
+            const QLineF l = measuring->line().translated(measuring->pos());
+            const auto g = [](double v) { return QString::number(v, 'g', 6); };
+            m_toolMessage = tr("World Scale: %1, %2 \u2192 %3, %4 = \u2206 %5 pixels")
+                                .arg(g(l.x1()), g(l.y1()), g(l.x2()), g(l.y2()), g(l.length()));
         }
-        const QLineF l = measuring->line().translated(measuring->pos());
-        const auto g = [](double v) { return QString::number(v, 'g', 6); };
-        statusBar()->showMessage(tr("World Scale: %1, %2 \u2192 %3, %4 = \u2206 %5 pixels")
-                                     .arg(g(l.x1()), g(l.y1()), g(l.x2()), g(l.y2()), g(l.length())));
+        statusBar()->showMessage(m_toolMessage);
         return;
     }
+    // The tool's line goes with the tool; another's message stays.
+    if (!m_toolMessage.isEmpty() && statusBar()->currentMessage() == m_toolMessage)
+        statusBar()->clearMessage();
+    m_toolMessage.clear();
     if (m_loading)
         return;
     followSelectedPathPoints();
@@ -139,6 +187,7 @@ void MainWindow::updateFixtureCounts()
     if (needSync == 1)
         line.replace(QStringLiteral("need"), QStringLiteral("needs"));
 
+    QString onSite;
     if (m_rvPaused) {
         const QDateTime now = QDateTime::currentDateTime();
         if (now >= m_rvResumeTime) {
@@ -148,14 +197,17 @@ void MainWindow::updateFixtureCounts()
             const qint64 h = s / 3600;
             const qint64 m = s / 60 - 60 * h;
             if (s < 3600 && m == 0)
-                line += tr("      Ruvela Paused: < 1m remaining");
+                onSite = tr("Ruvela Paused: < 1m remaining");
             else if (s < 3600)
-                line += tr("      Ruvela Paused: %1m remaining").arg(m);
+                onSite = tr("Ruvela Paused: %1m remaining").arg(m);
             else
-                line += tr("      Ruvela Paused: %1h %2m remaining").arg(h).arg(m);
+                onSite = tr("Ruvela Paused: %1h %2m remaining").arg(h).arg(m);
         }
     }
-    statusBar()->showMessage(line);
+    m_countLine->setText(line);
+    m_countLine->setToolTip(line);
+    m_onSiteLine->setText(onSite);
+    m_onSiteLine->setVisible(!onSite.isEmpty());
 }
 
 void MainWindow::slotRVPaused()

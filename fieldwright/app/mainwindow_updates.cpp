@@ -81,6 +81,8 @@ void MainWindow::setUpUpdates()
     connect(m_updater, &AutoUpdater::sigUpdateItemFound, this, &MainWindow::slotUpdateItemFound);
     connect(m_updater, &AutoUpdater::sigUpdateCheckFailed, this, &MainWindow::slotUpdateCheckFailed);
     connect(m_updater, &AutoUpdater::sigUpdateCheckBadHash, this, &MainWindow::slotUpdateCheckBadHash);
+    connect(m_updater, &AutoUpdater::sigUpdateListRead, this, &MainWindow::slotUpdateListRead);
+    connect(m_updater, &AutoUpdater::sigUpdateFileEnded, this, &MainWindow::slotUpdateFileEnded);
     checkForUpdatesIfNecessary();
 }
 
@@ -131,6 +133,7 @@ void MainWindow::slotCheckForUpdates()
     const QString path = s.contains(QStringLiteral("updateFile")) ? s.value(QStringLiteral("updateFile")).toString()
                                                                   : QLatin1String(kUpdatePath);
     m_updateFailureReported = false;
+    m_updateAnswered = false;
     m_updater->getUpdates(base, path);
 }
 
@@ -195,6 +198,7 @@ void MainWindow::fieldwrightUpdateReady(UpdateItem& item)
             r.text = tr("Fieldwright is up to date!");
             r.informativeText = tr("Version %1 is currently the newest version available.").arg(mine);
             r.buttons = QMessageBox::Ok;
+            m_updateAnswered = true;
             Prompts::instance().ask(nullptr, r);
         }
         return;
@@ -207,6 +211,7 @@ void MainWindow::fieldwrightUpdateReady(UpdateItem& item)
                             .arg(item.m_latestVersion, mine);
     r.buttons = QMessageBox::Yes | QMessageBox::No;
     r.defaultButton = QMessageBox::Yes;
+    m_updateAnswered = true;
     m_modalDialogActive = true;
     const auto answer = Prompts::instance().ask(nullptr, r);
     m_modalDialogActive = false;
@@ -245,6 +250,7 @@ void MainWindow::dataFileUpdateReady(UpdateItem& item, int channel)
     r.informativeText = tr(c.informative).arg(item.m_latestVersion, *c.release);
     r.buttons = QMessageBox::Yes | QMessageBox::No;
     r.defaultButton = QMessageBox::Yes;
+    m_updateAnswered = true;
     m_modalDialogActive = true;
     const auto answer = Prompts::instance().ask(nullptr, r);
     m_modalDialogActive = false;
@@ -261,28 +267,65 @@ void MainWindow::dataFileUpdateReady(UpdateItem& item, int channel)
             KXDebug(1, fn) << "Unable to create" << quoted(folder);
     }
     if (QFileInfo(folder).isDir()) {
+        const QString destination = folder + QLatin1Char('/') + QLatin1String(c.fileName);
         m_updateSkip << item.m_id;
-        m_updater->getFile(item.m_fileUrl, folder + QLatin1Char('/') + QLatin1String(c.fileName), item.m_md5Hash);
+        m_updateDownloads.insert(destination, item.m_id);
+        m_updater->getFile(item.m_fileUrl, destination, item.m_md5Hash);
         return;
     }
+    m_updateAnswered = true;
     Prompts::warning(this, tr("Update Error"),
                      tr("Unable to write update file.") + QStringLiteral("\n\n") + tr(c.contact)
                          + QStringLiteral("\n\n") + tr("Email: ") + QLatin1String(kSupportEmail) + QLatin1Char('\n')
                          + tr("Office: ") + QLatin1String(kSupportPhone));
 }
 
-void MainWindow::slotUpdateCheckFailed()
+void MainWindow::slotUpdateCheckFailed(const QString& text, const QString& why)
 {
     if (m_updateFailureReported)
         return;
     PromptRequest r;
     r.icon = QMessageBox::Warning;
-    r.text = tr("Unable to connect to update file");
-    r.informativeText = tr("Fieldwright was unable to connect to the server that contains the update file.");
+    // A server that answered is not said to be out of reach: its answer is named.
+    if (text.isEmpty()) {
+        r.text = tr("Unable to connect to update file");
+        r.informativeText = tr("Fieldwright was unable to connect to the server that contains the update file.");
+    } else {
+        r.text = text;
+        r.informativeText = why;
+    }
     r.buttons = QMessageBox::Ok;
     // Set first: another failure of the same check may come while the box is open.
     m_updateFailureReported = true;
+    m_updateAnswered = true;
     Prompts::instance().ask(nullptr, r);
+}
+
+void MainWindow::slotUpdateListRead()
+{
+    // A check the user asked for answers, also when no entry offered anything.
+    if (!m_updateRequested || m_updateAnswered)
+        return;
+    PromptRequest r;
+    r.icon = QMessageBox::Information;
+    r.buttons = QMessageBox::Ok;
+    if (m_updateSkip.isEmpty()) {
+        r.text = tr("Fieldwright is up to date!");
+        r.informativeText = tr("No newer version of Fieldwright or of its data files is offered.");
+    } else {
+        r.text = tr("No other update is offered");
+        r.informativeText = tr("The data files downloaded since Fieldwright started are read at its next start.");
+    }
+    m_updateAnswered = true;
+    Prompts::instance().ask(nullptr, r);
+}
+
+void MainWindow::slotUpdateFileEnded(const QString& destination, bool saved)
+{
+    const QString id = m_updateDownloads.take(destination);
+    // A file that did not come is offered again by the next check.
+    if (!saved)
+        m_updateSkip.removeAll(id);
 }
 
 void MainWindow::slotUpdateCheckBadHash()
@@ -292,5 +335,6 @@ void MainWindow::slotUpdateCheckBadHash()
     r.text = tr("The downloaded update file was corrupted");
     r.informativeText = tr("Please contact support: ") + QLatin1String(kSupportEmail);
     r.buttons = QMessageBox::Ok;
+    m_updateAnswered = true;
     Prompts::instance().ask(nullptr, r);
 }

@@ -5,8 +5,7 @@
 
 namespace {
 
-// Characters a status-line text asks room for at most, and at least.
-constexpr int kWidestChars = 40;
+// Characters a status-line text asks room for at least.
 constexpr int kNarrowestChars = 16;
 
 }  // namespace
@@ -14,7 +13,8 @@ constexpr int kNarrowestChars = 16;
 QSize StatusLineLabel::sizeHint() const
 {
     QSize size = QLabel::sizeHint();
-    size.setWidth(qMin(size.width(), fontMetrics().averageCharWidth() * kWidestChars));
+    if (m_widestChars > 0)
+        size.setWidth(qMin(size.width(), fontMetrics().averageCharWidth() * m_widestChars));
     return size;
 }
 

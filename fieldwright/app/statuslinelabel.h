@@ -12,7 +12,12 @@ public:
     // The whole text where there is room, a few words where there is not.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Characters the text asks room for at most; 0: its whole width.
+    void setWidestChars(int chars) { m_widestChars = chars; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_widestChars = 40;
 };

@@ -153,6 +153,13 @@ protected:
         prompts.reset();
     }
     QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
+    // The status line's counts and the on-site server's pause, as shown.
+    QString countLine() const { return w->findChild<QLabel*>(QStringLiteral("countLine_label"))->text(); }
+    QString onSiteLine() const
+    {
+        auto* line = w->findChild<QLabel*>(QStringLiteral("onSiteLine_label"));
+        return line->isHidden() ? QString() : line->text();
+    }
     // A window made now, whose copy writer sees the mounts of this thread;
     // it checks for no updates (a box of its own half a second after the start).
     void freshWindow()
@@ -365,7 +372,7 @@ TEST_F(DocumentTest, StatusLineCountsNodesSelectionAndSync)
     const qsizetype networks = m->m_networks.size();
     ASSERT_EQ(networks, 2);
     w->updateFixtureCounts();
-    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("1 node     1 zone     2 networks"));
+    EXPECT_EQ(countLine(), QStringLiteral("1 node     1 zone     2 networks"));
 
     inStep(2);
     // A fixture whose last command was not answered needs a sync.
@@ -374,15 +381,15 @@ TEST_F(DocumentTest, StatusLineCountsNodesSelectionAndSync)
     w->scene()->clearSelection();
     first->m_mapItem->setSelected(true);
     w->updateFixtureCounts();
-    EXPECT_EQ(w->statusBar()->currentMessage(),
+    EXPECT_EQ(countLine(),
               QStringLiteral("3 nodes (1 selected, 1 needs sync)     1 zone     2 networks"));
     addFixture(4, zone)->m_lastCommandState = 1;
     w->scene()->clearSelection();
     w->updateFixtureCounts();
-    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("4 nodes (2 need sync)     1 zone     2 networks"));
+    EXPECT_EQ(countLine(), QStringLiteral("4 nodes (2 need sync)     1 zone     2 networks"));
     unsynced->m_mapItem->setSelected(true);
     w->updateFixtureCounts();
-    EXPECT_EQ(w->statusBar()->currentMessage(),
+    EXPECT_EQ(countLine(),
               QStringLiteral("4 nodes (1 selected, 2 need sync)     1 zone     2 networks"));
 
     w->slotRVPaused();
@@ -392,11 +399,11 @@ TEST_F(DocumentTest, StatusLineCountsNodesSelectionAndSync)
              {30 * 60 + 30, QStringLiteral("Ruvela Paused: 30m remaining")}}) {
         w->slotRVResumeTime(QDateTime::currentDateTime().addSecs(secs));
         w->updateFixtureCounts();
-        EXPECT_TRUE(w->statusBar()->currentMessage().endsWith(QStringLiteral("      ") + tail))
-            << qPrintable(w->statusBar()->currentMessage());
+        EXPECT_EQ(onSiteLine(), tail);
+        EXPECT_EQ(countLine(), QStringLiteral("4 nodes (1 selected, 2 need sync)     1 zone     2 networks"));
     }
     w->slotRVResumed();
-    EXPECT_FALSE(w->statusBar()->currentMessage().contains(QStringLiteral("Paused")));
+    EXPECT_EQ(onSiteLine(), QString());
 
     w->form()->actionWorldScaleTool->trigger();
     w->updateFixtureCounts();
@@ -635,16 +642,26 @@ TEST_F(DocumentTest, FixtureCountsOncePerTurn)
     QUuid zone;
     ASSERT_TRUE(RVModel::Instance()->createRVZone(zone));
     QCoreApplication::processEvents();
-    QSignalSpy shown(w->statusBar(), &QStatusBar::messageChanged);
+    // Each recount sets the line's tooltip.
+    struct Tips : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::ToolTipChange;
+            return false;
+        }
+    } tips;
+    w->findChild<QLabel*>(QStringLiteral("countLine_label"))->installEventFilter(&tips);
+    const int& recounts = tips.count;
     for (quint64 sn = 1; sn <= 3; ++sn) {
         ASSERT_NE(addFixture(sn, zone), nullptr);
         w->slotMapChanged();
     }
-    EXPECT_EQ(shown.count(), 0);
+    EXPECT_EQ(recounts, 0);
     QCoreApplication::processEvents();
-    ASSERT_EQ(shown.count(), 1);
-    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("3 nodes")))
-        << qPrintable(w->statusBar()->currentMessage());
+    ASSERT_EQ(recounts, 1);
+    EXPECT_TRUE(countLine().startsWith(QStringLiteral("3 nodes"))) << qPrintable(countLine());
 }
 
 // View modes from the menu and from a dragged splitter keep the buttons in step.

@@ -9,16 +9,22 @@
 #include <QGraphicsPixmapItem>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableView>
+#include <QTest>
 #include <QUndoStack>
+#include <functional>
 #include <memory>
 
 #include "appservices.h"
 #include "appversion.h"
 #include "dataview.h"
+#include "dialogdriver.h"
 #include "gateway_ether.h"
 #include "group.h"
 #include "keypad.h"
@@ -1029,4 +1035,109 @@ TEST_F(EditTest, UndoOfGatherAndScaleRestoresExactPlacesWithSnapping)
         }
         w->undoStack()->undo();
     }
+}
+
+namespace {
+
+// What the left of the status line shows, and whether it is shown whole: a
+// passing message where one is up, else the window's own count rows.
+QString statusLeft(MainWindow* w, bool* whole)
+{
+    QStatusBar* bar = w->statusBar();
+    if (!bar->currentMessage().isEmpty()) {
+        // A message is drawn up to the first permanent widget shown.
+        int room = bar->width();
+        for (QWidget* child : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->x() > 0 && child->objectName() != QLatin1String("statusRows"))
+                room = qMin(room, child->x());
+        *whole = bar->fontMetrics().horizontalAdvance(bar->currentMessage()) <= room - 8;
+        return bar->currentMessage();
+    }
+    QStringList shown;
+    *whole = true;
+    for (const char* name : {"countLine_label", "onSiteLine_label"}) {
+        auto* line = w->findChild<QLabel*>(QLatin1String(name));
+        if (!line || !line->isVisible())
+            continue;
+        shown << line->text();
+        *whole = *whole && line->width() >= line->fontMetrics().horizontalAdvance(line->text());
+    }
+    return shown.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
+// After each kind of record is added, also one added from a menu whose tip
+// leaves the line as it closes, the status line shows the map's counts; at the
+// window's default width they, and an on-site pause beside an autosave
+// failure, are shown whole.
+TEST_F(EditTest, StatusLineShowsTheCountsWhole)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const int width = w->width();
+    const auto menuTips = [&] {
+        QStatusTipEvent tip(QStringLiteral("Add a record"));
+        QCoreApplication::sendEvent(w.get(), &tip);
+        QStatusTipEvent gone{QString()};
+        QCoreApplication::sendEvent(w.get(), &gone);
+    };
+    const auto counted = [&] {
+        const qsizetype nodes = model->m_pmus.size() + model->m_sensors.size();
+        return std::tuple{QStringLiteral("%1 node").arg(nodes), QStringLiteral("%1 zone").arg(model->m_zones.size()),
+                          QStringLiteral("%1 network").arg(model->m_networks.size())};
+    };
+    QUuid z;
+    const struct
+    {
+        const char* kind;
+        std::function<void()> add;
+    } steps[] = {
+        {"zone", [&] { z = zone(); }},
+        {"fixture", [&] { fixture(0x601, {0, 0}, z); }},
+        {"network", [&] { model->createRVNetwork(QStringLiteral("B07")); }},
+        {"gateway",
+         [&] {
+             auto* g = new Gateway_Ether(QString());
+             g->m_sn = 0x71;
+             g->m_networkId = QStringLiteral("B07");
+             model->addGateway(g);
+         }},
+        {"group", [&] { model->createGroup(1, QStringLiteral("G")); }},
+        {"keypad", [&] { w->on_actionAddRuvelaKeypad_triggered(); }},
+        {"other keypad", [&] { model->createLevKeypad(QUuid::createUuid(), QStringLiteral("L"), 0x81, QString()); }},
+        {"power gateway", [&] { w->on_actionAddModbusGateway_triggered(); }},
+        {"meter", [&] { w->on_actionAddPowerMeter_triggered(); }},
+        {"sensor", [&] { model->createSensor(QUuid::createUuid(), 1); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.kind);
+        menuTips();
+        step.add();
+        QCoreApplication::processEvents();
+        bool whole = false;
+        const QString shown = statusLeft(w.get(), &whole);
+        const auto [nodes, zones, networks] = counted();
+        EXPECT_TRUE(shown.startsWith(nodes) && shown.contains(zones) && shown.contains(networks))
+            << shown.toStdString();
+        EXPECT_TRUE(whole) << shown.toStdString();
+    }
+
+    // An autosave failure and the on-site pause at once.
+    auto* failing = w->findChild<QLabel*>(QStringLiteral("autoSaveFailing_label"));
+    ASSERT_TRUE(failing);
+    failing->setText(QStringLiteral("Autosave is failing: No space left on device"));
+    failing->show();
+    w->slotRVResumeTime(QDateTime::currentDateTime().addSecs(2 * 3600 + 5 * 60 + 30));
+    w->slotRVPaused();
+    w->updateFixtureCounts();
+    QCoreApplication::processEvents();
+    bool whole = false;
+    const QString shown = statusLeft(w.get(), &whole);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Ruvela Paused: 2h 5m remaining"))) << shown.toStdString();
+    EXPECT_TRUE(whole) << shown.toStdString();
+    EXPECT_TRUE(failing->isVisible());
+    EXPECT_EQ(w->width(), width);
+    fwtest::saveScreenshot(w.get(), QStringLiteral("mainwindow_status_line"));
+    w->slotRVResumed();
 }

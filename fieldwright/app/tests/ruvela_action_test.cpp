@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QStatusBar>
 #include <memory>
@@ -80,11 +81,13 @@ TEST_F(RuvelaAction, DialogSignalsReachTheWindowByName)
     emit dialog.sigRVResumeTime(QDateTime::currentDateTime().addSecs(2 * 3600 + 600));
     emit dialog.sigRVPaused();
     w->updateFixtureCounts();
-    EXPECT_TRUE(w->statusBar()->currentMessage().contains(QStringLiteral("Ruvela Paused: 2h")))
-        << w->statusBar()->currentMessage().toStdString();
+    auto* onSite = w->findChild<QLabel*>(QStringLiteral("onSiteLine_label"));
+    ASSERT_TRUE(onSite);
+    EXPECT_TRUE(onSite->text().startsWith(QStringLiteral("Ruvela Paused: 2h"))) << onSite->text().toStdString();
+    EXPECT_FALSE(onSite->isHidden());
     emit dialog.sigRVResumed();
     w->updateFixtureCounts();
-    EXPECT_FALSE(w->statusBar()->currentMessage().contains(QStringLiteral("Ruvela Paused")));
+    EXPECT_TRUE(onSite->isHidden());
     emit dialog.sigRVMapDownloaded();
     EXPECT_TRUE(w->currentFile().isEmpty());
 }

@@ -656,6 +656,60 @@ TEST_F(UpdatesTest, OneFailureMessagePerCheck)
     ASSERT_TRUE(waitFor([&] { return prompts->asked.size() == 2; }));
 }
 
+// A server that answers beyond a bound is not said to be out of reach: the box
+// names what was refused and why. A refused file is offered again by the next
+// check, and a check asked for answers also when nothing is newer.
+TEST_F(UpdatesTest, RefusedRepliesAreNamedAndEachAskedCheckAnswers)
+{
+    service->addChannel(channel("fixtures", "4", "fixtures.xml", "f"));
+    service->server().on("GET", "/files/fixtures.xml", [](const fwpeer::BackendRequest&) {
+        return fwpeer::BackendReply::generated(200, "application/octet-stream",
+                                               uint64_t(AutoUpdater::kFileBytes) + 4096, true);
+    });
+    const QString folder = dataFolder();
+    QFile::remove(folder + QStringLiteral("/fixtures.xml"));
+    const auto check = [&](QList<QMessageBox::StandardButton> answers, qsizetype boxes) {
+        prompts->asked.clear();
+        prompts->answers = answers;
+        window().on_actionCheckForUpdates_triggered();
+        return waitFor([&] { return prompts->asked.size() >= boxes; });
+    };
+
+    // The file: offered, fetched, refused for its size.
+    ASSERT_TRUE(check({QMessageBox::Yes, QMessageBox::Ok}, 2));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("A newer version of the Fieldwright data file is available."));
+    EXPECT_EQ(prompts->asked[1].text, QStringLiteral("The update file was refused"));
+    EXPECT_EQ(prompts->asked[1].informativeText,
+              QStringLiteral("The update server answered, but the update file fixtures.xml was refused: reply "
+                             "larger than %1 bytes.")
+                  .arg(AutoUpdater::kFileBytes));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/fixtures.xml")));
+
+    // The next check offers it again.
+    ASSERT_TRUE(check({QMessageBox::No}, 1));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("A newer version of the Fieldwright data file is available."));
+
+    // Nothing newer: the check still says so.
+    g_platformmap_release = QStringLiteral("4");
+    ASSERT_TRUE(check({}, 1));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("Fieldwright is up to date!"));
+    EXPECT_EQ(prompts->asked[0].informativeText,
+              QStringLiteral("No newer version of Fieldwright or of its data files is offered."));
+
+    // The list beyond its bound.
+    std::string list = service->listBody();
+    list.insert(list.size() - 1, size_t(AutoUpdater::kListBytes) + 1 - list.size(), ' ');
+    service->setListBody(list);
+    ASSERT_TRUE(check({}, 1));
+    EXPECT_EQ(prompts->asked[0].text, QStringLiteral("The update list was refused"));
+    EXPECT_EQ(prompts->asked[0].informativeText,
+              QStringLiteral("The update server answered, but its list of updates was refused: reply larger than "
+                             "%1 bytes.")
+                  .arg(AutoUpdater::kListBytes));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts->asked.size(), 1);
+}
+
 TEST_F(UpdatesTest, PreferencesStoreTheLogLevelAndGuardSupportMode)
 {
     fwtest::LogCapture log(1);

@@ -20,7 +20,7 @@
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QStyle>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -88,34 +88,54 @@ int httpStatusOf(QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// The status line: one row, whatever the text; a text longer than the row is
-// elided there and whole in the tooltip, so that it never widens the window.
-// A server's text is shown as plain text, also in the tooltip.
+// The status line: a cause of a few words wraps onto a second row, so that it
+// is read whole; a longer text is elided at the end of that row and whole in
+// the tooltip. It never widens the window. A server's text is shown as plain
+// text, also in the tooltip.
 class StatusLine : public QLabel
 {
 public:
+    static constexpr int kRows = 2;
+
     explicit StatusLine(QWidget* parent) : QLabel(parent)
     {
         setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
 
     void setLine(const QString& text)
     {
         setText(text);
+        updateGeometry();
         updateTip();
     }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(oneLine()), rowHeight()}; }
-    QSize minimumSizeHint() const override { return {0, rowHeight()}; }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(oneLine()), height(1)}; }
+    QSize minimumSizeHint() const override { return {0, height(1)}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = contentsMargins();
+        return height(qMin(kRows, rows(width - m.left() - m.right() - 2 * margin()).size()));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QRect room = contentsRect();
-        style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                              isEnabled(), fontMetrics().elidedText(oneLine(), Qt::ElideRight, room.width()),
-                              foregroundRole());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const QStringList lines = rows(room.width());
+        const int shown = qMin<int>(kRows, qMax(1, room.height() / fontMetrics().lineSpacing()));
+        const int top = room.top() + (room.height() - qMin<int>(shown, lines.size()) * fontMetrics().lineSpacing()) / 2;
+        for (int i = 0; i < shown && i < lines.size(); ++i) {
+            // The last row shown takes the rest, elided.
+            const QString row = i + 1 == shown ? lines.mid(i).join(QString()) : lines[i];
+            const QRect at(room.left(), top + i * fontMetrics().lineSpacing(), room.width(), fontMetrics().height());
+            painter.drawText(at, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             fontMetrics().elidedText(row.trimmed(), Qt::ElideRight, room.width()));
+        }
     }
     void resizeEvent(QResizeEvent* event) override
     {
@@ -130,16 +150,44 @@ private:
         line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
         return line;
     }
-    int rowHeight() const
+    int height(int rows) const
     {
         const QMargins m = contentsMargins();
-        return fontMetrics().height() + m.top() + m.bottom() + 2 * margin();
+        return fontMetrics().height() + (qMax(1, rows) - 1) * fontMetrics().lineSpacing() + m.top() + m.bottom()
+               + 2 * margin();
+    }
+    // The text broken into rows of width at most, at words where it can.
+    QStringList rows(int width) const
+    {
+        const QString line = oneLine();
+        QStringList out;
+        if (width <= 0 || line.isEmpty())
+            return {line};
+        QTextLayout layout(line, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        // Rows past the last shown are only counted together.
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+            row.setLineWidth(width);
+            if (out.size() == kRows) {
+                out.last() += line.mid(row.textStart());
+                out << QString();
+                break;
+            }
+            out << line.mid(row.textStart(), row.textLength());
+        }
+        layout.endLayout();
+        return out;
     }
     void updateTip()
     {
-        // As a paragraph, so that a long text wraps.
-        const bool cut = fontMetrics().horizontalAdvance(oneLine()) > contentsRect().width();
-        setToolTip(cut ? QStringLiteral("<p>%1</p>").arg(text().toHtmlEscaped()) : QString());
+        // Whole, as a paragraph so that a long text wraps, when the line
+        // does not show it on one row.
+        const int width = contentsRect().width() - 2 * margin();
+        const bool oneRow = fontMetrics().horizontalAdvance(oneLine()) <= width;
+        setToolTip(oneRow ? QString() : QStringLiteral("<p>%1</p>").arg(text().toHtmlEscaped()));
     }
 };
 
@@ -309,8 +357,8 @@ void RuvelaDialog::onPress(QPushButton* button, void (RuvelaDialog::*action)())
             KXDebug(500, Q_FUNC_INFO) << "An action is running; ignored:" << button->objectName();
             return;
         }
-        ++m_actionParts;
-        const auto end = qScopeGuard([this] { --m_actionParts; });
+        addPart();
+        const auto end = qScopeGuard([this] { endPart(); });
         (this->*action)();
     });
 }
@@ -319,11 +367,11 @@ void RuvelaDialog::later(int ms, std::function<void()> step)
 {
     const bool part = m_actionParts > 0;
     if (part)
-        ++m_actionParts;
+        addPart();
     QTimer::singleShot(ms, this, [this, part, step] {
         const auto end = qScopeGuard([this, part] {
             if (part)
-                --m_actionParts;
+                endPart();
         });
         step();
     });
@@ -334,7 +382,7 @@ void RuvelaDialog::endActionReply(QNetworkReply* reply)
     if (!reply || !reply->property(kActionProperty).toBool())
         return;
     reply->setProperty(kActionProperty, false);
-    --m_actionParts;
+    endPart();
 }
 
 void RuvelaDialog::showStatus(const QString& text, bool red)
@@ -345,8 +393,32 @@ void RuvelaDialog::showStatus(const QString& text, bool red)
 
 void RuvelaDialog::setConnectedButtons(bool on)
 {
-    m_downloadButton->setEnabled(on);
+    m_downloadAllowed = on;
     m_logoutButton->setEnabled(on);
+    showActionButtons();
+}
+
+void RuvelaDialog::showActionButtons()
+{
+    // Grey while an action runs: a press then would start nothing.
+    const bool idle = m_actionParts == 0;
+    m_connectButton->setEnabled(idle);
+    m_pauseButton->setEnabled(idle && m_pauseAllowed);
+    m_resumeButton->setEnabled(idle && m_resumeAllowed);
+    m_downloadButton->setEnabled(idle && m_downloadAllowed);
+    m_uploadButton->setEnabled(idle);
+}
+
+void RuvelaDialog::addPart()
+{
+    if (m_actionParts++ == 0)
+        showActionButtons();
+}
+
+void RuvelaDialog::endPart()
+{
+    if (--m_actionParts == 0)
+        showActionButtons();
 }
 
 QStringList RuvelaDialog::httpHosts() const
@@ -397,7 +469,7 @@ QNetworkReply* RuvelaDialog::send(QNetworkReply* reply, void (RuvelaDialog::*han
     // Sent by a button's action: part of it until handled, the handler too.
     if (m_actionParts > 0) {
         reply->setProperty(kActionProperty, true);
-        ++m_actionParts;
+        addPart();
     }
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
         // Answered: its bound ends here, before a handler that may keep a box up.
@@ -407,7 +479,7 @@ QNetworkReply* RuvelaDialog::send(QNetworkReply* reply, void (RuvelaDialog::*han
         reply->setProperty(kActionProperty, false);
         const auto end = qScopeGuard([this, part] {
             if (part)
-                --m_actionParts;
+                endPart();
         });
         (this->*handler)(reply);
         reply->deleteLater();
@@ -435,7 +507,7 @@ void RuvelaDialog::bound(QNetworkReply* reply, qint64 ms, void (RuvelaDialog::*t
         reply->setProperty(kActionProperty, false);
         const auto end = qScopeGuard([this, part] {
             if (part)
-                --m_actionParts;
+                endPart();
         });
         // A request of a login gone (Log Out, another login) ends with no word.
         const QNetworkRequest request = reply->request();
@@ -575,11 +647,11 @@ void RuvelaDialog::on_connect_pushButton_pressed()
         // The look-up is a part of the action that asked for it.
         const bool part = m_actionParts > 0;
         if (part)
-            ++m_actionParts;
+            addPart();
         QHostInfo::lookupHost(name, this, [this, part](const QHostInfo& info) {
             const auto end = qScopeGuard([this, part] {
                 if (part)
-                    --m_actionParts;
+                    endPart();
             });
             slotEvalHostResults(info);
         });
@@ -961,9 +1033,9 @@ void RuvelaDialog::parseEngineStatusResult(const QByteArray& body)
         logUnreadableStatus(QStringLiteral("BUG: doc is not object:"), body, body.size());
         // Not the last state read: the state of the network is not known now.
         showStatus(tr("Error reading lighting network status: %1").arg(tr("reply is not a JSON object")));
-        m_pauseButton->setEnabled(false);
+        m_pauseAllowed = m_resumeAllowed = false;
         m_timeout->setEnabled(false);
-        m_resumeButton->setEnabled(false);
+        showActionButtons();
         return;
     }
     m_unreadableStatus.clear();
@@ -981,9 +1053,10 @@ void RuvelaDialog::parseEngineStatusResult(const QByteArray& body)
     showStatus(tr("Connected, ") + shownReply(object.value(QStringLiteral("string")).toString()));
     const bool running = code == 1 || code == 4;
     const bool paused = code == 0;
-    m_pauseButton->setEnabled(running);
+    m_pauseAllowed = running;
+    m_resumeAllowed = paused;
     m_timeout->setEnabled(running);
-    m_resumeButton->setEnabled(paused);
+    showActionButtons();
     if (running)
         emit sigRVResumed();
     else if (paused)

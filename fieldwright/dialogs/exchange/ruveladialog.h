@@ -105,6 +105,11 @@ private:
     void setTimer(int ms);
     void slotSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void setConnectedButtons(bool on);
+    // Each action button as its state allows, all grey while an action runs.
+    void showActionButtons();
+    // A part of the running action begins or ends.
+    void addPart();
+    void endPart();
     // A button's press starts its action only while no action runs.
     void onPress(QPushButton* button, void (RuvelaDialog::*action)());
     // Runs step after ms as a part of the action that asks for it, if any.
@@ -142,6 +147,10 @@ private:
     PendingAction m_pendingAction = None;
     // Parts of the action under way: its replies in flight, its steps waiting or running.
     int m_actionParts = 0;
+    // What the connection and the network's state allow, an action aside.
+    bool m_pauseAllowed = true;
+    bool m_resumeAllowed = true;
+    bool m_downloadAllowed = true;
     QPointer<QNetworkReply> m_loginReply;
     QPointer<QNetworkReply> m_actionReply;  // the pause or resume out
     QString m_user;

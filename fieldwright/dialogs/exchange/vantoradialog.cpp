@@ -280,6 +280,8 @@ void VantoraDialog::setStatus(const QString& text, bool error)
     setColor(m_status, error ? Qt::red : Qt::black);
     m_status->setText(text);
     KXDebug(700, Q_FUNC_INFO) << text;
+    if (error && m_applyRunning)
+        m_applyError = text;
 }
 
 // The queue --------------------------------------------------------------------
@@ -345,6 +347,8 @@ void VantoraDialog::releaseRunButtons()
     for (QPushButton* button : std::as_const(m_runButtons))
         button->setEnabled(true);
     m_runButtons.clear();
+    if (m_applyRunning)
+        tellApplyEnded();
 }
 
 void VantoraDialog::on_compare_pushButton_pressed()

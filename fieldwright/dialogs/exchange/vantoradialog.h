@@ -190,6 +190,12 @@ private:
     void applyChangesToVantoraMap();
     // A press of Apply that sends and queues nothing says why.
     void nothingApplied(const QString& why);
+    // A create or change the platform answered for the current action's record.
+    void applyItemDone(int action);
+    // The end of an Apply: what it made, what it did not, what went with no network.
+    void tellApplyEnded();
+    // A record of the Apply sent with no platform network: its map network id.
+    void noteNoNetwork(quint64 sn, const QString& networkId);
     void vnCreateNode(quint64 sn);
     void vnCreateSensorNode(quint64 sn);
     void vnCreateGateway(quint64 sn);
@@ -237,6 +243,19 @@ private:
     // Actions put on the queue so far: whether a press queued any.
     quint64 m_actionsQueued = 0;
     quint64 m_tablesBuilt = 0;
+    // The Apply to the platform under way: each checked row, whether the
+    // platform took it, the records sent with no platform network, the last error.
+    struct ApplyItem
+    {
+        quint64 sn = 0;
+        bool create = false;
+        QString label;
+        bool done = false;
+    };
+    bool m_applyRunning = false;
+    QList<ApplyItem> m_applyItems;
+    QStringList m_applyNoNetwork;
+    QString m_applyError;
     KXClockTimer* m_queueTimer = nullptr;
     KXClockTimer* m_requestTimer = nullptr;
     QNetworkAccessManager* m_network = nullptr;

@@ -110,6 +110,7 @@ void VantoraDialog::applyChangesToVantoraMap()
         {"PatchGateway", ActionGetGateway, ActionPatchGateway},
     };
     const quint64 queued = m_actionsQueued;
+    QList<ApplyItem> items;
     for (int row = 0; row < m_table->rowCount(); ++row) {
         QCheckBox* box = checkBoxOfRow(row);
         if (!box || !box->isChecked())
@@ -125,12 +126,76 @@ void VantoraDialog::applyChangesToVantoraMap()
             queueAction(s.first, parameter);
             if (s.second != ActionNothing)
                 queueAction(s.second, parameter);
+            const QTableWidgetItem* item = m_table->item(row, 1);
+            items.append({sn, s.second == ActionNothing, item ? item->text() : parameter});
             break;
         }
     }
-    if (m_actionsQueued == queued)
+    if (m_actionsQueued == queued) {
         nothingApplied(tr("No checked row has a change for the Vantora instance: "
                           "check a row that differs or that only the Fieldwright map has."));
+        return;
+    }
+    // An Apply pressed while another runs tells the end of both together.
+    if (!m_applyRunning) {
+        m_applyItems.clear();
+        m_applyNoNetwork.clear();
+        m_applyError.clear();
+    }
+    m_applyItems += items;
+    m_applyRunning = true;
+}
+
+void VantoraDialog::applyItemDone(int action)
+{
+    if (!m_applyRunning)
+        return;
+    const bool create = action == ActionCreateNode || action == ActionCreateSensorNode || action == ActionCreateGateway;
+    const quint64 sn = currentSerial();
+    for (ApplyItem& item : m_applyItems) {
+        if (item.sn == sn && item.create == create && !item.done) {
+            item.done = true;
+            return;
+        }
+    }
+}
+
+void VantoraDialog::tellApplyEnded()
+{
+    m_applyRunning = false;
+    QStringList created;
+    QStringList changed;
+    QStringList missed;
+    for (const ApplyItem& item : std::as_const(m_applyItems))
+        (item.done ? (item.create ? created : changed) : missed) << item.label;
+    const QString none = tr("none");
+    QStringList lines{tr("The changes to the Vantora instance have ended."),
+                      tr("Created there: %1.").arg(created.isEmpty() ? none : created.join(QStringLiteral(", "))),
+                      tr("Changed there: %1.").arg(changed.isEmpty() ? none : changed.join(QStringLiteral(", ")))};
+    if (!missed.isEmpty()) {
+        lines << tr("Not created or changed: %1.").arg(missed.join(QStringLiteral(", ")));
+        if (!m_applyError.isEmpty())
+            lines << m_applyError;
+    }
+    // Sent as the platform takes it, with the network left empty: the user
+    // must know that the record is in no network there.
+    if (!m_applyNoNetwork.isEmpty())
+        lines << tr("Sent with no network, the Vantora instance having none of its network: %1.")
+                     .arg(m_applyNoNetwork.join(QStringLiteral(", ")));
+    const QString text = lines.join(QLatin1Char('\n'));
+    const bool failed = !missed.isEmpty() || !m_applyNoNetwork.isEmpty();
+    KXDebug(500, Q_FUNC_INFO) << text;
+    // An error the run stopped at stays on the status line.
+    if (m_applyError.isEmpty())
+        setStatus(lines.first(), failed);
+    m_applyItems.clear();
+    m_applyNoNetwork.clear();
+    m_applyError.clear();
+    // The status line is on the other page: the end comes in a box.
+    if (failed)
+        Prompts::warning(this, tr("Apply Ended"), text);
+    else
+        Prompts::information(this, tr("Apply Ended"), text);
 }
 
 void VantoraDialog::nothingApplied(const QString& why)
@@ -138,6 +203,18 @@ void VantoraDialog::nothingApplied(const QString& why)
     // The status line is on the other page: the reason comes in a box.
     KXDebug(700, Q_FUNC_INFO) << "Nothing applied:" << why;
     Prompts::information(this, tr("Nothing Applied"), why);
+}
+
+void VantoraDialog::noteNoNetwork(quint64 sn, const QString& networkId)
+{
+    if (!m_applyRunning)
+        return;
+    for (const ApplyItem& item : std::as_const(m_applyItems)) {
+        if (item.sn == sn) {
+            m_applyNoNetwork << tr("%1 (network %2)").arg(item.label, networkId.isEmpty() ? tr("none") : networkId);
+            return;
+        }
+    }
 }
 
 // Creates --------------------------------------------------------------------------
@@ -166,8 +243,10 @@ void VantoraDialog::vnCreateNodeFromParams(const QString& name, double x, double
                                            const QString& networkId, int nodeType)
 {
     const QString network = m_networkTable.value(networkId);
-    if (network.isEmpty())
+    if (network.isEmpty()) {
         KXDebug(1, Q_FUNC_INFO) << "Error: network did not exist for Node's EENetwork:" << networkId;
+        noteNoNetwork(sn, networkId);
+    }
     const QJsonObject attributes{
         {QStringLiteral("name"), name},       {QStringLiteral("node_type"), nodeType},
         {QStringLiteral("pos_x"), x},         {QStringLiteral("pos_y"), y},
@@ -195,8 +274,10 @@ void VantoraDialog::vnCreateGateway(quint64 sn)
     }
     const QString networkId = gateway->getNetworkID();
     const QString network = m_networkTable.value(networkId);
-    if (network.isEmpty())
+    if (network.isEmpty()) {
         KXDebug(1, Q_FUNC_INFO) << "Error: network did not exist for Gateway's Network:" << networkId;
+        noteNoNetwork(sn, networkId);
+    }
     const QJsonObject attributes{
         {QStringLiteral("name"), gateway->getName()},
         {QStringLiteral("pos_x"), gateway->x()},
@@ -276,7 +357,10 @@ void VantoraDialog::applyPatch(const QString& type, const QString& name, double 
     attributes.insert(QStringLiteral("name"), name);
     attributes.insert(QStringLiteral("pos_x"), x);
     attributes.insert(QStringLiteral("pos_y"), y);
-    networkData.insert(QStringLiteral("id"), m_networkTable.value(networkId));
+    const QString platformNetwork = m_networkTable.value(networkId);
+    if (platformNetwork.isEmpty())
+        noteNoNetwork(sn, networkId);
+    networkData.insert(QStringLiteral("id"), platformNetwork);
 
     network.insert(QStringLiteral("data"), networkData);
     relationships.insert(QStringLiteral("network"), network);
@@ -310,11 +394,12 @@ void VantoraDialog::postResource(const QString& type, const QByteArray& body)
     sendQueued(m_network->post(apiRequest(url), body), &VantoraDialog::slotPatchPostResourceFinished);
 }
 
-void VantoraDialog::slotPatchPostResourceFinished(QNetworkReply* reply, int)
+void VantoraDialog::slotPatchPostResourceFinished(QNetworkReply* reply, int action)
 {
     endWait(reply);
     QJsonObject object;
     if (!readReply(reply, object))
         return;
+    applyItemDone(action);
     KXDebug(800, Q_FUNC_INFO) << "Patch returned" << shownReply(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }

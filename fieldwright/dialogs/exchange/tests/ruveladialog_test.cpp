@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <atomic>
@@ -545,6 +546,30 @@ TEST_F(RuvelaDialogTest, StatusCodesSetThePauseControls)
     EXPECT_EQ(QTextDocumentFragment::fromHtml(line->toolTip()).toPlainText(), shown);
     EXPECT_LE(line->height(), 3 * line->fontMetrics().height());
     fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_long_status"));
+
+    // A cause of a few words wraps and is read whole at the dialog's width,
+    // and whole in the tooltip.
+    tls->on("GET", "/api/v1/network", json(200, "[1]"));
+    fwtest::moveClock(clock, 2000);
+    const QString cause = QStringLiteral("Error reading lighting network status: reply is not a JSON object");
+    ASSERT_TRUE(waitStatus(cause));
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(dialog->size(), size);
+    const QFontMetrics fm = line->fontMetrics();
+    const int room = line->contentsRect().width();
+    ASSERT_GT(fm.horizontalAdvance(cause), room) << "the cause fits one row: nothing to wrap";
+    QTextLayout rows(cause, line->font());
+    rows.beginLayout();
+    int needed = 0;
+    for (QTextLine row = rows.createLine(); row.isValid(); row = rows.createLine()) {
+        row.setLineWidth(room);
+        ++needed;
+    }
+    rows.endLayout();
+    EXPECT_GE(line->contentsRect().height(), fm.height() + (needed - 1) * fm.lineSpacing())
+        << needed << " rows in " << line->contentsRect().height() << " px";
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(line->toolTip()).toPlainText(), cause);
+    fwtest::saveScreenshot(dialog.get(), QStringLiteral("ruveladialog_cause_wrapped"));
 }
 
 TEST_F(RuvelaDialogTest, PauseSendsTheChosenMinutesAndTheResumeTime)
@@ -770,9 +795,14 @@ TEST_F(RuvelaDialogTest, SecondPressWhileTheActionRunsIsNoSecondAction)
             n += r->isRunning() && r->url().path() == QLatin1String(path);
         return n;
     };
+    // While the action runs every action button is grey: the second press
+    // cannot be made.
     const auto twice = [&](const char* name) {
         ASSERT_TRUE(press(name)) << name;
-        press(name);
+        for (const char* b : {"connect_pushButton", "pauseRuvela_pushButton", "resumeRuvela_pushButton",
+                              "download_pushButton", "upload_pushButton"})
+            EXPECT_FALSE(driver->isEnabled(QLatin1String(b))) << name << ": " << b;
+        EXPECT_FALSE(press(name)) << name;
     };
 
     open();

@@ -427,7 +427,8 @@ TEST_F(VantoraWriteTest, LookedUpIdThatIsNoRecordIdSendsNoPatch)
 }
 
 // Apply pressed again while its run goes: the button is grey, the press starts
-// nothing and asks nothing; one record, one POST. Once the run is over it is back.
+// nothing and asks nothing; one record, one POST. Once the run is over it is
+// back, and its end is told once.
 TEST_F(VantoraWriteTest, ApplyPressedAgainWhileItRunsPostsOnce)
 {
     openFixture(0x2000, QStringLiteral("Mine"), 3.5, 4, a01e);
@@ -439,7 +440,7 @@ TEST_F(VantoraWriteTest, ApplyPressedAgainWhileItRunsPostsOnce)
     emit apply->pressed();
     EXPECT_EQ(dialog->actionQueue().size(), queued);
     ASSERT_TRUE(runQueue());
-    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.asked.value(0).text.toStdString();
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Apply Ended")});
     EXPECT_EQ(sent("POST").size(), 1u);
     clock.advance(100);
     EXPECT_TRUE(apply->isEnabled());
@@ -473,11 +474,16 @@ TEST_F(VantoraWriteTest, ApplyAsksWhileActionsArePending)
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_EQ(dialog->actionQueue(), lamp);
 
-    // The apply's run taken off the queue: its button is back at the next turn.
+    // The apply's run taken off the queue: its button is back at the next turn,
+    // its end told with nothing made.
     dialog->actionQueue().clear();
     clock.advance(1000);
+    ASSERT_EQ(prompts.asked.size(), 3);
+    EXPECT_EQ(prompts.asked[2].title, QStringLiteral("Apply Ended"));
+    EXPECT_TRUE(prompts.asked[2].text.contains(QStringLiteral("Not created or changed: Fixture 00001000.")))
+        << prompts.asked[2].text.toStdString();
     press("compare_pushButton");
-    ASSERT_EQ(prompts.asked.size(), 2);
+    ASSERT_EQ(prompts.asked.size(), 3);
     prompts.holdMs = 0;
     prompts.heldUntil = [this] {
         if (!dialog->waitingForResponse())
@@ -486,12 +492,50 @@ TEST_F(VantoraWriteTest, ApplyAsksWhileActionsArePending)
     };
     prompts.answers = {QMessageBox::Yes};
     press("applyVn_pushButton");
-    ASSERT_EQ(prompts.asked.size(), 4);
-    EXPECT_EQ(prompts.asked[3].title, QStringLiteral("Nothing Applied"));
-    EXPECT_EQ(prompts.asked[3].text, QStringLiteral("The comparison was made again while the question was up. "
+    ASSERT_EQ(prompts.asked.size(), 5);
+    EXPECT_EQ(prompts.asked[4].title, QStringLiteral("Nothing Applied"));
+    EXPECT_EQ(prompts.asked[4].text, QStringLiteral("The comparison was made again while the question was up. "
                                                     "Check the rows it shows now and apply again."));
     EXPECT_TRUE(dialog->actionQueue().isEmpty());
     runQueue();
     for (const BackendRequest& r : backend->requests())
         EXPECT_EQ(r.target.find("sn="), std::string::npos) << r.target;
+}
+
+// A map-only fixture on a network the platform lacks goes out with an empty
+// network, and the platform makes it: the Apply's end names what it made and the
+// network that is missing there. A create the platform refuses is named as not made.
+TEST_F(VantoraWriteTest, ApplyTellsItsEndAndTheNetworkMissing)
+{
+    openFixture(0x2001, QStringLiteral("Elsewhere"), 0, 0, openZone(QStringLiteral("C05")));
+    compareThenApply();
+    prompts.asked.clear();
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(sent("POST").size(), 1u);
+    EXPECT_EQ(Json::parse(sent("POST")[0].body).at("data").at("relationships").at("network").at("data").at("id"), "");
+    ASSERT_EQ(prompts.titles(), QStringList{QStringLiteral("Apply Ended")});
+    EXPECT_EQ(prompts.asked[0].text,
+              QStringLiteral("The changes to the Vantora instance have ended.\n"
+                             "Created there: Fixture 00002001.\n"
+                             "Changed there: none.\n"
+                             "Sent with no network, the Vantora instance having none of its network: "
+                             "Fixture 00002001 (network C05)."));
+    EXPECT_EQ(status(), QStringLiteral("The changes to the Vantora instance have ended."));
+    EXPECT_TRUE(statusIsRed());
+
+    // Refused: not made, and why.
+    backend->on("POST", "/api/v1/nodes", fwpeer::BackendReply(500, R"({"errors":[]})", "application/json"));
+    backend->clearLog();
+    prompts.asked.clear();
+    press("applyVn_pushButton");
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(sent("POST").size(), 1u);
+    ASSERT_EQ(prompts.titles(), QStringList{QStringLiteral("Apply Ended")});
+    const QStringList lines = prompts.asked[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 6) << prompts.asked[0].text.toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Created there: none."));
+    EXPECT_EQ(lines[3], QStringLiteral("Not created or changed: Fixture 00002001."));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Error: Command failed"))) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].endsWith(QStringLiteral("Fixture 00002001 (network C05)."))) << lines[5].toStdString();
+    EXPECT_TRUE(driver->isEnabled(QStringLiteral("applyVn_pushButton")));
 }
