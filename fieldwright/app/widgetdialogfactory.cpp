@@ -361,7 +361,7 @@ void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost&
 {
     if (!qobject_cast<PMU_Remote*>(pmu))
         return;
-    Calibrate10vDialog dialog(pmu, parent);
+    Calibrate10vDialog dialog(RVModel::Instance(), pmu, parent);
     QObject::connect(&dialog, &Calibrate10vDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
     QObject::connect(&dialog, &Calibrate10vDialog::sigCharacterizationCreated, &dialog,
                      [&host](FixtureCharacterization* fc) { host.slotCharacterizationCreated(fc); });

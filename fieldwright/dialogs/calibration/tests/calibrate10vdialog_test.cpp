@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
@@ -116,7 +117,7 @@ struct DialogRun : public ::testing::Test
 TEST_F(DialogRun, FullRunSavesWritesAndRestores)
 {
     prompts.textAnswers = {QStringLiteral("a/b:c")};
-    RigDialog d(&rig.record);
+    RigDialog d(nullptr, &rig.record);
     fwtest::DialogDriver drive(&d);
     open(d);
     EXPECT_EQ(d.windowTitle(), "Characterize 0-10v Fixture");
@@ -221,8 +222,11 @@ TEST_F(DialogRun, FailedChildWritesLeaveTheFixtureToSync)
     rig.gw.script().silence("Y012b02", -1);  // store the DTR as minimum level
     rig.gw.script().silence("YFE0002", -1);  // the curve's memory-bank writes
 
+    // The record in the map, which takes what the run learns of the fixture.
+    model.m_pmus.append(&rig.record);
+    const auto leaveMap = qScopeGuard([&] { model.m_pmus.removeAll(&rig.record); });
     prompts.textAnswers = {QStringLiteral("Curve")};
-    RigDialog d(&rig.record);
+    RigDialog d(&model, &rig.record);
     fwtest::DialogDriver drive(&d);
     open(d);
     start(drive);
@@ -250,7 +254,7 @@ TEST_F(DialogRun, StopThenTryAgain)
 {
     prompts.textAnswers = {QStringLiteral("Second")};
     rig.clock.holdWarmup = true;
-    RigDialog d(&rig.record);
+    RigDialog d(nullptr, &rig.record);
     fwtest::DialogDriver drive(&d);
     open(d);
     start(drive);
@@ -278,7 +282,7 @@ TEST_F(DialogRun, StopThenTryAgain)
 TEST_F(DialogRun, CancelDuringRunClosesAfterRestoring)
 {
     {
-        RigDialog d(&rig.record);
+        RigDialog d(nullptr, &rig.record);
         fwtest::DialogDriver drive(&d);
         open(d);
         start(drive);
@@ -291,7 +295,7 @@ TEST_F(DialogRun, CancelDuringRunClosesAfterRestoring)
         for (const auto& [reg, value] : Calibrate10vRig::firstRegisters())
             EXPECT_EQ(rig.registerValue(reg), value) << std::hex << reg;
     }
-    RigDialog d(&rig.record);
+    RigDialog d(nullptr, &rig.record);
     d.connects = false;
     fwtest::DialogDriver drive(&d);
     open(d);
@@ -340,7 +344,7 @@ TEST_P(DialogEnd, RestoresTheFixtureAndClosesWithinTheBound)
         }
         opened.notify_all();
     };
-    RigDialog d(&rig.record);
+    RigDialog d(nullptr, &rig.record);
     fwtest::DialogDriver drive(&d);
     QObject::connect(&d, &Calibrate10vDialog::sigMapChanged, &d, [this] { host.slotMapChanged(); });
     d.show();
