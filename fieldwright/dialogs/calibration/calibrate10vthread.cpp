@@ -59,7 +59,8 @@ public:
         m_isGen3 = from.m_isGen3;
         m_isGen2Ember = from.m_isGen2Ember;
         setDaliChildCount(from.m_daliChildCount);
-        std::copy(std::begin(from.m_daliChildProdCode), std::end(from.m_daliChildProdCode), std::begin(m_daliChildProdCode));
+        std::copy(std::begin(from.m_daliChildProdCode), std::end(from.m_daliChildProdCode),
+                  std::begin(m_daliChildProdCode));
         std::copy(std::begin(from.m_daliChildSN), std::end(from.m_daliChildSN), std::begin(m_daliChildSN));
         setGateway(gateway);
     }
@@ -230,8 +231,9 @@ void Calibrate10vThread::deliver()
     m_map.postModel([serial, state, fn](RVModel& model) {
         PMU* record = model.getPMUbySN(serial);
         if (!record) {
-            KXDebug(100, fn) << QStringLiteral("The map has no record of fixture %1 any more; the run's last answer dropped")
-                                    .arg(QStringLiteral("%1").arg(serial, 8, 16, QLatin1Char('0')).toUpper());
+            const QString sn = QStringLiteral("%1").arg(serial, 8, 16, QLatin1Char('0')).toUpper();
+            KXDebug(100, fn)
+                << QStringLiteral("The map has no record of fixture %1 any more; the run's last answer dropped").arg(sn);
             return false;
         }
         if (record->m_lastCommandState == state)

@@ -214,6 +214,8 @@ TEST_F(Calibrate10vJoin, TheLeaveAfterAHandOffSparesARunJoinedMeanwhile)
               KXResult::Success);
     const auto leaves = peer.core().frameIds().count(kLeaveFrame);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 10000));
+    // A leave would go out off the window's thread.
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves) << "the ended run's leave took the later join";
     EXPECT_TRUE(peer.core().onNetwork());
