@@ -27,6 +27,7 @@
 #include "mapnodechange.h"
 #include "pmu_remote.h"
 #include "prompts.h"
+#include "rvmodel.h"
 #include "rvnetwork.h"
 
 Calibrate10vDialog::Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* parent)
@@ -538,12 +539,19 @@ void Calibrate10vDialog::slotReadyToSaveCharacterization()
     const QUuid uuid = QUuid::createUuid();
     FixtureCharacterization::toFileDomElement(doc, root, uuid, name, curve, minDim);
 
-    emit sigCharacterizationCreated(new FixtureCharacterization(uuid, name, curve, minDim));
-    m_fixture->m_fixtureCharacterizationUuid = uuid;
-
     file.write(doc.toString(1).toUtf8());
     file.close();
-    emit sigMapChanged();
+
+    // The map takes the characterization and the fixture's reference to it by its one road, the
+    // record found by serial number, and is told once.
+    auto made = std::make_unique<FixtureCharacterization>(uuid, name, curve, minDim);
+    const quint64 serial = m_fixture->m_EEsn;
+    MapNodeChange(m_model).applyModel([&made, uuid, serial](RVModel& model) {
+        if (PMU* record = model.getPMUbySN(serial))
+            record->m_fixtureCharacterizationUuid = uuid;
+        // A new uuid: the map has no equal one, so it takes the object.
+        return model.addFixtureCharacterization(made.release());
+    });
     logMessage(tr("Characterization saved as: %1 in file %2").arg(name, fileName), 0);
     m_thread->characterizationSaved = true;
 }

@@ -15,7 +15,6 @@
 class AdapterMark;
 class Calibrate10vThread;
 class EmberGateway;
-class FixtureCharacterization;
 class Gateway;
 class PMU;
 class PMU_Remote;
@@ -77,11 +76,6 @@ public:
     Calibrate10vThread* worker() const { return m_thread; }
     bool isDone() const { return m_done; }
     bool isRunning() const { return m_running; }
-
-signals:
-    void sigMapChanged();
-    // The receiver takes the object.
-    void sigCharacterizationCreated(FixtureCharacterization* characterization);
 
 public slots:
     void slotLogMessage(const QString& text, bool error);
