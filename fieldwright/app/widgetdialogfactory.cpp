@@ -361,10 +361,8 @@ void WidgetDialogFactory::runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost&
 {
     if (!qobject_cast<PMU_Remote*>(pmu))
         return;
-    Calibrate10vDialog dialog(pmu, parent);
-    QObject::connect(&dialog, &Calibrate10vDialog::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
-    QObject::connect(&dialog, &Calibrate10vDialog::sigCharacterizationCreated, &dialog,
-                     [&host](FixtureCharacterization* fc) { host.slotCharacterizationCreated(fc); });
+    // The characterization made reaches the map, and the window, through the model.
+    Calibrate10vDialog dialog(RVModel::Instance(), pmu, parent);
     host.inModalFrame([&dialog] { return dialog.exec(); });
 }
 

@@ -827,7 +827,7 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
          [this, tenVolt] {
              tenVolt->reset();
              asTenVoltAdapter(tenVolt);
-             return std::make_unique<Calibrate10vDialog>(pmu, nullptr);
+             return std::make_unique<Calibrate10vDialog>(&model, pmu, nullptr);
          },
          [this](fwtest::DialogDriver& drive) {
              if (!drive.click(QStringLiteral("begin_pushButton")))

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,12 +24,14 @@
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "mapnodechange.h"
 #include "pmu_remote.h"
 #include "prompts.h"
+#include "rvmodel.h"
 #include "rvnetwork.h"
 
-Calibrate10vDialog::Calibrate10vDialog(PMU* fixture, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_fixture(qobject_cast<PMU_Remote*>(fixture)),
+Calibrate10vDialog::Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* parent)
+    : QDialog(parent), ui(new Form), m_model(model), m_fixture(qobject_cast<PMU_Remote*>(fixture)),
       m_mark(std::make_shared<AdapterMark>())
 {
     setupForm();
@@ -54,13 +55,15 @@ Calibrate10vDialog::Calibrate10vDialog(PMU* fixture, QWidget* parent)
 Calibrate10vDialog::~Calibrate10vDialog()
 {
     KXDebug(1, Q_FUNC_INFO) << "Calibrate10vDialog::~Calibrate10vDialog()";
-    // The restores go through the fixture bound to the adapter: the fixture gets its gateway
-    // back and the adapter leaves once the worker is done with them.
+    // A worker still restoring is left to end (its leave follows it); the record is the
+    // dialog's only, so it gets its gateway back now.
     killThread();
     if (m_fixtureBound)
         m_fixture->setGateway(m_fixtureGateway);
+    // Off the window's thread (one exchange, long when the adapter is silent); only the
+    // network this dialog joined, unless another holder moved the adapter since.
     if (m_joined)
-        m_mark->leave(m_adapter);
+        AdapterMark::leaveOffThread(m_mark);
     m_appNap.resume();
     delete ui;
 }
@@ -230,7 +233,8 @@ void Calibrate10vDialog::slotActuallyStart()
     if (!joinAndConnectWirelessly() || m_rejected)
         return;
     if (!m_thread) {
-        m_thread = new Calibrate10vThread(m_fixture, this);
+        // The run's copy of the record as it is now, bound where the join bound the record.
+        m_thread = new Calibrate10vThread(m_fixture, m_fixture->m_gateway, MapNodeChange(m_model), this);
         Calibrate10vThread* w = m_thread;
         connect(w, &Calibrate10vThread::sigLogMessage, this, &Calibrate10vDialog::slotLogMessage);
         connect(w, &Calibrate10vThread::sigFailWithMessage, this, &Calibrate10vDialog::slotFailWithMessage);
@@ -454,28 +458,17 @@ void Calibrate10vDialog::killThread()
     w->requestStop();
     // Cleanup restores the fixture with device commands; the window waits the grace only.
     const bool ended = w->wait(QDeadlineTimer(KXWorker::s_graceMs));
-    if (!ended && ((m_joined && m_adapter) || m_fixtureBound)) {
-        // Still restoring through the fixture and the adapter: the fixture gets its gateway
-        // back and the adapter leaves when the worker has ended.
-        const std::shared_ptr<EmberGateway> adapter = m_joined ? m_adapter : nullptr;
-        const QPointer<PMU_Remote> fixture = m_fixtureBound ? m_fixture : nullptr;
-        Gateway* const previous = m_fixtureGateway;
+    if (!ended && m_joined && m_adapter) {
+        // Still restoring through the adapter: it leaves when the worker has ended, on its
+        // deletion (a finished that went out before this connection would be missed), off the
+        // window's thread, and not when a run begun since moved the adapter.
         const std::shared_ptr<AdapterMark> mark = m_mark;
-        // On its deletion, which follows the end of its thread (a finished that went out before
-        // this connection would be missed). Not when a run begun since moved the adapter: that
-        // run's network stays.
-        connect(w, &QObject::destroyed, [adapter, fixture, previous, mark] {
-            if (fixture)
-                fixture->setGateway(previous);
-            if (adapter)
-                mark->leave(adapter);
-        });
+        connect(w, &QObject::destroyed, [mark] { AdapterMark::leaveOffThread(mark); });
         m_joined = false;
-        m_fixtureBound = false;
     }
     // Handed off, the restore goes on with the window gone to the end of its step (bounded after
-    // the stop); the map's close waits for it, so the fixture's record outlives it.
-    KXWorker::stopAndDelete(w, ended ? KXWorker::s_graceMs : 0);
+    // the stop), through the worker's own copy of the record and the adapter kept for it.
+    KXWorker::stopAndDelete(w, ended ? KXWorker::s_graceMs : 0, m_adapter);
 }
 
 void Calibrate10vDialog::slotReadyToSaveCharacterization()
@@ -546,12 +539,19 @@ void Calibrate10vDialog::slotReadyToSaveCharacterization()
     const QUuid uuid = QUuid::createUuid();
     FixtureCharacterization::toFileDomElement(doc, root, uuid, name, curve, minDim);
 
-    emit sigCharacterizationCreated(new FixtureCharacterization(uuid, name, curve, minDim));
-    m_fixture->m_fixtureCharacterizationUuid = uuid;
-
     file.write(doc.toString(1).toUtf8());
     file.close();
-    emit sigMapChanged();
+
+    // The map takes the characterization and the fixture's reference to it by its one road, the
+    // record found by serial number, and is told once.
+    auto made = std::make_unique<FixtureCharacterization>(uuid, name, curve, minDim);
+    const quint64 serial = m_fixture->m_EEsn;
+    MapNodeChange(m_model).applyModel([&made, uuid, serial](RVModel& model) {
+        if (PMU* record = model.getPMUbySN(serial))
+            record->m_fixtureCharacterizationUuid = uuid;
+        // A new uuid: the map has no equal one, so it takes the object.
+        return model.addFixtureCharacterization(made.release());
+    });
     logMessage(tr("Characterization saved as: %1 in file %2").arg(name, fileName), 0);
     m_thread->characterizationSaved = true;
 }

@@ -3,7 +3,8 @@
 // choice of the adapter's DALI child, then the run: the shared adapter joins
 // the fixture's network, one worker measures, the user picks the lowest
 // visible level, and the fit is named, written to the children, saved as a
-// characterization file and handed to the map.
+// characterization file and handed to the map. The dialog talks through the
+// map's record while it is open; its worker through a copy of its own.
 
 #include <QDialog>
 
@@ -14,11 +15,11 @@
 class AdapterMark;
 class Calibrate10vThread;
 class EmberGateway;
-class FixtureCharacterization;
 class Gateway;
 class PMU;
 class PMU_Remote;
 class QComboBox;
+class RVModel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -31,7 +32,8 @@ class Calibrate10vDialog : public QDialog
     Q_OBJECT
 
 public:
-    Calibrate10vDialog(PMU* fixture, QWidget* parent = nullptr);
+    // fixture: a record of model's map (model takes what the run's worker learns of it).
+    Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* parent = nullptr);
     ~Calibrate10vDialog() override;
 
     // The characterization file's name for a typed name: no path or wildcard characters.
@@ -75,11 +77,6 @@ public:
     bool isDone() const { return m_done; }
     bool isRunning() const { return m_running; }
 
-signals:
-    void sigMapChanged();
-    // The receiver takes the object.
-    void sigCharacterizationCreated(FixtureCharacterization* characterization);
-
 public slots:
     void slotLogMessage(const QString& text, bool error);
     void slotFailWithMessage(const QString& message);
@@ -114,6 +111,7 @@ private:
     void setupForm();
     void stepLevel(int delta);
 
+    RVModel* m_model = nullptr;
     PMU_Remote* m_fixture = nullptr;
     Calibrate10vThread* m_thread = nullptr;
     std::shared_ptr<EmberGateway> m_adapter;
@@ -121,7 +119,7 @@ private:
     // end, takes no network a later run joined.
     std::shared_ptr<AdapterMark> m_mark;
     // The gateway the fixture had before a run bound it to the adapter; it gets it back
-    // when the dialog goes.
+    // when the dialog goes (a worker left to end its restore talks through its own copy).
     Gateway* m_fixtureGateway = nullptr;
     bool m_fixtureBound = false;
     AppNapSuspender m_appNap;

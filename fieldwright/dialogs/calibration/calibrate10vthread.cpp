@@ -7,13 +7,16 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 
 #include "fixturecharacterization.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "pmu_remote.h"
+#include "rvmodel.h"
 
 namespace {
 
@@ -38,8 +41,38 @@ QString twoHex(quint64 v)
 
 }  // namespace
 
-Calibrate10vThread::Calibrate10vThread(PMU_Remote* fixture, QObject* parent) : KXWorker(parent), m_fixture(fixture)
+// A record of the run alone, bound to the run's gateway: what its exchanges read of the
+// fixture (who it is, what kind of unit, its DALI children) and whether it answered last.
+class Calibrate10vThread::Unit : public PMU_Remote
 {
+public:
+    Unit(const PMU& from, Gateway* gateway) : PMU_Remote(from.m_EEsn, from.m_wsrc)
+    {
+        m_EEfwRevDate = from.m_EEfwRevDate;
+        m_lastCommandState = from.m_lastCommandState;
+        m_isKXA = from.m_isKXA;
+        m_isKXAV = from.m_isKXAV;
+        m_isKXAV_S_01 = from.m_isKXAV_S_01;
+        m_isDaliKind15 = from.m_isDaliKind15;
+        m_isDaliKind16 = from.m_isDaliKind16;
+        m_isQPM = from.m_isQPM;
+        m_isGen3 = from.m_isGen3;
+        m_isGen2Ember = from.m_isGen2Ember;
+        setDaliChildCount(from.m_daliChildCount);
+        std::copy(std::begin(from.m_daliChildProdCode), std::end(from.m_daliChildProdCode),
+                  std::begin(m_daliChildProdCode));
+        std::copy(std::begin(from.m_daliChildSN), std::end(from.m_daliChildSN), std::begin(m_daliChildSN));
+        setGateway(gateway);
+    }
+};
+
+Calibrate10vThread::Calibrate10vThread(const PMU* fixture, Gateway* gateway, MapNodeChange map, QObject* parent)
+    : KXWorker(parent), m_map(std::move(map))
+{
+    if (!fixture)
+        return;
+    m_fixture = std::make_unique<Unit>(*fixture, gateway);
+    m_serial = fixture->m_EEsn;
 }
 
 Calibrate10vThread::~Calibrate10vThread() = default;
@@ -183,6 +216,31 @@ void Calibrate10vThread::run()
         case Done: break;
         }
     }
+    deliver();
+}
+
+void Calibrate10vThread::deliver()
+{
+    // The only field of the record the run's exchanges change: whether the fixture answered
+    // the last of them (its item shows it). The map is told only when the record took a change.
+    if (!m_fixture)
+        return;
+    const quint64 serial = m_serial;
+    const qint32 state = m_fixture->m_lastCommandState;
+    const char* const fn = Q_FUNC_INFO;
+    m_map.postModel([serial, state, fn](RVModel& model) {
+        PMU* record = model.getPMUbySN(serial);
+        if (!record) {
+            const QString sn = QStringLiteral("%1").arg(serial, 8, 16, QLatin1Char('0')).toUpper();
+            KXDebug(100, fn)
+                << QStringLiteral("The map has no record of fixture %1 any more; the run's last answer dropped").arg(sn);
+            return false;
+        }
+        if (record->m_lastCommandState == state)
+            return false;
+        record->m_lastCommandState = state;
+        return true;
+    });
 }
 
 void Calibrate10vThread::prepare()

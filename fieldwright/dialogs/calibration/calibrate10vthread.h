@@ -4,6 +4,9 @@
 // search of the output level of each power target, the polynomial fit, the
 // dialog's save, then everything changed on the fixture is put back.
 // The dialog reads and writes the shared members directly; they are atomic.
+// The run talks through its own copy of the fixture's record, made on the GUI
+// thread with the worker: the map's record is never touched from here, and
+// what the copy learns goes back by the map's one road, found by serial number.
 
 #include <QList>
 #include <QPair>
@@ -14,8 +17,10 @@
 #include <memory>
 
 #include "kxworker.h"
+#include "mapnodechange.h"
 
-class PMU_Remote;
+class Gateway;
+class PMU;
 
 class Calibrate10vThread : public KXWorker
 {
@@ -36,7 +41,10 @@ public:
     static constexpr int s_warmupMs = 300 * 1000;
     static constexpr int s_skipWarmupMs = 3 * 1000;
 
-    Calibrate10vThread(PMU_Remote* fixture, QObject* parent);
+    // GUI thread: the run's copy of fixture, talking through gateway; map takes what it learns
+    // (a null map takes nothing). No fixture: a worker for the fit only.
+    Calibrate10vThread(const PMU* fixture, Gateway* gateway, MapNodeChange map = MapNodeChange(nullptr),
+                       QObject* parent = nullptr);
     ~Calibrate10vThread() override;
 
     static QString jobName(JOB job);
@@ -125,6 +133,8 @@ private:
     void find_min_power();
     void postMinPowerSteps();
     void cleanup();
+    // What the copy learned of the fixture, queued to the map's record.
+    void deliver();
 
     void log(const QString& text, bool error = false);
     quint8 daliChild() const { return quint8(child.load() & 0x0F); }
@@ -137,7 +147,11 @@ private:
     bool pauseMs(int ms);
     bool warmupSkipped() const;
 
-    PMU_Remote* m_fixture = nullptr;
+    // The run's own copy of the record, never the map's; null for a fit-only worker.
+    class Unit;
+    std::unique_ptr<Unit> m_fixture;
+    quint64 m_serial = 0;
+    MapNodeChange m_map;
     std::shared_ptr<Fit> m_fit;  // made by the first fit, where its type is known
     QList<double> m_b;
 

@@ -143,8 +143,8 @@ public:
     virtual void runVantora(QWidget* parent, RVModel* model, DialogHost& host);
 
     // "Characterize 0-10v Fixture" for the adapter fixture pmu, modally; the
-    // characterization made reaches the host's slotCharacterizationCreated and
-    // map changes its slotMapChanged. Nothing until that dialog exists.
+    // characterization made and the fixture's reference to it reach the map
+    // through the model, which announces the change. Nothing until that dialog exists.
     virtual void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host);
 
     // "Ping" for the selected fixtures and sensors, modally; nothing until that dialog exists.

@@ -23,7 +23,6 @@
 #include "calibrate10vthread.h"
 #include "dialogdriver.h"
 #include "fixturecharacterization.h"
-#include "recordinghost.h"
 #include "rvmodel.h"
 #include "rvrule.h"
 #include "rvzone.h"
@@ -90,14 +89,12 @@ struct DialogRun : public ::testing::Test
         QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QDir(FixtureCharacterization::getPathToUserFixtureConfigurations()).removeRecursively();
         rig.record.m_networkId = QStringLiteral("A07");
+        // The record in the map, which takes what the run makes and learns of the fixture.
+        model.m_pmus.append(&rig.record);
+        QObject::connect(&model, &RVModel::signalMapChanged, [this] { ++told; });
     }
-    void open(RigDialog& d)
-    {
-        QObject::connect(&d, &Calibrate10vDialog::sigCharacterizationCreated, &d,
-                         [this](FixtureCharacterization* fc) { host.slotCharacterizationCreated(fc); });
-        QObject::connect(&d, &Calibrate10vDialog::sigMapChanged, &d, [this] { host.slotMapChanged(); });
-        d.show();
-    }
+    void TearDown() override { model.m_pmus.removeAll(&rig.record); }
+    void open(RigDialog& d) { d.show(); }
     // Begin (or Try Again) and the 100 ms until the run starts.
     void start(fwtest::DialogDriver& drive, const char* button = "begin_pushButton")
     {
@@ -108,7 +105,8 @@ struct DialogRun : public ::testing::Test
 
     Calibrate10vRig rig;
     ScriptedPrompts prompts;
-    fwtest::RecordingHost host;
+    RVModel model;
+    int told = 0;  // the map's announces
 };
 
 }  // namespace
@@ -116,7 +114,7 @@ struct DialogRun : public ::testing::Test
 TEST_F(DialogRun, FullRunSavesWritesAndRestores)
 {
     prompts.textAnswers = {QStringLiteral("a/b:c")};
-    RigDialog d(&rig.record);
+    RigDialog d(&model, &rig.record);
     fwtest::DialogDriver drive(&d);
     open(d);
     EXPECT_EQ(d.windowTitle(), "Characterize 0-10v Fixture");
@@ -188,10 +186,10 @@ TEST_F(DialogRun, FullRunSavesWritesAndRestores)
     EXPECT_EQ(fc->m_curve, curve);
 
     // The map got the same characterization and the fixture refers to it; the child holds it.
-    ASSERT_EQ(host.characterizations.size(), 1u);
-    EXPECT_TRUE(*host.characterizations[0] == *fc);
+    ASSERT_EQ(model.m_fixtureCharacterizations.size(), 1);
+    EXPECT_TRUE(*model.m_fixtureCharacterizations[0] == *fc);
     EXPECT_EQ(rig.record.m_fixtureCharacterizationUuid, fc->m_uuid);
-    EXPECT_EQ(host.count("slotMapChanged"), 1);
+    EXPECT_EQ(told, 1);
     EXPECT_EQ(rig.unit->daliChild(0).curve(), curve);
     EXPECT_EQ(int(rig.unit->daliChild(0).minLevel), refit.minDim);
 
@@ -208,7 +206,6 @@ TEST_F(DialogRun, FullRunSavesWritesAndRestores)
 // record keeps what the child holds, so the fixture needs a sync.
 TEST_F(DialogRun, FailedChildWritesLeaveTheFixtureToSync)
 {
-    RVModel model;
     RVZone* zone = model.createNewZone();
     auto* rule = new RVRule();
     model.m_rules.append(rule);
@@ -222,7 +219,7 @@ TEST_F(DialogRun, FailedChildWritesLeaveTheFixtureToSync)
     rig.gw.script().silence("YFE0002", -1);  // the curve's memory-bank writes
 
     prompts.textAnswers = {QStringLiteral("Curve")};
-    RigDialog d(&rig.record);
+    RigDialog d(&model, &rig.record);
     fwtest::DialogDriver drive(&d);
     open(d);
     start(drive);
@@ -234,10 +231,8 @@ TEST_F(DialogRun, FailedChildWritesLeaveTheFixtureToSync)
     EXPECT_EQ(colourOf(d, "Communication failure (writing characterization data to fixture.) Please try again."),
               QColor(Qt::red));
     EXPECT_EQ(colourOf(d, "Characterization saved as: Curve in file Curve"), QColor(Qt::black));
-    ASSERT_EQ(host.characterizations.size(), 1u);
-    FixtureCharacterization* fc = host.characterizations[0].release();
-    host.characterizations.clear();
-    model.m_fixtureCharacterizations.append(fc);
+    ASSERT_EQ(model.m_fixtureCharacterizations.size(), 1);
+    FixtureCharacterization* fc = model.m_fixtureCharacterizations[0];
     EXPECT_EQ(rig.record.m_fixtureCharacterizationUuid, fc->m_uuid);
     EXPECT_EQ(rig.record.m_EEDaliMinDim, 7);
     EXPECT_EQ(rig.record.m_EEDaliDimCurve, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -250,7 +245,7 @@ TEST_F(DialogRun, StopThenTryAgain)
 {
     prompts.textAnswers = {QStringLiteral("Second")};
     rig.clock.holdWarmup = true;
-    RigDialog d(&rig.record);
+    RigDialog d(&model, &rig.record);
     fwtest::DialogDriver drive(&d);
     open(d);
     start(drive);
@@ -278,7 +273,7 @@ TEST_F(DialogRun, StopThenTryAgain)
 TEST_F(DialogRun, CancelDuringRunClosesAfterRestoring)
 {
     {
-        RigDialog d(&rig.record);
+        RigDialog d(&model, &rig.record);
         fwtest::DialogDriver drive(&d);
         open(d);
         start(drive);
@@ -291,7 +286,7 @@ TEST_F(DialogRun, CancelDuringRunClosesAfterRestoring)
         for (const auto& [reg, value] : Calibrate10vRig::firstRegisters())
             EXPECT_EQ(rig.registerValue(reg), value) << std::hex << reg;
     }
-    RigDialog d(&rig.record);
+    RigDialog d(&model, &rig.record);
     d.connects = false;
     fwtest::DialogDriver drive(&d);
     open(d);
@@ -340,9 +335,8 @@ TEST_P(DialogEnd, RestoresTheFixtureAndClosesWithinTheBound)
         }
         opened.notify_all();
     };
-    RigDialog d(&rig.record);
+    RigDialog d(&model, &rig.record);
     fwtest::DialogDriver drive(&d);
-    QObject::connect(&d, &Calibrate10vDialog::sigMapChanged, &d, [this] { host.slotMapChanged(); });
     d.show();
     ASSERT_TRUE(drive.click("begin_pushButton"));
     fwtest::moveClock(rig.clock, 100);

@@ -15,12 +15,16 @@
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
+#include "gapmeter.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
+#include "logfile.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
 #include "radiocoprocessorpty.h"
+#include "rvmodel.h"
 #include "rvnetwork.h"
+#include "rvzone.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "threadgate.h"
@@ -108,6 +112,26 @@ protected:
         });
     }
 
+    // A record of model's map with the fixture's serial number, set up as record is.
+    PMU_Remote* addToMap(RVModel& model)
+    {
+        RVZone* zone = model.createNewZone();
+        zone->m_networkId = record.m_networkId;
+        auto* p = new PMU_Remote(kSerial, kShort);
+        p->m_networkId = record.m_networkId;
+        fwtest::Calibrate10vRig::fitOut(*p);
+        if (!model.addPMU(p, zone->m_uuid)) {
+            delete p;
+            return nullptr;
+        }
+        return p;
+    }
+    void addNetwork(const QString& nwid, quint16 shortPan)
+    {
+        peer.core().addNetwork({RVNetwork::panidFromNwid(nwid), shortPan,
+                                quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
+    }
+
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;
     fwtest::CurrentClockScope clockScope {&clock};
@@ -124,14 +148,16 @@ TEST_F(Calibrate10vJoin, JoinsConnectsAndLeavesWhenClosed)
 {
     peer.core().addFixture(kSerial, kShort);
     {
-        JoinDialog d(&record);
+        JoinDialog d(nullptr, &record);
         ASSERT_TRUE(d.join());
         EXPECT_EQ(d.lines(Qt::black),
                   (QStringList {"Joined network A07", "Connecting to fixture...", "Fixture 0C000042 connected"}));
         EXPECT_TRUE(d.lines(Qt::red).isEmpty());
         EXPECT_TRUE(peer.core().onNetwork());
     }
-    EXPECT_FALSE(peer.core().onNetwork());
+    // The leave goes out off the window's thread.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer.core().onNetwork(); }, 10000));
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000));
 }
 
 // The dialog going in the middle of a run: the worker restores the fixture through the adapter
@@ -145,7 +171,7 @@ TEST_F(Calibrate10vJoin, ClosedMidRunRestoresBeforeTheAdapterLeaves)
     // The unit holds the restore's first write until the dialog has gone.
     fwtest::ThreadGate restoring;
     holdTheRestore(unit, restoring);
-    auto d = std::make_unique<JoinDialog>(&record);
+    auto d = std::make_unique<JoinDialog>(nullptr, &record);
     ASSERT_NO_FATAL_FAILURE(runToTheMinimumPower(*d));
     ASSERT_TRUE(peer.core().onNetwork());
     ASSERT_NE(unit.registerValue(0x60), QStringLiteral("FF"));
@@ -170,9 +196,8 @@ TEST_F(Calibrate10vJoin, TheLeaveAfterAHandOffSparesARunJoinedMeanwhile)
     fwpeer::FixtureUnit& unit = peer.core().addFixture(kSerial, kShort);
     fwtest::Calibrate10vRig::fitOut(unit);
     const QString other = QStringLiteral("C02");
-    peer.core().addNetwork({RVNetwork::panidFromNwid(other), 0x0200,
-                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid(other))), -50});
-    auto d = std::make_unique<JoinDialog>(&record);
+    addNetwork(other, 0x0200);
+    auto d = std::make_unique<JoinDialog>(nullptr, &record);
     ASSERT_NO_FATAL_FAILURE(runToTheMinimumPower(*d));
     const QPointer<Calibrate10vThread> worker = d->worker();
     // The unit holds the restore's first write until the dialog has gone: the worker is handed off.
@@ -189,6 +214,8 @@ TEST_F(Calibrate10vJoin, TheLeaveAfterAHandOffSparesARunJoinedMeanwhile)
               KXResult::Success);
     const auto leaves = peer.core().frameIds().count(kLeaveFrame);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 10000));
+    // A leave would go out off the window's thread.
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves) << "the ended run's leave took the later join";
     EXPECT_TRUE(peer.core().onNetwork());
@@ -196,12 +223,115 @@ TEST_F(Calibrate10vJoin, TheLeaveAfterAHandOffSparesARunJoinedMeanwhile)
     EXPECT_FALSE(restoring.timedOut());
 }
 
+// The dialog closed with no run out after another holder moved the adapter to its own network:
+// the dialog's leave takes only its own join, so that network stays.
+TEST_F(Calibrate10vJoin, TheCloseSparesANetworkJoinedMeanwhile)
+{
+    peer.core().addFixture(kSerial, kShort);
+    const QString other = QStringLiteral("C02");
+    addNetwork(other, 0x0200);
+    auto d = std::make_unique<JoinDialog>(nullptr, &record);
+    ASSERT_TRUE(d->join());
+    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(other), RVNetwork::chmaskFromNwid(other), false, false, false,
+                              0, false),
+              KXResult::Success);
+    const auto leaves = peer.core().frameIds().count(kLeaveFrame);
+    d.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves) << "the close's leave took the other holder's join";
+    EXPECT_TRUE(peer.core().onNetwork());
+    EXPECT_EQ(record.m_gateway, nullptr);
+}
+
+// The worker handed off in its restore, then its fixture's record deleted as Replace Fixture
+// deletes it, then the unit answers: the run never reaches the record. What it learned of the
+// fixture (that it answers) goes to the record found by serial number when it is still there,
+// the map told once if that changed the record; with the record gone it is a logged drop.
+TEST_F(Calibrate10vJoin, AHandedOffRestoreOutlivesItsRecord)
+{
+    fwpeer::FixtureUnit& unit = peer.core().addFixture(kSerial, kShort);
+    fwtest::Calibrate10vRig::fitOut(unit);
+    const struct
+    {
+        const char* name;
+        bool deleted;
+        qint32 recordState;  // the record's, set while the run is out
+        int told;
+    } cases[] = {
+        {"record deleted", true, 3, 0},
+        {"record kept, last seen not answering", false, 3, 1},
+        {"record kept, already answering", false, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fwtest::LogFile log(100);
+        RVModel model;
+        PMU_Remote* p = addToMap(model);
+        ASSERT_NE(p, nullptr);
+        int told = 0;
+        QObject::connect(&model, &RVModel::signalMapChanged, [&told] { ++told; });
+        fwtest::ThreadGate restoring;
+        {
+            auto d = std::make_unique<JoinDialog>(&model, p);
+            ASSERT_NO_FATAL_FAILURE(runToTheMinimumPower(*d));
+            p->m_lastCommandState = c.recordState;
+            holdTheRestore(unit, restoring);
+            d.reset();
+        }
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return restoring.reached(); }, 30000));
+        ASSERT_EQ(KXWorker::handedOffAlive(), 1);
+        EXPECT_EQ(p->m_gateway, nullptr) << "the record kept the adapter past its dialog";
+        const QUuid uuid = p->m_uuid;
+        if (c.deleted) {
+            ASSERT_TRUE(model.deletePMU(uuid));
+        }
+        restoring.open();
+        KXWorker::finishHandedOff();
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        unit.setRequestHook({});
+        for (const auto& [reg, value] : fwtest::Calibrate10vRig::firstRegisters())
+            EXPECT_EQ(unit.registerValue(reg), value) << std::hex << reg;
+        EXPECT_FALSE(peer.core().onNetwork());
+        EXPECT_EQ(log.contents().contains("The map has no record of fixture 0C000042 any more; the run's last answer "
+                                          "dropped"),
+                  c.deleted);
+        if (!c.deleted) {
+            EXPECT_EQ(p->m_lastCommandState, 2);
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_FALSE(restoring.timedOut());
+    }
+}
+
+// The dialog closed mid-run with the adapter silent: the restore and the leave wait on the
+// adapter off the window's thread, at the close and inside the map close after it.
+TEST_F(Calibrate10vJoin, ASilentAdapterNeverStandsTheWindowStill)
+{
+    fwpeer::FixtureUnit& unit = peer.core().addFixture(kSerial, kShort);
+    fwtest::Calibrate10vRig::fitOut(unit);
+    RVModel model;
+    PMU_Remote* p = addToMap(model);
+    ASSERT_NE(p, nullptr);
+    auto d = std::make_unique<JoinDialog>(&model, p);
+    ASSERT_NO_FATAL_FAILURE(runToTheMinimumPower(*d));
+    peer.setPaused(true);
+    fwtest::GapMeter gaps;
+    d.reset();
+    // What File > New does: what outlived the dialog ends, then the map goes.
+    KXWorker::finishHandedOff();
+    model.purge();
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+    peer.setPaused(false);
+}
+
 // A network not on the air, coordination refused.
 TEST_F(Calibrate10vJoin, FailedJoinIsRed)
 {
     record.m_networkId = QStringLiteral("B03");
     prompts.answers = {QMessageBox::No};
-    JoinDialog d(&record);
+    JoinDialog d(nullptr, &record);
     EXPECT_FALSE(d.join());
     EXPECT_EQ(d.lines(Qt::red), QStringList {"Failed to join network B03"});
     EXPECT_EQ(prompts.titles(), QStringList {"Allow Wireless Coordination"});

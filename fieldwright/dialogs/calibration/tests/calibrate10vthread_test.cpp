@@ -18,7 +18,7 @@ using fwtest::Calibrate10vRig;
 // worker's thread; the minimum is picked at a level and the save is acknowledged.
 struct WorkerRun
 {
-    explicit WorkerRun(Calibrate10vRig& rig, int pickLevel = 3) : rig(rig), worker(&rig.record, nullptr)
+    explicit WorkerRun(Calibrate10vRig& rig, int pickLevel = 3) : rig(rig), worker(&rig.record, &rig.gw)
     {
         QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         worker.setClock(&rig.clock);
