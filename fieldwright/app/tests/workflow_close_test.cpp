@@ -575,8 +575,6 @@ struct Flow
     std::function<bool(QDialog&, Way)> ended = [](QDialog& d, Way) { return !d.isVisible(); };
     // The unit whose registers are compared; by default the map fixture's radio unit.
     std::function<fwpeer::FixtureUnit&()> device = nullptr;
-    // Lets the devices answer again after a close's roads, where ended() leaves them held.
-    std::function<void()> answer = nullptr;
 };
 
 }  // namespace
@@ -862,14 +860,11 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
            }}},
          {},
          false,
-         // Each hold lets go at the way out; at a close, once the roads after it are taken.
-         [tenVolt](QDialog& d, Way way) {
-             if (way != Way::Close)
-                 tenVolt->releaseAll();
+         // Each hold lets go at the way out.
+         [tenVolt](QDialog& d, Way) {
+             tenVolt->releaseAll();
              return !d.isVisible();
-         },
-         nullptr,
-         [tenVolt] { tenVolt->releaseAll(); }},
+         }},
         {"adapter configuration, enumeration",
          [this, kxaHeldFrom] {
              asAdapter(false);
@@ -1231,8 +1226,6 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                 if (replaced) {
                     changeCharacterizationAndReplace();
                     replacementState = recordState(*pmu);
-                    if (flow.answer)
-                        flow.answer();
                 }
                 // What the records must hold once the window is gone.
                 const auto checkRecords = [&] {
