@@ -402,15 +402,15 @@ TEST_F(KXAConfigurationDialogTest, UsbRunCountsFailuresAndRetriesOnlyThem)
     const int requestsBefore = int(peer.core().unitOf(0x0C0000B1)->requests().size());
     ASSERT_TRUE(drive.click("update_retry_pushButton"));
     ASSERT_EQ(d.workers().size(), 1);
-    EXPECT_EQ(d.workers().first()->remaining(), QList<PMU*>{silent});
+    EXPECT_EQ(d.workers().first()->remaining(), QList<quint64>{silent->m_EEsn});
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(drive.text("update_total_label"), "0/1 complete (1 failed)");
     EXPECT_EQ(int(peer.core().unitOf(0x0C0000B1)->requests().size()), requestsBefore);
     EXPECT_EQ(powerDialogs, 1);
 }
 
-// A fixture that failed, heard again, is configured by Retry: the end of the run before, whose
-// worker may still be on its way out, gives back no record the retry has bound since.
+// A fixture that failed, heard again, is configured by Retry; neither run binds the map's
+// record to its gateway (each worker talks through its own copy).
 TEST_F(KXAConfigurationDialogTest, RetryKeepsItsFixturesBoundWhenTheRunBeforeEnds)
 {
     RVZone* z = zone("A01", "Zone");
@@ -875,7 +875,7 @@ TEST_F(KXAConfigurationGatewayTest, StaticGatewaysAreConnectedWithoutDiscovery)
 }
 
 // A unit that ignores the stop holds its worker past the bound when the dialog goes: the worker
-// ends on its own with its gateway, and the fixture gets back the gateway it had once it has.
+// ends on its own with its gateway; the map's record was never bound to it.
 TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGivesTheFixtureBack)
 {
     RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
@@ -888,6 +888,7 @@ TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGi
     QPointer<fwpeer::FakeGateway> gateway = last;
     ASSERT_EQ(d.workers().size(), 1);
     QPointer<KXAConfigurationThread> worker = d.workers().first();
+    EXPECT_EQ(p->m_gateway, nullptr);
     dialog.reset();
     ASSERT_FALSE(worker.isNull());
     ASSERT_FALSE(gateway.isNull()) << "the worker's gateway went with the dialog";
@@ -898,8 +899,8 @@ TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGi
 }
 
 // The dialog reopened on the fixture while the worker of the one before still ends on its own:
-// the new run waits for the network, then configures the fixture, and the record goes back to
-// the gateway it had before either run, not to the old worker's, which goes with that worker.
+// the new run waits for the network, then configures the fixture; the record is bound to neither
+// run's gateway, and the old worker's goes with that worker.
 TEST_F(KXAConfigurationGatewayTest, AReopenedDialogGivesTheFixtureBackWhatItHadBeforeEitherRun)
 {
     RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
@@ -949,7 +950,7 @@ TEST_F(KXAConfigurationGatewayTest, DiscoveredGatewayAndTheUsbWorker)
         ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !d.workers().isEmpty(); }, 100, 30000))
             << log().toStdString();
         QStringList names;
-        QList<QList<PMU*>> lists;
+        QList<QList<quint64>> lists;
         for (KXAConfigurationThread* w : d.workers()) {
             names << w->name();
             lists << w->remaining();
@@ -960,8 +961,8 @@ TEST_F(KXAConfigurationGatewayTest, DiscoveredGatewayAndTheUsbWorker)
             EXPECT_TRUE(module.udpRequests().isEmpty());
         } else {
             EXPECT_EQ(names, (QStringList{"A01", "USB"}));
-            EXPECT_EQ(lists.value(0), QList<PMU*>{a});
-            EXPECT_EQ(lists.value(1), QList<PMU*>{b});
+            EXPECT_EQ(lists.value(0), QList<quint64>{a->m_EEsn});
+            EXPECT_EQ(lists.value(1), QList<quint64>{b->m_EEsn});
             EXPECT_FALSE(module.udpRequests().isEmpty());
             EXPECT_TRUE(log().contains("Ethernet Gateway 00a1a1a1 at 127.0.0.1 on A01")) << log().toStdString();
         }
