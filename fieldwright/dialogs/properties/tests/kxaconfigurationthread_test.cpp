@@ -110,6 +110,7 @@ struct Site
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gw.setClock(&clock);
+        QObject::connect(&model, &RVModel::signalMapChanged, [this] { ++told; });
     }
     ~Site()
     {
@@ -174,6 +175,7 @@ struct Site
     fwtest::OffsetClock clock;
     fwpeer::FakeGateway gw {Gateway::TypeTCPEmber, QStringLiteral("A01")};
     RVModel model;
+    int told = 0;  // the map's change announcements
     QList<PMU*> pmus;
     std::unique_ptr<Worker> worker;
     std::unique_ptr<Dialog> dialog;
@@ -239,6 +241,8 @@ TEST(KXAConfigurationThread, EstimatorIsWrittenFromEachFixturesOwnNumbers)
         EXPECT_EQ(count(t, "S0071 0000"), 0);
     }
     EXPECT_EQ(s.dialog->succeeded, (QList<PMU*>{a, b}));
+    // Both records took what the run learned; the map was told once, at the run's end.
+    EXPECT_EQ(s.told, 1);
     EXPECT_EQ(a->m_powerAt100, 40000u);
     EXPECT_EQ(s.dialog->values.last(), 8);
 }
@@ -570,6 +574,7 @@ TEST(KXAConfigurationThread, EmptyListJoinsAndEnds)
         kinds << c.kind;
     EXPECT_EQ(kinds, (QList<Cmd::Kind>{Cmd::Join, Cmd::Leave}));
     EXPECT_EQ(s.dialog->done, 1);
+    EXPECT_EQ(s.told, 0);  // nothing changed
     EXPECT_TRUE(lockIsFree("A01"));
 }
 
