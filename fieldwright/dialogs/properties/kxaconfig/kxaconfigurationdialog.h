@@ -5,9 +5,7 @@
 // workers' questions, and offers Retry for the fixtures that failed.
 
 #include <QDialog>
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QUuid>
 
 #include <memory>

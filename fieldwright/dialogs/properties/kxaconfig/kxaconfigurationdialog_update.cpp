@@ -7,16 +7,15 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLayoutItem>
-#include <QPointer>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include <algorithm>
-#include <utility>
 
 #include "discoveryagent.h"
 #include "embergateway.h"
