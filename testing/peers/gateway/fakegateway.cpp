@@ -272,7 +272,7 @@ KXResult FakeGateway::issuePMUCommand(quint64 sn, const QString& command, QStrin
     if (plan.replace)
         lines = plan.lines;
     if (plan.kind == FixtureUnitScript::Plan::Silence || plan.delayMs > timeoutMs)
-        return KXResult::Failure;  // no reply within the time-out
+        return m_silenceTimesOut ? KXResult::Timeout : KXResult::Failure;  // no reply within the time-out
     if (plan.delayMs > 0)
         QThread::msleep(static_cast<unsigned long>(plan.delayMs));
 

@@ -74,6 +74,9 @@ public:
 
     // Clock of the trace times (KXClock::current() when none is set).
     void setClock(KXClock* clock) { m_clock = clock; }
+    // A unit silent past the time-out is reported as failure (the default) or, as the Ethernet
+    // gateway reports it, as a time-out. Set before use.
+    void setSilenceReportedAsTimeout(bool timeout) { m_silenceTimesOut = timeout; }
     // Joins to this network fail from now on (router and coordinator alike).
     void refuseJoin(const QString& networkId);
     // Router joins to this network report a bifurcated network (two segments heard).
@@ -125,6 +128,7 @@ private:
     QWaitCondition m_released;
     std::atomic<KXClock*> m_clock {nullptr};
     CommandHook m_hook;  // set before the gateway is used
+    bool m_silenceTimesOut = false;
     std::function<void()> m_leaveHook;
 };
 

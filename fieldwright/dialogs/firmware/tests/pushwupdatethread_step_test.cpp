@@ -462,6 +462,26 @@ TEST(PushWUpdateStep, ZoneOnTheAdapterChildNetworkMovesTheFixtureAndStops)
     EXPECT_TRUE(page.texts().contains(o.line("Moved to KXA Child Network and enabled KXA Child Mode")));
 }
 
+// The move into the adapter child network whose request ("!N") never went out, the unit silent
+// at the register write before it, the time-out reported as an Ethernet gateway reports it: no
+// move. The fixture fails, and the record keeps the network the unit is still on.
+TEST(PushWUpdateStep, AChildNetworkMoveWhoseRequestNeverWentOutIsNoMove)
+{
+    One o;
+    o.zone->m_networkId = "Z01";
+    o.gw.placeUnit(One::s_sn, "A01");
+    o.gw.setSilenceReportedAsTimeout(true);
+    o.gw.script().silence("S003B", -1);
+    Page& page = o.run(PushWizardOp::VERIFY);
+    EXPECT_TRUE(o.sent().filter(QRegularExpression("^!N")).isEmpty()) << o.sent().join(" ").toStdString();
+    EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+    EXPECT_TRUE(page.succeeded.isEmpty());
+    EXPECT_EQ(o.gw.networkOf(One::s_sn), "A01");
+    EXPECT_EQ(o.pmu->m_networkId, "A01");
+    EXPECT_FALSE(page.texts().contains(o.line("Moved to KXA Child Network and enabled KXA Child Mode")))
+        << page.texts().join('\n').toStdString();
+}
+
 TEST(PushWUpdateStep, Kxe2VoltageSenseRepairRebootsOnlyAfterARepair)
 {
     ASSERT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));  // true is failure

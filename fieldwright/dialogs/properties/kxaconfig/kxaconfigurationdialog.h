@@ -5,9 +5,7 @@
 // workers' questions, and offers Retry for the fixtures that failed.
 
 #include <QDialog>
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QUuid>
 
 #include <memory>
@@ -132,9 +130,10 @@ public slots:
     void qLabelSetText(QLabel* label, QString text);
     void qProgressBarSetMaximum(QProgressBar* progressBar, int maximum);
     void qProgressBarSetValue(QProgressBar* progressBar, int value);
-    void slotFixtureSucceeded(PMU* pmu);
-    void slotFixtureFailed(PMU* pmu);
-    void slotFixtureWrongChildCount(PMU* pmu);
+    // A worker's outcome for the map's fixture of that serial number.
+    void slotFixtureSucceeded(quint64 serial);
+    void slotFixtureFailed(quint64 serial);
+    void slotFixtureWrongChildCount(quint64 serial);
     void slotShowNeedCoordinationDialog(QString nwid);
     void slotShowBifurcatedNetworkDialog();
     void slotShowFixtureCharacterizationSelectDialog(const QString& fixtureDescription, const quint32 prodCode);
@@ -156,6 +155,10 @@ private:
     void addFixtureCharacterizationIfUnique(FixtureCharacterization* characterization);
     void update_page_updateStatus();
     void addWorker(const QString& name, Gateway* gateway, const QList<PMU*>& pmus);
+    // A target counted failed, for the counters and Retry.
+    void failed(PMU* pmu);
+    // The run's target of that serial number in the map, or null.
+    PMU* targetOf(quint64 serial) const;
     void deleteAllThreads();
     // The close done() asked for, once the workers have ended.
     void finishClose();
@@ -180,12 +183,8 @@ private:
     QList<Gateway*> m_staticGateways;
     QList<KXAConfigurationThread*> m_threads;
     QList<Gateway*> m_threadGateways;  // beside m_threads
-    // The gateway each map record of the run had before the run bound it to one of its own.
-    QHash<PMU*, Gateway*> m_gatewaysBefore;
     int m_nextStatusRow = 2;
     bool m_workBegun = false;
-    // The process-wide number of the run begun last.
-    quint64 m_run = 0;
     int m_succeeded = 0;
     int m_failed = 0;
     int m_total = 0;
@@ -193,8 +192,6 @@ private:
     bool m_cancelled = false;
     bool m_closeAsked = false;
     int m_closeResult = QDialog::Rejected;
-    // Workers whose run is over (their thread may still be on its way out).
-    QSet<KXAConfigurationThread*> m_runsOver;
     QList<FixtureCharacterization*> m_fcList;
     // The choices read from files; those of the map belong to the map.
     QList<FixtureCharacterization*> m_ownedFcs;

@@ -94,24 +94,41 @@ void KXAConfigurationDialog::update_page_updateStatus()
     QCoreApplication::processEvents();
 }
 
-void KXAConfigurationDialog::slotFixtureSucceeded(PMU* pmu)
+// The worker names the fixture by serial number; its record is found here, on the GUI thread,
+// among the run's targets (a record gone from the map since is no target any more).
+PMU* KXAConfigurationDialog::targetOf(quint64 serial) const
 {
-    Q_UNUSED(pmu);
+    PMU* p = m_model->getPMUbySN(serial);
+    return p && m_targets.contains(p) ? p : nullptr;
+}
+
+void KXAConfigurationDialog::slotFixtureSucceeded(quint64 serial)
+{
+    Q_UNUSED(serial);
     emit sigMapChanged();
     ++m_succeeded;
     update_page_updateStatus();
 }
 
-void KXAConfigurationDialog::slotFixtureFailed(PMU* pmu)
+void KXAConfigurationDialog::slotFixtureFailed(quint64 serial)
+{
+    ++m_failed;
+    if (PMU* p = targetOf(serial))
+        m_failedPmus << p;
+    update_page_updateStatus();
+}
+
+void KXAConfigurationDialog::failed(PMU* pmu)
 {
     ++m_failed;
     m_failedPmus << pmu;
     update_page_updateStatus();
 }
 
-void KXAConfigurationDialog::slotFixtureWrongChildCount(PMU* pmu)
+void KXAConfigurationDialog::slotFixtureWrongChildCount(quint64 serial)
 {
-    m_wrongChildPmus << pmu;
+    if (PMU* p = targetOf(serial))
+        m_wrongChildPmus << p;
     update_page_updateStatus();
 }
 

@@ -7,16 +7,15 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLayoutItem>
-#include <QPointer>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include <algorithm>
-#include <utility>
 
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -36,21 +35,6 @@
 namespace {
 
 constexpr const char* s_fn = "KXAConfigurationDialog";
-// The run that bound a map record to one of its gateways (a process-wide run number): a run
-// that ends gives back only the records no later run, of this dialog or another, has bound since.
-constexpr const char* s_boundByRun = "kxaConfigurationRun";
-// What the record had before the run that bound it: a run that takes a record an earlier run
-// still has bound (its worker ends on its own) gives it back what it had before that run.
-constexpr const char* s_gatewayBefore = "kxaConfigurationGatewayBefore";
-quint64 s_lastRun = 0;
-
-void unbind(PMU* p, Gateway* before)
-{
-    p->setProperty(s_boundByRun, QVariant());
-    p->setProperty(s_gatewayBefore, QVariant());
-    p->setGateway(before);
-}
-
 QString hex8(quint64 sn)
 {
     return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0'));
@@ -203,11 +187,11 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
     if (m_workBegun)
         return;
     m_workBegun = true;
-    m_run = ++s_lastRun;
     m_failedPmus.clear();
     m_wrongChildPmus.clear();
     const bool usbOnly = ui->telegesisOnly_checkBox->isChecked();
     QList<PMU*> usbList;
+    QHash<PMU*, Gateway*> byGateway;
     for (PMU* p : std::as_const(m_targets)) {
         RVZone* zone = m_model->getRVZonebyID(p->m_zoneId);
         if (!zone) {
@@ -219,22 +203,20 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
             printToLogRed(tr("ERROR: Can't find network for %1").arg(zone->m_name), false);
             return;
         }
-        if (!m_gatewaysBefore.contains(p)) {
-            const QVariant earlier = p->property(s_gatewayBefore);
-            m_gatewaysBefore.insert(p, earlier.isValid() ? static_cast<Gateway*>(earlier.value<void*>()) : p->m_gateway);
-        }
-        p->setProperty(s_boundByRun, m_run);
-        p->setProperty(s_gatewayBefore, QVariant::fromValue<void*>(m_gatewaysBefore.value(p)));
-        p->setGateway(nullptr);
+        // The run's gateway of the fixture: its network's map gateway when one answered, else
+        // the USB adapter. The map's record keeps its own; the worker talks through a copy.
         Gateway* record = network->m_gatewayUuid.isNull() ? nullptr : m_model->getGatewaybyUUID(network->m_gatewayUuid);
+        Gateway* runGateway = nullptr;
         if (record && !usbOnly) {
             for (Gateway* gw : std::as_const(m_foundGateways))
                 if (gw->getSN() == record->m_sn) {
-                    p->setGateway(gw);
+                    runGateway = gw;
                     break;
                 }
         }
-        if (!p->m_gateway)
+        if (runGateway)
+            byGateway.insert(p, runGateway);
+        else
             usbList << p;
     }
     m_total = int(m_targets.size());
@@ -243,7 +225,7 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
     for (Gateway* gw : std::as_const(m_foundGateways)) {
         QList<PMU*> pmus;
         for (PMU* p : std::as_const(m_targets))
-            if (p->m_gateway == gw)
+            if (byGateway.value(p) == gw)
                 pmus << p;
         if (!pmus.isEmpty())
             addWorker(gw->getNetworkID(), gw, pmus);
@@ -255,11 +237,9 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
             printToLogRed(tr("No USB Wireless Adapter found"), false);
             // Reported as failed, so that they reach the counters and Retry.
             for (PMU* p : std::as_const(usbList))
-                slotFixtureFailed(p);
+                failed(p);
         } else {
             printToLogBlack(tr("USB Wireless Adapter found"), false);
-            for (PMU* p : std::as_const(usbList))
-                p->setGateway(m_usbGateway);
             std::stable_sort(usbList.begin(), usbList.end(), pmuNetworkLessThan);
             addWorker(QStringLiteral("USB"), m_usbGateway, usbList);
             KXDebug(1, s_fn) << "Created USB gateway thread with pmu count of: " << usbList.size();
@@ -290,8 +270,6 @@ void KXAConfigurationDialog::update_page_threadDoneWithWork()
     auto* w = qobject_cast<KXAConfigurationThread*>(sender());
     if (!w || m_threadsBusy <= 0)
         return;
-    // Its run is over: its fixtures' records are free of it.
-    m_runsOver.insert(w);
     if (--m_threadsBusy > 0)
         return;
     if (m_closeAsked) {
@@ -414,39 +392,20 @@ void KXAConfigurationDialog::deleteAllThreads()
         // Neither hears the other any more: a next run's start is not this worker's.
         disconnect(this, nullptr, w, nullptr);
         disconnect(w, nullptr, this, nullptr);
-        // One still running ends on its own with its gateway of the run, and its fixtures,
-        // which it still talks through, get back their gateways once it has. Connected before
-        // the stop, so that a worker that ends meanwhile gives them back too.
+        // One still running ends on its own with its gateway of the run and its own copies of
+        // the records; what it learns reaches the map by serial number, or is dropped.
         Gateway* gw = m_threadGateways.value(i);
-        const bool runOver = m_runsOver.contains(w);
-        QList<std::pair<QPointer<PMU>, Gateway*>> giveBack;
-        for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
-            if (it.key()->m_gateway == gw)
-                giveBack.append({it.key(), it.value()});
-        connect(w, &QThread::finished, QCoreApplication::instance(), [gw, giveBack, run = m_run] {
-            for (const auto& [p, before] : giveBack)
-                if (p && p->m_gateway == gw && p->property(s_boundByRun).toULongLong() == run)
-                    unbind(p, before);
-        }, Qt::QueuedConnection);
         if (w->stop(0)) {
             delete w;
             continue;
         }
-        if (!runOver)
-            for (const auto& entry : std::as_const(giveBack))
-                m_gatewaysBefore.remove(entry.first.data());
         if (m_staticGateways.removeAll(gw) > 0 || m_da->m_gateways.removeAll(gw) > 0)
             w->adoptGateway();
         KXWorker::stopAndDelete(w, 0);
     }
     m_threads.clear();
     m_threadGateways.clear();
-    m_runsOver.clear();
     m_threadsBusy = 0;
-    // The map's records of the workers that ended go back to the gateways they had.
-    for (auto it = m_gatewaysBefore.cbegin(); it != m_gatewaysBefore.cend(); ++it)
-        unbind(it.key(), it.value());
-    m_gatewaysBefore.clear();
     releaseStaticGateways();
 }
 

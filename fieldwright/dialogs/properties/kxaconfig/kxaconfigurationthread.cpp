@@ -12,24 +12,16 @@
 #include "fixtureorder.h"
 #include "gateway.h"
 #include "globalgateway.h"
+#include "kxafixture.h"
 #include "kxclock.h"
-#include "pmu.h"
-#include "rvmodel.h"
 
 KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gateway, QLabel* label,
                                                QProgressBar* progressBar, RVModel* model, const QList<PMU*>& pmuList,
                                                QObject* dialog)
-    : KXWorker(nullptr), m_name(name), m_gateway(gateway), m_label(label), m_progressBar(progressBar), m_model(model),
-      m_remaining(pmuList)
+    : KXWorker(nullptr), m_name(name), m_gateway(gateway), m_label(label), m_progressBar(progressBar),
+      m_map(model, MapNodeChange::Announce::Later)
 {
     setObjectName(name);
-    if (m_model) {
-        // What the run changed is a change of the map it began on, told there whether or not
-        // the dialog is still open; one closed meanwhile is not told.
-        m_mapId = m_model->mapId();
-        connect(this, &KXAConfigurationThread::sigRecordsChanged, m_model,
-                [model = m_model, map = m_mapId] { model->announceChange(map); });
-    }
     if (dialog) {
         connect(dialog, SIGNAL(sigDoWork()), this, SLOT(slotDoWork()));
         connect(this, SIGNAL(sigDoneWithWork()), dialog, SLOT(update_page_threadDoneWithWork()));
@@ -41,9 +33,9 @@ KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gat
                 SLOT(qProgressBarSetMaximum(QProgressBar*, int)));
         connect(this, SIGNAL(sigQProgressBarSetValue(QProgressBar*, int)), dialog,
                 SLOT(qProgressBarSetValue(QProgressBar*, int)));
-        connect(this, SIGNAL(sigFixtureSucceeded(PMU*)), dialog, SLOT(slotFixtureSucceeded(PMU*)));
-        connect(this, SIGNAL(sigFixtureFailed(PMU*)), dialog, SLOT(slotFixtureFailed(PMU*)));
-        connect(this, SIGNAL(sigFixtureWrongChildCount(PMU*)), dialog, SLOT(slotFixtureWrongChildCount(PMU*)));
+        connect(this, SIGNAL(sigFixtureSucceeded(quint64)), dialog, SLOT(slotFixtureSucceeded(quint64)));
+        connect(this, SIGNAL(sigFixtureFailed(quint64)), dialog, SLOT(slotFixtureFailed(quint64)));
+        connect(this, SIGNAL(sigFixtureWrongChildCount(quint64)), dialog, SLOT(slotFixtureWrongChildCount(quint64)));
         connect(this, SIGNAL(sigShowNeedCoordinationDialog(QString)), dialog,
                 SLOT(slotShowNeedCoordinationDialog(QString)));
         connect(this, SIGNAL(sigShowBifurcatedNetworkDialog()), dialog, SLOT(slotShowBifurcatedNetworkDialog()));
@@ -60,8 +52,16 @@ KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gat
         }
     }
     // The USB adapter follows its fixtures in the order given; a gateway visits the nearest first.
+    // Ordered here, on the GUI thread, where the map's positions are read.
+    QList<PMU*> ordered = pmuList;
+    ordered.removeAll(nullptr);
     if (!isUsb())
-        sortByDistance(m_model, m_gateway, m_remaining, true, m_name);
+        sortByDistance(model, m_gateway, ordered, true, m_name);
+    // The run talks through its copies, each through the run's gateway.
+    for (const PMU* p : std::as_const(ordered)) {
+        m_copies.push_back(std::make_unique<KXAFixture>(*p, gateway));
+        m_remaining << m_copies.back().get();
+    }
     m_fixtureCount = int(m_remaining.size());
     m_enumerationQueue = m_remaining;
 }
@@ -86,10 +86,21 @@ std::shared_ptr<EmberGateway> KXAConfigurationThread::heldAdapter() const
     return m_heldAdapter;
 }
 
-QList<PMU*> KXAConfigurationThread::remaining() const
+QList<quint64> KXAConfigurationThread::remaining() const
 {
     std::lock_guard lock(m_listLock);
-    return m_remaining;
+    QList<quint64> serials;
+    for (const KXAFixture* p : m_remaining)
+        serials << p->serial();
+    return serials;
+}
+
+KXAFixture* KXAConfigurationThread::copyOf(quint64 serial) const
+{
+    for (const auto& p : m_copies)
+        if (p->serial() == serial)
+            return p.get();
+    return nullptr;
 }
 
 // Answers.
@@ -178,14 +189,19 @@ void KXAConfigurationThread::addProgress(int by, bool send)
 
 // Outcomes.
 
-void KXAConfigurationThread::failFixture(PMU* pmu, bool keepPowerNumbers)
+void KXAConfigurationThread::publish(KXAFixture* pmu)
+{
+    if (MapNodeChange::FixtureChange change = pmu->takeChange())
+        m_map.post(pmu->serial(), std::move(change));
+}
+
+void KXAConfigurationThread::failFixture(KXAFixture* pmu, bool keepPowerNumbers)
 {
     if (!pmu)
         return;
-    m_touchedRecords = true;
     // Whatever ended the fixture, it does not keep its ramps switched off.
     if (m_rampsOff.contains(pmu)) {
-        PMU* current = m_pmu;
+        KXAFixture* current = m_pmu;
         m_pmu = pmu;
         restoreRamps();
         m_pmu = current;
@@ -201,46 +217,49 @@ void KXAConfigurationThread::failFixture(PMU* pmu, bool keepPowerNumbers)
     m_powerQueue.removeAll(pmu);
     m_analysing.removeAll(pmu);
     m_estimatorList.removeAll(pmu);
-    emit sigFixtureFailed(pmu);
+    // The record has what the run learned before the dialog hears of the outcome.
+    publish(pmu);
+    emit sigFixtureFailed(pmu->serial());
     addProgress(1);
 }
 
-void KXAConfigurationThread::succeedFixture(PMU* pmu)
+void KXAConfigurationThread::succeedFixture(KXAFixture* pmu)
 {
     {
         std::lock_guard lock(m_listLock);
         m_remaining.removeAll(pmu);
     }
-    emit sigFixtureSucceeded(pmu);
+    publish(pmu);
+    emit sigFixtureSucceeded(pmu->serial());
 }
 
 // Timers: elapsed time on the worker's clock, keyed by the fixture's serial text.
 
-void KXAConfigurationThread::startWaitTimersForFixture(PMU* pmu)
+void KXAConfigurationThread::startWaitTimersForFixture(KXAFixture* pmu)
 {
     const qint64 now = clock()->steadyMs();
     m_waitTimers.insert(pmu->getEESNStr(), now);
     m_timeoutTimers.insert(pmu->getEESNStr(), now);
 }
 
-qint64 KXAConfigurationThread::waitElapsed(PMU* pmu) const
+qint64 KXAConfigurationThread::waitElapsed(KXAFixture* pmu) const
 {
     const auto it = m_waitTimers.constFind(pmu->getEESNStr());
     return it == m_waitTimers.constEnd() ? -1 : clock()->steadyMs() - *it;
 }
 
-qint64 KXAConfigurationThread::timeoutElapsed(PMU* pmu) const
+qint64 KXAConfigurationThread::timeoutElapsed(KXAFixture* pmu) const
 {
     const auto it = m_timeoutTimers.constFind(pmu->getEESNStr());
     return it == m_timeoutTimers.constEnd() ? -1 : clock()->steadyMs() - *it;
 }
 
-void KXAConfigurationThread::restartWaitTimer(PMU* pmu)
+void KXAConfigurationThread::restartWaitTimer(KXAFixture* pmu)
 {
     m_waitTimers.insert(pmu->getEESNStr(), clock()->steadyMs());
 }
 
-bool KXAConfigurationThread::timedOut(PMU* pmu) const
+bool KXAConfigurationThread::timedOut(KXAFixture* pmu) const
 {
     const qint64 elapsed = timeoutElapsed(pmu);
     return elapsed >= qint64(s_timeoutPerFixtureMs) * m_fixtureCount + s_timeoutBaseMs;
@@ -265,7 +284,7 @@ void KXAConfigurationThread::slotDoWork()
         const WiredJoin joined = joinGatewayWired();
         if (joined == WiredJoin::BogusNetwork) {
             // The lock refuses the network: no attempt can succeed, so each fixture fails once.
-            for (PMU* pmu : QList<PMU*>(m_remaining)) {
+            for (KXAFixture* pmu : QList<KXAFixture*>(m_remaining)) {
                 m_pmu = pmu;
                 failFixture(pmu);
             }
@@ -276,10 +295,9 @@ void KXAConfigurationThread::slotDoWork()
 
     while (work) {
         m_didDeviceWork = false;
-        const auto walk = [this](const QList<PMU*> list, void (KXAConfigurationThread::*step)()) {
-            for (PMU* pmu : list) {
+        const auto walk = [this](const QList<KXAFixture*> list, void (KXAConfigurationThread::*step)()) {
+            for (KXAFixture* pmu : list) {
                 m_pmu = pmu;
-                m_touchedRecords = true;
                 (this->*step)();
                 if (isCancelled())
                     return false;
@@ -291,9 +309,8 @@ void KXAConfigurationThread::slotDoWork()
             || !walk(m_powerQueue, &KXAConfigurationThread::beginPowerAnalysis))
             break;
         bool go = true;
-        for (PMU* pmu : QList<PMU*>(m_analysing)) {
+        for (KXAFixture* pmu : QList<KXAFixture*>(m_analysing)) {
             m_pmu = pmu;
-            m_touchedRecords = true;
             if (pmu->m_powerMeterMethod == 2 && m_estimatorList.contains(pmu))
                 beginEstimator();
             else
@@ -329,13 +346,9 @@ void KXAConfigurationThread::endRun()
     // After a cancel the device waits would end at once: the clean-up's own commands run to
     // their ordinary time-outs, all of them within s_finishMs of the stop.
     const StopDeadlineScope scope;
-    if (!m_rampsOff.isEmpty() && mapClosed()) {
-        // Nothing is left to write them back through: the records are being freed.
-        KXDebug(1, Q_FUNC_INFO) << m_name << "the map was closed before the ramps of" << m_rampsOff.size()
-                                << "fixture(s) were written back; their records are left alone";
-        m_rampsOff.clear();
-    }
-    for (PMU* pmu : m_rampsOff.values()) {
+    // The ramps go back on the devices through the run's copies whatever became of the map;
+    // what that changes reaches a record only in the map the run began on.
+    for (KXAFixture* pmu : m_rampsOff.values()) {
         m_pmu = pmu;
         // The adapter cannot move after a cancel: only the network it is on is reachable.
         Gateway* radio = adapter();
@@ -364,12 +377,9 @@ void KXAConfigurationThread::endRun()
         std::lock_guard lock(m_adapterLock);
         m_heldAdapter.reset();
     }
-    if (m_touchedRecords)
-        emit sigRecordsChanged();
+    // What the run learned and has not yet given back, then one announce for all of it.
+    for (const auto& pmu : m_copies)
+        publish(pmu.get());
+    m_map.announce();
     emit sigDoneWithWork();
-}
-
-bool KXAConfigurationThread::mapClosed() const
-{
-    return m_model && m_model->mapId() != m_mapId;
 }

@@ -4,8 +4,11 @@
 // It enumerates each fixture's DALI drivers, identifies them, and has the
 // fixture measure its power (or programs its estimator from the user's
 // numbers), walking the fixtures through four phase lists pass by pass.
-// Everything it tells the dialog goes by queued signals; the dialog answers
-// through the answer calls below, from any thread.
+// It works on its own copies of the fixture records, made when it is made;
+// what it learned goes back to the map's records by MapNodeChange, found by
+// serial number. Everything it tells the dialog goes by queued signals, naming
+// fixtures by serial number; the dialog answers through the answer calls
+// below, from any thread.
 
 #include <QHash>
 #include <QList>
@@ -17,17 +20,19 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kxdebug.h"
 #include "kxworker.h"
+#include "mapnodechange.h"
 
-Q_MOC_INCLUDE("pmu.h")
 Q_MOC_INCLUDE(<QLabel>)
 Q_MOC_INCLUDE(<QProgressBar>)
 
 class EmberGateway;
 class FixtureCharacterization;
 class Gateway;
+class KXAFixture;
 class PMU;
 class QLabel;
 class QProgressBar;
@@ -54,6 +59,9 @@ public:
     // Pause between two join attempts of a lighting gateway.
     static constexpr int s_joinRetryMs = 2000;
 
+    // GUI thread: copies of the records of pmuList (of model's map) are taken here, and the
+    // gateway's worker orders them by distance on the map; the worker keeps no pointer to the
+    // model or to its records.
     KXAConfigurationThread(const QString& name, Gateway* gateway, QLabel* label, QProgressBar* progressBar,
                            RVModel* model, const QList<PMU*>& pmuList, QObject* dialog);
     // Deletes the gateway when it is the worker's.
@@ -87,14 +95,16 @@ public:
 
     // Driver identification, for the current fixture.
     quint8 getPowerMeterMethod(QString& gtin);
-    int findIfDiiACompliant(PMU* pmu);
+    int findIfDiiACompliant(KXAFixture* pmu);
+    // The worker's copy of the fixture of that serial number, or null (tests).
+    KXAFixture* copyOf(quint64 serial) const;
 
     // Any thread: the USB adapter the worker holds now, kept alive for the caller; null for a
     // gateway's worker and before the USB worker holds one.
     std::shared_ptr<EmberGateway> heldAdapter() const;
 
-    // Read by the dialog and tests after the run.
-    QList<PMU*> remaining() const;
+    // Read by the dialog and tests after the run: the serial numbers of the fixtures left.
+    QList<quint64> remaining() const;
     int progress() const { return m_progress.load(); }
     QString name() const { return m_name; }
 
@@ -109,16 +119,14 @@ signals:
     void sigQLabelSetText(QLabel* label, QString text);
     void sigQProgressBarSetMaximum(QProgressBar* bar, int maximum);
     void sigQProgressBarSetValue(QProgressBar* bar, int value);
-    void sigFixtureSucceeded(PMU* pmu);
-    void sigFixtureFailed(PMU* pmu);
-    void sigFixtureWrongChildCount(PMU* pmu);
+    // The fixtures by the serial numbers of their map records.
+    void sigFixtureSucceeded(quint64 serial);
+    void sigFixtureFailed(quint64 serial);
+    void sigFixtureWrongChildCount(quint64 serial);
     void sigShowNeedCoordinationDialog(QString nwid);
     void sigShowBifurcatedNetworkDialog();
     void sigShowFixtureCharacterizationSelectDialog(const QString& text, const quint32 productCode);
     void sigShowEnterPowerNumbersDialog();
-    // The run changed map records; sent once, at its end. Connected with the map model as
-    // context: it reaches the map also when the dialog is gone.
-    void sigRecordsChanged();
 
 private:
     bool isUsb() const;
@@ -141,18 +149,20 @@ private:
     KXResult getPowerNumbers();
     void restoreRamps();
     // Logs (and shows) which ramps a fixture is left with when they could not be written back.
-    void reportRampsLeft(PMU* pmu);
+    void reportRampsLeft(KXAFixture* pmu);
+    // Queues to the map's record what the run wrote into the copy since the last time.
+    void publish(KXAFixture* pmu);
 
     // Whether the fixture's DALI bus must be enumerated; sets the method when not.
-    bool needsEnumeration(PMU* pmu);
-    void failFixture(PMU* pmu, bool keepPowerNumbers = false);
-    void succeedFixture(PMU* pmu);
-    void startWaitTimersForFixture(PMU* pmu);
+    bool needsEnumeration(KXAFixture* pmu);
+    void failFixture(KXAFixture* pmu, bool keepPowerNumbers = false);
+    void succeedFixture(KXAFixture* pmu);
+    void startWaitTimersForFixture(KXAFixture* pmu);
     // Elapsed ms of a fixture's wait or time-out timer; -1 when it has none.
-    qint64 waitElapsed(PMU* pmu) const;
-    qint64 timeoutElapsed(PMU* pmu) const;
-    void restartWaitTimer(PMU* pmu);
-    bool timedOut(PMU* pmu) const;
+    qint64 waitElapsed(KXAFixture* pmu) const;
+    qint64 timeoutElapsed(KXAFixture* pmu) const;
+    void restartWaitTimer(KXAFixture* pmu);
+    bool timedOut(KXAFixture* pmu) const;
     // A fixed pause of the device conversation; false when cancel ended it.
     bool pauseMs(int ms);
 
@@ -166,31 +176,29 @@ private:
     void releaseLock();
     // The end of a run: ramps written back, the network left and its lock released.
     void endRun();
-    // The map the records belong to was closed since the run began: they are not to be touched.
-    bool mapClosed() const;
 
     QString m_name;
     Gateway* m_gateway = nullptr;
     bool m_ownsGateway = false;
     QLabel* m_label = nullptr;
     QProgressBar* m_progressBar = nullptr;
-    RVModel* m_model = nullptr;
-    // The map the run's records are of (RVModel::mapId when the worker was made).
-    quint64 m_mapId = 0;
-    // A step ran on a record, or an outcome was set on one.
-    bool m_touchedRecords = false;
+    // The road of the run's changes to the map it began on; told once, at the run's end,
+    // when something was changed.
+    MapNodeChange m_map;
+    // The run's copies, in the order of the run; the worker alone reads and writes them.
+    std::vector<std::unique_ptr<KXAFixture>> m_copies;
 
     // Guards the lists for remaining(); the worker alone changes them.
     mutable std::mutex m_listLock;
-    QList<PMU*> m_remaining;
+    QList<KXAFixture*> m_remaining;
     int m_fixtureCount = 0;
     std::atomic<int> m_progress {0};
-    QList<PMU*> m_enumerationQueue;
-    QList<PMU*> m_enumerating;
-    QList<PMU*> m_powerQueue;
-    QList<PMU*> m_analysing;
-    QList<PMU*> m_estimatorList;
-    PMU* m_pmu = nullptr;
+    QList<KXAFixture*> m_enumerationQueue;
+    QList<KXAFixture*> m_enumerating;
+    QList<KXAFixture*> m_powerQueue;
+    QList<KXAFixture*> m_analysing;
+    QList<KXAFixture*> m_estimatorList;
+    KXAFixture* m_pmu = nullptr;
     bool m_didDeviceWork = false;
 
     bool m_joined = false;
@@ -202,14 +210,14 @@ private:
     std::shared_ptr<EmberGateway> m_heldAdapter;
     mutable std::mutex m_adapterLock;
 
-    QMap<PMU*, quint32> m_savedRampUp;
-    QMap<PMU*, quint32> m_savedRampDown;
+    QMap<KXAFixture*, quint32> m_savedRampUp;
+    QMap<KXAFixture*, quint32> m_savedRampDown;
     // Fixtures whose ramps are off on the device now.
-    QSet<PMU*> m_rampsOff;
+    QSet<KXAFixture*> m_rampsOff;
     // Serial numbers of the fixtures whose ramps could not be written back.
     QStringList m_rampsLeft;
     // The power numbers each fixture was given, [W0, W1, W100].
-    QHash<PMU*, QList<float>> m_fixturePowerNumbers;
+    QHash<KXAFixture*, QList<float>> m_fixturePowerNumbers;
     QHash<QString, qint64> m_waitTimers;
     QHash<QString, qint64> m_timeoutTimers;
 

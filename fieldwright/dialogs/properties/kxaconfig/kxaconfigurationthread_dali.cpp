@@ -8,7 +8,7 @@
 #include "fixturecharacterization.h"
 #include "gtin_item.h"
 #include "platformmap.h"
-#include "pmu.h"
+#include "kxafixture.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ KXResult readFailure(KXResult r)
 
 }  // namespace
 
-bool KXAConfigurationThread::needsEnumeration(PMU* p)
+bool KXAConfigurationThread::needsEnumeration(KXAFixture* p)
 {
     if (isKXAV(p)) {
         if (p->m_isKXAV_S_01 && !p->m_isDaliKind15 && !isQPM010V(p))
@@ -84,7 +84,7 @@ bool KXAConfigurationThread::needsEnumeration(PMU* p)
 
 KXResult KXAConfigurationThread::updateQPMType()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     p->m_qpmIs010V = false;
     QString mode;
     const KXResult r = p->getRegister(0x9C, mode);
@@ -103,7 +103,7 @@ KXResult KXAConfigurationThread::updateQPMType()
 
 void KXAConfigurationThread::beginEnumeration()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     if (p->m_isQPM) {
         if (!joinIfNecessary())
             return;
@@ -143,7 +143,7 @@ void KXAConfigurationThread::beginEnumeration()
 
 void KXAConfigurationThread::awaitEnumeration()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     if (!needsEnumeration(p)) {
         p->setDaliChildCount(1);
         p->m_expectedDaliChildCount = 1;
@@ -191,7 +191,7 @@ void KXAConfigurationThread::awaitEnumeration()
                 printToLogRed((n == 1 ? tr("Found %1 DALI child, expected %2") : tr("Found %1 DALI children, expected %2"))
                                   .arg(n)
                                   .arg(p->m_expectedDaliChildCount));
-                emit sigFixtureWrongChildCount(p);
+                emit sigFixtureWrongChildCount(p->serial());
             } else {
                 printToLogGreen((n == 1 ? tr("Found %1 DALI child") : tr("Found %1 DALI children")).arg(n));
             }
@@ -207,7 +207,7 @@ void KXAConfigurationThread::awaitEnumeration()
                 addProgress(1);
                 printToLogRed(tr("Fixture not configured: its DALI drivers are of more than one product family"));
                 failFixture(p, true);
-            } else if (!isCancelled() && remaining().contains(p)) {
+            } else if (!isCancelled() && remaining().contains(p->serial())) {
                 failFixture(p);
             }
             return;
@@ -219,7 +219,7 @@ void KXAConfigurationThread::awaitEnumeration()
     }
 }
 
-int KXAConfigurationThread::findIfDiiACompliant(PMU* p)
+int KXAConfigurationThread::findIfDiiACompliant(KXAFixture* p)
 {
     unsigned long kept = 0;
     if (!p->getRegister(0x68, kept).isSuccess()) {
@@ -293,7 +293,7 @@ quint8 KXAConfigurationThread::getPowerMeterMethod(QString& gtin)
 
 KXResult KXAConfigurationThread::getDaliChildrenInfo()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     const int count = p->m_daliChildCount;
     m_didDeviceWork = true;
 

@@ -8,7 +8,7 @@
 #include "gateway.h"
 #include "globalgateway.h"
 #include "networklocker.h"
-#include "pmu.h"
+#include "kxafixture.h"
 #include "rvnetwork.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "pmu.h"
+#include "kxafixture.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ KXAConfigurationThread::Estimator KXAConfigurationThread::estimatorFor(float w0,
 
 void KXAConfigurationThread::restoreRamps()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     if (!p || !m_rampsOff.contains(p) || !m_savedRampUp.contains(p))
         return;
     m_rampsOff.remove(p);
@@ -86,7 +86,7 @@ void KXAConfigurationThread::restoreRamps()
         reportRampsLeft(p);
 }
 
-void KXAConfigurationThread::reportRampsLeft(PMU* p)
+void KXAConfigurationThread::reportRampsLeft(KXAFixture* p)
 {
     // The record keeps what the run last knew the fixture to hold, and is to be verified.
     p->m_tbv = true;
@@ -103,7 +103,7 @@ void KXAConfigurationThread::reportRampsLeft(PMU* p)
 
 KXResult KXAConfigurationThread::getPowerNumbers()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     KXDebug(100, Q_FUNC_INFO) << "Requesting power numbers";
     m_powerNumbersAnswered = false;
     {
@@ -137,7 +137,7 @@ KXResult KXAConfigurationThread::getPowerNumbers()
 
 void KXAConfigurationThread::beginPowerAnalysis()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     if (!joinIfNecessary())
         return;
     m_didDeviceWork = true;
@@ -248,7 +248,7 @@ void KXAConfigurationThread::beginPowerAnalysis()
 
 void KXAConfigurationThread::awaitPowerAnalysis()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     if (isCancelled())
         return;
     const qint64 waited = waitElapsed(p);
@@ -337,7 +337,7 @@ void KXAConfigurationThread::awaitPowerAnalysis()
 
 void KXAConfigurationThread::beginEstimator()
 {
-    PMU* p = m_pmu;
+    KXAFixture* p = m_pmu;
     if (!joinIfNecessary())
         return;
     m_didDeviceWork = true;

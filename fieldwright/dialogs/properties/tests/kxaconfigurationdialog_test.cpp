@@ -38,6 +38,7 @@
 #include "gapmeter.h"
 #include "kxatestcatalogue.h"
 #include "kxgn.h"
+#include "logcapture.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
 #include "enterpowernumbersdialog.h"
@@ -402,15 +403,15 @@ TEST_F(KXAConfigurationDialogTest, UsbRunCountsFailuresAndRetriesOnlyThem)
     const int requestsBefore = int(peer.core().unitOf(0x0C0000B1)->requests().size());
     ASSERT_TRUE(drive.click("update_retry_pushButton"));
     ASSERT_EQ(d.workers().size(), 1);
-    EXPECT_EQ(d.workers().first()->remaining(), QList<PMU*>{silent});
+    EXPECT_EQ(d.workers().first()->remaining(), QList<quint64>{silent->m_EEsn});
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(drive.text("update_total_label"), "0/1 complete (1 failed)");
     EXPECT_EQ(int(peer.core().unitOf(0x0C0000B1)->requests().size()), requestsBefore);
     EXPECT_EQ(powerDialogs, 1);
 }
 
-// A fixture that failed, heard again, is configured by Retry: the end of the run before, whose
-// worker may still be on its way out, gives back no record the retry has bound since.
+// A fixture that failed, heard again, is configured by Retry; neither run binds the map's
+// record to its gateway (each worker talks through its own copy).
 TEST_F(KXAConfigurationDialogTest, RetryKeepsItsFixturesBoundWhenTheRunBeforeEnds)
 {
     RVZone* z = zone("A01", "Zone");
@@ -609,62 +610,105 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, KXAConfigurationSilentRestore,
 
 // Without a USB adapter the fixtures that need it are reported failed, so Retry offers them.
 // The dialog destroyed while the fixture's ramps are off, the worker handed off in the middle of
-// writing them back, then the map closed the way File > New closes it and another map made with
-// a record of the same serial number: the close waits for the worker, whose write-back reaches
-// the old map's record and is told to the map before its close; the new map's record is untouched.
-TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreBelongsToItsMap)
+// writing them back; meanwhile the map's record stays, is deleted as Replace Fixture deletes it,
+// or the map is closed without waiting for the worker and another made with a record of the
+// same serial number. The write-back goes on through the worker's own copy whatever became of
+// the record: the unit gets its ramps back; the record found by serial number in the map the run
+// began on takes them, and the map is told once; a record gone or a map closed takes nothing,
+// with its log line, and the map is not told.
+TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBackBySerialNumber)
 {
+    enum class Meanwhile { Nothing, RecordDeleted, MapClosed };
+    const struct
+    {
+        Meanwhile meanwhile;
+        quint32 sn;
+        const char* name;
+        const char* dropLine;  // empty when the change is applied
+    } cases[] = {
+        {Meanwhile::Nothing, 0x0C0000E1, "record kept", ""},
+        {Meanwhile::RecordDeleted, 0x0C0000E2, "record deleted",
+         "The map has no record of node 0C0000E2 any more; change dropped"},
+        {Meanwhile::MapClosed, 0x0C0000E3, "map closed", "A change of node 0C0000E3 came after its map was closed; dropped"},
+    };
     slowAdapter(gwClock);
-    constexpr quint32 sn = 0x0C0000E1;
-    PMU_Remote* p = measuring(zone("A01", "Zone"), sn, "Measuring");
-    fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
-    const auto rampsOff = [&u] { return u.requests().contains(QStringLiteral("S0072 0000")); };
-    // Once the ramps are off the run stands there: its pauses step the clock no more.
-    clock.setStepGate([rampsOff] { return !rampsOff(); });
-    auto restore = std::make_shared<fwtest::ThreadGate>();
-    u.setRequestHook([restore](const QString& request) {
-        if (request == QLatin1String("S0071 0180"))
-            restore->hold();
-    });
-    KXAConfigurationDialog& d = open({p->m_uuid});
-    ASSERT_TRUE(fwtest::DialogDriver(&d).click("choose_next_pushButton"));
-    ASSERT_TRUE(fwtest::pumpUntil(rampsOff, 60000)) << log().toStdString();
-    // From here the run's clock moves only as the test moves it: the write-back's deadline stands.
-    clock.setStepGate({});
-    clock.setStepPerPause(0);
-    clock.standStill();
+    for (const auto& c : cases) {
+        const quint32 sn = c.sn;
+        SCOPED_TRACE(c.name);
+        fwtest::LogCapture logged(100);
+        clock.setStepPerPause(50);
+        PMU_Remote* p = measuring(zone("A01", "Zone"), sn, "Measuring");
+        const QUuid uuid = p->m_uuid;
+        fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+        const auto rampsOff = [&u] { return u.requests().contains(QStringLiteral("S0072 0000")); };
+        // Once the ramps are off the run stands there: its pauses step the clock no more.
+        clock.setStepGate([rampsOff] { return !rampsOff(); });
+        auto restore = std::make_shared<fwtest::ThreadGate>();
+        u.setRequestHook([restore](const QString& request) {
+            if (request == QLatin1String("S0071 0180"))
+                restore->hold();
+        });
+        KXAConfigurationDialog& d = open({uuid});
+        ASSERT_TRUE(fwtest::DialogDriver(&d).click("choose_next_pushButton"));
+        ASSERT_TRUE(fwtest::pumpUntil(rampsOff, 60000)) << log().toStdString();
+        // From here the run's clock moves only as the test moves it: the write-back's deadline stands.
+        clock.setStepGate({});
+        clock.setStepPerPause(0);
+        clock.standStill();
 
-    dialog.reset();
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return restore->reached(); }, 10000));
-    ASSERT_EQ(KXWorker::handedOffAlive(), 1);
-    int told = 0;
-    QObject::connect(&model, &RVModel::signalMapChanged, [&told] { ++told; });
-    // File > New: the handed-off workers end, then the map's records go. The write-back's
-    // pauses run on, well within its deadline.
-    clock.setStepPerPause(50);
-    QTimer::singleShot(0, [restore] { restore->open(); });
-    KXWorker::finishHandedOff();
-    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
-    EXPECT_EQ(p->m_EErampUpSpeed, 0x180u);
-    EXPECT_EQ(p->m_EErampDownSpeed, 0x200u);
-    EXPECT_EQ(p->m_gateway, nullptr);
-    EXPECT_GE(told, 1) << "the write-back was not told to the map";
-    const int toldBeforeTheClose = told;
-    model.purge();
+        dialog.reset();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return restore->reached(); }, 10000));
+        ASSERT_EQ(KXWorker::handedOffAlive(), 1);
+        PMU_Remote* next = nullptr;
+        switch (c.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::RecordDeleted:
+            ASSERT_TRUE(model.deletePMU(uuid));
+            p = nullptr;
+            break;
+        case Meanwhile::MapClosed:
+            model.purge();
+            p = nullptr;
+            next = new PMU_Remote(sn, quint16(sn & 0xFFFF));
+            next->m_EErampUpSpeed = 0x111;
+            next->m_EErampDownSpeed = 0x222;
+            model.m_pmus.append(next);
+            break;
+        }
+        int told = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&model, &RVModel::signalMapChanged, [&told] { ++told; });
+        // The handed-off workers end (the write-back's pauses run on, well within its deadline),
+        // and what they posted is delivered.
+        clock.setStepPerPause(50);
+        QTimer::singleShot(0, [restore] { restore->open(); });
+        KXWorker::finishHandedOff();
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        QCoreApplication::sendPostedEvents();
+        QObject::disconnect(counting);
 
-    auto* next = new PMU_Remote(sn, quint16(sn & 0xFFFF));
-    next->m_EEsn = sn;
-    next->m_EErampUpSpeed = 0x111;
-    next->m_EErampDownSpeed = 0x222;
-    model.m_pmus.append(next);
-    fwtest::pumpUntil([] { return false; }, 200);
-    EXPECT_EQ(next->m_EErampUpSpeed, 0x111u);
-    EXPECT_EQ(next->m_EErampDownSpeed, 0x222u);
-    EXPECT_FALSE(next->m_tbv);
-    EXPECT_EQ(next->m_gateway, nullptr);
-    EXPECT_EQ(told, toldBeforeTheClose);
-    EXPECT_EQ(u.registers().value(0x71), "0180");
-    EXPECT_EQ(u.registers().value(0x72), "0200");
+        EXPECT_EQ(u.registers().value(0x71), "0180");
+        EXPECT_EQ(u.registers().value(0x72), "0200");
+        if (p) {
+            EXPECT_EQ(p->m_EErampUpSpeed, 0x180u);
+            EXPECT_EQ(p->m_EErampDownSpeed, 0x200u);
+            EXPECT_EQ(p->m_gateway, nullptr);
+            EXPECT_EQ(told, 1);
+        } else {
+            EXPECT_EQ(told, 0);
+            EXPECT_EQ(logged.matching(QString::fromLatin1(c.dropLine)).size(), 1) << logged.lines().join('\n').toStdString();
+        }
+        if (next) {
+            EXPECT_EQ(next->m_EErampUpSpeed, 0x111u);
+            EXPECT_EQ(next->m_EErampDownSpeed, 0x222u);
+            EXPECT_FALSE(next->m_tbv);
+            EXPECT_EQ(next->m_daliChildCount, 0);
+            EXPECT_EQ(next->m_gateway, nullptr);
+        }
+        qDeleteAll(model.m_pmus);
+        model.m_pmus.clear();
+    }
 }
 
 TEST_F(KXAConfigurationDialogTest, NoAdapterFailsItsFixtures)
@@ -875,7 +919,7 @@ TEST_F(KXAConfigurationGatewayTest, StaticGatewaysAreConnectedWithoutDiscovery)
 }
 
 // A unit that ignores the stop holds its worker past the bound when the dialog goes: the worker
-// ends on its own with its gateway, and the fixture gets back the gateway it had once it has.
+// ends on its own with its gateway; the map's record was never bound to it.
 TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGivesTheFixtureBack)
 {
     RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
@@ -888,6 +932,7 @@ TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGi
     QPointer<fwpeer::FakeGateway> gateway = last;
     ASSERT_EQ(d.workers().size(), 1);
     QPointer<KXAConfigurationThread> worker = d.workers().first();
+    EXPECT_EQ(p->m_gateway, nullptr);
     dialog.reset();
     ASSERT_FALSE(worker.isNull());
     ASSERT_FALSE(gateway.isNull()) << "the worker's gateway went with the dialog";
@@ -898,8 +943,8 @@ TEST_F(KXAConfigurationGatewayTest, AWorkerLeftToEndOnItsOwnKeepsItsGatewayAndGi
 }
 
 // The dialog reopened on the fixture while the worker of the one before still ends on its own:
-// the new run waits for the network, then configures the fixture, and the record goes back to
-// the gateway it had before either run, not to the old worker's, which goes with that worker.
+// the new run waits for the network, then configures the fixture; the record is bound to neither
+// run's gateway, and the old worker's goes with that worker.
 TEST_F(KXAConfigurationGatewayTest, AReopenedDialogGivesTheFixtureBackWhatItHadBeforeEitherRun)
 {
     RVZone* z = gatewayZone("A01", 0x00ABCDEF, true);
@@ -949,7 +994,7 @@ TEST_F(KXAConfigurationGatewayTest, DiscoveredGatewayAndTheUsbWorker)
         ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !d.workers().isEmpty(); }, 100, 30000))
             << log().toStdString();
         QStringList names;
-        QList<QList<PMU*>> lists;
+        QList<QList<quint64>> lists;
         for (KXAConfigurationThread* w : d.workers()) {
             names << w->name();
             lists << w->remaining();
@@ -960,8 +1005,8 @@ TEST_F(KXAConfigurationGatewayTest, DiscoveredGatewayAndTheUsbWorker)
             EXPECT_TRUE(module.udpRequests().isEmpty());
         } else {
             EXPECT_EQ(names, (QStringList{"A01", "USB"}));
-            EXPECT_EQ(lists.value(0), QList<PMU*>{a});
-            EXPECT_EQ(lists.value(1), QList<PMU*>{b});
+            EXPECT_EQ(lists.value(0), QList<quint64>{a->m_EEsn});
+            EXPECT_EQ(lists.value(1), QList<quint64>{b->m_EEsn});
             EXPECT_FALSE(module.udpRequests().isEmpty());
             EXPECT_TRUE(log().contains("Ethernet Gateway 00a1a1a1 at 127.0.0.1 on A01")) << log().toStdString();
         }

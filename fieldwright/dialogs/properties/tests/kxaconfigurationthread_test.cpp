@@ -21,6 +21,7 @@
 #include "rvnetwork.h"
 #include "serialthread_ember.h"
 #include "fixturecharacterization.h"
+#include "kxafixture.h"
 #include "kxaconfigurationthread.h"
 #include "kxatestcatalogue.h"
 #include "logcapture.h"
@@ -45,21 +46,22 @@ constexpr quint64 kGtinEngine = 0x4B5812340001ull;
 constexpr quint64 kGtinUnknown = 0x001122334455ull;
 constexpr quint64 kGtinXitanium = 0x00B5DC6BDD00ull;
 
-// What the dialog sees of one worker, received on the test thread; questions are answered
-// from the queues below.
+// What the dialog sees of one worker, received on the test thread, the fixtures found by serial
+// number in the map as the dialog finds them; questions are answered from the queues below.
 struct Dialog : QObject
 {
-    explicit Dialog(Worker& w) : worker(w)
+    Dialog(Worker& w, RVModel& model) : worker(w)
     {
+        const auto record = [&model](quint64 sn) { return model.getPMUbySN(sn); };
         connect(&w, &Worker::sigPrintToLogBlack, this, [this](const QString& t, bool) { lines << t; });
         connect(&w, &Worker::sigPrintToLogGreen, this, [this](const QString& t, bool) { lines << t; green << t; });
         connect(&w, &Worker::sigPrintToLogRed, this, [this](const QString& t, bool) { lines << t; red << t; });
         connect(&w, &Worker::sigQLabelSetText, this, [this](QLabel*, const QString& t) { labels << t; });
         connect(&w, &Worker::sigQProgressBarSetMaximum, this, [this](QProgressBar*, int m) { maximum = m; });
         connect(&w, &Worker::sigQProgressBarSetValue, this, [this](QProgressBar*, int v) { values << v; });
-        connect(&w, &Worker::sigFixtureSucceeded, this, [this](PMU* p) { succeeded << p; });
-        connect(&w, &Worker::sigFixtureFailed, this, [this](PMU* p) { failed << p; });
-        connect(&w, &Worker::sigFixtureWrongChildCount, this, [this](PMU* p) { wrongCount << p; });
+        connect(&w, &Worker::sigFixtureSucceeded, this, [this, record](quint64 sn) { succeeded << record(sn); });
+        connect(&w, &Worker::sigFixtureFailed, this, [this, record](quint64 sn) { failed << record(sn); });
+        connect(&w, &Worker::sigFixtureWrongChildCount, this, [this, record](quint64 sn) { wrongCount << record(sn); });
         connect(&w, &Worker::sigDoneWithWork, this, [this] { ++done; });
         connect(&w, &Worker::sigShowEnterPowerNumbersDialog, this, [this] {
             ++powerQuestions;
@@ -108,11 +110,13 @@ struct Site
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gw.setClock(&clock);
+        QObject::connect(&model, &RVModel::signalMapChanged, [this] { ++told; });
     }
     ~Site()
     {
         if (worker)
             KXWorker::stopAndDelete(worker.release());
+        model.m_pmus.clear();
         qDeleteAll(pmus);
     }
     // An adapter fixture with DALI children of the given GTINs, ramps on, firmware 2.1.50.
@@ -136,6 +140,7 @@ struct Site
         p->m_EErampUpSpeed = 0x180;
         p->m_EErampDownSpeed = 0x200;
         pmus << p;
+        model.m_pmus << p;
         return p;
     }
     fwpeer::FixtureUnit& unit(PMU* p) { return *gw.unit(p->m_EEsn); }
@@ -144,7 +149,7 @@ struct Site
     {
         worker = std::make_unique<Worker>(name, &gw, nullptr, nullptr, &model, list, nullptr);
         worker->setClock(&clock);
-        dialog = std::make_unique<Dialog>(*worker);
+        dialog = std::make_unique<Dialog>(*worker, model);
         return *worker;
     }
     void start()
@@ -170,6 +175,7 @@ struct Site
     fwtest::OffsetClock clock;
     fwpeer::FakeGateway gw {Gateway::TypeTCPEmber, QStringLiteral("A01")};
     RVModel model;
+    int told = 0;  // the map's change announcements
     QList<PMU*> pmus;
     std::unique_ptr<Worker> worker;
     std::unique_ptr<Dialog> dialog;
@@ -235,6 +241,8 @@ TEST(KXAConfigurationThread, EstimatorIsWrittenFromEachFixturesOwnNumbers)
         EXPECT_EQ(count(t, "S0071 0000"), 0);
     }
     EXPECT_EQ(s.dialog->succeeded, (QList<PMU*>{a, b}));
+    // Both records took what the run learned; the map was told once, at the run's end.
+    EXPECT_EQ(s.told, 1);
     EXPECT_EQ(a->m_powerAt100, 40000u);
     EXPECT_EQ(s.dialog->values.last(), 8);
 }
@@ -291,7 +299,7 @@ TEST(KXAConfigurationThread, DiiAScanOfTheChildren)
         s.unit(p).setRegister(0x68, "02");
         p->setDaliChildCount(quint8(c.types.size()));
         Worker& w = s.make({p});
-        EXPECT_EQ(w.findIfDiiACompliant(p), c.compliant) << c.name;
+        EXPECT_EQ(w.findIfDiiACompliant(w.copyOf(p->m_EEsn)), c.compliant) << c.name;
         QStringList frames;
         for (const QString& f : s.unit(p).dali().frames())
             frames << f.toLower();
@@ -566,6 +574,7 @@ TEST(KXAConfigurationThread, EmptyListJoinsAndEnds)
         kinds << c.kind;
     EXPECT_EQ(kinds, (QList<Cmd::Kind>{Cmd::Join, Cmd::Leave}));
     EXPECT_EQ(s.dialog->done, 1);
+    EXPECT_EQ(s.told, 0);  // nothing changed
     EXPECT_TRUE(lockIsFree("A01"));
 }
 
@@ -777,12 +786,13 @@ TEST(KXAConfigurationThread, FixtureOrder)
     for (PMU* p : {far, near, tie})
         p->setY(100);
     const QList<PMU*> given {far, near, tie};
+    const QList<quint64> asGiven {far->m_EEsn, near->m_EEsn, tie->m_EEsn};
     s.gw.m_sn = 0x77;
     EXPECT_EQ(Worker(QStringLiteral("A01"), &s.gw, nullptr, nullptr, &s.model, given, nullptr).remaining(),
-              (QList<PMU*>{near, tie, far}));
-    EXPECT_EQ(Worker(QStringLiteral("USB"), &s.gw, nullptr, nullptr, &s.model, given, nullptr).remaining(), given);
+              (QList<quint64>{near->m_EEsn, tie->m_EEsn, far->m_EEsn}));
+    EXPECT_EQ(Worker(QStringLiteral("USB"), &s.gw, nullptr, nullptr, &s.model, given, nullptr).remaining(), asGiven);
     s.gw.m_sn = 0x78;
-    EXPECT_EQ(Worker(QStringLiteral("A01"), &s.gw, nullptr, nullptr, &s.model, given, nullptr).remaining(), given);
+    EXPECT_EQ(Worker(QStringLiteral("A01"), &s.gw, nullptr, nullptr, &s.model, given, nullptr).remaining(), asGiven);
     s.model.m_gateways.removeAll(record);
     delete record;
 }
@@ -797,7 +807,7 @@ public:
     QStringList labels;
     int maximum = -1;
     int done = 0;
-    QList<PMU*> succeeded;
+    QList<quint64> succeeded;
 
 signals:
     void sigDoWork();
@@ -810,9 +820,9 @@ public slots:
     void qLabelSetText(QLabel*, QString text) { labels << text; }
     void qProgressBarSetMaximum(QProgressBar*, int m) { maximum = m; }
     void qProgressBarSetValue(QProgressBar*, int) {}
-    void slotFixtureSucceeded(PMU* p) { succeeded << p; }
-    void slotFixtureFailed(PMU*) {}
-    void slotFixtureWrongChildCount(PMU*) {}
+    void slotFixtureSucceeded(quint64 sn) { succeeded << sn; }
+    void slotFixtureFailed(quint64) {}
+    void slotFixtureWrongChildCount(quint64) {}
     void slotShowNeedCoordinationDialog(QString) {}
     void slotShowBifurcatedNetworkDialog() {}
     void slotShowFixtureCharacterizationSelectDialog(const QString&, const quint32) {}
@@ -832,7 +842,7 @@ TEST(KXAConfigurationThread, ConnectsToTheDialogByName)
     w->moveToThread(w);
     emit d.sigDoWork();
     EXPECT_TRUE(fwtest::pumpUntil([&] { return d.done == 1; }, 60000));
-    EXPECT_EQ(d.succeeded, QList<PMU*>{p});
+    EXPECT_EQ(d.succeeded, QList<quint64>{p->m_EEsn});
     EXPECT_EQ(d.labels.first(), "A01: 1 remaining");
     EXPECT_EQ(d.maximum, 4);
     EXPECT_TRUE(d.black.contains("0C000110/A01: Begin Enumeration"));
@@ -873,6 +883,7 @@ protected:
     {
         if (worker)
             KXWorker::stopAndDelete(worker.release());
+        model.m_pmus.clear();
         qDeleteAll(pmus);
         gg->deleteGateway();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -896,13 +907,14 @@ protected:
         p->m_isDaliKind15 = true;
         p->m_networkId = QString::fromLatin1(nwid);
         pmus << p;
+        model.m_pmus << p;
         return p;
     }
     void start(const QList<PMU*>& list)
     {
         worker = std::make_unique<Worker>(QStringLiteral("USB"), adapter, nullptr, nullptr, &model, list, nullptr);
         worker->setClock(&clock);
-        dialog = std::make_unique<Dialog>(*worker);
+        dialog = std::make_unique<Dialog>(*worker, model);
         dialog->powerAnswers = QList<QList<float>>(list.size(), {1.0f, 2.0f, 10.0f});
         worker->start();
         worker->moveToThread(worker.get());
