@@ -27,6 +27,7 @@
 #include "globalgateway.h"
 #include "keypad.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "levkeypad.h"
 #include "mainwindowform.h"
 #include "mapbackgroundimage.h"
@@ -214,8 +215,12 @@ MainWindow::~MainWindow()
 {
     // First, while the window is whole: the wizard remembers its road.
     m_addFixtures.reset();
-    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-        adapter->leaveNetwork();
+    // The adapter leaves the network it is on once the work handed off (the wizard's blinker
+    // among it) has ended, on a thread of its own: a silent adapter never holds the window, and a
+    // move made meanwhile is that work's own clean-up.
+    auto mark = std::make_shared<AdapterMark>();
+    mark->set(GlobalGateway::Instance()->holdGateway());
+    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [mark] { AdapterMark::leaveOffThread(mark); });
     // The records own their items: the scene must not delete them with itself.
     for (QGraphicsItem* item : m_scene->items()) {
         if (item->type() > QGraphicsItem::UserType && !item->parentItem())

@@ -6,7 +6,9 @@
 #include "discoveryagent.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
+#include "kxworker.h"
 #include "serialthread_ember.h"
+#include "workerkit.h"
 
 namespace fwtest {
 
@@ -31,6 +33,8 @@ AdapterSeams::AdapterSeams(std::function<QStringList()> adapterPaths, KXClock* s
 
 AdapterSeams::~AdapterSeams()
 {
+    // A leave a dialog's close handed off ends before the adapter and the clocks it runs on go.
+    fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000);
     GlobalGateway::Instance()->deleteGateway();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DiscoveryAgent::setPortLister({});

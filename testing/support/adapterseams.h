@@ -3,7 +3,8 @@
 // lists the serial devices named as adapters (the USB ids of its table),
 // every adapter it makes runs on one test clock and the shared adapter's
 // waits on another; fixtures on a USB cable are listed beside them, with a
-// cable's USB ids. Going, it drops the shared adapter and puts every seam back.
+// cable's USB ids. Going, it waits for the workers handed off (a close's leave among
+// them), drops the shared adapter and puts every seam back.
 
 #include <QStringList>
 

@@ -25,6 +25,7 @@
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
 #include "kxservices.h"
+#include "kxworker.h"
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
@@ -34,6 +35,7 @@
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
 
@@ -368,7 +370,13 @@ TEST_F(SharedAdapter, MainWindowReleasesItForTheDemoAndLeavesTheNetworkWhenItGoe
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with short addr 0000")).size(), 1);
     {
         MainWindow window;
+        // Silent to the leave: the window's end does not wait for the exchange.
+        peer.setPaused(true);
     }
+    EXPECT_EQ(KXWorker::handedOffAlive(), 1) << "the window's end waited for the leave";
+    EXPECT_TRUE(peer.core().onNetwork());
+    peer.setPaused(false);
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
     EXPECT_FALSE(peer.core().onNetwork());
     gg->deleteGateway();  // its map item goes while the services that made it are in place
     RVModel::Instance()->purge();

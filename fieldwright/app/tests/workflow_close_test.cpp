@@ -24,14 +24,17 @@
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
 #include "calibrate10vthread.h"
+#include "cooltermdialog.h"
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
 #include "downloadlogdialog.h"
 #include "discoveryagent.h"
+#include "embergateway.h"
 #include "factoryresetdlg.h"
 #include "fixturecharacterization.h"
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
+#include "gwcommandthread.h"
 #include "kxaconfigurationdialog.h"
 #include "kxaconfigurationthread.h"
 #include "kxworker.h"
@@ -42,6 +45,7 @@
 #include "pushwizardglobals.h"
 #include "radiosite.h"
 #include "recordinghost.h"
+#include "registerdialog.h"
 #include "resethost.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -418,6 +422,9 @@ protected:
     // gone, while its worker may still be out, the map is closed as File > New closes it and
     // another one made, with a fixture of the same serial number.
     void runTable(qsizetype part, qsizetype parts);
+    // Each service dialog brought to where its close has the adapter on a network, then closed
+    // with the adapter silent, and the map closed after it.
+    void runSilentAdapterCloses();
     // What of the map a worker could change: its file and the fixture's gateway.
     std::string mapState()
     {
@@ -595,6 +602,134 @@ TEST_F(WorkflowClose, EveryWayOutInEveryPhaseRestores)
 TEST_F(WorkflowCloseMore, EveryWayOutInEveryPhaseRestores)
 {
     runTable(1, 2);
+}
+
+// The service dialogs closed with the adapter silent to whatever their close sends: the window
+// answers at the close and inside the map close after it (its 50 ms timer never more than 250 ms
+// late); a leave the close sent goes out once the adapter answers again, and a close after
+// another holder's join sends none.
+TEST_F(WorkflowClose, ServiceDialogsClosedWithTheAdapterSilentKeepTheWindowAnswering)
+{
+    runSilentAdapterCloses();
+}
+
+void WorkflowClose::runSilentAdapterCloses()
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        // Brings the dialog to where its close finds the adapter on a network; true then.
+        std::function<bool(QDialog&, fwtest::DialogDriver&)> reach;
+        bool leaves;  // the close leaves the network (else another holder's join stays)
+    };
+    QList<PMU*> pmus;
+    // Another holder (the window's thread, as a modeless dialog) joins C02.
+    const auto otherHolderJoins = [this] {
+        const QString c02 = QStringLiteral("C02");
+        return gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
+                               false)
+               == KXResult::Success;
+    };
+    const auto readsFrom = [this](const char* head) {
+        const QRegularExpression re(QString::fromLatin1(head));
+        return fwtest::pumpUntil([&] { return requests().filter(re).size() >= 2; }, 30000);
+    };
+    const QList<Row> rows = {
+        {"ping, after its run, another holder on C02",
+         [this] { return std::make_unique<PingDialog>(QList<PMU*> {pmu}, QList<Sensor_Remote*> {}); },
+         [otherHolderJoins](QDialog& d, fwtest::DialogDriver& drive) {
+             auto& ping = static_cast<PingDialog&>(d);
+             return drive.click(QStringLiteral("pingFixture_pushButton"))
+                    && fwtest::pumpUntil([&] { return ping.worker() && ping.worker()->isFinished(); }, 30000)
+                    && otherHolderJoins();
+         },
+         false},
+        {"fixture info, after a read",
+         [this, &pmus] {
+             pmus = {pmu};
+             return std::make_unique<RegisterDialog>(&pmus);
+         },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             return drive.click(QStringLiteral("readRegisters_pushButton"))
+                    && fwtest::moveClockUntil(
+                        dlgClock, [&] { return drive.isEnabled(QStringLiteral("readRegisters_pushButton")); }, 10,
+                        20000);
+         },
+         true},
+        {"terminal, connected wirelessly",
+         [this] { return std::make_unique<CoolTermDialog>(QList<QUuid> {pmu->m_uuid}, &model); },
+         [](QDialog& d, fwtest::DialogDriver& drive) {
+             return drive.click(QStringLiteral("connectWirelessly_pushButton"))
+                    && static_cast<CoolTermDialog&>(d).isConnected();
+         },
+         true},
+        {"troubleshoot, reading the report",
+         [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
+         [this, readsFrom](QDialog&, fwtest::DialogDriver& drive) {
+             if (!drive.click(QStringLiteral("connectWirelessly_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 1);
+             return readsFrom("^G00");
+         },
+         true},
+        {"log download, reading the log",
+         [this] { return std::make_unique<DownloadLogDialog>(&model, pmu); },
+         [this, readsFrom](QDialog&, fwtest::DialogDriver& drive) {
+             if (!drive.click(QStringLiteral("download_pushButtonWireless")))
+                 return false;
+             fwtest::moveClock(dlgClock, DownloadLogDialog::s_startMs);
+             return readsFrom("^K0...01");
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plugAdapterBack();
+        scriptFor(kSn);
+        mark();
+        WindowGaps gaps;
+        {
+            std::unique_ptr<QDialog> d = row.make();
+            fwtest::DialogDriver drive(d.get());
+            d->show();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(row.reach(*d, drive));
+            ASSERT_TRUE(peer->core().onNetwork());
+            peer->setPaused(true);
+            gaps.start();
+            d->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The map closed as File > New closes it, the adapter still silent: some ticks of the
+        // window after it was sent a request, it answers again, and what was out ends.
+        const qsizetype before = peer->received().size();
+        int ticksSinceSent = -1;
+        QTimer answerAgain;
+        QObject::connect(&answerAgain, &QTimer::timeout, [&] {
+            if (ticksSinceSent < 0 && peer->received().size() > before)
+                ticksSinceSent = 0;
+            else if (ticksSinceSent >= 0 && ++ticksSinceSent == 10)
+                peer->setPaused(false);
+        });
+        answerAgain.start(10);
+        KXWorker::finishHandedOff();
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
+        answerAgain.stop();
+        peer->setPaused(false);
+        if (row.leaves) {
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
+                << "the adapter stayed on the network";
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(peer->core().onNetwork()) << "the close took the other holder's join";
+            ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+        }
+        model.purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        makeMap();
+    }
 }
 
 void WorkflowClose::runTable(qsizetype part, qsizetype parts)

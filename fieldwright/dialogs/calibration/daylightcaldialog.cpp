@@ -29,7 +29,8 @@
 #include "rvzone.h"
 
 DaylightCalDialog::DaylightCalDialog(RVModel* model, const QList<QUuid>& uuids, QWidget* parent)
-    : QDialog(parent), ui(new Ui_DaylightCalDialog), m_model(model), m_uuids(uuids)
+    : QDialog(parent), ui(new Ui_DaylightCalDialog), m_model(model), m_uuids(uuids),
+      m_mark(std::make_shared<AdapterMark>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -62,8 +63,9 @@ DaylightCalDialog::~DaylightCalDialog()
     ui->target_nometer_horizontalSlider->m_owner = nullptr;
     delete ui;
     ui = nullptr;
-    if (auto adapter = GlobalGateway::Instance()->holdGateway())
-        adapter->leaveNetwork();
+    // Only the network this dialog joined, unless another run moved the adapter since; on a
+    // thread of its own, so that a silent adapter never holds the window.
+    AdapterMark::leaveOffThread(m_mark);
 }
 
 QString DaylightCalDialog::serialOf(PMU* pmu) const
@@ -108,10 +110,17 @@ void DaylightCalDialog::later(int ms, void (DaylightCalDialog::*step)())
     });
 }
 
+KXResult DaylightCalDialog::join(quint64 panid, quint64 chmask)
+{
+    const quint64 before = AdapterMark::movesHere();
+    const KXResult r = GlobalGateway::Instance()->joinNetwork(panid, chmask, true, true, true, 0, false);
+    m_mark->setOwn(GlobalGateway::Instance()->holdGateway(), before);
+    return r;
+}
+
 bool DaylightCalDialog::joinFixtureNetwork(const QString& networkId)
 {
-    const KXResult r = GlobalGateway::Instance()->joinNetwork(
-        RVNetwork::panidFromNwid(networkId), RVNetwork::chmaskFromNwid(networkId), true, true, true, 0, false);
+    const KXResult r = join(RVNetwork::panidFromNwid(networkId), RVNetwork::chmaskFromNwid(networkId));
     if (r != KXResult::Success)
         return false;
     m_joinedNetwork = networkId;
@@ -301,8 +310,7 @@ void DaylightCalDialog::intro_page_update()
         ok = tr("Joining Network %1").arg(m_networkId);
         break;
     case 2: {
-        const KXResult r =
-            GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true, 0, false);
+        const KXResult r = join(m_extPanId, m_chMask);
         if (chain != m_chain)
             return;
         if (r == KXResult::UsbDisconnected) {

@@ -15,9 +15,11 @@
 
 #include <memory>
 
+class AdapterMark;
 class EmberGateway;
 class Gateway;
 class KXClockTimer;
+class KXResult;
 class PMU;
 class QResizeEvent;
 class RVModel;
@@ -116,6 +118,8 @@ protected:
     // Runs step after ms on the dialog's clock unless another chain began meanwhile.
     void later(int ms, void (DaylightCalDialog::*step)());
     // The adapter joined to a fixture's network, by the application's rules.
+    // The adapter's join by the dialog's flags, marked as the dialog's own.
+    KXResult join(quint64 panid, quint64 chmask);
     bool joinFixtureNetwork(const QString& networkId);
     QString serialOf(PMU* pmu) const;
     // Binds a record to the adapter, keeping the gateway it had; the second
@@ -154,6 +158,8 @@ public:
     // The adapter kept alive while the dialog talks through it: pulled out, it
     // answers as a silent device and no record is left with a freed one.
     std::shared_ptr<EmberGateway> m_heldGateway;
+    // The adapter at this dialog's own last join: the close leaves only that network.
+    std::shared_ptr<AdapterMark> m_mark;
     QString m_joinedNetwork;
     QString m_networkId;
     quint64 m_extPanId = 0;

@@ -106,7 +106,7 @@ void DaylightCalDialog::target_page_setup()
 void DaylightCalDialog::disableSensors_page_finish()
 {
     if (m_joinedNetwork != m_pmu->m_networkId) {
-        if (GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true, 0, false) == KXResult::Success)
+        if (join(m_extPanId, m_chMask) == KXResult::Success)
             m_joinedNetwork = m_pmu->m_networkId;
     }
     target_page_start();

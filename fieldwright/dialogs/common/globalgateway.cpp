@@ -63,6 +63,22 @@ void AdapterMark::set(const std::shared_ptr<EmberGateway>& adapter)
     m_moves = adapter ? adapter->networkMoves() : 0;
 }
 
+quint64 AdapterMark::movesHere()
+{
+    return EmberGateway::lastMoveOfThisThread();
+}
+
+void AdapterMark::setOwn(const std::shared_ptr<EmberGateway>& adapter, quint64 before)
+{
+    const quint64 mine = EmberGateway::lastMoveOfThisThread();
+    if (mine == before)
+        return;
+    QMutexLocker locker(&m_lock);
+    // Move numbers are never shared between adapters: a move made on another one matches nothing.
+    m_adapter = adapter;
+    m_moves = mine;
+}
+
 bool AdapterMark::isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const
 {
     QMutexLocker locker(&m_lock);
@@ -73,12 +89,20 @@ bool AdapterMark::leave(const std::shared_ptr<EmberGateway>& adapter)
 {
     if (!adapter)
         return false;
-    if (!isUnmoved(adapter)) {
+    quint64 moves = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        if (adapter != m_adapter.lock())
+            return false;
+        moves = m_moves;
+    }
+    const quint64 before = movesHere();
+    // The check and the leave in one step of the adapter's: no join slips between them.
+    if (!adapter->leaveIfUnmovedSince(moves)) {
         KXDebug(100, Q_FUNC_INFO) << "The adapter was moved since this run's last join or leave: it stays on its network";
         return false;
     }
-    adapter->leaveNetwork();
-    set(adapter);
+    setOwn(adapter, before);
     return true;
 }
 

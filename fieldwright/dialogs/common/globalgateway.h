@@ -31,6 +31,12 @@ class AdapterMark
 public:
     // The adapter held now, at its count now (none: the mark matches no adapter).
     void set(const std::shared_ptr<EmberGateway>& adapter);
+    // What a run reads before its own join or leave (EmberGateway::lastMoveOfThisThread), to
+    // mark with setOwn after it.
+    static quint64 movesHere();
+    // The adapter at the move the calling thread made since before, so that a join another
+    // thread made after it is never taken as this run's; no move made since: the mark stays.
+    void setOwn(const std::shared_ptr<EmberGateway>& adapter, quint64 before);
     // Whether adapter is the one marked and was not moved since.
     bool isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const;
     // The run's own leave: adapter leaves its network when it is unmoved since the mark, and the

@@ -52,10 +52,17 @@ public:
     KXResult joinNetworkWithShortPanId(int role, quint64 panid, quint64 chmask, quint16 shortPanId,
                                        unsigned int hopCount);
     KXResult joinNetworkWithHopCount(unsigned int hopCount, int role, quint64 panid, quint64 chmask);
-    // Counts the adapter's moves: every join begun and every leave sent. Whoever shares the
-    // adapter reads it after its own last move; a later value means another took the adapter
-    // meanwhile (its join is gone, and a clean-up of its own must not leave the other's network).
+    // Numbers the adapter's moves: every join begun and every leave sent takes the next number
+    // of the process (never one another adapter had). Whoever shares the adapter reads it after
+    // its own last move; another value means another took the adapter meanwhile (its join is
+    // gone, and a clean-up of its own must not leave the other's network).
     quint64 networkMoves() const;
+    // The number of the last move the calling thread made, on any adapter (0: none). Read before
+    // and after a join, it names that join's own move, whatever other threads did after it.
+    static quint64 lastMoveOfThisThread();
+    // Leaves the network when the adapter's move number is still moves, with no join or leave of
+    // another thread between the check and the leave; false when it was moved.
+    bool leaveIfUnmovedSince(quint64 moves);
     KXResult findNetwork(quint64 panid, quint64 chmask, quint8& radioChannel, quint16& panId);
     KXResult findAllNetworks(QList<networkFoundResultWithRssi>& results);
     KXResult ezspStartScan(quint8 scanType, quint64 chmask, quint8 duration);
@@ -166,6 +173,7 @@ public:
     QPointer<KXClockTimer> m_discoverTimer;  // the round's window, on the adapter's clock
     QMutex m_discoverTimerLock;  // the pointer, read by the link thread
     QRecursiveMutex m_commandLock;  // one device command or lookup at a time
+    QRecursiveMutex m_moveLock;     // one join or leave at a time (a join may leave first)
     QHash<quint16, int> m_lastRSSI;
     QStringList m_foundNetworks;
     quint16 m_requestedShortPanId = 0;
@@ -214,5 +222,7 @@ protected:
                            int replyLogLevel = 500);
 
 private:
+    // Takes the next move number for this adapter and the calling thread.
+    void noteMove();
     KXClock* m_clock = nullptr;
 };

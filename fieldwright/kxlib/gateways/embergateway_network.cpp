@@ -228,12 +228,42 @@ quint64 EmberGateway::networkMoves() const
     return m_networkMoves.load();
 }
 
+namespace {
+std::atomic<quint64> s_lastMoveNumber {0};
+thread_local quint64 t_lastMove = 0;
+}  // namespace
+
+quint64 EmberGateway::lastMoveOfThisThread()
+{
+    return t_lastMove;
+}
+
+void EmberGateway::noteMove()
+{
+    const quint64 number = ++s_lastMoveNumber;
+    t_lastMove = number;
+    // Two threads moving at once: the later number stays, so that the earlier mover sees a move.
+    quint64 now = m_networkMoves.load();
+    while (now < number && !m_networkMoves.compare_exchange_weak(now, number)) {
+    }
+}
+
+bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
+{
+    QMutexLocker moving(&m_moveLock);
+    if (networkMoves() != moves)
+        return false;
+    leaveNetwork();
+    return true;
+}
+
 KXResult EmberGateway::leaveNetwork()
 {
+    QMutexLocker moving(&m_moveLock);
     if (!m_joined)
         return KXResult::Success;
     EZLOG(200) << "---------- leaveNetwork ----------";
-    ++m_networkMoves;
+    noteMove();
     m_joined = false;
     m_securedPanId = ~0ull;
     const KXResult r = ezspLeaveNetwork();
@@ -258,8 +288,10 @@ KXResult EmberGateway::joinNetworkWithShortPanId(int role, quint64 panid, quint6
 
 KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, quint64 panid, quint64 chmask)
 {
+    // A leave another thread has begun ends before this join begins, so that it never takes it.
+    QMutexLocker moving(&m_moveLock);
     EZLOG(200) << "---------- joinNetwork ----------";
-    ++m_networkMoves;
+    noteMove();
     EZLOG(200) << QStringLiteral("r: %1 xp: %2 cm: %3 h: %4")
                       .arg(QString::number(role), hex(panid, 16), hex(chmask, 8), QString::number(hopCount));
     {

@@ -325,14 +325,21 @@ bool AddFixturesDialog::joinNetwork()
     bool encrypted = false;
     const bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
     const QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
+    GlobalGateway* gg = GlobalGateway::Instance();
     if (valid && nwid == m_joinedNetwork) {
-        KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
-        return true;
+        // Only while nothing moved the adapter since: another run's join or leave took it.
+        if (m_adapterMark->isUnmoved(gg->holdGateway())) {
+            KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
+            return true;
+        }
+        KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid << "again: the adapter was moved since it joined";
+        m_joinedNetwork.clear();
     }
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
-    const KXResult r = GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true,
-                                                              unsigned(m_discoverRadius), false);
-    m_adapterMark->set(GlobalGateway::Instance()->holdGateway());
+    const quint64 before = AdapterMark::movesHere();
+    const KXResult r = gg->joinNetwork(m_extPanId, m_chMask, true, true, true, unsigned(m_discoverRadius), false);
+    // The mark is this join's own move: a join another thread made after it is not taken.
+    m_adapterMark->setOwn(gg->holdGateway(), before);
     if (!r.isSuccess())
         return false;
     if (valid) {

@@ -341,6 +341,26 @@ TEST_F(DiscoverRoadTest, RoundsRepeatUntilAFixtureAnswers)
     EXPECT_EQ(discoveries().size(), 4);
 }
 
+// Another run moved the adapter since the page's join (it left the network): the next
+// Discover joins again instead of reusing the join, and its request goes out on the network.
+TEST_F(DiscoverRoadTest, DiscoverAfterAnotherRunMovedTheAdapterJoinsAgain)
+{
+    peer->core().addFixture(kFirst, 0x1111, -60);
+    openPage();
+    pressDiscover();
+    ASSERT_TRUE(waitForRows(1));
+    endRound(1024 + 3073);
+    ASSERT_EQ(status(), QStringLiteral("Discovery complete."));
+    const auto joins = peer->core().frameIds().count(ezsp::JoinNetwork);
+    ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+    ASSERT_FALSE(peer->core().onNetwork());
+
+    pressDiscover();
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Already joined to")).size(), 0);
+    EXPECT_EQ(peer->core().frameIds().count(ezsp::JoinNetwork), joins + 1);
+    EXPECT_TRUE(peer->core().onNetwork());
+}
+
 // The report's parameter line: with an empty table nothing else; Rand 1F
 // reads D01F0A; a second report appends.
 TEST_F(DiscoverRoadTest, ReportAppendsTheParameterLine)

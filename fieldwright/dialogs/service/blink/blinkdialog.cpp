@@ -19,7 +19,6 @@
 #include "kxdebug.h"
 #include "mapitem.h"
 #include "pmu_remote.h"
-#include "rvnetwork.h"
 
 namespace {
 
@@ -93,11 +92,8 @@ BlinkDialog::BlinkDialog(const QList<PMU*>& pmus, QWidget* parent) : QDialog(par
     m_join = new AdapterJoin(this);
     connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &BlinkDialog::slot_gatewayDeleted);
     sortFixturesGeometrically(m_pmus);
-    if (!m_pmus.isEmpty()) {
+    if (!m_pmus.isEmpty())
         m_nwid = m_pmus.first()->m_networkId;
-        m_panid = RVNetwork::panidFromNwid(m_nwid);
-        m_chmask = RVNetwork::chmaskFromNwid(m_nwid);
-    }
 }
 
 BlinkDialog::~BlinkDialog()
@@ -119,7 +115,9 @@ void BlinkDialog::updateLabel(const QString& text)
 bool BlinkDialog::join()
 {
     updateLabel(tr("Joining network as a router"));
-    const KXResult result = GlobalGateway::Instance()->joinNetwork(m_panid, m_chmask, true, true, true, 0, false);
+    // Through the dialog's join, so that its close leaves this network and no other.
+    m_join->setTarget(m_nwid);
+    const KXResult result = m_join->joinTarget();
     if (result == KXResult::Success) {
         updateLabel(tr("Joined network %1").arg(m_nwid));
         return true;

@@ -56,8 +56,6 @@ private:
 
     QList<PMU*> m_pmus;
     QString m_nwid;
-    quint64 m_panid = 0;
-    quint64 m_chmask = 0;
     bool m_stop = true;
     bool m_adapterLost = false;
     bool m_running = false;

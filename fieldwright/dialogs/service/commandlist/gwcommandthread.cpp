@@ -199,8 +199,10 @@ bool GWCommandThread::joinNetworkWireless()
     KXDebug(100, Q_FUNC_INFO) << "Trying joining" << nwid;
     GlobalGateway* gg = GlobalGateway::Instance();
 
+    // The mark is this worker's own join: a join another thread made after it is not taken.
+    quint64 before = AdapterMark::movesHere();
     KXResult result = gg->joinNetwork(panid, chmask, false, false, false, 0, false);
-    m_mark->set(m_held);
+    m_mark->setOwn(m_held, before);
     if (result == KXResult::Success)
         return true;
     if (result == KXResult::Failure) {
@@ -222,8 +224,9 @@ bool GWCommandThread::joinNetworkWireless()
                 return false;
             }
         }
+        before = AdapterMark::movesHere();
         result = gg->joinNetwork(panid, chmask, false, true, false, 0, true);
-        m_mark->set(m_held);
+        m_mark->setOwn(m_held, before);
         if (result == KXResult::Success) {
             emit sigMessage(tr("USB Wireless Adapter coordinated network %1").arg(nwid));
             m_askedNetworks.insert(nwid, QMessageBox::Yes);
@@ -240,8 +243,9 @@ bool GWCommandThread::joinNetworkWireless()
             return false;
         }
         const quint16 panId = m_panId.load();
+        before = AdapterMark::movesHere();
         const KXResult joined = GlobalGateway::tryBifurcatedJoin(m_held.get(), panid, chmask, panId, 0);
-        m_mark->set(m_held);
+        m_mark->setOwn(m_held, before);
         if (joined == KXResult::Success) {
             emit sigMessage(tr("USB Wireless Adapter joined bifurcated network %1 (%2)")
                                 .arg(nwid)

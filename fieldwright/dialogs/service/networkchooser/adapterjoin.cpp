@@ -13,34 +13,32 @@
 #include "kxdebug.h"
 #include "rvnetwork.h"
 
-AdapterJoin::AdapterJoin(QWidget* dialog) : QObject(dialog), m_dialog(dialog) {}
+AdapterJoin::AdapterJoin(QWidget* dialog)
+    : QObject(dialog), m_dialog(dialog), m_mark(std::make_shared<AdapterMark>())
+{
+}
 
 AdapterJoin::~AdapterJoin()
 {
     disconnect(m_unplugged);
-    std::shared_ptr<EmberGateway> mine = std::exchange(m_gateway, nullptr);
+    m_gateway.reset();
     if (!m_leaveOnClose)
         return;
-    // None held (none taken, or the one held was unplugged): no worker talks through the one
-    // open now.
-    if (!mine) {
-        leaveNow(nullptr);
-        return;
-    }
-    // A worker handed off still talks through the adapter: it stays on its network until the
-    // last of them has gone (they are deleted once their thread has ended).
+    // Only the network this dialog joined, on a thread of its own, and not while a worker handed
+    // off still talks through the adapter: the leave waits until the last of them has gone (they
+    // are deleted once their thread has ended).
+    const std::shared_ptr<AdapterMark> mark = m_mark;
     auto left = std::make_shared<int>(0);
-    const quint64 moves = m_moves;
     for (const QPointer<QThread>& w : std::as_const(m_workers))
         if (w) {
             ++*left;
-            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [left, mine, moves] {
+            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [left, mark] {
                 if (--*left == 0)
-                    leaveNow(mine, moves);
+                    AdapterMark::leaveOffThread(mark);
             });
         }
     if (*left == 0)
-        leaveNow(nullptr);
+        AdapterMark::leaveOffThread(mark);
 }
 
 void AdapterJoin::leaveAfter(QThread* worker)
@@ -50,29 +48,9 @@ void AdapterJoin::leaveAfter(QThread* worker)
         m_workers << worker;
 }
 
-void AdapterJoin::leaveNow(const std::shared_ptr<EmberGateway>& mine, quint64 moves)
-{
-    // Whatever adapter is open now, so that the next dialog starts off any network; after a
-    // worker's late end, only the one it used, and not when a dialog opened since has moved it.
-    std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
-    if (!held || (mine && held != mine))
-        return;
-    if (mine && held->networkMoves() != moves) {
-        KXDebug(100, "static void AdapterJoin::leaveNow(const std::shared_ptr<EmberGateway>&, quint64)")
-            << "The adapter was moved since this dialog left it: it stays on its network";
-        return;
-    }
-    held->leaveNetwork();
-}
-
-void AdapterJoin::markMoved()
-{
-    m_moves = m_gateway ? m_gateway->networkMoves() : 0;
-}
-
 bool AdapterJoin::isJoined() const
 {
-    return m_joined && m_gateway && m_gateway->networkMoves() == m_moves;
+    return m_joined && m_mark->isUnmoved(m_gateway);
 }
 
 void AdapterJoin::setStatusLabel(QLabel* label)
@@ -120,7 +98,6 @@ EmberGateway* AdapterJoin::takeAdapter()
     m_gateway = gg->holdGateway();
     if (!m_gateway)
         return nullptr;
-    markMoved();
     if (auto* usb = qobject_cast<Gateway_USB_Ember*>(m_gateway.get()))
         m_unplugged = connect(usb, &Gateway_USB_Ember::sigUsbDisconnected, this, &AdapterJoin::slot_gatewayDeleted,
                               Qt::QueuedConnection);
@@ -130,25 +107,30 @@ EmberGateway* AdapterJoin::takeAdapter()
 bool AdapterJoin::join()
 {
     report(m_texts.joining, false);
+    const KXResult result = joinTarget();
+    if (result == KXResult::Success)
+        report(m_texts.joined.arg(m_target), false);
+    else if (result == KXResult::UsbDisconnected)
+        report(m_texts.disconnected, true);
+    else
+        report(m_texts.failed.arg(m_target), true);
+    return result == KXResult::Success;
+}
+
+KXResult AdapterJoin::joinTarget()
+{
+    const quint64 before = AdapterMark::movesHere();
     const KXResult result =
         GlobalGateway::Instance()->joinNetwork(m_panid, m_chmask, true, true, true, m_hopCount, false);
-    if (result == KXResult::Success) {
-        report(m_texts.joined.arg(m_target), false);
-        m_joined = true;
-        m_joinedNwid = m_target;
-        markMoved();
-        return true;
-    }
     if (result == KXResult::UsbDisconnected) {
-        report(m_texts.disconnected, true);
         forget();  // the holder has dropped it already
-        return false;
+        return result;
     }
-    report(m_texts.failed.arg(m_target), true);
-    m_joined = false;
-    m_joinedNwid.clear();
-    markMoved();
-    return false;
+    // Even a failed join may have left the adapter on the network: the close leaves it.
+    m_mark->setOwn(m_gateway, before);
+    m_joined = result == KXResult::Success;
+    m_joinedNwid = m_joined ? m_target : QString();
+    return result;
 }
 
 bool AdapterJoin::prepare(const QString& nwid)
@@ -165,10 +147,11 @@ bool AdapterJoin::prepare(const QString& nwid)
     if (m_joined && m_joinedNwid != m_target) {
         KXDebug(100, "bool AdapterJoin::prepare(const QString&)")
             << "Leaving" << m_joinedNwid << "to join" << m_target;
+        const quint64 before = AdapterMark::movesHere();
         m_gateway->leaveNetwork();
+        m_mark->setOwn(m_gateway, before);
         m_joined = false;
         m_joinedNwid.clear();
-        markMoved();
     }
     if (!m_joined && !join())
         return false;

@@ -2,8 +2,9 @@
 // The GUI-thread join of the shared USB wireless adapter for a service
 // dialog: takes the adapter (holding it while used), joins the chosen network
 // with the fixed flags, reuses a join to the same network, leaves before
-// joining another, forgets the adapter when it is unplugged and lets it
-// leave its network when the dialog goes.
+// joining another, forgets the adapter when it is unplugged and, when the
+// dialog goes, lets it leave the network this dialog joined, unless another
+// run moved it since.
 
 #include <QList>
 #include <QObject>
@@ -13,7 +14,9 @@
 #include <functional>
 #include <memory>
 
+class AdapterMark;
 class EmberGateway;
+class KXResult;
 class QLabel;
 class QThread;
 class QWidget;
@@ -45,7 +48,8 @@ public:
     void setTexts(const Texts& texts) { m_texts = texts; }
     // 0: the adapter's ordinary join (the service dialogs); 3 for the sensor and keypad dialogs.
     void setHopCount(unsigned int hops) { m_hopCount = hops; }
-    // Whether the adapter leaves its network when this goes (default true).
+    // Whether the adapter leaves the network this joined when this goes (default true); the
+    // leave runs on a thread of its own, and not when another run moved the adapter since.
     void setLeaveOnClose(bool leave) { m_leaveOnClose = leave; }
     // A worker that talks through the adapter and may outlive the dialog: the leave when
     // this goes waits until it has ended.
@@ -66,6 +70,8 @@ public:
 
     // Joins the adapter to the target network; true on success.
     bool join();
+    // The same without the status texts: the join's result.
+    KXResult joinTarget();
     // One press of an action button for nwid: takes the adapter, reuses the
     // join or leaves and joins; true when the action may follow (the status
     // then reads "Connecting to network...").
@@ -86,11 +92,6 @@ public slots:
 private:
     void report(const QString& text, bool failure);
     void forget();
-    // Reads the held adapter's move count after this dialog moved it.
-    void markMoved();
-    // Whatever adapter is open now leaves its network; with mine, only that one, and only when
-    // nothing moved it since moves (a later run's network stays).
-    static void leaveNow(const std::shared_ptr<EmberGateway>& mine, quint64 moves = 0);
 
     QPointer<QWidget> m_dialog;
     std::shared_ptr<EmberGateway> m_gateway;
@@ -102,9 +103,8 @@ private:
     quint64 m_chmask = 0;
     bool m_joined = false;
     QString m_joinedNwid;
-    // The held adapter's move count after this dialog's last join or leave
-    // (EmberGateway::networkMoves).
-    quint64 m_moves = 0;
+    // The adapter at this dialog's own last join or leave.
+    std::shared_ptr<AdapterMark> m_mark;
     unsigned int m_hopCount = 0;
     bool m_leaveOnClose = true;
     QList<QPointer<QThread>> m_workers;

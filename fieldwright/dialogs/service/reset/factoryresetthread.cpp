@@ -247,8 +247,10 @@ bool FactoryResetThread::joinNetworkWireless()
     KXDebug(100, Q_FUNC_INFO) << "Trying joining" << nwid;
     GlobalGateway* gg = GlobalGateway::Instance();
 
+    // The mark is this worker's own join: a join another thread made after it is not taken.
+    quint64 before = AdapterMark::movesHere();
     KXResult result = gg->joinNetwork(panid, chmask, false, false, false, 0, false);
-    m_mark->set(m_held);
+    m_mark->setOwn(m_held, before);
     if (result == KXResult::Success) {
         printToLog(tr("Wireless Adapter joined network %1").arg(nwid));
         return true;
@@ -271,8 +273,9 @@ bool FactoryResetThread::joinNetworkWireless()
                 return false;
             }
         }
+        before = AdapterMark::movesHere();
         result = gg->joinNetwork(panid, chmask, false, true, false, 0, true);
-        m_mark->set(m_held);
+        m_mark->setOwn(m_held, before);
         if (result == KXResult::Success) {
             printToLog(tr("USB Wireless Adapter coordinated network %1").arg(nwid));
             m_askedNetworks.insert(nwid, QMessageBox::Yes);
@@ -295,8 +298,9 @@ bool FactoryResetThread::joinNetworkWireless()
             return false;
         }
         const quint16 panId = m_panId.load();
+        before = AdapterMark::movesHere();
         const KXResult joined = GlobalGateway::tryBifurcatedJoin(m_held.get(), panid, chmask, panId, 0);
-        m_mark->set(m_held);
+        m_mark->setOwn(m_held, before);
         if (joined == KXResult::Success) {
             printToLog(tr("USB Wireless Adapter joined bifurcated network %1 (%2)")
                            .arg(nwid)

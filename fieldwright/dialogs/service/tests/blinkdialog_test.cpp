@@ -7,6 +7,7 @@
 
 #include "blinkdialog.h"
 #include "dialogdriver.h"
+#include "embergateway.h"
 #include "fixtureregisters.h"
 #include "mapitemfixture.h"
 #include "pmu_remote.h"
@@ -105,6 +106,38 @@ TEST_F(Blink, IdentificationModeOnce)
     EXPECT_GE(dlgClock.steadyMs() - start, 3000);  // the three 1-second waits
     EXPECT_FALSE(p->m_mapItem->isSelected());
     EXPECT_EQ(log.matching(QStringLiteral("Joined network B07")).size(), 1);
+}
+
+// The close leaves the network of the dialog's own join, unless another holder joined since:
+// then it sends no leave and that join stays.
+TEST_F(Blink, TheCloseLeavesOnlyItsOwnJoin)
+{
+    addFixture(0x0A5B1234, s_fw114);
+    fixture(0x0A5B1234, 0, 0);
+    for (const bool otherJoins : {false, true}) {
+        SCOPED_TRACE(otherJoins ? "another holder joined C02 after the blink" : "nothing moved the adapter since");
+        int leaves = 0;
+        {
+            BlinkDialog d(pmus);
+            fwtest::DialogDriver drive(&d);
+            blinkOnce(d, drive);
+            ASSERT_TRUE(peer->core().onNetwork());
+            if (otherJoins) {
+                const QString c02 = QStringLiteral("C02");
+                ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false,
+                                          false, 0, false),
+                          KXResult::Success);
+            }
+            leaves = frames(s_leaveFrame);
+        }
+        ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frames(s_leaveFrame), leaves + (otherJoins ? 0 : 1));
+        EXPECT_EQ(peer->core().onNetwork(), otherJoins);
+        if (otherJoins) {
+            ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+        }
+    }
 }
 
 // Older firmware: three 2-second overrides to the contrast level, then a 1-second time-out.

@@ -534,7 +534,8 @@ TEST_F(DownloadLogWireless, JoinsConnectsReadsAndWrites)
                 statuses << line.section(QStringLiteral("report(const QString&)"), 1).trimmed();
         EXPECT_TRUE(adapter.core().onNetwork());
     }
-    EXPECT_FALSE(adapter.core().onNetwork());  // the dialog going lets the adapter leave
+    // The dialog going lets the adapter leave.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !adapter.core().onNetwork(); }, 10000));
 
     QList<int> want {1, 2, 3, 4};
     for (int v = 5; v <= 24; ++v)

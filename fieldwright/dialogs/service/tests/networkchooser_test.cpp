@@ -9,12 +9,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QThread>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <bit>
 #include <memory>
 #include <vector>
@@ -219,7 +221,7 @@ TEST_F(AdapterJoinTest, ReusesTheJoinAndLeavesBeforeAnother)
         EXPECT_TRUE(peer.core().onNetwork());
         drive.screenshot(QStringLiteral("networkchooser"));
     }
-    EXPECT_FALSE(peer.core().onNetwork());
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer.core().onNetwork(); }, 10000));
     EXPECT_NE(gg->holdGateway(), nullptr);
 }
 
@@ -362,6 +364,90 @@ TEST_F(AdapterJoinTest, ThePressAfterAnotherRunMovedTheAdapterGoesOutOnItsNetwor
             EXPECT_EQ(framesOf(peer, kJoinFrame), joins) << "the join was kept";
         }
     }
+}
+
+// A dialog's close leaves only the network of its own join, and only while nothing moved the
+// adapter since: another holder's later join (or a join with none of the dialog's before it)
+// stays, and the close sends no leave.
+TEST_F(AdapterJoinTest, TheCloseLeavesOnlyItsOwnJoinUnmovedSince)
+{
+    struct Case
+    {
+        const char* what;
+        bool joins;       // the dialog's own join of B07 (else it only takes the adapter)
+        bool otherJoins;  // then another holder joins C02
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"its own join, nothing moved since", true, false, true},
+        {"its own join, then another holder joined", true, true, false},
+        {"no join of its own, another holder joined", false, true, false},
+    };
+    RadioCoprocessorPty& peer = addPeer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int leaves = 0;
+        {
+            ChooserDialog d;
+            fwtest::DialogDriver drive(&d);
+            d.chooser->setupNetworkCombos(QStringLiteral("B07"));
+            d.show();
+            if (c.joins)
+                ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+            else
+                ASSERT_NE(d.join->takeAdapter(), nullptr);
+            if (c.otherJoins) {
+                const QString other = QStringLiteral("C02");
+                ASSERT_EQ(gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0,
+                                          false),
+                          KXResult::Success);
+            }
+            ASSERT_TRUE(peer.core().onNetwork());
+            leaves = framesOf(peer, kLeaveFrame);
+        }
+        ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(framesOf(peer, kLeaveFrame), leaves + (c.leaves ? 1 : 0));
+        EXPECT_EQ(peer.core().onNetwork(), !c.leaves);
+        if (!c.leaves) {
+            EXPECT_EQ(joinedPanid(peer), panidOf(QStringLiteral("C02"))) << "the other holder's join was taken";
+            ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+        }
+    }
+}
+
+// A run's mark is its own join's move: a join another thread makes after it, before the run
+// marks, is never taken as the run's, and the run's leave leaves that join alone.
+TEST_F(AdapterJoinTest, AJoinAfterARunsOwnIsNotMarkedAsTheRuns)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    const std::shared_ptr<EmberGateway> adapter = gg->holdGateway();
+    auto mark = std::make_shared<AdapterMark>();
+    fwtest::ThreadGate between;
+    std::atomic<int> joined {-1};
+    // The run joins B07 on a thread of its own, then stands until the other join is made.
+    std::unique_ptr<QThread> run(QThread::create([&] {
+        const QString nwid = QStringLiteral("B07");
+        const quint64 before = AdapterMark::movesHere();
+        joined = gg->joinNetwork(panidOf(nwid), RVNetwork::chmaskFromNwid(nwid), false, false, false, 0, false)
+                     == KXResult::Success;
+        between.hold();
+        mark->setOwn(adapter, before);
+    }));
+    run->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return between.reached(); }, 20000));
+    ASSERT_EQ(joined.load(), 1);
+    const QString other = QStringLiteral("C02");
+    ASSERT_EQ(gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0, false),
+              KXResult::Success);
+    between.open();
+    ASSERT_TRUE(run->wait(20000));
+    EXPECT_FALSE(mark->isUnmoved(adapter));
+    const int leaves = framesOf(peer, kLeaveFrame);
+    EXPECT_FALSE(mark->leave(adapter));
+    EXPECT_EQ(framesOf(peer, kLeaveFrame), leaves);
+    EXPECT_EQ(joinedPanid(peer), panidOf(other));
 }
 
 // Unplugged: the dialog forgets the adapter; the next press prompts for one

@@ -335,6 +335,29 @@ TEST_F(PingTest, TheLeavesOfAPingHandedOffSpareALaterJoin)
     EXPECT_TRUE(join->isJoined());
 }
 
+// A ping run ended (its worker left B07 at its end), then another holder joined C02: the Ping
+// closed now sends no leave, and the other join stays.
+TEST_F(PingTest, TheCloseAfterTheRunSparesAnotherHoldersJoin)
+{
+    fixture(0x00B7000D, 0x210D, "B07");
+    auto d = std::make_unique<PingDialog>(pmus, QList<Sensor_Remote*>{});
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    ASSERT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+    ASSERT_TRUE(finished(*d, drive));
+    QWidget other;
+    auto* join = new AdapterJoin(&other);
+    ASSERT_TRUE(join->prepare(QStringLiteral("C02")));
+    constexpr quint16 leaveFrame = 0x20;
+    const int leaves = int(peer->core().frameIds().count(leaveFrame));
+    d.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(peer->core().frameIds().count(leaveFrame)), leaves) << "the Ping's close took the other's join";
+    EXPECT_TRUE(peer->core().onNetwork());
+    EXPECT_TRUE(join->isJoined());
+}
+
 // Opened without a device: the warning, then the chooser on A01, stepped by
 // the buttons and the keys.
 TEST(PingDialog, WithoutADeviceWarnsAndOpensOnA01)
