@@ -333,21 +333,6 @@ void FactoryResetDlg::progress_findUSBFixture()
 
 void FactoryResetDlg::progress_page_begin_updating_fixtures()
 {
-    m_completed = 0;
-    m_total = itemsLeft();
-    m_total_label->setText(tr("0/%1 Items Complete").arg(m_total));
-    m_bar->setRange(0, m_total);
-    m_bar->setValue(0);
-    m_progressCancel->setEnabled(true);
-    m_retryAllowed = false;
-    m_retry->setEnabled(false);
-    m_done->setEnabled(false);
-
-    startWorker();
-}
-
-void FactoryResetDlg::startWorker()
-{
     QList<PMU*> pmus;
     QList<Sensor*> sensors;
     QList<LevKeypad*> keypads;
@@ -383,6 +368,16 @@ void FactoryResetDlg::startWorker()
             return gone(sn);
         });
     }
+    m_completed = 0;
+    m_total = itemsLeft();
+    m_total_label->setText(tr("0/%1 Items Complete").arg(m_total));
+    m_bar->setRange(0, m_total);
+    m_bar->setValue(0);
+    m_progressCancel->setEnabled(true);
+    m_retryAllowed = false;
+    m_retry->setEnabled(false);
+    m_done->setEnabled(false);
+
     // What the units take reaches the records of the map the run began on by the map's road,
     // also from a worker that ends after the dialog has gone.
     m_worker = new FactoryResetThread(options(), m_usbMode ? nullptr : m_adapter, m_model, pmus, sensors, keypads,

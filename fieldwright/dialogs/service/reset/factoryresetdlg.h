@@ -77,8 +77,6 @@ private:
     // Stops the worker and hands it off without waiting: it ends on its own with the records
     // it uses, and the adapter leaves its network after it.
     void endWorker();
-    // Starts a worker over the map's records of the items left, as they are now.
-    void startWorker();
 
     RVModel* m_model;
     QList<QUuid> m_uuids;

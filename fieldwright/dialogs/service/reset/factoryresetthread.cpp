@@ -250,6 +250,9 @@ void FactoryResetThread::leaveHeldNetwork()
 {
     if (!m_holdsNetworkLock)
         return;
+    // Once begun, the leave runs to its end past a stop, within the stop's bound: cut at the
+    // stop, its frame goes unanswered and the adapter stays on the network.
+    KXWorker::StopDeadlineScope toItsEnd;
     // Not when another run moved the adapter since this one's join: the network is that run's.
     m_mark->leave(m_held);
     NetworkLocker::Instance()->releaseNetworkLock(m_lockedNwid);

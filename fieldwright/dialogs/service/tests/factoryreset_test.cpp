@@ -423,6 +423,28 @@ TEST_F(ResetWizard, RetryTakesOnlyTheFailed)
     EXPECT_EQ(d.result(), QDialog::Rejected);
 }
 
+// The failed fixture's record deleted before Retry: the retry resets nothing and reads no
+// record the map has freed.
+TEST_F(ResetWizard, RetryAfterTheRecordWasDeletedResetsNothing)
+{
+    PMU_Remote* f = mapFixture(0x00A1B201, "B07");
+    scriptFor(0x00A1B201)->reply(QStringLiteral("!K"), {QStringLiteral("ERROR: 01")});
+    FactoryResetDlg d(&model, {f->m_uuid}, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    only(drive, {QStringLiteral("reset_log_checkBox")});
+    begin(drive, "reset_begin_wireless_pushButton");
+    ASSERT_TRUE(runEnded(d, drive));
+    ASSERT_TRUE(drive.isEnabled(QStringLiteral("progress_retry_pushButton")));
+    ASSERT_TRUE(model.deletePMU(f->m_uuid));
+    begin(drive, "progress_retry_pushButton");
+    ASSERT_TRUE(runEnded(d, drive));
+    EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("0/0 Items Complete"));
+    EXPECT_EQ(sentTo(0xB201, "!K"), 1);
+    EXPECT_EQ(d.itemsLeft(), 0);
+}
+
 // Cancel while the second of five is in hand: "User canceled" in red, nothing sent to
 // the three behind it, and the network's lock is free.
 TEST_F(ResetWizard, CancelDuringTheSecondOfFive)
