@@ -1,9 +1,11 @@
 #pragma once
 // A test clock that holds the first thread of a worker of type W to read it (a pause or the
 // time of day) at its gate, whatever the worker's stop flag says: a device exchange that
-// never returns.
+// never returns. Disarmed, it holds nobody until armed: a run held from a point of its own.
 
 #include <QTime>
+
+#include <atomic>
 
 #include "kxworker.h"
 #include "offsetclock.h"
@@ -27,11 +29,12 @@ public:
     }
 
     mutable ThreadGate gate;
+    std::atomic<bool> armed {true};
 
 private:
     void holdHere() const
     {
-        if (qobject_cast<W*>(KXWorker::current()) && !gate.reached())
+        if (armed.load() && qobject_cast<W*>(KXWorker::current()) && !gate.reached())
             gate.hold();
     }
 };

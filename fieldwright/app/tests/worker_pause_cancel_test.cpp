@@ -291,7 +291,7 @@ TEST(WorkerPauseCancel, EveryDevicePauseEndsAtTheStopFlag)
              at = pauseOf(100);
              return std::unique_ptr<KXWorker>(std::make_unique<FactoryResetThread>(
                  FactoryResetThread::ResetNetwork, nullptr, &model, QList<PMU*> {&pmu}, QList<Sensor*> {},
-                 QList<LevKeypad_Remote*> {}));
+                 QList<LevKeypad*> {}));
          },
          // The radio takes its last registers and its restart: it is never left half configured.
          [](Keep& keep) {

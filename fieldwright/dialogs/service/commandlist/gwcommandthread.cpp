@@ -12,8 +12,8 @@
 #include "rvnetwork.h"
 #include "sensor_remote.h"
 
-GWCommandThread::GWCommandThread(Gateway* gateway, RVModel* model, QObject* parent)
-    : KXWorker(parent), m_gateway(gateway), m_model(model), m_mark(std::make_shared<AdapterMark>())
+GWCommandThread::GWCommandThread(Gateway* gateway, QObject* parent)
+    : KXWorker(parent), m_gateway(gateway), m_mark(std::make_shared<AdapterMark>())
 {
     if (!parent)
         return;

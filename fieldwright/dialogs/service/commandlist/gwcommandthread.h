@@ -22,7 +22,6 @@ class AdapterMark;
 class EmberGateway;
 class Gateway;
 class PMU_Remote;
-class RVModel;
 class Sensor_Remote;
 
 class GWCommandThread : public KXWorker
@@ -34,7 +33,7 @@ public:
     // they come from this thread): slotError, slotMessage, slotCommandSucceeded,
     // slotCommandFailed, slotGWCommandThreadFinished, slotShowNeedCoordinationDialog,
     // slotShowBifurcatedNetworkDialog.
-    GWCommandThread(Gateway* gateway, RVModel* model, QObject* parent);
+    GWCommandThread(Gateway* gateway, QObject* parent);
     ~GWCommandThread() override;
 
     // Any thread. The entries themselves are not freed.
@@ -75,7 +74,6 @@ private:
     void leaveHeldNetwork();
 
     Gateway* m_gateway;  // the adapter at construction; each join takes the open one
-    RVModel* m_model;
     std::shared_ptr<EmberGateway> m_held;  // the adapter kept for the network joined
     // The adapter after this worker's own last join or leave: its leave takes no network that
     // another run joined since.

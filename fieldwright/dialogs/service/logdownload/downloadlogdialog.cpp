@@ -324,7 +324,7 @@ void DownloadLogDialog::startWorker()
     }
     endWorker();
     m_workerAdapter = m_wireless ? m_join->heldAdapter() : nullptr;
-    m_thread = new DownloadLogThread(pmu, m_model, this);
+    m_thread = new DownloadLogThread(pmu, this);
     m_thread->setLimit(m_limit);
     m_thread->start(QThread::InheritPriority);
 }

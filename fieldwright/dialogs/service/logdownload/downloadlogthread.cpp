@@ -5,8 +5,7 @@
 #include "kxdebug.h"
 #include "pmu.h"
 
-DownloadLogThread::DownloadLogThread(PMU* pmu, RVModel* model, QObject* parent)
-    : KXWorker(parent), m_pmu(pmu), m_model(model)
+DownloadLogThread::DownloadLogThread(PMU* pmu, QObject* parent) : KXWorker(parent), m_pmu(pmu)
 {
     if (!parent)
         return;

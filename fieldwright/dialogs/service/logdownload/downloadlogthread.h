@@ -12,7 +12,6 @@
 #include "kxworker.h"
 
 class PMU;
-class RVModel;
 
 class DownloadLogThread : public KXWorker
 {
@@ -23,8 +22,9 @@ public:
     static constexpr unsigned long s_lastRegister = 0x0015;
     using Registers = std::array<quint64, s_lastRegister>;
 
-    // parent: the dialog, whose slots the signals are connected to.
-    DownloadLogThread(PMU* pmu, RVModel* model, QObject* parent);
+    // pmu: the dialog's own record of the fixture (never the map's), kept until the run has
+    // ended. parent: the dialog, whose slots the signals are connected to.
+    DownloadLogThread(PMU* pmu, QObject* parent);
     ~DownloadLogThread() override;
 
     void setLimit(quint16 limit) { m_limit = limit; }
@@ -52,7 +52,6 @@ private:
     void readLog();
 
     PMU* m_pmu;
-    RVModel* m_model;
     quint16 m_limit = 0;
     Registers m_registers {};
     QList<ember_log_entry> m_logEntries;

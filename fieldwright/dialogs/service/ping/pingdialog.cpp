@@ -235,7 +235,7 @@ void PingDialog::slot_join_connect_read()
     m_results->clear();
     m_successes = 0;
     if (!m_worker)
-        m_worker = new GWCommandThread(adapter, nullptr, this);
+        m_worker = new GWCommandThread(adapter, this);
     m_worker->clear();
     m_foundNetworks.clear();
     if (m_anyNetwork->isChecked())

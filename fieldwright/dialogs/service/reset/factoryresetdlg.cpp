@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -24,24 +23,21 @@
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "levkeypad.h"
-#include "levkeypad_remote.h"
 #include "pmu_remote.h"
 #include "pmu_usb.h"
 #include "prompts.h"
 #include "rvmodel.h"
-#include "sensor_remote.h"
+#include "sensor.h"
 
 namespace {
 
 const QColor kGreen(0, 128, 0);
 
-// What a worker left to end on its own still uses: the adapter and the dialog's records.
+// What a worker left to end on its own still uses: the adapter and the cable's record.
 struct WorkerRecords
 {
     std::shared_ptr<EmberGateway> adapter;
     std::unique_ptr<PMU> usbPmu;
-    std::vector<std::unique_ptr<Sensor_Remote>> sensors;
-    std::vector<std::unique_ptr<LevKeypad_Remote>> keypads;
 };
 
 QCheckBox* optionBox(const QString& name, const QString& text, QWidget* parent)
@@ -265,17 +261,11 @@ void FactoryResetDlg::progress_page_setup()
     for (const QUuid& uuid : std::as_const(m_uuids)) {
         if (PMU* pmu = m_model->getPMUbyUUID(uuid)) {
             if (qobject_cast<PMU_Remote*>(pmu))
-                m_pmus << pmu;
+                m_pmus << pmu->m_EEsn;
         } else if (Sensor* sensor = m_model->getSensorByUUID(uuid)) {
-            auto made = std::make_unique<Sensor_Remote>(static_cast<unsigned long>(sensor->m_EEsn), sensor->m_wsrc);
-            made->m_networkId = sensor->m_networkId;
-            m_sensors << made.get();
-            m_madeSensors.push_back(std::move(made));
+            m_sensors << sensor->m_EEsn;
         } else if (LevKeypad* keypad = m_model->getLevKeypadByUUID(uuid)) {
-            auto made = std::make_unique<LevKeypad_Remote>(static_cast<unsigned long>(keypad->m_EEsn), keypad->m_wsrc);
-            made->m_networkId = keypad->m_networkId;
-            m_keypads << made.get();
-            m_madeKeypads.push_back(std::move(made));
+            m_keypads << keypad->m_EEsn;
         } else {
             KXDebug(1, Q_FUNC_INFO) << "BUG! Failed to get item for uuid" << uuid;
         }
@@ -334,7 +324,7 @@ void FactoryResetDlg::progress_findUSBFixture()
     // Taken out of the agent's list, so that only this dialog frees it.
     m_usbPmu.reset(m_agent->m_pmus.takeFirst());
     m_usbDone = false;
-    m_pmus = {m_usbPmu.get()};
+    m_pmus.clear();
     m_sensors.clear();
     m_keypads.clear();
     m_adapter = nullptr;
@@ -343,6 +333,41 @@ void FactoryResetDlg::progress_findUSBFixture()
 
 void FactoryResetDlg::progress_page_begin_updating_fixtures()
 {
+    QList<PMU*> pmus;
+    QList<Sensor*> sensors;
+    QList<LevKeypad*> keypads;
+    if (m_usbMode) {
+        pmus << m_usbPmu.get();
+    } else if (m_model) {
+        // The map's records as they are now, read here; the worker takes copies. What the map
+        // no longer has is not reset.
+        const auto gone = [](quint64 sn) {
+            KXDebug(1, Q_FUNC_INFO) << "The map has no record of"
+                                    << QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper() << "any more";
+            return true;
+        };
+        m_pmus.removeIf([&](quint64 sn) {
+            if (PMU* p = m_model->getPMUbySN(sn)) {
+                pmus << p;
+                return false;
+            }
+            return gone(sn);
+        });
+        m_sensors.removeIf([&](quint64 sn) {
+            if (Sensor* s = m_model->getSensorBySN(sn)) {
+                sensors << s;
+                return false;
+            }
+            return gone(sn);
+        });
+        m_keypads.removeIf([&](quint64 sn) {
+            if (LevKeypad* k = m_model->getLevKeypadBySN(quint32(sn))) {
+                keypads << k;
+                return false;
+            }
+            return gone(sn);
+        });
+    }
     m_completed = 0;
     m_total = itemsLeft();
     m_total_label->setText(tr("0/%1 Items Complete").arg(m_total));
@@ -353,51 +378,17 @@ void FactoryResetDlg::progress_page_begin_updating_fixtures()
     m_retry->setEnabled(false);
     m_done->setEnabled(false);
 
-    m_worker = new FactoryResetThread(options(), m_usbMode ? nullptr : m_adapter, m_model, m_pmus, m_sensors,
-                                      m_keypads, this);
-    // What the units took reaches the records of the map the run began on, found by serial
-    // number on the GUI thread, and is announced there as a map change: also from a worker that
-    // ends after the dialog has gone. A map closed meanwhile takes nothing.
-    if (m_model) {
-        RVModel* model = m_model;
-        const quint64 map = model->mapId();
-        connect(m_worker, &FactoryResetThread::sigFixtureChanged, model, [model, map](PMU*, quint64 sn, int changes) {
-            applyToMap(model, map, sn, [changes](RVModel* m, quint64 s) {
-                FactoryResetThread::applyFixtureChanges(m->getPMUbySN(s), changes);
-            });
-        });
-        connect(m_worker, &FactoryResetThread::sigSensorChanged, model, [model, map](Sensor*, quint64 sn, bool toVerify) {
-            applyToMap(model, map, sn, [toVerify](RVModel* m, quint64 s) {
-                if (Sensor* sensor = m->getSensorBySN(s)) {
-                    sensor->m_networkId = FactoryResetThread::factoryNwid();
-                    sensor->m_tbv = sensor->m_tbv || toVerify;
-                }
-            });
-        });
-        connect(m_worker, &FactoryResetThread::sigKeypadChanged, model,
-                [model, map](LevKeypad_Remote*, quint64 sn, bool toVerify) {
-                    applyToMap(model, map, sn, [toVerify](RVModel* m, quint64 s) {
-                        if (LevKeypad* keypad = m->getLevKeypadBySN(quint32(s))) {
-                            keypad->m_networkId = FactoryResetThread::factoryNwid();
-                            keypad->m_tbv = keypad->m_tbv || toVerify;
-                        }
-                    });
-                });
-        connect(m_worker, &FactoryResetThread::sigMapChanged, model, [model, map] { model->announceChange(map); });
-    }
+    // What the units take reaches the records of the map the run began on by the map's road,
+    // also from a worker that ends after the dialog has gone.
+    m_worker = new FactoryResetThread(options(), m_usbMode ? nullptr : m_adapter, m_model, pmus, sensors, keypads,
+                                      this);
     m_worker->start(QThread::InheritPriority);
 }
 
-void FactoryResetDlg::applyToMap(RVModel* model, quint64 map, quint64 sn,
-                                 const std::function<void(RVModel*, quint64)>& apply)
+int FactoryResetDlg::itemsLeft() const
 {
-    if (model->mapId() != map) {
-        KXDebug(100, Q_FUNC_INFO) << "A reset of" << QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper()
-                                  << "came after its map was closed; dropped";
-        return;
-    }
-    const QMutexLocker locked(&model->recordLock());
-    apply(model, sn);
+    const int cable = m_usbPmu && !m_usbDone ? 1 : 0;
+    return int(m_pmus.size() + m_sensors.size() + m_keypads.size()) + cable;
 }
 
 void FactoryResetDlg::itemDone()
@@ -407,37 +398,27 @@ void FactoryResetDlg::itemDone()
     m_bar->setValue(m_completed);
 }
 
-void FactoryResetDlg::fixtureSucceeded(PMU* pmu)
+void FactoryResetDlg::fixtureSucceeded(quint64 sn)
 {
     itemDone();
-    m_pmus.removeAll(pmu);
-    if (!m_usbMode || pmu != m_usbPmu.get())
+    if (m_usbMode) {
+        // The worker may still use the cable record: it goes when the run has ended.
+        m_usbDone = true;
         return;
-    if (PMU* map = m_model ? m_model->getPMUbySN(pmu->m_EEsn) : nullptr) {
-        const int bits = options();
-        int changes = 0;
-        if (bits & FactoryResetThread::ResetNetwork)
-            changes |= FactoryResetThread::FactoryNetwork;
-        if (bits & FactoryResetThread::ResetRampSpeed)
-            changes |= FactoryResetThread::RampUpZero | FactoryResetThread::RampDownZero;
-        if (bits & FactoryResetThread::ResetDaylight)
-            changes |= FactoryResetThread::DaylightOff;
-        FactoryResetThread::applyFixtureChanges(map, changes);
     }
-    // The worker may still use the cable record: it goes when the run has ended.
-    m_usbDone = true;
+    m_pmus.removeAll(sn);
 }
 
-void FactoryResetDlg::sensorSucceeded(Sensor* sensor)
+void FactoryResetDlg::sensorSucceeded(quint64 sn)
 {
     itemDone();
-    m_sensors.removeAll(sensor);
+    m_sensors.removeAll(sn);
 }
 
-void FactoryResetDlg::keypadSucceeded(LevKeypad_Remote* keypad)
+void FactoryResetDlg::keypadSucceeded(quint64 sn)
 {
     itemDone();
-    m_keypads.removeAll(keypad);
+    m_keypads.removeAll(sn);
 }
 
 void FactoryResetDlg::slotFactoryResetThreadFinished()
@@ -454,9 +435,6 @@ void FactoryResetDlg::slotFactoryResetThreadFinished()
         m_usbPmu.reset();
         m_usbDone = false;
     }
-    // Records of items that succeeded are no longer listed nor used.
-    std::erase_if(m_madeSensors, [this](const auto& s) { return !m_sensors.contains(s.get()); });
-    std::erase_if(m_madeKeypads, [this](const auto& k) { return !m_keypads.contains(k.get()); });
     m_progressCancel->setEnabled(false);
     m_retry->setEnabled(m_retryAllowed);
     m_done->setEnabled(true);
@@ -505,10 +483,8 @@ void FactoryResetDlg::endWorker()
     if (w->isFinished())
         QMetaObject::invokeMethod(QCoreApplication::instance(), leave, Qt::QueuedConnection);
     // Handed off at once: it ends on its own within the workers' bound, with what its run uses.
-    KXWorker::stopAndDelete(w, 0,
-                            std::make_shared<WorkerRecords>(WorkerRecords {GlobalGateway::Instance()->holdGateway(),
-                                                                           std::move(m_usbPmu), std::move(m_madeSensors),
-                                                                           std::move(m_madeKeypads)}));
+    KXWorker::stopAndDelete(
+        w, 0, std::make_shared<WorkerRecords>(WorkerRecords {GlobalGateway::Instance()->holdGateway(), std::move(m_usbPmu)}));
 }
 
 void FactoryResetDlg::reject()

@@ -9,20 +9,13 @@
 #include <QList>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
-#include <vector>
-
-Q_MOC_INCLUDE("pmu.h")
-Q_MOC_INCLUDE("sensor.h")
-Q_MOC_INCLUDE("levkeypad_remote.h")
 
 class AdapterMark;
 class DialogHost;
 class DiscoveryAgent;
 class EmberGateway;
 class FactoryResetThread;
-class LevKeypad_Remote;
 class PMU;
 class QCheckBox;
 class QLabel;
@@ -31,8 +24,6 @@ class QPushButton;
 class QStackedWidget;
 class QTextEdit;
 class RVModel;
-class Sensor;
-class Sensor_Remote;
 
 class FactoryResetDlg : public QDialog
 {
@@ -50,7 +41,7 @@ public:
     // The option bits the check boxes give.
     int options() const;
     FactoryResetThread* worker() const { return m_worker; }
-    int itemsLeft() const { return int(m_pmus.size() + m_sensors.size() + m_keypads.size()); }
+    int itemsLeft() const;
     DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
 
 public slots:
@@ -71,9 +62,9 @@ public slots:
     void printToLog(const QString& text);
     void printToLogGreen(const QString& text);
     void printToLogRed(const QString& text);
-    void fixtureSucceeded(PMU* pmu);
-    void sensorSucceeded(Sensor* sensor);
-    void keypadSucceeded(LevKeypad_Remote* keypad);
+    void fixtureSucceeded(quint64 sn);
+    void sensorSucceeded(quint64 sn);
+    void keypadSucceeded(quint64 sn);
     void slotFactoryResetThreadFinished();
     void slotShowNeedCoordinationDialog(const QString& nwid);
     void slotShowBifurcatedNetworkDialog();
@@ -86,9 +77,6 @@ private:
     // Stops the worker and hands it off without waiting: it ends on its own with the records
     // it uses, and the adapter leaves its network after it.
     void endWorker();
-    // apply(model, sn) under the records' lock, unless the map the run began on (map) was closed
-    // meanwhile: then it is dropped and logged.
-    static void applyToMap(RVModel* model, quint64 map, quint64 sn, const std::function<void(RVModel*, quint64)>& apply);
 
     RVModel* m_model;
     QList<QUuid> m_uuids;
@@ -99,12 +87,11 @@ private:
     std::unique_ptr<DiscoveryAgent> m_agent;
     std::unique_ptr<PMU> m_usbPmu;  // the fixture on the cable, taken out of the agent's list
     bool m_usbDone = false;
-    QList<PMU*> m_pmus;
-    QList<Sensor*> m_sensors;
-    QList<LevKeypad_Remote*> m_keypads;
-    // The sensor and keypad records made for the items; freed once no worker uses them.
-    std::vector<std::unique_ptr<Sensor_Remote>> m_madeSensors;
-    std::vector<std::unique_ptr<LevKeypad_Remote>> m_madeKeypads;
+    // The items not yet reset wirelessly, by serial number: the map's records are read when
+    // a run starts, never kept.
+    QList<quint64> m_pmus;
+    QList<quint64> m_sensors;
+    QList<quint64> m_keypads;
     int m_total = 0;
     int m_completed = 0;
     bool m_retryAllowed = false;

@@ -11,6 +11,7 @@
 #include "networklocker.h"
 #include "pmu_remote.h"
 #include "pmu_usb.h"
+#include "remoteform.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "sensor_remote.h"
@@ -28,17 +29,16 @@ QString hexUpper(quint64 value, int digits)
 }  // namespace
 
 FactoryResetThread::FactoryResetThread(int options, Gateway* gateway, RVModel* model, const QList<PMU*>& pmus,
-                                       const QList<Sensor*>& sensors, const QList<LevKeypad_Remote*>& keypads,
+                                       const QList<Sensor*>& sensors, const QList<LevKeypad*>& keypads,
                                        QObject* parent)
-    : KXWorker(parent), m_sensors(sensors), m_keypads(keypads), m_options(options), m_gateway(gateway),
-      m_model(model), m_mark(std::make_shared<AdapterMark>())
+    : KXWorker(parent), m_options(options), m_gateway(gateway), m_map(model, MapNodeChange::Announce::Later),
+      m_mark(std::make_shared<AdapterMark>())
 {
     for (PMU* pmu : pmus) {
         if (!pmu)
             continue;
         FixtureItem item;
-        item.given = pmu;
-        // A map record is shown while the worker runs: the worker talks through a copy.
+        // A map record is the window's: the worker talks through a copy.
         if (qobject_cast<PMU_Remote*>(pmu)) {
             item.copy = std::make_unique<PMU_Remote>(static_cast<unsigned long>(pmu->m_EEsn), pmu->m_wsrc);
             PMU_Remote* c = item.copy.get();
@@ -50,16 +50,26 @@ FactoryResetThread::FactoryResetThread(int options, Gateway* gateway, RVModel* m
             c->m_supportsDaylightHarvesting = pmu->m_supportsDaylightHarvesting;
             c->m_EErampUpSpeed = pmu->m_EErampUpSpeed;
             c->m_EErampDownSpeed = pmu->m_EErampDownSpeed;
+        } else {
+            item.cable = pmu;
         }
         m_pmus.push_back(std::move(item));
     }
-    if (m_model) {
-        for (Sensor* s : std::as_const(m_sensors))
-            if (s && m_model->getSensorBySN(s->m_EEsn))
-                m_mapSensors.insert(s->m_EEsn);
-        for (LevKeypad_Remote* k : std::as_const(m_keypads))
-            if (k && m_model->getLevKeypadBySN(quint32(k->m_EEsn)))
-                m_mapKeypads.insert(k->m_EEsn);
+    for (Sensor* s : sensors) {
+        if (!s)
+            continue;
+        if (model && model->getSensorBySN(s->m_EEsn))
+            m_mapSensors.insert(s->m_EEsn);
+        m_sensors.push_back(remoteFormOf(*s));
+    }
+    for (LevKeypad* k : keypads) {
+        if (!k)
+            continue;
+        if (model && model->getLevKeypadBySN(quint32(k->m_EEsn)))
+            m_mapKeypads.insert(k->m_EEsn);
+        auto copy = std::make_unique<LevKeypad_Remote>(static_cast<unsigned long>(k->m_EEsn), k->m_wsrc);
+        copy->m_networkId = k->m_networkId;
+        m_keypads.push_back(std::move(copy));
     }
     if (!parent)
         return;
@@ -68,12 +78,17 @@ FactoryResetThread::FactoryResetThread(int options, Gateway* gateway, RVModel* m
     join(SIGNAL(sigPrintToLog(QString)), SLOT(printToLog(QString)));
     join(SIGNAL(sigPrintToLogGreen(QString)), SLOT(printToLogGreen(QString)));
     join(SIGNAL(sigPrintToLogRed(QString)), SLOT(printToLogRed(QString)));
-    join(SIGNAL(sigfixtureSucceeded(PMU*)), SLOT(fixtureSucceeded(PMU*)));
-    join(SIGNAL(sigsensorSucceeded(Sensor*)), SLOT(sensorSucceeded(Sensor*)));
-    join(SIGNAL(sigkeypadSucceeded(LevKeypad_Remote*)), SLOT(keypadSucceeded(LevKeypad_Remote*)));
+    join(SIGNAL(sigfixtureSucceeded(quint64)), SLOT(fixtureSucceeded(quint64)));
+    join(SIGNAL(sigsensorSucceeded(quint64)), SLOT(sensorSucceeded(quint64)));
+    join(SIGNAL(sigkeypadSucceeded(quint64)), SLOT(keypadSucceeded(quint64)));
     join(SIGNAL(finished()), SLOT(slotFactoryResetThreadFinished()));
     join(SIGNAL(sigShowNeedCoordinationDialog(QString)), SLOT(slotShowNeedCoordinationDialog(QString)));
     join(SIGNAL(sigShowBifurcatedNetworkDialog()), SLOT(slotShowBifurcatedNetworkDialog()));
+}
+
+PMU* FactoryResetThread::FixtureItem::unit() const
+{
+    return copy ? copy.get() : cable;
 }
 
 FactoryResetThread::~FactoryResetThread()
@@ -139,58 +154,69 @@ void FactoryResetThread::run()
     };
 
     for (FixtureItem& item : m_pmus) {
-        m_pmu = item.copy ? item.copy.get() : item.given;
+        m_pmu = item.unit();
         m_sensor = nullptr;
         m_keypad = nullptr;
         bool ok = false;
-        bool changed = false;
+        int changes = 0;
         if (item.copy) {
             if (joinFor(m_pmu->m_networkId)) {
                 m_pmu->setGateway(m_held.get());
-                ok = factoryresetPMU(changed);
+                ok = factoryresetPMU(changes);
             }
         } else {
             // A fixture on the cable: its identity first, then the same reset.
             m_pmu->fromPhysicalFixtureSimple();
-            ok = factoryresetPMU(changed);
+            ok = factoryresetPMU(changes);
+            // Its map record, if the map has one, takes what every chosen option resets.
+            if (ok) {
+                if (m_options & ResetNetwork)
+                    changes |= FactoryNetwork;
+                if (m_options & ResetRampSpeed)
+                    changes |= RampUpZero | RampDownZero;
+                if (m_options & ResetDaylight)
+                    changes |= DaylightOff;
+            }
         }
-        if (changed)
-            emit sigMapChanged();
+        if (changes) {
+            m_map.post(m_pmu->m_EEsn, [changes](PMU& record) { applyFixtureChanges(&record, changes); });
+            m_map.announce();
+        }
         if (ok)
-            emit sigfixtureSucceeded(item.given);
+            emit sigfixtureSucceeded(m_pmu->m_EEsn);
         finishItem(ok);
         if (cancelled)
             break;
     }
-    for (qsizetype i = 0; !cancelled && i < m_sensors.size(); ++i) {
+    for (std::size_t i = 0; !cancelled && i < m_sensors.size(); ++i) {
         m_pmu = nullptr;
-        m_sensor = m_sensors.at(i);
+        m_sensor = m_sensors[i].get();
         bool ok = false;
         bool changed = false;
-        if (m_sensor && joinFor(m_sensor->m_networkId)) {
+        if (joinFor(m_sensor->m_networkId)) {
             m_sensor->setGateway(m_held.get());
             ok = factoryresetSensor(changed);
         }
         if (changed)
-            emit sigMapChanged();
+            m_map.announce();
         if (ok)
-            emit sigsensorSucceeded(m_sensor);
+            emit sigsensorSucceeded(m_sensor->m_EEsn);
         finishItem(ok);
     }
-    for (qsizetype i = 0; !cancelled && i < m_keypads.size(); ++i) {
+    for (std::size_t i = 0; !cancelled && i < m_keypads.size(); ++i) {
         m_pmu = nullptr;
         m_sensor = nullptr;
-        m_keypad = m_keypads.at(i);
+        m_keypad = m_keypads[i].get();
         bool ok = false;
         bool changed = false;
-        if (m_keypad && joinFor(m_keypad->m_networkId)) {
+        if (joinFor(m_keypad->m_networkId)) {
             m_keypad->setGateway(m_held.get());
             ok = factoryresetKeypad(changed);
         }
         if (changed)
-            emit sigMapChanged();
+            m_map.announce();
         if (ok)
-            emit sigkeypadSucceeded(m_keypad);
+            emit sigkeypadSucceeded(m_keypad->m_EEsn);
         finishItem(ok);
     }
     leaveHeldNetwork();
@@ -198,6 +224,10 @@ void FactoryResetThread::run()
     for (FixtureItem& item : m_pmus)
         if (item.copy)
             item.copy->setGateway(nullptr);
+    for (const auto& s : m_sensors)
+        s->setGateway(nullptr);
+    for (const auto& k : m_keypads)
+        k->setGateway(nullptr);
     m_held.reset();
 }
 
@@ -220,6 +250,9 @@ void FactoryResetThread::leaveHeldNetwork()
 {
     if (!m_holdsNetworkLock)
         return;
+    // Once begun, the leave runs to its end past a stop, within the stop's bound: cut at the
+    // stop, its frame goes unanswered and the adapter stays on the network.
+    KXWorker::StopDeadlineScope toItsEnd;
     // Not when another run moved the adapter since this one's join: the network is that run's.
     m_mark->leave(m_held);
     NetworkLocker::Instance()->releaseNetworkLock(m_lockedNwid);
@@ -338,12 +371,11 @@ void FactoryResetThread::applyFixtureChanges(PMU* pmu, int changes)
         pmu->m_tbv = true;
 }
 
-bool FactoryResetThread::factoryresetPMU(bool& mapChanged)
+bool FactoryResetThread::factoryresetPMU(int& changes)
 {
     PMU* pmu = m_pmu;
     const QString sn = pmu->getEESNStr();
     bool ok = true;
-    int changes = 0;
     // One step: sent only when its bit is set; a cancel sends no further step.
     const auto step = [&](int bit, bool applies, const std::function<KXResult()>& send, const QString& done,
                           const QString& failed, int change) {
@@ -413,19 +445,8 @@ bool FactoryResetThread::factoryresetPMU(bool& mapChanged)
         changes |= FactoryNetwork | NetworkToVerify;
     }
 
-    if (changes) {
-        // The worker's own record here; the map's record on the GUI thread.
-        applyFixtureChanges(pmu, changes);
-        PMU_Remote* copy = nullptr;
-        PMU* given = nullptr;
-        for (FixtureItem& item : m_pmus)
-            if (item.copy.get() == pmu || item.given == pmu) {
-                copy = item.copy.get();
-                given = item.given;
-            }
-        emit sigFixtureChanged(copy ? given : nullptr, pmu->m_EEsn, changes);
-        mapChanged = true;
-    }
+    // The worker's own record here; the map's record by the road, on the GUI thread.
+    applyFixtureChanges(pmu, changes);
     return ok;
 }
 
@@ -483,11 +504,7 @@ bool FactoryResetThread::factoryresetSensor(bool& mapChanged)
         printToLogRed(tr("%1: FAILED to get mapSensor from m_sensor").arg(sn));
         return false;
     }
-    auto* remote = qobject_cast<Sensor_Remote*>(m_sensor);
-    if (!remote) {
-        printToLogRed(tr("%1: FAILED to cast Sensor into Sensor_Remote").arg(sn));
-        return false;
-    }
+    Sensor_Remote* remote = m_sensor;
     // The network is the only thing reset on a sensor.
     if (!(m_options & ResetNetwork))
         return true;
@@ -499,9 +516,13 @@ bool FactoryResetThread::factoryresetSensor(bool& mapChanged)
     });
     if (!unitNetworkReset(outcome, sn, tr("sensor")))
         return false;
+    const bool toVerify = outcome == NetworkOutcome::Unknown;
     m_sensor->m_networkId = nwid;
-    m_sensor->m_tbv = m_sensor->m_tbv || outcome == NetworkOutcome::Unknown;
-    emit sigSensorChanged(m_sensor, m_sensor->m_EEsn, outcome == NetworkOutcome::Unknown);
+    m_sensor->m_tbv = m_sensor->m_tbv || toVerify;
+    m_map.post(m_sensor->m_EEsn, {}, [nwid, toVerify](Sensor& record) {
+        record.m_networkId = nwid;
+        record.m_tbv = record.m_tbv || toVerify;
+    });
     mapChanged = true;
     return outcome == NetworkOutcome::Done;
 }
@@ -538,9 +559,13 @@ bool FactoryResetThread::factoryresetKeypad(bool& mapChanged)
     });
     if (!unitNetworkReset(outcome, sn, tr("keypad")))
         return false;
+    const bool toVerify = outcome == NetworkOutcome::Unknown;
     m_keypad->m_networkId = nwid;
-    m_keypad->m_tbv = m_keypad->m_tbv || outcome == NetworkOutcome::Unknown;
-    emit sigKeypadChanged(m_keypad, m_keypad->m_EEsn, outcome == NetworkOutcome::Unknown);
+    m_keypad->m_tbv = m_keypad->m_tbv || toVerify;
+    m_map.post(m_keypad->m_EEsn, {}, {}, [nwid, toVerify](LevKeypad& record) {
+        record.m_networkId = nwid;
+        record.m_tbv = record.m_tbv || toVerify;
+    });
     mapChanged = true;
     return outcome == NetworkOutcome::Done;
 }

@@ -3,8 +3,9 @@
 // moves the shared USB wireless adapter onto each item's network (under the
 // network's lock, asking its dialog about coordination and bifurcated
 // networks), or talks to one fixture on a USB cable, sends the chosen options'
-// commands and reports each step as a coloured log line. It never writes a
-// map record: what the map must take arrives at the dialog by queued signals.
+// commands and reports each step as a coloured log line. It works on copies of
+// the map's records, taken when it is made; what the map must take goes by the
+// map's one road (MapNodeChange), told to the map once per item that changed.
 
 #include <QHash>
 #include <QList>
@@ -17,21 +18,20 @@
 #include <vector>
 
 #include "kxworker.h"
-
-Q_MOC_INCLUDE("pmu.h")
-Q_MOC_INCLUDE("sensor.h")
-Q_MOC_INCLUDE("levkeypad_remote.h")
+#include "mapnodechange.h"
 
 class AdapterMark;
 class EmberGateway;
 class Gateway;
 class KXResult;
+class LevKeypad;
 class LevKeypad_Remote;
 class PMU;
 class PMU_Remote;
 class PMU_USB;
 class RVModel;
 class Sensor;
+class Sensor_Remote;
 
 class FactoryResetThread : public KXWorker
 {
@@ -49,7 +49,7 @@ public:
         ResetRampSpeed = 64,
         ResetDaylight = 128,
     };
-    // What a fixture's map record takes after its reset (sigFixtureChanged).
+    // What a fixture's map record takes after its reset.
     enum FixtureChange {
         RampUpZero = 1,
         RampDownZero = 2,
@@ -61,15 +61,17 @@ public:
         NetworkToVerify = 128,  // the network step's end is not known: the record is to be verified
     };
 
-    // gateway: the shared adapter, none for a fixture on a USB cable. pmus: the map's remote
-    // fixtures (the worker talks through copies of its own) or one fixture on a cable, which
-    // the worker uses while it runs. Connects the signals to the parent's slots of the same
-    // names (printToLog, printToLogGreen, printToLogRed, fixtureSucceeded, sensorSucceeded,
-    // keypadSucceeded, slotFactoryResetThreadFinished, slotShowNeedCoordinationDialog,
-    // slotShowBifurcatedNetworkDialog); they arrive queued. Made on the GUI thread.
+    // Made on the GUI thread, where the records given are read and copied; the worker keeps
+    // none of them. gateway: the shared adapter, none for a fixture on a USB cable. pmus: the
+    // map's remote fixtures, or one fixture on a cable (no map record: the worker uses it while
+    // it runs, its owner keeps it until then). model: the map whose records take what the units
+    // took, by serial number, on the GUI thread (none: nothing is delivered). Connects the
+    // signals to the parent's slots of the same names (printToLog, printToLogGreen,
+    // printToLogRed, fixtureSucceeded, sensorSucceeded, keypadSucceeded,
+    // slotFactoryResetThreadFinished, slotShowNeedCoordinationDialog,
+    // slotShowBifurcatedNetworkDialog); they arrive queued.
     FactoryResetThread(int options, Gateway* gateway, RVModel* model, const QList<PMU*>& pmus,
-                       const QList<Sensor*>& sensors, const QList<LevKeypad_Remote*>& keypads,
-                       QObject* parent = nullptr);
+                       const QList<Sensor*>& sensors, const QList<LevKeypad*>& keypads, QObject* parent = nullptr);
     ~FactoryResetThread() override;
 
     // Items that failed in the last run; read once it has ended.
@@ -92,21 +94,13 @@ signals:
     void sigPrintToLog(const QString& text);
     void sigPrintToLogGreen(const QString& text);
     void sigPrintToLogRed(const QString& text);
-    // The map's record given (a cable fixture: the cable record) succeeded with every option.
-    void sigfixtureSucceeded(PMU* pmu);
-    void sigsensorSucceeded(Sensor* sensor);
-    void sigkeypadSucceeded(LevKeypad_Remote* keypad);
+    // The item of that serial number (a cable fixture: as the unit gave it) succeeded with
+    // every option.
+    void sigfixtureSucceeded(quint64 sn);
+    void sigsensorSucceeded(quint64 sn);
+    void sigkeypadSucceeded(quint64 sn);
     void sigShowNeedCoordinationDialog(const QString& nwid);
     void sigShowBifurcatedNetworkDialog();
-    // The map's fixture of serial number sn takes the FixtureChange bits. pmu: the record the
-    // wizard gave (none for a cable fixture), which the map may have freed since: the receiver
-    // finds the record by sn.
-    void sigFixtureChanged(PMU* pmu, quint64 sn, int changes);
-    // The map's sensor or keypad of the serial number is on the factory default network now;
-    // toVerify: the unit's answer did not come, so it is to be verified there.
-    void sigSensorChanged(Sensor* sensor, quint64 sn, bool toVerify);
-    void sigKeypadChanged(LevKeypad_Remote* keypad, quint64 sn, bool toVerify);
-    void sigMapChanged();
 
 protected:
     void run() override;
@@ -114,15 +108,17 @@ protected:
 private:
     struct FixtureItem
     {
-        PMU* given = nullptr;                 // the wizard's record
-        std::unique_ptr<PMU_Remote> copy;     // what the worker talks through (remote fixtures)
+        std::unique_ptr<PMU_Remote> copy;  // a remote fixture: what the worker talks through
+        PMU* cable = nullptr;              // else the cable's record, its owner's
+        PMU* unit() const;
     };
 
     bool joinNetworkWireless();
     // Moves the adapter onto nwid unless it is there; false when the join failed.
     bool joinFor(const QString& nwid);
     void leaveHeldNetwork();
-    bool factoryresetPMU(bool& mapChanged);
+    // changes: the FixtureChange bits the unit took.
+    bool factoryresetPMU(int& changes);
     bool factoryresetSensor(bool& mapChanged);
     bool factoryresetKeypad(bool& mapChanged);
     // How the network step ended: done, failed, or cut by a stop (the unit may have it).
@@ -141,8 +137,8 @@ private:
     void printToLogRed(const QString& text);
 
     std::vector<FixtureItem> m_pmus;
-    QList<Sensor*> m_sensors;
-    QList<LevKeypad_Remote*> m_keypads;
+    std::vector<std::unique_ptr<Sensor_Remote>> m_sensors;
+    std::vector<std::unique_ptr<LevKeypad_Remote>> m_keypads;
     // Serial numbers of the map's sensors and keypads, read on the GUI thread.
     QSet<quint64> m_mapSensors;
     QSet<quint64> m_mapKeypads;
@@ -150,13 +146,13 @@ private:
     std::atomic<quint16> m_panId {0};
     int m_options = 0;
     Gateway* m_gateway;  // non-null: the run goes through the shared adapter
-    RVModel* m_model;
+    MapNodeChange m_map;
     std::shared_ptr<EmberGateway> m_held;  // the adapter taken at the last join
     std::shared_ptr<AdapterMark> m_mark;
     QHash<QString, int> m_askedNetworks;
     // The item in hand: one of the three, or none.
     PMU* m_pmu = nullptr;
-    Sensor* m_sensor = nullptr;
+    Sensor_Remote* m_sensor = nullptr;
     LevKeypad_Remote* m_keypad = nullptr;
     bool m_holdsNetworkLock = false;
     QString m_lockedNwid;

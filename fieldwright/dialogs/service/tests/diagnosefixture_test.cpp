@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -30,6 +31,7 @@
 #include "discoveryagent.h"
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
+#include "fixtureunitscript.h"
 #include "holdingclock.h"
 #include "logcapture.h"
 #include "offsetclock.h"
@@ -150,8 +152,6 @@ protected:
                              std::lock_guard lock(m_lock);
                              reports << t;
                          }, direct);
-        QObject::connect(w.get(), &DiagnoseFixtureThread::sigNumLightBars, w.get(),
-                         [this](quint32 n) { sentLightBars = int(n); }, direct);
         return w;
     }
     void run(bool support = false)
@@ -173,7 +173,6 @@ protected:
     std::unique_ptr<PMU_USB> usb;
     QStringList lines;
     QStringList reports;
-    std::atomic<int> sentLightBars {-1};
     std::mutex m_lock;
 };
 
@@ -297,7 +296,6 @@ TEST_F(Report, LightBarCountAboveSixteen)
     EXPECT_TRUE(hasLine("  Reading real Light Bar count"));
     EXPECT_TRUE(hasLine("  Real Light Bar count: 20"));
     EXPECT_EQ(record.m_numLightBars, 0u);
-    EXPECT_EQ(sentLightBars.load(), 20);
     for (quint64 v : record.m_EELightBarFWVer)
         EXPECT_EQ(v, 0u);
     const QStringList requests = peer->unit().requests();
@@ -856,6 +854,7 @@ protected:
         loadTestCatalogue();
         ggClock.setStepPerPause(50);
         gwClock.setFastPause(true);
+        gwClock.armed = false;
         ShortAddressCache::Instance()->removeAddressForSN(s_sn);
         seams = std::make_unique<fwtest::AdapterSeams>([this] { return QStringList {adapter.slavePath()}; }, &ggClock,
                                                        &gwClock);
@@ -886,11 +885,17 @@ protected:
     fwtest::OffsetClock clock;
     fwtest::CurrentClockScope clockScope {&clock};
     fwtest::OffsetClock ggClock;
-    fwtest::OffsetClock gwClock;
+    // The adapter's clock: it holds a run in its command once armed.
+    fwtest::HoldingClock<DiagnoseFixtureThread> gwClock;
     fwpeer::RadioCoprocessorPty adapter;
     std::unique_ptr<fwtest::AdapterSeams> seams;
     ScriptedPrompts prompts;
-    PMU_Remote mapPmu {s_sn, s_sn & 0xFFFF};
+    RVModel model;
+    PMU_Remote& mapPmu = [this]() -> PMU_Remote& {
+        auto* p = new PMU_Remote(s_sn, s_sn & 0xFFFF);
+        model.m_pmus.append(p);
+        return *p;
+    }();
 };
 
 }  // namespace
@@ -899,7 +904,7 @@ protected:
 // thread. A second run on the same network does not join again.
 TEST_F(TroubleshootWireless, ReportsAndUpdatesTheMapRecord)
 {
-    DiagnoseFixtureDialog d(&mapPmu, nullptr, false);
+    DiagnoseFixtureDialog d(&mapPmu, &model, false);
     fwtest::DialogDriver drive(&d);
     d.show();
     EXPECT_EQ(drive.find<QComboBox>("netGroup_comboBox")->currentText(), "B");
@@ -947,4 +952,60 @@ TEST_F(TroubleshootWireless, ReportsAndUpdatesTheMapRecord)
         << qPrintable(drive.text("status_label"));
     ASSERT_TRUE(drive.click("done_pushButton"));
     EXPECT_EQ(d.worker(), nullptr);
+}
+
+// Done while a wireless run waits in a command, the run handed off to end on its own, then its
+// fixture's record deleted or not: what the run learns after the close reaches the record found
+// by serial number, or is a logged drop once the map has no such record; the map is told once
+// for the run, of what its record took before the close.
+TEST_F(TroubleshootWireless, AHandedOffRunReachesTheRecordOnlyWhileTheMapHasIt)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "the record deleted" : "the record kept");
+        gwClock.armed = false;
+        gwClock.gate.reset();
+        mapPmu.m_EEprodCode = 0;
+        mapPmu.m_lastCommandState = 2;
+        auto d = std::make_unique<DiagnoseFixtureDialog>(&mapPmu, &model, false);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        ASSERT_TRUE(drive.click("connectWirelessly_pushButton"));
+        fwtest::moveClock(clock, 1);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return mapPmu.m_EEprodCode == 0x00040101u; }, 60000));
+        // The unit falls silent; the run is held in the command it waits for.
+        std::atomic<bool> silent {false};
+        auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+        script->setOnSilence([&](const QString&) { silent = true; });
+        script->silence(QStringLiteral("G"), -1);
+        adapter.core().editNode(s_sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
+        const auto unscript = qScopeGuard(
+            [&] { adapter.core().editNode(s_sn, [](fwpeer::EzspCoprocessor::RadioNode& n) { n.script.reset(); }); });
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return silent.load(); }, 60000));
+        gwClock.armed = true;
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return gwClock.gate.reached(); }, 60000));
+        const QPointer<DiagnoseFixtureThread> worker = d->worker();
+        ASSERT_FALSE(worker.isNull());
+        ASSERT_TRUE(drive.click("done_pushButton"));
+        d.reset();
+        ASSERT_FALSE(worker.isNull());  // handed off
+        int told = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++told; });
+        const auto uncount = qScopeGuard([&] { QObject::disconnect(counting); });
+        if (deleted) {
+            ASSERT_TRUE(model.deletePMU(mapPmu.m_uuid));
+        }
+        gwClock.gate.open();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, 1);
+        if (deleted) {
+            EXPECT_EQ(log.matchingUnquoted(QStringLiteral("The map has no record of node 0A5B1234 any more; change dropped"))
+                          .size(),
+                      1);
+        } else {
+            // The command the close cut short: the record says so, as the run left it.
+            EXPECT_EQ(mapPmu.m_lastCommandState, 3);
+        }
+    }
 }

@@ -151,7 +151,7 @@ protected:
     {
         fwtest::ResetHost host;
         FactoryResetThread worker(options, gg->getGateway(nullptr, false), &model, pmus, sensors,
-                                  QList<LevKeypad_Remote*>{}, &host);
+                                  QList<LevKeypad*>{}, &host);
         host.worker = &worker;
         worker.start();
         EXPECT_TRUE(fwtest::pumpUntil([&] { return host.finished(); }, 30000));
@@ -218,7 +218,7 @@ TEST_F(ResetTest, OneJoinPerNetworkAndTheLockGoesBeforeTheNext)
 
     fwtest::ResetHost host;
     FactoryResetThread worker(FactoryResetThread::ResetUsage, gg->getGateway(nullptr, false), &model, QList<PMU*>{f1, f2},
-                              QList<Sensor*>{&sensor}, QList<LevKeypad_Remote*>{}, &host);
+                              QList<Sensor*>{&sensor}, QList<LevKeypad*>{}, &host);
     host.worker = &worker;
     worker.start();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return host.events.contains(QStringLiteral("ok:00A1B202")); }, 20000));
@@ -237,8 +237,8 @@ TEST_F(ResetTest, OneJoinPerNetworkAndTheLockGoesBeforeTheNext)
     EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("C02")));
 }
 
-// Each option's commands and lines on a remote fixture; the worker leaves the map's
-// record alone and hands the changes over by signal.
+// Each option's commands and lines on a remote fixture; the map's record takes what the
+// unit took, on the GUI thread, and the map is told once when something changed.
 TEST_F(ResetTest, OptionStepsAndTheirMapChanges)
 {
     struct Case
@@ -278,16 +278,15 @@ TEST_F(ResetTest, OptionStepsAndTheirMapChanges)
         f->m_supportsDaylightHarvesting = c.daylight;
         f->m_EEactive = 0x1234;
         f->m_EErampUpSpeed = 512;
+        f->m_EEinactive = 0x4321;
+        f->m_EEdelay = 0x0042;
+        f->m_EErampDownSpeed = 256;
         fwtest::ResetHost host;
         FactoryResetThread worker(c.options, gg->getGateway(nullptr, false), &model, QList<PMU*>{f}, {},
-                                  QList<LevKeypad_Remote*>{}, &host);
+                                  QList<LevKeypad*>{}, &host);
         host.worker = &worker;
-        QList<int> changes;
-        QObject::connect(&worker, &FactoryResetThread::sigFixtureChanged, &host, [&](PMU* record, quint64 s, int bits) {
-            EXPECT_EQ(record, f);
-            EXPECT_EQ(s, 0x00A1B201u);
-            changes << bits;
-        });
+        int told = 0;
+        QObject::connect(&model, &RVModel::signalMapChanged, &host, [&] { ++told; });
         worker.start();
         ASSERT_TRUE(fwtest::pumpUntil([&] { return host.finished(); }, 30000)) << c.name;
         ASSERT_TRUE(worker.wait(5000));
@@ -301,12 +300,17 @@ TEST_F(ResetTest, OptionStepsAndTheirMapChanges)
             if (!m.broadcast && m.destination == 0xB201 && m.payload.startsWith("S"))
                 sent << QString::fromLatin1(m.payload).trimmed();
         EXPECT_EQ(sent, c.sent) << c.name;
-        EXPECT_EQ(changes, c.changes < 0 ? QList<int>{} : QList<int>{c.changes}) << c.name;
         EXPECT_EQ(host.events.contains(QStringLiteral("ok:00A1B201")), c.ok) << c.name;
         EXPECT_EQ(worker.failures(), c.ok ? 0 : 1) << c.name;
-        // Only the dialog, on the GUI thread, writes the map's record.
-        EXPECT_EQ(f->m_EEactive, 0x1234u) << c.name;
-        EXPECT_EQ(f->m_EErampUpSpeed, 512u) << c.name;
+        QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
+        // The map's record takes exactly the steps that went through, and the map is told once.
+        const int bits = c.changes < 0 ? 0 : c.changes;
+        EXPECT_EQ(f->m_EEactive, bits & FactoryResetThread::ActiveLevelDefault ? 0xFFFFu : 0x1234u) << c.name;
+        EXPECT_EQ(f->m_EEinactive, bits & FactoryResetThread::InactiveLevelDefault ? 0xFFFFu : 0x4321u) << c.name;
+        EXPECT_EQ(f->m_EEdelay, bits & FactoryResetThread::SensorDelayDefault ? 0xFFFFu : 0x0042u) << c.name;
+        EXPECT_EQ(f->m_EErampUpSpeed, bits & FactoryResetThread::RampUpZero ? 0u : 512u) << c.name;
+        EXPECT_EQ(f->m_EErampDownSpeed, bits & FactoryResetThread::RampDownZero ? 0u : 256u) << c.name;
+        EXPECT_EQ(told, c.changes < 0 ? 0 : 1) << c.name;
         script->clear();
     }
 }
@@ -419,6 +423,28 @@ TEST_F(ResetWizard, RetryTakesOnlyTheFailed)
     EXPECT_EQ(d.result(), QDialog::Rejected);
 }
 
+// The failed fixture's record deleted before Retry: the retry resets nothing and reads no
+// record the map has freed.
+TEST_F(ResetWizard, RetryAfterTheRecordWasDeletedResetsNothing)
+{
+    PMU_Remote* f = mapFixture(0x00A1B201, "B07");
+    scriptFor(0x00A1B201)->reply(QStringLiteral("!K"), {QStringLiteral("ERROR: 01")});
+    FactoryResetDlg d(&model, {f->m_uuid}, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    only(drive, {QStringLiteral("reset_log_checkBox")});
+    begin(drive, "reset_begin_wireless_pushButton");
+    ASSERT_TRUE(runEnded(d, drive));
+    ASSERT_TRUE(drive.isEnabled(QStringLiteral("progress_retry_pushButton")));
+    ASSERT_TRUE(model.deletePMU(f->m_uuid));
+    begin(drive, "progress_retry_pushButton");
+    ASSERT_TRUE(runEnded(d, drive));
+    EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("0/0 Items Complete"));
+    EXPECT_EQ(sentTo(0xB201, "!K"), 1);
+    EXPECT_EQ(d.itemsLeft(), 0);
+}
+
 // Cancel while the second of five is in hand: "User canceled" in red, nothing sent to
 // the three behind it, and the network's lock is free.
 TEST_F(ResetWizard, CancelDuringTheSecondOfFive)
@@ -482,7 +508,8 @@ TEST_F(ResetWizard, KeypadNetworkResetReachesTheSavedMap)
 // gave up. The window's timer keeps its pace, the worker ends within the workers' bound, the map's
 // record names the factory network (to be verified when the answer was lost), the map is told
 // once, and the next run, which joins the record's network, reaches the unit. A map closed while
-// the worker still runs takes nothing, nor does the next map's record of that serial number.
+// the worker still runs takes nothing, nor does the next map's record of that serial number; a
+// record deleted meanwhile takes nothing either, and the map is not told (a logged drop).
 TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
 {
     peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
@@ -492,11 +519,13 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
         quint32 sn;
         bool inTime;    // the unit answers before the worker gives up
         bool closeMap;  // the map is closed and another opened once the dialog has gone
+        bool deleteRecord = false;  // the fixture's record is deleted once the dialog has gone
     };
     const Case cases[] = {
         {"answered while the worker waits", 0x00A1B201, true, false},
         {"answered after the worker gave up", 0x00A1B202, false, false},
         {"answered once the map was closed", 0x00A1B203, true, true},
+        {"answered once the record was deleted", 0x00A1B204, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -535,6 +564,10 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
             nextMapRecord->m_networkId = QStringLiteral("B07");
             model.m_pmus.append(nextMapRecord);
         }
+        if (c.deleteRecord) {
+            ASSERT_TRUE(model.deletePMU(f->m_uuid));
+            f = nullptr;
+        }
         if (c.inTime) {
             ASSERT_TRUE(peer->core().answerLate(c.sn, QStringLiteral("!N1")));
             peer->flushCallbacks();
@@ -549,7 +582,14 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
         }
         QCoreApplication::processEvents();
         EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
-        EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")) - told, c.closeMap ? 0 : 1);
+        EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")) - told, c.closeMap || c.deleteRecord ? 0 : 1);
+        if (c.deleteRecord) {
+            const QString node = QStringLiteral("%1").arg(c.sn, 8, 16, QLatin1Char('0')).toUpper();
+            EXPECT_EQ(log.matchingUnquoted(QStringLiteral("The map has no record of node %1 any more; change dropped")
+                                               .arg(node)).size(),
+                      1);
+            continue;
+        }
         if (c.closeMap) {
             EXPECT_EQ(nextMapRecord->m_networkId, QStringLiteral("B07"));
             EXPECT_FALSE(nextMapRecord->m_tbv);
@@ -829,9 +869,64 @@ TEST_F(CableReset, AtRadioTakesTheFactoryNetworkStepByStep)
         EXPECT_TRUE(s_marks.contains(e)) << qPrintable(e) << "\n" << qPrintable(s_marks.join('\n'));
     EXPECT_EQ(mapRecord->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
     EXPECT_EQ(mapRecord->m_EErampUpSpeed, 0u);
-    EXPECT_GE(host.count(QStringLiteral("slotMapChanged")), 1);
+    EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")), 1);
     drive.screenshot(QStringLiteral("factoryresetdlg_usb"));
     plugged = nullptr;
+}
+
+// What a reset over the cable resets reaches the map's record of the unit's serial number by the
+// map's road, the map told once: the chosen ramps even where the unit has none to reset. With no
+// record of the unit in the map nothing is written and the map is not told.
+TEST_F(CableReset, TheMapIsToldOnceOfWhatItsRecordTook)
+{
+    constexpr quint32 sn = 0x01234567;
+    constexpr quint64 noRamps = (1ull << 40) | (2ull << 32) | (20ull << 24);  // 1.2.20
+    struct Case
+    {
+        const char* what;
+        bool inMap;
+        const char* option;
+    };
+    const Case cases[] = {
+        {"the record takes the ramps", true, "reset_rampspeed_checkBox"},
+        {"no record of the unit", false, "reset_actinactdelay_checkBox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fwpeer::FixtureUnitPty unit(sn);
+        unit.unit().setFirmwareVersion(noRamps);
+        PMU_Remote* mapRecord = nullptr;
+        if (c.inMap) {
+            mapRecord = new PMU_Remote(sn, 0x4567);
+            mapRecord->m_EErampUpSpeed = 512;
+            mapRecord->m_EErampDownSpeed = 256;
+            model.m_pmus.append(mapRecord);
+        }
+        FactoryResetDlg d(&model, {}, host);
+        fwtest::DialogDriver drive(&d);
+        d.show();
+        QCoreApplication::processEvents();
+        drive.setChecked(QStringLiteral("reset_all_checkBox"), false);
+        drive.find<QCheckBox>(QString::fromLatin1(c.option))->click();
+        const int told = host.count(QStringLiteral("slotMapChanged"));
+        ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
+        fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        plugged = &unit;
+        fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+        ASSERT_TRUE(fwtest::pumpUntil(
+            [&] { return !d.worker() && drive.isEnabled(QStringLiteral("progress_done_pushButton")); }, 60000));
+        QCoreApplication::processEvents();
+        const QStringList lines = paneLines(drive.find<QTextEdit>(QStringLiteral("progress_log_textEdit")));
+        EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("1/1 Items Complete"))
+            << qPrintable(lines.join('\n'));
+        EXPECT_EQ(host.count(QStringLiteral("slotMapChanged")) - told, c.inMap ? 1 : 0);
+        if (mapRecord) {
+            EXPECT_EQ(mapRecord->m_EErampUpSpeed, 0u);
+            EXPECT_EQ(mapRecord->m_EErampDownSpeed, 0u);
+            ASSERT_TRUE(model.deletePMU(mapRecord->m_uuid));
+        }
+        plugged = nullptr;
+    }
 }
 
 // A Cancel while an older unit's radio module takes the factory network: the radio's steps

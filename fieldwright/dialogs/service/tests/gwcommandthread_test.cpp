@@ -86,7 +86,7 @@ protected:
         peer->core().addFixture(0x00A1B201, 0x1201);
         peer->core().addFixture(0x00A1B202, 0x1202);
         ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
-        worker = new GWCommandThread(gg->getGateway(nullptr, false), nullptr, &host);
+        worker = new GWCommandThread(gg->getGateway(nullptr, false), &host);
         host.worker = worker;
         f1 = std::make_unique<PMU_Remote>(0x00A1B201, 0x1201);
         f2 = std::make_unique<PMU_Remote>(0x00A1B202, 0x1202);

@@ -12,9 +12,6 @@
 
 #include "factoryresetthread.h"
 #include "kxworker.h"
-#include "levkeypad_remote.h"
-#include "pmu.h"
-#include "sensor.h"
 #include "networklocker.h"
 #include "workerkit.h"
 
@@ -34,12 +31,18 @@ public slots:
     void printToLog(const QString& text) { events << text; }
     void printToLogGreen(const QString& text) { events << text + QStringLiteral(" (green)"); }
     void printToLogRed(const QString& text) { events << text + QStringLiteral(" (red)"); }
-    void fixtureSucceeded(PMU* pmu) { events << QStringLiteral("ok:") + pmu->getEESNStr(); }
-    void sensorSucceeded(Sensor* sensor) { events << QStringLiteral("ok:") + sensor->getSNStr(); }
-    void keypadSucceeded(LevKeypad_Remote* keypad) { events << QStringLiteral("ok:") + keypad->getSNStr(); }
+    void fixtureSucceeded(quint64 sn) { events << succeeded(sn); }
+    void sensorSucceeded(quint64 sn) { events << succeeded(sn); }
+    void keypadSucceeded(quint64 sn) { events << succeeded(sn); }
     void slotFactoryResetThreadFinished() { events << QStringLiteral("finished"); }
     void slotShowNeedCoordinationDialog(const QString&) { worker->answer(QMessageBox::No); }
     void slotShowBifurcatedNetworkDialog() { worker->answer(QMessageBox::Cancel); }
+
+private:
+    static QString succeeded(quint64 sn)
+    {
+        return QStringLiteral("ok:") + QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper();
+    }
 };
 
 // Takes a network's lock on a thread of its own and keeps it until let go.

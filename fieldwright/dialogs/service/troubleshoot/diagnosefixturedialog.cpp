@@ -36,6 +36,7 @@
 #include "pmu_usb.h"
 #include "prompts.h"
 #include "remoteform.h"
+#include "rvmodel.h"
 #include "rvnetwork.h"
 
 namespace {
@@ -54,7 +55,7 @@ QString programBuildStamp()
 }  // namespace
 
 DiagnoseFixtureDialog::DiagnoseFixtureDialog(PMU* pmu, RVModel* model, bool support, QWidget* parent)
-    : QDialog(parent), m_pmu(pmu), m_model(model), m_support(support)
+    : QDialog(parent), m_pmu(pmu), m_model(model), m_serial(pmu ? pmu->m_EEsn : 0), m_support(support)
 {
     KXDebug(1, Q_FUNC_INFO) << (support ? "--- Creating Troubleshoot Advanced Dialog ---"
                                         : "--- Creating Troubleshoot Dialog ---");
@@ -264,44 +265,11 @@ void DiagnoseFixtureDialog::slotLogDownloadProgressIncrement()
     cursor.insertText(QStringLiteral("."));
 }
 
-PMU* DiagnoseFixtureDialog::mapRecordOfRun() const
+const PMU* DiagnoseFixtureDialog::fixtureRecord() const
 {
-    return m_wirelessRun ? m_pmu : nullptr;
-}
-
-void DiagnoseFixtureDialog::slotProdCode(quint64 code)
-{
-    if (PMU* p = mapRecordOfRun()) {
-        p->m_EEprodCode = code;
-        p->prodCodeWasUpdated();
-    }
-}
-
-void DiagnoseFixtureDialog::slotFirmwareVersion(quint64 version)
-{
-    if (PMU* p = mapRecordOfRun())
-        p->m_EEfwRevDate = version;
-}
-
-void DiagnoseFixtureDialog::slotNumLightBars(quint32 count)
-{
-    if (PMU* p = mapRecordOfRun())
-        p->setNumLightBars(count);
-}
-
-void DiagnoseFixtureDialog::slotLightBarFirmware(int index, quint64 version, quint64 code)
-{
-    PMU* p = mapRecordOfRun();
-    if (!p || index < 0 || index >= 16 || quint32(index) >= p->m_numLightBars)
-        return;
-    p->m_EELightBarFWVer[index] = version;
-    p->m_EELightBarFwCode[index] = code;
-}
-
-void DiagnoseFixtureDialog::slotLastCommandState(int state)
-{
-    if (PMU* p = mapRecordOfRun())
-        p->m_lastCommandState = state;
+    if (!m_pmu)
+        return nullptr;
+    return m_model ? m_model->getPMUbySN(m_serial) : m_pmu;
 }
 
 void DiagnoseFixtureDialog::on_connectViaUSB_pushButton_pressed()
@@ -379,13 +347,20 @@ bool DiagnoseFixtureDialog::connectFixture()
     if (!adapter || !m_join->isJoined())
         return false;
     killDiagnoseFixtureThread();
-    m_remote = remoteFormOf(*m_pmu);
+    const PMU* record = fixtureRecord();
+    const QString sn = QStringLiteral("%1").arg(m_serial, 8, 16, QLatin1Char('0')).toUpper();
+    if (!record) {
+        m_status->setText(tr("Failed to connect to Fixture %1.").arg(sn));
+        return false;
+    }
+    // The run's own copy of the record as it is now; what it learns goes back by the map's road.
+    m_remote = remoteFormOf(*record);
     m_remote->setGateway(adapter);
     m_connected = false;
     QString text;
     const KXResult r = m_remote->getRegister(PMU_FIRMWARE_VERSION, text);
     if (r.isSuccess()) {
-        m_status->setText(tr("Fixture %1 connected.").arg(m_pmu->getEESNStr()));
+        m_status->setText(tr("Fixture %1 connected.").arg(sn));
         m_connected = true;
         m_wirelessRun = true;
         diagnoseFixture();
@@ -398,7 +373,7 @@ bool DiagnoseFixtureDialog::connectFixture()
         m_join->slot_gatewayDeleted();
         return false;
     }
-    m_status->setText(tr("Failed to connect to Fixture %1.").arg(m_pmu->getEESNStr()));
+    m_status->setText(tr("Failed to connect to Fixture %1.").arg(sn));
     return false;
 }
 
@@ -427,8 +402,9 @@ void DiagnoseFixtureDialog::diagnoseFixture()
     }
     killDiagnoseFixtureThread();
     m_workerAdapter = m_wirelessRun ? m_join->heldAdapter() : nullptr;
+    // Only the wireless run's findings go to the map: the cable's unit may be another.
     m_thread = new DiagnoseFixtureThread(m_wirelessRun ? m_remote.get() : nullptr, m_wirelessRun ? nullptr : m_usbPmu,
-                                         m_model, this, m_support);
+                                         m_wirelessRun ? m_model : nullptr, this, m_support);
     m_thread->start(QThread::InheritPriority);
 }
 

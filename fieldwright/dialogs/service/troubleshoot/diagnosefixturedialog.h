@@ -66,12 +66,6 @@ public slots:
     void slotReport(const QString& text);
     void slotLogDownloadProgressIncrement();
     void slotDiagnoseFixtureThreadFinished();
-    // What the wireless run learned of the fixture, into the map's record.
-    void slotProdCode(quint64 code);
-    void slotFirmwareVersion(quint64 version);
-    void slotNumLightBars(quint32 count);
-    void slotLightBarFirmware(int index, quint64 version, quint64 code);
-    void slotLastCommandState(int state);
 
     void discoverPMU_USBs();
     void waitForDisconnect();
@@ -86,11 +80,13 @@ private:
     void killDiagnoseFixtureThread();
     enum class ReportEnd { Complete, CutShort, Stopped };
     void closeReportFile(ReportEnd end);
-    // The record the wireless run writes into: the map's, only for a run on the remote form.
-    PMU* mapRecordOfRun() const;
+    // The fixture's record as it is now: the map's of the serial number (none once the map
+    // lost it), or the record given when there is no map.
+    const PMU* fixtureRecord() const;
 
-    PMU* m_pmu;
+    PMU* m_pmu;  // read when the dialog is made; later only when there is no map (its records may go)
     RVModel* m_model;
+    quint64 m_serial = 0;
     bool m_support;
     std::shared_ptr<PMU_Remote> m_remote;  // shared with a worker left to end on its own
     // The adapter the worker reads through: kept while it runs, so that an unplug cannot take it away.

@@ -31,7 +31,10 @@ constexpr quint64 s_code5DC = 0x5DC00001;
 
 DiagnoseFixtureThread::DiagnoseFixtureThread(PMU_Remote* remote, PMU_USB* usb, RVModel* model, QObject* dialog,
                                              bool support)
-    : KXWorker(dialog), m_remote(remote), m_usb(usb), m_model(model), m_support(support)
+    : KXWorker(dialog), m_remote(remote), m_usb(usb),
+      m_map(remote ? model : nullptr, MapNodeChange::Announce::Later),
+      m_mapUnsaved(remote ? model : nullptr, MapNodeChange::Announce::Later), m_serial(remote ? remote->m_EEsn : 0),
+      m_support(support)
 {
     if (!dialog)
         return;
@@ -45,11 +48,6 @@ DiagnoseFixtureThread::DiagnoseFixtureThread(PMU_Remote* remote, PMU_USB* usb, R
     link(SIGNAL(sigLogMessage(QString, bool)), SLOT(slotLogMessage(QString, bool)));
     link(SIGNAL(sigReport(QString)), SLOT(slotReport(QString)));
     link(SIGNAL(sigLogDownloadProgressIncrement()), SLOT(slotLogDownloadProgressIncrement()));
-    link(SIGNAL(sigProdCode(quint64)), SLOT(slotProdCode(quint64)));
-    link(SIGNAL(sigFirmwareVersion(quint64)), SLOT(slotFirmwareVersion(quint64)));
-    link(SIGNAL(sigNumLightBars(quint32)), SLOT(slotNumLightBars(quint32)));
-    link(SIGNAL(sigLightBarFirmware(int, quint64, quint64)), SLOT(slotLightBarFirmware(int, quint64, quint64)));
-    link(SIGNAL(sigLastCommandState(int)), SLOT(slotLastCommandState(int)));
     link(SIGNAL(finished()), SLOT(slotDiagnoseFixtureThreadFinished()));
 }
 
@@ -91,11 +89,23 @@ bool DiagnoseFixtureThread::isPlatform(const char* type) const
     return m_platformType == QLatin1String(type);
 }
 
+void DiagnoseFixtureThread::toMap(MapNodeChange::FixtureChange change) const
+{
+    m_map.post(m_serial, std::move(change));
+}
+
+void DiagnoseFixtureThread::toMapUnsaved(MapNodeChange::FixtureChange change) const
+{
+    m_mapUnsaved.post(m_serial, std::move(change));
+}
+
 void DiagnoseFixtureThread::run()
 {
     diagnose();
     if (isCancelled())
         errorLine(tr("User canceled"));
+    // Once for the run, and only when the map's record took something it did not have.
+    m_map.announce();
 }
 
 void DiagnoseFixtureThread::diagnose()
@@ -106,7 +116,8 @@ void DiagnoseFixtureThread::diagnose()
     const qint32 lastCommand = pmu->m_lastCommandState;
     const auto endRun = [&] {
         // Whatever the last command left, for the map's record too.
-        emit sigLastCommandState(pmu->m_lastCommandState);
+        if (const qint32 state = pmu->m_lastCommandState; state != lastCommand)
+            toMapUnsaved([state](PMU& record) { record.m_lastCommandState = state; });
     };
     if (!readIdentity(pmu) || !radioSection(pmu)) {
         endRun();
@@ -142,9 +153,13 @@ bool DiagnoseFixtureThread::readIdentity(PMU* pmu)
         return false;
     if (r.isSuccess()) {
         line(tr("Prod Code %1: %2").arg(regText(PMU_PRODUCT_CODE), hex8(value)));
+        if (pmu->m_EEprodCode != value)
+            toMap([value](PMU& record) {
+                record.m_EEprodCode = value;
+                record.prodCodeWasUpdated();
+            });
         pmu->m_EEprodCode = value;
         pmu->prodCodeWasUpdated();
-        emit sigProdCode(value);
         platform row;
         if (platformmap_get_platform(row, unsigned(value)))
             m_platformType = row.type;
@@ -190,8 +205,9 @@ bool DiagnoseFixtureThread::readIdentity(PMU* pmu)
         bool ok = false;
         const quint64 version = text.toULongLong(&ok, 16);
         if (ok) {
+            if (pmu->m_EEfwRevDate != version)
+                toMap([version](PMU& record) { record.m_EEfwRevDate = version; });
             pmu->m_EEfwRevDate = version;
-            emit sigFirmwareVersion(version);
             m_fw = quint32(version >> 24);
         } else {
             line(tr("Failed to convert firmware version. That's a BAD sign."));
@@ -614,7 +630,10 @@ void DiagnoseFixtureThread::lightBars(PMU* pmu)
         if (pmu->getRegister(PMU_NUMBER_OF_LIGHT_BARS, value).isSuccess()) {
             // The record keeps only 0 to 16; the report goes by what the unit said.
             pmu->setNumLightBars(quint32(value));
-            emit sigNumLightBars(quint32(value));
+            if (pmu->m_numLightBars != 0) {
+                const quint32 bars = pmu->m_numLightBars;
+                toMap([bars](PMU& record) { record.setNumLightBars(bars); });
+            }
             line(tr("Real Light Bar count: %1").arg(value));
             count = quint32(value);
         }
@@ -622,6 +641,8 @@ void DiagnoseFixtureThread::lightBars(PMU* pmu)
     for (quint32 i = 0; i < count; ++i) {
         const auto bar = static_cast<unsigned char>(i);
         const bool stored = i < 16 && i < pmu->m_numLightBars;
+        const quint64 oldVersion = stored ? pmu->m_EELightBarFWVer[i] : 0;
+        const quint64 oldCode = stored ? pmu->m_EELightBarFwCode[i] : 0;
         unsigned long high = 0, low = 0, code = 0;
         if (pmu->getLightBarRegister(bar, 0x03, high).isSuccess() && pmu->getLightBarRegister(bar, 0x04, low).isSuccess()) {
             if (stored)
@@ -635,8 +656,17 @@ void DiagnoseFixtureThread::lightBars(PMU* pmu)
         } else {
             line(tr("Light Bar %1 FW Code: read error").arg(i));
         }
-        if (stored)
-            emit sigLightBarFirmware(int(i), pmu->m_EELightBarFWVer[i], pmu->m_EELightBarFwCode[i]);
+        if (stored && (pmu->m_EELightBarFWVer[i] != oldVersion || pmu->m_EELightBarFwCode[i] != oldCode)) {
+            const quint64 version = pmu->m_EELightBarFWVer[i];
+            const quint64 fwCode = pmu->m_EELightBarFwCode[i];
+            toMap([i, version, fwCode](PMU& record) {
+                // Only a bar the record counts.
+                if (i >= record.m_numLightBars)
+                    return;
+                record.m_EELightBarFWVer[i] = version;
+                record.m_EELightBarFwCode[i] = fwCode;
+            });
+        }
     }
     line(tr("Light Bar Firmware Vers: %1").arg(pmu->getEELightBarFWVersionStr()));
     line(tr("Light Bar Firmware Code: %1").arg(pmu->getEELightBarFwCodeStr()));

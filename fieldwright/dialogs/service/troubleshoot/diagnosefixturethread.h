@@ -3,8 +3,9 @@
 // firmware and radio settings, the register dumps of the unit, its power
 // board, light bars and batteries, and in the support variant each register's
 // description and the unit's event log, sent line by line to the dialog.
-// The worker works on its own records only; what it learns about the fixture
-// goes to the dialog by queued signals, which writes it into the map's record.
+// The worker works on its own records only; what a wireless run learns about
+// the fixture goes to the map's record by the map's road (MapNodeChange), also
+// after the dialog has gone.
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include "fixtureevents.h"
 #include "kxworker.h"
+#include "mapnodechange.h"
 
 class KXResult;
 class PMU;
@@ -31,7 +33,9 @@ public:
     static constexpr int s_logAttempts = 5;
     static constexpr int s_ringSize = 32768;
 
-    // remote, usb: either may be null; the run addresses usb when there is one.
+    // Made on the GUI thread. remote, usb: either may be null; the run addresses usb when there
+    // is one; both are the caller's copies, kept until the run has ended. model: the map whose
+    // record of remote's serial number takes what the run learns (none: nothing goes to a map).
     // dialog: its slots of the signals' names (those it has) are connected, queued.
     DiagnoseFixtureThread(PMU_Remote* remote, PMU_USB* usb, RVModel* model, QObject* dialog, bool support);
     ~DiagnoseFixtureThread() override;
@@ -62,12 +66,6 @@ signals:
     void sigLogMessage(const QString text, bool error);
     void sigReport(const QString text);
     void sigLogDownloadProgressIncrement();
-    // What the run learned of the fixture, for its record in the map.
-    void sigProdCode(quint64 code);
-    void sigFirmwareVersion(quint64 version);
-    void sigNumLightBars(quint32 count);
-    void sigLightBarFirmware(int index, quint64 version, quint64 code);
-    void sigLastCommandState(int state);
 
 protected:
     void run() override;
@@ -97,10 +95,16 @@ private:
     void line(const QString& text) { emit sigLogMessage(text, false); }
     void errorLine(const QString& text) { emit sigLogMessage(text, true); }
     bool isPlatform(const char* type) const;
+    // What the run learned, for the map's record of the fixture: a value it saves (told to the
+    // map at the run's end) or one it does not.
+    void toMap(MapNodeChange::FixtureChange change) const;
+    void toMapUnsaved(MapNodeChange::FixtureChange change) const;
 
     PMU_Remote* m_remote;
     PMU_USB* m_usb;
-    RVModel* m_model;
+    MapNodeChange m_map;
+    MapNodeChange m_mapUnsaved;  // never announced
+    quint64 m_serial = 0;        // the map record's, as the copy was taken
     bool m_support;
     int m_timeouts = 0;
     bool m_linkLost = false;
