@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,6 +28,7 @@
 #include "globalgateway.h"
 #include "keypad.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "levkeypad.h"
 #include "mainwindowform.h"
 #include "mapbackgroundimage.h"
@@ -216,6 +218,8 @@ MainWindow::~MainWindow()
     m_addFixtures.reset();
     if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
         adapter->leaveNetwork();
+    // What the wizard and the leave handed off ends before the program does.
+    finishHandedOffWork();
     // The records own their items: the scene must not delete them with itself.
     for (QGraphicsItem* item : m_scene->items()) {
         if (item->type() > QGraphicsItem::UserType && !item->parentItem())
@@ -671,6 +675,19 @@ void MainWindow::on_actionNew_triggered()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close is no input: the waits for workers do not hold it back.
+    if (m_workerWaits > 0) {
+        if (!m_inClose)
+            m_closeAfterWait = true;
+        event->ignore();
+        return;
+    }
+    m_inClose = true;
+    struct Leave
+    {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave {m_inClose};
     if (m_rvPaused) {
         const qint64 secs = QDateTime::currentDateTime().secsTo(m_rvResumeTime);
         if (secs >= 660) {
@@ -701,6 +718,27 @@ void MainWindow::closeEvent(QCloseEvent* event)
     } else {
         event->ignore();
     }
+}
+
+void MainWindow::closeWhenIdle()
+{
+    // Idle is the event loop about to block with no wait or question under way: a road's own
+    // turns of the loop (processEvents) do not block, so the road that waited has ended.
+    disconnect(m_closeWhenIdle);
+    m_closeWhenIdle = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (m_workerWaits > 0 || m_modalDialogActive || QApplication::activeModalWidget())
+            return;
+        disconnect(m_closeWhenIdle);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_workerWaits > 0 || m_modalDialogActive || QApplication::activeModalWidget())
+                    closeWhenIdle();
+                else
+                    close();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::preserveCurrentMapStatus()
