@@ -373,6 +373,7 @@ TEST_F(LateDelivery, OpenAndMergeWaitForAWorkerHandedOffWhileTheFileIsChosen)
         EXPECT_EQ(dropped, 0);
         EXPECT_GE(ticked, 3) << "the window stood still";
         device.stop();
+        release = true;
         KXWorker::finishHandedOff();
     }
 }
