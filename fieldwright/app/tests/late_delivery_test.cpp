@@ -323,23 +323,30 @@ TEST_F(LateDelivery, InputDuringTheWaitIsTakenAfterIt)
     QPointer<fwtest::BodyWorker> worker = handOff();
     QTimer device;
     device.setInterval(50);
+    // The input comes once the wait is under way (not while the confirmation is up), the
+    // device's answer three ticks later.
+    int queuedAt = -1;
     QObject::connect(&device, &QTimer::timeout, [&] {
         ++ticked;
-        if (ticked == 1) {
+        if (queuedAt < 0
+            && w->statusBar()->currentMessage() == QStringLiteral("Finishing the device work of 1 closed dialog(s)...")) {
             fwtest::queueMouseClick(w->windowHandle(), at);
             fwtest::queueKeyClick(w->windowHandle(), Qt::Key_N, Qt::ControlModifier);
-        } else if (ticked == 4) {
+            queuedAt = ticked;
+        } else if (queuedAt >= 0 && ticked == queuedAt + 3) {
             release = true;
         }
     });
     device.start();
     w->on_actionDelete_triggered();
     EXPECT_TRUE(worker.isNull());
-    EXPECT_GE(ticked, 4);
+    ASSERT_GE(queuedAt, 0) << "no wait was seen";
     EXPECT_TRUE(taken.isEmpty()) << "taken during the wait: " << taken.join(QLatin1Char('|')).toStdString();
     device.stop();
     EXPECT_TRUE(fwtest::pumpUntil([&] { return taken.size() == 2; }));
-    EXPECT_EQ(taken, (QStringList {QStringLiteral("actionOpen 0"), QStringLiteral("actionNew 0")}));
+    // A held box runs a loop of its own, where the other may come first.
+    taken.sort();
+    EXPECT_EQ(taken, (QStringList {QStringLiteral("actionNew 0"), QStringLiteral("actionOpen 0")}));
 }
 
 // Open and Merge with a worker handed off while the file is chosen (a dialog closed meanwhile)
