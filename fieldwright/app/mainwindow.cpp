@@ -682,12 +682,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A close asked for during this close's own wait is this one.
     m_inClose = true;
-    struct Leave
+    struct Closing
     {
         bool& flag;
-        ~Leave() { flag = false; }
-    } leave {m_inClose};
+        ~Closing() { flag = false; }
+    } closing {m_inClose};
     if (m_rvPaused) {
         const qint64 secs = QDateTime::currentDateTime().secsTo(m_rvResumeTime);
         if (secs >= 660) {
@@ -725,14 +726,17 @@ void MainWindow::closeWhenIdle()
     // Idle is the event loop about to block with no wait or question under way: a road's own
     // turns of the loop (processEvents) do not block, so the road that waited has ended.
     disconnect(m_closeWhenIdle);
-    m_closeWhenIdle = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-        if (m_workerWaits > 0 || m_modalDialogActive || QApplication::activeModalWidget())
+    const auto busy = [this] { return m_workerWaits > 0 || m_modalDialogActive || QApplication::activeModalWidget(); };
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    m_closeWhenIdle = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, busy] {
+        if (busy())
             return;
         disconnect(m_closeWhenIdle);
+        // Queued, so that it runs as an event of its own; a road begun meanwhile defers it again.
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (m_workerWaits > 0 || m_modalDialogActive || QApplication::activeModalWidget())
+            [this, busy] {
+                if (busy())
                     closeWhenIdle();
                 else
                     close();
