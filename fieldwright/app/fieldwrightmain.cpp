@@ -5,6 +5,7 @@
 #include <QGraphicsView>
 #include <QLocale>
 #include <QSettings>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "kxdebug.h"
 #include "kxlib.h"
 #include "kxloghandler.h"
+#include "kxworker.h"
 #include "logfolder.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
@@ -165,5 +167,15 @@ int fieldwrightMain(int argc, char** argv)
     shot.reset();
     delete main;
     delete demo;
+    // A worker past its bound may still be in device code: the process ends without the
+    // teardown of what that thread may still use, and the log says what was left unsent.
+    if (!KXWorker::finishHandedOff()) {
+        KXDebug(1, kMain) << "Ending with worker(s) still running; their last device writes were not sent:"
+                          << KXWorker::handedOffNames().join(QStringLiteral(", "));
+        if (logfile())
+            logfile()->flush();
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

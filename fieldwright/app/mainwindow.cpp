@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
@@ -215,9 +216,10 @@ MainWindow::~MainWindow()
 {
     // First, while the window is whole: the wizard remembers its road.
     m_addFixtures.reset();
-    // The adapter leaves the network it is on once the work handed off (the wizard's blinker
-    // among it) has ended, on a thread of its own: a silent adapter never holds the window, and a
-    // move made meanwhile is that work's own clean-up.
+    // What the wizard handed off ends before the window does (the program's end waits for the leave).
+    finishHandedOffWork();
+    // The adapter leaves the network it is on, on a thread of its own: a silent adapter never
+    // holds the window, and a move made meanwhile is that work's own clean-up.
     auto mark = std::make_shared<AdapterMark>();
     mark->set(GlobalGateway::Instance()->holdGateway());
     KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [mark] { AdapterMark::leaveOffThread(mark); });
@@ -676,6 +678,20 @@ void MainWindow::on_actionNew_triggered()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close is no input: the waits for workers do not hold it back.
+    if (m_workerWaits > 0) {
+        if (!m_inClose)
+            m_closeAfterWait = true;
+        event->ignore();
+        return;
+    }
+    // A close asked for during this close's own wait is this one.
+    m_inClose = true;
+    struct Closing
+    {
+        bool& flag;
+        ~Closing() { flag = false; }
+    } closing {m_inClose};
     if (m_rvPaused) {
         const qint64 secs = QDateTime::currentDateTime().secsTo(m_rvResumeTime);
         if (secs >= 660) {
@@ -706,6 +722,30 @@ void MainWindow::closeEvent(QCloseEvent* event)
     } else {
         event->ignore();
     }
+}
+
+void MainWindow::closeWhenIdle()
+{
+    // Idle is the event loop about to block with no wait or question under way: a road's own
+    // turns of the loop (processEvents) do not block, so the road that waited has ended.
+    disconnect(m_closeWhenIdle);
+    const auto busy = [this] { return m_workerWaits > 0 || m_modalDialogActive || QApplication::activeModalWidget(); };
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    m_closeWhenIdle = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, busy] {
+        if (busy())
+            return;
+        disconnect(m_closeWhenIdle);
+        // Queued, so that it runs as an event of its own; a road begun meanwhile defers it again.
+        QMetaObject::invokeMethod(
+            this,
+            [this, busy] {
+                if (busy())
+                    closeWhenIdle();
+                else
+                    close();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::preserveCurrentMapStatus()

@@ -105,6 +105,8 @@ public:
     void waitForAutoSaveCopies();
     // Before the map's records are asked about, freed or replaced: lets the workers that
     // outlived their dialogs end and deliver, the window answering and the status line saying so.
+    // Past the workers' bound it goes on, and says so. A close asked for meanwhile is taken once
+    // the road that waited has ended.
     void finishHandedOffWork();
     bool isBulkChange() const { return m_loading; }
     void setBulkChange(bool on) { m_loading = on; }
@@ -442,6 +444,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The close asked for during a wait for workers, once no road or question is under way.
+    void closeWhenIdle();
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -516,6 +520,11 @@ private:
     QByteArray m_splitterState1;
     QByteArray m_splitterState2;
     bool m_modalDialogActive = false;
+    // finishHandedOffWork's waits under way, and a close asked for during one of them.
+    int m_workerWaits = 0;
+    bool m_closeAfterWait = false;
+    bool m_inClose = false;
+    QMetaObject::Connection m_closeWhenIdle;
     QPointF m_crosshairStart;
     QPointF m_crosshair;
     QMap<QString, viewPortStatus> m_viewports;

@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QUndoStack>
 
+#include <utility>
+
 #include "autosavewriter.h"
 #include "dataview.h"
 #include "dialogfactory.h"
@@ -129,13 +131,28 @@ void MainWindow::waitForAutoSaveCopies()
 void MainWindow::finishHandedOffWork()
 {
     bool said = false;
-    KXWorker::finishHandedOff([this, &said](int alive) {
+    ++m_workerWaits;
+    const bool ended = KXWorker::finishHandedOff([this, &said](int alive) {
         statusBar()->showMessage(
             tr("Finishing the device work of %n closed dialog(s)...", nullptr, alive));
         said = true;
     });
-    if (said)
+    --m_workerWaits;
+    if (!ended) {
+        const QString text = tr("%n closed dialog(s) did not finish their device work in time; going on without them",
+                                nullptr, KXWorker::handedOffAlive());
+        statusBar()->showMessage(text);
+        // Kept until they have ended, unless another message took its place.
+        KXWorker::whenHandedOffEnded(this, [this, text] {
+            if (statusBar()->currentMessage() == text)
+                statusBar()->clearMessage();
+        });
+    } else if (said) {
         statusBar()->clearMessage();
+    }
+    // Taken inside the wait, the close would ask its question in the middle of this road.
+    if (m_workerWaits == 0 && std::exchange(m_closeAfterWait, false))
+        closeWhenIdle();
 }
 
 void MainWindow::writeAutoSave()

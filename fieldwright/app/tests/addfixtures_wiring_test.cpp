@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
+#include <QTableWidget>
+#include <QTimer>
 #include <memory>
 
 #include "addfixturesdialog.h"
@@ -12,12 +15,17 @@
 #include "appservices.h"
 #include "appversion.h"
 #include "dialogdriver.h"
+#include "blinker.h"
 #include "kxservices.h"
+#include "kxworker.h"
 #include "mainwindow.h"
 #include "mapgraphicsscene.h"
 #include "pmu_remote.h"
+#include "radiosite.h"
+#include "rvnetwork.h"
 #include "rvmodel.h"
 #include "scriptedprompts.h"
+#include "holdingclock.h"
 #include "widgetdialogfactory.h"
 
 namespace {
@@ -128,4 +136,90 @@ TEST_F(AddFixturesWiringTest, ReplaceRunsModally)
     });
     EXPECT_FALSE(DialogFactory::instance().runReplaceFixture(*w, &old));
     EXPECT_FALSE(w->isModalDialogActive());
+}
+
+namespace {
+
+constexpr quint32 kBlinkSn = 0x0A5B2001;
+constexpr quint64 kBlinkModeFirmware = 0x010104170C01ull;  // 1.1.4
+
+// The window with its wizard over the shared adapter, a new fixture on the factory network.
+class QuitWhileBlinking : public fwtest::RadioSite
+{
+protected:
+    KXServicesScope servicesScope {appServices()};
+
+    void SetUp() override
+    {
+        RadioSite::SetUp();
+        QSettings s;
+        s.clear();
+        s.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
+        s.setValue(QStringLiteral("checkForUpdates"), false);
+        MainWindow::s_appIsInitialized = false;
+        peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
+        addFixture(kBlinkSn, kBlinkModeFirmware);
+        prompts = std::make_unique<RealWizard>();
+        w = std::make_unique<MainWindow>();
+        w->resetWindow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        RVModel::Instance()->purge();
+        prompts.reset();
+        QSettings().clear();
+        RadioSite::TearDown();
+    }
+
+    std::unique_ptr<RealWizard> prompts;
+    std::unique_ptr<MainWindow> w;
+};
+
+}  // namespace
+
+// Quit while the wizard blinks a fixture and the blinker is held in its exchange with the unit:
+// the blinker, handed off by the wizard's end, is awaited with the window's thread answering; the
+// blink's end goes out once the unit answers, and no worker is left running when the window has gone.
+TEST_F(QuitWhileBlinking, QuitWaitsForTheBlinkersEnd)
+{
+    w->on_actionAdd_triggered();
+    AddFixturesDialog* d = AddFixturesDialogHandle::keptFor(*w)->dialog();
+    ASSERT_NE(d, nullptr);
+    fwtest::DialogDriver drive(d);
+    drive.setChecked(QStringLiteral("sharedIntro_discover_radioButton"), true);
+    ASSERT_TRUE(drive.click(QStringLiteral("sharedIntro_next_pushButton")));
+    ASSERT_TRUE(drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(dlgClock, 100);  // the page's step: join and request
+    auto* table = d->findChild<QTableWidget*>(QStringLiteral("discover_tableWidget"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000));
+    ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+    QCoreApplication::processEvents();
+    fwtest::moveClock(gwClock, 3073);  // the adapter's window, then the page's follow-up
+    fwtest::moveClock(dlgClock, 1000);
+    table->selectRow(0);
+    fwtest::moveClock(dlgClock, 1000);  // the blinker starts
+    fwpeer::FixtureUnit& unit = *peer->core().unitOf(kBlinkSn);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return unit.requests().contains(QStringLiteral("S0049 020004")); }, 10000));
+    QPointer<Blinker> blinker = d->m_blinker;
+    ASSERT_FALSE(blinker.isNull());
+    // The blinker held in its exchange with the unit, whatever its stop flag says.
+    fwtest::HoldingClock<Blinker> held;
+    held.setFastPause(true);
+    fwtest::CurrentClockScope holding(&held);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached(); }, 10000));
+    int ticks = 0;
+    QTimer device;
+    QObject::connect(&device, &QTimer::timeout, [&] {
+        if (++ticks == 5)
+            held.gate.open();
+    });
+    device.start(50);
+    w.reset();
+    EXPECT_GE(ticks, 5) << "the window's thread stood still, or did not wait for the unit";
+    EXPECT_FALSE(held.gate.timedOut());
+    EXPECT_TRUE(blinker.isNull()) << "the blinker outlived the window";
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+    // Sent as the blinker ended, unawaited: the unit takes it a little later.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return unit.requests().last() == QStringLiteral("S0049 000000"); }, 5000));
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -20,11 +21,33 @@ std::atomic<int> g_handedOff {0};
 thread_local const std::atomic<bool>* t_scopeFlag = nullptr;
 thread_local KXWorker::StopDeadlineScope* t_deadline = nullptr;
 
+// The handed-off workers not deleted yet, by name for the log of a wait that ends at its bound;
+// overdue once a wait passed its bound with them running: no later wait waits for them again.
+struct HandedOff
+{
+    QString name;
+    bool overdue = false;
+};
+std::mutex g_namesLock;  // guards g_handedOffNames and g_overdue
+QHash<const KXWorker*, HandedOff> g_handedOffNames;
+int g_overdue = 0;
+// GUI thread: the waits of finishHandedOff under way, ended once no worker they wait for is left.
+QList<QEventLoop*> s_waits;
+
+int awaitedAlive()
+{
+    std::lock_guard names(g_namesLock);
+    return g_handedOff.load() - g_overdue;
+}
+
 // GUI thread: what waits for every worker handed off by stopAndDelete to be deleted.
 QList<std::pair<QPointer<QObject>, std::function<void()>>> s_afterHandedOff;
 
 void runAfterHandedOff()
 {
+    if (awaitedAlive() == 0)
+        for (QEventLoop* loop : std::as_const(s_waits))
+            loop->quit();
     if (g_handedOff.load() != 0)
         return;
     const auto due = std::exchange(s_afterHandedOff, {});
@@ -52,8 +75,22 @@ KXWorker::~KXWorker()
     if (QThread::currentThread() != this)
         wait();
     std::lock_guard lock(m_endLock);
-    if (m_handedOff)
+    if (m_handedOff) {
+        std::lock_guard names(g_namesLock);
+        if (g_handedOffNames.take(this).overdue)
+            --g_overdue;
         --g_handedOff;
+    }
+}
+
+QStringList KXWorker::handedOffNames()
+{
+    std::lock_guard names(g_namesLock);
+    QStringList out;
+    for (const HandedOff& h : std::as_const(g_handedOffNames))
+        out << h.name;
+    out.sort();
+    return out;
 }
 
 int KXWorker::handedOffAlive()
@@ -159,8 +196,13 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
     bool over = false;
     {
         std::lock_guard lock(worker->m_endLock);
-        if (!worker->m_handedOff)
+        if (!worker->m_handedOff) {
+            std::lock_guard names(g_namesLock);
+            const QString name = QString::fromLatin1(worker->metaObject()->className());
+            g_handedOffNames.insert(
+                worker, {worker->objectName().isEmpty() ? name : name + QLatin1Char(' ') + worker->objectName()});
             ++g_handedOff;
+        }
         worker->m_handedOff = true;
         over = worker->isFinished();
     }
@@ -176,24 +218,43 @@ void KXWorker::whenHandedOffEnded(QObject* context, std::function<void()> f)
     runAfterHandedOff();
 }
 
-void KXWorker::finishHandedOff(const std::function<void(int)>& report)
+bool KXWorker::finishHandedOff(const std::function<void(int)>& report, int boundMs)
 {
-    const int alive = handedOffAlive();
-    if (alive == 0)
-        return;
+    const int alive = awaitedAlive();
+    if (alive == 0) {
+        if (handedOffAlive() == 0)
+            return true;
+        KXDebug(100, Q_FUNC_INFO) << "Not waiting again for" << handedOffNames().join(QStringLiteral(", "))
+                                  << "(past their bound already)";
+        return false;
+    }
     KXDebug(100, Q_FUNC_INFO) << "Waiting for" << alive << "worker(s) that outlived their dialogs";
     if (report)
         report(alive);
     QEventLoop loop;
     QObject context;
-    whenHandedOffEnded(&context, [&loop] { loop.quit(); });
-    KXClock::current()->singleShot(s_stopMs + 1000, &context, [] {
-        KXDebug(1, "void KXWorker::finishHandedOff()")
-            << "Bug:" << handedOffAlive() << "worker(s) still running past their stop bound; still waiting";
+    bool pastBound = false;
+    KXClock::current()->singleShot(std::max(0, boundMs), &context, [&loop, &pastBound] {
+        pastBound = true;
+        loop.quit();
     });
-    if (handedOffAlive() != 0)
+    s_waits.append(&loop);
+    if (awaitedAlive() != 0)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    s_waits.removeOne(&loop);
+    if (const int left = awaitedAlive(); left != 0 && pastBound) {
+        {
+            std::lock_guard names(g_namesLock);
+            for (HandedOff& h : g_handedOffNames)
+                if (!std::exchange(h.overdue, true))
+                    ++g_overdue;
+        }
+        KXDebug(1, Q_FUNC_INFO) << left << "worker(s) still running past their bound of" << boundMs
+                                << "ms, going on without them:" << handedOffNames().join(QStringLiteral(", "));
+        return false;
+    }
     KXDebug(100, Q_FUNC_INFO) << "The workers that outlived their dialogs have ended";
+    return handedOffAlive() == 0;
 }
 
 bool KXWorker::waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)

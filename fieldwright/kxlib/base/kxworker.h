@@ -5,6 +5,7 @@
 // Device waits below (cable, gateway, network lock) look at the stop flag of
 // the thread they run on, so a cancel ends them too.
 
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -63,13 +64,19 @@ public:
     // GUI thread: calls f once every worker handed off by stopAndDelete has been deleted (at
     // once when none is left); not when context is destroyed first.
     static void whenHandedOffEnded(QObject* context, std::function<void()> f);
+    // How long finishHandedOff waits: handed-off workers end within s_stopMs of their stop.
+    static constexpr int s_handedOffBoundMs = s_stopMs + 1000;
     // GUI thread, before the map's records are freed or replaced: returns once every worker
     // handed off has been deleted and what it sent this thread before has been delivered. This
     // thread's events run meanwhile, input events held back, so that windows paint and the
     // workers' deliveries reach the map first. report(alive) is called first when any is alive.
-    // Handed-off workers end within s_stopMs of their stop; one that does not is logged and
-    // still waited for, as it may use the records.
-    static void finishHandedOff(const std::function<void(int alive)>& report = {});
+    // True when they ended; false, logged with the names of those still running, when boundMs
+    // on KXClock passed first (a worker that ignores its stop must not hold the caller for ever;
+    // what it delivers later is for the map it began on, dropped once that map closed).
+    static bool finishHandedOff(const std::function<void(int alive)>& report = {},
+                                int boundMs = s_handedOffBoundMs);
+    // Class and object names of the handed-off workers not deleted yet.
+    static QStringList handedOffNames();
     // Steady ms on the worker's clock when its stop flag was set, or -1 while it is not.
     qint64 stoppedAtMs() const { return m_stoppedAt.load(); }
 

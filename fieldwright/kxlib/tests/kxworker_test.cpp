@@ -346,3 +346,77 @@ TEST(KXWorker, FinishingTheHandedOffDeliversTheirWorkAndKeepsTheThreadAnswering)
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(KXWorker::handedOffAlive(), 0);
 }
+
+// A handed-off worker that ignores its stop holds the wait only up to its bound on the clock:
+// there the wait ends, false, and the log names the worker; the thread answers meanwhile.
+TEST(KXWorker, FinishingTheHandedOffEndsAtItsBound)
+{
+    fwtest::LogCapture log(1);
+    fwtest::OffsetClock clock;
+    clock.standStill();
+    fwtest::CurrentClockScope scope(&clock);
+    fwtest::ThreadGate gate(std::chrono::seconds(30));
+    QPointer<BodyWorker> w = new BodyWorker([&](BodyWorker&) { gate.hold(); });
+    w->setObjectName(QStringLiteral("stuck"));
+    w->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
+    KXWorker::stopAndDelete(w, 0);
+    EXPECT_EQ(KXWorker::handedOffNames(), QStringList {QStringLiteral("KXWorker stuck")});
+    // The clock goes to just before the bound, stays there a while, then reaches it.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (ticks == 3)
+            clock.advance(KXWorker::s_handedOffBoundMs - 1);
+        else if (ticks == 6)
+            clock.advance(1);
+    });
+    tick.start(10);
+    const qint64 start = clock.steadyMs();
+    EXPECT_FALSE(KXWorker::finishHandedOff());
+    EXPECT_EQ(clock.steadyMs() - start, KXWorker::s_handedOffBoundMs);
+    EXPECT_EQ(ticks, 6);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("past their bound of 6000 ms, going on without them: KXWorker stuck"))
+                  .size(),
+              1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(KXWorker::handedOffAlive(), 1);
+    // Once it does end, it goes as any handed-off worker does.
+    gate.open();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull(); }, 10000));
+    EXPECT_FALSE(gate.timedOut());
+    EXPECT_TRUE(KXWorker::handedOffNames().isEmpty());
+}
+
+// A worker run once, started again and handed off before its thread's first slot: it is
+// deleted at the end of that second run, which the window's thread does not wait for.
+TEST(KXWorker, AWorkerRestartedAndHandedOffAtOnceIsNotAwaitedOnTheWindowsThread)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> release {false};
+        std::atomic<bool> second {false};
+        std::atomic<bool> timedOut {false};
+        QPointer<BodyWorker> w = new BodyWorker([&](BodyWorker&) {
+            if (!second)
+                return;
+            // Released by the window's thread only.
+            QDeadlineTimer limit(3000);
+            while (!release && !limit.hasExpired())
+                QThread::msleep(1);
+            timedOut = !release;
+        });
+        w->start();
+        ASSERT_TRUE(fwtest::waitForWorkerEnd(*w));
+        second = true;
+        w->start();
+        KXWorker::stopAndDelete(w, 0);
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { release = true; });
+        tick.start(20);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull(); }, 10000));
+        EXPECT_FALSE(timedOut) << "the window's thread stood still until the run ended";
+    }
+}

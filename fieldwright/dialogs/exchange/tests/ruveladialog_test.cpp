@@ -30,6 +30,7 @@
 
 #include "dialogdriver.h"
 #include "kxdebug.h"
+#include "latemapworker.h"
 #include "fakebackend.h"
 #include "logcapture.h"
 #include "memorycredentialstore.h"
@@ -761,6 +762,23 @@ TEST_F(RuvelaDialogTest, DownloadOfAMapReplacesTheOpenMap)
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
+// A worker handed off while the download runs (a dialog closed meanwhile) is awaited before the
+// map is replaced: what it delivers reaches the map it began on.
+TEST_F(RuvelaDialogTest, DownloadOfAMapWaitsForAWorkerHandedOffWhileItRan)
+{
+    RVModel server;
+    QString text;
+    ASSERT_EQ(server.getModelAsXMLDocument(text, 13), RVSaveStatus::Success);
+    tls->on("GET", "/api/v1/map", BackendReply(200, text.toStdString(), "application/xml"));
+    open();
+    press("download_pushButton");
+    fwtest::LateMapWorker late(model, [this] { return status() == QStringLiteral("Finishing the device work of closed dialogs..."); });
+    ASSERT_TRUE(waitStatus(QStringLiteral("Download complete")));
+    EXPECT_TRUE(late.gone());
+    EXPECT_EQ(late.applied, 1);
+    EXPECT_EQ(late.dropped, 0);
+    EXPECT_EQ(host.downloaded, 1);
+}
 
 // Each action button pressed twice at once is one action: one request, one
 // read and one box; pressed again once the action is over, it acts again.

@@ -20,6 +20,7 @@
 #include "fakebackend.h"
 #include "gateway.h"
 #include "group.h"
+#include "latemapworker.h"
 #include "logcapture.h"
 #include "mapbackgroundimage.h"
 #include "memorycredentialstore.h"
@@ -207,6 +208,19 @@ TEST_F(VantoraDialogTest, DownloadHandsTheRecordsToTheOpenMapAndCloses)
         roots += g->m_id == 0;
     EXPECT_EQ(roots, 1);
     EXPECT_TRUE(model.getGroupByVantoraID(QStringLiteral("gp1")));
+}
+
+// A worker handed off while the download runs (a dialog closed meanwhile) is awaited before the
+// records are loaded into the map: what it delivers reaches the map it began on.
+TEST_F(VantoraDialogTest, DownloadWaitsForAWorkerHandedOffWhileItRan)
+{
+    open();
+    press("download_pushButton");
+    fwtest::LateMapWorker late(model, [this] { return status() == QStringLiteral("Finishing the device work of closed dialogs..."); });
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(late.gone());
+    EXPECT_EQ(late.applied, 1);
+    EXPECT_EQ(late.dropped, 0);
 }
 
 // Compare or Download pressed again while its run goes: the button is grey, the
