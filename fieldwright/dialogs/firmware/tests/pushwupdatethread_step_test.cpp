@@ -474,7 +474,7 @@ TEST(PushWUpdateStep, AChildNetworkMoveWhoseRequestNeverWentOutIsNoMove)
     o.gw.script().silence("S003B", -1);
     Page& page = o.run(PushWizardOp::VERIFY);
     EXPECT_TRUE(o.sent().filter(QRegularExpression("^!N")).isEmpty()) << o.sent().join(" ").toStdString();
-    EXPECT_EQ(page.failed, QList<PMU*> {o.pmu});
+    EXPECT_EQ(page.failed, keys({o.pmu}));
     EXPECT_TRUE(page.succeeded.isEmpty());
     EXPECT_EQ(o.gw.networkOf(One::s_sn), "A01");
     EXPECT_EQ(o.pmu->m_networkId, "A01");
