@@ -219,6 +219,8 @@ TEST_F(QuitWhileBlinking, QuitWaitsForTheBlinkersEnd)
     EXPECT_GE(ticks, 5) << "the window's thread stood still, or did not wait for the unit";
     EXPECT_FALSE(held.gate.timedOut());
     EXPECT_TRUE(blinker.isNull()) << "the blinker outlived the window";
+    // The adapter's leave, handed off at the window's end, is what the program's end waits for.
+    EXPECT_TRUE(KXWorker::finishHandedOff());
     EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     // Sent as the blinker ended, unawaited: the unit takes it a little later.
     EXPECT_TRUE(fwtest::pumpUntil([&] { return unit.requests().last() == QStringLiteral("S0049 000000"); }, 5000));
