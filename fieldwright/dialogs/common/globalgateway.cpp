@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "bifurcationdialog.h"
+#include "closework.h"
 #include "dialogfactory.h"
 #include "discoveryagent.h"
 #include "emberdialog.h"
@@ -29,30 +30,6 @@ QString hex(quint64 value, int width)
 {
     return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0'));
 }
-
-// A run's leave on a thread of its own.
-class AdapterLeaveWorker : public KXWorker
-{
-public:
-    AdapterLeaveWorker(std::shared_ptr<AdapterMark> mark, std::shared_ptr<EmberGateway> adapter)
-        : m_mark(std::move(mark)), m_adapter(std::move(adapter))
-    {
-        setObjectName(QStringLiteral("adapter leave"));
-    }
-
-protected:
-    void run() override
-    {
-        // Handed off stopped at once: the leave runs to its end, within the workers' bound.
-        KXWorker::StopDeadlineScope toItsEnd;
-        m_mark->leave(m_adapter);
-        m_adapter.reset();
-    }
-
-private:
-    std::shared_ptr<AdapterMark> m_mark;
-    std::shared_ptr<EmberGateway> m_adapter;
-};
 
 }  // namespace
 
@@ -116,9 +93,10 @@ void AdapterMark::leaveOffThread(const std::shared_ptr<AdapterMark>& mark)
     std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
     if (!mark || !mark->isUnmoved(adapter))
         return;
-    auto* worker = new AdapterLeaveWorker(mark, std::move(adapter));
-    worker->start();
-    KXWorker::stopAndDelete(worker, 0);
+    CloseWork::runHandedOff(QStringLiteral("adapter leave"), [mark, adapter = std::move(adapter)]() mutable {
+        mark->leave(adapter);
+        adapter.reset();
+    });
 }
 
 GlobalGateway* GlobalGateway::Instance()
