@@ -27,6 +27,7 @@
 #include "cooltermdialog.h"
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
+#include "gapmeter.h"
 #include "downloadlogdialog.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -512,7 +513,8 @@ QStringList changed(const QMap<quint32, QString>& before, const QMap<quint32, QS
 }
 
 // The window's thread answering: a timer there every 50 ms, and the longest real time between
-// two of its ticks (or the last tick and the end) while it runs.
+// two of its ticks (or the last tick and the end) while it runs, less the thread's waits for a
+// processor (fwtest::ThreadGaps).
 class WindowGaps
 {
 public:
@@ -522,27 +524,24 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(int(s_tickMs));
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_gaps.mark(); });
     }
     void start()
     {
-        m_longest = 0;
-        m_since.start();
+        m_gaps.start();
         m_timer.start();
     }
     qint64 stop()
     {
         if (m_timer.isActive())
-            tick();
+            m_gaps.mark();
         m_timer.stop();
-        return m_longest;
+        return m_gaps.longestMs();
     }
 
 private:
-    void tick() { m_longest = std::max(m_longest, m_since.restart()); }
     QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
+    fwtest::ThreadGaps m_gaps;
 };
 
 enum class Way { Escape, Cancel, Close };
