@@ -92,8 +92,8 @@ PushWizard::~PushWizard()
         delete m_choosePage;
     }
     // Nothing is taken from a worker that still runs: the adapter leaves its network after it,
-    // unless a run begun since has moved it (that run's network stays).
-    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [mark] { mark->leaveIfUnmoved(); });
+    // unless a run begun since has moved it (that run's network stays), on a thread of its own.
+    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [mark] { AdapterMark::leaveOffThread(mark); });
 }
 
 void PushWizard::setSelectedPMUList(QList<QUuid>& uuids)

@@ -139,6 +139,8 @@ protected:
     void TearDown() override
     {
         promptCloser.stop();
+        // The adapter's leave after a wizard runs on a worker of its own: it ends before the adapter.
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
         gg->deleteGateway();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setInterfaceLister({});
@@ -785,6 +787,9 @@ INSTANTIATE_TEST_SUITE_P(WhatTheWindowDoesMeanwhile, PushWizardLateDelivery,
                                                      Meanwhile::ZoneEditedRecordDeleted}),
                          [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
 
+// The wizard's close makes the adapter leave its network, on a thread of its own: with the
+// adapter silent the window answers at the close and while the leave waits (its 50 ms timer
+// never more than 250 ms late), and the leave lands once the adapter answers.
 TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
 {
     fwpeer::RadioCoprocessorPty& adapter = addAdapter();
@@ -793,16 +798,29 @@ TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
     adapter.core().addNetwork(air(nwid));
     ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
-    ASSERT_EQ(gg->joinNetwork(panid, chmask, false, false, false, 0, false), KXResult::Success);
-    ASSERT_TRUE(adapter.core().onNetwork());
-    const int before = int(adapter.core().frameIds().count(kLeaveFrame));
-    {
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "the adapter silent" : "the adapter answering");
+        ASSERT_EQ(gg->joinNetwork(panid, chmask, false, false, false, 0, false), KXResult::Success);
+        ASSERT_TRUE(adapter.core().onNetwork());
+        const int before = int(adapter.core().frameIds().count(kLeaveFrame));
         auto w = open(PushWizard::VERIFY);
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Verify Fixtures against Map"));
         EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before);
+        adapter.setPaused(silent);
+        const qsizetype sent = adapter.received().size();
+        fwtest::GapMeter gaps;
+        w.reset();
+        if (silent) {
+            // Once the leave has gone out unanswered, the adapter answers again.
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return adapter.received().size() > sent; }, 10000));
+            adapter.setPaused(false);
+        }
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return KXWorker::handedOffAlive() == 0; }, 20000));
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before + 1);
+        EXPECT_FALSE(adapter.core().onNetwork());
     }
-    EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), before + 1);
-    EXPECT_FALSE(adapter.core().onNetwork());
 }
 
 // The wizard's leave waits for the workers handed off; a run that joined another network

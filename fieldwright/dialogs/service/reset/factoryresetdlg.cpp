@@ -477,7 +477,7 @@ void FactoryResetDlg::endWorker()
     const std::shared_ptr<AdapterMark> mark = w->adapterMark();
     const auto leave = [left, mark] {
         if (!left->exchange(true))
-            mark->leaveIfUnmoved();
+            AdapterMark::leaveOffThread(mark);
     };
     connect(w, &QThread::finished, QCoreApplication::instance(), leave, Qt::QueuedConnection);
     if (w->isFinished())
@@ -496,7 +496,7 @@ void FactoryResetDlg::reject()
     } else if (m_runMark) {
         // Only what this dialog's last run joined, unless moved since: an adapter this dialog
         // never joined may carry an older run's network, still in use.
-        m_runMark->leaveIfUnmoved();
+        AdapterMark::leaveOffThread(m_runMark);
     }
     QDialog::reject();
 }
