@@ -127,6 +127,12 @@ bool DaylightCalDialog::joinFixtureNetwork(const QString& networkId)
     return true;
 }
 
+bool DaylightCalDialog::joinedTo(const QString& networkId) const
+{
+    // Another run's join or leave since this dialog's own takes the network it joined.
+    return m_joinedNetwork == networkId && m_mark->isUnmoved(GlobalGateway::Instance()->holdGateway());
+}
+
 void DaylightCalDialog::reject()
 {
     cleanup_page_start();

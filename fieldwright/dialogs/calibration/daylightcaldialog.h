@@ -121,6 +121,8 @@ protected:
     // The adapter's join by the dialog's flags, marked as the dialog's own.
     KXResult join(quint64 panid, quint64 chmask);
     bool joinFixtureNetwork(const QString& networkId);
+    // Whether the adapter is on networkId by this dialog's own join, unmoved since.
+    bool joinedTo(const QString& networkId) const;
     QString serialOf(PMU* pmu) const;
     // Binds a record to the adapter, keeping the gateway it had; the second
     // gives that gateway back (none when it was the adapter itself).

@@ -478,7 +478,7 @@ void DaylightCalDialog::cleanup_page_update()
     const pmuInfo e = m_disabledList[m_cleanupIndex];
     PMU* p = e.pmu;
     const auto restore = [&]() -> bool {
-        if (p->m_networkId != m_joinedNetwork) {
+        if (!joinedTo(p->m_networkId)) {
             const bool joined = joinFixtureNetwork(p->m_networkId);
             if (chain != m_chain)
                 return true;

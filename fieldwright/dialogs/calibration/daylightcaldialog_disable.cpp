@@ -143,7 +143,7 @@ void DaylightCalDialog::disableSensors_page_update()
     pmuInfo& entry = m_disableQueue.first();
     PMU* p = entry.pmu;
     const auto handled = [&]() -> bool {
-        if (p->m_networkId != m_joinedNetwork) {
+        if (!joinedTo(p->m_networkId)) {
             const bool joined = joinFixtureNetwork(p->m_networkId);
             if (chain != m_chain)
                 return false;

@@ -105,7 +105,7 @@ void DaylightCalDialog::target_page_setup()
 
 void DaylightCalDialog::disableSensors_page_finish()
 {
-    if (m_joinedNetwork != m_pmu->m_networkId) {
+    if (!joinedTo(m_pmu->m_networkId)) {
         if (join(m_extPanId, m_chMask) == KXResult::Success)
             m_joinedNetwork = m_pmu->m_networkId;
     }

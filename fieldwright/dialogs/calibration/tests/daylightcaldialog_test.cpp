@@ -360,6 +360,33 @@ TEST_F(DaylightCal, DisableJoinsAtEachChangeOfNetwork)
     EXPECT_EQ(unit(s_otherRoom).registerValue(0x29), QStringLiteral("00000000"));
 }
 
+// Another holder moves the adapter (a modeless dialog, a worker handed off) after the dialog's
+// own join: the network it joined is no longer its own, and the next step joins it again.
+TEST_F(DaylightCal, AJoinReusedOnlyWhileTheAdapterWasNotMovedSince)
+{
+    const QString c02 = QStringLiteral("C02");
+    peer.core().addNetwork({RVNetwork::panidFromNwid(c02), 0x0300,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid(c02))), -50});
+    auto d = openReady();
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    d->ui->disableSensors_scope_comboBox->setCurrentIndex(0);
+    drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+    ASSERT_TRUE(runUntil([&] { return d->ui->disableSensors_next_pushButton->isEnabled(); }));
+    ASSERT_EQ(d->m_joinedNetwork, QStringLiteral("B07"));
+    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
+                              false),
+              KXResult::Success);
+    const qsizetype from = peer.core().frameIds().size();
+    drive.click(QStringLiteral("disableSensors_next_pushButton"));
+    EXPECT_EQ(peer.core().frameIds().mid(from).count(0x1F), 1) << "the step took another holder's join as its own";
+    quint64 joined = 0;  // the extended PAN id leads the join's parameters, low byte first
+    const QByteArray parameters = peer.core().lastNetworkParameters();
+    for (int i = 7; i >= 0 && parameters.size() >= 8; --i)
+        joined = (joined << 8) | quint8(parameters.at(i));
+    EXPECT_EQ(joined, RVNetwork::panidFromNwid(QStringLiteral("B07")));
+}
+
 // The light meter with the peer: a difference of 1020 over a divisor of
 // 254 gives a gain of 4; 255 goes on, 254 stops the road.
 TEST_F(DaylightCal, LightMeterGainAndTheMinimumDifference)
