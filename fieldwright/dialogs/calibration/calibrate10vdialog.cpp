@@ -266,8 +266,10 @@ bool Calibrate10vDialog::joinAndConnectWirelessly()
     m_adapter = gg->holdGateway();
     if (!m_adapter)
         return false;
+    // Marked with the join itself: a join another thread makes just after is never taken as this one.
+    const quint64 before = AdapterMark::movesHere();
     const KXResult joined = gg->joinNetwork(panid, chmask, true, true, true, 0, false);
-    m_mark->set(m_adapter);
+    m_mark->setOwn(m_adapter, before);
     if (joined == KXResult::Success) {
         logMessage(tr("Joined network %1").arg(nwid), 0);
         m_joined = true;
