@@ -90,3 +90,29 @@ bool NetworkLocker::releaseNetworkLock(const QString& nwid)
     m_released.notify_all();
     return own;
 }
+
+bool NetworkLocker::handOver(const QString& nwid, QThread* to)
+{
+    if (nwid == s_childNetwork)
+        return true;
+    quint32 group = 0;
+    quint32 freq = 0;
+    if (!place(nwid, group, freq)) {
+        KXDebug(1, Q_FUNC_INFO) << QStringLiteral("Bug: groupAndFreqFromNwid failed for %1").arg(nwid);
+        return false;
+    }
+    QThread* self = QThread::currentThread();
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_held[group][freq] || m_owner[group][freq] != self) {
+            KXDebug(1, Q_FUNC_INFO)
+                << QStringLiteral("Bug: NetworkLocker asked by thread %1 to hand over %2, which it does not hold")
+                       .arg(threadText(self), nwid);
+            return false;
+        }
+        m_owner[group][freq] = to;
+    }
+    KXDebug(900, Q_FUNC_INFO) << QStringLiteral("NetworkLocker handed %1 over from thread %2 to thread %3")
+                                     .arg(nwid, threadText(self), threadText(to));
+    return true;
+}

@@ -24,6 +24,10 @@ public:
     // Gives the lock back. False for an identifier outside the table, or when another
     // thread took the lock last (the lock is freed all the same).
     bool releaseNetworkLock(const QString& nwid);
+    // The thread holding the lock gives it to thread to, which then releases it as its own (a
+    // clean-up finished on a thread of its own). False, logged, when the caller does not hold
+    // it; the lock then stays as it was.
+    bool handOver(const QString& nwid, QThread* to);
 
     NetworkLocker(const NetworkLocker&) = delete;
     NetworkLocker& operator=(const NetworkLocker&) = delete;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "logcapture.h"
@@ -81,6 +82,29 @@ TEST(NetworkLocker, ReleaseFromAnotherThreadIsLoggedAndStillFreesTheLock)
         const bool ok = locker()->waitToJoin(QStringLiteral("C07"));
         return ok && locker()->releaseNetworkLock(QStringLiteral("C07"));
     });
+    ASSERT_EQ(again.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(again.get());
+}
+
+// A clean-up finished on a thread of its own: the holder hands the lock over and the other
+// thread releases it as its own; a thread that does not hold it cannot hand it over.
+TEST(NetworkLocker, AHandedOverLockIsReleasedByTheThreadGivenIt)
+{
+    fwtest::LogCapture log(1);
+    const QString c08 = QStringLiteral("C08");
+    ASSERT_TRUE(locker()->waitToJoin(c08));
+    std::atomic<bool> released {false};
+    std::unique_ptr<QThread> other(QThread::create([&] { released = locker()->releaseNetworkLock(c08); }));
+    auto stranger = std::async(std::launch::async, [&] { return locker()->handOver(c08, other.get()); });
+    EXPECT_FALSE(stranger.get());
+    EXPECT_EQ(log.matching(QStringLiteral("to hand over C08, which it does not hold")).size(), 1);
+    EXPECT_TRUE(locker()->handOver(c08, other.get()));
+    other->start();
+    ASSERT_TRUE(other->wait(10000));
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(log.matching(QStringLiteral("wrong thread")).isEmpty()) << log.lines().join('\n').toStdString();
+    // Free again: taken at once.
+    auto again = std::async(std::launch::async, [&] { return locker()->waitToJoin(c08) && locker()->releaseNetworkLock(c08); });
     ASSERT_EQ(again.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(again.get());
 }

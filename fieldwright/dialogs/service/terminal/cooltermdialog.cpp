@@ -12,7 +12,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "adapterjoin.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -110,8 +113,7 @@ CoolTermDialog::~CoolTermDialog()
 {
     m_closing = true;
     m_usbSearch = false;
-    ifGwLeaveNetwork();
-    forgetEtherGateway();
+    leaveGatewayOffThread();
     clearDiscovery();
     m_agent.reset();
     m_remote.reset();
@@ -391,6 +393,36 @@ void CoolTermDialog::ifGwLeaveNetwork()
         m_networkLocked = false;
     }
     m_joined = false;
+}
+
+void CoolTermDialog::leaveGatewayOffThread()
+{
+    Gateway* gateway = m_etherGateway;
+    forgetEtherGateway();
+    m_joined = false;
+    const bool locked = std::exchange(m_networkLocked, false);
+    const QString nwid = m_lockedNwid;
+    if (!gateway) {
+        if (locked)
+            NetworkLocker::Instance()->releaseNetworkLock(nwid);
+        return;
+    }
+    // The gateway, an entry of the agent's lists, goes from their ownership to the leave's:
+    // clearing them must not free it under the worker, and it signals the agent no more.
+    m_agent->m_gateways.removeAll(gateway);
+    disconnect(gateway, nullptr, m_agent.get(), nullptr);
+    auto* work = new CloseWork(QStringLiteral("gateway leave"), [gateway, locked, nwid] {
+        gateway->leaveNetwork();
+        // Released once the gateway is off the network: no other join to it goes first.
+        if (locked)
+            NetworkLocker::Instance()->releaseNetworkLock(nwid);
+    });
+    // The worker releases the lock as its own: released by this thread, it would wait for this
+    // thread's events, and a join here to the same network would wait for it for ever.
+    if (locked)
+        NetworkLocker::Instance()->handOver(nwid, work);
+    // Deleted with the worker, on this thread, once the leave has ended.
+    work->handOff(std::shared_ptr<Gateway>(gateway));
 }
 
 void CoolTermDialog::forgetEtherGateway()

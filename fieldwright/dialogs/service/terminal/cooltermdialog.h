@@ -86,6 +86,8 @@ private:
     void status(const QString& text);
     void append(const QString& text, bool red = false);
     void ifGwLeaveNetwork();
+    // The close's leave: the gateway and the network's lock go to a worker of their own.
+    void leaveGatewayOffThread();
     void forgetEtherGateway();
     void clearDiscovery();
     bool joinNetworkWired();

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 
 #include "cooltermdialog.h"
@@ -19,14 +20,18 @@
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
 #include "fixtureunitpty.h"
+#include "gapmeter.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "levkeypad_remote.h"
+#include "logcapture.h"
 #include "networklocker.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
 #include "rvmodel.h"
 #include "sensor_remote.h"
 #include "testhome.h"
+#include "threadgate.h"
 #include "wqlservicedata.h"
 
 namespace {
@@ -40,10 +45,12 @@ class TracedGateway : public fwpeer::FakeGateway
 {
 public:
     TracedGateway(QStringList* trace, const QString& nwid) : FakeGateway(TypeTCPEmber, nwid), m_trace(trace) {}
+    // Traced once answered (a leave hook may hold the answer).
     KXResult leaveNetwork() override
     {
+        const KXResult r = FakeGateway::leaveNetwork();
         *m_trace << QStringLiteral("leave %1").arg(getSN(), 8, 16, QLatin1Char('0'));
-        return FakeGateway::leaveNetwork();
+        return r;
     }
     KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) override
     {
@@ -467,7 +474,9 @@ TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
 }
 
 // The gateway road, then the cable road, then the close: the gateway leaves each time it is
-// given up, and the network's lock is free at the end.
+// given up, and the network's lock is free at the end. At the close the gateway is silent: its
+// leave waits on a thread of its own, the window answering at the close and in the map close's
+// wait after it, and the gateway is freed once it has answered.
 TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
 {
     fwpeer::EtherModulePeer module;
@@ -479,9 +488,15 @@ TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
     });
     QStringList trace;
     int made = 0;
+    std::atomic<bool> silent {false};
+    fwtest::ThreadGate answer(std::chrono::seconds(5));
     DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32 sn, bool&) -> Gateway* {
         auto* gw = new TracedGateway(&trace, QStringLiteral("B07"));
         gw->setClock(&dlgClock);
+        gw->setLeaveHook([&] {
+            if (silent)
+                answer.hold();
+        });
         gw->addUnit(s_sn).setRegister(0x68, QStringLiteral("04"));
         Q_UNUSED(sn);
         ++made;
@@ -509,9 +524,25 @@ TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
     EXPECT_FALSE(dialog->networkLocked());
     press("connectViaGateway_pushButton");
     ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected() && dialog->etherGateway(); }, 10000));
+    silent = true;
+    fwtest::LogCapture log(1);
+    fwtest::GapMeter gaps;
     dialog.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return answer.reached(); }, 10000));
+    // What File > New does next; the gateway answers once that wait is under way.
+    int awaited = 0;
+    KXWorker::finishHandedOff([&](int alive) {
+        awaited = alive;
+        QMetaObject::invokeMethod(qApp, [&] { answer.open(); }, Qt::QueuedConnection);
+    });
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_EQ(awaited, 1);
+    EXPECT_FALSE(answer.timedOut());
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     EXPECT_EQ(trace.last(), "leave 00a1a1a1");
     EXPECT_EQ(trace.count("leave 00a1a1a1"), 2);
+    EXPECT_TRUE(log.matching(QStringLiteral("wrong thread")).isEmpty()) << log.lines().join('\n').toStdString();
 
     auto free = std::async(std::launch::async, [] {
         const bool taken = NetworkLocker::Instance()->waitToJoin(QStringLiteral("B07"));
