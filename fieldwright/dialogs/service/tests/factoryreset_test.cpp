@@ -24,6 +24,7 @@
 #include "devicepauses.h"
 #include "adapterjoin.h"
 #include "dialogdriver.h"
+#include "gapmeter.h"
 #include "embergateway.h"
 #include "discoveryagent.h"
 #include "factoryresetdlg.h"
@@ -79,17 +80,20 @@ public:
 
     TickGaps()
     {
-        m_since.start();
+        m_gaps.start();
         m_timer.setInterval(s_tickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_gaps.mark(); });
         m_timer.start();
     }
-    qint64 longestMs() const { return std::max(m_longest, m_since.elapsed()); }
+    qint64 longestMs()
+    {
+        m_gaps.mark();
+        return m_gaps.longestMs();
+    }
 
 private:
     QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
+    fwtest::ThreadGaps m_gaps;
 };
 
 QString xpath(const QString& file, const QString& expression)
@@ -548,7 +552,7 @@ TEST_F(ResetWizard, ASilentNetworkChangeHoldsNeitherTheWindowNorTheRecord)
         QObject::connect(worker, &QThread::finished, worker, [&] { endedAt = dlgClock.steadyMs(); },
                          Qt::DirectConnection);
 
-        const TickGaps gaps;
+        TickGaps gaps;
         const qint64 t0 = dlgClock.steadyMs();
         const int told = host.count(QStringLiteral("slotMapChanged"));
         ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
@@ -1034,7 +1038,7 @@ TEST_F(CableReset, ASilentRadioModuleHoldsNeitherTheWindowNorTheRecord)
         QObject::connect(worker, &QThread::finished, worker, [&] { endedAt = clock.steadyMs(); },
                          Qt::DirectConnection);
 
-        const TickGaps gaps;
+        TickGaps gaps;
         const qint64 t0 = clock.steadyMs();
         ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
         EXPECT_FALSE(d->isVisible());
