@@ -34,6 +34,14 @@ bool NetworkLocker::place(const QString& nwid, quint32& group, quint32& freq)
     return group < quint32(s_groups) && freq >= 1 && freq < quint32(s_freqs);
 }
 
+bool NetworkLocker::placeOfHeld(const QString& nwid, quint32& group, quint32& freq, const char* function)
+{
+    if (place(nwid, group, freq))
+        return true;
+    KXDebug(1, function) << QStringLiteral("Bug: groupAndFreqFromNwid failed for %1").arg(nwid);
+    return false;
+}
+
 bool NetworkLocker::waitToJoin(const QString& nwid)
 {
     if (nwid == s_childNetwork)
@@ -71,10 +79,8 @@ bool NetworkLocker::releaseNetworkLock(const QString& nwid)
         return true;
     quint32 group = 0;
     quint32 freq = 0;
-    if (!place(nwid, group, freq)) {
-        KXDebug(1, Q_FUNC_INFO) << QStringLiteral("Bug: groupAndFreqFromNwid failed for %1").arg(nwid);
+    if (!placeOfHeld(nwid, group, freq, Q_FUNC_INFO))
         return false;
-    }
     QThread* self = QThread::currentThread();
     QThread* owner = m_owner[group][freq];
     const bool own = owner == self;
@@ -97,10 +103,8 @@ bool NetworkLocker::handOver(const QString& nwid, QThread* to)
         return true;
     quint32 group = 0;
     quint32 freq = 0;
-    if (!place(nwid, group, freq)) {
-        KXDebug(1, Q_FUNC_INFO) << QStringLiteral("Bug: groupAndFreqFromNwid failed for %1").arg(nwid);
+    if (!placeOfHeld(nwid, group, freq, Q_FUNC_INFO))
         return false;
-    }
     QThread* self = QThread::currentThread();
     {
         std::lock_guard lock(m_lock);

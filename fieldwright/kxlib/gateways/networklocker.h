@@ -36,6 +36,8 @@ private:
     NetworkLocker() = default;
     // The table place of an identifier; false when it has none.
     static bool place(const QString& nwid, quint32& group, quint32& freq);
+    // The same for a lock the caller holds or hands on: no place is a bug, logged for function.
+    static bool placeOfHeld(const QString& nwid, quint32& group, quint32& freq, const char* function);
 
     static constexpr int s_groups = 9;
     static constexpr int s_freqs = 17;
