@@ -569,7 +569,8 @@ TEST_F(DaylightCalRuns, ASilentAdapterNeverStandsTheCleanupStill)
         auto d = open({s_target});
         ASSERT_TRUE(ready(*d));
         // A neighbour disabled as the disable page leaves it.
-        d->m_disabledList.append({record(s_sameZone), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+        d->m_disabledList.append(
+            {record(s_sameZone), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
         const int targetFrom = int(unit(s_target).requests().size());
         const int zoneFrom = int(unit(s_sameZone).requests().size());
         const qsizetype framesFrom = peer.core().frameIds().size();
