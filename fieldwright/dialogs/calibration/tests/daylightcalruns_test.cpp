@@ -568,9 +568,10 @@ TEST_F(DaylightCalRuns, ASilentAdapterNeverStandsTheCleanupStill)
         fwtest::LogFile log(100);
         auto d = open({s_target});
         ASSERT_TRUE(ready(*d));
-        // A neighbour disabled as the disable page leaves it.
+        // A neighbour disabled as the disable page leaves it, bound to the adapter.
         d->m_disabledList.append(
             {record(s_sameZone), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+        record(s_sameZone)->setGateway(d->m_gateway);
         const int targetFrom = int(unit(s_target).requests().size());
         const int zoneFrom = int(unit(s_sameZone).requests().size());
         const qsizetype framesFrom = peer.core().frameIds().size();
@@ -646,15 +647,17 @@ TEST_F(DaylightCalRuns, AFailedRestoreMarksTheMapChangedOnceAndTheCleanupGoesOn)
 {
     auto d = open({s_target});
     ASSERT_TRUE(ready(*d));
-    for (quint32 sn : {s_sameZone, s_sameRoom})
+    for (quint32 sn : {s_sameZone, s_sameRoom}) {
         d->m_disabledList.append({record(sn), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+        record(sn)->setGateway(d->m_gateway);
+    }
     scriptFor(s_sameZone)->reply(QStringLiteral("S0048"), {QStringLiteral("ERROR: 02")}, 1);
     QSignalSpy told(&model, &RVModel::signalMapChanged);
     QSignalSpy dialogTold(d.get(), &DaylightCalDialog::sigMapChanged);
     DialogDriver(d.get()).click(QStringLiteral("intro_cancel_pushButton"));
     ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(told.count(), 1);
-    EXPECT_EQ(dialogTold.count(), 0) << "told twice, by the dialog too";
+    EXPECT_EQ(dialogTold.count(), 0) << "the dialog told the map: one road only";
     // The refused mode write never reaches the unit's list; nothing follows it on that fixture.
     EXPECT_EQ(requests(s_sameZone), QStringList {"S0029 00000000"});
     EXPECT_EQ(requests(s_sameRoom), (QStringList {"S0029 00000000", "S0048 05", "S0071 0100", "S0072 0080"}));
