@@ -641,30 +641,64 @@ TEST_F(DaylightCalRuns, ASilentAdapterNeverStandsTheCleanupStill)
     }
 }
 
-// A restore refused in the cleanup: the map is told once, through the model, and the cleanup
-// goes on with the next fixture; the page shows each fixture as it goes.
+// A fixture the cleanup cannot restore (a write refused, or its network not joined: the
+// user refused to coordinate it, asked from the worker through the dialog): the map is told
+// once, through the model, and the cleanup goes on with the next fixture, joining its network
+// again; the page shows each fixture as it goes.
 TEST_F(DaylightCalRuns, AFailedRestoreMarksTheMapChangedOnceAndTheCleanupGoesOn)
 {
-    auto d = open({s_target});
-    ASSERT_TRUE(ready(*d));
-    for (quint32 sn : {s_sameZone, s_sameRoom}) {
-        d->m_disabledList.append({record(sn), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
-        record(sn)->setGateway(d->m_gateway);
+    const struct
+    {
+        const char* name;
+        bool offTheAir;  // the first neighbour's network: on the air, or not (refused: a write)
+        QStringList heard;
+        QStringList asked;
+    } rows[] = {
+        {"mode write refused", false, {"S0029 00000000"}, {}},
+        {"coordination refused", true, {}, {"Allow Wireless Coordination"}},
+    };
+    // The joins pause on a worker's thread: in steps of the adapter's clock.
+    gwClock.setStepAnswerWaits(false);
+    gwClock.setStepPerPause(50);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int zoneFrom = int(unit(s_sameZone).requests().size());
+        const int roomFrom = int(unit(s_sameRoom).requests().size());
+        auto d = open({s_target});
+        ASSERT_TRUE(ready(*d));
+        for (quint32 sn : {s_sameZone, s_sameRoom}) {
+            d->m_disabledList.append(
+                {record(sn), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+            record(sn)->setGateway(d->m_gateway);
+            record(sn)->setEEDaylightHarvestingEnabled(false);
+        }
+        auto script = scriptFor(s_sameZone);
+        if (row.offTheAir) {
+            record(s_sameZone)->m_networkId = QStringLiteral("B09");
+            prompts.answers = {QMessageBox::No};
+        } else {
+            script->reply(QStringLiteral("S0048"), {QStringLiteral("ERROR: 02")}, 1);
+        }
+        const QStringList askedBefore = prompts.titles();
+        QSignalSpy told(&model, &RVModel::signalMapChanged);
+        QSignalSpy dialogTold(d.get(), &DaylightCalDialog::sigMapChanged);
+        DialogDriver(d.get()).click(QStringLiteral("intro_cancel_pushButton"));
+        ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+        EXPECT_EQ(told.count(), 1);
+        EXPECT_EQ(dialogTold.count(), 0) << "the dialog told the map: one road only";
+        EXPECT_EQ(prompts.titles().mid(askedBefore.size()), row.asked);
+        // A refused write never reaches the unit's list; nothing follows it on that fixture.
+        EXPECT_EQ(requests(s_sameZone, zoneFrom), row.heard);
+        EXPECT_EQ(requests(s_sameRoom, roomFrom),
+                  (QStringList {"S0029 00000000", "S0048 05", "S0071 0100", "S0072 0080"}));
+        EXPECT_FALSE(record(s_sameZone)->getEEDaylightHarvestingEnabled());
+        EXPECT_TRUE(record(s_sameRoom)->getEEDaylightHarvestingEnabled());
+        EXPECT_EQ(text(*d, "cleanup_progress_label"), QStringLiteral("Re-enabling fixture 2/2 - Bench (0A5B0003)"));
+        EXPECT_EQ(d->ui->cleanup_progressBar->value(), 1);
+        d.reset();
+        record(s_sameZone)->m_networkId = QStringLiteral("B07");
+        script->clear();
     }
-    scriptFor(s_sameZone)->reply(QStringLiteral("S0048"), {QStringLiteral("ERROR: 02")}, 1);
-    QSignalSpy told(&model, &RVModel::signalMapChanged);
-    QSignalSpy dialogTold(d.get(), &DaylightCalDialog::sigMapChanged);
-    DialogDriver(d.get()).click(QStringLiteral("intro_cancel_pushButton"));
-    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
-    EXPECT_EQ(told.count(), 1);
-    EXPECT_EQ(dialogTold.count(), 0) << "the dialog told the map: one road only";
-    // The refused mode write never reaches the unit's list; nothing follows it on that fixture.
-    EXPECT_EQ(requests(s_sameZone), QStringList {"S0029 00000000"});
-    EXPECT_EQ(requests(s_sameRoom), (QStringList {"S0029 00000000", "S0048 05", "S0071 0100", "S0072 0080"}));
-    EXPECT_FALSE(record(s_sameZone)->getEEDaylightHarvestingEnabled());
-    EXPECT_TRUE(record(s_sameRoom)->getEEDaylightHarvestingEnabled());
-    EXPECT_EQ(text(*d, "cleanup_progress_label"), QStringLiteral("Re-enabling fixture 2/2 - Bench (0A5B0003)"));
-    EXPECT_EQ(d->ui->cleanup_progressBar->value(), 1);
 }
 
 }  // namespace
