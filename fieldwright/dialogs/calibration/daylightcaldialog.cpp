@@ -1,6 +1,7 @@
 #include "daylightcaldialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -63,9 +64,17 @@ DaylightCalDialog::~DaylightCalDialog()
     ui->target_nometer_horizontalSlider->m_owner = nullptr;
     delete ui;
     ui = nullptr;
+    // A cleanup still under way finishes its fixture on its own, and the rest is left.
+    handOffCleanup(0);
     // Only the network this dialog joined, unless another run moved the adapter since; on a
-    // thread of its own, so that a silent adapter never holds the window.
-    AdapterMark::leaveOffThread(m_mark);
+    // thread of its own, so that a silent adapter never holds the window; and not while the
+    // cleanup's worker still talks through it.
+    const std::shared_ptr<AdapterMark> mark = m_mark;
+    if (m_cleanupAlive)
+        connect(m_cleanupAlive.data(), &QObject::destroyed, QCoreApplication::instance(),
+                [mark] { AdapterMark::leaveOffThread(mark); });
+    else
+        AdapterMark::leaveOffThread(mark);
 }
 
 QString DaylightCalDialog::serialOf(PMU* pmu) const
@@ -135,6 +144,15 @@ bool DaylightCalDialog::joinedTo(const QString& networkId) const
 
 void DaylightCalDialog::reject()
 {
+    if (m_cleanup) {
+        // Closed while the cleanup runs: it finishes the fixture under way on its own and
+        // leaves the rest; the window waits for none of it.
+        KXDebug(100, Q_FUNC_INFO) << "Closed during the cleanup";
+        ++m_chain;
+        handOffCleanup(0);
+        QDialog::reject();
+        return;
+    }
     cleanup_page_start();
 }
 

@@ -3,19 +3,23 @@
 // without a light meter. The fixture's state is read and its daylight
 // harvesting and ramps switched off, the fixtures around it are darkened
 // for an hour, the targets are measured, reviewed and written, and the
-// cleanup puts back every fixture it changed. Every device conversation is a
-// chain of timer steps on the GUI thread through the shared USB adapter.
+// cleanup puts back every fixture it changed. Every device conversation up to
+// the cleanup is a chain of timer steps on the GUI thread through the shared
+// USB adapter; the cleanup's runs on a worker of its own (DaylightCalCleanup).
 
 #include <QDialog>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
 
 class AdapterMark;
+class DaylightCalCleanup;
 class EmberGateway;
 class Gateway;
 class KXClockTimer;
@@ -134,6 +138,10 @@ protected:
     // The calibrated fixture's own mode and ramps from before its intro; false
     // when a write was refused.
     bool restoreOwnMode();
+    // The cleanup's worker, made with copies of what its restores need.
+    DaylightCalCleanup* makeCleanup();
+    // The cleanup's worker left to end on its own (a close during it, or its end).
+    void handOffCleanup(int ms);
 
     // Target page helpers.
     void meterFail(const QString& text);
@@ -209,6 +217,11 @@ private:
     int m_chain = 0;
     bool m_disableRunning = false;
     bool m_cleanupStarted = false;
+    // The cleanup's worker while the dialog owns it, and while it lives after a hand-off: the
+    // adapter's leave at the dialog's end waits for it.
+    DaylightCalCleanup* m_cleanup = nullptr;
+    QPointer<QObject> m_cleanupAlive;
+    QStringList m_cleanupLabels;
     // Kept per fixture (by serial number), so that one fixture's mark or
     // mode never carries over to the next: the mode to give back (read
     // before the first write of "00", or "05" once a calibration was
@@ -233,6 +246,8 @@ private:
         quint64 inactive = 0;
         quint64 onHysteresis = 0;
     } m_readCalibration;
+    // The registers above written back to unit, off hysteresis last; false at a refused write.
+    static bool writeReadCalibration(PMU& unit, const ReadCalibration& c);
     struct RecordCalibration
     {
         quint32 values[10] = {};
@@ -241,5 +256,6 @@ private:
         bool harvesting = false;
         bool mapDaylight = false;
     } m_recordCalibration;
+    static void putRecordCalibration(PMU& p, const RecordCalibration& r);
     bool m_applyBegun = false;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -10,10 +11,12 @@
 
 #include <optional>
 
+#include "daylightcalcleanup.h"
 #include "daylightcaldialog.h"
 #include "daylightcaldialog_form.h"
 #include "daylightcalregisters.h"
 #include "dialogpatterns.h"
+#include "globalgateway.h"
 #include "kxdebug.h"
 #include "pmu.h"
 #include "prompts.h"
@@ -222,33 +225,40 @@ bool DaylightCalDialog::restoreOwnMode()
     return restored;
 }
 
+bool DaylightCalDialog::writeReadCalibration(PMU& unit, const ReadCalibration& c)
+{
+    // Off hysteresis last, as the apply writes it: the fixture is never half calibrated.
+    return unit.setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000")) == KXResult::Success
+           && unit.setRegister(PMU_AMBIENT_ENVIRONMENT_GAIN, static_cast<unsigned long>(c.gain), false)
+                  == KXResult::Success
+           && unit.setRegister(PMU_AMBIENT_ACTIVE_LEVEL, hex6(c.active)) == KXResult::Success
+           && unit.setRegister(PMU_AMBIENT_INACTIVE_LEVEL, hex6(c.inactive)) == KXResult::Success
+           && unit.setRegister(PMU_AMBIENT_ON_HYSTERESIS, hex6(c.onHysteresis)) == KXResult::Success
+           && unit.setRegister(PMU_AMBIENT_OFF_HYSTERESIS, hex6(c.offHysteresis)) == KXResult::Success;
+}
+
+void DaylightCalDialog::putRecordCalibration(PMU& p, const RecordCalibration& r)
+{
+    quint32* fields[10] = {&p.m_mapAmbOffHyst, &p.m_EEAmbOffHyst, &p.m_mapAmbEnvGain, &p.m_EEAmbientEnvironmentGain,
+                           &p.m_mapAmbActLev, &p.m_EEAmbActLev, &p.m_mapAmbInactLev, &p.m_EEAmbInactLev,
+                           &p.m_mapAmbOnHyst, &p.m_EEAmbOnHyst};
+    for (int i = 0; i < 10; ++i)
+        *fields[i] = r.values[i];
+    p.setAmbientSensorCalibrated(r.calibrated);
+    p.setUseAmbientSensor(r.useSensor);
+    p.setEEDaylightHarvestingEnabled(r.harvesting);
+    p.m_mapDaylight = r.mapDaylight;
+}
+
 void DaylightCalDialog::restoreCalibration()
 {
     PMU* p = m_pmu;
     if (!p || !m_applyBegun || m_applied)
         return;
     m_applyBegun = false;
-    const ReadCalibration& c = m_readCalibration;
-    // Off hysteresis last, as the apply writes it: the fixture is never half calibrated.
-    const bool restored = p->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000")) == KXResult::Success
-                          && p->setRegister(PMU_AMBIENT_ENVIRONMENT_GAIN, static_cast<unsigned long>(c.gain), false)
-                                 == KXResult::Success
-                          && p->setRegister(PMU_AMBIENT_ACTIVE_LEVEL, hex6(c.active)) == KXResult::Success
-                          && p->setRegister(PMU_AMBIENT_INACTIVE_LEVEL, hex6(c.inactive)) == KXResult::Success
-                          && p->setRegister(PMU_AMBIENT_ON_HYSTERESIS, hex6(c.onHysteresis)) == KXResult::Success
-                          && p->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, hex6(c.offHysteresis)) == KXResult::Success;
-    if (!restored)
+    if (!writeReadCalibration(*p, m_readCalibration))
         KXDebug(100, Q_FUNC_INFO) << "daylight registers not put back for" << serialOf(p);
-    const RecordCalibration& r = m_recordCalibration;
-    quint32* fields[10] = {&p->m_mapAmbOffHyst, &p->m_EEAmbOffHyst, &p->m_mapAmbEnvGain, &p->m_EEAmbientEnvironmentGain,
-                           &p->m_mapAmbActLev, &p->m_EEAmbActLev, &p->m_mapAmbInactLev, &p->m_EEAmbInactLev,
-                           &p->m_mapAmbOnHyst, &p->m_EEAmbOnHyst};
-    for (int i = 0; i < 10; ++i)
-        *fields[i] = r.values[i];
-    p->setAmbientSensorCalibrated(r.calibrated);
-    p->setUseAmbientSensor(r.useSensor);
-    p->setEEDaylightHarvestingEnabled(r.harvesting);
-    p->m_mapDaylight = r.mapDaylight;
+    putRecordCalibration(*p, m_recordCalibration);
     emit sigMapChanged();
 }
 
@@ -432,111 +442,173 @@ void DaylightCalDialog::apply_page_more()
 
 // The cleanup run.
 
+DaylightCalCleanup* DaylightCalDialog::makeCleanup()
+{
+    using Outcome = DaylightCalCleanup::Outcome;
+    auto* w = new DaylightCalCleanup(m_heldGateway, m_mark, m_joinedNetwork,
+                                     MapNodeChange(m_model, MapNodeChange::Announce::Later));
+    if (m_pmu) {
+        const QString serial = serialOf(m_pmu);
+        QList<DaylightCalCleanup::Part> own;
+        // Its override ended (whatever the answer); an apply that began and did not finish
+        // gives back the daylight registers the intro read, its record the values it had.
+        const bool calibration = m_applyBegun && !m_applied;
+        m_applyBegun = false;
+        own.append({-2, [calibration, c = m_readCalibration, r = m_recordCalibration, serial](PMU& u) {
+                         u.setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true);
+                         if (!calibration)
+                             return Outcome {};
+                         if (!writeReadCalibration(u, c))
+                             KXDebug(100, "DaylightCalDialog::makeCleanup") << "daylight registers not put back for"
+                                                                           << serial;
+                         return Outcome {true, [r](PMU& p) { putRecordCalibration(p, r); }, true};
+                     }});
+        // Unless applied, its own mode and ramps from before its intro.
+        if (!m_applied) {
+            own.append({-1, [mode = m_oldMode, ramps = m_rampsSwitchedOff.contains(serial), up = m_oldRampUp,
+                             down = m_oldRampDown, serial](PMU& u) {
+                            Outcome o;
+                            bool on = false;
+                            if (mode.isEmpty())
+                                KXDebug(100, "DaylightCalDialog::makeCleanup") << "mode never read, not restored for"
+                                                                              << serial;
+                            else if (u.setRegister(PMU_ANALOG_DIMMING_MODE, mode) == KXResult::Success)
+                                on = isOnMode(mode);
+                            else
+                                o.restored = false;
+                            if (ramps && u.supportsDimRamp()
+                                && (u.setRegister(PMU_MAX_RAMP_UP_SPEED, up, false) != KXResult::Success
+                                    || u.setRegister(PMU_MAX_RAMP_DOWN_SPEED, down, false) != KXResult::Success))
+                                o.restored = false;
+                            if (on)
+                                o.record = [](PMU& p) { p.setEEDaylightHarvestingEnabled(true); };
+                            return o;
+                        }});
+        }
+        w->add(*m_pmu, QString(), own);
+    }
+    for (int i = 0; i < m_disabledList.size(); ++i) {
+        const pmuInfo& e = m_disabledList[i];
+        const QString serial = serialOf(e.pmu);
+        m_cleanupLabels << tr("Re-enabling fixture %1/%2 - %3 (%4)")
+                               .arg(i + 1)
+                               .arg(m_cleanupCount)
+                               .arg(e.pmu->m_EEname, serial);
+        const auto restore = [mode = e.oldMode, rampUp = e.oldRampUp, rampDown = e.oldRampDown, serial](PMU& u) {
+            const char* const fn = "DaylightCalDialog::makeCleanup";
+            Outcome failed {false, {}, false};
+            if (u.setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success)
+                return failed;
+            if (mode.isEmpty())
+                KXDebug(100, fn) << "mode never read, not restored for" << serial;
+            else if (u.setRegister(PMU_ANALOG_DIMMING_MODE, mode) != KXResult::Success)
+                return failed;
+            bool rampsRestored = false;
+            quint32 up = 0;
+            quint32 down = 0;
+            if (u.supportsDimRamp()) {
+                if (rampUp.isEmpty() || rampDown.isEmpty()) {
+                    KXDebug(100, fn) << "ramps never read, not restored for" << serial;
+                } else {
+                    bool okUp = false;
+                    bool okDown = false;
+                    const qulonglong pu = rampUp.toULongLong(&okUp, 16);
+                    const qulonglong pd = rampDown.toULongLong(&okDown, 16);
+                    if (!okUp || pu > 0xFFFFFFFFull
+                        || u.setRegister(PMU_MAX_RAMP_UP_SPEED, pu, false) != KXResult::Success)
+                        return failed;
+                    if (!okDown || pd > 0xFFFFFFFFull
+                        || u.setRegister(PMU_MAX_RAMP_DOWN_SPEED, pd, false) != KXResult::Success)
+                        return failed;
+                    up = quint32(pu);
+                    down = quint32(pd);
+                    rampsRestored = true;
+                }
+            }
+            const bool on = isOnMode(mode);
+            Outcome o;
+            if (on || rampsRestored)
+                o.record = [on, rampsRestored, up, down](PMU& p) {
+                    if (on)
+                        p.setEEDaylightHarvestingEnabled(true);
+                    if (rampsRestored) {
+                        p.m_EErampUpSpeed = up;
+                        p.m_EErampDownSpeed = down;
+                    }
+                };
+            return o;
+        };
+        w->add(*e.pmu, e.pmu->m_networkId, {{i, restore}});
+    }
+    return w;
+}
+
 void DaylightCalDialog::cleanup_page_update()
 {
     if (!m_gateway) {
         cleanup_page_finish();
         return;
     }
-    const int chain = m_chain;
-    ui->cleanup_progressBar->setValue(std::max(0, m_cleanupIndex));
-    const auto nextEntry = [this] {
-        if (m_cleanupCount == 0) {
-            cleanup_page_finish();
+    // The restores run on a worker, through copies of the records: the window answers however
+    // long a silent adapter takes, and a close need not wait for them.
+    DaylightCalCleanup* w = makeCleanup();
+    connect(w, &DaylightCalCleanup::sigStep, this, [this](int index) {
+        m_cleanupIndex = index;
+        ui->cleanup_progressBar->setValue(std::max(0, index));
+        if (index == -1)
+            ui->cleanup_progress_label->setText(tr("Restoring old daylight harvesting mode"));
+        else if (index >= 0 && index < m_cleanupLabels.size())
+            ui->cleanup_progress_label->setText(m_cleanupLabels[index]);
+    });
+    connect(w, &DaylightCalCleanup::sigAskCoordination, this, [w](const QString& networkId) {
+        // The worker may be handed off and gone while the box is up.
+        const QPointer<QObject> alive(w);
+        const int code = GlobalGateway::allowWirelessCoordinationDialog(networkId);
+        if (alive)
+            w->answer(code);
+    });
+    connect(w, &DaylightCalCleanup::sigAskSegment, this, [this, w] {
+        const QPointer<QObject> alive(w);
+        const std::shared_ptr<EmberGateway> adapter = m_heldGateway;
+        QString choice;
+        const bool chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
+        if (!alive)
+            return;
+        const QStringList fields = choice.split(QLatin1Char(','));
+        bool ok = false;
+        const uint panId = chosen && fields.size() > 1 ? fields.at(1).toUInt(&ok, 16) : 0;
+        if (!ok || panId > 0xFFFF) {
+            w->answer(QMessageBox::Cancel);
             return;
         }
-        ++m_cleanupIndex;
-        const pmuInfo& e = m_disabledList[m_cleanupIndex];
-        ui->cleanup_progress_label->setText(tr("Re-enabling fixture %1/%2 - %3 (%4)")
-                                                .arg(m_cleanupIndex + 1)
-                                                .arg(m_cleanupCount)
-                                                .arg(e.pmu->m_EEname, serialOf(e.pmu)));
-        later(0, &DaylightCalDialog::cleanup_page_update);
-    };
-    if (m_cleanupIndex == -2) {
-        if (m_pmu)
-            m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true);
-        restoreCalibration();
-        m_cleanupIndex = -1;
-        if (m_applied || !m_pmu) {
-            nextEntry();
-            return;
-        }
-        ui->cleanup_progress_label->setText(tr("Restoring old daylight harvesting mode"));
-        later(0, &DaylightCalDialog::cleanup_page_update);
+        // The segment before the answer: the worker reads it once answered.
+        w->setSegment(quint16(panId));
+        w->answer(QMessageBox::Ok);
+    });
+    connect(w, &QThread::finished, this, &DaylightCalDialog::cleanup_page_finish, Qt::QueuedConnection);
+    // The records no longer talk to the adapter: they get back the gateways they had.
+    for (PMU* p : m_previousGateways.keys())
+        giveGatewayBack(p);
+    m_cleanup = w;
+    m_cleanupAlive = w;
+    w->start();
+}
+
+void DaylightCalDialog::handOffCleanup(int ms)
+{
+    DaylightCalCleanup* w = std::exchange(m_cleanup, nullptr);
+    if (!w)
         return;
-    }
-    if (m_cleanupIndex == -1) {
-        restoreOwnMode();
-        nextEntry();
-        return;
-    }
-    if (m_cleanupIndex < 0 || m_cleanupIndex >= m_cleanupCount) {
-        cleanup_page_finish();
-        return;
-    }
-    const pmuInfo e = m_disabledList[m_cleanupIndex];
-    PMU* p = e.pmu;
-    const auto restore = [&]() -> bool {
-        if (!joinedTo(p->m_networkId)) {
-            const bool joined = joinFixtureNetwork(p->m_networkId);
-            if (chain != m_chain)
-                return true;
-            if (!joined)
-                return false;
-        }
-        if (p->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success)
-            return false;
-        if (e.oldMode.isEmpty()) {
-            KXDebug(100, Q_FUNC_INFO) << "mode never read, not restored for" << serialOf(p);
-        } else if (p->setRegister(PMU_ANALOG_DIMMING_MODE, e.oldMode) != KXResult::Success) {
-            return false;
-        }
-        bool rampsRestored = false;
-        quint32 up = 0;
-        quint32 down = 0;
-        if (p->supportsDimRamp()) {
-            if (e.oldRampUp.isEmpty() || e.oldRampDown.isEmpty()) {
-                KXDebug(100, Q_FUNC_INFO) << "ramps never read, not restored for" << serialOf(p);
-            } else {
-                bool okUp = false;
-                bool okDown = false;
-                const qulonglong u = e.oldRampUp.toULongLong(&okUp, 16);
-                const qulonglong d = e.oldRampDown.toULongLong(&okDown, 16);
-                if (!okUp || u > 0xFFFFFFFFull || p->setRegister(PMU_MAX_RAMP_UP_SPEED, u, false) != KXResult::Success)
-                    return false;
-                if (!okDown || d > 0xFFFFFFFFull
-                    || p->setRegister(PMU_MAX_RAMP_DOWN_SPEED, d, false) != KXResult::Success)
-                    return false;
-                up = quint32(u);
-                down = quint32(d);
-                rampsRestored = true;
-            }
-        }
-        if (isOnMode(e.oldMode))
-            p->setEEDaylightHarvestingEnabled(true);
-        if (rampsRestored) {
-            p->m_EErampUpSpeed = up;
-            p->m_EErampDownSpeed = down;
-        }
-        return true;
-    };
-    const bool ok = restore();
-    if (chain != m_chain)
-        return;
-    if (!ok)
-        emit sigMapChanged();
-    giveGatewayBack(p);
-    if (m_cleanupIndex == m_cleanupCount - 1) {
-        cleanup_page_finish();
-        return;
-    }
-    nextEntry();
+    // Its questions and its end are the dialog's no more.
+    disconnect(w, nullptr, this, nullptr);
+    KXWorker::stopAndDelete(w, ms);
 }
 
 void DaylightCalDialog::cleanup_page_finish()
 {
     ++m_chain;
+    // Ended: gone at once (its thread is only leaving run()).
+    handOffCleanup(KXWorker::s_graceMs);
     for (PMU* p : m_previousGateways.keys())
         giveGatewayBack(p);
     QDialog::reject();

@@ -353,6 +353,10 @@ TEST_F(DaylightCal, DisableJoinsAtEachChangeOfNetwork)
     EXPECT_TRUE(requests(s_otherRoom).contains(QStringLiteral("S0029 00000E10")));
 
     const int cleanupFrom = int(peer.core().frameIds().size());
+    // The cleanup's joins pause on a worker's thread, in steps of the adapter's clock: they
+    // move it on (the waits for an answer do not), so that the pauses take no real time.
+    gwClock.setStepAnswerWaits(false);
+    gwClock.setStepPerPause(50);
     drive.click(QStringLiteral("disableSensors_cancel_pushButton"));
     ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(joins(cleanupFrom), 2);

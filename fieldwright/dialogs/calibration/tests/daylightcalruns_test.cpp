@@ -12,8 +12,11 @@
 #include <atomic>
 
 #include "daylightcalsite.h"
+#include "gapmeter.h"
 #include "gateway_ether.h"
 #include "kxqslider.h"
+#include "kxworker.h"
+#include "logfile.h"
 
 namespace {
 
@@ -402,7 +405,8 @@ TEST_F(DaylightCalRuns, AdapterPulledOutDuringTheDisablePass)
     peer.hangUp();
     listed = false;
     ASSERT_TRUE(fwtest::pumpUntil([&] { return !gg->holdGateway(); }, 5000));
-    QSignalSpy changed(d.get(), &DaylightCalDialog::sigMapChanged);
+    // The cleanup tells the map through the model (its worker may outlive the dialog).
+    QSignalSpy changed(&model, &RVModel::signalMapChanged);
     QTest::keyClick(d.get(), Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
     EXPECT_GE(changed.count(), 1);
@@ -529,6 +533,170 @@ TEST_F(DaylightCalRuns, EveryWayOutOfAnUnfinishedApplyRestoresTheFixture)
         EXPECT_EQ(recordState(), recordBefore);
         EXPECT_EQ(t->m_gateway, nullptr);
         d.reset();
+        script->clear();
+    }
+}
+
+// The cleanup with the adapter silent: the window answers throughout, at the cleanup and at a
+// close during it. Left to run, every restore lands in order once the adapter answers, and the
+// adapter leaves after them. A close (Escape, the window's, the dialog deleted) hands the
+// cleanup off: the calibrated fixture under way is finished, the others are left (logged);
+// what its record takes after its record or its map has gone is a logged drop.
+TEST_F(DaylightCalRuns, ASilentAdapterNeverStandsTheCleanupStill)
+{
+    enum class Out { None, Escape, Deleted, Closed };
+    enum class After { Nothing, RecordDeleted, MapPurged };
+    const struct
+    {
+        const char* name;
+        Out out;
+        After after;
+    } rows[] = {
+        {"left to run", Out::None, After::Nothing},
+        {"Escape during it", Out::Escape, After::Nothing},
+        {"dialog deleted during it, then the record", Out::Deleted, After::RecordDeleted},
+        {"window closed during it, then the map purged", Out::Closed, After::MapPurged},
+    };
+    const QStringList restore = {"S0029 00000000", "S0048 05", "S0071 0100", "S0072 0080"};
+    const auto unicastsAndLeaves = [this](qsizetype from) {
+        QList<quint16> ids = peer.core().frameIds().mid(from);
+        ids.removeIf([](quint16 id) { return id != 0x34 && id != 0x20; });
+        return ids;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fwtest::LogFile log(100);
+        auto d = open({s_target});
+        ASSERT_TRUE(ready(*d));
+        // A neighbour disabled as the disable page leaves it, bound to the adapter.
+        d->m_disabledList.append(
+            {record(s_sameZone), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+        record(s_sameZone)->setGateway(d->m_gateway);
+        const int targetFrom = int(unit(s_target).requests().size());
+        const int zoneFrom = int(unit(s_sameZone).requests().size());
+        const qsizetype framesFrom = peer.core().frameIds().size();
+        const qsizetype heard = peer.received().size();
+        peer.setPaused(true);
+        fwtest::GapMeter gaps;
+        DialogDriver(d.get()).click(QStringLiteral("intro_cancel_pushButton"));
+        // The first restore is out to the silent adapter.
+        ASSERT_TRUE(fwtest::pumpUntil([&] {
+            fwtest::moveClock(dlgClock, 0);
+            return peer.received().size() > heard;
+        }, 10000));
+        switch (row.out) {
+        case Out::None:
+            break;
+        case Out::Escape:
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+            EXPECT_FALSE(d->isVisible());
+            break;
+        case Out::Deleted:
+            d.reset();
+            break;
+        case Out::Closed:
+            d->close();
+            EXPECT_FALSE(d->isVisible());
+            d.reset();
+            break;
+        }
+        if (row.after == After::RecordDeleted) {
+            ASSERT_TRUE(model.deletePMU(record(s_target)->m_uuid));
+        } else if (row.after == After::MapPurged) {
+            ASSERT_TRUE(model.purge());
+        }
+        fwtest::pumpUntil([] { return false; }, 200);
+        peer.setPaused(false);
+        if (row.out == Out::None) {
+            ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+        }
+        // What File > New does before the map goes; the dialog ends with the window.
+        KXWorker::finishHandedOff();
+        d.reset();
+        KXWorker::finishHandedOff();
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        EXPECT_FALSE(peer.core().onNetwork());
+
+        const bool all = row.out == Out::None;
+        // The calibrated fixture's own restores, then the neighbour's.
+        EXPECT_EQ(requests(s_target, targetFrom), restore);
+        EXPECT_EQ(requests(s_sameZone, zoneFrom), all ? restore : QStringList());
+        QList<quint16> sent(all ? 8 : 4, 0x34);
+        sent << 0x20;
+        EXPECT_EQ(unicastsAndLeaves(framesFrom), sent) << "the adapter left before the restores";
+        const QByteArray text = log.contents();
+        EXPECT_EQ(text.contains("Closed during the cleanup: fixture 0A5B0002 not restored"), !all);
+        EXPECT_FALSE(text.contains("Closed during the cleanup: fixture 0A5B0001 not restored"));
+        EXPECT_EQ(text.contains("The map has no record of node 0A5B0001 any more; change dropped"),
+                  row.after == After::RecordDeleted);
+        EXPECT_EQ(text.contains("A change of node 0A5B0001 came after its map was closed; dropped"),
+                  row.after == After::MapPurged);
+        if (row.after == After::Nothing) {
+            EXPECT_TRUE(record(s_target)->getEEDaylightHarvestingEnabled());
+        }
+        if (row.after == After::RecordDeleted)
+            addRecord(s_target, 5, "Desk 1");
+    }
+}
+
+// A fixture the cleanup cannot restore (a write refused, or its network not joined: the
+// user refused to coordinate it, asked from the worker through the dialog): the map is told
+// once, through the model, and the cleanup goes on with the next fixture, joining its network
+// again; the page shows each fixture as it goes.
+TEST_F(DaylightCalRuns, AFailedRestoreMarksTheMapChangedOnceAndTheCleanupGoesOn)
+{
+    const struct
+    {
+        const char* name;
+        bool offTheAir;  // the first neighbour's network: on the air, or not (refused: a write)
+        QStringList heard;
+        QStringList asked;
+    } rows[] = {
+        {"mode write refused", false, {"S0029 00000000"}, {}},
+        {"coordination refused", true, {}, {"Allow Wireless Coordination"}},
+    };
+    // The joins pause on a worker's thread: in steps of the adapter's clock.
+    gwClock.setStepAnswerWaits(false);
+    gwClock.setStepPerPause(50);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int zoneFrom = int(unit(s_sameZone).requests().size());
+        const int roomFrom = int(unit(s_sameRoom).requests().size());
+        auto d = open({s_target});
+        ASSERT_TRUE(ready(*d));
+        for (quint32 sn : {s_sameZone, s_sameRoom}) {
+            d->m_disabledList.append(
+                {record(sn), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+            record(sn)->setGateway(d->m_gateway);
+            record(sn)->setEEDaylightHarvestingEnabled(false);
+        }
+        auto script = scriptFor(s_sameZone);
+        if (row.offTheAir) {
+            record(s_sameZone)->m_networkId = QStringLiteral("B09");
+            prompts.answers = {QMessageBox::No};
+        } else {
+            script->reply(QStringLiteral("S0048"), {QStringLiteral("ERROR: 02")}, 1);
+        }
+        const QStringList askedBefore = prompts.titles();
+        QSignalSpy told(&model, &RVModel::signalMapChanged);
+        QSignalSpy dialogTold(d.get(), &DaylightCalDialog::sigMapChanged);
+        DialogDriver(d.get()).click(QStringLiteral("intro_cancel_pushButton"));
+        ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+        EXPECT_EQ(told.count(), 1);
+        EXPECT_EQ(dialogTold.count(), 0) << "the dialog told the map: one road only";
+        EXPECT_EQ(prompts.titles().mid(askedBefore.size()), row.asked);
+        // A refused write never reaches the unit's list; nothing follows it on that fixture.
+        EXPECT_EQ(requests(s_sameZone, zoneFrom), row.heard);
+        EXPECT_EQ(requests(s_sameRoom, roomFrom),
+                  (QStringList {"S0029 00000000", "S0048 05", "S0071 0100", "S0072 0080"}));
+        EXPECT_FALSE(record(s_sameZone)->getEEDaylightHarvestingEnabled());
+        EXPECT_TRUE(record(s_sameRoom)->getEEDaylightHarvestingEnabled());
+        EXPECT_EQ(text(*d, "cleanup_progress_label"), QStringLiteral("Re-enabling fixture 2/2 - Bench (0A5B0003)"));
+        EXPECT_EQ(d->ui->cleanup_progressBar->value(), 1);
+        d.reset();
+        record(s_sameZone)->m_networkId = QStringLiteral("B07");
         script->clear();
     }
 }

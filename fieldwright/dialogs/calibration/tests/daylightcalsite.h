@@ -109,6 +109,11 @@ protected:
                  {0x2D, "7000"}, {0x48, "05"}, {0x5C, "0003"}, {0x5A, "000200"}, {0x5B, "000100"},
                  {0x5D, "000150"}, {0x5E, "000050"}, {0x69, "00FE"}, {0x71, "0100"}, {0x72, "0080"}})
             u.setRegister(reg, QString::fromLatin1(value));
+        addRecord(sn, zone, name);
+    }
+    // The map's record alone (again, after a test deleted it).
+    void addRecord(quint32 sn, quint16 zone, const char* name)
+    {
         auto* p = new PMU_Remote(sn, sn & 0xFFFF);
         p->m_EEsn = sn;
         p->m_zoneId = zone;
