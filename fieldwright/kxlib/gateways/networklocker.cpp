@@ -34,12 +34,17 @@ bool NetworkLocker::place(const QString& nwid, quint32& group, quint32& freq)
     return group < quint32(s_groups) && freq >= 1 && freq < quint32(s_freqs);
 }
 
-bool NetworkLocker::placeOfHeld(const QString& nwid, quint32& group, quint32& freq, const char* function)
+std::pair<int, int> NetworkLocker::placeOfHeld(const QString& nwid, bool& result, const char* function)
 {
+    result = nwid == s_childNetwork;
+    quint32 group = 0;
+    quint32 freq = 0;
+    if (result)
+        return {-1, -1};
     if (place(nwid, group, freq))
-        return true;
+        return {int(group), int(freq)};
     KXDebug(1, function) << QStringLiteral("Bug: groupAndFreqFromNwid failed for %1").arg(nwid);
-    return false;
+    return {-1, -1};
 }
 
 bool NetworkLocker::waitToJoin(const QString& nwid)
@@ -75,12 +80,10 @@ bool NetworkLocker::waitToJoin(const QString& nwid)
 
 bool NetworkLocker::releaseNetworkLock(const QString& nwid)
 {
-    if (nwid == s_childNetwork)
-        return true;
-    quint32 group = 0;
-    quint32 freq = 0;
-    if (!placeOfHeld(nwid, group, freq, Q_FUNC_INFO))
-        return false;
+    bool result = false;
+    const auto [group, freq] = placeOfHeld(nwid, result, Q_FUNC_INFO);
+    if (group < 0)
+        return result;
     QThread* self = QThread::currentThread();
     QThread* owner = m_owner[group][freq];
     const bool own = owner == self;
@@ -99,12 +102,10 @@ bool NetworkLocker::releaseNetworkLock(const QString& nwid)
 
 bool NetworkLocker::handOver(const QString& nwid, QThread* to)
 {
-    if (nwid == s_childNetwork)
-        return true;
-    quint32 group = 0;
-    quint32 freq = 0;
-    if (!placeOfHeld(nwid, group, freq, Q_FUNC_INFO))
-        return false;
+    bool result = false;
+    const auto [group, freq] = placeOfHeld(nwid, result, Q_FUNC_INFO);
+    if (group < 0)
+        return result;
     QThread* self = QThread::currentThread();
     {
         std::lock_guard lock(m_lock);

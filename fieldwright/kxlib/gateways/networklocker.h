@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 class QThread;
 
@@ -36,8 +37,10 @@ private:
     NetworkLocker() = default;
     // The table place of an identifier; false when it has none.
     static bool place(const QString& nwid, quint32& group, quint32& freq);
-    // The same for a lock the caller holds or hands on: no place is a bug, logged for function.
-    static bool placeOfHeld(const QString& nwid, quint32& group, quint32& freq, const char* function);
+    // The place of a lock the caller holds or hands on. None (-1), with the caller's result, for
+    // the child network (never locked: true) and for an identifier without a place (a bug,
+    // logged for function: false).
+    static std::pair<int, int> placeOfHeld(const QString& nwid, bool& result, const char* function);
 
     static constexpr int s_groups = 9;
     static constexpr int s_freqs = 17;
