@@ -11,9 +11,9 @@ class AdapterJoin;
 class Gateway;
 class PMU;
 class QLabel;
-class RVModel;
 class QPushButton;
 class QSlider;
+class RVModel;
 
 class ManualControlDialog : public QDialog
 {
