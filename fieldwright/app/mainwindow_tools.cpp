@@ -476,7 +476,7 @@ void MainWindow::on_actionManualControl_triggered()
             KXDebug(1, tag) << "Bug: Selection contains pmu which is not a PMU_Remote! UUID:" << p->m_uuid.toString();
     }
     if (!remotes.isEmpty())
-        DialogFactory::instance().runManualControl(this, remotes, *this);
+        DialogFactory::instance().runManualControl(this, remotes, m_model);
 }
 
 // The one selected fixture of the data view, else null.

@@ -240,13 +240,11 @@ void WidgetDialogFactory::runBroadcastWirelessReset(QWidget* parent, RVModel* mo
     dialog.exec();
 }
 
-void WidgetDialogFactory::runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host)
+void WidgetDialogFactory::runManualControl(QWidget* parent, const QList<PMU*>& pmus, RVModel* model)
 {
     QList<PMU*> list = pmus;
-    // The restores run in the destructor, so the connection outlives exec().
-    auto dialog = std::make_unique<ManualControlDialog>(&list, parent);
-    QObject::connect(dialog.get(), &ManualControlDialog::sigMapChanged, [&host] { host.slotMapChanged(); });
-    dialog->exec();
+    ManualControlDialog dialog(&list, model, parent);
+    dialog.exec();
 }
 
 void WidgetDialogFactory::runReadRegisters(QWidget* parent, const QList<PMU*>& pmus)

@@ -32,7 +32,7 @@ public:
     void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;
     void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;
-    void runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host) override;
+    void runManualControl(QWidget* parent, const QList<PMU*>& pmus, RVModel* model) override;
     void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus) override;
     void runStaticGateways(QWidget* parent, DialogHost& host) override;
     void runStaticPortal7(QWidget* parent, DialogHost& host) override;

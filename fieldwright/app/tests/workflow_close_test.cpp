@@ -39,6 +39,7 @@
 #include "kxaconfigurationdialog.h"
 #include "kxaconfigurationthread.h"
 #include "kxworker.h"
+#include "manualcontroldialog.h"
 #include "pingdialog.h"
 #include "platformmap.h"
 #include "pmu_remote.h"
@@ -679,6 +680,17 @@ void WorkflowClose::runSilentAdapterCloses()
                  return false;
              fwtest::moveClock(dlgClock, DownloadLogDialog::s_startMs);
              return readsFrom("^K0...01");
+         },
+         true},
+        {"manual control, connected",
+         [this, &pmus] {
+             pmu->setEEDaylightHarvestingEnabled(true);  // so that the close has a restore to give back
+             pmus = {pmu};
+             return std::make_unique<ManualControlDialog>(&pmus, &model);
+         },
+         [this](QDialog& d, fwtest::DialogDriver&) {
+             fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
+             return static_cast<ManualControlDialog&>(d).isConnected();
          },
          true},
     };

@@ -85,7 +85,7 @@ void DialogFactory::runVantora(QWidget*, RVModel*, DialogHost&) {}
 void DialogFactory::runBlink(QWidget*, const QList<PMU*>&) {}
 void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}
-void DialogFactory::runManualControl(QWidget*, const QList<PMU*>&, DialogHost&) {}
+void DialogFactory::runManualControl(QWidget*, const QList<PMU*>&, RVModel*) {}
 void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&) {}
 void DialogFactory::runStaticGateways(QWidget*, DialogHost&) {}
 void DialogFactory::runStaticPortal7(QWidget*, DialogHost&) {}

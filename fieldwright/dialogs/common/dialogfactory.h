@@ -161,9 +161,9 @@ public:
     // pmu (may be null); the map's encryption setting fills their lists. Modally.
     virtual void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu);
     virtual void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu);
-    // "Manual Control" of the first of pmus (map records), modally; a failed
-    // restore at its close reaches the host's slotMapChanged.
-    virtual void runManualControl(QWidget* parent, const QList<PMU*>& pmus, DialogHost& host);
+    // "Manual Control" of the first of pmus (records of model's map), modally; what its
+    // close puts back reaches the record by the model's road, a failed restore marks the map.
+    virtual void runManualControl(QWidget* parent, const QList<PMU*>& pmus, RVModel* model);
     // "Read Fixture Info" of the first of pmus, modally.
     virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus);
 

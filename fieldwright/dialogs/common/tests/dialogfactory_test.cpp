@@ -41,7 +41,7 @@ TEST(DialogFactory, WithoutAnInstalledFactoryEveryDialogAnswersClosed)
     // The tool launchers' entries whose dialogs are not built.
     f.runUpdateFirmware(nullptr, nullptr, {}, nullptr, host);
     f.runAssignWizard(nullptr, nullptr, {QStringLiteral("A01")}, host);
-    f.runManualControl(nullptr, {}, host);
+    f.runManualControl(nullptr, {}, nullptr);
     f.runDaylightBulkCal(nullptr, {}, nullptr, 2.0, host);
     f.runDaylightCal(nullptr, {}, host);
     EXPECT_TRUE(host.calls.isEmpty()) << qPrintable(host.calls.join(QLatin1Char(',')));

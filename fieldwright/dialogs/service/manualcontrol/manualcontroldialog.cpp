@@ -8,20 +8,80 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "adapterjoin.h"
+#include "closework.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
+#include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "mapnodechange.h"
 #include "pmu.h"
+#include "pmu_remote.h"
 
 namespace {
 
 const QString kGeometryKey = QStringLiteral("manualControlDlgGeometry");
 
+// What the close puts back on the unit, written from a copy of the fixture so that the map's
+// record is never touched off the window's thread; the record learns the outcome by the road.
+struct CloseRestores
+{
+    CloseRestores(const PMU& from, Gateway* through, std::shared_ptr<EmberGateway> held, MapNodeChange road)
+        : unit(from.m_EEsn, from.m_wsrc), adapter(std::move(held)), map(std::move(road)), serial(from.m_EEsn)
+    {
+        unit.m_EEfwRevDate = from.m_EEfwRevDate;
+        unit.m_lastCommandState = from.m_lastCommandState;
+        unit.m_isGen3 = from.m_isGen3;
+        unit.m_isGen2Ember = from.m_isGen2Ember;
+        unit.setGateway(through);
+    }
+
+    PMU_Remote unit;
+    std::shared_ptr<EmberGateway> adapter;  // the shared adapter, kept open while written through
+    MapNodeChange map;
+    quint64 serial = 0;
+    bool daylight = false;
+    bool ramp = false;
+    unsigned long rampUp = 0;
+    unsigned long rampDown = 0;
+};
+
+// On the close's worker: the writes in their order, each success given back to the record.
+void writeRestores(CloseRestores& r)
+{
+    bool failed = false;
+    if (r.daylight) {
+        if (r.unit.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")) == KXResult::Success)
+            r.map.post(r.serial, [](PMU& p) { p.setEEDaylightHarvestingEnabled(true); });
+        else
+            failed = true;
+    }
+    if (r.ramp) {
+        if (r.unit.setRegister(PMU_MAX_RAMP_UP_SPEED, r.rampUp, false) == KXResult::Success)
+            r.map.post(r.serial, [up = quint32(r.rampUp)](PMU& p) { p.m_EErampUpSpeed = up; });
+        else
+            failed = true;
+        if (r.unit.setRegister(PMU_MAX_RAMP_DOWN_SPEED, r.rampDown, false) == KXResult::Success)
+            r.map.post(r.serial, [down = quint32(r.rampDown)](PMU& p) { p.m_EErampDownSpeed = down; });
+        else
+            failed = true;
+    }
+    ManualControlDialog::setTempOverrideTimeout(&r.unit, 1);
+    if (failed) {
+        // The record now differs from the unit: the map is told once, if it still holds it.
+        r.map.post(r.serial, [](PMU&) {});
+        r.map.announce();
+    }
+    r.adapter.reset();
+}
+
 }  // namespace
 
-ManualControlDialog::ManualControlDialog(QList<PMU*>* pmus, QWidget* parent) : QDialog(parent)
+ManualControlDialog::ManualControlDialog(QList<PMU*>* pmus, RVModel* model, QWidget* parent)
+    : QDialog(parent), m_model(model)
 {
     setWindowTitle(tr("Manual Control"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -84,29 +144,43 @@ ManualControlDialog::ManualControlDialog(QList<PMU*>* pmus, QWidget* parent) : Q
 
 ManualControlDialog::~ManualControlDialog()
 {
-    if (m_pmu) {
-        if (m_daylight) {
-            if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")) == KXResult::Success)
-                m_pmu->setEEDaylightHarvestingEnabled(true);
-            else
-                emit sigMapChanged();
-        }
-        if (m_ramp) {
-            if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, m_savedRampUp, false) == KXResult::Success)
-                m_pmu->m_EErampUpSpeed = quint32(m_savedRampUp);
-            else
-                emit sigMapChanged();
-            if (m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_savedRampDown, false) == KXResult::Success)
-                m_pmu->m_EErampDownSpeed = quint32(m_savedRampDown);
-            else
-                emit sigMapChanged();
-        }
-        setTempOverrideTimeout(m_pmu, 1);
-        // The record keeps the gateway it had (one bound by gateway discovery stays bound).
-        if (m_bound)
-            m_pmu->setGateway(m_previousGateway);
-    }
     QSettings().setValue(kGeometryKey, saveGeometry());
+    if (!m_pmu)
+        return;
+    // The gateway the record had before this dialog bound it (one bound by gateway discovery
+    // stays bound), at once.
+    if (m_bound)
+        m_pmu->setGateway(m_previousGateway);
+    handOffRestores();
+}
+
+void ManualControlDialog::handOffRestores()
+{
+    // Through the adapter this dialog bound the record to, else the gateway the record has: the
+    // shared adapter held open, a map gateway (it lives until the map's deletes and closes, which
+    // wait for handed-off workers), or none (each write then fails).
+    std::shared_ptr<EmberGateway> held;
+    Gateway* through = m_pmu->m_gateway;
+    if (m_bound && m_join->heldAdapter() && m_join->heldAdapter().get() == m_boundAdapter) {
+        held = m_join->heldAdapter();
+    } else if (through) {
+        std::shared_ptr<EmberGateway> shared = GlobalGateway::Instance()->holdGateway();
+        if (shared && static_cast<Gateway*>(shared.get()) == through)
+            held = std::move(shared);
+    }
+    if (held)
+        through = held.get();
+    auto restores = std::make_shared<CloseRestores>(*m_pmu, through, std::move(held),
+                                                    MapNodeChange(m_model, MapNodeChange::Announce::Later));
+    restores->daylight = m_daylight;
+    restores->ramp = m_ramp;
+    restores->rampUp = m_savedRampUp;
+    restores->rampDown = m_savedRampDown;
+    auto* work = new CloseWork(QStringLiteral("manual control restores"), [restores] { writeRestores(*restores); });
+    // The adapter leaves its network only once the restores have gone through it.
+    m_join->leaveAfter(work);
+    // The copy goes with the worker, on this thread.
+    work->handOff(restores);
 }
 
 void ManualControlDialog::updateLabel(const QString& text)

@@ -2,7 +2,7 @@
 // Dims one fixture by hand: the shared USB wireless adapter joins the
 // fixture's network, the fixture's daylight harvesting and ramps are switched
 // off while the dialog is open, and the slider drives its temporary override
-// levels. Closing puts back what was switched off.
+// levels. Closing puts back what was switched off, on a worker of its own.
 
 #include <QDialog>
 #include <QList>
@@ -13,6 +13,7 @@ class PMU;
 class QLabel;
 class QPushButton;
 class QSlider;
+class RVModel;
 
 class ManualControlDialog : public QDialog
 {
@@ -22,8 +23,9 @@ public:
     static constexpr int s_startMs = 1000;
     static constexpr unsigned long s_overrideSeconds = 180;
 
-    // pmus: the map's fixture records; the first is controlled.
-    ManualControlDialog(QList<PMU*>* pmus, QWidget* parent = nullptr);
+    // pmus: the map's fixture records; the first is controlled. model: the map they are in,
+    // which the close's outcome reaches by its road (none: nothing reaches a record).
+    ManualControlDialog(QList<PMU*>* pmus, RVModel* model, QWidget* parent = nullptr);
     ~ManualControlDialog() override;
 
     bool isJoined() const { return m_joined; }
@@ -33,10 +35,8 @@ public:
 
     bool join();
     bool connectToFixture();
-    void setTempOverrideTimeout(PMU* pmu, unsigned long seconds);
-
-signals:
-    void sigMapChanged();
+    // Any thread: pmu's own gateway does the write.
+    static void setTempOverrideTimeout(PMU* pmu, unsigned long seconds);
 
 public slots:
     void slot_joinAndConnectToFixture();
@@ -51,7 +51,9 @@ private slots:
 private:
     void offerConnect();
     void setLevel(int percent);
+    void handOffRestores();
 
+    RVModel* m_model = nullptr;
     PMU* m_pmu = nullptr;
     // The gateway the record had before this dialog bound it; put back at close.
     Gateway* m_previousGateway = nullptr;

@@ -4,14 +4,18 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTimer>
 
 #include "blinkdialog.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
+#include "gapmeter.h"
+#include "kxworker.h"
 #include "manualcontroldialog.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
+#include "rvmodel.h"
 #include "workerkit.h"
 
 namespace {
@@ -26,13 +30,18 @@ protected:
     {
         RadioSite::SetUp();
         addFixture(s_sn, s_fw).setName(QStringLiteral("Hall 3"));
-        map.m_networkId = QStringLiteral("B07");
-        map.m_EEfwRevDate = s_fw;
-        map.m_EEminDim = 0x7000;
-        map.m_EErampUpSpeed = 0x0100;
-        map.m_EErampDownSpeed = 0x0080;
-        map.setEEDaylightHarvestingEnabled(true);
+        configure(map);
         pmus << &map;
+    }
+    // The fixture's record with daylight harvesting on and both ramps set.
+    static void configure(PMU& p)
+    {
+        p.m_networkId = QStringLiteral("B07");
+        p.m_EEfwRevDate = s_fw;
+        p.m_EEminDim = 0x7000;
+        p.m_EErampUpSpeed = 0x0100;
+        p.m_EErampDownSpeed = 0x0080;
+        p.setEEDaylightHarvestingEnabled(true);
     }
     // The unit's requests since the last call.
     QStringList sent()
@@ -44,13 +53,26 @@ protected:
     }
     std::unique_ptr<ManualControlDialog> openConnected()
     {
-        auto d = std::make_unique<ManualControlDialog>(&pmus);
+        auto d = std::make_unique<ManualControlDialog>(&pmus, &model);
         d->show();
         fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
         return d;
     }
+    // The close's restores are handed off: true once they have ended and reached the map.
+    static bool restoresEnded()
+    {
+        const bool ended = fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000);
+        QCoreApplication::processEvents();
+        return ended;
+    }
 
-    PMU_Remote map {s_sn, s_sn & 0xFFFF};
+    RVModel model;
+    QSignalSpy mapChanged {&model, &RVModel::signalMapChanged};
+    PMU_Remote& map = [this]() -> PMU_Remote& {
+        auto* p = new PMU_Remote(s_sn, s_sn & 0xFFFF);
+        model.m_pmus.append(p);
+        return *p;
+    }();
     QList<PMU*> pmus;
     int seen = 0;
 };
@@ -77,13 +99,16 @@ TEST_F(ManualControl, SliderLevelsAndCloseRestores)
         EXPECT_EQ(sent(), (QStringList {"S0029 000000B4", "S0026 " + l, "S0027 " + l})) << percent;
         EXPECT_EQ(drive.text("status_label"), QStringLiteral("Level: %1").arg(percent));
     }
-    QSignalSpy changed(d.get(), &ManualControlDialog::sigMapChanged);
+    mapChanged.clear();
     d.reset();
+    EXPECT_EQ(map.m_gateway, nullptr);  // it had none, at once
+    ASSERT_TRUE(restoresEnded());
     EXPECT_EQ(sent(), (QStringList {"S0048 05", "S0071 0100", "S0072 0080", "S0029 00000001"}));
     EXPECT_TRUE(map.getEEDaylightHarvestingEnabled());
     EXPECT_EQ(map.m_EErampUpSpeed, 0x0100u);
     EXPECT_EQ(map.m_EErampDownSpeed, 0x0080u);
-    EXPECT_EQ(map.m_gateway, nullptr);  // it had none
+    EXPECT_EQ(map.m_gateway, nullptr);
+    EXPECT_EQ(mapChanged.count(), 0);  // restored: nothing for the map to save
 }
 
 // A record bound to the adapter by discovery keeps that binding; closed
@@ -97,10 +122,11 @@ TEST_F(ManualControl, CloseBeforeConnectingKeepsTheRecordsGateway)
               KXResult::Success);
     map.setGateway(adapter);
     {
-        ManualControlDialog d(&pmus);
+        ManualControlDialog d(&pmus, &model);
         d.show();
         fwtest::moveClock(dlgClock, 500);
     }
+    ASSERT_TRUE(restoresEnded());
     EXPECT_EQ(sent(), QStringList {"S0029 00000001"});
     EXPECT_EQ(map.m_gateway, adapter);
     EXPECT_TRUE(map.getEEDaylightHarvestingEnabled());
@@ -121,6 +147,7 @@ TEST_F(ManualControl, FailedRampDownWriteStillRestoresRampUp)
     EXPECT_TRUE(d->rampFlag());
     sent();
     d.reset();
+    ASSERT_TRUE(restoresEnded());
     const QStringList closing = sent();
     EXPECT_TRUE(closing.contains("S0071 0100")) << closing.join(", ").toStdString();
     EXPECT_TRUE(closing.contains("S0072 0080")) << closing.join(", ").toStdString();
@@ -145,9 +172,121 @@ TEST_F(ManualControl, UnpluggedAdapterOffersConnectAgain)
     EXPECT_FALSE(drive.isEnabled("dimmingSlider"));
     EXPECT_EQ(map.m_gateway, nullptr);
     drive.find<QSlider>("dimmingSlider")->setValue(40);  // nothing to send it by
-    QSignalSpy changed(d.get(), &ManualControlDialog::sigMapChanged);
+    mapChanged.clear();
     d.reset();
-    EXPECT_GE(changed.count(), 1);  // the restores could not be written
+    ASSERT_TRUE(restoresEnded());
+    EXPECT_EQ(mapChanged.count(), 1);  // the restores could not be written: told once
+    EXPECT_FALSE(map.getEEDaylightHarvestingEnabled());
+}
+
+// Refused restores leave the record as the unit is and mark the map once however many were
+// refused; those written reach the record.
+TEST_F(ManualControl, RefusedRestoresMarkTheMapOnce)
+{
+    const QList<std::pair<const char*, QStringList>> cases = {
+        {"daylight refused", {"S0048"}},
+        {"daylight and both ramps refused", {"S0048", "S0071", "S0072"}},
+        {"ramp-down refused", {"S0072"}},
+    };
+    for (const auto& [what, refused] : cases) {
+        SCOPED_TRACE(what);
+        map.setEEDaylightHarvestingEnabled(true);
+        map.m_EErampUpSpeed = 0x0100;
+        map.m_EErampDownSpeed = 0x0080;
+        auto d = openConnected();
+        ASSERT_TRUE(d->isConnected());
+        auto script = scriptFor(s_sn);
+        for (const QString& head : refused)
+            script->reply(head, {QStringLiteral("ERROR: 02")}, 1);
+        map.m_EErampUpSpeed = map.m_EErampDownSpeed = 0x0777;  // what a refused ramp leaves alone
+        sent();
+        mapChanged.clear();
+        d.reset();
+        ASSERT_TRUE(restoresEnded());
+        QStringList written = {"S0048 05", "S0071 0100", "S0072 0080", "S0029 00000001"};
+        written.removeIf([&](const QString& r) { return refused.contains(r.left(5)); });
+        EXPECT_EQ(sent(), written);  // (a refusal is the script's, not the unit's)
+        EXPECT_EQ(mapChanged.count(), 1);
+        EXPECT_EQ(map.getEEDaylightHarvestingEnabled(), !refused.contains("S0048"));
+        EXPECT_EQ(map.m_EErampUpSpeed, refused.contains("S0071") ? 0x0777u : 0x0100u);
+        EXPECT_EQ(map.m_EErampDownSpeed, refused.contains("S0072") ? 0x0777u : 0x0080u);
+    }
+}
+
+// Closed with the adapter silent: the window answers at the close (its 50 ms timer never more
+// than 250 ms late), the record's gateway is back at once, and the restores go out once the
+// adapter answers. A record deleted or a map closed meanwhile takes nothing: a logged drop.
+TEST_F(ManualControl, CloseWithTheAdapterSilentIsHandedOff)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> meanwhile;  // while the restores wait for the adapter
+        bool recordStays;
+        const char* dropped;  // the road's log line, or null
+    };
+    PMU_Remote* successor = nullptr;  // the new map's fixture of the same serial number
+    const QList<Case> cases = {
+        {"the adapter answers again", [] {}, true, nullptr},
+        {"the record deleted", [this] { ASSERT_TRUE(model.deletePMU(model.m_pmus.first()->m_uuid)); }, false, "any more; change dropped"},
+        {"the map purged",
+         [this, &successor] {
+             ASSERT_TRUE(model.purge());
+             successor = new PMU_Remote(s_sn, s_sn & 0xFFFF);
+             model.m_pmus.append(successor);
+         },
+         false, "after its map was closed; dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The case's record: the fixture's, or a new one once a case took it away.
+        if (model.m_pmus.isEmpty())
+            model.m_pmus.append(new PMU_Remote(s_sn, s_sn & 0xFFFF));
+        PMU* record = model.m_pmus.first();
+        configure(*record);
+        pmus = {record};
+        auto d = openConnected();
+        ASSERT_TRUE(d->isConnected());
+        sent();
+        log.clear();
+        mapChanged.clear();
+        peer->setPaused(true);
+        const qsizetype before = peer->received().size();
+        fwtest::GapMeter gaps;
+        d.reset();
+        EXPECT_EQ(record->m_gateway, nullptr) << "the record keeps the adapter";
+        c.meanwhile();
+        // Some ticks after the first restore reached it, the adapter answers again.
+        int ticksSinceSent = -1;
+        QTimer answerAgain;
+        QObject::connect(&answerAgain, &QTimer::timeout, [&] {
+            if (ticksSinceSent < 0 && peer->received().size() > before)
+                ticksSinceSent = 0;
+            else if (ticksSinceSent >= 0 && ++ticksSinceSent == 10)
+                peer->setPaused(false);
+        });
+        answerAgain.start(10);
+        EXPECT_TRUE(restoresEnded());
+        gaps.stop();
+        answerAgain.stop();
+        peer->setPaused(false);
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        EXPECT_EQ(sent(), (QStringList {"S0048 05", "S0071 0100", "S0072 0080", "S0029 00000001"}));
+        EXPECT_EQ(mapChanged.count(), 0);
+        if (c.recordStays) {
+            EXPECT_TRUE(record->getEEDaylightHarvestingEnabled());
+            EXPECT_EQ(record->m_EErampUpSpeed, 0x0100u);
+            EXPECT_EQ(record->m_EErampDownSpeed, 0x0080u);
+        }
+        if (c.dropped) {
+            // Each restore written was dropped by the road, the record untouched.
+            EXPECT_EQ(log.matching(QString::fromLatin1(c.dropped)).size(), 3) << qPrintable(log.lines().join('\n'));
+        }
+    }
+    ASSERT_NE(successor, nullptr);
+    EXPECT_FALSE(successor->getEEDaylightHarvestingEnabled());
+    EXPECT_EQ(successor->m_EErampUpSpeed, 0u);
+    EXPECT_EQ(successor->m_EErampDownSpeed, 0u);
 }
 
 // Without dim ramps, or with both speeds 0, the ramp registers are never written.
@@ -168,6 +307,7 @@ TEST_F(ManualControl, RampsUntouchedWithoutRampsToZero)
             EXPECT_TRUE(d->isConnected()) << what;
             EXPECT_FALSE(d->rampFlag()) << what;
         }
+        ASSERT_TRUE(restoresEnded());
         const QStringList all = sent();
         EXPECT_TRUE(all.filter(QRegularExpression("^S007[12]|^S0048")).isEmpty()) << what << all.join(", ").toStdString();
     }
@@ -183,14 +323,14 @@ TEST(ServiceGeometry, BlinkAndManualControlGeometryPersist)
         BlinkDialog b({});
         b.setGeometry(blinkRect);
         b.show();
-        ManualControlDialog m(nullptr);
+        ManualControlDialog m(nullptr, nullptr);
         m.setGeometry(manualRect);
         m.show();
     }
     EXPECT_FALSE(QSettings().value("blinkDlgGeometry").toByteArray().isEmpty());
     EXPECT_FALSE(QSettings().value("manualControlDlgGeometry").toByteArray().isEmpty());
     BlinkDialog b({});
-    ManualControlDialog m(nullptr);
+    ManualControlDialog m(nullptr, nullptr);
     EXPECT_EQ(b.size(), blinkRect.size());
     EXPECT_EQ(m.size(), manualRect.size());
 }
