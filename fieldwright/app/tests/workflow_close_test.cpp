@@ -28,6 +28,7 @@
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
 #include "gapmeter.h"
+#include "resumeafterrequest.h"
 #include "downloadlogdialog.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -714,16 +715,7 @@ void WorkflowClose::runSilentAdapterCloses()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The map closed as File > New closes it, the adapter still silent: some ticks of the
         // window after it was sent a request, it answers again, and what was out ends.
-        const qsizetype before = peer->received().size();
-        int ticksSinceSent = -1;
-        QTimer answerAgain;
-        QObject::connect(&answerAgain, &QTimer::timeout, [&] {
-            if (ticksSinceSent < 0 && peer->received().size() > before)
-                ticksSinceSent = 0;
-            else if (ticksSinceSent >= 0 && ++ticksSinceSent == 10)
-                peer->setPaused(false);
-        });
-        answerAgain.start(10);
+        fwpeer::ResumeAfterRequest answerAgain(*peer);
         KXWorker::finishHandedOff();
         EXPECT_EQ(KXWorker::handedOffAlive(), 0);
         EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";

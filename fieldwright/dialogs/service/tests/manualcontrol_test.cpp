@@ -15,6 +15,7 @@
 #include "manualcontroldialog.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
+#include "resumeafterrequest.h"
 #include "rvmodel.h"
 #include "workerkit.h"
 
@@ -251,21 +252,12 @@ TEST_F(ManualControl, CloseWithTheAdapterSilentIsHandedOff)
         log.clear();
         mapChanged.clear();
         peer->setPaused(true);
-        const qsizetype before = peer->received().size();
+        // Some ticks after the first restore reached it, the adapter answers again.
+        fwpeer::ResumeAfterRequest answerAgain(*peer);
         fwtest::GapMeter gaps;
         d.reset();
         EXPECT_EQ(record->m_gateway, nullptr) << "the record keeps the adapter";
         c.meanwhile();
-        // Some ticks after the first restore reached it, the adapter answers again.
-        int ticksSinceSent = -1;
-        QTimer answerAgain;
-        QObject::connect(&answerAgain, &QTimer::timeout, [&] {
-            if (ticksSinceSent < 0 && peer->received().size() > before)
-                ticksSinceSent = 0;
-            else if (ticksSinceSent >= 0 && ++ticksSinceSent == 10)
-                peer->setPaused(false);
-        });
-        answerAgain.start(10);
         EXPECT_TRUE(restoresEnded());
         gaps.stop();
         answerAgain.stop();
