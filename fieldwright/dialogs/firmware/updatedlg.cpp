@@ -62,7 +62,7 @@ UpdateDlg::~UpdateDlg()
     // Closing left the workers that missed its bound to end on their own; any left here (the
     // dialog deleted without closing) are handed off past the workers' grace.
     handOffLiveWorkers(KXWorker::s_graceMs);
-    // The cable fixture is the worker's once one started with it.
+    // A cable fixture found and not given to a worker.
     delete m_usbPMU;
     m_usbPMU = nullptr;
     releaseRunGateways();
@@ -133,10 +133,8 @@ void UpdateDlg::handOffLiveWorkers(int ms)
                 u->adoptGateway();
             }
         }
-        if (w == m_usbCableThread) {
+        if (w == m_usbCableThread)
             m_usbCableThread = nullptr;
-            m_usbPMU = nullptr;
-        }
         KXWorker::stopAndDelete(w, int(bound.remainingTime()));
     }
 }

@@ -110,6 +110,9 @@ void UpdateDlg::usbUpdate_page_pollForPlug()
         usbUpdate_stopPoll(tr("ERROR: Can't allocate USB update thread."));
         return;
     }
+    // The cable fixture is the worker's from here on (it frees it): the dialog keeps no pointer to
+    // it, so that no end of the worker taken late or never leaves it freed twice.
+    m_usbPMU = nullptr;
     m_usbCableThread->holdPackage(m_packageHold);
     watchWorker(m_usbCableThread);
     m_usbCableThread->start(QThread::InheritPriority);
@@ -342,8 +345,6 @@ void UpdateDlg::slotUSBUpdateThreadFinished()
     f.usbUpdate_cancel_pushButton->setEnabled(false);
     f.usbUpdate_retry_pushButton->setEnabled(!w->m_updateSucceeded);
     f.usbUpdate_done_pushButton->setEnabled(true);
-    // The fixture's transport goes with the worker.
-    m_usbPMU = nullptr;
     m_usbCableThread = nullptr;
     w->deleteLater();
 }

@@ -230,15 +230,24 @@ TEST_F(UpdateCableTest, CancelWhileWaitingStopsThePoll)
 }
 
 // Closing during a transfer waits for the cable worker; a dialog deleted meanwhile ends it and
-// closes the fixture it held.
+// closes the fixture it held, also when the worker's thread had ended before its end was taken.
+// The fixture is the worker's from its start: a dialog that kept it freed it a second time when
+// its end was taken only in part before the dialog went.
 TEST_F(UpdateCableTest, ClosingDuringATransferEndsTheWorkerFirst)
 {
-    for (bool deleteAtOnce : {false, true}) {
-        SCOPED_TRACE(deleteAtOnce);
+    enum class Way { Close, Delete, DeleteAfterTheWorkersEnd };
+    for (const Way way : {Way::Close, Way::Delete, Way::DeleteAfterTheWorkersEnd}) {
+        SCOPED_TRACE(int(way));
         open();
         ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return dialog->m_usbCableThread != nullptr; }, 100, 10000));
         QPointer<USBUpdateThread> worker = dialog->m_usbCableThread;
-        if (deleteAtOnce) {
+        EXPECT_EQ(dialog->m_usbPMU, nullptr);
+        if (way == Way::DeleteAfterTheWorkersEnd) {
+            // Its thread ends; its end, queued to the dialog, is never taken.
+            worker->cancel();
+            ASSERT_TRUE(worker->wait(30000));
+        }
+        if (way != Way::Close) {
             dialog.reset();
             EXPECT_TRUE(worker.isNull());
             continue;
