@@ -41,12 +41,18 @@ public:
     }
     void pause(int ms) override
     {
-        if (m_fastPause)
+        if (!m_fastPause)
+            KXClock::pause(ms);
+        else if (t_lastStepped || ms <= 0)
             QThread::yieldCurrentThread();
         else
-            KXClock::pause(ms);
-        if (stepsNow() && (m_stepAnswerWaits || !t_inAnswerWait))
+            // The last pause moved no time: this thread waits on another (a held gate,
+            // advance(), a peer), so it leaves the processor to it instead of spinning.
+            QThread::usleep(500);
+        const bool step = stepsNow() && (m_stepAnswerWaits || !t_inAnswerWait);
+        if (step)
             m_offset += m_stepPerPause;
+        t_lastStepped = step && m_stepPerPause.load() > 0;
     }
     void pauseUntilWoken(QWaitCondition& wake, QMutex& mutex, int ms) override
     {
@@ -179,6 +185,7 @@ private:
     std::atomic<bool> m_fastPause {false};
     std::atomic<bool> m_stepAnswerWaits {true};
     static inline thread_local bool t_inAnswerWait = false;
+    static inline thread_local bool t_lastStepped = true;
     QTime m_stoodTime;                 // set before m_stoodAt
     std::atomic<qint64> m_stoodAt {-1};  // the system's steady time it stands at, or -1
     std::atomic<bool> m_gated {false};
