@@ -10,6 +10,20 @@
 #
 # Without the times of an earlier run (a clean tree), ctest starts the
 # entries with the most cases first, so that a long suite does not start last.
+# A suite whose few cases run long (tables of rows, waits on peers) is listed
+# below with the seconds it takes on two cores: its entries start first.
+set(FW_TEST_SECONDS
+  app_tests.WorkflowCloseMore=100 app_tests.WorkflowClose=85
+  dialogs_properties_tests.KXAConfigurationDialogTest=45
+  vntadmin_tests.VntadminUserErrors=37 vntadmin_tests.Commands/VntadminGoldenFamily=32
+  dialogs_properties_tests.SensorDialogProgram=30
+  dialogs_properties_tests.KXAConfigurationGatewayTest=27
+  dialogs_exchange_tests.RuvelaDialogTest=26
+  dialogs_firmware_tests.UpdateRunTest=16 dialogs_firmware_tests.PushWizardTest=16
+  dialogs_properties_tests.KXAUsbWorker=15 pt7cli_tests.Pt7CliHostileInput=15
+  dialogs_service_tests.ResetWizard=14 app_tests.AutosaveKill=13
+  dialogs_properties_tests.EveryWayOut/KXAConfigurationSilentRestore=13
+  dialogs_firmware_tests.EveryWayOut/PushWizardSilentMove=12)
 # Time-out of an entry: FW_TEST_CASE_TIMEOUT seconds for each of its cases, at
 # least FW_TEST_MIN_TIMEOUT: a loaded machine with two cores runs a case many
 # times slower than an idle one.
@@ -78,6 +92,12 @@ function(fw_register_suites)
     if(FW_TEST_HOLD_MS)
       set(lock " RESOURCE_LOCK [==[${name}]==]")
     endif()
+    set(cost ${count_${suite}})
+    foreach(entry IN LISTS FW_TEST_SECONDS)
+      if(entry MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL name AND CMAKE_MATCH_2 GREATER cost)
+        set(cost ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
     math(EXPR timeout "${count_${suite}} * ${FW_TEST_CASE_TIMEOUT}")
     if(timeout LESS FW_TEST_MIN_TIMEOUT)
       set(timeout ${FW_TEST_MIN_TIMEOUT})
@@ -86,7 +106,7 @@ function(fw_register_suites)
       "add_test([==[${name}]==] [==[${FW_TEST_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==]"
       " [==[--gtest_output=xml:${FW_TEST_RESULTS}/${file_name}.xml]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==]"
-      " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout} COST ${count_${suite}} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
+      " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout} COST ${cost} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
       " LABELS [==[${FW_TEST_TARGET}]==]${lock})\n")
     if(FW_TEST_HOLD_MS)
       set(held "${FW_TEST_TARGET}_held.${suite}")
@@ -96,7 +116,7 @@ function(fw_register_suites)
         " [==[--gtest_output=xml:${FW_TEST_RESULTS}/${file_name}.xml]==])\n"
         "set_tests_properties([==[${held}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==]"
         " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;FW_HOLD_PROMPTS_MS=${FW_TEST_HOLD_MS}]==]"
-        " TIMEOUT ${timeout} COST ${count_${suite}} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
+        " TIMEOUT ${timeout} COST ${cost} SKIP_RETURN_CODE ${FW_TEST_SKIP_CODE}"
         " LABELS [==[${FW_TEST_TARGET}_held]==]${lock})\n")
     endif()
   endforeach()
