@@ -49,10 +49,10 @@ public:
             // The last pause moved no time: this thread waits on another (a held gate,
             // advance(), a peer), so it leaves the processor to it instead of spinning.
             QThread::usleep(500);
-        const bool step = stepsNow() && (m_stepAnswerWaits || !t_inAnswerWait);
-        if (step)
-            m_offset += m_stepPerPause;
-        t_lastStepped = step && m_stepPerPause.load() > 0;
+        const qint64 stepMs = stepsNow() && (m_stepAnswerWaits || !t_inAnswerWait) ? m_stepPerPause.load() : 0;
+        if (stepMs)
+            m_offset += stepMs;
+        t_lastStepped = stepMs > 0;
     }
     void pauseUntilWoken(QWaitCondition& wake, QMutex& mutex, int ms) override
     {
