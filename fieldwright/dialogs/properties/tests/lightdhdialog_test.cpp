@@ -47,6 +47,16 @@ std::unique_ptr<PMU> meteredFixture()
     return p;
 }
 
+// A metered fixture the map holds, as the fixture dialog edits them.
+PMU* inMap(RVModel& model)
+{
+    QUuid zone;
+    model.createRVZone(zone);
+    PMU* p = meteredFixture().release();
+    EXPECT_TRUE(model.addPMU(p, zone));
+    return p;
+}
+
 // Types a value into a spin box as a person would.
 void typeInto(QSpinBox* box, int value)
 {
@@ -280,11 +290,11 @@ TEST(LightDHAdjustDialog, ClosedOrZeroChangesNothing)
     fwtest::RecordingHost host;
     RVModel model;
     model.createRootGroup();
-    auto p = meteredFixture();
+    PMU* p = inMap(model);
     p->m_supportsDaylightHarvesting = true;
     p->setAmbientSensorCalibrated(true);
     p->m_mapAmbActLev = 4567;
-    const QList<PMU*> pmus {p.get()};
+    const QList<PMU*> pmus {p};
     for (const auto& [value, ok] : {std::pair {20, false}, std::pair {0, true}}) {
         LightDialog dialog(&model, &pmus, false, host);
         bool shown = false;
@@ -313,10 +323,10 @@ TEST(LightDHDialog, ConfigurationFromTheFixtureDialogReportsToTheHost)
     fwtest::RecordingHost host;
     RVModel model;
     model.createRootGroup();
-    auto p = meteredFixture();
+    PMU* p = inMap(model);
     p->m_supportsDaylightHarvesting = true;
     p->setAmbientSensorCalibrated(true);
-    const QList<PMU*> pmus {p.get()};
+    const QList<PMU*> pmus {p};
     LightDialog dialog(&model, &pmus, false, host);
     bool shown = false;
     fwtest::whenModalShows([&](QWidget* modal) {

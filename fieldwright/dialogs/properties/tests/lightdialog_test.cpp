@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 #include "dialogdriver.h"
@@ -26,6 +27,7 @@
 #include "lightdhadjustdialog.h"
 #include "lightdialog.h"
 #include "logcapture.h"
+#include "mapnodechange.h"
 #include "pmu_remote.h"
 #include "recordinghost.h"
 #include "rvmodel.h"
@@ -354,7 +356,8 @@ TEST_F(LightDialogTest, ProfileAloneIsReportedOnce)
         auto d = open({a, b});
         EXPECT_EQ(d->ui->kxaChildProfile_comboBox->currentIndex(), -1);
         pressOk(*d);
-        EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Bug: Variant was invalid")).size(), 2);
+        // No choice made: no profile is read.
+        EXPECT_TRUE(log.matchingUnquoted(QStringLiteral("Bug: Variant was invalid")).isEmpty());
     }
     EXPECT_EQ(a->m_fixtureCharacterizationUuid, kRev10Profile);
     EXPECT_EQ(mapChanges(), 0);
@@ -380,6 +383,91 @@ TEST_F(LightDialogTest, ProfileAloneIsReportedOnce)
     EXPECT_EQ(model.m_fixtureCharacterizations.size(), 2);
     EXPECT_TRUE(model.m_fixtureCharacterizations.contains(mine));
     QDir(FixtureCharacterization::getPathToUserFixtureConfigurations()).removeRecursively();
+}
+
+// A worker's change reaches the record by the map's road while the dialog is
+// open: OK writes only the fields the user changed; an untouched field keeps
+// what was delivered, and where the user changed a delivered field too, the
+// user's value goes in and the log says so.
+TEST_F(LightDialogTest, OkKeepsWhatADeliveryChangedUnlessTheUserChangedIt)
+{
+    const QString overridden = QStringLiteral("changed in the map while its dialog was open");
+    profile(kRev9Profile, QStringLiteral("Revision 9"));
+    profile(kRev10Profile, QStringLiteral("Revision 10"));
+    struct Case
+    {
+        const char* what;
+        std::function<void(LightDialog&)> edit;
+        quint8 children;
+        QString description;
+        QString logged;  // empty: no override logged
+    };
+    const QList<Case> cases = {
+        {"untouched", [](LightDialog&) {}, 2, QStringLiteral("desk"), QString()},
+        {"description",
+         [](LightDialog& d) { d.ui->lightDesc_plainTextEdit->setPlainText(QStringLiteral("by the door")); }, 2,
+         QStringLiteral("by the door"), QString()},
+        {"child count",
+         [](LightDialog& d) {
+             fwtest::DialogDriver(&d).choose(QStringLiteral("kxaChildren_comboBox"), QStringLiteral("3"));
+         },
+         3, QStringLiteral("desk"),
+         QStringLiteral("Fixture 0C005843: the adapter's child count changed in the map while its dialog was open; "
+                        "the dialog's value is written")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RVZone* z = zone(QStringLiteral("Hall"));
+        PMU* p = kxav(0x0C005843, z);
+        p->m_expectedDaliChildCount = 1;
+        p->m_fixtureCharacterizationUuid = kRev9Profile;
+        p->m_description = QStringLiteral("desk");
+        fwtest::LogCapture log(1);
+        {
+            auto d = open({p});
+            d->show();
+            // What the adapter configuration and a sync give back, by the one road.
+            MapNodeChange(&model).post(p->m_EEsn, [](PMU& r) {
+                r.m_expectedDaliChildCount = 2;
+                r.m_fixtureCharacterizationUuid = kRev10Profile;
+                r.m_networkId = QStringLiteral("B03");
+            });
+            QCoreApplication::sendPostedEvents();
+            ASSERT_EQ(p->m_expectedDaliChildCount, 2);
+            c.edit(*d);
+            pressOk(*d);
+        }
+        EXPECT_EQ(p->m_expectedDaliChildCount, c.children);
+        EXPECT_EQ(p->m_fixtureCharacterizationUuid, kRev10Profile);
+        EXPECT_EQ(p->m_networkId, QStringLiteral("B03"));
+        EXPECT_EQ(p->m_description, c.description);
+        EXPECT_EQ(log.matchingUnquoted(overridden).size(), c.logged.isEmpty() ? 0 : 1);
+        if (!c.logged.isEmpty()) {
+            EXPECT_EQ(log.matchingUnquoted(c.logged).size(), 1);
+        }
+        EXPECT_TRUE(model.deletePMU(p->m_uuid));
+        EXPECT_TRUE(model.deleteRVZone(z->m_uuid));
+    }
+}
+
+// A fixture the map lets go while the dialog is open (another road deletes
+// it) is looked up, found gone and left out; the others take the edit.
+TEST_F(LightDialogTest, FixtureGoneWhileOpenIsLeftOut)
+{
+    RVZone* z = zone(QStringLiteral("Hall"));
+    PMU* kept = fixture(0x41, QStringLiteral("Kept"), z);
+    PMU* gone = fixture(0x42, QStringLiteral("Gone"), z);
+    fwtest::LogCapture log(1);
+    auto d = open({kept, gone});
+    ASSERT_TRUE(model.deletePMU(gone->m_uuid));
+    d->ui->lightDesc_plainTextEdit->setPlainText(QStringLiteral("shared"));
+    d->ui->coordinationMaster_checkBox->click();
+    pressOk(*d);
+    EXPECT_EQ(kept->m_description, QStringLiteral("shared"));
+    EXPECT_TRUE(kept->isCoordinationMaster());
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Fixture 00000042 left the map while its dialog was open")).size(),
+              1);
+    EXPECT_EQ(mapChanges(), 1);
 }
 
 // A save while the dialog is open (the daylight buttons report at once)
