@@ -248,6 +248,75 @@ TEST_F(LateDelivery, AWorkerThatIgnoresItsStopHoldsTheRoadOnlyToItsBound)
     EXPECT_FALSE(w->isWindowModified());
 }
 
+// Quit with Discard while a worker already past the workers' bound ends during the window's end
+// (in its wait for another closed dialog's work): what it delivers is for the discarded map and
+// dropped; no autosave copy is left, and the map's next open offers nothing back.
+TEST_F(LateDelivery, AQuitsDiscardTakesNoDeliveryDuringTheWindowsEnd)
+{
+    fwtest::OffsetClock clock;
+    clock.standStill();
+    fwtest::CurrentClockScope scope(&clock);
+    const QString copy = MainWindow::generateAutoSaveFileName(site);
+    model->getPMUbySN(kSn)->m_mapName = QStringLiteral("F2");
+    w->autoSave();
+    QCoreApplication::processEvents();
+    w->waitForAutoSaveCopies();
+    ASSERT_TRUE(QFile::exists(copy));
+
+    fwtest::ThreadGate gate(std::chrono::seconds(30));
+    QPointer<fwtest::BodyWorker> past = handOff([&gate] { gate.hold(); });
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
+    QTimer device;
+    device.setInterval(50);
+    QObject::connect(&device, &QTimer::timeout, [&] {
+        if (++ticked == 3)
+            clock.advance(KXWorker::s_handedOffBoundMs);
+    });
+    device.start();
+    prompts->asked.clear();
+    prompts->answers = {QMessageBox::Discard};
+    QCloseEvent quit;
+    QCoreApplication::sendEvent(w.get(), &quit);
+    device.stop();
+    EXPECT_TRUE(quit.isAccepted());
+    ASSERT_EQ(prompts->asked.size(), 1);
+    ASSERT_FALSE(past.isNull()) << "the worker did not outlast the quit's wait";
+    EXPECT_FALSE(QFile::exists(copy));
+
+    // The window's end waits for another closed dialog's work; meanwhile the first one ends.
+    std::atomic<bool> lastGoes {false};
+    auto* last = new fwtest::BodyWorker([&lastGoes] {
+        QDeadlineTimer limit(20000);
+        while (!lastGoes && !limit.hasExpired())
+            QThread::msleep(1);
+    });
+    last->start();
+    KXWorker::stopAndDelete(last, 0);
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [&] {
+        gate.open();
+        if (applied + dropped > 0)
+            lastGoes = true;
+    });
+    end.start(10);
+    w.reset();
+    end.stop();
+    EXPECT_TRUE(past.isNull());
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_FALSE(QFile::exists(copy)) << "the discarded map's copy was written again";
+
+    w = std::make_unique<MainWindow>();
+    prompts->asked.clear();
+    w->loadFile(site, false);
+    QStringList titles;
+    for (const PromptRequest& r : std::as_const(prompts->asked))
+        titles << r.title;
+    EXPECT_FALSE(titles.contains(QStringLiteral("Using Auto-Save File"))) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_EQ(model->getPMUbySN(kSn)->m_networkId, QStringLiteral("A01"));
+}
+
 namespace {
 
 // Runs the event loop, letting it block between looks, until done() or ms of real time.
