@@ -317,6 +317,49 @@ TEST_F(LateDelivery, AQuitsDiscardTakesNoDeliveryDuringTheWindowsEnd)
     EXPECT_EQ(model->getPMUbySN(kSn)->m_networkId, QStringLiteral("A01"));
 }
 
+// Open's Discard, the same map chosen again: a worker past the workers' bound that ends while
+// the file is chosen delivers to the discarded map; dropped, so the open offers nothing back.
+TEST_F(LateDelivery, OpensDiscardTakesNoDeliveryWhileTheFileIsChosen)
+{
+    fwtest::OffsetClock clock;
+    clock.standStill();
+    fwtest::CurrentClockScope scope(&clock);
+    model->getPMUbySN(kSn)->m_mapName = QStringLiteral("F2");
+    w->autoSave();
+    QCoreApplication::processEvents();
+    w->waitForAutoSaveCopies();
+    fwtest::ThreadGate gate(std::chrono::seconds(30));
+    QPointer<fwtest::BodyWorker> past = handOff([&gate] { gate.hold(); });
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
+    QTimer device;
+    device.setInterval(50);
+    QObject::connect(&device, &QTimer::timeout, [&] {
+        if (++ticked == 3)
+            clock.advance(KXWorker::s_handedOffBoundMs);
+    });
+    device.start();
+    prompts->answers = {QMessageBox::Discard};
+    prompts->paths = {site};
+    prompts->whileChoosing = [&] {
+        device.stop();
+        EXPECT_FALSE(past.isNull()) << "the worker did not outlast the question's wait";
+        gate.open();
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return applied + dropped > 0; }));
+        QCoreApplication::processEvents();
+        w->waitForAutoSaveCopies();
+    };
+    prompts->asked.clear();
+    w->on_actionOpen_triggered();
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(dropped, 1);
+    QStringList titles;
+    for (const PromptRequest& r : std::as_const(prompts->asked))
+        titles << r.title;
+    EXPECT_FALSE(titles.contains(QStringLiteral("Using Auto-Save File"))) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(model->getPMUbySN(kSn)->m_mapName, QStringLiteral("F1"));
+    EXPECT_FALSE(w->isWindowModified());
+}
+
 namespace {
 
 // Runs the event loop, letting it block between looks, until done() or ms of real time.
