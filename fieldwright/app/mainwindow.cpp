@@ -43,6 +43,7 @@
 #include "sensor.h"
 #include "worldscaledialog.h"
 #include "mapitem.h"
+#include "mapnodechange.h"
 #include "prompts.h"
 #include "rvmodel.h"
 #include "shortaddresscache.h"
@@ -223,6 +224,13 @@ MainWindow::~MainWindow()
     auto mark = std::make_shared<AdapterMark>();
     mark->set(GlobalGateway::Instance()->holdGateway());
     KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [mark] { AdapterMark::leaveOffThread(mark); });
+    // From here the window is torn down: no slot of it runs. Taking a selected item out
+    // changes the selection, and a slot (the path outline's rebuild) would free an item
+    // this loop still walks; the scene goes with the window, silent to the end.
+    m_scene->blockSignals(true);
+    disconnect(m_scene, nullptr, this, nullptr);
+    disconnect(m_model, nullptr, this, nullptr);
+    disconnect(dataView(), nullptr, this, nullptr);
     // The records own their items: the scene must not delete them with itself.
     for (QGraphicsItem* item : m_scene->items()) {
         if (item->type() > QGraphicsItem::UserType && !item->parentItem())
@@ -629,6 +637,10 @@ bool MainWindow::saveIfNecessary(bool merging, bool importing, bool downloading,
     switch (answer) {
     case QMessageBox::Save: return on_actionSave_triggered();
     case QMessageBox::Discard:
+        // A map that goes takes no late delivery: none could write its copy again. A merge
+        // or an import keeps the map open, and so does the download's dialog until a map comes.
+        if (!merging && !importing && !downloading)
+            MapNodeChange::closeMap(*m_model);
         deleteAutoSaveFile(m_currentMapPath);
         if (resetOnDiscard)
             resetWindow();

@@ -465,6 +465,8 @@ private:
     void requestFixtureCounts();
     // The status line's rows, made at the first use.
     void setUpStatusRows();
+    // The count line and the on-site line from the records as they are.
+    void showFixtureCounts();
     void followSelectedPathPoints();
     void setToolbarStyle(Qt::ToolButtonStyle style);
     void checkViewButton(int mode);

@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include "addfixtureshandle.h"
 #include "autosavewriter.h"
 #include "dataview.h"
 #include "dialogfactory.h"
@@ -336,12 +337,17 @@ void MainWindow::slotRVMapDownloaded()
     setCurrentFile(QString());
     m_model->purge();
     updateFixtureCounts();
+    // The dialog reads the map in after this slot and stays open, its bulk change set: the
+    // count line follows the map read at the next turn of its loop, not at its close.
+    QMetaObject::invokeMethod(this, &MainWindow::showFixtureCounts, Qt::QueuedConnection);
     updateLockIconVisibility();
     for (int tab : {4, 5, 6, 7})
         dataView()->setTabHidden(tab, true);
     m_crosshairStart = QPointF(16, 16);
     m_crosshair = m_crosshairStart;
     dataView()->clearAllFilters();
+    if (m_addFixtures)
+        m_addFixtures->reset();
     setWindowModified(false);
     m_undoStack->clear();
     m_scene->setSceneRect(QRectF(0, 0, 16384, 12288));

@@ -146,6 +146,12 @@ void MainWindow::updateFixtureCounts()
     if (m_loading)
         return;
     followSelectedPathPoints();
+    showFixtureCounts();
+}
+
+void MainWindow::showFixtureCounts()
+{
+    setUpStatusRows();
     const qsizetype total = m_model->m_pmus.size() + m_model->m_sensors.size();
     const qsizetype needSync = needSyncCount();
     qsizetype selected = 0;

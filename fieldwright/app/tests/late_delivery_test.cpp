@@ -250,6 +250,126 @@ TEST_F(LateDelivery, AWorkerThatIgnoresItsStopHoldsTheRoadOnlyToItsBound)
 
 namespace {
 
+// The map changed and its copy written, a worker that ignores its stop handed off (held at the
+// gate), and the next road's wait for it moved past the workers' bound at the device's third tick.
+class DiscardedMap : public LateDelivery
+{
+protected:
+    void SetUp() override
+    {
+        LateDelivery::SetUp();
+        clock.standStill();
+        model->getPMUbySN(kSn)->m_mapName = QStringLiteral("F2");
+        w->autoSave();
+        QCoreApplication::processEvents();
+        w->waitForAutoSaveCopies();
+        ASSERT_TRUE(QFile::exists(copy()));
+        past = handOff([this] { gate.hold(); });
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
+        device.setInterval(50);
+        QObject::connect(&device, &QTimer::timeout, [this] {
+            if (++ticked == 3)
+                clock.advance(KXWorker::s_handedOffBoundMs);
+        });
+        device.start();
+        prompts->asked.clear();
+        prompts->answers = {QMessageBox::Discard};
+    }
+    void TearDown() override
+    {
+        // What the held worker delivers reaches this case, not the next.
+        gate.open();
+        fwtest::pumpUntil([this] { return past.isNull(); }, 10000);
+        QCoreApplication::processEvents();
+        LateDelivery::TearDown();
+    }
+    QString copy() const { return MainWindow::generateAutoSaveFileName(site); }
+    QStringList titlesAsked() const
+    {
+        QStringList titles;
+        for (const PromptRequest& r : std::as_const(prompts->asked))
+            titles << r.title;
+        return titles;
+    }
+
+    fwtest::OffsetClock clock;
+    fwtest::CurrentClockScope scope {&clock};
+    fwtest::ThreadGate gate {std::chrono::seconds(30)};
+    QTimer device;
+    QPointer<fwtest::BodyWorker> past;
+};
+
+}  // namespace
+
+// Quit with Discard while a worker already past the workers' bound ends during the window's end
+// (in its wait for another closed dialog's work): what it delivers is for the discarded map and
+// dropped; no autosave copy is left, and the map's next open offers nothing back.
+TEST_F(DiscardedMap, QuitTakesNoDeliveryDuringTheWindowsEnd)
+{
+    QCloseEvent quit;
+    QCoreApplication::sendEvent(w.get(), &quit);
+    device.stop();
+    EXPECT_TRUE(quit.isAccepted());
+    ASSERT_EQ(prompts->asked.size(), 1);
+    ASSERT_FALSE(past.isNull()) << "the worker did not outlast the quit's wait";
+    EXPECT_FALSE(QFile::exists(copy()));
+
+    // The window's end waits for another closed dialog's work; meanwhile the first one ends.
+    std::atomic<bool> lastGoes {false};
+    auto* last = new fwtest::BodyWorker([&lastGoes] {
+        QDeadlineTimer limit(20000);
+        while (!lastGoes && !limit.hasExpired())
+            QThread::msleep(1);
+    });
+    last->start();
+    KXWorker::stopAndDelete(last, 0);
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [&] {
+        gate.open();
+        if (applied + dropped > 0)
+            lastGoes = true;
+    });
+    end.start(10);
+    w.reset();
+    end.stop();
+    EXPECT_TRUE(past.isNull());
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_FALSE(QFile::exists(copy())) << "the discarded map's copy was written again";
+
+    w = std::make_unique<MainWindow>();
+    prompts->asked.clear();
+    w->loadFile(site, false);
+    EXPECT_FALSE(titlesAsked().contains(QStringLiteral("Using Auto-Save File")))
+        << titlesAsked().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_EQ(model->getPMUbySN(kSn)->m_networkId, QStringLiteral("A01"));
+}
+
+// Open's Discard, the same map chosen again: a worker past the workers' bound that ends while
+// the file is chosen delivers to the discarded map; dropped, so the open offers nothing back.
+TEST_F(DiscardedMap, OpenTakesNoDeliveryWhileTheFileIsChosen)
+{
+    prompts->paths = {site};
+    prompts->whileChoosing = [&] {
+        device.stop();
+        EXPECT_FALSE(past.isNull()) << "the worker did not outlast the question's wait";
+        gate.open();
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return applied + dropped > 0; }));
+        QCoreApplication::processEvents();
+        w->waitForAutoSaveCopies();
+    };
+    w->on_actionOpen_triggered();
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_FALSE(titlesAsked().contains(QStringLiteral("Using Auto-Save File")))
+        << titlesAsked().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(model->getPMUbySN(kSn)->m_mapName, QStringLiteral("F1"));
+    EXPECT_FALSE(w->isWindowModified());
+}
+
+namespace {
+
 // Runs the event loop, letting it block between looks, until done() or ms of real time.
 bool idleUntil(const std::function<bool()>& done, int ms = 5000)
 {

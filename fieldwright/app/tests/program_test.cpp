@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdlib>
+#include <utility>
 
 #include "appservices.h"
 #include "kxservices.h"
@@ -42,10 +43,13 @@ struct ProgramRun
 };
 
 ProgramRun runProgram(const fwtest::ProgramHome& home, const QStringList& args, const QString& display = QString(),
-                      int timeoutMs = 90000)
+                      int timeoutMs = 90000, const QString& program = fwtest::fieldwrightProgram(),
+                      const QList<std::pair<QString, QString>>& script = {})
 {
     QProcess p;
     QProcessEnvironment env = home.environment();
+    for (const auto& [name, value] : script)
+        env.insert(name, value);
     if (display.isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     else
@@ -53,7 +57,7 @@ ProgramRun runProgram(const fwtest::ProgramHome& home, const QStringList& args, 
     p.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
-    p.start(fwtest::fieldwrightProgram(), args);
+    p.start(program, args);
     ProgramRun r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -110,6 +114,21 @@ private:
 };
 
 }  // namespace
+
+// The program's main with a script played in its window (tests/helpers/program_script_helper.cpp).
+ProgramRun runScript(const fwtest::ProgramHome& home, const QString& script, const QStringList& args = {},
+                     const QString& answer = QStringLiteral("Discard"))
+{
+    return runProgram(home, args, QString(), 90000, QStringLiteral(FW_BINARY_DIR "/fieldwright/app/program_script_helper"),
+                      {{QStringLiteral("FW_SCRIPT"), script}, {QStringLiteral("FW_SCRIPT_ANSWER"), answer}});
+}
+
+QString newestLogText(const fwtest::ProgramHome& home)
+{
+    const QStringList logs = logsIn(home.logs());
+    QFile f(home.logs() + QLatin1Char('/') + (logs.isEmpty() ? QString() : logs.last()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
 
 // A start and a quit in a home with 25 old logs: the oldest goes, the other
 // files stay, and the new log begins with the log level line.
@@ -306,4 +325,70 @@ TEST(StartupScreenshot, FileHoldsTheWindowPixels)
         EXPECT_EQ(written.hasAlphaChannel(), translucent);
         EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+// Quit after each edit of the Edit menu on a selection of a map with a path (every kind of
+// device and the path's points selected), the question answered: the program's main runs to
+// its end with status 0, and no sanitizer speaks.
+TEST(FieldwrightProgramEnd, QuitAfterEachEditOfTheEditMenu)
+{
+    struct Row
+    {
+        const char* actions;
+        const char* answer;
+        bool asks;
+    };
+    const Row rows[] = {
+        {"actionSelectAll", "Discard", false},
+        {"actionSelectAll,actionGatherHorizontally", "Discard", true},
+        {"actionSelectAll,actionGatherVertically", "Discard", true},
+        {"actionSelectAll,actionGatherHorizontally", "Save", true},
+        {"actionSelectAll,actionGatherVertically", "Save", true},
+        {"actionSelectAll,actionGatherHorizontally,actionUndo", "Discard", true},
+        {"actionSelectAll,actionGatherVertically,actionUndo,actionRedo", "Discard", true},
+        {"actionSelectAll,actionAlignLeftEdges", "Discard", true},
+        {"actionSelectAll,actionAlignTopEdges", "Discard", true},
+        {"actionSelectAll,actionRenameHorizontally", "Discard", true},
+        {"actionSelectAll,actionRenameVertically", "Discard", true},
+        {"actionSelectAll,actionGatherHorizontally,actionDeselectAll", "Discard", true},
+        {"actionSelectAll,actionSelectMany", "Discard", false},
+        {"actionSelectAll,actionEdit", "Discard", false},
+        {"actionSelectAll,actionDelete", "Discard", true},
+    };
+    const QString site = QStringLiteral(FW_SOURCE_DIR "/fieldwright/kxlib/tests_alone/data/site.map");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.actions) + " " + row.answer);
+        fwtest::ProgramHome home;
+        const QString map = home.documents() + QStringLiteral("/site.map");
+        ASSERT_TRUE(QFile::copy(site, map));
+        const ProgramRun r =
+            runScript(home, QStringLiteral("edit:") + QLatin1String(row.actions), {map}, QLatin1String(row.answer));
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err.right(6000));
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Sanitizer"))) << qPrintable(r.err.right(6000));
+        for (const QString& action : QString::fromLatin1(row.actions).split(QLatin1Char(',')))
+            EXPECT_TRUE(r.err.contains(QStringLiteral("script: trigger ") + action + QLatin1Char('\n')))
+                << qPrintable(r.err.right(3000));
+        EXPECT_EQ(r.err.contains(QStringLiteral("script: asked: The map has been modified.")), row.asks)
+            << qPrintable(r.err.right(3000));
+        EXPECT_TRUE(r.err.contains(QStringLiteral("script: main returned 0"))) << qPrintable(r.err.right(3000));
+    }
+}
+
+// A worker that ignores its stop at quit: the program waits the workers' bound once, then
+// ends by _Exit with the loop's status, its log naming the worker that was left.
+TEST(FieldwrightProgramEnd, AWorkerIgnoringItsStopEndsTheProgramPastTheBound)
+{
+    fwtest::ProgramHome home;
+    const ProgramRun r = runScript(home, QStringLiteral("worker"));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err.right(6000));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("script: handed off a worker that ignores its stop")))
+        << qPrintable(r.err.right(3000));
+    // Ended inside main, past the teardown main's return would have run.
+    EXPECT_FALSE(r.err.contains(QStringLiteral("script: main returned"))) << qPrintable(r.err.right(3000));
+    const QString log = newestLogText(home);
+    EXPECT_EQ(log.count(QStringLiteral("\"worker(s) still running past their bound of\" 6000 ")), 1)
+        << qPrintable(log.right(3000));
+    EXPECT_TRUE(log.contains(QStringLiteral("\"Ending with worker(s) still running; their last device writes were "
+                                            "not sent:\" \"KXWorker\"")))
+        << qPrintable(log.right(3000));
 }

@@ -12,6 +12,8 @@
 #include "appservices.h"
 #include "appversion.h"
 #include "kxservices.h"
+#include "mapfiles.h"
+#include "testhome.h"
 #include "mainwindow.h"
 #include "ruveladialog.h"
 #include "rvmodel.h"
@@ -90,4 +92,33 @@ TEST_F(RuvelaAction, DialogSignalsReachTheWindowByName)
     EXPECT_TRUE(onSite->isHidden());
     emit dialog.sigRVMapDownloaded();
     EXPECT_TRUE(w->currentFile().isEmpty());
+}
+
+// A map downloaded while the dialog stays open: the count line shows the map read at the next
+// turn of the dialog's loop, though the bulk change still holds, not the map that was open.
+TEST_F(RuvelaAction, CountLineFollowsTheDownloadedMapUnderTheDialog)
+{
+    const QString dir = QString::fromStdString(fwtest::freshDir("download").string());
+    const QString open = dir + QStringLiteral("/open.map"), served = dir + QStringLiteral("/served.map");
+    ASSERT_TRUE(fwtest::writeMap(open, 1));
+    ASSERT_TRUE(fwtest::writeMap(served, 3));
+    QFile f(served);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray body = f.readAll();
+    w->loadFile(open, false);
+    auto* countLine = w->findChild<QLabel*>(QStringLiteral("countLine_label"));
+    ASSERT_TRUE(countLine);
+    ASSERT_TRUE(countLine->toolTip().startsWith(QStringLiteral("1 node "))) << countLine->toolTip().toStdString();
+
+    QString shown;
+    prompts->ruvela = [&] {
+        // The dialog's download: its signal, then the read into the emptied map.
+        RuvelaDialog dialog(RVModel::Instance(), w->currentFile(), w.get());
+        RVModel::Instance()->openBytes(body, false, [&] { emit dialog.sigRVMapDownloaded(); });
+        QCoreApplication::processEvents();
+        shown = countLine->toolTip();
+        EXPECT_TRUE(w->isBulkChange());
+    };
+    w->on_actionConnectToRuvela_triggered();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("3 nodes "))) << shown.toStdString();
 }

@@ -32,6 +32,13 @@ MapNodeChange::MapNodeChange(RVModel* model, Announce announce) : m_state(std::m
     m_state->announce = announce;
 }
 
+void MapNodeChange::closeMap(RVModel& model)
+{
+    // The map's number moves on, as a purge's does; a change of the old one is dropped.
+    KXDebug(100, Q_FUNC_INFO) << "Map" << model.mapId() << "closed: what is still delivered to it is dropped";
+    ++model.m_mapId;
+}
+
 bool MapNodeChange::isNull() const
 {
     return !m_state->model;

@@ -48,6 +48,10 @@ public:
     // GUI thread: applies what was posted and not yet applied.
     void deliver() const;
 
+    // GUI thread: the map model holds is given up (its user discarded it): what was made
+    // for it takes nothing from now on, as after a purge; its records stay until then.
+    static void closeMap(RVModel& model);
+
     bool isNull() const;
     quint64 map() const;
 
