@@ -400,6 +400,7 @@ void MainWindow::importFile(const QString& path)
             if (movesAllowed) {
                 zone->m_networkId = nwid;
             } else {
+                const QUuid zoneUuid = zone->m_uuid;
                 const QMessageBox::StandardButton answer = Prompts::warning(
                     this, tr("Zone Network Move"),
                     tr("Zone '%1' is currently in network %2. The import file wants to move it to network %3.\n\n"
@@ -408,15 +409,22 @@ void MainWindow::importFile(const QString& path)
                        "zone where it is and continue importing; and click 'Cancel' to stop importing altogether.")
                         .arg(zone->m_name, zone->m_networkId, nwid),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-                if (answer == QMessageBox::Yes) {
-                    zone->m_networkId = nwid;
-                    movesAllowed = true;
-                } else if (answer != QMessageBox::No) {
+                if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
                     // The rows before stay; this one leaves nothing behind, and
                     // the end steps below still run.
                     if (!networkExisted)
                         m_model->deleteRVNetwork(nwid);
                     break;
+                }
+                // Looked up again: the question's loop may have let the map change.
+                zone = m_model->getRVZonebyUUID(zoneUuid);
+                if (!zone) {
+                    KXDebug(1, kImportFn) << QStringLiteral("Skipped line %1: its zone left the map").arg(n);
+                    continue;
+                }
+                if (answer == QMessageBox::Yes) {
+                    zone->m_networkId = nwid;
+                    movesAllowed = true;
                 }
             }
         }

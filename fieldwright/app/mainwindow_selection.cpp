@@ -67,6 +67,10 @@ void MainWindow::on_actionSpecifyXY_triggered()
         inModalFrame([&] { return Prompts::warning(this, tr("Invalid Coordinates"), tr("Error: invalid coordinates")); });
         return;
     }
+    // Found again: the dialog's loop may have let the map change; only the item still selected moves.
+    const QList<QGraphicsItem*> now = m_scene->selectedItems();
+    if (now.size() != 1 || now.first() != item)
+        return;
     m_undoStack->push(new MoveItemCommand(item, QPointF(std::trunc(x), std::trunc(y)),
                                           QPointF(std::trunc(current.x()), std::trunc(current.y()))));
 }
@@ -506,12 +510,21 @@ void MainWindow::slotEditZone(QList<unsigned short>& ids)
     if (!first || !m_model->getRVRulebyUUID(first->m_ruleUuid))
         return;
     QList<RVZone*> zones;
+    QList<QUuid> uuids;
     for (unsigned short id : std::as_const(ids)) {
-        if (RVZone* z = m_model->getRVZonebyID(id))
+        if (RVZone* z = m_model->getRVZonebyID(id)) {
             zones.append(z);
+            uuids.append(z->m_uuid);
+        }
     }
     if (!inModalFrame([&] { return DialogFactory::instance().runZoneDialog(this, zones, false, *this); }))
         return;
+    // Looked up again: the dialog's loop may have let the map change.
+    zones.clear();
+    for (const QUuid& uuid : std::as_const(uuids)) {
+        if (RVZone* z = m_model->getRVZonebyUUID(uuid))
+            zones.append(z);
+    }
     bool roomDeleted = false;
     for (RVRoom* room : QList<RVRoom*>(m_model->m_rooms)) {
         const QUuid uuid = room->m_uuid;

@@ -195,6 +195,13 @@ void MainWindow::slotRVZoneAdded(QUuid uuid)
                 setWindowModified(false);
             return;
         }
+        // Looked up again: the dialog's loop may have let the map change.
+        zone = m_model->getRVZonebyUUID(uuid);
+        if (!zone) {
+            KXDebug(1, "void MainWindow::slotRVZoneAdded(QUuid)")
+                << "The new zone left the map while its dialog was open:" << uuid;
+            return;
+        }
         if (RVRule* rule = m_model->getRVRulebyUUID(zone->m_ruleUuid)) {
             m_model->m_ruleContainerModel->beginUpdateRVModel();
             rule->m_name = tr("Default rule for ") + zone->m_name;
@@ -312,29 +319,37 @@ void MainWindow::slotGroupDeleted(const unsigned short)
 namespace {
 
 // The record action's common road: edit dialog when opening an editor,
-// the crosshair for an accepted one; false when the record was taken back.
-template <typename Record, typename Run, typename Remove>
-bool editNewRecord(MainWindow* w, bool openEditor, Record* record, MapGraphicsScene* scene, Run&& run,
-                   Remove&& remove)
+// the crosshair for an accepted one. The record is found by find() before
+// the dialog and again after it, whose loop may have let the map change;
+// null when it was taken back or is gone.
+template <typename Find, typename Run, typename Remove>
+auto editNewRecord(MainWindow* w, bool openEditor, MapGraphicsScene* scene, Find&& find, Run&& run, Remove&& remove)
+    -> decltype(find())
 {
-    if (!openEditor)
-        return true;
+    auto* record = find();
+    if (!record || !openEditor)
+        return record;
     const bool wasModified = w->isWindowModified();
     w->setModalDialogActive(true);
-    const bool accepted = run();
+    const bool accepted = run(record);
     w->setModalDialogActive(false);
     if (!accepted) {
         remove();
         if (!wasModified)
             w->setWindowModified(false);
-        return false;
+        return nullptr;
+    }
+    record = find();
+    if (!record) {
+        KXDebug(1, "editNewRecord") << "The new record left the map while its dialog was open";
+        return nullptr;
     }
     QPointF p;
     scene->getCrosshairPos(p);
     record->setX(p.x());
     record->setY(p.y());
     scene->moveToNextCrosshairPos(p, 1);
-    return true;
+    return record;
 }
 
 }  // namespace
@@ -343,19 +358,16 @@ void MainWindow::slotRVKeypadAdded(quint32 id)
 {
     static const char* const fn = "void MainWindow::slotRVKeypadAdded(quint32)";
     dataView()->setTabHidden(DataView::KeypadsTab, false);
-    Keypad* keypad = m_model->getKeypadByID(id);
-    if (!keypad)
-        return;
-    const bool kept = editNewRecord(
-        this, m_openEditor, keypad, m_scene,
-        [&] {
+    Keypad* keypad = editNewRecord(
+        this, m_openEditor, m_scene, [&] { return m_model->getKeypadByID(id); },
+        [&](Keypad* shown) {
             KXDebug(100, fn) << "========== UI: Add Keypad dialog ==========";
-            const bool accepted = DialogFactory::instance().runKeypadDialog(this, keypad, true);
+            const bool accepted = DialogFactory::instance().runKeypadDialog(this, shown, true);
             KXDebug(100, fn) << "========== UI: Add Keypad dialog closed ==========";
             return accepted;
         },
         [&] { m_model->deleteKeypad(id); });
-    if (!kept)
+    if (!keypad)
         return;
     placeRecordItem(keypad->m_mapItem, keypad->position());
     if (!m_loading)
@@ -395,14 +407,11 @@ void MainWindow::slotLevKeypadDeleted(const QUuid)
 void MainWindow::slotMBGatewayAdded(const QUuid uuid)
 {
     dataView()->setTabHidden(DataView::MBGatewaysTab, false);
-    MBGateway* gateway = m_model->getMBGatewayByUUID(uuid);
-    if (!gateway)
-        return;
-    const bool kept = editNewRecord(
-        this, m_openEditor, gateway, m_scene,
-        [&] { return DialogFactory::instance().runMBGatewayDialog(this, gateway, true); },
+    MBGateway* gateway = editNewRecord(
+        this, m_openEditor, m_scene, [&] { return m_model->getMBGatewayByUUID(uuid); },
+        [&](MBGateway* shown) { return DialogFactory::instance().runMBGatewayDialog(this, shown, true); },
         [&] { m_model->deleteMBGateway(uuid); });
-    if (!kept)
+    if (!gateway)
         return;
     placeRecordItem(gateway->m_mapItem, gateway->position());
     if (!m_loading)
@@ -419,13 +428,11 @@ void MainWindow::slotMBGatewayDeleted(const QUuid)
 void MainWindow::slotMeterAdded(const QUuid uuid)
 {
     dataView()->setTabHidden(DataView::MetersTab, false);
-    Meter* meter = m_model->getMeterByUUID(uuid);
-    if (!meter)
-        return;
-    const bool kept = editNewRecord(
-        this, m_openEditor, meter, m_scene, [&] { return DialogFactory::instance().runMeterDialog(this, meter, true); },
+    Meter* meter = editNewRecord(
+        this, m_openEditor, m_scene, [&] { return m_model->getMeterByUUID(uuid); },
+        [&](Meter* shown) { return DialogFactory::instance().runMeterDialog(this, shown, true); },
         [&] { m_model->deleteMeter(uuid); });
-    if (!kept)
+    if (!meter)
         return;
     placeRecordItem(meter->m_mapItem, meter->position());
     if (!m_loading)

@@ -607,7 +607,11 @@ void MainWindow::on_actionReplaceLight_triggered()
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
-    const QUuid uuid = p->m_uuid;
+    // Looked up again: the question's loop may have let the map change.
+    const QUuid uuid = uuids.first();
+    p = m_model->getPMUbyUUID(uuid);
+    if (!p)
+        return;
     if (DialogFactory::instance().runReplaceFixture(*this, p)) {
         m_model->deletePMU(uuid);
         autoSave();

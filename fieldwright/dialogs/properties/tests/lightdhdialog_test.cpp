@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "dialogdriver.h"
@@ -17,6 +18,7 @@
 #include "lightdhdialog.h"
 #include "lightdialog.h"
 #include "logcapture.h"
+#include "mapnodechange.h"
 #include "pmu_remote.h"
 #include "recordinghost.h"
 #include "rvmodel.h"
@@ -48,11 +50,12 @@ std::unique_ptr<PMU> meteredFixture()
 }
 
 // A metered fixture the map holds, as the fixture dialog edits them.
-PMU* inMap(RVModel& model)
+PMU* inMap(RVModel& model, quint64 serial = 0x1001)
 {
     QUuid zone;
     model.createRVZone(zone);
     PMU* p = meteredFixture().release();
+    p->m_EEsn = serial;
     EXPECT_TRUE(model.addPMU(p, zone));
     return p;
 }
@@ -188,6 +191,93 @@ TEST(LightDHDialog, ApplyWritesAndReportsWhatChanged)
     EXPECT_EQ(narrow->m_mapDhActiveTargetLevel, 506u);
     EXPECT_EQ(narrow->m_mapAmbActLev, 55u);
     EXPECT_EQ(changes.count(), 1);
+}
+
+// A late delivery (a handed-off calibration's result, by the map's road)
+// changes the fixtures while the dialog is open: Apply writes only what the
+// user changed, the rest stays as delivered, and where the user changed a
+// delivered field too, the user's value goes in and the log says so.
+TEST(LightDHDialog, ApplyKeepsWhatADeliveryChangedUnlessTheUserChangedIt)
+{
+    const QString overridden = QStringLiteral("changed in the map while its dialog was open");
+    const auto line = [](const char* what) {
+        return QStringLiteral("Fixture 00001001: %1 changed in the map while its dialog was open; the dialog's value "
+                              "is written")
+            .arg(QLatin1String(what));
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(LightDHDialog&)> edit;
+        quint32 activeLevel;
+        quint32 actLev;
+        quint32 offHyst;
+        QStringList logged;
+    };
+    const QList<Case> cases = {
+        {"untouched", [](LightDHDialog&) {}, 700, 1337, 999, {}},
+        {"active target", [](LightDHDialog& d) { typeInto(d.m_activeTarget, 604); }, 604, 1238, 999,
+         {line("the active target level"), line("the active target")}},
+        {"dim to off", [](LightDHDialog& d) { d.ui->lightDH_dimToOff_checkBox->click(); }, 700, 1337, 0xFFFFFF,
+         {line("the off hysteresis")}},
+    };
+    RVModel model;
+    model.createRootGroup();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PMU* p = inMap(model);
+        const QList<PMU*> pmus {p};
+        fwtest::LogCapture log(1);
+        LightDHDialog d(&pmus);
+        QSignalSpy changes(&d, &LightDHDialog::sigMapChanged);
+        MapNodeChange(&model).post(p->m_EEsn, [](PMU& r) {
+            r.m_mapDhActiveTargetLevel = 700;
+            r.m_mapAmbActLev = 1337;
+            r.m_mapDhInactiveTargetLevel = 300;
+            r.m_mapAmbInactLev = 600;
+            r.m_mapAmbOffHyst = 999;
+        });
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(p->m_mapAmbActLev, 1337u);
+        c.edit(d);
+        button(d, QDialogButtonBox::Apply)->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(p->m_mapDhActiveTargetLevel, c.activeLevel);
+        EXPECT_EQ(p->m_mapAmbActLev, c.actLev);
+        EXPECT_EQ(p->m_mapDhInactiveTargetLevel, 300u);
+        EXPECT_EQ(p->m_mapAmbInactLev, 600u);
+        EXPECT_EQ(p->m_mapAmbOffHyst, c.offHyst);
+        EXPECT_EQ(log.matchingUnquoted(overridden).size(), c.logged.size());
+        for (const QString& l : c.logged)
+            EXPECT_EQ(log.matchingUnquoted(l).size(), 1) << l.toStdString();
+        EXPECT_EQ(changes.count(), c.logged.isEmpty() ? 0 : 1);
+        EXPECT_TRUE(model.deletePMU(p->m_uuid));
+    }
+
+    // Several fixtures, all dimming to off: the box untouched writes nothing,
+    // so a delivered off hysteresis stays; unchecked, it goes to every one.
+    for (const bool uncheck : {false, true}) {
+        SCOPED_TRACE(uncheck ? "unchecked" : "untouched");
+        const QList<PMU*> pmus {inMap(model, 0x1001), inMap(model, 0x1002)};
+        fwtest::LogCapture log(1);
+        LightDHDialog d(&pmus);
+        QSignalSpy changes(&d, &LightDHDialog::sigMapChanged);
+        ASSERT_EQ(d.ui->lightDH_dimToOff_checkBox->checkState(), Qt::Checked);
+        MapNodeChange(&model).post(0x1002, [](PMU& r) { r.m_mapAmbOffHyst = 300; });
+        QCoreApplication::sendPostedEvents();
+        if (uncheck)
+            d.ui->lightDH_dimToOff_checkBox->click();
+        button(d, QDialogButtonBox::Apply)->click();
+        const quint32 off = 0xFFFFFF;
+        EXPECT_EQ(QList<quint32>({pmus[0]->m_mapAmbOffHyst, pmus[1]->m_mapAmbOffHyst}),
+                  uncheck ? QList<quint32>({off, off}) : QList<quint32>({140, 300}));
+        EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Fixture 00001002: the off hysteresis ") + overridden).size(),
+                  uncheck ? 1 : 0);
+        EXPECT_EQ(log.matchingUnquoted(overridden).size(), uncheck ? 1 : 0);
+        EXPECT_EQ(changes.count(), uncheck ? 1 : 0);
+        for (PMU* p : pmus)
+            EXPECT_TRUE(model.deletePMU(p->m_uuid));
+    }
 }
 
 // Without a meter only dim to off can change; a fixture that does not dim to
