@@ -656,15 +656,16 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, KXAConfigurationSilentRestore,
 
 // Without a USB adapter the fixtures that need it are reported failed, so Retry offers them.
 // The dialog destroyed while the fixture's ramps are off, the worker handed off in the middle of
-// writing them back; meanwhile the map's record stays, is deleted as Replace Fixture deletes it,
-// or the map is closed without waiting for the worker and another made with a record of the
+// writing them back; meanwhile the map's record stays, has its ramps edited (as a properties
+// dialog's OK does), is deleted as Replace Fixture deletes it, or the map is closed without waiting for the worker and another made with a record of the
 // same serial number. The write-back goes on through the worker's own copy whatever became of
 // the record: the unit gets its ramps back; the record found by serial number in the map the run
-// began on takes them, and the map is told once; a record gone or a map closed takes nothing,
+// began on takes them (an edit of them meanwhile stands: the run gives back only what it
+// changed), and the map is told once; a record gone or a map closed takes nothing,
 // with its log line, and the map is not told.
 TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBackBySerialNumber)
 {
-    enum class Meanwhile { Nothing, RecordDeleted, MapClosed };
+    enum class Meanwhile { Nothing, RecordEdited, RecordDeleted, MapClosed };
     const struct
     {
         Meanwhile meanwhile;
@@ -673,6 +674,7 @@ TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBack
         const char* dropLine;  // empty when the change is applied
     } cases[] = {
         {Meanwhile::Nothing, 0x0C0000E1, "record kept", ""},
+        {Meanwhile::RecordEdited, 0x0C0000E4, "ramps edited", ""},
         {Meanwhile::RecordDeleted, 0x0C0000E2, "record deleted",
          "The map has no record of node 0C0000E2 any more; change dropped"},
         {Meanwhile::MapClosed, 0x0C0000E3, "map closed", "A change of node 0C0000E3 came after its map was closed; dropped"},
@@ -709,6 +711,10 @@ TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBack
         switch (c.meanwhile) {
         case Meanwhile::Nothing:
             break;
+        case Meanwhile::RecordEdited:
+            p->m_EErampUpSpeed = 0x333;
+            p->m_EErampDownSpeed = 0x444;
+            break;
         case Meanwhile::RecordDeleted:
             ASSERT_TRUE(model.deletePMU(uuid));
             p = nullptr;
@@ -737,8 +743,9 @@ TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBack
         EXPECT_EQ(u.registers().value(0x71), "0180");
         EXPECT_EQ(u.registers().value(0x72), "0200");
         if (p) {
-            EXPECT_EQ(p->m_EErampUpSpeed, 0x180u);
-            EXPECT_EQ(p->m_EErampDownSpeed, 0x200u);
+            const bool edited = c.meanwhile == Meanwhile::RecordEdited;
+            EXPECT_EQ(p->m_EErampUpSpeed, edited ? 0x333u : 0x180u);
+            EXPECT_EQ(p->m_EErampDownSpeed, edited ? 0x444u : 0x200u);
             EXPECT_EQ(p->m_gateway, nullptr);
             EXPECT_EQ(told, 1);
         } else {
@@ -785,8 +792,8 @@ TEST_F(KXAConfigurationDialogTest, AMapClosedDuringTheRunStillGivesTheUnitItsRam
     ASSERT_TRUE(runToEnd(60000)) << log().toStdString();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(log().contains("Failed to restore")) << log().toStdString();
-    EXPECT_EQ(u.registers().value(0x71), "0180");
-    EXPECT_EQ(u.registers().value(0x72), "0200");
+    EXPECT_EQ(u.registers().value(0x71).toStdString(), "0180");
+    EXPECT_EQ(u.registers().value(0x72).toStdString(), "0200");
     EXPECT_EQ(next->m_EErampUpSpeed, 0x111u);
     EXPECT_EQ(next->m_EErampDownSpeed, 0x222u);
     EXPECT_FALSE(next->m_tbv);
@@ -946,7 +953,10 @@ TEST_F(KXAConfigurationDialogTest, TheChosenCharacterizationReachesTheMapWithIts
         for (const FixtureCharacterization* fc : std::as_const(reread.m_fixtureCharacterizations))
             held = held || fc->m_uuid == uuid;
         EXPECT_TRUE(held) << "the saved file names a characterization it does not hold";
+        // The next case's map has neither fixture: none of its records names the characterization.
         dialog.reset();
+        qDeleteAll(model.m_pmus);
+        model.m_pmus.clear();
         qDeleteAll(model.m_fixtureCharacterizations);
         model.m_fixtureCharacterizations.clear();
     }
