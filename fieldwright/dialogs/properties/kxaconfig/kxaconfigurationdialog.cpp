@@ -97,7 +97,7 @@ KXAConfigurationDialog::~KXAConfigurationDialog()
     storeTelegesisOnly();
     deleteAllThreads();
     m_discovery->stop();
-    qDeleteAll(m_ownedFcs);
+    qDeleteAll(m_fcList);
     m_appNap->resume();
     delete ui;
 }
@@ -225,8 +225,11 @@ bool KXAConfigurationDialog::isFinished() const
 void KXAConfigurationDialog::loadMapFixtureConfigurations()
 {
     KXDebug(500, s_fn) << Q_FUNC_INFO;
-    for (FixtureCharacterization* fc : std::as_const(m_model->m_fixtureCharacterizations))
-        addFixtureCharacterizationIfUnique(fc);
+    for (const FixtureCharacterization* fc : std::as_const(m_model->m_fixtureCharacterizations)) {
+        auto* mine = new FixtureCharacterization();
+        mine->copy(*fc);
+        addFixtureCharacterizationIfUnique(mine);
+    }
 }
 
 void KXAConfigurationDialog::loadInternalFixtureConfigurations()
@@ -234,10 +237,8 @@ void KXAConfigurationDialog::loadInternalFixtureConfigurations()
     KXDebug(500, s_fn) << Q_FUNC_INFO;
     QList<FixtureCharacterization*> read;
     FixtureCharacterization::fromFile(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile(), read);
-    for (FixtureCharacterization* fc : std::as_const(read)) {
-        m_ownedFcs << fc;
+    for (FixtureCharacterization* fc : std::as_const(read))
         addFixtureCharacterizationIfUnique(fc);
-    }
 }
 
 void KXAConfigurationDialog::loadUserFixtureConfigurations()
@@ -251,10 +252,10 @@ void KXAConfigurationDialog::loadUserFixtureConfigurations()
         dir.entryInfoList(QDir::Files | QDir::Readable | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
     for (const QFileInfo& file : files) {
         QList<FixtureCharacterization*> read;
-        const bool ok = FixtureCharacterization::fromFile(folder + QLatin1Char('/') + file.fileName(), read);
-        m_ownedFcs << read;
-        if (!ok)
+        if (!FixtureCharacterization::fromFile(folder + QLatin1Char('/') + file.fileName(), read)) {
+            qDeleteAll(read);
             continue;
+        }
         for (FixtureCharacterization* fc : std::as_const(read))
             addFixtureCharacterizationIfUnique(fc);
     }
@@ -263,8 +264,10 @@ void KXAConfigurationDialog::loadUserFixtureConfigurations()
 void KXAConfigurationDialog::addFixtureCharacterizationIfUnique(FixtureCharacterization* characterization)
 {
     for (const FixtureCharacterization* fc : std::as_const(m_fcList))
-        if (*fc == *characterization)
+        if (*fc == *characterization) {
+            delete characterization;
             return;
+        }
     m_fcList << characterization;
 }
 
@@ -383,8 +386,8 @@ void KXAConfigurationDialog::choose_page_rebuildTargetList()
             QTableWidgetItem* item = table->item(r, 0);
             if (!item || !item->isSelected())
                 continue;
-            if (PMU* p = m_model->getPMUbyUUID(uuidOf(item)))
-                m_targets << p;
+            if (m_model->getPMUbyUUID(uuidOf(item)))
+                m_targets << uuidOf(item);
             else
                 KXDebug(1, s_fn) << "Bug: Can't find PMU from table row:" << r << "  uuid:" << uuidOf(item);
         }
@@ -394,9 +397,9 @@ void KXAConfigurationDialog::choose_page_rebuildTargetList()
         if (!zone) {
             KXDebug(1, s_fn) << "Bug: Can't find Zone from combo" << uuid;
         } else {
-            for (PMU* p : std::as_const(m_model->m_pmus))
+            for (const PMU* p : std::as_const(m_model->m_pmus))
                 if (p->m_zoneId == zone->m_zoneId)
-                    m_targets << p;
+                    m_targets << p->m_uuid;
         }
     } else if (ui->choose_network_radioButton->isChecked()) {
         const QString nwid = ui->choose_network_comboBox->currentText();
@@ -407,7 +410,7 @@ void KXAConfigurationDialog::choose_page_rebuildTargetList()
                 continue;
             }
             if (zone->m_networkId == nwid)
-                m_targets << p;
+                m_targets << p->m_uuid;
         }
     }
     ui->choose_summary_label->setText(tr("%1 Fixtures selected").arg(m_targets.size()));

@@ -47,10 +47,11 @@ public:
     KXAConfigurationDialog(RVModel* model, const QList<QUuid>& uuids, QWidget* parent = nullptr);
     ~KXAConfigurationDialog() override;
 
-    // Read by tests: the run's state.
-    const QList<PMU*>& targets() const { return m_targets; }
-    const QList<PMU*>& failedFixtures() const { return m_failedPmus; }
+    // Read by tests: the run's state; the fixtures as the map holds them now.
+    QList<PMU*> targets() const { return records(m_targets); }
+    QList<PMU*> failedFixtures() const { return records(m_failedPmus); }
     const QList<KXAConfigurationThread*>& workers() const { return m_threads; }
+    // The dialog's own copies.
     const QList<FixtureCharacterization*>& characterizationChoices() const { return m_fcList; }
     // A run is finished (Done enabled).
     bool isFinished() const;
@@ -152,13 +153,16 @@ private:
     void loadMapFixtureConfigurations();
     void loadInternalFixtureConfigurations();
     void loadUserFixtureConfigurations();
+    // Takes the characterization, which is deleted when an equal one is offered already.
     void addFixtureCharacterizationIfUnique(FixtureCharacterization* characterization);
     void update_page_updateStatus();
     void addWorker(const QString& name, Gateway* gateway, const QList<PMU*>& pmus);
     // A target counted failed, for the counters and Retry.
-    void failed(PMU* pmu);
-    // The run's target of that serial number in the map, or null.
-    PMU* targetOf(quint64 serial) const;
+    void failed(const QUuid& uuid);
+    // The uuid of the run's target of that serial number in the map, or a null uuid.
+    QUuid targetOf(quint64 serial) const;
+    // The map's fixtures of those uuids now; what is gone from the map is left out.
+    QList<PMU*> records(const QList<QUuid>& uuids) const;
     void deleteAllThreads();
     // The close done() asked for, once the workers have ended.
     void finishClose();
@@ -170,9 +174,10 @@ private:
     RVModel* m_model;
     QList<QUuid> m_preselected;
     QTableWidgetItem* m_firstPreselectedItem = nullptr;
-    QList<PMU*> m_targets;
-    QList<PMU*> m_failedPmus;
-    QList<PMU*> m_wrongChildPmus;
+    // Fixtures by uuid, looked up at each use: any road may free a record while the dialog is open.
+    QList<QUuid> m_targets;
+    QList<QUuid> m_failedPmus;
+    QList<QUuid> m_wrongChildPmus;
     std::unique_ptr<DiscoveryAgent> m_da;
     GatewayDiscovery* m_discovery = nullptr;
     Gateway* m_usbGateway = nullptr;
@@ -192,9 +197,9 @@ private:
     bool m_cancelled = false;
     bool m_closeAsked = false;
     int m_closeResult = QDialog::Rejected;
+    // The dialog's own copies of the choices, the map's too: an autosave copy pares the map's
+    // unnamed ones while the dialog is open.
     QList<FixtureCharacterization*> m_fcList;
-    // The choices read from files; those of the map belong to the map.
-    QList<FixtureCharacterization*> m_ownedFcs;
     bool m_fcForAll = false;
     int m_fcChoice = -1;
     bool m_powerNumbersForAll = false;

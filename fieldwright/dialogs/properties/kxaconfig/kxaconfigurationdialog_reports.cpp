@@ -96,10 +96,22 @@ void KXAConfigurationDialog::update_page_updateStatus()
 
 // The worker names the fixture by serial number; its record is found here, on the GUI thread,
 // among the run's targets (a record gone from the map since is no target any more).
-PMU* KXAConfigurationDialog::targetOf(quint64 serial) const
+QUuid KXAConfigurationDialog::targetOf(quint64 serial) const
 {
-    PMU* p = m_model->getPMUbySN(serial);
-    return p && m_targets.contains(p) ? p : nullptr;
+    const PMU* p = m_model->getPMUbySN(serial);
+    return p && m_targets.contains(p->m_uuid) ? p->m_uuid : QUuid();
+}
+
+QList<PMU*> KXAConfigurationDialog::records(const QList<QUuid>& uuids) const
+{
+    QList<PMU*> found;
+    for (const QUuid& uuid : uuids) {
+        if (PMU* p = m_model->getPMUbyUUID(uuid))
+            found << p;
+        else
+            KXDebug(100, s_fn) << "The map has no fixture" << uuid << "any more; left out";
+    }
+    return found;
 }
 
 void KXAConfigurationDialog::slotFixtureSucceeded(quint64 serial)
@@ -113,22 +125,22 @@ void KXAConfigurationDialog::slotFixtureSucceeded(quint64 serial)
 void KXAConfigurationDialog::slotFixtureFailed(quint64 serial)
 {
     ++m_failed;
-    if (PMU* p = targetOf(serial))
-        m_failedPmus << p;
+    if (const QUuid uuid = targetOf(serial); !uuid.isNull())
+        m_failedPmus << uuid;
     update_page_updateStatus();
 }
 
-void KXAConfigurationDialog::failed(PMU* pmu)
+void KXAConfigurationDialog::failed(const QUuid& uuid)
 {
     ++m_failed;
-    m_failedPmus << pmu;
+    m_failedPmus << uuid;
     update_page_updateStatus();
 }
 
 void KXAConfigurationDialog::slotFixtureWrongChildCount(quint64 serial)
 {
-    if (PMU* p = targetOf(serial))
-        m_wrongChildPmus << p;
+    if (const QUuid uuid = targetOf(serial); !uuid.isNull())
+        m_wrongChildPmus << uuid;
     update_page_updateStatus();
 }
 
@@ -184,7 +196,8 @@ void KXAConfigurationDialog::slotShowBifurcatedNetworkDialog()
 void KXAConfigurationDialog::slotShowFixtureCharacterizationSelectDialog(const QString& fixtureDescription,
                                                                          const quint32 prodCode)
 {
-    KXAConfigurationThread* w = askingWorker();
+    // The worker may be stopped and gone while the chooser is up.
+    const QPointer<KXAConfigurationThread> w = askingWorker();
     if (!w)
         return;
     for (KXAConfigurationThread* t : std::as_const(m_threads))
@@ -200,27 +213,17 @@ void KXAConfigurationDialog::slotShowFixtureCharacterizationSelectDialog(const Q
     } else {
         KXDebug(500, s_fn) << "Chose to apply FC to all, so don't show the dialog";
     }
-    if (m_fcChoice >= 0 && m_fcChoice < m_fcList.size()) {
-        const FixtureCharacterization* chosen = m_fcList.at(m_fcChoice);
-        w->answerCharacterization(chosen);
-        bool inMap = false;
-        for (const FixtureCharacterization* fc : std::as_const(m_model->m_fixtureCharacterizations))
-            inMap = inMap || *fc == *chosen;
-        if (!inMap) {
-            auto* copy = new FixtureCharacterization();
-            copy->copy(*chosen);
-            m_model->addFixtureCharacterization(copy);
-        }
-    } else {
-        w->answerCharacterization(nullptr);
-    }
+    // The worker takes its own copy; the map gains it together with the fixture's record that
+    // names it, by the map's road, so that no write between the two can pare it.
+    if (w)
+        w->answerCharacterization(m_fcChoice >= 0 && m_fcChoice < m_fcList.size() ? m_fcList.at(m_fcChoice) : nullptr);
     for (KXAConfigurationThread* t : std::as_const(m_threads))
         t->setCharacterizationBusy(false);
 }
 
 void KXAConfigurationDialog::slotShowEnterPowerNumbersDialog()
 {
-    KXAConfigurationThread* w = askingWorker();
+    const QPointer<KXAConfigurationThread> w = askingWorker();
     if (!w)
         return;
     if (!m_powerNumbersForAll || m_powerNumbers.isEmpty()) {
@@ -230,5 +233,8 @@ void KXAConfigurationDialog::slotShowEnterPowerNumbersDialog()
             m_powerNumbersForAll = dialog.getApplyToAll();
         }
     }
+    // The worker may be stopped and gone while the box is up.
+    if (!w)
+        return;
     w->answerPowerNumbers(m_powerNumbers);
 }

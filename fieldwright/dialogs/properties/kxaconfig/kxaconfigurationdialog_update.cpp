@@ -26,6 +26,7 @@
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxworker.h"
+#include "mapnodechange.h"
 #include "pmu.h"
 #include "prompts.h"
 #include "rvmodel.h"
@@ -51,13 +52,17 @@ void KXAConfigurationDialog::update_page_start()
 {
     ui->topLevel_stackedWidget->setCurrentWidget(ui->update_page);
     ui->header_text_label->setText(tr("Configuring Lighting Sensors"));
-    std::stable_sort(m_targets.begin(), m_targets.end(), pmuNetworkLessThan);
+    QList<PMU*> targets = records(m_targets);
+    std::stable_sort(targets.begin(), targets.end(), pmuNetworkLessThan);
+    m_targets.clear();
+    for (const PMU* p : std::as_const(targets))
+        m_targets << p->m_uuid;
 
-    const GatewayDiscovery::Needs needs = GatewayDiscovery::neededGateways(m_model, m_targets);
+    const GatewayDiscovery::Needs needs = GatewayDiscovery::neededGateways(m_model, targets);
     m_expectedGatewaySNs = needs.serials;
     m_allStatic = needs.allStatic;
     // A target without a map gateway goes to the USB adapter: the run is then not all static.
-    for (PMU* p : std::as_const(m_targets)) {
+    for (PMU* p : std::as_const(targets)) {
         RVZone* zone = m_model->getRVZonebyID(p->m_zoneId);
         RVNetwork* network = zone ? m_model->getRVNetworkByNwid(zone->m_networkId) : nullptr;
         if (!network || network->m_gatewayUuid.isNull() || !m_model->getGatewaybyUUID(network->m_gatewayUuid))
@@ -190,9 +195,11 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
     m_failedPmus.clear();
     m_wrongChildPmus.clear();
     const bool usbOnly = ui->telegesisOnly_checkBox->isChecked();
+    // The records as the map holds them now; the workers take their copies below.
+    const QList<PMU*> targets = records(m_targets);
     QList<PMU*> usbList;
     QHash<PMU*, Gateway*> byGateway;
-    for (PMU* p : std::as_const(m_targets)) {
+    for (PMU* p : targets) {
         RVZone* zone = m_model->getRVZonebyID(p->m_zoneId);
         if (!zone) {
             printToLogRed(tr("ERROR: Can't find zone for %1").arg(p->m_mapName), false);
@@ -219,12 +226,12 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
         else
             usbList << p;
     }
-    m_total = int(m_targets.size());
+    m_total = int(targets.size());
     m_succeeded = 0;
 
     for (Gateway* gw : std::as_const(m_foundGateways)) {
         QList<PMU*> pmus;
-        for (PMU* p : std::as_const(m_targets))
+        for (PMU* p : targets)
             if (byGateway.value(p) == gw)
                 pmus << p;
         if (!pmus.isEmpty())
@@ -236,8 +243,8 @@ void KXAConfigurationDialog::update_page_begin_updating_fixtures()
         if (!m_usbGateway) {
             printToLogRed(tr("No USB Wireless Adapter found"), false);
             // Reported as failed, so that they reach the counters and Retry.
-            for (PMU* p : std::as_const(usbList))
-                failed(p);
+            for (const PMU* p : std::as_const(usbList))
+                failed(p->m_uuid);
         } else {
             printToLogBlack(tr("USB Wireless Adapter found"), false);
             std::stable_sort(usbList.begin(), usbList.end(), pmuNetworkLessThan);
@@ -300,8 +307,10 @@ void KXAConfigurationDialog::update_page_finish()
         request.buttons = QMessageBox::Yes | QMessageBox::No;
         request.defaultButton = QMessageBox::No;
         if (Prompts::instance().ask(this, request) == QMessageBox::Yes) {
-            for (PMU* p : std::as_const(m_wrongChildPmus))
-                p->m_expectedDaliChildCount = p->m_daliChildCount;
+            // The records as the map holds them now, each by the map's road; the dialog tells the map.
+            const MapNodeChange road(m_model, MapNodeChange::Announce::Later);
+            for (const PMU* p : records(m_wrongChildPmus))
+                road.apply(p->m_EEsn, [](PMU& record) { record.m_expectedDaliChildCount = record.m_daliChildCount; });
             printToLogGreen(n == 1 ? tr("1 fixture had its child count updated.")
                                    : tr("%1 fixtures had their child count updated.").arg(n),
                             false);

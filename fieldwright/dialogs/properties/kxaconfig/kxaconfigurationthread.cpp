@@ -14,6 +14,8 @@
 #include "globalgateway.h"
 #include "kxafixture.h"
 #include "kxclock.h"
+#include "pmu.h"
+#include "rvmodel.h"
 
 KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gateway, QLabel* label,
                                                QProgressBar* progressBar, RVModel* model, const QList<PMU*>& pmuList,
@@ -191,8 +193,35 @@ void KXAConfigurationThread::addProgress(int by, bool send)
 
 void KXAConfigurationThread::publish(KXAFixture* pmu)
 {
-    if (MapNodeChange::FixtureChange change = pmu->takeChange())
-        m_map.post(pmu->serial(), std::move(change));
+    KXAFixture::Change change = pmu->takeChange();
+    if (!change)
+        return;
+    const quint64 serial = pmu->serial();
+    if (!change.characterization) {
+        m_map.post(serial, std::move(change.fields));
+        return;
+    }
+    // The record and the characterization it names reach the map in one change: no write
+    // between the two can pare it. A record gone takes nothing, and the map gains nothing.
+    m_map.postModel([serial, fields = std::move(change.fields), named = std::move(change.characterization)](
+                        RVModel& model) {
+        PMU* record = model.getPMUbySN(serial);
+        if (!record) {
+            const QString node = QStringLiteral("%1").arg(serial, 8, 16, QLatin1Char('0')).toUpper();
+            KXDebug(100, Q_FUNC_INFO) << QStringLiteral("The map has no record of node %1 any more; change dropped").arg(node);
+            return false;
+        }
+        fields(*record);
+        if (record->m_fixtureCharacterizationUuid == named->m_uuid) {
+            auto* copy = new FixtureCharacterization();
+            copy->copy(*named);
+            model.addFixtureCharacterization(copy);
+            // An equal one the map holds already stays; the copy is not taken.
+            if (!model.m_fixtureCharacterizations.contains(copy))
+                delete copy;
+        }
+        return true;
+    });
 }
 
 void KXAConfigurationThread::failFixture(KXAFixture* pmu, bool keepPowerNumbers)

@@ -451,12 +451,16 @@ KXResult KXAConfigurationThread::getDaliChildrenInfo()
             printToLogRed(tr("Failed to find a valid characterization"));
         } else {
             KXDebug(500, Q_FUNC_INFO) << "Applying Fixture Characterization:" << chosen->m_name << chosen->m_uuid;
-            p->m_fixtureCharacterizationUuid = chosen->m_uuid;
-            if (p->writeAllDaliChildrenMinDim(chosen->m_mindim, false))
+            const int minDim = chosen->m_mindim;
+            const QList<int> curve = chosen->m_curve;
+            // It reaches the map with the record that names it, whatever the fixture's outcome:
+            // the drivers are given it now.
+            p->nameCharacterization(std::move(chosen));
+            if (p->writeAllDaliChildrenMinDim(minDim, false))
                 printToLogBlack(tr("Set min dim"));
             else
                 printToLogRed(tr("Failed to set min dim"));
-            if (p->writeAllDaliChildrenCurve(chosen->m_curve, false))
+            if (p->writeAllDaliChildrenCurve(curve, false))
                 printToLogBlack(tr("Wrote characterization data"));
             else
                 printToLogRed(tr("Failed to write characterization data"));

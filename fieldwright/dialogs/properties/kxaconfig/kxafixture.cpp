@@ -1,5 +1,7 @@
 #include "kxafixture.h"
 
+#include "fixturecharacterization.h"
+
 #include <QList>
 #include <QUuid>
 
@@ -155,11 +157,20 @@ KXAFixture::KXAFixture(const PMU& record, Gateway* gateway)
 
 KXAFixture::~KXAFixture() = default;
 
-MapNodeChange::FixtureChange KXAFixture::takeChange()
+void KXAFixture::nameCharacterization(std::shared_ptr<const FixtureCharacterization> characterization)
+{
+    m_named = std::move(characterization);
+    m_fixtureCharacterizationUuid = m_named ? m_named->m_uuid : QUuid();
+}
+
+KXAFixture::Change KXAFixture::takeChange()
 {
     Values now = Values::of(*this);
     if (now == *m_sent)
         return {};
     Values before = std::exchange(*m_sent, now);
-    return [now = std::move(now), before = std::move(before)](PMU& record) { now.writeChangedSince(before, record); };
+    // Every change while the copy names it carries it: the map may have pared it meanwhile.
+    const bool named = m_named && m_named->m_uuid == m_fixtureCharacterizationUuid;
+    return {[now = std::move(now), before = std::move(before)](PMU& record) { now.writeChangedSince(before, record); },
+            named ? m_named : nullptr};
 }

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QDomDocument>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -18,6 +20,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <bit>
 
 #include <sys/stat.h>
@@ -88,8 +91,16 @@ struct TestPrompts : ScriptedPrompts
     {
         characterizationTexts << text;
         offered = int(choices.size());
+        QStringList names;
+        int named = -1;
+        for (const FixtureCharacterization* fc : choices) {
+            if (fc->m_name == choose && named < 0)
+                named = int(names.size());
+            names << fc->m_name;
+        }
+        offeredNames << names;
         const bool up = hold(parent, QStringLiteral("ChooseFixtureCharacterization"));
-        chosen = up && !choices.isEmpty() ? 0 : -1;
+        chosen = up && !choices.isEmpty() ? std::max(named, 0) : -1;
         applyToAll = false;
         return up && confirmCharacterization;
     }
@@ -97,6 +108,9 @@ struct TestPrompts : ScriptedPrompts
     // Runs once, at the next question, before it is answered.
     std::function<void()> beforeAnswer;
     QStringList bifurcations, characterizationTexts;
+    // The names each chooser offered; choose picks by name (else the first).
+    QList<QStringList> offeredNames;
+    QString choose;
     int offered = 0;
     bool confirmCharacterization = true;
 };
@@ -167,20 +181,51 @@ protected:
         return p;
     }
     // A plain adapter with two of the maker's characterizable drivers behind it.
-    PMU_Remote* characterizable(RVZone* z, quint32 sn, quint8 expectedChildren)
+    PMU_Remote* characterizable(RVZone* z, quint32 sn, quint8 expectedChildren, bool offAir = false)
     {
-        PMU_Remote* p = fixture(z, sn, QStringLiteral("KXA %1").arg(sn, 0, 16));
+        PMU_Remote* p = fixture(z, sn, QStringLiteral("KXA %1").arg(sn, 0, 16), offAir);
         p->m_isDaliKind15 = false;
         p->m_isKXA = true;
         p->m_expectedDaliChildCount = expectedChildren;
+        if (!offAir)
+            characterizableUnit(sn);
+        return p;
+    }
+    // The unit of a characterizable adapter, put on the air when it is not.
+    fwpeer::FixtureUnit& characterizableUnit(quint32 sn)
+    {
+        if (!peer.core().unitOf(sn))
+            peer.core().addFixture(sn, quint16(sn & 0xFFFF)).setPowerAnalysisResult(10, 20, 30);
         fwpeer::DaliBus bus;
         for (int i = 0; i < 2; ++i) {
             fwpeer::DaliChild c;
             c.setIdentity(kGtinKxCa, 0x0102, 0x50000000u + quint32(i));
             bus.addChild(c);
         }
-        peer.core().unitOf(sn)->setDali(bus);
-        return p;
+        fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+        u.setDali(bus);
+        return u;
+    }
+    // Each change the dialog or the map reports writes an autosave copy, as the window does
+    // (which pares every characterization no fixture names); before each, seen runs.
+    void autosaveOnEachChange(KXAConfigurationDialog& d, const std::function<void()>& seen = {})
+    {
+        const auto autosave = [this, seen] {
+            if (seen)
+                seen();
+            RVModel::RVSaveStatus status;
+            EXPECT_FALSE(model.mapFileBytesLater(status)().isEmpty());
+            ++autosaves;
+        };
+        QObject::connect(&d, &KXAConfigurationDialog::sigMapChanged, &d, autosave);
+        QObject::connect(&model, &RVModel::signalMapChanged, &d, autosave);
+    }
+    bool mapHoldsCharacterization(const QUuid& uuid) const
+    {
+        for (const FixtureCharacterization* fc : model.m_fixtureCharacterizations)
+            if (fc->m_uuid == uuid)
+                return true;
+        return false;
     }
     // A plain adapter with a driver that measures its power, its ramps on (up 0x180, down 0x200)
     // on the unit and in the record.
@@ -257,6 +302,7 @@ protected:
     GlobalGateway* gg = GlobalGateway::Instance();
     bool usbPlugged = true;
     int powerDialogs = 0;
+    int autosaves = 0;
     RVModel model;
     std::unique_ptr<KXAConfigurationDialog> dialog;
 };
@@ -610,15 +656,16 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, KXAConfigurationSilentRestore,
 
 // Without a USB adapter the fixtures that need it are reported failed, so Retry offers them.
 // The dialog destroyed while the fixture's ramps are off, the worker handed off in the middle of
-// writing them back; meanwhile the map's record stays, is deleted as Replace Fixture deletes it,
-// or the map is closed without waiting for the worker and another made with a record of the
+// writing them back; meanwhile the map's record stays, has its ramps edited (as a properties
+// dialog's OK does), is deleted as Replace Fixture deletes it, or the map is closed without waiting for the worker and another made with a record of the
 // same serial number. The write-back goes on through the worker's own copy whatever became of
 // the record: the unit gets its ramps back; the record found by serial number in the map the run
-// began on takes them, and the map is told once; a record gone or a map closed takes nothing,
+// began on takes them (an edit of them meanwhile stands: the run gives back only what it
+// changed), and the map is told once; a record gone or a map closed takes nothing,
 // with its log line, and the map is not told.
 TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBackBySerialNumber)
 {
-    enum class Meanwhile { Nothing, RecordDeleted, MapClosed };
+    enum class Meanwhile { Nothing, RecordEdited, RecordDeleted, MapClosed };
     const struct
     {
         Meanwhile meanwhile;
@@ -627,6 +674,7 @@ TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBack
         const char* dropLine;  // empty when the change is applied
     } cases[] = {
         {Meanwhile::Nothing, 0x0C0000E1, "record kept", ""},
+        {Meanwhile::RecordEdited, 0x0C0000E4, "ramps edited", ""},
         {Meanwhile::RecordDeleted, 0x0C0000E2, "record deleted",
          "The map has no record of node 0C0000E2 any more; change dropped"},
         {Meanwhile::MapClosed, 0x0C0000E3, "map closed", "A change of node 0C0000E3 came after its map was closed; dropped"},
@@ -663,6 +711,10 @@ TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBack
         switch (c.meanwhile) {
         case Meanwhile::Nothing:
             break;
+        case Meanwhile::RecordEdited:
+            p->m_EErampUpSpeed = 0x333;
+            p->m_EErampDownSpeed = 0x444;
+            break;
         case Meanwhile::RecordDeleted:
             ASSERT_TRUE(model.deletePMU(uuid));
             p = nullptr;
@@ -691,8 +743,9 @@ TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBack
         EXPECT_EQ(u.registers().value(0x71), "0180");
         EXPECT_EQ(u.registers().value(0x72), "0200");
         if (p) {
-            EXPECT_EQ(p->m_EErampUpSpeed, 0x180u);
-            EXPECT_EQ(p->m_EErampDownSpeed, 0x200u);
+            const bool edited = c.meanwhile == Meanwhile::RecordEdited;
+            EXPECT_EQ(p->m_EErampUpSpeed, edited ? 0x333u : 0x180u);
+            EXPECT_EQ(p->m_EErampDownSpeed, edited ? 0x444u : 0x200u);
             EXPECT_EQ(p->m_gateway, nullptr);
             EXPECT_EQ(told, 1);
         } else {
@@ -709,6 +762,41 @@ TEST_F(KXAConfigurationDialogTest, AWorkerHandedOffMidRestoreGivesItsChangesBack
         qDeleteAll(model.m_pmus);
         model.m_pmus.clear();
     }
+}
+
+// The map closed while a fixture's ramps are off, then Cancel: the run's copy writes the ramps
+// back to the unit all the same; the map the run began on is gone, so no record takes them, and
+// the next map's record of that serial number is left alone.
+TEST_F(KXAConfigurationDialogTest, AMapClosedDuringTheRunStillGivesTheUnitItsRampsBack)
+{
+    constexpr quint32 sn = 0x0C000131;
+    PMU_Remote* p = measuring(zone("A01", "Zone"), sn, "Measuring");
+    fwpeer::FixtureUnit& u = *peer.core().unitOf(sn);
+    u.setPowerAnalysisResult(10, 20, 30, 1000000);  // never ready
+    const auto rampsOff = [&u] { return u.requests().contains(QStringLiteral("S0072 0000")); };
+    // Once the ramps are off the run stands there: its pauses step the clock no more.
+    clock.setStepGate([rampsOff] { return !rampsOff(); });
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil(rampsOff, 60000)) << log().toStdString();
+    ASSERT_EQ(u.registers().value(0x71), "0000");
+    ASSERT_TRUE(model.purge());
+    auto* next = new PMU_Remote(sn, quint16(sn & 0xFFFF));
+    next->m_EEsn = sn;
+    next->m_EErampUpSpeed = 0x111;
+    next->m_EErampDownSpeed = 0x222;
+    model.m_pmus.append(next);
+    clock.setStepGate({});
+    ASSERT_TRUE(drive.click("update_cancel_pushButton"));
+    ASSERT_TRUE(runToEnd(60000)) << log().toStdString();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(log().contains("Failed to restore")) << log().toStdString();
+    EXPECT_EQ(u.registers().value(0x71).toStdString(), "0180");
+    EXPECT_EQ(u.registers().value(0x72).toStdString(), "0200");
+    EXPECT_EQ(next->m_EErampUpSpeed, 0x111u);
+    EXPECT_EQ(next->m_EErampDownSpeed, 0x222u);
+    EXPECT_FALSE(next->m_tbv);
 }
 
 TEST_F(KXAConfigurationDialogTest, NoAdapterFailsItsFixtures)
@@ -768,6 +856,111 @@ TEST_F(KXAConfigurationDialogTest, CharacterizationAndUnexpectedChildren)
         dialog.reset();
         ++sn;
     }
+}
+
+// A fixture's success is announced and its autosave copy pares the map's characterization that
+// no fixture names; Retry's question still offers it whole (the dialog keeps its own copies), its
+// curve reaches the drivers, and it comes back into the map with the record that names it.
+TEST_F(KXAConfigurationDialogTest, RetryOffersACharacterizationAnAutosavePared)
+{
+    const QList<int> curve {3, 6, 9, 12, 15, 18, 21, 24, 27};
+    auto* unnamed = new FixtureCharacterization(QUuid::createUuid(), QStringLiteral("Came with the map"), curve, 14);
+    const QUuid uuid = unnamed->m_uuid;
+    model.m_fixtureCharacterizations.prepend(unnamed);
+    RVZone* z = zone("A01", "Zone");
+    PMU* m = measuring(z, 0x0C000111, "A measuring");
+    constexpr quint32 sn = 0x0C000112;
+    PMU_Remote* f = characterizable(z, sn, 2, true);  // off the air in the first run
+    prompts.choose = QStringLiteral("Came with the map");
+    KXAConfigurationDialog& d = open({m->m_uuid, f->m_uuid});
+    autosaveOnEachChange(d);
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    ASSERT_EQ(drive.text("update_total_label"), "1/2 complete (1 failed)") << log().toStdString();
+    ASSERT_GE(autosaves, 1);
+    ASSERT_FALSE(mapHoldsCharacterization(uuid));
+    ASSERT_TRUE(prompts.offeredNames.isEmpty());
+
+    characterizableUnit(sn);
+    ASSERT_TRUE(drive.click("update_retry_pushButton"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)") << log().toStdString();
+    ASSERT_EQ(prompts.offeredNames.size(), 1);
+    EXPECT_EQ(prompts.offeredNames.first().value(0), "Came with the map");
+    EXPECT_EQ(prompts.offered, int(d.characterizationChoices().size()));
+    EXPECT_EQ(peer.core().unitOf(sn)->daliChild(1).curve(), curve);
+    EXPECT_EQ(peer.core().unitOf(sn)->daliChild(0).minLevel, 14);
+    EXPECT_EQ(f->m_fixtureCharacterizationUuid, uuid);
+    EXPECT_TRUE(mapHoldsCharacterization(uuid));
+}
+
+// The measuring fixture succeeds, and its autosave copy is written, between the characterizable
+// fixture's answer and its outcome (a success, or a failure after its drivers were given the
+// curve): the record and the characterization it names reach the map together, so the map holds
+// it, in the model and in the saved file.
+TEST_F(KXAConfigurationDialogTest, TheChosenCharacterizationReachesTheMapWithItsRecord)
+{
+    const QString folder = FixtureCharacterization::getPathToUserFixtureConfigurations();
+    const QString file = folder + QStringLiteral("/kxa-chosen.kxfc");
+    const QUuid uuid = QUuid::createUuid();
+    {
+        QDir().mkpath(folder);
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("KXFC"));
+        root.setAttribute(QStringLiteral("version"), 1);
+        doc.appendChild(root);
+        FixtureCharacterization::toFileDomElement(doc, root, uuid, QStringLiteral("From the user's folder"),
+                                                  {0, 11, 22, 33, 44, 55, 66, 77, 99}, 12);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(doc.toByteArray());
+    }
+    const struct { bool succeeds; quint32 sn; const char* total; } cases[] = {
+        {true, 0x0C000121, "2/2 complete (0 failed)"}, {false, 0x0C000123, "1/2 complete (1 failed)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.succeeds ? "success" : "failure");
+        RVZone* z = zone("A01", QStringLiteral("Zone %1").arg(c.sn, 0, 16));
+        PMU* m = measuring(z, c.sn - 1, "A measuring");
+        PMU_Remote* f = characterizable(z, c.sn, 2);
+        // Its outcome comes polls after the measuring fixture's; a P0 of 0 fails it.
+        peer.core().unitOf(c.sn)->setPowerAnalysisResult(c.succeeds ? 10 : 0, 20, 30, 1);
+        prompts.choose = QStringLiteral("From the user's folder");
+        prompts.characterizationTexts.clear();
+        autosaves = 0;
+        int between = 0;
+        KXAConfigurationDialog& d = open({m->m_uuid, f->m_uuid});
+        autosaveOnEachChange(d, [&] {
+            between += !prompts.characterizationTexts.isEmpty() && f->m_fixtureCharacterizationUuid != uuid;
+        });
+        fwtest::DialogDriver drive(&d);
+        ASSERT_TRUE(drive.click("choose_next_pushButton"));
+        ASSERT_TRUE(runToEnd()) << log().toStdString();
+        EXPECT_EQ(drive.text("update_total_label"), c.total) << log().toStdString();
+        ASSERT_EQ(prompts.characterizationTexts.size(), 1);
+        ASSERT_GE(between, 1) << "no autosave between the answer and the outcome";
+        EXPECT_EQ(f->m_fixtureCharacterizationUuid, uuid);
+        EXPECT_TRUE(mapHoldsCharacterization(uuid));
+
+        const QString path = QString::fromStdString(fwtest::freshDir("map").string()) + "/site.kxm";
+        ASSERT_EQ(model.save(path), RVSaveStatus::Success);
+        RVModel reread;
+        ASSERT_EQ(reread.open(path, false), RVOpenStatus::Success);
+        PMU* saved = reread.getPMUbySN(c.sn);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->m_fixtureCharacterizationUuid, uuid);
+        bool held = false;
+        for (const FixtureCharacterization* fc : std::as_const(reread.m_fixtureCharacterizations))
+            held = held || fc->m_uuid == uuid;
+        EXPECT_TRUE(held) << "the saved file names a characterization it does not hold";
+        // The next case's map has neither fixture: none of its records names the characterization.
+        dialog.reset();
+        qDeleteAll(model.m_pmus);
+        model.m_pmus.clear();
+        qDeleteAll(model.m_fixtureCharacterizations);
+        model.m_fixtureCharacterizations.clear();
+    }
+    QFile::remove(file);
 }
 
 // The segment chosen is "<extended PAN id>,<short PAN id>": the worker joins the second field.
