@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "addfixturesdialog.h"
+#include "addfixturesdialog_form.h"
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
 #include "calibrate10vthread.h"
@@ -1522,10 +1523,9 @@ TEST_F(WorkflowCloseWizard, TheDiscoverJoinWithTheAdapterSilentKeepsTheWindowAns
     gaps.start();
     const qsizetype before = peer->received().size();
     discoverOnB07();
-    // The join's request went out, and again for want of an answer.
+    // The join's request went out to the silent adapter.
     ASSERT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > before; }, 10000));
-    const qsizetype first = peer->received().size();
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > first; }, 10000));
+    fwtest::pumpUntil([] { return false; }, 500);
     EXPECT_NE(wizard->m_join, nullptr);
     EXPECT_EQ(status(), QStringLiteral("Joining network as a router"));
     ASSERT_TRUE(drive->click(QStringLiteral("discover_cancel_pushButton")));

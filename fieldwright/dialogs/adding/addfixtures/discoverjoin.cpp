@@ -88,8 +88,10 @@ void DiscoverJoin::abandon()
 {
     std::lock_guard hold(m_lockState);
     m_abandoned = true;
-    // Handed over already: the lock is the GUI thread's, and goes back here.
-    if (m_handedOver)
+    // Handed over already: the lock is the GUI thread's, and goes back here; else the run
+    // gives it back at its end.
+    if (m_handedOver) {
         NetworkLocker::Instance()->releaseNetworkLock(m_nwid);
-    m_handedOver = m_locked = false;
+        m_handedOver = m_locked = false;
+    }
 }
