@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWizard>
 
@@ -21,6 +23,7 @@
 #include <memory>
 
 #include "addfixturesdialog.h"
+#include "addfixturesdialog_form.h"
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
 #include "calibrate10vthread.h"
@@ -28,6 +31,7 @@
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
 #include "gapmeter.h"
+#include "globalgateway.h"
 #include "resumeafterrequest.h"
 #include "downloadlogdialog.h"
 #include "discoveryagent.h"
@@ -41,6 +45,7 @@
 #include "kxaconfigurationthread.h"
 #include "kxworker.h"
 #include "manualcontroldialog.h"
+#include "networklocker.h"
 #include "pingdialog.h"
 #include "platformmap.h"
 #include "pmu_remote.h"
@@ -1409,4 +1414,181 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
             }
         }
     }
+}
+
+namespace {
+
+// The add-fixtures wizard the window keeps between adds, beside the window and other runs.
+class WorkflowCloseWizard : public WorkflowClose
+{
+protected:
+    void SetUp() override
+    {
+        WorkflowClose::SetUp();
+        // The built-in characterizations, with the two KXA-V ones.
+        platformmap_set_bundled_folder(QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources"));
+        QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
+    }
+    void TearDown() override
+    {
+        wizard.reset();
+        KXWorker::finishHandedOff();
+        platformmap_set_bundled_folder(QString());
+        WorkflowClose::TearDown();
+    }
+    // The kept wizard shown on a road's first page.
+    void open(const char* road)
+    {
+        if (!wizard) {
+            wizard = std::make_unique<AddFixturesDialog>(&model, false, host, nullptr);
+            drive = std::make_unique<fwtest::DialogDriver>(wizard.get());
+        }
+        wizard->show();
+        ASSERT_TRUE(drive->setChecked(QStringLiteral("sharedIntro_%1_radioButton").arg(QLatin1String(road)), true));
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedIntro_next_pushButton")));
+    }
+    // Discover on B07 pressed, and the page's step 100 ms later: the join begins.
+    void discoverOnB07()
+    {
+        open("discover");
+        ASSERT_TRUE(drive->choose(QStringLiteral("discover_network_comboBox"), QStringLiteral("B07")));
+        ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
+        fwtest::moveClock(dlgClock, 100);
+    }
+    QString status() const { return wizard->ui()->discover_status_label->text(); }
+    bool joinEnded() { return fwtest::pumpUntil([&] { return !wizard->m_join; }, 30000); }
+
+    std::unique_ptr<AddFixturesDialog> wizard;
+    std::unique_ptr<fwtest::DialogDriver> drive;
+};
+
+}  // namespace
+
+// The map-closed column's row of the kept wizard: a KXA-V added by its serial number, that fixture
+// deleted in the window and its autosave copy written (which pares the characterization no fixture
+// names any more), the next KXA-V added; then the map closed as File > New closes it and the same
+// on the next map. "Default KXA-V" is offered each time, and each map holds what its fixture names.
+TEST_F(WorkflowCloseWizard, TheWindowsDeleteAndAnAutosaveCopyBetweenTwoAddsFreeNothingTheWizardHolds)
+{
+    const QUuid kxav(QStringLiteral("{8e79a27d-e38d-46b7-8070-c5ad95ae3854}"));
+    const auto mapHolds = [&] {
+        for (const FixtureCharacterization* fc : std::as_const(model.m_fixtureCharacterizations))
+            if (fc->m_uuid == kxav)
+                return true;
+        return false;
+    };
+    const auto add = [&](const char* sn, const char* name) {
+        EXPECT_TRUE(drive->type(QStringLiteral("snEntry_fixtureName_lineEdit"), QString::fromLatin1(name)));
+        EXPECT_TRUE(drive->type(QStringLiteral("snEntry_fixtureSN_lineEdit"), QString::fromLatin1(sn)));
+        EXPECT_EQ(drive->find<QLabel>(QStringLiteral("snEntry_fixtureCharacterizationValue_label"))->text(),
+                  QStringLiteral("Default KXA-V"));
+        return drive->click(QStringLiteral("snEntry_addProgramLater_pushButton"));
+    };
+    for (int map = 0; map < 2; ++map) {
+        SCOPED_TRACE(map == 0 ? "the first map" : "the map after File > New");
+        open("sn");
+        ASSERT_TRUE(add("0C005842", "Adapter 1"));
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedLater_addAnother_pushButton")));
+        PMU* first = model.getPMUbySN(0x0C005842);
+        ASSERT_TRUE(first);
+        // The window's Delete, and the autosave copy it writes.
+        ASSERT_TRUE(model.deletePMU(first->m_uuid));
+        RVModel::RVSaveStatus written;
+        EXPECT_FALSE(model.mapFileBytesLater(written)().isEmpty());
+        ASSERT_FALSE(mapHolds()) << "the autosave copy pares the characterization";
+        ASSERT_TRUE(add("0C005840", "Adapter 2"));
+        PMU* second = model.getPMUbySN(0x0C005840);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->m_fixtureCharacterizationUuid, kxav);
+        EXPECT_TRUE(mapHolds());
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedLater_done_pushButton")));
+        EXPECT_FALSE(wizard->isVisible());
+        // File > New: what was out ends, the records go, the kept wizard is told, a map is made.
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        model.purge();
+        wizard->reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        makeMap();
+    }
+}
+
+// The press's row of the silent-adapter table: the wizard's discover join with the adapter silent
+// runs on its worker, the page saying so, the window answering (its 50 ms timer never more than
+// 250 ms late); Cancel ends it within the workers' bound, and no lock is left held.
+TEST_F(WorkflowCloseWizard, TheDiscoverJoinWithTheAdapterSilentKeepsTheWindowAnswering)
+{
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    peer->setPaused(true);
+    WindowGaps gaps;
+    gaps.start();
+    const qsizetype before = peer->received().size();
+    discoverOnB07();
+    // The join's request went out to the silent adapter.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > before; }, 10000));
+    fwtest::pumpUntil([] { return false; }, 500);
+    EXPECT_NE(wizard->m_join, nullptr);
+    EXPECT_EQ(status(), QStringLiteral("Joining network as a router"));
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_cancel_pushButton")));
+    EXPECT_FALSE(wizard->isVisible());
+    {
+        fwpeer::ResumeAfterRequest answerAgain(*peer);
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
+        answerAgain.stop();
+    }
+    peer->setPaused(false);
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
+
+// Two runs on the one adapter: the kept wizard waits for its network's lock while another run holds
+// it (and says so), then joins and keeps the lock while it runs; another run joins C02 meanwhile
+// with a lock of its own; each lock goes back by its own run, the wizard's close keeps the other
+// run's join, and no lock is left held.
+TEST_F(WorkflowCloseWizard, TheKeptWizardAndAnotherRunEachKeepTheirOwnJoinAndLock)
+{
+    {
+        fwtest::LockHolder holder(QStringLiteral("B07"));
+        holder.start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return holder.got == 1; }, 10000));
+        discoverOnB07();
+        EXPECT_TRUE(fwtest::pumpUntil(
+            [&] { return status() == QStringLiteral("B07 is in use by another run; waiting"); }, 10000));
+        EXPECT_NE(wizard->m_join, nullptr);
+        holder.letGo();
+        ASSERT_TRUE(holder.wait(10000));
+    }
+    ASSERT_TRUE(joinEnded());
+    EXPECT_EQ(status(), QStringLiteral("Discovering fixtures..."));
+    EXPECT_FALSE(fwtest::networkLockIsFree(QStringLiteral("B07"), 300)) << "the wizard keeps its lock while it runs";
+
+    // Another run on its own thread: C02's lock, its join marked as its own, its lock back.
+    const auto otherMark = std::make_shared<AdapterMark>();
+    std::atomic<int> joined {-1};
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        if (!NetworkLocker::Instance()->waitToJoin(QStringLiteral("C02")))
+            return;
+        const QString c02 = QStringLiteral("C02");
+        const quint64 moves = AdapterMark::movesHere();
+        joined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false,
+                                 0, false) == KXResult::Success;
+        otherMark->setOwn(gg->holdGateway(), moves);
+        NetworkLocker::Instance()->releaseNetworkLock(c02);
+    }));
+    other->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other->isFinished(); }, 30000));
+    ASSERT_EQ(joined.load(), 1);
+    const QByteArray othersJoin = peer->core().lastNetworkParameters();
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("C02")));
+
+    // The wizard ends: its own lock goes back, the other run's join stays.
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_cancel_pushButton")));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(peer->core().onNetwork()) << "the wizard's close took the other run's join";
+    EXPECT_EQ(peer->core().lastNetworkParameters(), othersJoin);
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+    EXPECT_TRUE(otherMark->leave(gg->holdGateway()));
 }

@@ -121,3 +121,13 @@ bool NetworkLocker::handOver(const QString& nwid, QThread* to)
                                      .arg(nwid, threadText(self), threadText(to));
     return true;
 }
+
+bool NetworkLocker::isHeld(const QString& nwid)
+{
+    quint32 group = 0;
+    quint32 freq = 0;
+    if (nwid == s_childNetwork || !place(nwid, group, freq))
+        return false;
+    std::lock_guard lock(m_lock);
+    return m_held[group][freq];
+}

@@ -29,6 +29,9 @@ public:
     // clean-up finished on a thread of its own). False, logged, when the caller does not hold
     // it; the lock then stays as it was.
     bool handOver(const QString& nwid, QThread* to);
+    // Whether another run holds the network's lock now (a wait that follows may still find it
+    // free): for the word that a run waits. False for a network without a lock.
+    bool isHeld(const QString& nwid);
 
     NetworkLocker(const NetworkLocker&) = delete;
     NetworkLocker& operator=(const NetworkLocker&) = delete;

@@ -116,6 +116,9 @@ AddFixturesDialog::~AddFixturesDialog()
     if (path >= 0)
         storeIfChanged(kPathKey, path);
 
+    // A join still out ends on its own; the lock of the page's network goes back.
+    endJoin();
+    releaseNetworkLock();
     // The blinker goes before the fixture it blinks.
     interruptBlink();
     deleteDiscoverPMU();
@@ -150,11 +153,12 @@ void AddFixturesDialog::reset()
     m_fixtureName.clear();
     // Else a later Cancel would bring back a name of the map that is gone.
     m_savedFixtureName.clear();
-    // The map's records are gone already: what the open page still points at of them goes
-    // (compared, never read), so that the page goes on with what lives.
+    // The copies of the old map's are offered no more (they stay the dialog's until the next
+    // reading, so that an entry of an open page never points at a freed one).
     m_fixtureCharacterizations.removeIf(
-        [this](const FixtureCharacterization* fc) { return !m_readCharacterizations.contains(fc); });
-    m_chosenZone = nullptr;
+        [this](const FixtureCharacterization* fc) { return m_mapCharacterizationCopies.contains(fc); });
+    m_mapCharacterizationCopies.clear();
+    m_chosenZone = QUuid();
     sharedConfig_page_updateButtons();
 }
 
@@ -248,6 +252,7 @@ void AddFixturesDialog::closeDownDialog()
 void AddFixturesDialog::aboutToClose()
 {
     m_closing = true;
+    endJoin();
     interruptBlink();
     deleteDiscoverPMU();
     m_joinedNetwork.clear();
@@ -263,6 +268,7 @@ void AddFixturesDialog::aboutToClose()
     // Only the network this dialog joined, unless a run begun since moved the adapter; off the
     // window's thread (one exchange, longer when the adapter is silent). None is opened for it.
     AdapterMark::leaveOffThread(m_adapterMark);
+    releaseNetworkLock();
     if (!m_addedKXAs.isEmpty()) {
         emit sigKXAsAdded(m_addedKXAs);
     }

@@ -18,10 +18,12 @@
 
 class AdapterMark;
 class Blinker;
+class DiscoverJoin;
 class DialogHost;
 class EmberGateway;
 class FixtureCharacterization;
 class KXClockTimer;
+class KXResult;
 class PMU;
 class QComboBox;
 class QLabel;
@@ -77,6 +79,10 @@ public:
     void loadUserFixtureConfigurations();
     // Appends unless an equal one is listed; false (and a read one deleted) when not added.
     bool addFixtureCharacterizationIfUnique(FixtureCharacterization* characterization);
+    // The record names chosen and the map holds it (a copy, or an equal one of its own), in one
+    // step with no event between: a record given to the map right after takes both at once, so
+    // that no map write between them pares it.
+    void giveCharacterization(PMU* record, const FixtureCharacterization& chosen);
 
     // Gives the fresh record its name, identity, zone and network and hands it
     // to the map; true when the map took it. With replaceExisting the map's
@@ -155,13 +161,15 @@ public:
     };
     QList<EndingBlink> m_endingBlinks;
     QList<QUuid> m_addedKXAs;
+    // Offered by the configure pages: the dialog's own (see m_readCharacterizations).
     QList<FixtureCharacterization*> m_fixtureCharacterizations;
     KXClockTimer* m_usbConnectTimer = nullptr;
     KXClockTimer* m_usbConnectProgressTimer = nullptr;
     KXClockTimer* m_usbAccessTimer = nullptr;
     KXClockTimer* m_usbDisconnectTimer = nullptr;
     KXClockTimer* m_discoverWaitTimer = nullptr;
-    RVZone* m_chosenZone = nullptr;
+    // The zone chosen on the configure page (looked up at each use), or none.
+    QUuid m_chosenZone;
     // The fixture the last replacement handed out, and its place in the map's list.
     PMU* m_takenOutPMU = nullptr;
     int m_takenOutIndex = -1;
@@ -177,6 +185,9 @@ public:
     // Where this dialog's last join left the adapter: the close leaves only that network.
     std::shared_ptr<AdapterMark> m_adapterMark;
     QLabel* m_joinStatusLabel = nullptr;
+    // The page's join while it runs, and the network whose lock the page holds since its join.
+    DiscoverJoin* m_join = nullptr;
+    QString m_lockedNetwork;
     int m_discoverRand = 10;
     int m_discoverFixed = 10;
     int m_discoverRadius = 3;
@@ -229,7 +240,9 @@ public slots:
     void discover_start_discovering();
     void discover_stop_discovering();
     void discoverOnNetwork(bool join);
-    bool joinNetwork();
+    // Joins the adapter to the page's network on a worker (or at once when joined already); the
+    // round goes on at the join's end.
+    void joinNetwork();
     void slot_pmuDiscovered(PMU* pmu);
     void slot_discoverTimeout();
     void slot_discoverTimeoutWaitComplete();
@@ -281,6 +294,16 @@ private:
     // A discovery record of the selected table row (the row's column-0 item), or null.
     PMU* makeDiscoverPMU(QTableWidgetItem* item);
     void connectAdapterDiscovery(EmberGateway* adapter, bool on);
+    // The join's end: the round goes on, or the page is idle again.
+    void discoverJoined(const KXResult& result, bool hadAdapter);
+    void discoverRound();
+    void discoverDisconnected();
+    // Lets the running join go (it ends on its own within the workers' bound).
+    void endJoin();
+    // Gives back the lock of the network the page joined; that join is not reused then.
+    void releaseNetworkLock();
+    void answerCoordination(DiscoverJoin* join, const QString& nwid);
+    void answerBifurcation(DiscoverJoin* join);
 
     // The USB road's and the program page's steps.
     static QString safeModeText(unsigned long state);
@@ -305,8 +328,10 @@ private:
     void discover_page_setup();
 
     std::unique_ptr<Ui_AddFixturesDialog> m_ui;
-    // The characterizations this dialog read from files (the map keeps its own).
+    // The characterizations this dialog owns: read from files or copied from the map.
     QList<FixtureCharacterization*> m_readCharacterizations;
+    // Those of them copied from the map, while offered.
+    QList<const FixtureCharacterization*> m_mapCharacterizationCopies;
     int m_passDepth = 0;
     std::function<void()> m_pendingClose;
 };

@@ -1,19 +1,24 @@
 // The characterizations the configure pages offer: the map's, the catalogue's
-// and the user folder's, no two equal. The map's stay the map's; those read
-// from files are this dialog's.
+// and the user folder's, no two equal. Every one offered is this dialog's own
+// (the map's as copies): a map write pares the map's, so none is held across
+// an event.
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 #include "addfixturesdialog.h"
 #include "fixturecharacterization.h"
 #include "kxdebug.h"
+#include "pmu.h"
 #include "rvmodel.h"
 
 void AddFixturesDialog::deleteReadCharacterizations()
 {
     qDeleteAll(m_readCharacterizations);
     m_readCharacterizations.clear();
+    m_mapCharacterizationCopies.clear();
 }
 
 void AddFixturesDialog::loadFixtureCharacterizations()
@@ -44,8 +49,24 @@ void AddFixturesDialog::loadMapFixtureConfigurations()
     KXDebug(500, "void AddFixturesDialog::loadMapFixtureConfigurations()") << "loadMapFixtureConfigurations";
     if (!m_model)
         return;
-    for (FixtureCharacterization* fc : std::as_const(m_model->m_fixtureCharacterizations))
-        addFixtureCharacterizationIfUnique(fc);
+    for (const FixtureCharacterization* fc : std::as_const(m_model->m_fixtureCharacterizations)) {
+        auto* copy = new FixtureCharacterization;
+        copy->copy(*fc);
+        m_readCharacterizations.append(copy);
+        if (addFixtureCharacterizationIfUnique(copy))
+            m_mapCharacterizationCopies.append(copy);
+    }
+}
+
+void AddFixturesDialog::giveCharacterization(PMU* record, const FixtureCharacterization& chosen)
+{
+    record->m_fixtureCharacterizationUuid = chosen.m_uuid;
+    auto copy = std::make_unique<FixtureCharacterization>();
+    copy->copy(chosen);
+    // An equal one the map holds already stays, and the copy goes.
+    m_model->addFixtureCharacterization(copy.get());
+    if (m_model->m_fixtureCharacterizations.contains(copy.get()))
+        copy.release();
 }
 
 namespace {

@@ -284,12 +284,12 @@ void AddFixturesDialog::on_sharedConfigReplacing_newZone_comboBox_currentIndexCh
 
 void AddFixturesDialog::handleSharedConfigNewZoneComboBoxCurrentIndexChanged(QComboBox* combo, int index)
 {
-    m_chosenZone = nullptr;
+    m_chosenZone = QUuid();
     if (index >= 2) {
         RVZone* zone = m_model->getRVZonebyUUID(combo->itemData(index, Qt::UserRole).toUuid());
         // A zone is chosen only with its room and its rule in the map.
         if (zone && m_model->getRVRoombyUUID(zone->m_roomUuid) && m_model->getRVRulebyUUID(zone->m_ruleUuid))
-            m_chosenZone = zone;
+            m_chosenZone = zone->m_uuid;
     }
     sharedConfig_page_updateButtons();
 }
@@ -298,10 +298,10 @@ void AddFixturesDialog::sharedConfig_page_updateButtons()
 {
     if (m_replaceMode) {
         m_ui->sharedConfigReplacing_programNow_pushButton->setEnabled(
-            m_chosenZone && !m_ui->sharedConfigReplacing_newName_lineEdit->text().isEmpty());
+            !m_chosenZone.isNull() && !m_ui->sharedConfigReplacing_newName_lineEdit->text().isEmpty());
         return;
     }
-    const bool asNew = m_ui->sharedConfig_new_radioButton->isChecked() && m_chosenZone &&
+    const bool asNew = m_ui->sharedConfig_new_radioButton->isChecked() && !m_chosenZone.isNull() &&
                        !m_ui->sharedConfig_newName_lineEdit->text().isEmpty();
     const bool asExisting = m_ui->sharedConfig_existing_radioButton->isChecked() &&
                             m_ui->sharedConfig_existing_treeWidget->currentItem();

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -21,11 +23,13 @@
 #include "addfixturesdialog_form.h"
 #include "blinker.h"
 #include "dialogpatterns.h"
+#include "discoverjoin.h"
 #include "discoverytable.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "networklocker.h"
 #include "networkfoundresult.h"
 #include "pmu.h"
 #include "pmu_remote.h"
@@ -210,7 +214,8 @@ void AddFixturesDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
 void AddFixturesDialog::on_discover_pushButton_clicked()
 {
     m_selectedRow = -1;
-    if (!m_discovering) {
+    // A join that runs is a round begun: the press stops it.
+    if (!m_discovering && !m_join) {
         m_ui->discover_network_comboBox->setEnabled(false);
         KXClock::current()->singleShot(kButtonDelayMs, this, [this] { discover_start_discovering(); });
     } else {
@@ -244,6 +249,7 @@ void AddFixturesDialog::discover_start_discovering()
 void AddFixturesDialog::discover_stop_discovering()
 {
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Stop Discovering Fixtures ==========";
+    endJoin();
     interruptBlink();
     deleteDiscoverPMU();
     if (EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true))
@@ -254,7 +260,7 @@ void AddFixturesDialog::discover_stop_discovering()
 
 void AddFixturesDialog::discoverOnNetwork(bool join)
 {
-    if (m_closing)
+    if (m_closing || m_join)
         return;
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     QLabel* status = m_ui->discover_status_label;
@@ -262,46 +268,66 @@ void AddFixturesDialog::discoverOnNetwork(bool join)
     m_ui->discover_pushButton->setEnabled(true);
     m_ui->discover_network_comboBox->setEnabled(false);
 
-    const auto disconnected = [this, status] {
-        showDiscoverIdle();
-        setColor(status, Qt::red);
-        status->setText(tr("USB Wireless Adapter disconnected"));
-        KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
-        m_joinedNetwork.clear();
-        GlobalGateway::Instance()->deleteGateway();
-    };
-
-    if (join) {
-        setColor(status, Qt::black);
-        status->setText(tr("Joining network..."));
-        const QString nwid = m_ui->discover_network_comboBox->currentText();
-        m_extPanId = RVNetwork::panidFromNwid(nwid);
-        QComboBox* masks = m_ui->discover_chMask_comboBox;
-        if (masks->currentIndex() >= 1) {
-            m_chMask = quint64(masks->currentData().toInt());
-            KXDebug(700, Q_FUNC_INFO) << qPrintable(QStringLiteral("Custom channel mask: %1").arg(m_chMask, 8, 16, QLatin1Char('0')));
-        } else {
-            m_chMask = RVNetwork::chmaskFromNwid(nwid);
-        }
-        m_joinStatusLabel = status;
-        if (joinNetwork()) {
-            setColor(status, Qt::black);
-            status->setText(tr("Joined network %1").arg(nwid));
-        } else if (adapter) {
-            m_ui->discover_network_comboBox->setCurrentIndex(0);
-            reportTextProgress(status, QString());
-            showDiscoverIdle();
-            return;
-        } else {
-            disconnected();
-            return;
-        }
+    if (!join) {
+        discoverRound();
+        return;
     }
+    setColor(status, Qt::black);
+    status->setText(tr("Joining network..."));
+    const QString nwid = m_ui->discover_network_comboBox->currentText();
+    m_extPanId = RVNetwork::panidFromNwid(nwid);
+    QComboBox* masks = m_ui->discover_chMask_comboBox;
+    if (masks->currentIndex() >= 1) {
+        m_chMask = quint64(masks->currentData().toInt());
+        KXDebug(700, Q_FUNC_INFO) << qPrintable(QStringLiteral("Custom channel mask: %1").arg(m_chMask, 8, 16, QLatin1Char('0')));
+    } else {
+        m_chMask = RVNetwork::chmaskFromNwid(nwid);
+    }
+    m_joinStatusLabel = status;
+    if (!adapter) {
+        discoverJoined(KXResult::Failure, false);
+        return;
+    }
+    joinNetwork();
+}
 
+void AddFixturesDialog::discoverDisconnected()
+{
+    QLabel* status = m_ui->discover_status_label;
+    showDiscoverIdle();
+    setColor(status, Qt::red);
+    status->setText(tr("USB Wireless Adapter disconnected"));
+    KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
+    m_joinedNetwork.clear();
+    GlobalGateway::Instance()->deleteGateway();
+}
+
+void AddFixturesDialog::discoverJoined(const KXResult& result, bool hadAdapter)
+{
+    QLabel* status = m_ui->discover_status_label;
+    if (result.isSuccess()) {
+        setColor(status, Qt::black);
+        status->setText(tr("Joined network %1").arg(m_ui->discover_network_comboBox->currentText()));
+        discoverRound();
+    } else if (hadAdapter) {
+        m_ui->discover_network_comboBox->setCurrentIndex(0);
+        reportTextProgress(status, QString());
+        showDiscoverIdle();
+    } else {
+        discoverDisconnected();
+    }
+}
+
+void AddFixturesDialog::discoverRound()
+{
+    if (m_closing)
+        return;
+    QLabel* status = m_ui->discover_status_label;
     setColor(status, Qt::black);
     status->setText(tr("Discovering fixtures..."));
     m_rejoinRequested = false;
     m_selectionPending = false;
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, false);
     if (!adapter) {
         // No round runs: the page is idle again.
         showDiscoverIdle();
@@ -309,12 +335,12 @@ void AddFixturesDialog::discoverOnNetwork(bool join)
     }
     const KXResult r = adapter->discoverPMUs(quint8(m_discoverRand), quint8(m_discoverFixed), quint8(m_discoverRadius));
     if (r == KXResult::UsbDisconnected)
-        disconnected();
+        discoverDisconnected();
     else
         m_discovering = true;
 }
 
-bool AddFixturesDialog::joinNetwork()
+void AddFixturesDialog::joinNetwork()
 {
     if (m_joinStatusLabel) {
         setColor(m_joinStatusLabel, Qt::black);
@@ -330,26 +356,98 @@ bool AddFixturesDialog::joinNetwork()
         // Only while nothing moved the adapter since: another run's join or leave took it.
         if (m_adapterMark->isUnmoved(gg->holdGateway())) {
             KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
-            return true;
+            discoverJoined(KXResult::Success, true);
+            return;
         }
         KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid << "again: the adapter was moved since it joined";
         m_joinedNetwork.clear();
     }
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
-    const quint64 before = AdapterMark::movesHere();
-    const KXResult r = gg->joinNetwork(m_extPanId, m_chMask, true, true, true, unsigned(m_discoverRadius), false);
-    // The mark is this join's own move: a join another thread made after it is not taken.
-    m_adapterMark->setOwn(gg->holdGateway(), before);
-    if (!r.isSuccess())
-        return false;
-    if (valid) {
-        m_joinedNetwork = nwid;
+    // The page works on one network at a time: the lock of the last one goes back first.
+    if (m_lockedNetwork != nwid)
+        releaseNetworkLock();
+    auto* join = new DiscoverJoin(m_extPanId, m_chMask, nwid, valid && m_lockedNetwork.isEmpty(),
+                                  unsigned(m_discoverRadius), m_adapterMark);
+    m_join = join;
+    connect(join, &DiscoverJoin::sigStatus, this, [this](const QString& text) {
         if (m_joinStatusLabel) {
             setColor(m_joinStatusLabel, Qt::black);
-            m_joinStatusLabel->setText(tr("Joined network %1").arg(nwid));
+            m_joinStatusLabel->setText(text);
         }
+    });
+    connect(join, &DiscoverJoin::sigAskCoordination, this,
+            [this, join](const QString& id) { answerCoordination(join, id); });
+    connect(join, &DiscoverJoin::sigAskBifurcation, this, [this, join] { answerBifurcation(join); });
+    connect(join, &QThread::finished, this, [this, join, valid, nwid] {
+        if (join != m_join)
+            return;
+        m_join = nullptr;
+        const KXResult r = join->result();
+        const bool hadAdapter = join->adapter() != nullptr;
+        if (join->takeLock())
+            m_lockedNetwork = nwid;
+        delete join;
+        if (r.isSuccess() && valid) {
+            m_joinedNetwork = nwid;
+            if (m_joinStatusLabel) {
+                setColor(m_joinStatusLabel, Qt::black);
+                m_joinStatusLabel->setText(tr("Joined network %1").arg(nwid));
+            }
+        }
+        discoverJoined(r, hadAdapter);
+    });
+    join->start();
+}
+
+void AddFixturesDialog::endJoin()
+{
+    DiscoverJoin* join = std::exchange(m_join, nullptr);
+    if (!join)
+        return;
+    disconnect(join, nullptr, this, nullptr);
+    join->abandon();
+    KXWorker::stopAndDelete(join, KXWorker::s_graceMs);
+}
+
+void AddFixturesDialog::releaseNetworkLock()
+{
+    const QString nwid = std::exchange(m_lockedNetwork, QString());
+    if (nwid.isEmpty())
+        return;
+    NetworkLocker::Instance()->releaseNetworkLock(nwid);
+    if (m_joinedNetwork == nwid)
+        m_joinedNetwork.clear();
+}
+
+void AddFixturesDialog::answerCoordination(DiscoverJoin* join, const QString& nwid)
+{
+    // The run may be let go while the box is up.
+    const QPointer<DiscoverJoin> alive(join);
+    const int code = GlobalGateway::allowWirelessCoordinationDialog(nwid);
+    if (alive && alive == m_join)
+        alive->answer(code);
+}
+
+void AddFixturesDialog::answerBifurcation(DiscoverJoin* join)
+{
+    const QPointer<DiscoverJoin> alive(join);
+    const std::shared_ptr<EmberGateway> adapter = join->adapter();
+    QString choice;
+    const bool chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
+    if (!alive || alive != m_join)
+        return;
+    // "<extended PAN id>,<short PAN id>": the short PAN id is the second field.
+    const QStringList fields = choice.split(QLatin1Char(','));
+    bool ok = false;
+    const quint32 shortPanId = fields.size() > 1 ? fields.at(1).toUInt(&ok, 16) : 0;
+    if (!chosen || !ok || shortPanId > 0xFFFF) {
+        if (chosen)
+            KXDebug(1, Q_FUNC_INFO) << "Bug: Failed to convert BifurcationDialog str to short panid:" << choice;
+        alive->answer(QMessageBox::Cancel);
+        return;
     }
-    return true;
+    alive->setShortPanId(quint16(shortPanId));
+    alive->answer(QMessageBox::Ok);
 }
 
 void AddFixturesDialog::slot_pmuDiscovered(PMU* pmu)

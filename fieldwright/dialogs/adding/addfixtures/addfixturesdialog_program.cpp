@@ -205,18 +205,11 @@ void AddFixturesDialog::setAdapterSettings(PMU* record, QComboBox* children, QCo
     record->m_expectedDaliChildCount = quint8(std::max(0, children->currentIndex()));
     if (!record->m_isKXAV)
         return;
+    // The entry points at one of the dialog's own, read only while it is still offered.
     auto* chosen = characterizations->currentData(Qt::UserRole).value<FixtureCharacterization*>();
-    if (!chosen)
+    if (!chosen || !m_fixtureCharacterizations.contains(chosen))
         return;
-    record->m_fixtureCharacterizationUuid = chosen->m_uuid;
-    if (m_model->m_fixtureCharacterizations.contains(chosen))
-        return;
-    // The map owns what it holds; the dialog's reading stays the dialog's.
-    auto* copy = new FixtureCharacterization;
-    copy->copy(*chosen);
-    m_model->addFixtureCharacterization(copy);
-    if (!m_model->m_fixtureCharacterizations.contains(copy))
-        delete copy;
+    giveCharacterization(record, *chosen);
 }
 
 void AddFixturesDialog::noteAddedKXA(PMU* record, const RVZone* zone)
@@ -328,8 +321,10 @@ void AddFixturesDialog::sharedProgram_page_start()
         record->m_mapAmbActLev = 0xFFFFFF;
         record->m_mapAmbInactLev = 0xFFFFFF;
         record->m_mapAmbOffHyst = 0x7FFF;
-        setAdapterSettings(record, m_ui->sharedConfig_newKxaChildren_comboBox,
-                           m_ui->sharedConfig_fixtureCharacterization_comboBox);
+        // A new record took them with its addition.
+        if (!asNew)
+            setAdapterSettings(record, m_ui->sharedConfig_newKxaChildren_comboBox,
+                               m_ui->sharedConfig_fixtureCharacterization_comboBox);
         m_ui->sharedProgram_progressBar->setValue(1);
         const unsigned long stamp = timeStamp();
 
@@ -571,8 +566,6 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
         record->m_mapAmbActLev = 0xFFFFFF;
         record->m_mapAmbInactLev = 0xFFFFFF;
         record->m_mapAmbOffHyst = 0x7FFF;
-        setAdapterSettings(record, m_ui->sharedConfigReplacing_newKxaChildren_comboBox,
-                           m_ui->sharedConfigReplacing_fixtureCharacterization_comboBox);
         m_ui->sharedProgram_progressBar->setValue(1);
         status->setText(tr("Programming fixture"));
         QApplication::processEvents();

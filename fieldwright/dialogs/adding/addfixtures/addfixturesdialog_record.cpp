@@ -112,6 +112,8 @@ bool AddFixturesDialog::addPMURemote(PMU* pmu, bool replaceExisting, bool progra
     if (takenOut)
         *takenOut = nullptr;
     const bool snRoad = m_path == SnEntry;
+    // Given to the map with the record (step 8).
+    const FixtureCharacterization* snCharacterization = nullptr;
 
     // 1. Name.
     QLineEdit* nameField = snRoad          ? m_ui->snEntry_fixtureName_lineEdit
@@ -140,23 +142,13 @@ bool AddFixturesDialog::addPMURemote(PMU* pmu, bool replaceExisting, bool progra
             pmu->m_expectedDaliChildCount = quint8(m_ui->snEntry_kxaChildren_comboBox->currentIndex());
         if (pmu->usesFixtureCharacterization()) {
             const QUuid uuid = m_ui->snEntry_fixtureCharacterizationValue_label->property("uuid").toUuid();
-            FixtureCharacterization* found = nullptr;
-            for (FixtureCharacterization* fc : std::as_const(m_fixtureCharacterizations))
+            for (const FixtureCharacterization* fc : std::as_const(m_fixtureCharacterizations))
                 if (fc->m_uuid == uuid)
-                    found = fc;
-            if (found) {
-                pmu->m_fixtureCharacterizationUuid = found->m_uuid;
-                if (!m_model->m_fixtureCharacterizations.contains(found)) {
-                    // The map owns what it holds; the dialog's reading stays the dialog's.
-                    auto* copy = new FixtureCharacterization;
-                    copy->copy(*found);
-                    m_model->addFixtureCharacterization(copy);
-                    if (!m_model->m_fixtureCharacterizations.contains(copy))
-                        delete copy;
-                }
-            } else {
+                    snCharacterization = fc;
+            if (snCharacterization)
+                pmu->m_fixtureCharacterizationUuid = snCharacterization->m_uuid;
+            else
                 KXDebug(1, kAddFn) << "BUG! Didn't find FixtureCharacterization" << uuid.toString(QUuid::WithBraces);
-            }
         }
     }
 
@@ -212,6 +204,14 @@ bool AddFixturesDialog::addPMURemote(PMU* pmu, bool replaceExisting, bool progra
     // 8-9.
     if (programLater)
         pmu->m_tbv = true;
+    // The characterization the record names reaches the map with it, in this same step.
+    if (snCharacterization)
+        giveCharacterization(pmu, *snCharacterization);
+    else if (!snRoad)
+        setAdapterSettings(pmu, m_replaceMode ? m_ui->sharedConfigReplacing_newKxaChildren_comboBox
+                                              : m_ui->sharedConfig_newKxaChildren_comboBox,
+                           m_replaceMode ? m_ui->sharedConfigReplacing_fixtureCharacterization_comboBox
+                                         : m_ui->sharedConfig_fixtureCharacterization_comboBox);
     if (!m_model->addPMU(pmu, zoneUuid, programLater))
         return refuse();
     if (removed) {

@@ -145,11 +145,12 @@ protected:
                 out << m;
         return out;
     }
-    // Discover pressed; its step runs 100 ms later (join and request).
+    // Discover pressed; its step runs 100 ms later (the join on its worker, then the request).
     void pressDiscover()
     {
         ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return !dialog->m_join; }, 20000));
     }
     // Messages sent to one node.
     int toNode(quint16 address) const

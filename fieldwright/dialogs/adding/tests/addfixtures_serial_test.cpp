@@ -150,6 +150,14 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     static QString sn8(quint64 sn) { return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper(); }
+    // Whether the wizard offers a characterization of that name.
+    static bool offers(const AddFixturesDialog& d, const QString& name)
+    {
+        for (const FixtureCharacterization* fc : d.m_fixtureCharacterizations)
+            if (fc->m_name == name)
+                return true;
+        return false;
+    }
 
     bool hadCatalogue = false;
     KXServicesScope services {canvas()};
@@ -399,10 +407,10 @@ TEST_F(SerialRoadTest, ZoneCombosSortedAndPreselected)
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_FALSE(d.ui()->sharedConfig_programNow_pushButton->isEnabled());
     combo->setCurrentIndex(3);  // "a" has no room
-    EXPECT_EQ(d.m_chosenZone, nullptr);
+    EXPECT_EQ(d.m_chosenZone, QUuid());
     EXPECT_FALSE(d.ui()->sharedConfig_programNow_pushButton->isEnabled());
     combo->setCurrentIndex(4);
-    EXPECT_EQ(d.m_chosenZone, b);
+    EXPECT_EQ(d.m_chosenZone, b->m_uuid);
     EXPECT_TRUE(d.ui()->sharedConfig_programNow_pushButton->isEnabled());
     d.buildSNEntryZoneComboBox();
     EXPECT_EQ(d.ui()->snEntry_fixtureZone_comboBox->itemText(2), QStringLiteral("A [Network A01]"));
@@ -415,7 +423,7 @@ TEST_F(SerialRoadTest, ZoneCombosSortedAndPreselected)
     one.m_pmu = new PMU_Remote(0x0A000010, 0x10);
     one.sharedConfig_page_start();
     EXPECT_EQ(one.ui()->sharedConfig_newZone_comboBox->currentIndex(), 2);
-    EXPECT_EQ(one.m_chosenZone, only);
+    EXPECT_EQ(one.m_chosenZone, only->m_uuid);
     EXPECT_TRUE(one.ui()->sharedConfig_programNow_pushButton->isEnabled());
     openSerialPage();
     EXPECT_EQ(dialog->ui()->snEntry_fixtureZone_comboBox->currentIndex(), 2);
@@ -809,7 +817,7 @@ TEST_F(SerialRoadTest, KeptWizardOutlivesTheMapsCharacterizations)
         QStringLiteral("0, 6553, 13107, 19660, 26214, 128, 160, 192, 224, 66238"), QStringLiteral("55")));
     model->m_fixtureCharacterizations.append(mapped);
     AddFixturesDialog& d = make();
-    ASSERT_TRUE(d.m_fixtureCharacterizations.contains(mapped));
+    ASSERT_TRUE(offers(d, QStringLiteral("Mapped")));
     model->purge();
     d.reset();
     zone(QStringLiteral("Hall"));
@@ -818,8 +826,7 @@ TEST_F(SerialRoadTest, KeptWizardOutlivesTheMapsCharacterizations)
     ASSERT_TRUE(driver->click(QStringLiteral("sharedIntro_next_pushButton")));
     type("snEntry_fixtureSN_lineEdit", QStringLiteral("0C000001"));
     EXPECT_EQ(label("snEntry_fixtureCharacterizationValue_label")->text(), QStringLiteral("Default KXA-V"));
-    for (const FixtureCharacterization* fc : std::as_const(d.m_fixtureCharacterizations))
-        EXPECT_NE(fc->m_name, QStringLiteral("Mapped"));
+    EXPECT_FALSE(offers(d, QStringLiteral("Mapped")));
 }
 
 // The map closed (and another begun) while the kept wizard stands on its serial page: the page
@@ -833,11 +840,56 @@ TEST_F(SerialRoadTest, AMapClosedUnderTheOpenSerialPageLeavesNothingOfItBehind)
     model->m_fixtureCharacterizations.append(mapped);
     zone(QStringLiteral("Hall"));
     AddFixturesDialog& d = openSerialPage();
-    ASSERT_TRUE(d.m_fixtureCharacterizations.contains(mapped));
+    ASSERT_TRUE(offers(d, QStringLiteral("Mapped")));
     // The main window's map close: the records go, then the kept wizard is told.
     model->purge();
     d.reset();
     type("snEntry_fixtureSN_lineEdit", QStringLiteral("0C000001"));
     EXPECT_EQ(label("snEntry_fixtureCharacterizationValue_label")->text(), QStringLiteral("Default KXA-V"));
-    EXPECT_FALSE(d.m_fixtureCharacterizations.contains(mapped));
+    EXPECT_FALSE(offers(d, QStringLiteral("Mapped")));
+}
+
+// The kept wizard beside the window's Delete: a KXA-V added by its serial number (the map takes
+// its copy of "Default KXA-V", which the restarted page then offers), that fixture deleted in the
+// window and its autosave copy written (which pares the characterization no fixture names now),
+// then the next KXA-V serial number: "Default KXA-V" offered still, and the next fixture's record
+// names it in the map and in the saved file.
+TEST_F(SerialRoadTest, AKxavDeletedInTheWindowBetweenTwoAddsLeavesTheOfferWhole)
+{
+    const QUuid kxav(QStringLiteral("{8e79a27d-e38d-46b7-8070-c5ad95ae3854}"));
+    const auto mapHolds = [&] {
+        for (const FixtureCharacterization* fc : std::as_const(model->m_fixtureCharacterizations))
+            if (fc->m_uuid == kxav)
+                return true;
+        return false;
+    };
+    zone(QStringLiteral("Hall"));
+    openSerialPage();
+    type("snEntry_fixtureName_lineEdit", QStringLiteral("Adapter 1"));
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0C005842"));
+    ASSERT_TRUE(driver->click(QStringLiteral("snEntry_addProgramLater_pushButton")));
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedLater_addAnother_pushButton")));
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SnEntry));
+    PMU* first = model->getPMUbySN(0x0C005842);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(mapHolds());
+
+    // The window's Delete, and the autosave copy it writes.
+    ASSERT_TRUE(model->deletePMU(first->m_uuid));
+    RVModel::RVSaveStatus written;
+    EXPECT_FALSE(model->mapFileBytesLater(written)().isEmpty());
+    ASSERT_FALSE(mapHolds()) << "the autosave copy pares the characterization";
+
+    type("snEntry_fixtureName_lineEdit", QStringLiteral("Adapter 2"));
+    type("snEntry_fixtureSN_lineEdit", QStringLiteral("0C005840"));
+    EXPECT_EQ(label("snEntry_fixtureCharacterizationValue_label")->text(), QStringLiteral("Default KXA-V"));
+    ASSERT_TRUE(driver->click(QStringLiteral("snEntry_addProgramLater_pushButton")));
+    PMU* second = model->getPMUbySN(0x0C005840);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->m_fixtureCharacterizationUuid, kxav);
+    EXPECT_TRUE(mapHolds());
+    const QString map = save();
+    EXPECT_EQ(xpath(map, QStringLiteral("string(//FixtureCharacterization[@uuid='%1']/@name)")
+                             .arg(kxav.toString(QUuid::WithBraces))),
+              QStringLiteral("Default KXA-V"));
 }

@@ -708,3 +708,51 @@ TEST_F(UsbRoadTest, ProgrammedAdapterIsHandedOnAtClose)
         dialog.reset();
     }
 }
+
+// The same beside the configure and program pages: the configure page offers the map's "Default
+// KXA-V" (a KXA-V added before names it); that fixture deleted in the window and its autosave
+// copy written before Program Now: the new KXA-V's record names "Default KXA-V" and the map holds
+// it, in the model and in the saved file.
+TEST_F(UsbRoadTest, AKxavDeletedInTheWindowBeforeProgramNowLeavesTheChoiceWhole)
+{
+    const QString kxav = QStringLiteral("{8e79a27d-e38d-46b7-8070-c5ad95ae3854}");
+    auto* mapped = new FixtureCharacterization;
+    ASSERT_TRUE(FixtureCharacterization::createFromStrings(
+        *mapped, kxav, QStringLiteral("Default KXA-V"),
+        QStringLiteral("0, 6553, 13107, 19660, 26214, 128, 160, 192, 224, 66238"), QStringLiteral("55")));
+    ASSERT_TRUE(model->addFixtureCharacterization(mapped));
+    PMU* earlier = fixture(0x0C000001, QStringLiteral("Adapter 1"));
+    earlier->m_fixtureCharacterizationUuid = mapped->m_uuid;
+
+    // A KXA-V, with the registers of its 0-10 V curve that the access reads.
+    fwpeer::FixtureUnit& u = plug(0x0C123456, kEmberFirmware, "00070201");
+    for (quint32 r = 0x0083; r <= 0x008F; ++r)
+        u.setRegister(r, QStringLiteral("00000000"));
+    connectAndRead();
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_new_next_pushButton")));
+    ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfig));
+    QComboBox* offered = dialog->ui()->sharedConfig_fixtureCharacterization_comboBox;
+    ASSERT_TRUE(offered->isVisible());
+    ASSERT_EQ(offered->currentText(), QStringLiteral("Default KXA-V"));
+
+    // The window's Delete, and the autosave copy it writes.
+    ASSERT_TRUE(model->deletePMU(earlier->m_uuid));
+    RVModel::RVSaveStatus written;
+    EXPECT_FALSE(model->mapFileBytesLater(written)().isEmpty());
+    ASSERT_TRUE(model->m_fixtureCharacterizations.isEmpty()) << "the autosave copy pares the characterization";
+
+    ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
+    ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_EQ(status(), QStringLiteral("Success"));
+    PMU* record = model->getPMUbySN(0x0C123456);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->m_isKXAV);
+    EXPECT_EQ(record->m_fixtureCharacterizationUuid, QUuid(kxav));
+    ASSERT_EQ(model->m_fixtureCharacterizations.size(), 1);
+    EXPECT_EQ(model->m_fixtureCharacterizations.first()->m_name, QStringLiteral("Default KXA-V"));
+    const QString map = save();
+    EXPECT_EQ(xpath(map, QStringLiteral("string(//PMU[@sn='0C123456']/@fixture_characterization_uuid)")), kxav);
+    EXPECT_EQ(xpath(map, QStringLiteral("string(//FixtureCharacterization[@uuid='%1']/@name)").arg(kxav)),
+              QStringLiteral("Default KXA-V"));
+}

@@ -429,10 +429,15 @@ TEST_F(AddFixturesTest, CharacterizationsOfferedOnce)
         return n;
     };
     EXPECT_EQ(names(), QStringList({"Shared", "Twin A", "Twin B"}));
-    EXPECT_EQ(d.m_fixtureCharacterizations.first(), mapped);
+    // The map's is offered as the dialog's own copy.
+    const auto offersACopyOfTheMaps = [&] {
+        const FixtureCharacterization* first = d.m_fixtureCharacterizations.first();
+        return first != mapped && *first == *mapped;
+    };
+    EXPECT_TRUE(offersACopyOfTheMaps());
     d.loadFixtureCharacterizations();
     EXPECT_EQ(names(), QStringList({"Shared", "Twin A", "Twin B"}));
-    EXPECT_EQ(d.m_fixtureCharacterizations.first(), mapped);
+    EXPECT_TRUE(offersACopyOfTheMaps());
     dialog.reset();
     EXPECT_EQ(model->m_fixtureCharacterizations.size(), 1);
     QDir(user).removeRecursively();
