@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <memory>
 
 #include "embergateway.h"
@@ -31,26 +30,11 @@
 #include "rvzone.h"
 #include "linehold.h"
 #include "updatethread.h"
+#include "workerkit.h"
 
 namespace {
 
 using fwtest::RadioSite;
-
-// Whether another thread finds the network's lock taken (it gives up after a short wait).
-bool lockIsHeld(const QString& nwid)
-{
-    std::atomic<bool> giveUp {false};
-    auto taken = std::async(std::launch::async, [&] {
-        const KXWorker::StopFlagScope scope(giveUp);
-        const bool ok = NetworkLocker::Instance()->waitToJoin(nwid);
-        if (ok)
-            NetworkLocker::Instance()->releaseNetworkLock(nwid);
-        return ok;
-    });
-    if (taken.wait_for(std::chrono::milliseconds(300)) != std::future_status::ready)
-        giveUp = true;
-    return !taken.get();
-}
 
 quint64 panidOf(const char* nwid)
 {
@@ -225,7 +209,7 @@ TEST_F(AdapterOwnLeave, AWorkersOwnLeaveKeepsAJoinAnotherThreadMadeSince)
         EXPECT_TRUE(peer->core().onNetwork());
         EXPECT_EQ(lastJoined(), panidOf("C02"));
         EXPECT_EQ(lines.filter(AdapterMark::leftNothingText()).size(), 1) << qPrintable(lines.join('\n'));
-        EXPECT_FALSE(lockIsHeld(QStringLiteral("B07")));
+        EXPECT_FALSE(fwtest::networkLockIsHeld(QStringLiteral("B07")));
         worker.reset();
         ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
     }
@@ -241,7 +225,7 @@ TEST_F(AdapterOwnLeave, AFirmwareRunAndAnotherRunEachReleaseTheirOwnLock)
     std::unique_ptr<UpdateThread> w = firmwareWorker(0x71000064);
     w->start();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return hold.gate.reached(); }, 30000));
-    EXPECT_TRUE(lockIsHeld(QStringLiteral("B07")));
+    EXPECT_TRUE(fwtest::networkLockIsHeld(QStringLiteral("B07")));
     std::atomic<bool> otherRan {false};
     std::unique_ptr<QThread> other(QThread::create([&] {
         const QString c02 = QStringLiteral("C02");
@@ -257,7 +241,7 @@ TEST_F(AdapterOwnLeave, AFirmwareRunAndAnotherRunEachReleaseTheirOwnLock)
     hold.gate.open();
     ASSERT_TRUE(fwtest::waitForWorkerEnd(*w, 60000));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(lockIsHeld(QStringLiteral("B07"))) << "the firmware run's lock is left held";
-    EXPECT_FALSE(lockIsHeld(QStringLiteral("C02")));
+    EXPECT_FALSE(fwtest::networkLockIsHeld(QStringLiteral("B07"))) << "the firmware run's lock is left held";
+    EXPECT_FALSE(fwtest::networkLockIsHeld(QStringLiteral("C02")));
     EXPECT_TRUE(log.matching(QStringLiteral("wrong thread")).isEmpty());
 }
