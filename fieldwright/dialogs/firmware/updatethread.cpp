@@ -355,6 +355,10 @@ bool UpdateThread::moveAdapterToNodesNetwork(bool& joined, bool& ended)
     const QString nwid = node->networkId;
     if (!(m_adapterJoined && nwid == m_lastJoinedNetwork)) {
         leaveHeldNetwork();
+        // A radio of the run's own carries its network; the shared adapter's is written by its
+        // joins alone.
+        if (!m_heldAdapter)
+            m_gateway->m_networkId = nwid;
         m_adapterJoined = m_skipWirelessJoin.load() || joinNetworkWireless(nwid);
         m_lastJoinedNetwork = nwid;
     }
