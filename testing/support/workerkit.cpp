@@ -4,8 +4,13 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+
 #include "kxclock.h"
 #include "kxworker.h"
+#include "networklocker.h"
 #include "offsetclock.h"
 
 namespace fwtest {
@@ -60,6 +65,21 @@ bool moveClockUntil(OffsetClock& clock, const std::function<bool()>& done, qint6
             return done();
         },
         ms);
+}
+
+bool networkLockIsHeld(const QString& nwid)
+{
+    std::atomic<bool> giveUp {false};
+    auto taken = std::async(std::launch::async, [&] {
+        const KXWorker::StopFlagScope scope(giveUp);
+        const bool ok = NetworkLocker::Instance()->waitToJoin(nwid);
+        if (ok)
+            NetworkLocker::Instance()->releaseNetworkLock(nwid);
+        return ok;
+    });
+    if (taken.wait_for(std::chrono::milliseconds(300)) != std::future_status::ready)
+        giveUp = true;
+    return !taken.get();
 }
 
 }  // namespace fwtest

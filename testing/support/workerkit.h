@@ -3,6 +3,7 @@
 // move the test clock, wait a bounded time for a condition while the calling
 // thread's events (queued signals, timers) are handled.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -37,6 +38,9 @@ bool answerWorker(KXWorker& worker, int code, int ms = 2000);
 
 // Waits (at most ms) until the worker's thread has ended.
 bool waitForWorkerEnd(KXWorker& worker, int ms = 2000);
+
+// Whether another thread finds the network's lock taken: it gives up after a short wait.
+bool networkLockIsHeld(const QString& nwid);
 
 // Moves the test clock on by ms: its timers in this thread fire on the way, and the events
 // they queued here are handled.

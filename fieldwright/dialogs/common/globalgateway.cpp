@@ -56,6 +56,20 @@ void AdapterMark::setOwn(const std::shared_ptr<EmberGateway>& adapter, quint64 b
     m_moves = mine;
 }
 
+KXResult AdapterMark::markOwn(const std::shared_ptr<EmberGateway>& adapter, const std::function<KXResult()>& move)
+{
+    const quint64 before = movesHere();
+    const KXResult result = move();
+    setOwn(adapter, before);
+    return result;
+}
+
+QString AdapterMark::leftNothingText()
+{
+    return QCoreApplication::translate("AdapterMark",
+                                       "USB Wireless Adapter not taken off its network: another run joined it since");
+}
+
 bool AdapterMark::isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const
 {
     QMutexLocker locker(&m_lock);

@@ -37,6 +37,11 @@ public:
     // The adapter at the move the calling thread made since before, so that a join another
     // thread made after it is never taken as this run's; no move made since: the mark stays.
     void setOwn(const std::shared_ptr<EmberGateway>& adapter, quint64 before);
+    // Runs move (a join of the calling thread's) and marks the move it made (setOwn).
+    KXResult markOwn(const std::shared_ptr<EmberGateway>& adapter, const std::function<KXResult()>& move);
+    // The run log's line for an own leave that left nothing (leave false): another run moved
+    // the adapter since.
+    static QString leftNothingText();
     // Whether adapter is the one marked and was not moved since.
     bool isUnmoved(const std::shared_ptr<EmberGateway>& adapter) const;
     // The run's own leave: adapter leaves its network when it is unmoved since the mark, and the

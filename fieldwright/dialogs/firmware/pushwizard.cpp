@@ -74,14 +74,13 @@ PushWizard::PushWizard(RVModel* model, PUSHWIZARDOP op, QWidget* parent)
 PushWizard::~PushWizard()
 {
     m_appNap->resume();
-    // Where the run leaves the adapter: now, or when the last of its workers still running ends.
-    auto mark = std::make_shared<AdapterMark>();
-    mark->set(GlobalGateway::Instance()->holdGateway());
-    if (m_updatePage)
-        for (PushWUpdateThread* w : m_updatePage->workers())
-            if (w->isRunning())
-                connect(w, &QThread::finished, w, [mark] { mark->set(GlobalGateway::Instance()->holdGateway()); },
-                        Qt::DirectConnection);
+    // What the run leaves of the adapter: its USB workers' own joins, unmoved since; a run that
+    // used no adapter, the adapter's network as the close finds it.
+    std::shared_ptr<AdapterMark> mark = m_updatePage ? m_updatePage->adapterMark() : nullptr;
+    if (!mark) {
+        mark = std::make_shared<AdapterMark>();
+        mark->set(GlobalGateway::Instance()->holdGateway());
+    }
     // Pages first: the run page hands its workers off without waiting for them.
     if (m_updatePage) {
         removePage(s_updateId);

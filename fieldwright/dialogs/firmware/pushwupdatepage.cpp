@@ -245,6 +245,11 @@ PushWUpdateThread* PushWUpdatePage::startWorker(const QString& name, Gateway* ga
     bar->setObjectName(QStringLiteral("worker_progressBar_%1").arg(name));
     sortByNetwork(pmus);
     auto* w = new PushWUpdateThread(name, gateway, label, bar, m_model, m_op, pmus, this);
+    if (name == QLatin1String("USB")) {
+        if (!m_adapterMark)
+            m_adapterMark = std::make_shared<AdapterMark>();
+        w->setAdapterMark(m_adapterMark);
+    }
     w->start();
     return w;
 }

@@ -14,6 +14,7 @@
 #include "fixturerecordcopies.h"
 #include "pushwizardop.h"
 
+class AdapterMark;
 class DiscoveryAgent;
 class EmberGateway;
 class GatewayDiscovery;
@@ -50,6 +51,8 @@ public:
 
     // Read by tests: the workers still running.
     QList<PushWUpdateThread*> workers() const;
+    // The own joins and leaves of the run's USB workers; null when none was started.
+    std::shared_ptr<AdapterMark> adapterMark() const { return m_adapterMark; }
     DiscoveryAgent* discoveryAgent() const { return m_da.get(); }
 
 signals:
@@ -96,6 +99,7 @@ private:
     int m_total = 0;
     int m_discoveryAttempt = 0;
     PushWUpdateThread* m_usbThread = nullptr;
+    std::shared_ptr<AdapterMark> m_adapterMark;
     QList<PushWUpdateThread*> m_threads;
     int m_succeeded = 0;
     int m_failed = 0;

@@ -100,7 +100,8 @@ PushWUpdateThread::PushWUpdateThread(const QString& name, Gateway* gateway, QLab
       m_progressBar(progressBar),
       m_name(name),
       m_op(op),
-      m_copies(model)
+      m_copies(model),
+      m_mark(std::make_shared<AdapterMark>())
 {
     qRegisterMetaType<RecordKey>("RecordKey");
     setWirelessJoiner(nullptr);
@@ -177,6 +178,22 @@ void PushWUpdateThread::setSegmentJoiner(SegmentJoiner joiner)
     m_segmentJoiner = joiner ? std::move(joiner) : SegmentJoiner(defaultSegmentJoin);
 }
 
+void PushWUpdateThread::setAdapterMark(std::shared_ptr<AdapterMark> mark)
+{
+    if (mark)
+        m_mark = std::move(mark);
+}
+
+void PushWUpdateThread::leaveRadio()
+{
+    if (!m_heldAdapter) {
+        m_gateway->leaveNetwork();
+        return;
+    }
+    if (!m_mark->leave(m_heldAdapter) && m_networkLocked)
+        printToLogBlack(AdapterMark::leftNothingText());
+}
+
 void PushWUpdateThread::setNow(std::function<QDateTime()> now)
 {
     m_now = now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTime(); });
@@ -227,16 +244,19 @@ void PushWUpdateThread::run()
                 if (auto* ember = qobject_cast<EmberGateway*>(m_gateway))
                     ember->setForceRouteDiscovery(true);
         } else {
-            m_gateway->leaveNetwork();
+            leaveRadio();
             m_joined = false;
             if (m_networkLocked) {
-                // The network this worker locked; a radio may forget its network id on leaving.
+                // The network this worker locked, by the name it took it with.
                 if (!NetworkLocker::Instance()->releaseNetworkLock(m_currentNetwork))
                     printToLogRed(tr("Encountered a problem unlocking a network. Please keep this log for Support [1]."),
                                   false);
                 m_networkLocked = false;
             }
-            m_gateway->m_networkId = target;
+            // A gateway of the run's own joins its record's network; the shared adapter's record
+            // is written by its joins alone.
+            if (!m_heldAdapter)
+                m_gateway->m_networkId = target;
             m_coordinated = false;
             m_currentNetwork = target;
             m_joined = usbWorker ? joinNetworkWireless() : joinNetworkWired();
@@ -282,7 +302,7 @@ void PushWUpdateThread::run()
     m_secondsRemaining = 0;
     if (m_networkLocked) {
         if (!radioGone)
-            m_gateway->leaveNetwork();
+            leaveRadio();
         if (!NetworkLocker::Instance()->releaseNetworkLock(m_currentNetwork))
             printToLogRed(tr("Didn't unlock network. Can be due to canceling."), false);
         m_networkLocked = false;
@@ -302,7 +322,7 @@ void PushWUpdateThread::reportRemainingFailed()
 
 bool PushWUpdateThread::joinNetworkWireless()
 {
-    const QString nwid = m_gateway->getNetworkID();
+    const QString nwid = m_currentNetwork;
     if (!m_networkLocked) {
         if (!NetworkLocker::Instance()->waitToJoin(nwid)) {
             if (!isCancelled())
@@ -315,7 +335,7 @@ bool PushWUpdateThread::joinNetworkWireless()
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
     KXDebug(100, s_fn) << "Trying joining" << nwid;
 
-    KXResult r = m_wirelessJoiner(panid, chmask, false);
+    KXResult r = m_mark->markOwn(m_heldAdapter, [&] { return m_wirelessJoiner(panid, chmask, false); });
     if (r == KXResult::Success) {
         printToLogBlack(tr("Wireless Adapter joined network %1").arg(nwid));
         return true;
@@ -329,7 +349,7 @@ bool PushWUpdateThread::joinNetworkWireless()
             printToLogRed(tr("ERROR: User opted NOT to coordinate network %1 with USB Wireless Adapter").arg(nwid), false);
             return false;
         }
-        r = m_wirelessJoiner(panid, chmask, true);
+        r = m_mark->markOwn(m_heldAdapter, [&] { return m_wirelessJoiner(panid, chmask, true); });
         if (r == KXResult::Success) {
             m_coordinated = true;
             printToLogBlack(tr("Wireless Adapter coordinated network %1").arg(nwid));
@@ -348,7 +368,8 @@ bool PushWUpdateThread::joinNetworkWireless()
             printToLogRed(tr("Couldn't join: wrong type of gateway"), false);
             return false;
         }
-        r = m_segmentJoiner(m_gateway, panid, chmask, m_shortPanId.load());
+        const auto segment = [&] { return m_segmentJoiner(m_gateway, panid, chmask, m_shortPanId.load()); };
+        r = m_mark->markOwn(m_heldAdapter, segment);
         if (r == KXResult::Success) {
             printToLogBlack(tr("Wireless Adapter joined bifurcated network %1 (%2)")
                                 .arg(nwid)
@@ -366,7 +387,7 @@ bool PushWUpdateThread::joinNetworkWireless()
 
 bool PushWUpdateThread::joinNetworkWired()
 {
-    const QString nwid = m_gateway->getNetworkID();
+    const QString nwid = m_currentNetwork;
     KXDebug(100, s_fn) << "Trying joining" << nwid;
     QString message;
     const KXResult r = m_gateway->joinNetworkWired(stopFlag(), m_networkLocked, message, m_coordinated);

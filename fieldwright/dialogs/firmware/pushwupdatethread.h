@@ -27,6 +27,7 @@ Q_MOC_INCLUDE("pmu.h")
 Q_MOC_INCLUDE(<QLabel>)
 Q_MOC_INCLUDE(<QProgressBar>)
 
+class AdapterMark;
 class EmberGateway;
 class FixtureCharacterization;
 class Gateway;
@@ -61,6 +62,9 @@ public:
 
     // GUI thread, for a worker left to end on its own: the gateway is deleted with it.
     void adoptGateway() { m_ownsGateway = true; }
+    // GUI thread, before the start: the mark of the USB worker's own joins and leaves, shared with
+    // the wizard's leave after it.
+    void setAdapterMark(std::shared_ptr<AdapterMark> mark);
 
     // Seams for tests; null restores the default.
     void setWirelessJoiner(WirelessJoiner joiner);
@@ -73,6 +77,7 @@ public:
     enum class Move { Done, Unanswered, NotSent, Failed };
     Move moveToNetwork(PMU_Remote* pmu, const QString& nwid);
     bool validateSNetBeforeChangingNetworks();
+    // Bring the radio onto m_currentNetwork, the network the run is to join.
     bool joinNetworkWireless();
     bool joinNetworkWired();
     void printToLogBlack(const QString& text);
@@ -183,8 +188,12 @@ private:
     // The fixture in hand.
     const Item* m_item = nullptr;
 
+    // The radio leaves its network: the shared adapter only its own join, unmoved since.
+    void leaveRadio();
+
     // The adapter went away during a join: its object must not be called again.
     bool m_radioGone = false;
+    std::shared_ptr<AdapterMark> m_mark;
     WirelessJoiner m_wirelessJoiner;
     SegmentJoiner m_segmentJoiner;
     std::function<QDateTime()> m_now;

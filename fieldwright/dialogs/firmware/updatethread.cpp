@@ -85,7 +85,8 @@ UpdateThread::UpdateThread(const QString& name, Gateway* gateway, unsigned targe
       m_steps(new FirmwareUpdateSteps(FirmwareUpdateSteps::Road::Gateway)),
       m_serials(serials),
       m_mapChange(model),
-      m_copies(model)
+      m_copies(model),
+      m_mark(std::make_shared<AdapterMark>())
 {
     setWiredJoiner(nullptr);
     setWirelessJoiner(nullptr);
@@ -243,7 +244,9 @@ void UpdateThread::run()
 bool UpdateThread::joinGatewaysNetwork()
 {
     FirmwareUpdateSteps& s = *m_steps;
+    // The gateway's own network: the lock the join takes is released by that name.
     const QString nwid = m_gateway->getNetworkID();
+    m_lockedNetwork = nwid;
     QString message;
     bool coordinated = false;
     const KXResult r = m_wiredJoiner(m_gateway, stopFlag(), m_holdsNetworkLock, message, coordinated);
@@ -352,8 +355,11 @@ bool UpdateThread::moveAdapterToNodesNetwork(bool& joined, bool& ended)
     const QString nwid = node->networkId;
     if (!(m_adapterJoined && nwid == m_lastJoinedNetwork)) {
         leaveHeldNetwork();
-        m_gateway->m_networkId = nwid;
-        m_adapterJoined = m_skipWirelessJoin.load() || joinNetworkWireless();
+        // A radio of the run's own carries its network; the shared adapter's is written by its
+        // joins alone.
+        if (!m_heldAdapter)
+            m_gateway->m_networkId = nwid;
+        m_adapterJoined = m_skipWirelessJoin.load() || joinNetworkWireless(nwid);
         m_lastJoinedNetwork = nwid;
     }
     joined = m_adapterJoined;
@@ -371,12 +377,20 @@ void UpdateThread::leaveHeldNetwork()
 {
     if (!m_holdsNetworkLock)
         return;
-    // Leaving may clear the gateway's network id: the lock is that of the network it was on.
-    const QString nwid = m_gateway->getNetworkID();
-    m_gateway->leaveNetwork();
-    NetworkLocker::Instance()->releaseNetworkLock(nwid);
+    leaveOwnJoin();
+    NetworkLocker::Instance()->releaseNetworkLock(m_lockedNetwork);
     m_holdsNetworkLock = false;
     m_adapterJoined = false;
+}
+
+void UpdateThread::leaveOwnJoin()
+{
+    if (!isAdapterWorker() || !m_heldAdapter) {
+        m_gateway->leaveNetwork();
+        return;
+    }
+    if (!m_mark->leave(m_heldAdapter))
+        m_steps->printToLog(AdapterMark::leftNothingText());
 }
 
 void UpdateThread::releaseGatewayBindings()
@@ -407,10 +421,9 @@ void UpdateThread::releaseGatewayBindings()
     m_sensorTransport = nullptr;
 }
 
-bool UpdateThread::joinNetworkWireless()
+bool UpdateThread::joinNetworkWireless(const QString& nwid)
 {
     FirmwareUpdateSteps& s = *m_steps;
-    const QString nwid = m_gateway->getNetworkID();
     if (!m_holdsNetworkLock) {
         if (!NetworkLocker::Instance()->waitToJoin(nwid)) {
             if (!isCancelled())
@@ -418,13 +431,14 @@ bool UpdateThread::joinNetworkWireless()
             return false;
         }
         m_holdsNetworkLock = true;
+        m_lockedNetwork = nwid;
     }
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
     KXDebug(100, Q_FUNC_INFO) << "Trying joining" << nwid;
     const QString unable = QStringLiteral("ERROR: Unable to join USB Wireless Adapter to network %1").arg(nwid);
 
-    const KXResult r = m_wirelessJoiner(panid, chmask, false);
+    const KXResult r = m_mark->markOwn(m_heldAdapter, [&] { return m_wirelessJoiner(panid, chmask, false); });
     if (r == KXResult::Success) {
         s.printToLog(QStringLiteral("USB Wireless Adapter joined network %1").arg(nwid));
         return true;
@@ -444,7 +458,8 @@ bool UpdateThread::joinNetworkWireless()
                 QStringLiteral("ERROR: User opted NOT to coordinate network %1 with USB Wireless Adapter").arg(nwid));
             return false;
         }
-        if (m_wirelessJoiner(panid, chmask, true) == KXResult::Success) {
+        const auto coordinate = [&] { return m_wirelessJoiner(panid, chmask, true); };
+        if (m_mark->markOwn(m_heldAdapter, coordinate) == KXResult::Success) {
             m_askedCoordinationNetworks.insert(nwid);
             s.printToLog(QStringLiteral("USB Wireless Adapter coordinated network %1").arg(nwid));
             return true;
@@ -471,7 +486,8 @@ bool UpdateThread::joinNetworkWireless()
             return false;
         }
         const quint16 shortPanId = m_chosenShortPanId.load();
-        if (m_segmentJoiner(radio, panid, chmask, shortPanId) == KXResult::Success) {
+        const auto segment = [&] { return m_segmentJoiner(radio, panid, chmask, shortPanId); };
+        if (m_mark->markOwn(m_heldAdapter, segment) == KXResult::Success) {
             s.printToLog(
                 QStringLiteral("USB Wireless Adapter joined bifurcated network %1 (%2)").arg(nwid, shortPanText(shortPanId)));
             return true;

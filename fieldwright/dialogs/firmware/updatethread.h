@@ -25,6 +25,7 @@ Q_MOC_INCLUDE(<QLabel>)
 Q_MOC_INCLUDE(<QProgressBar>)
 Q_MOC_INCLUDE(<QTextEdit>)
 
+class AdapterMark;
 class EmberGateway;
 class FirmwareUpdateSteps;
 class Gateway;
@@ -77,8 +78,8 @@ public:
     int secondsRemaining() const;
     FirmwareUpdateSteps& steps() { return *m_steps; }
 
-    // Adapter mode: joins the adapter's current network id; false when the node must be skipped.
-    bool joinNetworkWireless();
+    // Adapter mode: joins the adapter to nwid under its lock; false when the node must be skipped.
+    bool joinNetworkWireless(const QString& nwid);
 
     // Shared with the wizard. The wizard cancels by cancel(), which sets this flag; it answers
     // the questions by answer() (DialogAnswer codes), m_chosenShortPanId first.
@@ -115,6 +116,9 @@ private:
     // Adapter mode: brings the adapter onto the node's network; false ends the worker.
     bool moveAdapterToNodesNetwork(bool& joined, bool& ended);
     void leaveHeldNetwork();
+    // The run's own join of the shared adapter left, unless another run moved it since; a radio
+    // of the run's own leaves as it is.
+    void leaveOwnJoin();
     // The run's nodes point at this worker's gateway no longer: it is deleted after the run.
     void releaseGatewayBindings();
     void emitLabel();
@@ -153,6 +157,9 @@ private:
     QString m_lastJoinedNetwork;
     bool m_adapterJoined = false;
     bool m_holdsNetworkLock = false;
+    QString m_lockedNetwork;  // the network whose lock the run holds, as it took it
+    // The run's own last join or leave of the shared adapter.
+    std::shared_ptr<AdapterMark> m_mark;
 
     WiredJoiner m_wiredJoiner;
     WirelessJoiner m_wirelessJoiner;

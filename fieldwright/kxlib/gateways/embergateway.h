@@ -33,6 +33,8 @@ public:
     QString getProtocolName() const override { return QStringLiteral("EmberZNet"); }
     KXResult getProtocolVersion(QString& version) override;
     KXResult getProtocolVersionFromPMU(PMU* pmu, QString& version) override;
+    // Where the last join put the radio, read by any thread while another may join.
+    QString getNetworkID() override;
     QString toString() const override;
     KXResult openConnection() override { return KXResult::Success; }
     KXResult closeConnection() override { return KXResult::Success; }
@@ -174,6 +176,7 @@ public:
     QMutex m_discoverTimerLock;  // the pointer, read by the link thread
     QRecursiveMutex m_commandLock;  // one device command or lookup at a time
     QRecursiveMutex m_moveLock;     // one join or leave at a time (a join may leave first)
+    QMutex m_networkIdLock;         // m_networkId, written by a join under m_moveLock
     QHash<quint16, int> m_lastRSSI;
     QStringList m_foundNetworks;
     quint16 m_requestedShortPanId = 0;

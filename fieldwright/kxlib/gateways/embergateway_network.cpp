@@ -248,11 +248,18 @@ void EmberGateway::noteMove()
     }
 }
 
+QString EmberGateway::getNetworkID()
+{
+    QMutexLocker locker(&m_networkIdLock);
+    return m_networkId;
+}
+
 bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 {
     QMutexLocker moving(&m_moveLock);
     if (networkMoves() != moves)
         return false;
+    EZLOG(300) << "Unmoved since move" << moves << "- leaving";
     leaveNetwork();
     return true;
 }
@@ -331,8 +338,10 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
     quint32 freq = 0;
     bool encrypted = false;
     const bool named = RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted);
-    if (named)
+    if (named) {
+        QMutexLocker locker(&m_networkIdLock);
         m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
+    }
 
     m_networkParams.extendedPanId = panid;
     const KXResult found = findNetwork(panid, chmask, m_networkParams.radioChannel, m_networkParams.panId);

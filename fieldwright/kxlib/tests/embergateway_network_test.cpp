@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "gateway_usb_ember.h"
+#include "linehold.h"
 #include "logcapture.h"
 #include "networklocker.h"
 #include "networkfoundresult.h"
@@ -13,6 +14,7 @@
 #include "radiocoprocessorpty.h"
 #include "rvnetwork.h"
 #include "serialthread_ember.h"
+#include "workerkit.h"
 
 using fwpeer::EzspCoprocessor;
 using fwpeer::RadioCoprocessorPty;
@@ -101,6 +103,40 @@ TEST_F(EmberNetwork, RouterJoinSendsItsCommandsInOrderAndLeaveUndoesIt)
     // Not joined: nothing is sent.
     EXPECT_EQ(gw->leaveNetwork(), KXResult::Success);
     EXPECT_TRUE(newFrameIds().isEmpty());
+}
+
+// A leave unless moved since is one move of the adapter's, its check and its leave together: a
+// join another thread tries in the instant between waits for the leave, and is never left.
+TEST_F(EmberNetwork, AJoinTriedBetweenTheCheckAndTheLeaveWaitsAndIsKept)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    core().addNetwork({panidOf("C02"), 0x0A55, 25, -50});
+    ASSERT_EQ(gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0), KXResult::Success);
+    const quint64 mine = gw->networkMoves();
+    fwtest::LineHold hold(QStringLiteral("Unmoved since move"));
+    std::atomic<int> left {-1};
+    std::thread leaver([&] { left = gw->leaveIfUnmovedSince(mine) ? 1 : 0; });
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return hold.gate.reached(); }, 20000));
+    // The other thread's join goes in only when no move of the adapter's is under way.
+    std::atomic<bool> slipped {false};
+    std::thread other([&] {
+        if (!gw->m_moveLock.try_lock())
+            return;
+        slipped = gw->joinNetwork(1, panidOf("C02"), chmaskOf("C02"), 0) == KXResult::Success;
+        gw->m_moveLock.unlock();
+    });
+    other.join();
+    hold.gate.open();
+    leaver.join();
+    EXPECT_FALSE(slipped) << "a join went in between the check and the leave";
+    EXPECT_EQ(left.load(), 1);
+    if (!slipped) {
+        ASSERT_EQ(gw->joinNetwork(1, panidOf("C02"), chmaskOf("C02"), 0), KXResult::Success);
+    }
+    // The leave took the run's own join alone: the other one stands.
+    EXPECT_TRUE(core().onNetwork());
+    EXPECT_EQ(le16(core().lastNetworkParameters(), 8), 0x0A55);
+    EXPECT_FALSE(gw->leaveIfUnmovedSince(mine));
 }
 
 TEST_F(EmberNetwork, TwoShortPanIdsReportABifurcatedNetworkAndOneIsJoinedByItsPanId)

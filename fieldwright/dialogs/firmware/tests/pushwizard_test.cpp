@@ -853,6 +853,44 @@ TEST_F(PushWizardTest, TheLeaveAfterTheWizardSparesARunJoinedMeanwhile)
     EXPECT_TRUE(adapter.core().onNetwork());
 }
 
+// A run on the adapter, then a worker of another dialog, handed off, joins another network:
+// the wizard's leave after it takes only its own workers' joins, so the other one stays.
+TEST_F(PushWizardTest, TheLeaveAfterTheWizardKeepsAJoinMadeAfterItsOwnRun)
+{
+    QSettings().setValue(QStringLiteral("useTelegesisOnly"), true);
+    fixture(network("B07", 0, false), 0x0A4400C7);
+    fwpeer::RadioCoprocessorPty& adapter = addAdapter();
+    for (const char* nwid : {"B07", "C02"})
+        adapter.core().addNetwork(air(QString::fromLatin1(nwid)));
+    adapter.core().addFixture(0x0A4400C7, 0x00C7).setRegister(0x1D, "00");
+    auto w = open(PushWizard::VERIFY);
+    fwtest::DialogDriver(w.get()).find<QTableWidget>("light_tableWidget")->selectAll();
+    ASSERT_TRUE(next(*w));
+    ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
+    EXPECT_TRUE(logText(*w).contains("Wireless Adapter joined network B07")) << qPrintable(logText(*w));
+    EXPECT_FALSE(adapter.core().onNetwork());  // the worker left its own join at its end
+
+    fwtest::ThreadGate gate;
+    QPointer<fwtest::BodyWorker> held = new fwtest::BodyWorker([&] {
+        const QString c02 = QStringLiteral("C02");
+        if (gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
+                            false)
+            == KXResult::Success)
+            gate.hold();
+    });
+    held->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 20000));
+    KXWorker::stopAndDelete(held, 0);
+    const int leaves = int(adapter.core().frameIds().count(kLeaveFrame));
+    w.reset();
+    gate.open();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(adapter.core().frameIds().count(kLeaveFrame)), leaves) << "the other dialog's join was left";
+    EXPECT_TRUE(adapter.core().onNetwork());
+    QSettings().remove(QStringLiteral("useTelegesisOnly"));
+}
+
 // Next on a verify: the to-be-verified marks decide whether the user is asked, and what is run.
 TEST_F(PushWizardTest, VerifyAsksOnlyWhenSomeChosenFixturesArePendingVerification)
 {

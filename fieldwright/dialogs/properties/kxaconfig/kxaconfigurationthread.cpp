@@ -21,7 +21,7 @@ KXAConfigurationThread::KXAConfigurationThread(const QString& name, Gateway* gat
                                                QProgressBar* progressBar, RVModel* model, const QList<PMU*>& pmuList,
                                                QObject* dialog)
     : KXWorker(nullptr), m_name(name), m_gateway(gateway), m_label(label), m_progressBar(progressBar),
-      m_map(model, MapNodeChange::Announce::Later)
+      m_map(model, MapNodeChange::Announce::Later), m_mark(std::make_shared<AdapterMark>())
 {
     setObjectName(name);
     if (dialog) {
@@ -380,8 +380,7 @@ void KXAConfigurationThread::endRun()
     for (KXAFixture* pmu : m_rampsOff.values()) {
         m_pmu = pmu;
         // The adapter cannot move after a cancel: only the network it is on is reachable.
-        Gateway* radio = adapter();
-        if (isUsb() && !(m_joined && radio && pmu->m_networkId == radio->getNetworkID())) {
+        if (isUsb() && !(m_joined && adapter() && pmu->m_networkId == m_lockedNetworkId)) {
             printToLogRed(tr("Failed to restore ramp up speed"));
             printToLogRed(tr("Failed to restore ramp down speed"));
             m_rampsOff.remove(pmu);
@@ -397,8 +396,7 @@ void KXAConfigurationThread::endRun()
                               tr("%1: ramps not written back on %2").arg(m_name, m_rampsLeft.join(QStringLiteral(", "))));
     }
     if (m_networkLocked) {
-        if (Gateway* radio = adapter())
-            radio->leaveNetwork();
+        leaveOwnJoin();
         releaseLock();
         m_joined = false;
     }

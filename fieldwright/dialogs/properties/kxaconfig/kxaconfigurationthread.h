@@ -29,6 +29,7 @@
 Q_MOC_INCLUDE(<QLabel>)
 Q_MOC_INCLUDE(<QProgressBar>)
 
+class AdapterMark;
 class EmberGateway;
 class FixtureCharacterization;
 class Gateway;
@@ -171,8 +172,11 @@ private:
     WiredJoin joinGatewayWired();
     // False when the join itself failed the current fixture.
     bool joinIfNecessary();
-    bool joinNetworkWireless();
+    bool joinNetworkWireless(const QString& nwid);
     Gateway* adapter() const;
+    // The run's own join of the shared adapter left, unless another run moved it since; the
+    // run's own gateway leaves as it is.
+    void leaveOwnJoin();
     void releaseLock();
     // The end of a run: ramps written back, the network left and its lock released.
     void endRun();
@@ -209,6 +213,8 @@ private:
     // alone changes it, under m_adapterLock.
     std::shared_ptr<EmberGateway> m_heldAdapter;
     mutable std::mutex m_adapterLock;
+    // The run's own last join or leave of the shared adapter.
+    std::shared_ptr<AdapterMark> m_mark;
 
     QMap<KXAFixture*, quint32> m_savedRampUp;
     QMap<KXAFixture*, quint32> m_savedRampDown;

@@ -37,6 +37,18 @@ void KXAConfigurationThread::releaseLock()
     m_lockedNetworkId.clear();
 }
 
+void KXAConfigurationThread::leaveOwnJoin()
+{
+    const std::shared_ptr<EmberGateway> held = heldAdapter();
+    if (!isUsb() || !held) {
+        if (m_gateway)
+            m_gateway->leaveNetwork();
+        return;
+    }
+    if (!m_mark->leave(held))
+        printToLogBlack(AdapterMark::leftNothingText());
+}
+
 KXAConfigurationThread::WiredJoin KXAConfigurationThread::joinGatewayWired()
 {
     if (!m_gateway)
@@ -112,31 +124,22 @@ bool KXAConfigurationThread::joinIfNecessary()
     Gateway* radio = adapter();
     if (!radio)
         return true;
-    if (m_joined && m_pmu->m_networkId == radio->getNetworkID())
+    if (m_joined && m_pmu->m_networkId == m_lockedNetworkId)
         return true;
-    radio->m_networkId = m_pmu->m_networkId;
-    m_joined = joinNetworkWireless();
+    m_joined = joinNetworkWireless(m_pmu->m_networkId);
     std::lock_guard lock(m_listLock);
     return m_remaining.contains(m_pmu);
 }
 
-bool KXAConfigurationThread::joinNetworkWireless()
+bool KXAConfigurationThread::joinNetworkWireless(const QString& nwid)
 {
     // Each join keeps the shared adapter alive for this worker, whatever happens to it.
     if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway()) {
-        if (held.get() != m_heldAdapter.get()) {
-            if (m_heldAdapter)
-                held->m_networkId = m_heldAdapter->m_networkId;
-            else if (m_gateway)
-                held->m_networkId = m_gateway->m_networkId;
-        }
         std::lock_guard lock(m_adapterLock);
         m_heldAdapter = held;
     }
-    Gateway* radio = adapter();
-    if (!radio)
+    if (!adapter())
         return false;
-    const QString nwid = radio->getNetworkID();
     if (m_networkLocked && m_lockedNetworkId != nwid)
         releaseLock();
     if (!m_networkLocked) {
@@ -151,7 +154,14 @@ bool KXAConfigurationThread::joinNetworkWireless()
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
     GlobalGateway* gg = GlobalGateway::Instance();
-    KXResult result = gg->joinNetwork(panid, chmask, false, false, false, 0, false);
+    // Each join is marked as this run's own: the run's leave takes no join made after it.
+    const auto join = [&](bool coordinate) {
+        return m_mark->markOwn(m_heldAdapter, [&] {
+            return coordinate ? gg->joinNetwork(panid, chmask, false, true, false, 0, true)
+                              : gg->joinNetwork(panid, chmask, false, false, false, 0, false);
+        });
+    };
+    KXResult result = join(false);
 
     if (result == KXResult::Failure) {
         if (m_declinedNetworks.contains(nwid)) {
@@ -166,7 +176,7 @@ bool KXAConfigurationThread::joinNetworkWireless()
             m_declinedNetworks.insert(nwid);
             return false;
         }
-        result = gg->joinNetwork(panid, chmask, false, true, false, 0, true);
+        result = join(true);
         if (result == KXResult::Success) {
             printToLogBlack(tr("Wireless Adapter coordinated network %1").arg(nwid));
             return true;
@@ -188,7 +198,8 @@ bool KXAConfigurationThread::joinNetworkWireless()
         }
         EmberGateway* ember = m_heldAdapter ? m_heldAdapter.get() : gg->getGateway(nullptr, false);
         const quint16 shortPanId = m_shortPanId;
-        if (ember && GlobalGateway::tryBifurcatedJoin(ember, panid, chmask, shortPanId, 0) == KXResult::Success) {
+        const auto segment = [&] { return GlobalGateway::tryBifurcatedJoin(ember, panid, chmask, shortPanId, 0); };
+        if (ember && m_mark->markOwn(m_heldAdapter, segment) == KXResult::Success) {
             printToLogBlack(
                 tr("Wireless Adapter joined bifurcated network %1").arg(bifurcatedJoinedText(nwid, shortPanId)));
             return true;

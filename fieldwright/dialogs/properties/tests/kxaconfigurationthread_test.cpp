@@ -939,21 +939,7 @@ protected:
         return out;
     }
     // Whether another thread finds the lock taken (it gives up after a short wait).
-    static bool lockIsHeld(const QString& nwid)
-    {
-        std::atomic<bool> giveUp {false};
-        auto taken = std::async(std::launch::async, [&] {
-            const KXWorker::StopFlagScope scope(giveUp);
-            const bool ok = NetworkLocker::Instance()->waitToJoin(nwid);
-            if (ok)
-                NetworkLocker::Instance()->releaseNetworkLock(nwid);
-            return ok;
-        });
-        if (taken.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready)
-            return !taken.get();
-        giveUp = true;
-        return !taken.get();
-    }
+    static bool lockIsHeld(const QString& nwid) { return fwtest::networkLockIsHeld(nwid); }
 
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;

@@ -109,8 +109,6 @@ GWCommandThread::Step GWCommandThread::runEntry(const Queued& queued)
         leaveHeldNetwork();
         KXDebug(700, Q_FUNC_INFO) << "Join" << entry->value;
         m_held = GlobalGateway::Instance()->holdGateway();
-        if (m_held)
-            m_held->m_networkId = entry->value;
         m_lockedNwid = entry->value;
         if (!joinNetworkWireless()) {
             m_endedAtFailedJoin = true;

@@ -237,8 +237,6 @@ bool FactoryResetThread::joinFor(const QString& nwid)
         return true;
     leaveHeldNetwork();
     m_held = GlobalGateway::Instance()->holdGateway();
-    if (m_held)
-        m_held->m_networkId = nwid;
     m_adapterNwid = nwid;
     m_lockedNwid = nwid;
     m_lastNwid = nwid;
