@@ -490,12 +490,44 @@ void Calibrate10vThread::postMinPowerSteps()
     if (fitFound) {
         characterizationSaved = false;
         emit sigReadyToSaveCharacterization();
-        while (!characterizationSaved && !stopRequested && !isCancelled())
-            pauseMs(s_pollMs);
+        while (!characterizationSaved && !stopRequested && !isCancelled()) {
+            if (m_saveRequested.exchange(false))
+                writeCharacterization();
+            else
+                pauseMs(s_pollMs);
+        }
         if (stopRequested)
             return;
     }
     setJob(Cleanup);
+}
+
+void Calibrate10vThread::requestSave(const QList<int>& curve, int minDim)
+{
+    m_saveCurve = curve;
+    m_saveMinDim = minDim;
+    m_saveRequested = true;
+}
+
+void Calibrate10vThread::writeCharacterization()
+{
+    if (!m_fixture)
+        return;
+    // The dialog's Stop and Cancel end the exchange at once.
+    const StopFlagScope stops(stopRequested);
+    const bool minDimWritten = m_fixture->writeAllDaliChildrenMinDim(m_saveMinDim, false);
+    if (stopRequested)
+        return;
+    log(minDimWritten ? QStringLiteral("Wrote min dim to all children")
+                      : QStringLiteral("Communication failure (setting min dim.) Please try again."),
+        !minDimWritten);
+    const bool curveWritten = m_fixture->writeAllDaliChildrenCurve(m_saveCurve, false);
+    if (stopRequested)
+        return;
+    log(curveWritten ? QStringLiteral("Wrote characterization data to fixture")
+                     : QStringLiteral("Communication failure (writing characterization data to fixture.) Please try again."),
+        !curveWritten);
+    emit sigCharacterizationWritten(minDimWritten, m_fixture->m_EEDaliMinDim, curveWritten, m_fixture->m_EEDaliDimCurve);
 }
 
 bool Calibrate10vThread::levels_search()
