@@ -431,6 +431,13 @@ protected:
     // Each service dialog brought to where its close has the adapter on a network, then closed
     // with the adapter silent, and the map closed after it.
     void runSilentAdapterCloses();
+    // A row of the silent-adapter tests begins with the adapter in, the fixture answering all.
+    void adapterAnsweringAll()
+    {
+        plugAdapterBack();
+        scriptFor(kSn);
+        mark();
+    }
     // What of the map a worker could change: its file and the fixture's gateway.
     std::string mapState()
     {
@@ -721,9 +728,7 @@ TEST_F(WorkflowClose, PressesWithTheUnitSilentKeepTheWindowAnswering)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        plugAdapterBack();
-        scriptFor(kSn);
-        mark();
+        adapterAnsweringAll();
         WindowGaps gaps;
         qint64 t0 = 0;
         {
@@ -837,9 +842,7 @@ void WorkflowClose::runSilentAdapterCloses()
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        plugAdapterBack();
-        scriptFor(kSn);
-        mark();
+        adapterAnsweringAll();
         WindowGaps gaps;
         {
             std::unique_ptr<QDialog> d = row.make();

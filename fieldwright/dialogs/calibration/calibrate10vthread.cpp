@@ -515,18 +515,21 @@ void Calibrate10vThread::writeCharacterization()
         return;
     // The dialog's Stop and Cancel end the exchange at once.
     const StopFlagScope stops(stopRequested);
+    // Each write is logged as it ends; one a stop ended ends the save without a word.
+    const auto logged = [this](bool written, const char* done, const char* failed) {
+        if (stopRequested)
+            return false;
+        log(QString::fromLatin1(written ? done : failed), !written);
+        return true;
+    };
     const bool minDimWritten = m_fixture->writeAllDaliChildrenMinDim(m_saveMinDim, false);
-    if (stopRequested)
+    if (!logged(minDimWritten, "Wrote min dim to all children",
+                "Communication failure (setting min dim.) Please try again."))
         return;
-    log(minDimWritten ? QStringLiteral("Wrote min dim to all children")
-                      : QStringLiteral("Communication failure (setting min dim.) Please try again."),
-        !minDimWritten);
     const bool curveWritten = m_fixture->writeAllDaliChildrenCurve(m_saveCurve, false);
-    if (stopRequested)
+    if (!logged(curveWritten, "Wrote characterization data to fixture",
+                "Communication failure (writing characterization data to fixture.) Please try again."))
         return;
-    log(curveWritten ? QStringLiteral("Wrote characterization data to fixture")
-                     : QStringLiteral("Communication failure (writing characterization data to fixture.) Please try again."),
-        !curveWritten);
     emit sigCharacterizationWritten(minDimWritten, m_fixture->m_EEDaliMinDim, curveWritten, m_fixture->m_EEDaliDimCurve);
 }
 
