@@ -2,7 +2,8 @@
 // Measures how one 0-10 V fixture behind a DALI child of an adapter dims:
 // known state, dark-room check, warm-up, full/off/user-minimum readings, a
 // search of the output level of each power target, the polynomial fit, the
-// dialog's save, then everything changed on the fixture is put back.
+// dialog's save (the worker writes the named fit to the children), then
+// everything changed on the fixture is put back.
 // The dialog reads and writes the shared members directly; they are atomic.
 // The run talks through its own copy of the fixture's record, made on the GUI
 // thread with the worker: the map's record is never touched from here, and
