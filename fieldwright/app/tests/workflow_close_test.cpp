@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTableWidget>
@@ -433,6 +435,13 @@ protected:
     // Each service dialog brought to where its close has the adapter on a network, then closed
     // with the adapter silent, and the map closed after it.
     void runSilentAdapterCloses();
+    // A row of the silent-adapter tests begins with the adapter in, the fixture answering all.
+    void adapterAnsweringAll()
+    {
+        plugAdapterBack();
+        scriptFor(kSn);
+        mark();
+    }
     // What of the map a worker could change: its file and the fixture's gateway.
     std::string mapState()
     {
@@ -619,6 +628,141 @@ TEST_F(WorkflowClose, ServiceDialogsClosedWithTheAdapterSilentKeepTheWindowAnswe
     runSilentAdapterCloses();
 }
 
+// The presses whose exchange a silent unit would hold: the troubleshoot's connecting read (on
+// the network a first run joined and reported on) and the 0-10 V save's writes to the children.
+// The window answers from the press to the end (its 50 ms timer never more than 250 ms late),
+// and Cancel ends each within the workers' bound; the cut save leaves no file and no
+// characterization in the map.
+TEST_F(WorkflowClose, PressesWithTheUnitSilentKeepTheWindowAnswering)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        // Brings the dialog to just before the press, unmeasured.
+        std::function<bool(QDialog&, fwtest::DialogDriver&)> before;
+        // Presses; true once the unit was sent the exchange it leaves unanswered.
+        std::function<bool(QDialog&, fwtest::DialogDriver&)> press;
+        // The dialog shows that it works meanwhile.
+        std::function<bool(QDialog&, fwtest::DialogDriver&)> working;
+        const char* cancel;
+        std::function<void(QDialog&)> after;
+    };
+    // Messages the adapter sent the map's fixture that begin with head.
+    const auto sent = [this](const char* head) {
+        qsizetype n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += !m.broadcast && m.destination == (kSn & 0xFFFF) && m.payload.startsWith(head);
+        return n;
+    };
+    const auto tenVolt = std::make_shared<TenVoltHolds>();
+    const QString savedFile = FixtureCharacterization::getPathToUserFixtureConfigurations() + "/Silent save";
+    const QList<Row> rows = {
+        {"troubleshoot, the connecting read",
+         [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             // A first run joins and fills the page; the next connect reads at once.
+             auto* pane = drive.find<QTextEdit>(QStringLiteral("log_textEdit"));
+             if (!drive.click(QStringLiteral("connectWirelessly_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 1);
+             return fwtest::pumpUntil([&] { return pane->toPlainText().contains("-- Register Dump complete --"); },
+                                      120000);
+         },
+         [this, sent](QDialog&, fwtest::DialogDriver& drive) {
+             const qsizetype asked = sent("G0000");
+             scriptFor(kSn)->silence(QStringLiteral("G0000"), -1);
+             if (!drive.click(QStringLiteral("connectWirelessly_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 1);
+             return fwtest::pumpUntil([&] { return sent("G0000") > asked; }, 30000);
+         },
+         [](QDialog&, fwtest::DialogDriver& drive) {
+             return drive.text(QStringLiteral("status_label")) == QStringLiteral("Connecting to fixture...");
+         },
+         "done_pushButton",
+         [](QDialog&) {}},
+        {"0-10 V characterization, the save's writes",
+         [this, tenVolt, savedFile] {
+             QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+             QFile::remove(savedFile);
+             tenVolt->reset();
+             tenVolt->releaseAll();
+             asTenVoltAdapter(tenVolt);
+             // The fixture's power rises over the 40 levels below 0x1FF alone, so the level
+             // search has few steps to go.
+             fwpeer::DaliBus bus = unit().dali();
+             bus.childRef(0).powerCurve = [](quint16 level) {
+                 using fwtest::Calibrate10vRig;
+                 constexpr int top = 0x1FF, span = 40;
+                 const int low = Calibrate10vRig::powerAt(0), high = Calibrate10vRig::powerAt(1023);
+                 const int above = std::clamp(int(level) - (top - span), 0, span);
+                 return quint16(low + (high - low) * above / span);
+             };
+             unit().setDali(bus);
+             return std::make_unique<Calibrate10vDialog>(&model, pmu, nullptr);
+         },
+         [this](QDialog& d, fwtest::DialogDriver& drive) {
+             if (!drive.click(QStringLiteral("begin_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 100);
+             auto& c = static_cast<Calibrate10vDialog&>(d);
+             if (!fwtest::pumpUntil([&] { return c.ui->time_label->text().startsWith("Time Remaining"); }, 60000))
+                 return false;
+             fwtest::moveClock(dlgClock, Calibrate10vThread::s_warmupMs);
+             return fwtest::pumpUntil([&] { return c.ui->manualControl_widget->isVisible(); }, 60000);
+         },
+         [this, sent](QDialog&, fwtest::DialogDriver& drive) {
+             // The children's minimum-level store goes unanswered.
+             scriptFor(kSn)->silence(QStringLiteral("Y012b02"), -1);
+             prompts.textAnswers = {QStringLiteral("Silent save")};
+             const qsizetype asked = sent("Y012b02");
+             if (!drive.click(QStringLiteral("finished_pushButton")))
+                 return false;
+             return fwtest::pumpUntil([&] { return sent("Y012b02") > asked; }, 120000);
+         },
+         [](QDialog& d, fwtest::DialogDriver&) { return d.cursor().shape() == Qt::BusyCursor; },
+         "cancel2_pushButton",
+         [this, savedFile](QDialog& d) {
+             EXPECT_FALSE(QFile::exists(savedFile));
+             EXPECT_TRUE(model.m_fixtureCharacterizations.isEmpty());
+             EXPECT_FALSE(paneText(d, "log_textEdit").contains("Characterization saved as"));
+             EXPECT_TRUE(paneText(d, "log_textEdit").contains("Restored fade time to 2"));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        adapterAnsweringAll();
+        WindowGaps gaps;
+        qint64 t0 = 0;
+        {
+            std::unique_ptr<QDialog> d = row.make();
+            fwtest::DialogDriver drive(d.get());
+            d->show();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(row.before(*d, drive));
+            gaps.start();
+            ASSERT_TRUE(row.press(*d, drive));
+            EXPECT_TRUE(row.working(*d, drive));
+            t0 = dlgClock.steadyMs();
+            ASSERT_TRUE(drive.click(QString::fromLatin1(row.cancel)));
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 30000));
+            EXPECT_LE(dlgClock.steadyMs() - t0, KXWorker::s_stopMs + 100);
+            row.after(*d);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        KXWorker::finishHandedOff();
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
+        scriptFor(kSn);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
+            << "the adapter stayed on the network";
+        model.purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        makeMap();
+    }
+}
+
 void WorkflowClose::runSilentAdapterCloses()
 {
     struct Row
@@ -702,9 +846,7 @@ void WorkflowClose::runSilentAdapterCloses()
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        plugAdapterBack();
-        scriptFor(kSn);
-        mark();
+        adapterAnsweringAll();
         WindowGaps gaps;
         {
             std::unique_ptr<QDialog> d = row.make();

@@ -5,12 +5,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDomDocument>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -30,9 +30,19 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 
+struct Calibrate10vDialog::Save
+{
+    QString name;
+    QString fileName;
+    QList<int> curve;
+    int minDim = 0;
+    quint64 serial = 0;
+    std::unique_ptr<QSaveFile> file;
+};
+
 Calibrate10vDialog::Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* parent)
     : QDialog(parent), ui(new Form), m_model(model), m_fixture(qobject_cast<PMU_Remote*>(fixture)),
-      m_mark(std::make_shared<AdapterMark>())
+      m_serial(fixture ? fixture->m_EEsn : 0), m_mark(std::make_shared<AdapterMark>())
 {
     setupForm();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
@@ -246,6 +256,8 @@ void Calibrate10vDialog::slotActuallyStart()
         connect(w, &Calibrate10vThread::sigUpdateLevelsProgress, this, &Calibrate10vDialog::slotUpdateLevelsProgress);
         connect(w, &Calibrate10vThread::sigReadyToSaveCharacterization, this,
                 &Calibrate10vDialog::slotReadyToSaveCharacterization);
+        connect(w, &Calibrate10vThread::sigCharacterizationWritten, this,
+                &Calibrate10vDialog::slotCharacterizationWritten);
         connect(w, &QThread::finished, this, &Calibrate10vDialog::slotCalibrate10vThreadFinished);
     }
     m_thread->child = ui->child_comboBox->currentIndex();
@@ -458,6 +470,7 @@ void Calibrate10vDialog::killThread()
     Calibrate10vThread* w = m_thread;
     m_thread = nullptr;
     w->requestStop();
+    dropSave();
     // Cleanup restores the fixture with device commands; the window waits the grace only.
     const bool ended = w->wait(QDeadlineTimer(KXWorker::s_graceMs));
     if (!ended && m_joined && m_adapter) {
@@ -476,14 +489,14 @@ void Calibrate10vDialog::killThread()
 void Calibrate10vDialog::slotReadyToSaveCharacterization()
 {
     KXDebug(500, Q_FUNC_INFO) << "About to save characterization";
-    if (!m_thread)
+    if (!m_thread || m_save)
         return;
     TextRequest request;
     request.title = tr("Characterization Name");
     request.label = tr("Please enter a name for this fixture characterization:");
     bool ok = false;
     const QString name = Prompts::instance().askText(this, request, &ok);
-    if (!ok || name.isEmpty())
+    if (!ok || name.isEmpty() || !m_thread)
         return;
 
     const QString folder = FixtureCharacterization::getPathToUserFixtureConfigurations();
@@ -498,6 +511,8 @@ void Calibrate10vDialog::slotReadyToSaveCharacterization()
     QFileInfo info(QDir(folder).filePath(fileName));
     if (info.exists() && !DialogHost::replaceFileQuestion(this, info))
         return;
+    if (!m_thread)
+        return;
 
     QList<int> curve;
     const QList<QPair<qint32, qint32>> pairs = m_thread->scaledCoefficients;
@@ -507,29 +522,26 @@ void Calibrate10vDialog::slotReadyToSaveCharacterization()
         curve << pairs[i].second;
     const int minDim = m_thread->minDim;
 
-    QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written whole at the end: a save the writes did not finish leaves an older file as it was.
+    auto file = std::make_unique<QSaveFile>(info.absoluteFilePath());
+    if (!file->open(QIODevice::WriteOnly)) {
         logMessage(tr("Failed to open file to write characterization data"), 1);
-        KXDebug(1, Q_FUNC_INFO) << "file error" << int(file.error());
+        KXDebug(1, Q_FUNC_INFO) << "file error" << int(file->error());
         return;
     }
+    m_save = std::make_unique<Save>(Save {name, fileName, curve, minDim, m_serial, std::move(file)});
+    // The children are written by the worker, through its copy; Stop and Cancel end it.
+    setCursor(Qt::BusyCursor);
+    m_thread->requestSave(curve, minDim);
+}
 
-    // The record keeps what the children hold: a failed write leaves its earlier value, so
-    // the fixture shows as needing a sync while the map already wants the new characterization.
-    const qint32 oldMinDim = m_fixture->m_EEDaliMinDim;
-    const QList<int> oldCurve = m_fixture->m_EEDaliDimCurve;
-    if (m_fixture->writeAllDaliChildrenMinDim(minDim, false)) {
-        logMessage(tr("Wrote min dim to all children"), 0);
-    } else {
-        m_fixture->m_EEDaliMinDim = oldMinDim;
-        logMessage(tr("Communication failure (setting min dim.) Please try again."), 1);
-    }
-    if (m_fixture->writeAllDaliChildrenCurve(curve, false)) {
-        logMessage(tr("Wrote characterization data to fixture"), 0);
-    } else {
-        m_fixture->m_EEDaliDimCurve = oldCurve;
-        logMessage(tr("Communication failure (writing characterization data to fixture.) Please try again."), 1);
-    }
+void Calibrate10vDialog::slotCharacterizationWritten(bool minDimWritten, int writtenMinDim, bool curveWritten,
+                                                     const QList<int>& writtenCurve)
+{
+    if (!m_save)
+        return;
+    const std::unique_ptr<Save> save = std::move(m_save);
+    unsetCursor();
     ui->log_textEdit->setTextColor(Qt::black);
 
     QDomDocument doc(QStringLiteral("KXFC"));
@@ -539,21 +551,39 @@ void Calibrate10vDialog::slotReadyToSaveCharacterization()
                       KXClock::current()->currentDateTime().toUTC().toString(Qt::ISODate) + QStringLiteral("-00:00"));
     doc.appendChild(root);
     const QUuid uuid = QUuid::createUuid();
-    FixtureCharacterization::toFileDomElement(doc, root, uuid, name, curve, minDim);
+    FixtureCharacterization::toFileDomElement(doc, root, uuid, save->name, save->curve, save->minDim);
 
-    file.write(doc.toString(1).toUtf8());
-    file.close();
-
-    // The map takes the characterization and the fixture's reference to it by its one road, the
-    // record found by serial number, and is told once.
-    auto made = std::make_unique<FixtureCharacterization>(uuid, name, curve, minDim);
-    const quint64 serial = m_fixture->m_EEsn;
-    MapNodeChange(m_model).applyModel([&made, uuid, serial](RVModel& model) {
-        if (PMU* record = model.getPMUbySN(serial))
+    // The map takes the characterization, the fixture's reference to it and what the children
+    // now hold in one change by its one road, the record found by serial number, and is told
+    // once. A write that failed leaves the record's earlier value, so the fixture shows as
+    // needing a sync while the map already wants the new characterization.
+    auto made = std::make_unique<FixtureCharacterization>(uuid, save->name, save->curve, save->minDim);
+    const quint64 serial = save->serial;
+    MapNodeChange(m_model).applyModel([&](RVModel& model) {
+        if (PMU* record = model.getPMUbySN(serial)) {
             record->m_fixtureCharacterizationUuid = uuid;
+            if (minDimWritten)
+                record->m_EEDaliMinDim = writtenMinDim;
+            if (curveWritten)
+                record->m_EEDaliDimCurve = writtenCurve;
+        }
         // A new uuid: the map has no equal one, so it takes the object.
         return model.addFixtureCharacterization(made.release());
     });
-    logMessage(tr("Characterization saved as: %1 in file %2").arg(name, fileName), 0);
-    m_thread->characterizationSaved = true;
+
+    save->file->write(doc.toString(1).toUtf8());
+    if (!save->file->commit())
+        KXDebug(1, Q_FUNC_INFO) << "file error" << save->file->errorString();
+    logMessage(tr("Characterization saved as: %1 in file %2").arg(save->name, save->fileName), 0);
+    if (m_thread)
+        m_thread->characterizationSaved = true;
+}
+
+void Calibrate10vDialog::dropSave()
+{
+    if (!m_save)
+        return;
+    KXDebug(1, Q_FUNC_INFO) << "Characterization not written, not saved:" << m_save->fileName;
+    m_save.reset();
+    unsetCursor();
 }

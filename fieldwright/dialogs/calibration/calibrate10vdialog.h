@@ -4,7 +4,8 @@
 // the fixture's network, one worker measures, the user picks the lowest
 // visible level, and the fit is named, written to the children, saved as a
 // characterization file and handed to the map. The dialog talks through the
-// map's record while it is open; its worker through a copy of its own.
+// map's record while it is open (the join, the level buttons); its worker, the
+// save's writes to the children too, through a copy of its own.
 
 #include <QDialog>
 
@@ -74,6 +75,8 @@ public:
 
     // The run's worker, null between runs.
     Calibrate10vThread* worker() const { return m_thread; }
+    // A save waits for the worker's writes to the children.
+    bool isSaving() const { return m_save != nullptr; }
     bool isDone() const { return m_done; }
     bool isRunning() const { return m_running; }
 
@@ -85,6 +88,8 @@ public slots:
     void slotShowLevelsProgressControls(bool show);
     void slotUpdateLevelsProgress(int percent);
     void slotReadyToSaveCharacterization();
+    // The worker's writes of the save ended: the file and the map take the characterization.
+    void slotCharacterizationWritten(bool minDimWritten, int minDim, bool curveWritten, const QList<int>& curve);
     void slotCalibrate10vThreadFinished();
 
     void on_begin_pushButton_pressed();
@@ -110,10 +115,15 @@ protected:
 private:
     void setupForm();
     void stepLevel(int delta);
+    // Drops a save the worker did not finish writing: the file stays as it was.
+    void dropSave();
 
     RVModel* m_model = nullptr;
     PMU_Remote* m_fixture = nullptr;
+    quint64 m_serial = 0;  // the fixture's, as the dialog was made
     Calibrate10vThread* m_thread = nullptr;
+    struct Save;
+    std::unique_ptr<Save> m_save;
     std::shared_ptr<EmberGateway> m_adapter;
     // Where this dialog's join left the adapter: its leave, also one deferred past a worker's
     // end, takes no network a later run joined.

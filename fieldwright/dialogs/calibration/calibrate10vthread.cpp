@@ -490,12 +490,47 @@ void Calibrate10vThread::postMinPowerSteps()
     if (fitFound) {
         characterizationSaved = false;
         emit sigReadyToSaveCharacterization();
-        while (!characterizationSaved && !stopRequested && !isCancelled())
-            pauseMs(s_pollMs);
+        while (!characterizationSaved && !stopRequested && !isCancelled()) {
+            if (m_saveRequested.exchange(false))
+                writeCharacterization();
+            else
+                pauseMs(s_pollMs);
+        }
         if (stopRequested)
             return;
     }
     setJob(Cleanup);
+}
+
+void Calibrate10vThread::requestSave(const QList<int>& curve, int minDim)
+{
+    m_saveCurve = curve;
+    m_saveMinDim = minDim;
+    m_saveRequested = true;
+}
+
+void Calibrate10vThread::writeCharacterization()
+{
+    if (!m_fixture)
+        return;
+    // The dialog's Stop and Cancel end the exchange at once.
+    const StopFlagScope stops(stopRequested);
+    // Each write is logged as it ends; one a stop ended ends the save without a word.
+    const auto logged = [this](bool written, const char* done, const char* failed) {
+        if (stopRequested)
+            return false;
+        log(QString::fromLatin1(written ? done : failed), !written);
+        return true;
+    };
+    const bool minDimWritten = m_fixture->writeAllDaliChildrenMinDim(m_saveMinDim, false);
+    if (!logged(minDimWritten, "Wrote min dim to all children",
+                "Communication failure (setting min dim.) Please try again."))
+        return;
+    const bool curveWritten = m_fixture->writeAllDaliChildrenCurve(m_saveCurve, false);
+    if (!logged(curveWritten, "Wrote characterization data to fixture",
+                "Communication failure (writing characterization data to fixture.) Please try again."))
+        return;
+    emit sigCharacterizationWritten(minDimWritten, m_fixture->m_EEDaliMinDim, curveWritten, m_fixture->m_EEDaliDimCurve);
 }
 
 bool Calibrate10vThread::levels_search()

@@ -2,7 +2,8 @@
 // Measures how one 0-10 V fixture behind a DALI child of an adapter dims:
 // known state, dark-room check, warm-up, full/off/user-minimum readings, a
 // search of the output level of each power target, the polynomial fit, the
-// dialog's save, then everything changed on the fixture is put back.
+// dialog's save (the worker writes the named fit to the children), then
+// everything changed on the fixture is put back.
 // The dialog reads and writes the shared members directly; they are atomic.
 // The run talks through its own copy of the fixture's record, made on the GUI
 // thread with the worker: the map's record is never touched from here, and
@@ -84,6 +85,9 @@ public:
     std::atomic<bool> levelsFound {false};
     std::atomic<bool> fitFound {false};
     std::atomic<bool> characterizationSaved {false};
+    // GUI thread, while the worker waits for the save: the children take the named fit, written
+    // by the worker through its copy; sigCharacterizationWritten tells how it went.
+    void requestSave(const QList<int>& curve, int minDim);
     // Read by the dialog only while the worker waits for the save or after it ended.
     QList<QPair<qint32, qint32>> scaledCoefficients;
     int minDim = 0;
@@ -110,6 +114,9 @@ signals:
     void sigShowLevelsProgressControls(bool show);
     void sigUpdateLevelsProgress(int percent);
     void sigReadyToSaveCharacterization();
+    // The save's writes ended (not sent when a stop cut them): what the copy holds after each
+    // write that went through.
+    void sigCharacterizationWritten(bool minDimWritten, int minDim, bool curveWritten, QList<int> curve);
 
 protected:
     void run() override;
@@ -133,6 +140,7 @@ private:
     void find_min_power();
     void postMinPowerSteps();
     void cleanup();
+    void writeCharacterization();
     // What the copy learned of the fixture, queued to the map's record.
     void deliver();
 
@@ -154,6 +162,10 @@ private:
     MapNodeChange m_map;
     std::shared_ptr<Fit> m_fit;  // made by the first fit, where its type is known
     QList<double> m_b;
+    // The save asked for: set before the flag, read by the worker after it.
+    std::atomic<bool> m_saveRequested {false};
+    QList<int> m_saveCurve;
+    int m_saveMinDim = 0;
 
     // What Prepare kept and the marks of what the run changed.
     int m_keptLightBars = -1;

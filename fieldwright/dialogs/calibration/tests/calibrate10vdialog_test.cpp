@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -114,6 +116,16 @@ struct DialogRun : public ::testing::Test
 TEST_F(DialogRun, FullRunSavesWritesAndRestores)
 {
     prompts.textAnswers = {QStringLiteral("a/b:c")};
+    // The save's writes to the children (minimum level, curve) go out on the worker's thread.
+    std::atomic<int> saveWrites {0};
+    std::atomic<int> onTheWindowsThread {0};
+    rig.gw.setCommandHook([&](quint64, const QString& command) {
+        if (!command.startsWith(QLatin1String("Y012b02")) && !command.startsWith(QLatin1String("YFE0002")))
+            return;
+        ++saveWrites;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onTheWindowsThread;
+    });
     RigDialog d(&model, &rig.record);
     fwtest::DialogDriver drive(&d);
     open(d);
@@ -192,6 +204,12 @@ TEST_F(DialogRun, FullRunSavesWritesAndRestores)
     EXPECT_EQ(told, 1);
     EXPECT_EQ(rig.unit->daliChild(0).curve(), curve);
     EXPECT_EQ(int(rig.unit->daliChild(0).minLevel), refit.minDim);
+    EXPECT_EQ(rig.record.m_EEDaliDimCurve, curve);
+    EXPECT_EQ(rig.record.m_EEDaliMinDim, refit.minDim);
+    EXPECT_GT(saveWrites.load(), 0);
+    EXPECT_EQ(onTheWindowsThread.load(), 0) << "the save's writes went out on the window's thread";
+    EXPECT_FALSE(d.isSaving());
+    EXPECT_NE(d.cursor().shape(), Qt::BusyCursor);
 
     for (const auto& [reg, value] : Calibrate10vRig::firstRegisters())
         EXPECT_EQ(rig.registerValue(reg), value) << std::hex << reg;

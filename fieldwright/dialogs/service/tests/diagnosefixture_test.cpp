@@ -954,6 +954,35 @@ TEST_F(TroubleshootWireless, ReportsAndUpdatesTheMapRecord)
     EXPECT_EQ(d.worker(), nullptr);
 }
 
+// A run whose readings the record already holds tells the map nothing: the map is not asked to
+// be saved for it. A record the run finds behind the unit takes the readings and is told once.
+TEST_F(TroubleshootWireless, ReadingsTheRecordHoldsTellTheMapNothing)
+{
+    for (const bool holds : {true, false}) {
+        SCOPED_TRACE(holds ? "the record holds the readings" : "the record behind the unit");
+        mapPmu.m_EEprodCode = holds ? 0x00040101u : 0x00040102u;
+        mapPmu.prodCodeWasUpdated();
+        mapPmu.m_EEfwRevDate = holds ? version(2, 0, 1) : version(2, 0, 0);
+        int told = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&model, &RVModel::signalMapChanged, &model, [&] { ++told; });
+        const auto uncount = qScopeGuard([&] { QObject::disconnect(counting); });
+        DiagnoseFixtureDialog d(&mapPmu, &model, false);
+        fwtest::DialogDriver drive(&d);
+        d.show();
+        ASSERT_TRUE(drive.click("connectWirelessly_pushButton"));
+        fwtest::moveClock(clock, 1);
+        ASSERT_TRUE(fwtest::pumpUntil(
+            [&] { return drive.find<QTextEdit>("log_textEdit")->toPlainText().contains("-- Register Dump complete --"); },
+            120000));
+        ASSERT_TRUE(drive.click("done_pushButton"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, holds ? 0 : 1);
+        EXPECT_EQ(mapPmu.m_EEprodCode, 0x00040101u);
+        EXPECT_EQ(mapPmu.m_EEfwRevDate, version(2, 0, 1));
+    }
+}
+
 // Done while a wireless run waits in a command, the run handed off to end on its own, then its
 // fixture's record deleted or not: what the run learns after the close reaches the record found
 // by serial number, or is a logged drop once the map has no such record; the map is told once

@@ -348,41 +348,75 @@ bool DiagnoseFixtureDialog::connectFixture()
         return false;
     killDiagnoseFixtureThread();
     const PMU* record = fixtureRecord();
-    const QString sn = QStringLiteral("%1").arg(m_serial, 8, 16, QLatin1Char('0')).toUpper();
     if (!record) {
-        m_status->setText(tr("Failed to connect to Fixture %1.").arg(sn));
+        m_status->setText(tr("Failed to connect to Fixture %1.").arg(serialText()));
         return false;
     }
     // The run's own copy of the record as it is now; what it learns goes back by the map's road.
     m_remote = remoteFormOf(*record);
     m_remote->setGateway(adapter);
     m_connected = false;
-    QString text;
-    const KXResult r = m_remote->getRegister(PMU_FIRMWARE_VERSION, text);
-    if (r.isSuccess()) {
-        m_status->setText(tr("Fixture %1 connected.").arg(sn));
-        m_connected = true;
-        m_wirelessRun = true;
-        diagnoseFixture();
-        return true;
-    }
-    if (r == KXResult::UsbDisconnected) {
+    m_wirelessRun = true;
+    // The connecting read is the worker's first exchange; the status says it is under way
+    // and Done ends it.
+    m_connecting = true;
+    m_connectResult = KXResult::Failure;
+    makeWorker();
+    m_thread->connectFirst();
+    m_thread->start(QThread::InheritPriority);
+    return true;
+}
+
+QString DiagnoseFixtureDialog::serialText() const
+{
+    return QStringLiteral("%1").arg(m_serial, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+void DiagnoseFixtureDialog::slotFixtureConnected(int result)
+{
+    if (!m_thread || sender() != m_thread || !m_connecting)
+        return;
+    m_connectResult = result;
+    if (result != KXResult::Success)
+        return;  // the worker ends; its end says why
+    m_connecting = false;
+    m_status->setText(tr("Fixture %1 connected.").arg(serialText()));
+    m_connected = true;
+    startLines();
+}
+
+void DiagnoseFixtureDialog::connectFailed(int result)
+{
+    if (KXResult(result) == KXResult::UsbDisconnected) {
         m_status->setText(tr("USB Wireless Adapter disconnected"));
         m_remote->setGateway(nullptr);
         GlobalGateway::Instance()->deleteGateway();
         m_join->slot_gatewayDeleted();
-        return false;
+        return;
     }
-    m_status->setText(tr("Failed to connect to Fixture %1.").arg(sn));
-    return false;
+    m_status->setText(tr("Failed to connect to Fixture %1.").arg(serialText()));
 }
 
-void DiagnoseFixtureDialog::diagnoseFixture()
+void DiagnoseFixtureDialog::startLines()
 {
     m_usb->setEnabled(false);
     m_wireless->setEnabled(false);
     slotLogMessage(tr("-- Starting diagnosis --"), false);
     slotLogMessage(versionLine(), false);
+}
+
+void DiagnoseFixtureDialog::makeWorker()
+{
+    killDiagnoseFixtureThread();
+    m_workerAdapter = m_wirelessRun ? m_join->heldAdapter() : nullptr;
+    // Only the wireless run's findings go to the map: the cable's unit may be another.
+    m_thread = new DiagnoseFixtureThread(m_wirelessRun ? m_remote.get() : nullptr, m_wirelessRun ? nullptr : m_usbPmu,
+                                         m_wirelessRun ? m_model : nullptr, this, m_support);
+}
+
+void DiagnoseFixtureDialog::diagnoseFixture()
+{
+    startLines();
     if (m_support && m_usbPmu) {
         slotLogMessage(QString(), false);
         const QString name = QStringLiteral("Fixture %1 ").arg(m_usbPmu->getEESNStr())
@@ -400,11 +434,7 @@ void DiagnoseFixtureDialog::diagnoseFixture()
         m_reportPath = path;
         m_fileMode = true;
     }
-    killDiagnoseFixtureThread();
-    m_workerAdapter = m_wirelessRun ? m_join->heldAdapter() : nullptr;
-    // Only the wireless run's findings go to the map: the cable's unit may be another.
-    m_thread = new DiagnoseFixtureThread(m_wirelessRun ? m_remote.get() : nullptr, m_wirelessRun ? nullptr : m_usbPmu,
-                                         m_wirelessRun ? m_model : nullptr, this, m_support);
+    makeWorker();
     m_thread->start(QThread::InheritPriority);
 }
 
@@ -458,6 +488,13 @@ void DiagnoseFixtureDialog::slotDiagnoseFixtureThreadFinished()
         closeReportFile(m_thread && m_thread->reachedEnd() ? ReportEnd::Complete : ReportEnd::CutShort);
     if (m_closing) {
         killDiagnoseFixtureThread();
+        return;
+    }
+    if (m_connecting) {
+        // The connecting read failed: no report was begun.
+        m_connecting = false;
+        killDiagnoseFixtureThread();
+        connectFailed(m_connectResult);
         return;
     }
     repaint();

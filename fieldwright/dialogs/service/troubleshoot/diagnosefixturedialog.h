@@ -65,6 +65,7 @@ public slots:
     void slotLogMessage(const QString& text, bool error);
     void slotReport(const QString& text);
     void slotLogDownloadProgressIncrement();
+    void slotFixtureConnected(int result);
     void slotDiagnoseFixtureThreadFinished();
 
     void discoverPMU_USBs();
@@ -76,6 +77,11 @@ private:
     void setChooserEnabled(bool on);
     void connectWirelessSteps();
     bool connectFixture();
+    void connectFailed(int result);
+    QString serialText() const;
+    void startLines();
+    // A worker for the run the fields say (wireless or cable), not started.
+    void makeWorker();
     void diagnoseFixture();
     void killDiagnoseFixtureThread();
     enum class ReportEnd { Complete, CutShort, Stopped };
@@ -98,6 +104,8 @@ private:
     DiagnoseFixtureThread* m_thread = nullptr;
     bool m_wirelessRun = false;
     bool m_connected = false;
+    bool m_connecting = false;  // the worker's connecting read is out
+    int m_connectResult = 2;    // what it gave (KXResult::Code)
     bool m_closing = false;
     bool m_fileMode = false;
     std::unique_ptr<QSaveFile> m_file;

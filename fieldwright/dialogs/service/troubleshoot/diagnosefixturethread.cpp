@@ -48,6 +48,7 @@ DiagnoseFixtureThread::DiagnoseFixtureThread(PMU_Remote* remote, PMU_USB* usb, R
     link(SIGNAL(sigLogMessage(QString, bool)), SLOT(slotLogMessage(QString, bool)));
     link(SIGNAL(sigReport(QString)), SLOT(slotReport(QString)));
     link(SIGNAL(sigLogDownloadProgressIncrement()), SLOT(slotLogDownloadProgressIncrement()));
+    link(SIGNAL(sigConnected(int)), SLOT(slotFixtureConnected(int)));
     link(SIGNAL(finished()), SLOT(slotDiagnoseFixtureThreadFinished()));
 }
 
@@ -101,6 +102,16 @@ void DiagnoseFixtureThread::toMapUnsaved(MapNodeChange::FixtureChange change) co
 
 void DiagnoseFixtureThread::run()
 {
+    if (m_connectFirst) {
+        PMU* pmu = unit();
+        QString text;
+        const KXResult r = pmu ? pmu->getRegister(PMU_FIRMWARE_VERSION, text) : KXResult(KXResult::Failure);
+        if (isCancelled())
+            return;
+        emit sigConnected(r.code());
+        if (!r.isSuccess())
+            return;
+    }
     diagnose();
     if (isCancelled())
         errorLine(tr("User canceled"));

@@ -41,6 +41,9 @@ public:
     ~DiagnoseFixtureThread() override;
 
     PMU* unit() const;
+    // GUI thread, before the start: the run first reads the unit's firmware version, reports
+    // it by sigConnected, and goes on only when it answered.
+    void connectFirst() { m_connectFirst = true; }
     bool isSupport() const { return m_support; }
     // The run went to its end with the unit answering (support: its event log too); false
     // for a run the cable, the unit's silence or the cancel cut short.
@@ -66,6 +69,8 @@ signals:
     void sigLogMessage(const QString text, bool error);
     void sigReport(const QString text);
     void sigLogDownloadProgressIncrement();
+    // The result (KXResult::Code) of the connecting read (not sent when the cancel ended it).
+    void sigConnected(int result);
 
 protected:
     void run() override;
@@ -106,6 +111,7 @@ private:
     MapNodeChange m_mapUnsaved;  // never announced
     quint64 m_serial = 0;        // the map record's, as the copy was taken
     bool m_support;
+    bool m_connectFirst = false;
     int m_timeouts = 0;
     bool m_linkLost = false;
     std::atomic<bool> m_reachedEnd {false};
