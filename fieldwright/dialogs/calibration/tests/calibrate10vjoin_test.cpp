@@ -243,6 +243,29 @@ TEST_F(Calibrate10vJoin, TheCloseSparesANetworkJoinedMeanwhile)
     EXPECT_EQ(record.m_gateway, nullptr);
 }
 
+// The dialog closed with no run out and the adapter silent: its leave waits on the adapter off
+// the window's thread, and lands once the adapter answers again.
+TEST_F(Calibrate10vJoin, TheCloseWithNoRunOutLeavesOffTheWindowsThread)
+{
+    peer.core().addFixture(kSerial, kShort);
+    auto d = std::make_unique<JoinDialog>(nullptr, &record);
+    ASSERT_TRUE(d->join());
+    ASSERT_TRUE(peer.core().onNetwork());
+    const auto leaves = peer.core().frameIds().count(kLeaveFrame);
+    peer.setPaused(true);
+    const qsizetype heard = peer.received().size();
+    fwtest::GapMeter gaps;
+    d.reset();
+    // Once the leave is out unanswered, the adapter answers again.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return peer.received().size() > heard; }, 10000));
+    peer.setPaused(false);
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves + 1);
+    EXPECT_FALSE(peer.core().onNetwork());
+}
+
 // The worker handed off in its restore, then its fixture's record deleted as Replace Fixture
 // deletes it, then the unit answers: the run never reaches the record. What it learned of the
 // fixture (that it answers) goes to the record found by serial number when it is still there,

@@ -701,4 +701,27 @@ TEST_F(DaylightCalRuns, AFailedRestoreMarksTheMapChangedOnceAndTheCleanupGoesOn)
     }
 }
 
+
+// The dialog closed with its join kept and no cleanup out, the adapter silent: the leave of the
+// dialog's join waits on the adapter off the window's thread and lands once the adapter answers.
+TEST_F(DaylightCalRuns, TheCloseLeavesOffTheWindowsThread)
+{
+    auto d = open({s_target});
+    ASSERT_TRUE(ready(*d));
+    ASSERT_TRUE(peer.core().onNetwork());
+    const auto leaves = peer.core().frameIds().count(0x20);
+    peer.setPaused(true);
+    const qsizetype heard = peer.received().size();
+    fwtest::GapMeter gaps;
+    d.reset();
+    // Once the leave is out unanswered, the adapter answers again.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return peer.received().size() > heard; }, 10000));
+    peer.setPaused(false);
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_EQ(peer.core().frameIds().count(0x20), leaves + 1);
+    EXPECT_FALSE(peer.core().onNetwork());
+}
+
 }  // namespace

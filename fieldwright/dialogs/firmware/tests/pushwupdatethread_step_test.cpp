@@ -352,6 +352,39 @@ TEST(PushWUpdateStep, ACharacterizationParedMidStepIsWrittenFromTheRunsCopy)
     EXPECT_EQ(o.pmu->m_EEDaliDimCurve, QList<qint32>(curve.begin(), curve.end()));
 }
 
+// The zone's rule and the map's generator-mode fields edited while a sync step is held by its
+// unit: the run writes them as they were when it was made, and the record takes those.
+TEST(PushWUpdateStep, RuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
+{
+    One o(0x02021E000000ull);
+    ASSERT_TRUE(o.pmu->supportsGeneratorMode());
+    g_forceSync = true;
+    o.rule->m_activeLevel = 90;
+    o.rule->m_inactiveLevel = 20;
+    o.model.m_generatorModeLevel = 70;
+    o.model.m_generatorModeTime = 5;
+    o.worker = std::make_unique<PushWUpdateThread>("A01", &o.gw, nullptr, nullptr, &o.model, PushWizardOp::SYNC,
+                                                   QList<PMU*> {o.pmu});
+    o.worker->setClock(&o.clock);
+    Page page(*o.worker);
+    o.gw.hold("G003A");  // an identity read, before the step's writes
+    o.worker->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return o.gw.held() > 0; }, 20000));
+    o.rule->m_activeLevel = 40;
+    o.rule->m_inactiveLevel = 10;
+    o.model.m_generatorModeLevel = 30;
+    o.model.m_generatorModeTime = 9;
+    o.gw.release();
+    ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
+    EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEactive), 90u);
+    EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEinactive), 20u);
+    EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEgenOutput), 70u);
+    EXPECT_EQ(o.pmu->m_EEgenTime, o.pmu->usesGeneratorLevels() ? 300u : 0u);
+}
+
 // A stop in the waits after the unit took its move to the zone's network (the 3 s, and the 8 s
 // more after a targeted radio restart): the record names the network the unit is on now,
 // marked to be verified, and the next sync, which joins the record's network, reaches the unit.
