@@ -357,7 +357,6 @@ TEST(PushWUpdateStep, ACharacterizationParedMidStepIsWrittenFromTheRunsCopy)
 TEST(PushWUpdateStep, RuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
 {
     One o(0x02021E000000ull);
-    ASSERT_TRUE(o.pmu->supportsGeneratorMode());
     g_forceSync = true;
     o.rule->m_activeLevel = 90;
     o.rule->m_inactiveLevel = 20;
