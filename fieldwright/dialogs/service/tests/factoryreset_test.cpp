@@ -780,7 +780,8 @@ TEST_F(ResetWizard, ACancelBeforeAnyRunSparesTheNetworkOfAnOlderRun)
 }
 
 // Cancel while a unit's answer is awaited: the stop ends that wait, and the run's leave at its
-// end still runs to its end, so that the adapter is off the network once the worker is gone.
+// end still runs to its end (the adapter's word that it left is awaited), so that the adapter is
+// off the network once the worker is gone.
 TEST_F(ResetWizard, TheLeaveAfterACancelRunsToItsEnd)
 {
     const quint32 sn = 0x00A1B231;
@@ -795,10 +796,12 @@ TEST_F(ResetWizard, TheLeaveAfterACancelRunsToItsEnd)
     ASSERT_TRUE(peer->core().onNetwork());
     const int leaves = frames(s_leaveFrame);
     const QPointer<FactoryResetThread> worker = d.worker();
+    const fwtest::LogCapture log {300};
     ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
     ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull() && KXWorker::handedOffAlive() == 0; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(frames(s_leaveFrame), leaves + 1);
+    EXPECT_EQ(log.matching(QStringLiteral("LEAVE SUCCESS")).size(), 1) << "the leave was cut at the stop";
     EXPECT_FALSE(peer->core().onNetwork()) << "the run's leave was cut at the stop";
     EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
 }
