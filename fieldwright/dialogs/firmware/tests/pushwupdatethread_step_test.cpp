@@ -352,12 +352,14 @@ TEST(PushWUpdateStep, ACharacterizationParedMidStepIsWrittenFromTheRunsCopy)
     EXPECT_EQ(o.pmu->m_EEDaliDimCurve, QList<qint32>(curve.begin(), curve.end()));
 }
 
-// The zone's rule and the map's generator-mode fields edited while a sync step is held by its
-// unit: the run writes them as they were when it was made, and the record takes those.
-TEST(PushWUpdateStep, RuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
+// The zone, its rule and the map's generator-mode fields edited while a sync step is held by
+// its unit: the run writes them as they were when it was made, and the record takes those.
+TEST(PushWUpdateStep, ZoneRuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
 {
     One o(0x02021E000000ull);
     g_forceSync = true;
+    o.zone->m_rampUpSpeed = 2;
+    o.zone->m_rampDownSpeed = 3;
     o.rule->m_activeLevel = 90;
     o.rule->m_inactiveLevel = 20;
     o.model.m_generatorModeLevel = 70;
@@ -369,6 +371,8 @@ TEST(PushWUpdateStep, RuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
     o.gw.hold("G003A");  // an identity read, before the step's writes
     o.worker->start();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return o.gw.held() > 0; }, 20000));
+    o.zone->m_rampUpSpeed = 5;
+    o.zone->m_rampDownSpeed = 6;
     o.rule->m_activeLevel = 40;
     o.rule->m_inactiveLevel = 10;
     o.model.m_generatorModeLevel = 30;
@@ -378,6 +382,8 @@ TEST(PushWUpdateStep, RuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
+    EXPECT_EQ(o.pmu->m_EErampUpSpeed, 2u * 128);
+    EXPECT_EQ(o.pmu->m_EErampDownSpeed, 3u * 128);
     EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEactive), 90u);
     EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEinactive), 20u);
     EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEgenOutput), 70u);
