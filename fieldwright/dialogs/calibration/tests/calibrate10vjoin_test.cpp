@@ -27,6 +27,7 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "silentclose.h"
 #include "threadgate.h"
 #include "workerkit.h"
 
@@ -252,16 +253,8 @@ TEST_F(Calibrate10vJoin, TheCloseWithNoRunOutLeavesOffTheWindowsThread)
     ASSERT_TRUE(d->join());
     ASSERT_TRUE(peer.core().onNetwork());
     const auto leaves = peer.core().frameIds().count(kLeaveFrame);
-    peer.setPaused(true);
-    const qsizetype heard = peer.received().size();
-    fwtest::GapMeter gaps;
-    d.reset();
-    // Once the leave is out unanswered, the adapter answers again.
-    EXPECT_TRUE(fwtest::pumpUntil([&] { return peer.received().size() > heard; }, 10000));
-    peer.setPaused(false);
-    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
-    gaps.stop();
-    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_LE(fwtest::silentCloseGapMs(peer, [&] { d.reset(); }), 250) << "the window's thread stood still";
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves + 1);
     EXPECT_FALSE(peer.core().onNetwork());
 }

@@ -17,6 +17,7 @@
 #include "kxqslider.h"
 #include "kxworker.h"
 #include "logfile.h"
+#include "silentclose.h"
 
 namespace {
 
@@ -710,16 +711,8 @@ TEST_F(DaylightCalRuns, TheCloseLeavesOffTheWindowsThread)
     ASSERT_TRUE(ready(*d));
     ASSERT_TRUE(peer.core().onNetwork());
     const auto leaves = peer.core().frameIds().count(0x20);
-    peer.setPaused(true);
-    const qsizetype heard = peer.received().size();
-    fwtest::GapMeter gaps;
-    d.reset();
-    // Once the leave is out unanswered, the adapter answers again.
-    EXPECT_TRUE(fwtest::pumpUntil([&] { return peer.received().size() > heard; }, 10000));
-    peer.setPaused(false);
-    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
-    gaps.stop();
-    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_LE(fwtest::silentCloseGapMs(peer, [&] { d.reset(); }), 250) << "the window's thread stood still";
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     EXPECT_EQ(peer.core().frameIds().count(0x20), leaves + 1);
     EXPECT_FALSE(peer.core().onNetwork());
 }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -358,12 +359,16 @@ TEST(PushWUpdateStep, ZoneRuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
 {
     One o(0x02021E000000ull);
     g_forceSync = true;
-    o.zone->m_rampUpSpeed = 2;
-    o.zone->m_rampDownSpeed = 3;
-    o.rule->m_activeLevel = 90;
-    o.rule->m_inactiveLevel = 20;
-    o.model.m_generatorModeLevel = 70;
-    o.model.m_generatorModeTime = 5;
+    // Ramps up and down, active and inactive levels, generator level and time.
+    const auto setTo = [&o](std::array<quint32, 6> v) {
+        o.zone->m_rampUpSpeed = v[0];
+        o.zone->m_rampDownSpeed = v[1];
+        o.rule->m_activeLevel = v[2];
+        o.rule->m_inactiveLevel = v[3];
+        o.model.m_generatorModeLevel = v[4];
+        o.model.m_generatorModeTime = v[5];
+    };
+    setTo({2, 3, 90, 20, 70, 5});
     o.worker = std::make_unique<PushWUpdateThread>("A01", &o.gw, nullptr, nullptr, &o.model, PushWizardOp::SYNC,
                                                    QList<PMU*> {o.pmu});
     o.worker->setClock(&o.clock);
@@ -371,12 +376,7 @@ TEST(PushWUpdateStep, ZoneRuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
     o.gw.hold("G003A");  // an identity read, before the step's writes
     o.worker->start();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return o.gw.held() > 0; }, 20000));
-    o.zone->m_rampUpSpeed = 5;
-    o.zone->m_rampDownSpeed = 6;
-    o.rule->m_activeLevel = 40;
-    o.rule->m_inactiveLevel = 10;
-    o.model.m_generatorModeLevel = 30;
-    o.model.m_generatorModeTime = 9;
+    setTo({5, 6, 40, 10, 30, 9});
     o.gw.release();
     ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
     QCoreApplication::processEvents();
