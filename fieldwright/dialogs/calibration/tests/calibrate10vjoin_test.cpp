@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThread>
 
+#include <atomic>
 #include <bit>
+#include <functional>
 #include <memory>
 
 #include "calibrate10vdialog.h"
@@ -18,6 +22,7 @@
 #include "gapmeter.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
+#include "kxdebug.h"
 #include "logfile.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -51,6 +56,31 @@ public:
                 out << b.text();
         return out;
     }
+};
+
+// Every log line at level and below goes to onLine, on the thread that writes it, while this lives.
+class LogLines
+{
+public:
+    LogLines(int level, std::function<void(const QString&)> onLine) : m_level(g_kxlibDebugLevel)
+    {
+        s_onLine = std::move(onLine);
+        g_kxlibDebugLevel = level;
+        m_outer = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { s_onLine(line); });
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(m_outer);
+        g_kxlibDebugLevel = m_level;
+        s_onLine = {};
+    }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+private:
+    static inline std::function<void(const QString&)> s_onLine;
+    int m_level;
+    QtMessageHandler m_outer;
 };
 
 // The shared adapter over a simulated coprocessor on a pseudo-terminal.
@@ -257,6 +287,65 @@ TEST_F(Calibrate10vJoin, TheCloseWithNoRunOutLeavesOffTheWindowsThread)
     EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves + 1);
     EXPECT_FALSE(peer.core().onNetwork());
+}
+
+// The dialog's join is marked as its own move: a join another thread begins the moment the
+// adapter's join is through, before the dialog marks it, is not taken as the dialog's, and the
+// close leaves that network alone. The other join is held past its moves at its log lines.
+TEST_F(Calibrate10vJoin, AJoinBegunJustAfterTheDialogsIsNotMarkedAsItsOwn)
+{
+    peer.core().addFixture(kSerial, kShort);
+    const QString other = QStringLiteral("C02");
+    addNetwork(other, 0x0200);
+    fwtest::ThreadGate otherHeld;
+    std::unique_ptr<QThread> otherRun;
+    std::atomic<Qt::HANDLE> otherThread {nullptr};
+    std::atomic<int> otherJoined {-1};
+    bool joinedHere = false;
+    const Qt::HANDLE window = QThread::currentThreadId();
+    auto d = std::make_unique<JoinDialog>(nullptr, &record);
+    {
+        const LogLines lines(800, [&](const QString& line) {
+            const Qt::HANDLE here = QThread::currentThreadId();
+            if (here == otherThread.load()) {
+                // Past its join's move and its leave of the dialog's network, before any exchange.
+                if (line.contains(QLatin1String("ezspLeaveNetwork")))
+                    otherHeld.hold();
+                return;
+            }
+            if (here != window)
+                return;
+            if (!otherRun && line.contains(QLatin1String("---------- joinNetwork ----------"))) {
+                // The dialog's join holds the adapter's moves: the other begins once it is through.
+                otherRun.reset(QThread::create([&] {
+                    otherThread = QThread::currentThreadId();
+                    otherJoined = gg->joinNetwork(RVNetwork::panidFromNwid(other), RVNetwork::chmaskFromNwid(other),
+                                                  false, false, false, 0, false)
+                                  == KXResult::Success;
+                }));
+                otherRun->start();
+            } else if (line.contains(QLatin1String("---------- Finished joining ----------"))) {
+                joinedHere = true;
+            } else if (joinedHere && line.contains(QLatin1String("ezspGetNodeId"))) {
+                joinedHere = false;
+                for (QDeadlineTimer t(10000); !otherHeld.reached() && !t.hasExpired();)
+                    QThread::yieldCurrentThread();
+            }
+        });
+        d->join();
+        ASSERT_TRUE(otherRun);
+        EXPECT_TRUE(otherHeld.reached());
+        otherHeld.open();
+        ASSERT_TRUE(otherRun->wait(30000));
+    }
+    ASSERT_EQ(otherJoined.load(), 1);
+    EXPECT_FALSE(otherHeld.timedOut());
+    ASSERT_TRUE(peer.core().onNetwork());
+    const auto leaves = peer.core().frameIds().count(kLeaveFrame);
+    d.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves) << "the close took the other thread's join";
+    EXPECT_TRUE(peer.core().onNetwork());
 }
 
 // The worker handed off in its restore, then its fixture's record deleted as Replace Fixture
