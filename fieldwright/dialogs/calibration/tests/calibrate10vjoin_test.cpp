@@ -12,6 +12,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
@@ -58,26 +59,36 @@ public:
     }
 };
 
-// Every log line at level and below goes to onLine, on the thread that writes it, while this lives.
+// Every log line at level and below goes to onLine, on the thread that writes it, while this
+// lives; its end waits for the lines still being taken.
 class LogLines
 {
 public:
     LogLines(int level, std::function<void(const QString&)> onLine) : m_level(g_kxlibDebugLevel)
     {
-        s_onLine = std::move(onLine);
+        {
+            std::unique_lock lock(s_lock);
+            s_onLine = std::move(onLine);
+        }
         g_kxlibDebugLevel = level;
-        m_outer = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { s_onLine(line); });
+        m_outer = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+            std::shared_lock lock(s_lock);
+            if (s_onLine)
+                s_onLine(line);
+        });
     }
     ~LogLines()
     {
         qInstallMessageHandler(m_outer);
         g_kxlibDebugLevel = m_level;
+        std::unique_lock lock(s_lock);
         s_onLine = {};
     }
     LogLines(const LogLines&) = delete;
     LogLines& operator=(const LogLines&) = delete;
 
 private:
+    static inline std::shared_mutex s_lock;
     static inline std::function<void(const QString&)> s_onLine;
     int m_level;
     QtMessageHandler m_outer;

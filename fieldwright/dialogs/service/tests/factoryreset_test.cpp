@@ -802,7 +802,7 @@ TEST_F(ResetWizard, TheLeaveAfterACancelRunsToItsEnd)
     QCoreApplication::processEvents();
     EXPECT_EQ(frames(s_leaveFrame), leaves + 1);
     EXPECT_EQ(log.matching(QStringLiteral("LEAVE SUCCESS")).size(), 1) << "the leave was cut at the stop";
-    EXPECT_FALSE(peer->core().onNetwork()) << "the run's leave was cut at the stop";
+    EXPECT_FALSE(peer->core().onNetwork());
     EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
 }
 

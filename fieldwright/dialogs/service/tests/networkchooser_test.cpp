@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "adapterjoin.h"
@@ -461,7 +462,7 @@ bool waitsOnALock(pid_t tid)
         return false;
     const QByteArray s = stat.readAll();
     const qsizetype end = s.lastIndexOf(')');
-    return end > 0 && s.mid(end + 2, 1) == "S" && call.readAll().startsWith("202 ");
+    return end > 0 && s.mid(end + 2, 1) == "S" && call.readAll().startsWith(QByteArray::number(SYS_futex) + ' ');
 }
 
 // A run's leave checks the mark and leaves in one step of the adapter's: a join another
