@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "client/httptransport.h"
 #include "client/shownbody.h"
@@ -277,5 +278,20 @@ TEST(Logging, NoStartOfASecretBeforeACutMark)
         body.replace(n + earlier * shorter - before, secret.size(), secret);
         const std::string shown = shownBody(body);
         EXPECT_FALSE(leaks(shown)) << shown.substr(shown.size() - 80);
+    }
+}
+
+// A secret that holds another known one is masked whole: the longer goes first,
+// so no part of it is left beside the shorter one's mask.
+TEST(Logging, ASecretHoldingAnotherIsMaskedWhole)
+{
+    const std::string inner = "Hx4qVe";
+    const std::vector<std::string> outers = {inner + "-8TmRk2Lw", "Zp9c" + inner + "Ja3N", "Ur2kW7" + inner};
+    ClientLogger::instance().addSecret(inner);
+    for (const std::string& outer : outers) {
+        SCOPED_TRACE(outer);
+        ClientLogger::instance().addSecret(outer);
+        EXPECT_EQ(ClientLogger::instance().masked("token " + outer + " and " + inner + " end"),
+                  "token [redacted] and [redacted] end");
     }
 }

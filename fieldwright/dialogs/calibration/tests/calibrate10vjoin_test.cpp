@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThread>
 
+#include <atomic>
 #include <bit>
+#include <functional>
 #include <memory>
+#include <shared_mutex>
 
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
@@ -18,6 +23,7 @@
 #include "gapmeter.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
+#include "kxdebug.h"
 #include "logfile.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -27,6 +33,7 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "silentclose.h"
 #include "threadgate.h"
 #include "workerkit.h"
 
@@ -50,6 +57,41 @@ public:
                 out << b.text();
         return out;
     }
+};
+
+// Every log line at level and below goes to onLine, on the thread that writes it, while this
+// lives; its end waits for the lines still being taken.
+class LogLines
+{
+public:
+    LogLines(int level, std::function<void(const QString&)> onLine) : m_level(g_kxlibDebugLevel)
+    {
+        {
+            std::unique_lock lock(s_lock);
+            s_onLine = std::move(onLine);
+        }
+        g_kxlibDebugLevel = level;
+        m_outer = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+            std::shared_lock lock(s_lock);
+            if (s_onLine)
+                s_onLine(line);
+        });
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(m_outer);
+        g_kxlibDebugLevel = m_level;
+        std::unique_lock lock(s_lock);
+        s_onLine = {};
+    }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+private:
+    static inline std::shared_mutex s_lock;
+    static inline std::function<void(const QString&)> s_onLine;
+    int m_level;
+    QtMessageHandler m_outer;
 };
 
 // The shared adapter over a simulated coprocessor on a pseudo-terminal.
@@ -241,6 +283,80 @@ TEST_F(Calibrate10vJoin, TheCloseSparesANetworkJoinedMeanwhile)
     EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves) << "the close's leave took the other holder's join";
     EXPECT_TRUE(peer.core().onNetwork());
     EXPECT_EQ(record.m_gateway, nullptr);
+}
+
+// The dialog closed with no run out and the adapter silent: its leave waits on the adapter off
+// the window's thread, and lands once the adapter answers again.
+TEST_F(Calibrate10vJoin, TheCloseWithNoRunOutLeavesOffTheWindowsThread)
+{
+    peer.core().addFixture(kSerial, kShort);
+    auto d = std::make_unique<JoinDialog>(nullptr, &record);
+    ASSERT_TRUE(d->join());
+    ASSERT_TRUE(peer.core().onNetwork());
+    const auto leaves = peer.core().frameIds().count(kLeaveFrame);
+    EXPECT_LE(fwtest::silentCloseGapMs(peer, [&] { d.reset(); }), 250) << "the window's thread stood still";
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+    EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves + 1);
+    EXPECT_FALSE(peer.core().onNetwork());
+}
+
+// The dialog's join is marked as its own move: a join another thread begins the moment the
+// adapter's join is through, before the dialog marks it, is not taken as the dialog's, and the
+// close leaves that network alone. The other join is held past its moves at its log lines.
+TEST_F(Calibrate10vJoin, AJoinBegunJustAfterTheDialogsIsNotMarkedAsItsOwn)
+{
+    peer.core().addFixture(kSerial, kShort);
+    const QString other = QStringLiteral("C02");
+    addNetwork(other, 0x0200);
+    fwtest::ThreadGate otherHeld;
+    std::unique_ptr<QThread> otherRun;
+    std::atomic<Qt::HANDLE> otherThread {nullptr};
+    std::atomic<int> otherJoined {-1};
+    bool joinedHere = false;
+    const Qt::HANDLE window = QThread::currentThreadId();
+    auto d = std::make_unique<JoinDialog>(nullptr, &record);
+    {
+        const LogLines lines(800, [&](const QString& line) {
+            const Qt::HANDLE here = QThread::currentThreadId();
+            if (here == otherThread.load()) {
+                // Past its join's move and its leave of the dialog's network, before any exchange.
+                if (line.contains(QLatin1String("ezspLeaveNetwork")))
+                    otherHeld.hold();
+                return;
+            }
+            if (here != window)
+                return;
+            if (!otherRun && line.contains(QLatin1String("---------- joinNetwork ----------"))) {
+                // The dialog's join holds the adapter's moves: the other begins once it is through.
+                otherRun.reset(QThread::create([&] {
+                    otherThread = QThread::currentThreadId();
+                    otherJoined = gg->joinNetwork(RVNetwork::panidFromNwid(other), RVNetwork::chmaskFromNwid(other),
+                                                  false, false, false, 0, false)
+                                  == KXResult::Success;
+                }));
+                otherRun->start();
+            } else if (line.contains(QLatin1String("---------- Finished joining ----------"))) {
+                joinedHere = true;
+            } else if (joinedHere && line.contains(QLatin1String("ezspGetNodeId"))) {
+                joinedHere = false;
+                for (QDeadlineTimer t(10000); !otherHeld.reached() && !t.hasExpired();)
+                    QThread::yieldCurrentThread();
+            }
+        });
+        d->join();
+        ASSERT_TRUE(otherRun);
+        EXPECT_TRUE(otherHeld.reached());
+        otherHeld.open();
+        ASSERT_TRUE(otherRun->wait(30000));
+    }
+    ASSERT_EQ(otherJoined.load(), 1);
+    EXPECT_FALSE(otherHeld.timedOut());
+    ASSERT_TRUE(peer.core().onNetwork());
+    const auto leaves = peer.core().frameIds().count(kLeaveFrame);
+    d.reset();
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    EXPECT_EQ(peer.core().frameIds().count(kLeaveFrame), leaves) << "the close took the other thread's join";
+    EXPECT_TRUE(peer.core().onNetwork());
 }
 
 // The worker handed off in its restore, then its fixture's record deleted as Replace Fixture

@@ -17,6 +17,7 @@
 #include "kxqslider.h"
 #include "kxworker.h"
 #include "logfile.h"
+#include "silentclose.h"
 
 namespace {
 
@@ -699,6 +700,21 @@ TEST_F(DaylightCalRuns, AFailedRestoreMarksTheMapChangedOnceAndTheCleanupGoesOn)
         record(s_sameZone)->m_networkId = QStringLiteral("B07");
         script->clear();
     }
+}
+
+
+// The dialog closed with its join kept and no cleanup out, the adapter silent: the leave of the
+// dialog's join waits on the adapter off the window's thread and lands once the adapter answers.
+TEST_F(DaylightCalRuns, TheCloseLeavesOffTheWindowsThread)
+{
+    auto d = open({s_target});
+    ASSERT_TRUE(ready(*d));
+    ASSERT_TRUE(peer.core().onNetwork());
+    const auto leaves = peer.core().frameIds().count(0x20);
+    EXPECT_LE(fwtest::silentCloseGapMs(peer, [&] { d.reset(); }), 250) << "the window's thread stood still";
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+    EXPECT_EQ(peer.core().frameIds().count(0x20), leaves + 1);
+    EXPECT_FALSE(peer.core().onNetwork());
 }
 
 }  // namespace

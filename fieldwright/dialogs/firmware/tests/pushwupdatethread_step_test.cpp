@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -350,6 +351,43 @@ TEST(PushWUpdateStep, ACharacterizationParedMidStepIsWrittenFromTheRunsCopy)
     EXPECT_TRUE(sent.contains("S0083 0011")) << sent.join(' ').toStdString();
     EXPECT_TRUE(sent.contains("S008B 99")) << sent.join(' ').toStdString();
     EXPECT_EQ(o.pmu->m_EEDaliDimCurve, QList<qint32>(curve.begin(), curve.end()));
+}
+
+// The zone, its rule and the map's generator-mode fields edited while a sync step is held by
+// its unit: the run writes them as they were when it was made, and the record takes those.
+TEST(PushWUpdateStep, ZoneRuleAndGeneratorModeEditedMidStepAreNotTheRunsResult)
+{
+    One o(0x02021E000000ull);
+    g_forceSync = true;
+    // Ramps up and down, active and inactive levels, generator level and time.
+    const auto setTo = [&o](std::array<quint32, 6> v) {
+        o.zone->m_rampUpSpeed = v[0];
+        o.zone->m_rampDownSpeed = v[1];
+        o.rule->m_activeLevel = v[2];
+        o.rule->m_inactiveLevel = v[3];
+        o.model.m_generatorModeLevel = v[4];
+        o.model.m_generatorModeTime = v[5];
+    };
+    setTo({2, 3, 90, 20, 70, 5});
+    o.worker = std::make_unique<PushWUpdateThread>("A01", &o.gw, nullptr, nullptr, &o.model, PushWizardOp::SYNC,
+                                                   QList<PMU*> {o.pmu});
+    o.worker->setClock(&o.clock);
+    Page page(*o.worker);
+    o.gw.hold("G003A");  // an identity read, before the step's writes
+    o.worker->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return o.gw.held() > 0; }, 20000));
+    setTo({5, 6, 40, 10, 30, 9});
+    o.gw.release();
+    ASSERT_TRUE(fwtest::waitForWorkerEnd(*o.worker, 20000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(page.succeeded, keys({o.pmu})) << page.texts().join('\n').toStdString();
+    EXPECT_EQ(o.pmu->m_EErampUpSpeed, 2u * 128);
+    EXPECT_EQ(o.pmu->m_EErampDownSpeed, 3u * 128);
+    EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEactive), 90u);
+    EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEinactive), 20u);
+    EXPECT_EQ(o.pmu->swDimFromHwDim(o.pmu->m_EEgenOutput), 70u);
+    EXPECT_EQ(o.pmu->m_EEgenTime, o.pmu->usesGeneratorLevels() ? 300u : 0u);
 }
 
 // A stop in the waits after the unit took its move to the zone's network (the 3 s, and the 8 s

@@ -779,6 +779,33 @@ TEST_F(ResetWizard, ACancelBeforeAnyRunSparesTheNetworkOfAnOlderRun)
     EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
 }
 
+// Cancel while a unit's answer is awaited: the stop ends that wait, and the run's leave at its
+// end still runs to its end (the adapter's word that it left is awaited), so that the adapter is
+// off the network once the worker is gone.
+TEST_F(ResetWizard, TheLeaveAfterACancelRunsToItsEnd)
+{
+    const quint32 sn = 0x00A1B231;
+    PMU_Remote* f = mapFixture(sn, "B07");
+    scriptFor(sn)->silence(QStringLiteral("!K"), -1);
+    FactoryResetDlg d(&model, {f->m_uuid}, host);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    QCoreApplication::processEvents();
+    begin(drive, "reset_begin_wireless_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return sentTo(quint16(sn & 0xFFFF), "!K") > 0; }, 20000));
+    ASSERT_TRUE(peer->core().onNetwork());
+    const int leaves = frames(s_leaveFrame);
+    const QPointer<FactoryResetThread> worker = d.worker();
+    const fwtest::LogCapture log {300};
+    ASSERT_TRUE(drive.click(QStringLiteral("progress_cancel_pushButton")));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull() && KXWorker::handedOffAlive() == 0; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames(s_leaveFrame), leaves + 1);
+    EXPECT_EQ(log.matching(QStringLiteral("LEAVE SUCCESS")).size(), 1) << "the leave was cut at the stop";
+    EXPECT_FALSE(peer->core().onNetwork());
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+}
+
 // A unit on the cable with an AT radio: option 16 goes through its radio module with the
 // pauses between the last four commands; the map's fixture takes the factory network.
 class CableReset : public ::testing::Test

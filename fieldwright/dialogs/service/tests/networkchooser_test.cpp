@@ -21,6 +21,9 @@
 #include <memory>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "adapterjoin.h"
 #include "adapterseams.h"
 #include "dialogdriver.h"
@@ -447,6 +450,56 @@ TEST_F(AdapterJoinTest, AJoinAfterARunsOwnIsNotMarkedAsTheRuns)
     const int leaves = framesOf(peer, kLeaveFrame);
     EXPECT_FALSE(mark->leave(adapter));
     EXPECT_EQ(framesOf(peer, kLeaveFrame), leaves);
+    EXPECT_EQ(joinedPanid(peer), panidOf(other));
+}
+
+// Whether the thread sleeps in a lock wait (a futex call), from /proc.
+bool waitsOnALock(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly) || !call.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray s = stat.readAll();
+    const qsizetype end = s.lastIndexOf(')');
+    return end > 0 && s.mid(end + 2, 1) == "S" && call.readAll().startsWith(QByteArray::number(SYS_futex) + ' ');
+}
+
+// A run's leave checks the mark and leaves in one step of the adapter's: a join another
+// thread makes while the leave waits for the adapter's moves is never taken by that leave.
+TEST_F(AdapterJoinTest, ARunsLeaveSparesAJoinMadeWhileItWaits)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    const std::shared_ptr<EmberGateway> adapter = gg->holdGateway();
+    auto mark = std::make_shared<AdapterMark>();
+    const QString own = QStringLiteral("B07");
+    const quint64 before = AdapterMark::movesHere();
+    ASSERT_EQ(gg->joinNetwork(panidOf(own), RVNetwork::chmaskFromNwid(own), false, false, false, 0, false),
+              KXResult::Success);
+    mark->setOwn(adapter, before);
+    ASSERT_TRUE(mark->isUnmoved(adapter));
+    // This thread holds the adapter's moves; the run's leave begins and waits for them.
+    adapter->m_moveLock.lock();
+    std::atomic<pid_t> tid {0};
+    std::atomic<int> left {-1};
+    std::unique_ptr<QThread> run(QThread::create([&] {
+        tid = gettid();
+        left = mark->leave(adapter);
+    }));
+    run->start();
+    const bool waiting = fwtest::pumpUntil([&] { return tid.load() != 0 && waitsOnALock(tid.load()); }, 20000);
+    const QString other = QStringLiteral("C02");
+    const KXResult joined =
+        gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0, false);
+    const int leaves = framesOf(peer, kLeaveFrame);
+    adapter->m_moveLock.unlock();
+    ASSERT_TRUE(run->wait(20000));
+    ASSERT_TRUE(waiting) << "the leave never waited for the adapter";
+    ASSERT_EQ(joined, KXResult::Success);
+    EXPECT_EQ(left.load(), 0);
+    EXPECT_EQ(framesOf(peer, kLeaveFrame), leaves) << "the run's leave took the join made while it waited";
+    EXPECT_TRUE(peer.core().onNetwork());
     EXPECT_EQ(joinedPanid(peer), panidOf(other));
 }
 
