@@ -22,6 +22,9 @@ public:
     // never locked; false for an identifier that names no lock of the table, or when the stop
     // flag ended the wait (nothing is taken).
     bool waitToJoin(const QString& nwid);
+    // Whether a thread holds the network's lock now (false for the child network and for an
+    // identifier outside the table): what a wait for it is about to meet.
+    bool isHeld(const QString& nwid);
     // Gives the lock back. False for an identifier outside the table, or when another
     // thread took the lock last (the lock is freed all the same).
     bool releaseNetworkLock(const QString& nwid);
