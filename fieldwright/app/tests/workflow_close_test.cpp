@@ -1414,9 +1414,9 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
 // The presses that search for the adapter, or join it after another holder's run, with the
 // adapter present and silent: the dialog open 30 s of the adapter's clock, a 50 ms timer on the
 // window's thread never more than 250 ms late, the search over and over meanwhile, and the
-// Cancel (or close) ends it within the workers' bound. The adapter's waits step its clock only
-// while the window's thread answers (or after a second without it), so a wait on that thread
-// shows as a gap of a second at least, whatever the machine's speed.
+// Cancel (or close) ends it within the workers' bound. The adapter's waits step its clock by at
+// most 250 ms a beat of the window's thread (or after a second without one), so a wait on that
+// thread shows as a gap of a second at least, whatever the machine's speed.
 TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
 {
     struct Row
@@ -1445,9 +1445,13 @@ TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
     auto real = std::make_shared<QElapsedTimer>();
     real->start();
     auto beat = std::make_shared<std::atomic<qint64>>(0);
+    auto atBeat = std::make_shared<std::atomic<qint64>>(0);  // the adapter's clock then
     QTimer heart;
     heart.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&heart, &QTimer::timeout, [real, beat] { *beat = real->elapsed(); });
+    QObject::connect(&heart, &QTimer::timeout, [this, real, beat, atBeat] {
+        *beat = real->elapsed();
+        *atBeat = gwClock.offset();
+    });
     heart.start(20);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1464,10 +1468,11 @@ TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
         const qsizetype searchesBefore = log.matching(QStringLiteral("pollForEmberGateway")).size();
         peer->setPaused(true);
         *beat = real->elapsed();
+        *atBeat = gwClock.offset();
         gwClock.setStepPerPause(50);
-        gwClock.setStepGate([real, beat] {
-            const qint64 since = real->elapsed() - *beat;
-            return since < 100 || since > 1000;
+        // At most 250 ms of the adapter's time a beat of the window.
+        gwClock.setStepGate([this, real, beat, atBeat] {
+            return gwClock.offset() - *atBeat < 250 || real->elapsed() - *beat > 1000;
         });
         std::unique_ptr<QDialog> d = row.make();
         fwtest::DialogDriver drive(d.get());
