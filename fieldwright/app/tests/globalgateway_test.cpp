@@ -321,24 +321,33 @@ TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)
     // The user cancels the prompt.
     int scansBefore = int(log.matching(QStringLiteral("pollForEmberGateway")).size());
     QString title;
-    QTimer::singleShot(0, [&] {
-        ASSERT_NE(gg->prompt(), nullptr);
+    // The window's events run during the scans too: the test acts once the prompt shows.
+    QTimer cancelling;
+    QObject::connect(&cancelling, &QTimer::timeout, [&] {
+        if (!gg->prompt())
+            return;
+        cancelling.stop();
         title = gg->prompt()->windowTitle();
         EXPECT_EQ(gg->prompt()->ui->label->text(),
                   QStringLiteral("Insert a Karvex USB Wireless Adapter into a USB port on this computer."));
         gg->prompt()->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
     });
+    cancelling.start(5);
     EXPECT_EQ(gg->getGateway(nullptr, true), nullptr);
     EXPECT_EQ(title, QStringLiteral("USB Wireless Adapter"));
     EXPECT_EQ(gg->prompt(), nullptr);
     EXPECT_GE(int(log.matching(QStringLiteral("pollForEmberGateway")).size()), scansBefore + 1);
 
     // Two adapters plugged in while the prompt shows: the first found is kept.
-    QTimer::singleShot(0, [&] {
-        ASSERT_NE(gg->prompt(), nullptr);
+    QTimer plugging;
+    QObject::connect(&plugging, &QTimer::timeout, [&] {
+        if (!gg->prompt())
+            return;
+        plugging.stop();
         addPeer();
         addPeer();
     });
+    plugging.start(5);
     EmberGateway* gw = gg->getGateway(nullptr, true);
     ASSERT_NE(gw, nullptr);
     EXPECT_EQ(gw->getAddress(), peers.at(0)->slavePath());
