@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "adapterseams.h"
 #include "appservices.h"
 #include "appversion.h"
 #include "bifurcationdialog.h"
@@ -321,33 +322,22 @@ TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)
     // The user cancels the prompt.
     int scansBefore = int(log.matching(QStringLiteral("pollForEmberGateway")).size());
     QString title;
-    // The window's events run during the scans too: the test acts once the prompt shows.
-    QTimer cancelling;
-    QObject::connect(&cancelling, &QTimer::timeout, [&] {
-        if (!gg->prompt())
-            return;
-        cancelling.stop();
-        title = gg->prompt()->windowTitle();
-        EXPECT_EQ(gg->prompt()->ui->label->text(),
+    const auto cancelling = fwtest::whenAdapterPrompts([&](EmberDialog* prompt) {
+        title = prompt->windowTitle();
+        EXPECT_EQ(prompt->ui->label->text(),
                   QStringLiteral("Insert a Karvex USB Wireless Adapter into a USB port on this computer."));
-        gg->prompt()->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+        prompt->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
     });
-    cancelling.start(5);
     EXPECT_EQ(gg->getGateway(nullptr, true), nullptr);
     EXPECT_EQ(title, QStringLiteral("USB Wireless Adapter"));
     EXPECT_EQ(gg->prompt(), nullptr);
     EXPECT_GE(int(log.matching(QStringLiteral("pollForEmberGateway")).size()), scansBefore + 1);
 
     // Two adapters plugged in while the prompt shows: the first found is kept.
-    QTimer plugging;
-    QObject::connect(&plugging, &QTimer::timeout, [&] {
-        if (!gg->prompt())
-            return;
-        plugging.stop();
+    const auto plugging = fwtest::whenAdapterPrompts([&](EmberDialog*) {
         addPeer();
         addPeer();
     });
-    plugging.start(5);
     EmberGateway* gw = gg->getGateway(nullptr, true);
     ASSERT_NE(gw, nullptr);
     EXPECT_EQ(gw->getAddress(), peers.at(0)->slavePath());

@@ -71,6 +71,7 @@ protected:
     void SetUp() override
     {
         RadioSite::SetUp();
+        gwClock.paceAtOnce();  // the joins run on workers
         const QString dir = QString::fromStdString(fwtest::freshDir("coolterm").string());
         QFile f(dir + QStringLiteral("/wql_service.json"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -134,6 +135,17 @@ protected:
     QStringList cableRequests(fwpeer::FixtureUnitPty& unit, const QString& prefix = QString()) const
     {
         return unit.unit().requests().filter(QRegularExpression(QStringLiteral("^") + prefix));
+    }
+    // Discovery finds module, serial number sn, behind one Ethernet interface on loopback.
+    static void discoverOnLoopback(fwpeer::EtherModulePeer& module, quint32 sn, const QString& mac)
+    {
+        module.setSerialNumber(sn);
+        KXGN::setPortForTests(module.udpPort());
+        DiscoveryAgent::setInterfaceLister([mac] {
+            return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), mac,
+                                              QHostAddress(QStringLiteral("127.0.0.2")),
+                                              QHostAddress(QStringLiteral("127.0.0.1"))}};
+        });
     }
 
     RVModel model;
@@ -396,7 +408,7 @@ TEST_F(CoolTerm, FindWql)
     open({fixture->m_uuid});
     press("connectWirelessly_pushButton");
     ASSERT_TRUE(dialog->isConnected());
-    gwClock.setStepPerPause(50);  // the lookups nobody answers end on the adapter's clock
+    gwClock.setStepAnswerWaits(true);  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("findwql"));
     QStringList expected {"0A001234"};
     for (int k = 1; k <= 30; ++k)
@@ -438,7 +450,7 @@ TEST_F(CoolTerm, FindWql)
     gwClock.setStepGate({});
     dialog.reset();
 
-    gwClock.setStepPerPause(0);
+    gwClock.paceAtOnce();
     fixture->m_EEsn = 0x0C001234;
     open({fixture->m_uuid});
     press("connectWirelessly_pushButton");
@@ -483,12 +495,7 @@ TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
 TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
 {
     fwpeer::EtherModulePeer module;
-    module.setSerialNumber(0x00A1A1A1);
-    KXGN::setPortForTests(module.udpPort());
-    DiscoveryAgent::setInterfaceLister([] {
-        return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), QStringLiteral("00:11:22:33:44:55"),
-                                          QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))}};
-    });
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
     QStringList trace;
     int made = 0;
     std::atomic<bool> silent {false};
@@ -568,12 +575,7 @@ TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
 TEST_F(CoolTerm, OtherGatewayGivesAtMostFivePasses)
 {
     fwpeer::EtherModulePeer module;
-    module.setSerialNumber(0x00B0B0B0);
-    KXGN::setPortForTests(module.udpPort());
-    DiscoveryAgent::setInterfaceLister([] {
-        return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), QString(),
-                                          QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))}};
-    });
+    discoverOnLoopback(module, 0x00B0B0B0, QString());
     QList<QPointer<Gateway>> made;
     DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
         auto* gw = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
@@ -651,12 +653,7 @@ private:
 TEST_F(CoolTerm, GatewayConnectWaitsOffTheWindowsThread)
 {
     fwpeer::EtherModulePeer module;
-    module.setSerialNumber(0x00A1A1A1);
-    KXGN::setPortForTests(module.udpPort());
-    DiscoveryAgent::setInterfaceLister([] {
-        return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), QStringLiteral("00:11:22:33:44:55"),
-                                          QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))}};
-    });
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
     QStringList trace;
     std::atomic<bool> silent {false};
     DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
