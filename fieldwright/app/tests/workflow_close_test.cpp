@@ -1466,6 +1466,7 @@ TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
             gg->deleteGateway();
         }
         const qsizetype searchesBefore = log.matching(QStringLiteral("pollForEmberGateway")).size();
+        const qsizetype joinsBefore = log.matching(QStringLiteral("as router")).size();
         peer->setPaused(true);
         *beat = real->elapsed();
         *atBeat = gwClock.offset();
@@ -1508,9 +1509,10 @@ TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
         watch.stop();
         EXPECT_LE(gap, WindowGaps::s_mostMs) << "the window's thread stood still";
         EXPECT_FALSE(outlived) << "the wait went on past the Cancel";
-        if (!row.found) {
+        if (!row.found)
             EXPECT_GE(log.matching(QStringLiteral("pollForEmberGateway")).size() - searchesBefore, 3);
-        }
+        else
+            EXPECT_GE(log.matching(QStringLiteral("as router")).size() - joinsBefore, 1) << "no join reached the adapter";
         d.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(KXWorker::finishHandedOff()) << "a worker outlived the workers' bound";
