@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include "discoveryagent.h"
 #include "gateway_usb_ember.h"
@@ -40,6 +41,19 @@ AdapterSeams::~AdapterSeams()
     DiscoveryAgent::setPortLister({});
     DiscoveryAgent::setUsbGatewaySetup({});
     GlobalGateway::Instance()->setClock(nullptr);
+}
+
+std::unique_ptr<QTimer> whenAdapterPrompts(std::function<void(EmberDialog*)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, [t = timer.get(), act = std::move(act)] {
+        if (EmberDialog* prompt = GlobalGateway::Instance()->prompt()) {
+            t->stop();
+            act(prompt);
+        }
+    });
+    timer->start(5);
+    return timer;
 }
 
 }  // namespace fwtest

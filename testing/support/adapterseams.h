@@ -9,8 +9,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class EmberDialog;
 class KXClock;
+class QTimer;
 
 namespace fwtest {
 
@@ -24,5 +27,9 @@ public:
     AdapterSeams(const AdapterSeams&) = delete;
     AdapterSeams& operator=(const AdapterSeams&) = delete;
 };
+
+// Calls act once, with the shared adapter's prompt, as soon as the prompt shows: the window's
+// events run during the scans before it too. A timer of the calling thread; nothing once it goes.
+std::unique_ptr<QTimer> whenAdapterPrompts(std::function<void(EmberDialog*)> act);
 
 }  // namespace fwtest

@@ -107,6 +107,13 @@ public:
     // Off: the waits for an answer (pauseUntilWoken) do not step, only the plain pauses
     // do; so a device's pace runs on at once while its answer is awaited however long.
     void setStepAnswerWaits(bool on) { m_stepAnswerWaits = on; }
+    // A device's pace (its plain pauses) runs on at once on any thread, a worker's as the
+    // test's own, while its answers are awaited in real time.
+    void paceAtOnce()
+    {
+        setStepPerPause(50);
+        setStepAnswerWaits(false);
+    }
     // A pause steps the clock on only while gate() answers true (called in the pausing
     // thread); so a wait for a peer's answer can stand until it comes. {} steps always.
     void setStepGate(std::function<bool()> gate)

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "adapterseams.h"
 #include "appservices.h"
 #include "appversion.h"
 #include "bifurcationdialog.h"
@@ -321,12 +322,11 @@ TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)
     // The user cancels the prompt.
     int scansBefore = int(log.matching(QStringLiteral("pollForEmberGateway")).size());
     QString title;
-    QTimer::singleShot(0, [&] {
-        ASSERT_NE(gg->prompt(), nullptr);
-        title = gg->prompt()->windowTitle();
-        EXPECT_EQ(gg->prompt()->ui->label->text(),
+    const auto cancelling = fwtest::whenAdapterPrompts([&](EmberDialog* prompt) {
+        title = prompt->windowTitle();
+        EXPECT_EQ(prompt->ui->label->text(),
                   QStringLiteral("Insert a Karvex USB Wireless Adapter into a USB port on this computer."));
-        gg->prompt()->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+        prompt->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
     });
     EXPECT_EQ(gg->getGateway(nullptr, true), nullptr);
     EXPECT_EQ(title, QStringLiteral("USB Wireless Adapter"));
@@ -334,8 +334,7 @@ TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)
     EXPECT_GE(int(log.matching(QStringLiteral("pollForEmberGateway")).size()), scansBefore + 1);
 
     // Two adapters plugged in while the prompt shows: the first found is kept.
-    QTimer::singleShot(0, [&] {
-        ASSERT_NE(gg->prompt(), nullptr);
+    const auto plugging = fwtest::whenAdapterPrompts([&](EmberDialog*) {
         addPeer();
         addPeer();
     });

@@ -1734,3 +1734,118 @@ TEST_F(WorkflowCloseWizard, TheKeptWizardAndAnotherRunEachKeepTheirOwnJoinAndLoc
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
     EXPECT_TRUE(otherMark->leave(gg->holdGateway()));
 }
+
+// The presses that search for the adapter, or join it after another holder's run, with the
+// adapter present and silent: the dialog open 30 s of the adapter's clock, a 50 ms timer on the
+// window's thread never more than 250 ms late, the search over and over meanwhile, and the
+// Cancel (or close) ends it within the workers' bound. The adapter's waits step its clock by at
+// most 250 ms a beat of the window's thread (or after a second without one), so a wait on that
+// thread shows as a gap of a second at least, whatever the machine's speed.
+TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char* press;
+        const char* cancel;  // its Cancel; null: the close
+        bool found;          // the adapter found first, another holder then on C02
+    };
+    QList<PMU*> pmus {pmu};
+    const QList<Row> rows = {
+        {"log download, searching", [this] { return std::make_unique<DownloadLogDialog>(&model, pmu); },
+         "download_pushButtonWireless", "cancel_pushButton", false},
+        {"terminal, searching",
+         [this] { return std::make_unique<CoolTermDialog>(QList<QUuid> {pmu->m_uuid}, &model); },
+         "connectWirelessly_pushButton", nullptr, false},
+        {"troubleshoot, searching", [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
+         "connectWirelessly_pushButton", nullptr, false},
+        {"fixture info, searching", [&pmus] { return std::make_unique<RegisterDialog>(&pmus); },
+         "readRegisters_pushButton", nullptr, false},
+        {"fixture info, joining after another holder's join",
+         [&pmus] { return std::make_unique<RegisterDialog>(&pmus); }, "readRegisters_pushButton", nullptr, true},
+    };
+    // The window's heartbeat, on the real clock.
+    auto real = std::make_shared<QElapsedTimer>();
+    real->start();
+    auto beat = std::make_shared<std::atomic<qint64>>(0);
+    auto atBeat = std::make_shared<std::atomic<qint64>>(0);  // the adapter's clock then
+    QTimer heart;
+    heart.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heart, &QTimer::timeout, [this, real, beat, atBeat] {
+        *beat = real->elapsed();
+        *atBeat = gwClock.offset();
+    });
+    heart.start(20);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        peer->setPaused(false);
+        if (row.found) {
+            ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+            const QString c02 = QStringLiteral("C02");
+            ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false,
+                                      false, 0, false),
+                      KXResult::Success);
+        } else {
+            gg->deleteGateway();
+        }
+        const qsizetype searchesBefore = log.matching(QStringLiteral("pollForEmberGateway")).size();
+        const qsizetype joinsBefore = log.matching(QStringLiteral("as router")).size();
+        peer->setPaused(true);
+        *beat = real->elapsed();
+        *atBeat = gwClock.offset();
+        gwClock.setStepPerPause(50);
+        // At most 250 ms of the adapter's time a beat of the window.
+        gwClock.setStepGate([this, real, beat, atBeat] {
+            return gwClock.offset() - *atBeat < 250 || real->elapsed() - *beat > 1000;
+        });
+        std::unique_ptr<QDialog> d = row.make();
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        const qint64 from = gwClock.offset();
+        bool cancelled = false;
+        bool outlived = false;
+        qint64 cancelAt = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            gwClock.advance(100);  // the dialog's time runs on while it waits for nothing
+            if (!cancelled && gwClock.offset() - from >= 30000) {
+                cancelled = true;
+                cancelAt = real->elapsed();
+                if (row.cancel)
+                    drive.click(QString::fromLatin1(row.cancel));
+                else
+                    d->close();
+            } else if (cancelled && !outlived && real->elapsed() - cancelAt > 3000) {
+                outlived = true;  // the old search goes on with its prompt: let it end
+                gg->slot_cancelDialog();
+            }
+        });
+        watch.start(20);
+        WindowGaps gaps;
+        gaps.start();
+        // The press's wait nests here until it ends.
+        ASSERT_TRUE(drive.click(QString::fromLatin1(row.press)));
+        fwtest::moveClock(dlgClock, 1000);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return cancelled && !d->isVisible(); }, 120000));
+        const qint64 gap = gaps.stop();
+        watch.stop();
+        EXPECT_LE(gap, WindowGaps::s_mostMs) << "the window's thread stood still";
+        EXPECT_FALSE(outlived) << "the wait went on past the Cancel";
+        if (!row.found)
+            EXPECT_GE(log.matching(QStringLiteral("pollForEmberGateway")).size() - searchesBefore, 3);
+        else
+            EXPECT_GE(log.matching(QStringLiteral("as router")).size() - joinsBefore, 1) << "no join reached the adapter";
+        d.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(KXWorker::finishHandedOff()) << "a worker outlived the workers' bound";
+        gwClock.setStepGate({});
+        gwClock.setStepPerPause(0);
+        peer->setPaused(false);
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
+            held->leaveNetwork();
+        gg->deleteGateway();
+    }
+}

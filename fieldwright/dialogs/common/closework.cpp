@@ -1,5 +1,12 @@
 #include "closework.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QWidget>
+
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 CloseWork::CloseWork(const QString& name, std::function<void()> work) : m_work(std::move(work))
@@ -27,4 +34,83 @@ void CloseWork::run()
     std::function<void()> work = std::exchange(m_work, {});
     if (work)
         work();
+}
+
+PressWork::PressWork(const QString& name, std::function<void()> work) : m_work(std::move(work))
+{
+    setObjectName(name);
+}
+
+PressWork::~PressWork() = default;
+
+void PressWork::run()
+{
+    std::function<void()> work = std::exchange(m_work, {});
+    if (work)
+        work();
+}
+
+bool PressWork::runAndWait(const QString& name, std::function<void()> work, const std::function<bool()>& ended,
+                           std::shared_ptr<const void> keep)
+{
+    auto* worker = new PressWork(name, std::move(work));
+    worker->start();
+    const bool done = waitFor(worker, ended);
+    // Ended: it has no more to do; stopped: it ends at its flag, on what keep holds.
+    KXWorker::stopAndDelete(worker, 0, std::move(keep));
+    return done;
+}
+
+bool PressWork::waitFor(KXWorker* worker, const std::function<bool()>& ended)
+{
+    const QPointer<KXWorker> watched(worker);
+    for (;;) {
+        if (!watched || watched->isFinished())
+            return true;
+        if (ended && ended())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (watched)
+            watched->wait(QDeadlineTimer(5));
+    }
+}
+
+std::function<bool()> PressWork::closedSince(QWidget* window)
+{
+    QWidget* top = window ? window->window() : nullptr;
+    if (!top || !top->isVisible())
+        return [] { return false; };
+    return [top = QPointer<QWidget>(top)] { return !top || !top->isVisible(); };
+}
+
+bool PressWork::onWindowThread(std::function<void()> f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        f();
+        return true;
+    }
+    struct Call
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool ran = false;
+    };
+    auto call = std::make_shared<Call>();
+    QMetaObject::invokeMethod(
+        app,
+        [call, f = std::move(f)] {
+            f();
+            std::lock_guard locked(call->lock);
+            call->ran = true;
+            call->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock locked(call->lock);
+    while (!call->ran) {
+        if (KXWorker::currentCancelled())
+            return false;
+        call->done.wait_for(locked, std::chrono::milliseconds(20));
+    }
+    return true;
 }

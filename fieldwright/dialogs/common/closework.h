@@ -31,3 +31,37 @@ protected:
 private:
     std::function<void()> m_work;
 };
+
+class QWidget;
+
+// A device exchange a press starts (a search, a join, a leave), on a worker of its own while the
+// window's thread runs its events: the caller waits for its end as before, the window answers
+// meanwhile, and a cancel (the press's window closed) ends the wait at once; the worker, handed
+// off then, ends at its stop flag within the workers' bound.
+class PressWork : public KXWorker
+{
+    Q_OBJECT
+
+public:
+    PressWork(const QString& name, std::function<void()> work);
+    ~PressWork() override;
+
+    // GUI thread: runs work and returns once it has ended (true), or once ended() answered true
+    // first (false: the worker's stop flag is set and it is handed off; keep lives until it is
+    // deleted). work touches only what it was given.
+    static bool runAndWait(const QString& name, std::function<void()> work, const std::function<bool()>& ended,
+                           std::shared_ptr<const void> keep = {});
+    // GUI thread: waits the same way for a worker that runs; false when ended() came first.
+    static bool waitFor(KXWorker* worker, const std::function<bool()>& ended);
+    // Whether window, shown now, was closed (or deleted) since: the cancel of a press's wait.
+    static std::function<bool()> closedSince(QWidget* window);
+    // Any thread: f on the window's thread. Another thread waits for it; its stop flag ends the
+    // wait first (false: f runs later all the same, on what it holds).
+    static bool onWindowThread(std::function<void()> f);
+
+protected:
+    void run() override;
+
+private:
+    std::function<void()> m_work;
+};

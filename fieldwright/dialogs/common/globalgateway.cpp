@@ -1,6 +1,7 @@
 #include "globalgateway.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWidget>
 
@@ -172,50 +173,97 @@ void GlobalGateway::pollForEmberGateway(bool wait)
     m_cancelled = false;
     if (holdGateway())
         return;
-    for (;;) {
-        if (m_cancelled)
-            return;
+    const bool window = QThread::currentThread() == thread();
+    // A search for a window ends when that window closes: its Cancel or close is not lost.
+    const std::function<bool()> closed = window ? PressWork::closedSince(m_promptParent) : std::function<bool()>();
+    const auto ended = [&] { return m_cancelled || (window ? closed() : KXWorker::currentCancelled()); };
+    while (!ended()) {
         KXDebug(100, Q_FUNC_INFO);
+        if (window)
+            scanOffThread(ended);
+        else
+            scanOnce();
+        if (holdGateway()) {
+            dismissEmberDialog();
+            return;
+        }
+        if (!wait || ended())
+            break;
+        showEmberDialog();
+        msSleepWithEvents(750);
+    }
+    if (window && !m_cancelled)
+        dismissEmberDialog();
+}
+
+bool GlobalGateway::scanOnce()
+{
+    // One scan at a time: two would open the same ports and probe them at once.
+    while (!m_scanLock.tryLock()) {
+        if (KXWorker::currentCancelled())
+            return false;
+        (m_clock ? m_clock : KXClock::system())->pause(10);
+    }
+    const auto unlock = qScopeGuard([this] { m_scanLock.unlock(); });
+    for (;;) {
+        if (holdGateway())
+            return true;  // found by the scan before
+        if (KXWorker::currentCancelled())
+            return false;
         Gateway* any = scanForGateway();
         auto* found = qobject_cast<Gateway_USB_Ember*>(any);
         if (any && !found) {
             delete any;
             continue;
         }
-        if (found) {
-            // Released on the instance's thread, and only once.
-            if (found->thread() != thread())
-                found->moveToThread(thread());
-            std::shared_ptr<EmberGateway> owned(found, [](EmberGateway* g) {
-                if (QThread::currentThread() == g->thread())
-                    delete g;
-                else
-                    g->deleteLater();
-            });
-            QPointer<EmberGateway> watched(found);
-            connect(
-                found, &Gateway_USB_Ember::sigUsbDisconnected, this,
-                [this, watched] {
-                    if (watched && watched == m_watch)
-                        slot_gatewayDeleted();
-                },
-                Qt::QueuedConnection);
-            {
-                QMutexLocker locker(&m_lock);
-                if (!m_gateway) {
-                    m_gateway = std::move(owned);
-                    m_watch = found;
-                }
+        if (!found)
+            return false;
+        // Released on the instance's thread, and only once.
+        if (found->thread() != thread())
+            found->moveToThread(thread());
+        std::shared_ptr<EmberGateway> owned(found, [](EmberGateway* g) {
+            if (QThread::currentThread() == g->thread())
+                delete g;
+            else
+                g->deleteLater();
+        });
+        QPointer<EmberGateway> watched(found);
+        connect(
+            found, &Gateway_USB_Ember::sigUsbDisconnected, this,
+            [this, watched] {
+                if (watched && watched == m_watch)
+                    slot_gatewayDeleted();
+            },
+            Qt::QueuedConnection);
+        {
+            QMutexLocker locker(&m_lock);
+            if (!m_gateway) {
+                m_gateway = std::move(owned);
+                m_watch = found;
             }
-            // owned still set: another thread opened an adapter meanwhile; this one goes.
-            owned.reset();
-            dismissEmberDialog();
-            return;
         }
-        if (!wait)
-            return;
-        showEmberDialog();
-        msSleepWithEvents(750);
+        // owned still set: another thread opened an adapter meanwhile; this one goes.
+        owned.reset();
+        return true;
+    }
+}
+
+void GlobalGateway::scanOffThread(const std::function<bool()>& ended)
+{
+    if (!m_scan) {
+        auto* scan = new PressWork(QStringLiteral("adapter search"), [] { Instance()->scanOnce(); });
+        m_scan = scan;
+        scan->start();
+    }
+    const QPointer<QObject> scan = m_scan;
+    ++m_scanWaiters;
+    const bool done = PressWork::waitFor(qobject_cast<KXWorker*>(scan.data()), ended);
+    --m_scanWaiters;
+    // The last one waiting lets it go: ended, or stopped to end at its flag (a search another
+    // call below this one on the stack still waits for goes on).
+    if (scan && scan == m_scan && (done || m_scanWaiters == 0)) {
+        m_scan.clear();
+        KXWorker::stopAndDelete(static_cast<KXWorker*>(scan.data()), 0);
     }
 }
 
@@ -337,9 +385,14 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
                     if (!gateway)
                         return KXResult::BifurcatedNetwork;
                 }
-                QString choice;
-                if (!askForBifurcatedJoin(gateway.get(), m_promptParent, choice))
+                // Asked on the window's thread; a worker's stop ends its wait for the answer.
+                auto asked = std::make_shared<std::pair<bool, QString>>(false, QString());
+                const bool answered = PressWork::onWindowThread([this, asked, gateway] {
+                    asked->first = askForBifurcatedJoin(gateway.get(), m_promptParent, asked->second);
+                });
+                if (!answered || !asked->first)
                     return KXResult::BifurcatedNetwork;
+                const QString choice = asked->second;
                 bool ok = false;
                 const QStringList fields = choice.split(QLatin1Char(','));
                 const quint32 shortPanId = fields.size() > 1 ? fields.at(1).toUInt(&ok, 16) : 0;
@@ -368,7 +421,12 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
                                                                        &encrypted)
                                  ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted)
                                  : QStringLiteral("UNKNOWN");
-        if (allowWirelessCoordinationDialog(nwid) == QMessageBox::No) {
+        auto answer = std::make_shared<QMessageBox::StandardButton>(QMessageBox::No);
+        const bool answered =
+            PressWork::onWindowThread([answer, nwid] { *answer = allowWirelessCoordinationDialog(nwid); });
+        if (!answered)
+            return KXResult::Failure;
+        if (*answer == QMessageBox::No) {
             logLine(100, Q_FUNC_INFO, QStringLiteral("User opted NOT to join as a coordinator"));
             return KXResult::Failure;
         }

@@ -69,7 +69,9 @@ public:
 
     // The open adapter; when there is none, polls for one (wait: with the prompt
     // until found or cancelled; otherwise one scan). parent, when given, becomes
-    // the prompts' parent.
+    // the prompts' parent. On the GUI thread each scan runs on a worker while the
+    // window's events run, and the search ends when the parent's window closes; on a
+    // worker it ends at the worker's stop flag. One scan runs at a time.
     EmberGateway* getGateway(QWidget* parent, bool wait);
     // The open adapter kept alive for as long as the holder keeps the pointer,
     // even when it is released meanwhile; null when none is open. No poll.
@@ -109,6 +111,12 @@ private:
     bool releaseGateway(EmberGateway* only = nullptr);
     // One USB discovery of radio gateways; the first one found, or null.
     Gateway* scanForGateway();
+    // One scan, after any other one running has ended, and the adapter found kept; true when
+    // one is held then. Any thread; false at once when the calling thread's stop flag is set.
+    bool scanOnce();
+    // scanOnce on a worker while the GUI thread's events run (the one running, when one does);
+    // returns at its end or once ended() answers true. GUI thread.
+    void scanOffThread(const std::function<bool()>& ended);
     KXResult joinAs(EmberGateway* gateway, int role, quint64 extendedPanId, quint64 channelMask,
                     unsigned int hopCount);
 
@@ -118,5 +126,8 @@ private:
     QPointer<QWidget> m_promptParent;
     EmberDialog* m_prompt = nullptr;
     std::atomic<bool> m_cancelled {false};
+    QMutex m_scanLock;            // held by the one scan running
+    QPointer<QObject> m_scan;     // the GUI thread's scan worker while it runs
+    int m_scanWaiters = 0;        // GUI-thread calls waiting for it
     KXClock* m_clock = nullptr;
 };

@@ -78,6 +78,16 @@ bool NetworkLocker::waitToJoin(const QString& nwid)
     return true;
 }
 
+bool NetworkLocker::isHeld(const QString& nwid)
+{
+    quint32 group = 0;
+    quint32 freq = 0;
+    if (nwid == s_childNetwork || !place(nwid, group, freq))
+        return false;
+    std::lock_guard lock(m_lock);
+    return m_held[group][freq];
+}
+
 bool NetworkLocker::releaseNetworkLock(const QString& nwid)
 {
     bool result = false;
@@ -122,12 +132,3 @@ bool NetworkLocker::handOver(const QString& nwid, QThread* to)
     return true;
 }
 
-bool NetworkLocker::isHeld(const QString& nwid)
-{
-    quint32 group = 0;
-    quint32 freq = 0;
-    if (nwid == s_childNetwork || !place(nwid, group, freq))
-        return false;
-    std::lock_guard lock(m_lock);
-    return m_held[group][freq];
-}

@@ -22,6 +22,9 @@ public:
     // never locked; false for an identifier that names no lock of the table, or when the stop
     // flag ended the wait (nothing is taken).
     bool waitToJoin(const QString& nwid);
+    // Whether a thread holds the network's lock now (false for the child network and for an
+    // identifier outside the table): what a wait for it is about to meet.
+    bool isHeld(const QString& nwid);
     // Gives the lock back. False for an identifier outside the table, or when another
     // thread took the lock last (the lock is freed all the same).
     bool releaseNetworkLock(const QString& nwid);
@@ -29,9 +32,6 @@ public:
     // clean-up finished on a thread of its own). False, logged, when the caller does not hold
     // it; the lock then stays as it was.
     bool handOver(const QString& nwid, QThread* to);
-    // Whether another run holds the network's lock now (a wait that follows may still find it
-    // free): for the word that a run waits. False for a network without a lock.
-    bool isHeld(const QString& nwid);
 
     NetworkLocker(const NetworkLocker&) = delete;
     NetworkLocker& operator=(const NetworkLocker&) = delete;

@@ -456,11 +456,9 @@ TEST_F(AddSensorWireless, ScanForNetworksAddsEachOnce)
     // The adapter is unplugged and the prompt for it cancelled.
     GlobalGateway::Instance()->deleteGateway();
     peer.reset();
+    const auto cancelling = fwtest::whenAdapterPrompts(
+        [](EmberDialog* ask) { ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click(); });
     ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
-    QTimer::singleShot(0, [] {
-        if (EmberDialog* ask = GlobalGateway::Instance()->prompt())
-            ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
-    });
     fwtest::moveClock(uiClock, 100);
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
     EXPECT_EQ(nets->count(), 3);
@@ -537,10 +535,8 @@ TEST_F(AddSensorWireless, AdapterPulledOutBetweenRounds)
     ASSERT_TRUE(fwtest::pumpUntil([&] { return uiClock.activeTimers() > 0 && !w.dialog->m_discovering; }, 5000));
     peer->hangUp();
     ASSERT_TRUE(fwtest::pumpUntil([] { return !GlobalGateway::Instance()->holdGateway(); }, 5000));
-    QTimer::singleShot(0, [] {
-        if (EmberDialog* ask = GlobalGateway::Instance()->prompt())
-            ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
-    });
+    const auto cancelling = fwtest::whenAdapterPrompts(
+        [](EmberDialog* ask) { ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click(); });
     fwtest::moveClock(uiClock, 1000);
     EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));

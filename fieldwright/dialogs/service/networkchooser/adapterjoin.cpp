@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "embergateway.h"
 #include "gateway_usb_ember.h"
@@ -106,8 +107,16 @@ EmberGateway* AdapterJoin::takeAdapter()
 
 bool AdapterJoin::join()
 {
+    if (m_busy)
+        return false;
     report(m_texts.joining, false);
-    const KXResult result = joinTarget();
+    KXResult result = KXResult::Failure;
+    // This dialog's own join of another network is left first.
+    return exchange(isJoined() && m_joinedNwid != m_target, result) && reported(result);
+}
+
+bool AdapterJoin::reported(KXResult result)
+{
     if (result == KXResult::Success)
         report(m_texts.joined.arg(m_target), false);
     else if (result == KXResult::UsbDisconnected)
@@ -119,22 +128,58 @@ bool AdapterJoin::join()
 
 KXResult AdapterJoin::joinTarget()
 {
-    const quint64 before = AdapterMark::movesHere();
-    const KXResult result =
-        GlobalGateway::Instance()->joinNetwork(m_panid, m_chmask, true, true, true, m_hopCount, false);
+    KXResult result = KXResult::Failure;
+    exchange(false, result);
+    return result;
+}
+
+bool AdapterJoin::exchange(bool leaveFirst, KXResult& result)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    struct Run
+    {
+        std::shared_ptr<EmberGateway> gateway;
+        std::shared_ptr<AdapterMark> mark;
+        quint64 panid, chmask;
+        unsigned int hops;
+        KXResult result = KXResult::Failure;
+    };
+    auto run = std::make_shared<Run>(Run {m_gateway, m_mark, m_panid, m_chmask, m_hopCount});
+    auto* worker = new PressWork(QStringLiteral("adapter join"), [run, leaveFirst] {
+        // Only this dialog's own join is left, and only while nothing moved the adapter since.
+        if (leaveFirst)
+            run->mark->leave(run->gateway);
+        const quint64 before = AdapterMark::movesHere();
+        run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, run->hops, false);
+        // Even a failed join may have left the adapter on the network: the close leaves it.
+        run->mark->setOwn(run->gateway, before);
+    });
+    // The close's leave waits for it: a join it still makes is this dialog's too.
+    leaveAfter(worker);
+    worker->start();
+    const bool done = PressWork::waitFor(worker, PressWork::closedSince(m_dialog));
+    KXWorker::stopAndDelete(worker, 0, run);
+    m_busy = false;
+    m_joined = false;
+    m_joinedNwid.clear();
+    if (!done)
+        return false;
+    result = run->result;
     if (result == KXResult::UsbDisconnected) {
         forget();  // the holder has dropped it already
-        return result;
+        return true;
     }
-    // Even a failed join may have left the adapter on the network: the close leaves it.
-    m_mark->setOwn(m_gateway, before);
     m_joined = result == KXResult::Success;
     m_joinedNwid = m_joined ? m_target : QString();
-    return result;
+    return true;
 }
 
 bool AdapterJoin::prepare(const QString& nwid)
 {
+    if (m_busy)
+        return false;
     setTarget(nwid);
     if (!takeAdapter())
         return false;
@@ -144,17 +189,16 @@ bool AdapterJoin::prepare(const QString& nwid)
         m_joined = false;
         m_joinedNwid.clear();
     }
-    if (m_joined && m_joinedNwid != m_target) {
-        KXDebug(100, "bool AdapterJoin::prepare(const QString&)")
-            << "Leaving" << m_joinedNwid << "to join" << m_target;
-        const quint64 before = AdapterMark::movesHere();
-        m_gateway->leaveNetwork();
-        m_mark->setOwn(m_gateway, before);
-        m_joined = false;
-        m_joinedNwid.clear();
+    if (!m_joined || m_joinedNwid != m_target) {
+        const bool leaving = m_joined;
+        if (leaving)
+            KXDebug(100, "bool AdapterJoin::prepare(const QString&)")
+                << "Leaving" << m_joinedNwid << "to join" << m_target;
+        report(m_texts.joining, false);
+        KXResult result = KXResult::Failure;
+        if (!exchange(leaving, result) || !reported(result))
+            return false;
     }
-    if (!m_joined && !join())
-        return false;
     report(m_texts.connecting, false);
     return true;
 }

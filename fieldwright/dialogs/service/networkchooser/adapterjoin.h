@@ -1,6 +1,6 @@
 #pragma once
-// The GUI-thread join of the shared USB wireless adapter for a service
-// dialog: takes the adapter (holding it while used), joins the chosen network
+// The join of the shared USB wireless adapter for a service dialog, its exchange on
+// a worker while the window answers: takes the adapter (holding it while used), joins the chosen network
 // with the fixed flags, reuses a join to the same network, leaves before
 // joining another, forgets the adapter when it is unplugged and, when the
 // dialog goes, lets it leave the network this dialog joined, unless another
@@ -68,7 +68,10 @@ public:
     EmberGateway* adapter() const { return m_gateway.get(); }
     std::shared_ptr<EmberGateway> heldAdapter() const { return m_gateway; }
 
-    // Joins the adapter to the target network; true on success.
+    // Joins the adapter to the target network (after leaving this dialog's own join of another
+    // one); true on success. The exchange runs on a worker
+    // while the window's events run; the dialog's close ends it (false, no status text), and a
+    // press while one runs does nothing (false).
     bool join();
     // The same without the status texts: the join's result.
     KXResult joinTarget();
@@ -91,6 +94,11 @@ public slots:
 
 private:
     void report(const QString& text, bool failure);
+    // The join (after the leave of this dialog's own join, when leaveFirst) on a worker; false
+    // when the dialog's close ended the wait or another exchange runs (then result is untouched).
+    bool exchange(bool leaveFirst, KXResult& result);
+    // The join's status text; true on success.
+    bool reported(KXResult result);
     void forget();
 
     QPointer<QWidget> m_dialog;
@@ -107,5 +115,6 @@ private:
     std::shared_ptr<AdapterMark> m_mark;
     unsigned int m_hopCount = 0;
     bool m_leaveOnClose = true;
+    bool m_busy = false;  // an exchange runs
     QList<QPointer<QThread>> m_workers;
 };

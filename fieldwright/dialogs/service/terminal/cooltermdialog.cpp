@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "adapterjoin.h"
@@ -271,6 +273,8 @@ void CoolTermDialog::connectThrough(Gateway* gateway)
 
 void CoolTermDialog::on_connectWirelessly_pushButton_pressed()
 {
+    if (m_wiredJoin)
+        return;  // the gateway is the join's until it ends
     m_usbSearch = false;
     m_viaUsb->setEnabled(false);
     m_send->setEnabled(false);
@@ -283,10 +287,8 @@ void CoolTermDialog::on_connectWirelessly_pushButton_pressed()
     // The join is kept only while it is to this network on this adapter (takeAdapter forgets a
     // join of an adapter that went away).
     if (!m_join->isJoined() || m_join->joinedNwid() != m_nwid) {
-        if (m_join->isJoined()) {
+        if (m_join->isJoined())
             KXDebug(100, s_tag) << "Leaving" << m_join->joinedNwid() << "to join" << m_nwid;
-            adapter->leaveNetwork();
-        }
         m_join->setTarget(m_nwid);
         if (!m_join->join())
             return;
@@ -297,6 +299,8 @@ void CoolTermDialog::on_connectWirelessly_pushButton_pressed()
 
 void CoolTermDialog::on_connectViaGateway_pushButton_pressed()
 {
+    if (m_wiredJoin)
+        return;  // the gateway is the join's until it ends
     m_usbSearch = false;
     m_viaUsb->setEnabled(false);
     m_send->setEnabled(false);
@@ -365,12 +369,89 @@ void CoolTermDialog::slotDiscoverTimeout()
 
 bool CoolTermDialog::joinNetworkWired()
 {
-    bool abort = false;
-    bool coordinated = false;
-    QString message;
-    const KXResult result = m_etherGateway->joinNetworkWired(abort, m_networkLocked, message, coordinated);
+    // The wait for the network's lock and the join run on a worker while the window answers.
+    // Once the join has ended, the lock is this thread's (released at the leave, as before);
+    // a join the dialog's close gave up leaves and frees what it took on the worker.
+    struct Run
+    {
+        Gateway* gateway = nullptr;
+        QString nwid;
+        QThread* home = nullptr;
+        std::atomic<bool> waiting {true};  // for the network's lock
+        std::mutex lock;                   // guards what follows
+        bool locked = false;
+        bool givenUp = false;
+        bool handed = false;
+        QString message;
+        KXResult result = KXResult::Failure;
+    };
+    auto run = std::make_shared<Run>();
+    run->gateway = m_etherGateway;
+    run->nwid = m_etherGateway->getNetworkID();
+    run->home = thread();
+    run->locked = m_networkLocked;
+    auto* worker = new PressWork(QStringLiteral("gateway join"), [run] {
+        bool locked = run->locked;
+        // A lock that cannot be taken (a stop, a bogus id): the join's own try says why.
+        if (!locked && NetworkLocker::Instance()->waitToJoin(run->nwid))
+            locked = true;
+        run->waiting = false;
+        bool abort = false;
+        bool coordinated = false;
+        QString message;
+        const KXResult result = run->gateway->joinNetworkWired(abort, locked, message, coordinated);
+        bool givenUp = false;
+        {
+            std::lock_guard taken(run->lock);
+            givenUp = run->givenUp;
+            run->handed = !givenUp;
+            run->locked = locked;
+            run->message = message;
+            run->result = result;
+        }
+        if (!givenUp) {
+            if (locked)
+                NetworkLocker::Instance()->handOver(run->nwid, run->home);
+            return;
+        }
+        KXWorker::StopDeadlineScope toItsEnd;
+        if (locked) {
+            run->gateway->leaveNetwork();
+            NetworkLocker::Instance()->releaseNetworkLock(run->nwid);
+        }
+    });
+    m_wiredJoin = true;
+    worker->start();
+    const std::function<bool()> closed = PressWork::closedSince(this);
+    bool told = false;
+    const bool done = PressWork::waitFor(worker, [&] {
+        if (!told && run->waiting && NetworkLocker::Instance()->isHeld(run->nwid)) {
+            told = true;
+            status(tr("%1 is in use by another run; waiting").arg(run->nwid));
+        }
+        return closed();
+    });
+    m_wiredJoin = false;
+    bool givenUp = false;
+    if (!done) {
+        std::lock_guard taken(run->lock);
+        givenUp = run->givenUp = !run->handed;
+    }
+    if (givenUp) {
+        // The gateway goes from the agent's lists to the worker, which ends at its stop.
+        Gateway* gateway = m_etherGateway;
+        forgetEtherGateway();
+        m_agent->m_gateways.removeAll(gateway);
+        disconnect(gateway, nullptr, m_agent.get(), nullptr);
+        KXWorker::stopAndDelete(worker, 0, std::shared_ptr<Gateway>(gateway));
+        return false;
+    }
+    KXWorker::stopAndDelete(worker, 0);
+    m_networkLocked = run->locked;
     if (m_networkLocked)
-        m_lockedNwid = m_etherGateway->getNetworkID();
+        m_lockedNwid = run->nwid;
+    const KXResult result = run->result;
+    const QString message = run->message;
     bool joined = result.isSuccess();
     if (result == KXResult::BifurcatedNetwork) {
         status(tr("Bifurcated network: not supported for this dialog."));
@@ -442,6 +523,8 @@ void CoolTermDialog::clearDiscovery()
 
 void CoolTermDialog::on_connectViaUSB_pushButton_pressed()
 {
+    if (m_wiredJoin)
+        return;  // the gateway is the join's until it ends
     m_send->setEnabled(false);
     status(tr("Please connect a device using a USB cable"));
     m_usbSearch = true;
@@ -501,6 +584,8 @@ void CoolTermDialog::reject()
 
 void CoolTermDialog::on_sendCommand_pushButton_pressed()
 {
+    if (m_wiredJoin)
+        return;  // the gateway is the join's until it ends
     const QString text = m_command->text();
     if (text.isEmpty())
         return;

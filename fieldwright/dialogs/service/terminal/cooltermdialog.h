@@ -2,7 +2,8 @@
 // "Advanced Commands": a raw terminal for one fixture, sensor or wireless
 // keypad of the map, reached through the shared USB wireless adapter, one of
 // the map's Ethernet gateways or a USB cable. Four command words run service
-// macros instead of being sent. Everything runs on the GUI thread.
+// macros instead of being sent. The waits for the adapter, its join and a gateway's join run
+// on workers while the window answers; the rest runs on the GUI thread.
 
 #include <QDialog>
 #include <QList>
@@ -123,6 +124,7 @@ private:
     bool m_connected = false;
     bool m_closing = false;
     bool m_usbSearch = false;
+    bool m_wiredJoin = false;  // the gateway's join runs on its worker
     bool m_macroStop = false;
     QStringList m_history;
     int m_historyPos = 0;

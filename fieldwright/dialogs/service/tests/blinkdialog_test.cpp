@@ -26,6 +26,11 @@ QString sn8(quint32 sn)
 class Blink : public fwtest::RadioSite
 {
 protected:
+    void SetUp() override
+    {
+        RadioSite::SetUp();
+        gwClock.paceAtOnce();  // the joins run on workers
+    }
     // A map record with its item in the scene, on B07.
     PMU_Remote* fixture(quint32 sn, double x, double y)
     {

@@ -21,6 +21,11 @@ const QByteArray kBlink = "S0049 040004\r";
 class Broadcast : public fwtest::RadioSite
 {
 protected:
+    void SetUp() override
+    {
+        RadioSite::SetUp();
+        gwClock.paceAtOnce();  // the joins run on workers
+    }
     int blinks() const { return int(broadcasts().count(kBlink)); }
     // Shows the dialog and presses Blink; the first broadcast went out.
     void startBlinking(BroadcastBlinkDialog& d, fwtest::DialogDriver& drive)

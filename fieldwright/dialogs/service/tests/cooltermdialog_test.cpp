@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "cooltermdialog.h"
 #include "dialogdriver.h"
@@ -68,6 +71,7 @@ protected:
     void SetUp() override
     {
         RadioSite::SetUp();
+        gwClock.paceAtOnce();  // the joins run on workers
         const QString dir = QString::fromStdString(fwtest::freshDir("coolterm").string());
         QFile f(dir + QStringLiteral("/wql_service.json"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -131,6 +135,17 @@ protected:
     QStringList cableRequests(fwpeer::FixtureUnitPty& unit, const QString& prefix = QString()) const
     {
         return unit.unit().requests().filter(QRegularExpression(QStringLiteral("^") + prefix));
+    }
+    // Discovery finds module, serial number sn, behind one Ethernet interface on loopback.
+    static void discoverOnLoopback(fwpeer::EtherModulePeer& module, quint32 sn, const QString& mac)
+    {
+        module.setSerialNumber(sn);
+        KXGN::setPortForTests(module.udpPort());
+        DiscoveryAgent::setInterfaceLister([mac] {
+            return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), mac,
+                                              QHostAddress(QStringLiteral("127.0.0.2")),
+                                              QHostAddress(QStringLiteral("127.0.0.1"))}};
+        });
     }
 
     RVModel model;
@@ -393,7 +408,7 @@ TEST_F(CoolTerm, FindWql)
     open({fixture->m_uuid});
     press("connectWirelessly_pushButton");
     ASSERT_TRUE(dialog->isConnected());
-    gwClock.setStepPerPause(50);  // the lookups nobody answers end on the adapter's clock
+    gwClock.setStepAnswerWaits(true);  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("findwql"));
     QStringList expected {"0A001234"};
     for (int k = 1; k <= 30; ++k)
@@ -435,7 +450,7 @@ TEST_F(CoolTerm, FindWql)
     gwClock.setStepGate({});
     dialog.reset();
 
-    gwClock.setStepPerPause(0);
+    gwClock.paceAtOnce();
     fixture->m_EEsn = 0x0C001234;
     open({fixture->m_uuid});
     press("connectWirelessly_pushButton");
@@ -480,12 +495,7 @@ TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
 TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
 {
     fwpeer::EtherModulePeer module;
-    module.setSerialNumber(0x00A1A1A1);
-    KXGN::setPortForTests(module.udpPort());
-    DiscoveryAgent::setInterfaceLister([] {
-        return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), QStringLiteral("00:11:22:33:44:55"),
-                                          QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))}};
-    });
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
     QStringList trace;
     int made = 0;
     std::atomic<bool> silent {false};
@@ -565,12 +575,7 @@ TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
 TEST_F(CoolTerm, OtherGatewayGivesAtMostFivePasses)
 {
     fwpeer::EtherModulePeer module;
-    module.setSerialNumber(0x00B0B0B0);
-    KXGN::setPortForTests(module.udpPort());
-    DiscoveryAgent::setInterfaceLister([] {
-        return QList<EthernetInterface> {{QStringLiteral("Ethernet"), QStringLiteral("en0"), QString(),
-                                          QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))}};
-    });
+    discoverOnLoopback(module, 0x00B0B0B0, QString());
     QList<QPointer<Gateway>> made;
     DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
         auto* gw = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
@@ -601,6 +606,151 @@ TEST_F(CoolTerm, OtherGatewayGivesAtMostFivePasses)
     EXPECT_EQ(dialog->passCount(), 5);
     EXPECT_FALSE(dialog->isConnected());
     EXPECT_EQ(dialog->etherGateway(), nullptr);
+
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
+namespace {
+
+// A gateway whose joins, while it is silent, are not answered: each waits until it speaks again,
+// the caller's stop flag, or (a safety net) two seconds of real time.
+class SilentJoinGateway : public TracedGateway
+{
+public:
+    SilentJoinGateway(QStringList* trace, std::atomic<bool>* silent, KXClock* clock)
+        : TracedGateway(trace, QStringLiteral("B07")), m_silent(silent), m_waitClock(clock)
+    {
+    }
+    KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) override
+    {
+        QElapsedTimer waited;
+        waited.start();
+        if (*m_silent) {
+            reached = true;
+            while (*m_silent && waited.elapsed() < 2000)
+                if (!KXWorker::devicePause(m_waitClock, 10))
+                    return KXResult::Failure;
+            if (*m_silent)
+                return KXResult::Timeout;
+        }
+        return TracedGateway::joinNetwork(role, panid, chmask, shortAddress);
+    }
+    static inline std::atomic<bool> reached {false};
+
+private:
+    std::atomic<bool>* m_silent;
+    KXClock* m_waitClock;
+};
+
+}  // namespace
+
+// The gateway road's connect waits for the network's lock and the join on a worker: with another
+// thread holding B07's lock for 3 s the status says so and the window answers (a 50 ms timer never
+// more than 250 ms late); the connect completes once the lock is released. With the gateway
+// silent, the close ends the join at once and frees what it took, within the workers' bound.
+TEST_F(CoolTerm, GatewayConnectWaitsOffTheWindowsThread)
+{
+    fwpeer::EtherModulePeer module;
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
+    QStringList trace;
+    std::atomic<bool> silent {false};
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
+        auto* gw = new SilentJoinGateway(&trace, &silent, &dlgClock);
+        gw->setClock(&dlgClock);
+        gw->addUnit(s_sn).setRegister(0x68, QStringLiteral("04"));
+        return gw;
+    });
+    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
+    record->m_sn = 0x00A1A1A1;
+    record->m_name = QStringLiteral("Hall");
+    model.m_gateways.append(record);
+    const QString b07 = QStringLiteral("B07");
+    const QString inUse = QStringLiteral("B07 is in use by another run; waiting");
+    fwtest::LogCapture log(1);
+
+    {
+        SCOPED_TRACE("another thread holds the lock for 3 s");
+        std::atomic<bool> held {false};
+        std::atomic<bool> seen {false};
+        std::thread holder([&] {
+            ASSERT_TRUE(NetworkLocker::Instance()->waitToJoin(b07));
+            held = true;
+            QElapsedTimer real;
+            real.start();
+            const qint64 from = dlgClock.steadyMs();
+            // 3 s on the test clock, and the window showing the wait (or, on a window that
+            // cannot show it, five seconds of real time).
+            while (dlgClock.steadyMs() - from < 3000 || (!seen && real.elapsed() < 5000))
+                dlgClock.pause(50);
+            NetworkLocker::Instance()->releaseNetworkLock(b07);
+        });
+        while (!held)
+            QThread::yieldCurrentThread();
+        open({fixture->m_uuid});
+        fwtest::GapMeter gaps;
+        // The connect's wait runs inside the events handled here: the test looks from a timer.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!seen && !dialog->isConnected() && drive->find<QLabel>("status_label")->text() == inUse) {
+                drive->screenshot(QStringLiteral("coolterm_network_in_use"));
+                seen = true;
+            }
+        });
+        look.start(10);
+        press("connectViaGateway_pushButton");
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected(); }, 20000));
+        look.stop();
+        EXPECT_TRUE(seen) << "no word of the wait";
+        gaps.stop();
+        holder.join();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        EXPECT_TRUE(dialog->networkLocked());
+        EXPECT_EQ(trace, (QStringList {"join 00a1a1a1"}));
+        send(QStringLiteral("g0068"));
+        EXPECT_TRUE(pane().contains("G0068: 04")) << pane().toStdString();
+        dialog.reset();
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+    }
+    {
+        SCOPED_TRACE("the gateway silent, the dialog closed");
+        trace.clear();
+        silent = true;
+        open({fixture->m_uuid});
+        fwtest::GapMeter gaps;
+        SilentJoinGateway::reached = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (SilentJoinGateway::reached)
+                dialog->close();
+        });
+        look.start(10);
+        press("connectViaGateway_pushButton");
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !dialog->isVisible(); }, 20000));
+        look.stop();
+        EXPECT_TRUE(SilentJoinGateway::reached);
+        // The press's wait, ended: nothing of the dialog waits for the gateway any more.
+        EXPECT_TRUE(KXWorker::finishHandedOff()) << "the join outlived the workers' bound";
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        EXPECT_FALSE(dialog->isConnected());
+        EXPECT_FALSE(dialog->networkLocked());
+        dialog.reset();
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        silent = false;
+    }
+    // The lock is free: a later run takes it at once.
+    auto later = std::async(std::launch::async, [&] {
+        const bool taken = NetworkLocker::Instance()->waitToJoin(b07);
+        NetworkLocker::Instance()->releaseNetworkLock(b07);
+        return taken;
+    });
+    const bool returned = later.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned)
+        NetworkLocker::Instance()->releaseNetworkLock(b07);
+    EXPECT_TRUE(returned) << "a lock was left held";
+    EXPECT_TRUE(log.matching(QStringLiteral("wrong thread")).isEmpty()) << log.lines().join('\n').toStdString();
 
     DiscoveryAgent::setGatewayMaker({});
     DiscoveryAgent::setInterfaceLister({});

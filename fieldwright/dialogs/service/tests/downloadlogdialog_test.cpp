@@ -468,6 +468,7 @@ protected:
     {
         ggClock.setStepPerPause(50);
         gwClock.setFastPause(true);
+        gwClock.paceAtOnce();  // the joins run on workers
         ShortAddressCache::Instance()->removeAddressForSN(s_sn);
         seams = std::make_unique<fwtest::AdapterSeams>([this] { return QStringList {adapter.slavePath()}; }, &ggClock,
                                                        &gwClock);

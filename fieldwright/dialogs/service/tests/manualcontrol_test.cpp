@@ -30,6 +30,7 @@ protected:
     void SetUp() override
     {
         RadioSite::SetUp();
+        gwClock.paceAtOnce();  // the joins run on workers
         addFixture(s_sn, s_fw).setName(QStringLiteral("Hall 3"));
         configure(map);
         pmus << &map;

@@ -180,6 +180,11 @@ TEST(NetworkChooser, FdnGroupEntryNamesTheFactoryDefault)
 class AdapterJoinTest : public fwtest::ServiceAdapterTest
 {
 protected:
+    void SetUp() override
+    {
+        ServiceAdapterTest::SetUp();
+        gwClock.paceAtOnce();  // the joins run on workers
+    }
     RadioCoprocessorPty& addPeer()
     {
         RadioCoprocessorPty& p = addBarePeer();
@@ -527,8 +532,8 @@ TEST_F(AdapterJoinTest, UnplugThenPressPromptsAndJoinsAfresh)
 
     bool prompted = false;
     RadioCoprocessorPty* second = nullptr;
-    QTimer::singleShot(0, [&] {
-        prompted = gg->prompt() != nullptr;
+    const auto plugging = fwtest::whenAdapterPrompts([&](EmberDialog*) {
+        prompted = true;
         second = &addPeer();
     });
     EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));

@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         RadioSite::SetUp();
+        gwClock.paceAtOnce();  // the joins run on workers
         fwpeer::FixtureUnit& u = addFixture(s_sn, s_fw);
         for (quint32 r = 0x03; r <= 0x15; ++r)
             u.setRegister(r, QStringLiteral("0000"));

@@ -72,6 +72,7 @@ protected:
     void SetUp() override
     {
         RadioSite::SetUp();
+        gwClock.paceAtOnce();  // the joins run on workers
         dir = QString::fromStdString(fwtest::freshDir("serializewql").string());
         QFile data(dir + QStringLiteral("/wql_service.json"));
         ASSERT_TRUE(data.open(QIODevice::WriteOnly));
@@ -249,6 +250,7 @@ TEST_F(SerializeWql, ReprogramsAGroupTwoModel)
 TEST_F(SerializeWql, SilentUnitStopsAtTheSerialNumber)
 {
     gwClock.setStepPerPause(1);  // the lookup nobody answers ends on the adapter's clock
+    gwClock.setStepAnswerWaits(true);
     open(record);
     drive->find<QLineEdit>("newSn_lineEdit")->setText(QStringLiteral("0B021234"));
     choose("WQL-M4", "05");
