@@ -854,6 +854,7 @@ protected:
         loadTestCatalogue();
         ggClock.setStepPerPause(50);
         gwClock.setFastPause(true);
+        gwClock.paceAtOnce();  // the joins run on workers
         gwClock.armed = false;
         ShortAddressCache::Instance()->removeAddressForSN(s_sn);
         seams = std::make_unique<fwtest::AdapterSeams>([this] { return QStringList {adapter.slavePath()}; }, &ggClock,
