@@ -91,6 +91,7 @@ protected:
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
+        gwClock.paceAtOnce();  // the joins run on workers
         uiClock.setFastPause(true);
         uiClock.setStepPerPause(50);
         seams = std::make_unique<fwtest::AdapterSeams>(
