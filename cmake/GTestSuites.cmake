@@ -13,8 +13,8 @@
 # A suite whose few cases run long (tables of rows, waits on peers) is listed
 # below with the seconds it takes on two cores: its entries start first.
 set(FW_TEST_SECONDS
-  app_tests.WorkflowCloseMore=100 app_tests.WorkflowClose=85
-  dialogs_properties_tests.KXAConfigurationDialogTest=45
+  app_tests.WorkflowCloseMore=120 app_tests.WorkflowClose=145
+  dialogs_properties_tests.KXAConfigurationDialogTest=70
   vntadmin_tests.VntadminUserErrors=37 vntadmin_tests.Commands/VntadminGoldenFamily=32
   dialogs_properties_tests.SensorDialogProgram=30
   dialogs_properties_tests.KXAConfigurationGatewayTest=27
