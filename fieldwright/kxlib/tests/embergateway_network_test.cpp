@@ -38,17 +38,21 @@ quint16 le16(const QByteArray& b, int at)
     return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8));
 }
 
-// Holds the thread that named itself held at its next pause until the gate opens, and counts
-// the pauses of the thread that named itself counted.
+// Holds the thread that named itself held at its first reading of the time (in a transaction:
+// just after its request went out) until the gate opens, and counts the pauses of the thread
+// that named itself counted.
 class ExchangeClock : public fwtest::OffsetClock
 {
 public:
+    QTime timeOfDay() const override
+    {
+        if (isHeld() && !gate.reached())
+            gate.hold();
+        return OffsetClock::timeOfDay();
+    }
     void pause(int ms) override
     {
-        const std::thread::id me = std::this_thread::get_id();
-        if (me == held.load() && !gate.reached())
-            gate.hold();
-        if (me == counted.load())
+        if (isCounted())
             ++countedPauses;
         OffsetClock::pause(ms);
     }
@@ -58,7 +62,7 @@ public:
     std::atomic<std::thread::id> held;
     std::atomic<std::thread::id> counted;
     std::atomic<int> countedPauses {0};
-    fwtest::ThreadGate gate;
+    mutable fwtest::ThreadGate gate;
 };
 
 // A USB EZSP gateway on the simulated coprocessor, with networks on the air.
@@ -196,8 +200,8 @@ TEST_F(EmberNetwork, ExchangesOfTwoThreadsTakeTurnsAndEachGetsItsReply)
         held.held = std::this_thread::get_id();
         first = gw->ezspGetNodeId(node).code();
     });
-    // The first request is answered while its thread stands at its first pause: the reply waits.
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached() && arrivals() > before; }, 20000));
+    // The first request is answered while its thread stands just after sending: the reply waits.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached() && arrivals() > before; }, 20000));
     quint8 protocol = 0;
     quint8 stackType = 0;
     quint16 stackVersion = 0;
@@ -206,7 +210,7 @@ TEST_F(EmberNetwork, ExchangesOfTwoThreadsTakeTurnsAndEachGetsItsReply)
         second = gw->ezspVersion(quint8(gw->m_ezspProtocolVersion), protocol, stackType, stackVersion).code();
     });
     // The second waits for its turn (or, sent beside the first, for its own reply).
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.countedPauses > 0 || second >= 0; }, 20000));
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return held.countedPauses > 0 || second >= 0; }, 20000));
     released = true;
     held.gate.open();
     a.join();
@@ -238,7 +242,7 @@ TEST_F(EmberNetwork, AWaitForAnotherThreadsExchangeEndsAtTheStopAndAtTheTimeOut)
         quint16 node = 0;
         gw->ezspGetNodeId(node);
     });
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached() && arrivals() > before; }, 20000));
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached() && arrivals() > before; }, 20000));
     const qsizetype sent = core().frameIds().size();
 
     KXResult stopped = KXResult::Success;
@@ -248,7 +252,7 @@ TEST_F(EmberNetwork, AWaitForAnotherThreadsExchangeEndsAtTheStopAndAtTheTimeOut)
         stopped = gw->ezspGetNodeId(node);
     });
     waiter.start();
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return held.countedPauses > 0; }, 20000));
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return held.countedPauses > 0 || waiter.isFinished(); }, 20000));
     waiter.cancel();
     EXPECT_TRUE(waiter.stop(KXWorker::s_stopMs));
     EXPECT_EQ(stopped, KXResult::Failure);
