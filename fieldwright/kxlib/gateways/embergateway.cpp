@@ -145,11 +145,46 @@ void EmberGateway::slotRcvdFrame(const QByteArray& frame)
     m_queueLock.unlock();
 }
 
+KXResult EmberGateway::beginExchange()
+{
+    const Qt::HANDLE self = QThread::currentThreadId();
+    QMutexLocker locker(&m_exchangeLock);
+    if (m_exchangeOwner && m_exchangeOwner != self) {
+        const QTime start = m_clock->timeOfDay();
+        while (m_exchangeOwner) {
+            if (KXWorker::currentCancelled()) {
+                locker.unlock();
+                EZLOG(100) << "cancelled waiting for another thread's exchange";
+                return KXResult::Failure;
+            }
+            const int elapsed = elapsedSince(start);
+            if (elapsed > m_textCommandTimeout) {
+                locker.unlock();
+                EZLOG(100) << "another thread's exchange did not end";
+                logTimeout(elapsed, m_textCommandTimeout);
+                return KXResult::Timeout;
+            }
+            m_clock->pauseUntilWoken(m_exchangeEnded, m_exchangeLock, 10);
+        }
+    }
+    m_exchangeOwner = self;
+    ++m_exchangeDepth;
+    return KXResult::Success;
+}
+
+void EmberGateway::endExchange()
+{
+    QMutexLocker locker(&m_exchangeLock);
+    if (--m_exchangeDepth == 0) {
+        m_exchangeOwner = nullptr;
+        m_exchangeEnded.wakeAll();
+    }
+}
+
 KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& parameters, QByteArray& reply)
 {
-    const quint8 seq = ++m_ezspSequence;
     QByteArray request;
-    request.append(char(seq));
+    request.append(char(0));  // the sequence, taken once the exchange is ours
     request.append(char(0x00));
     if (m_ezspProtocolVersion >= 8) {
         request.append(char(0x01));
@@ -163,6 +198,19 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
         EZLOG(1) << "Frame of" << int(request.size()) << "bytes is longer than the link carries:" << maxTransportFrame();
         return KXResult::Failure;
     }
+
+    // From the send until the reply is taken or the wait ends, no other thread's request goes
+    // out: it would clear or discard this one's reply.
+    const KXResult entered = beginExchange();
+    if (entered != KXResult::Success)
+        return entered;
+    struct Ending
+    {
+        EmberGateway* gw;
+        ~Ending() { gw->endExchange(); }
+    } ending {this};
+    const quint8 seq = ++m_ezspSequence;
+    request[0] = char(seq);
 
     lockQueueSpinning();
     m_rxQueue.clear();

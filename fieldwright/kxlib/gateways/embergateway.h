@@ -174,6 +174,11 @@ public:
     quint64 m_rxSeen = 0;
     QPointer<KXClockTimer> m_discoverTimer;  // the round's window, on the adapter's clock
     QMutex m_discoverTimerLock;  // the pointer, read by the link thread
+    // One exchange at a time: the thread in one and how deep (under m_exchangeLock).
+    QMutex m_exchangeLock;
+    QWaitCondition m_exchangeEnded;
+    Qt::HANDLE m_exchangeOwner = nullptr;
+    int m_exchangeDepth = 0;
     QRecursiveMutex m_commandLock;  // one device command or lookup at a time
     QRecursiveMutex m_moveLock;     // one join or leave at a time (a join may leave first)
     QMutex m_networkIdLock;         // m_networkId, written by a join under m_moveLock
@@ -198,6 +203,10 @@ protected:
     // One poll interval of a wait for frames; a frame that arrives, or came
     // since the last poll pause, ends it at once.
     void pollPause(int ms = 10);
+    // Waits until no other thread is in an exchange and begins one (again on the same thread),
+    // bounded by the command time-out and ended by the worker's stop flag.
+    KXResult beginExchange();
+    void endExchange();
     // Milliseconds since start on the gateway's clock.
     int elapsedSince(const QTime& start) const;
     // The transaction's time-out line and one more GW LOCAL time-out.

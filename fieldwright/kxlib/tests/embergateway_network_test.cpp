@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "bodyworker.h"
 #include "gateway_usb_ember.h"
 #include "linehold.h"
 #include "logcapture.h"
@@ -14,6 +15,7 @@
 #include "radiocoprocessorpty.h"
 #include "rvnetwork.h"
 #include "serialthread_ember.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 using fwpeer::EzspCoprocessor;
@@ -36,6 +38,33 @@ quint16 le16(const QByteArray& b, int at)
     return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8));
 }
 
+// Holds the thread that named itself held at its first reading of the time (in a transaction:
+// just after its request went out) until the gate opens, and counts the pauses of the thread
+// that named itself counted.
+class ExchangeClock : public fwtest::OffsetClock
+{
+public:
+    QTime timeOfDay() const override
+    {
+        if (isHeld() && !gate.reached())
+            gate.hold();
+        return OffsetClock::timeOfDay();
+    }
+    void pause(int ms) override
+    {
+        if (isCounted())
+            ++countedPauses;
+        OffsetClock::pause(ms);
+    }
+    bool isHeld() const { return std::this_thread::get_id() == held.load(); }
+    bool isCounted() const { return std::this_thread::get_id() == counted.load(); }
+
+    std::atomic<std::thread::id> held;
+    std::atomic<std::thread::id> counted;
+    std::atomic<int> countedPauses {0};
+    mutable fwtest::ThreadGate gate;
+};
+
 // A USB EZSP gateway on the simulated coprocessor, with networks on the air.
 class EmberNetwork : public ::testing::Test
 {
@@ -48,6 +77,12 @@ protected:
         gw->serialThread()->setClock(&clock);
     }
     EzspCoprocessor& core() { return peer.core(); }
+    // Frames the adapter has taken from the link so far.
+    quint64 arrivals()
+    {
+        QMutexLocker locker(&gw->m_queueLock);
+        return gw->m_rxArrivals;
+    }
     // Frame ids sent since the last call.
     QList<quint16> newFrameIds()
     {
@@ -137,6 +172,110 @@ TEST_F(EmberNetwork, AJoinTriedBetweenTheCheckAndTheLeaveWaitsAndIsKept)
     EXPECT_TRUE(core().onNetwork());
     EXPECT_EQ(le16(core().lastNetworkParameters(), 8), 0x0A55);
     EXPECT_FALSE(gw->leaveIfUnmovedSince(mine));
+}
+
+// Two threads' exchanges on one adapter take turns: the later request goes out only once the
+// earlier one's reply is taken, so neither clears nor discards the other's reply.
+TEST_F(EmberNetwork, ExchangesOfTwoThreadsTakeTurnsAndEachGetsItsReply)
+{
+    ASSERT_TRUE(gw->isRealGateway());
+    core().setNodeId(0x4A21);
+    ExchangeClock held;
+    held.setFastPause(true);
+    held.setStepPerPause(100);
+    std::atomic<bool> released {false};
+    std::atomic<int> first {-1};
+    std::atomic<int> second {-1};
+    // The held thread's time runs once it goes on, the other's only once the first has failed:
+    // a lost reply ends in a time-out soon, and no wait runs out on a slow machine.
+    held.setStepGate([&] {
+        return (held.isHeld() && released) || (held.isCounted() && first >= 0 && first != KXResult::Success);
+    });
+    gw->setClock(&held);
+    const quint64 before = arrivals();
+    const int sentBefore = int(core().frameIds().size());
+
+    quint16 node = 0;
+    std::thread a([&] {
+        held.held = std::this_thread::get_id();
+        first = gw->ezspGetNodeId(node).code();
+    });
+    // The first request is answered while its thread stands just after sending: the reply waits.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached() && arrivals() > before; }, 20000));
+    quint8 protocol = 0;
+    quint8 stackType = 0;
+    quint16 stackVersion = 0;
+    std::thread b([&] {
+        held.counted = std::this_thread::get_id();
+        second = gw->ezspVersion(quint8(gw->m_ezspProtocolVersion), protocol, stackType, stackVersion).code();
+    });
+    // The second waits for its turn (or, sent beside the first, for its own reply).
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return held.countedPauses > 0 || second >= 0; }, 20000));
+    released = true;
+    held.gate.open();
+    a.join();
+    b.join();
+    gw->setClock(&clock);
+
+    EXPECT_EQ(KXResult(first.load()), KXResult::Success);
+    EXPECT_EQ(node, 0x4A21);
+    EXPECT_EQ(KXResult(second.load()), KXResult::Success);
+    EXPECT_EQ(protocol, core().protocolVersion());
+    EXPECT_EQ(core().frameIds().mid(sentBefore), (QList<quint16>{0x27, 0x00}));
+    EXPECT_TRUE(log.matching(QStringLiteral("sequence mismatch")).isEmpty());
+}
+
+// A wait for another thread's exchange is bounded: the worker's stop ends it, and so does the
+// command time-out on the adapter's clock; no request of the waiting thread goes out.
+TEST_F(EmberNetwork, AWaitForAnotherThreadsExchangeEndsAtTheStopAndAtTheTimeOut)
+{
+    ASSERT_TRUE(gw->isRealGateway());
+    ExchangeClock held;
+    held.setFastPause(true);
+    held.setStepPerPause(100);
+    std::atomic<bool> waiterSteps {false};
+    held.setStepGate([&] { return waiterSteps && held.isCounted(); });
+    gw->setClock(&held);
+    const quint64 before = arrivals();
+    std::thread a([&] {
+        held.held = std::this_thread::get_id();
+        quint16 node = 0;
+        gw->ezspGetNodeId(node);
+    });
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return held.gate.reached() && arrivals() > before; }, 20000));
+    const qsizetype sent = core().frameIds().size();
+
+    KXResult stopped = KXResult::Success;
+    fwtest::BodyWorker waiter([&] {
+        held.counted = std::this_thread::get_id();
+        quint16 node = 0;
+        stopped = gw->ezspGetNodeId(node);
+    });
+    waiter.start();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return held.countedPauses > 0 || waiter.isFinished(); }, 20000));
+    waiter.cancel();
+    EXPECT_TRUE(waiter.stop(KXWorker::s_stopMs));
+    EXPECT_EQ(stopped, KXResult::Failure);
+    EXPECT_EQ(log.matching(QStringLiteral("cancelled waiting for another thread's exchange")).size(), 1);
+
+    std::atomic<int> timedOut {-1};
+    waiterSteps = true;
+    std::thread t([&] {
+        held.counted = std::this_thread::get_id();
+        quint16 node = 0;
+        timedOut = gw->ezspGetNodeId(node).code();
+    });
+    t.join();
+    EXPECT_EQ(KXResult(timedOut.load()), KXResult::Timeout);
+    EXPECT_EQ(log.matching(QStringLiteral("another thread's exchange did not end")).size(), 1);
+    EXPECT_EQ(core().frameIds().size(), sent);
+
+    held.gate.open();
+    a.join();
+    gw->setClock(&clock);
+    // The held exchange is over: the adapter takes the next one.
+    quint16 node = 0;
+    EXPECT_EQ(gw->ezspGetNodeId(node), KXResult::Success);
 }
 
 TEST_F(EmberNetwork, TwoShortPanIdsReportABifurcatedNetworkAndOneIsJoinedByItsPanId)
