@@ -247,8 +247,10 @@ TEST_F(DemoFixtureDialogTest, DiscoveryListsAnswersSortedWithRepeats)
     peer.flushCallbacks();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return listed().size() == 3; }, 5000));
     QCoreApplication::processEvents();
-    fwtest::moveClock(gwClock, 5000);
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return drive->isEnabled(QStringLiteral("m_discoverButton")); }, 5000));
+    // The round ends a while after its last answer reached the adapter, whenever that was: the
+    // clock moves on until it has.
+    ASSERT_TRUE(fwtest::moveClockUntil(
+        gwClock, [&] { return drive->isEnabled(QStringLiteral("m_discoverButton")); }, 250, 20000));
     EXPECT_EQ(listed(), (QStringList {QStringLiteral("00009FFF"), QStringLiteral("0000A001"), QStringLiteral("0000A001")}));
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("m_fixtureComboBox")));
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("m_connectButton")));
@@ -263,8 +265,7 @@ TEST_F(DemoFixtureDialogTest, DiscoveryListsAnswersSortedWithRepeats)
     peer.core().editNode(0x00009FFF, [](auto& n) { n.sleepy = true; });
     ASSERT_TRUE(drive->click(QStringLiteral("m_discoverButton")));
     QCoreApplication::processEvents();
-    fwtest::moveClock(gwClock, 5000);
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return !prompts.asked.isEmpty(); }, 5000));
+    ASSERT_TRUE(fwtest::moveClockUntil(gwClock, [&] { return !prompts.asked.isEmpty(); }, 250, 20000));
     EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Discover Failure"));
     EXPECT_EQ(prompts.asked[0].text,
               QStringLiteral("Unable to discover fixtures.\n\nTry to discover again or enter the fixture's serial number."));
