@@ -9,13 +9,25 @@
 namespace fwtest {
 namespace {
 std::filesystem::path g_home;
+
+// Where the home goes: a memory file system where there is one, so that what the
+// windows' thread writes there (settings synced at a dialog's close, maps) waits on no
+// disk the machine shares with other work; else the temporary folder.
+std::filesystem::path homeParent()
+{
+    const std::filesystem::path shm("/dev/shm");
+    std::error_code ec;
+    if (std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK | X_OK) == 0)
+        return shm;
+    return std::filesystem::temp_directory_path();
 }
+}  // namespace
 
 std::filesystem::path isolateHome()
 {
     if (!g_home.empty())
         return g_home;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "fwtest-XXXXXX").string();
+    std::string tmpl = (homeParent() / "fwtest-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("cannot make a temporary home folder");
     g_home = tmpl;
