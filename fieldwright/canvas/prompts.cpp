@@ -7,6 +7,8 @@
 #include <QSpacerItem>
 #include <QTimer>
 
+#include "promptasker.h"
+
 namespace {
 
 Prompts* s_installed = nullptr;
@@ -91,6 +93,9 @@ QMessageBox::StandardButton Prompts::information(QWidget* parent, const QString&
 
 QMessageBox::StandardButton WidgetPrompts::ask(QWidget* parent, const PromptRequest& request)
 {
+    // Its asker waits no more: nobody would take the answer.
+    if (PromptAsker::withdrawnNow())
+        return QMessageBox::NoButton;
     QMessageBox mb(request.icon, request.title, request.text, request.buttons, parent);
     if (!request.informativeText.isEmpty())
         mb.setInformativeText(request.informativeText);
@@ -114,7 +119,10 @@ QMessageBox::StandardButton WidgetPrompts::ask(QWidget* parent, const PromptRequ
                           grid->rowCount(), 0, 1, grid->columnCount());
     }
     activateWhenShown(&mb);
+    PromptAsker::closeWithAsker(&mb);
     const int result = mb.exec();
+    if (PromptAsker::withdrawnNow())
+        return QMessageBox::NoButton;
     return static_cast<QMessageBox::StandardButton>(result);
 }
 

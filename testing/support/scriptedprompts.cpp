@@ -87,6 +87,8 @@ ScriptedPrompts::~ScriptedPrompts()
 
 int ScriptedPrompts::runBifurcation(BifurcationDialog* dialog)
 {
+    if (PromptAsker::withdrawnNow())
+        return QDialog::Rejected;
     dialogs << QStringLiteral("Bifurcation");
     const QPointer<BifurcationDialog> shown(dialog);
     if (!hold(dialog, QStringLiteral("Bifurcation")) || !shown)
@@ -166,7 +168,7 @@ bool ScriptedPrompts::hold(QWidget* parent, const QString& what)
     qint64 moved = clock ? 0 : holdMs;
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, &loop, [&] {
-        if (parent && !window) {
+        if ((parent && !window) || PromptAsker::withdrawnNow()) {
             loop.quit();
             return;
         }
@@ -192,7 +194,7 @@ bool ScriptedPrompts::hold(QWidget* parent, const QString& what)
     loop.exec();
     --holding;
     see();
-    const bool gone = parent && !window;
+    const bool gone = (parent && !window) || PromptAsker::withdrawnNow();
     QStringList running;
     for (Bound& b : bounds) {
         QObject::disconnect(b.fired);
@@ -202,5 +204,5 @@ bool ScriptedPrompts::hold(QWidget* parent, const QString& what)
     // A box gone with its window was not answered.
     if (!running.isEmpty() && !gone)
         answeredEarly << QStringLiteral("\"%1\": ").arg(what) + running.join(QStringLiteral(", "));
-    return !parent || window;
+    return !gone;
 }

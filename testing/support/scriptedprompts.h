@@ -16,6 +16,7 @@
 
 #include "dialogfactory.h"
 #include "mapeditor.h"
+#include "promptasker.h"
 #include "prompts.h"
 
 namespace fwtest {
@@ -34,6 +35,9 @@ public:
 
     QMessageBox::StandardButton ask(QWidget* parent, const PromptRequest& request) override
     {
+        // Not shown: its asker waits no more.
+        if (PromptAsker::withdrawnNow())
+            return QMessageBox::NoButton;
         asked << request;
         // A box whose window went while it was up is gone unanswered.
         if (!hold(parent, request.title))
@@ -156,7 +160,8 @@ public:
     // Keeps the box up as a person reading it would: runs a loop of its own
     // while the test clock (heldClock, else the current clock when it is a test
     // clock) moves on by holdMs in steps, and real time by at most realHoldMs.
-    // False when parent was given and went while the box was up.
+    // False when parent was given and went while the box was up, or its asker withdrew
+    // (PromptAsker): then the box closes at once.
     // what: the box's title or name, for the report of a box answered early.
     bool hold(QWidget* parent, const QString& what = QString());
     // How long the test clock moves per step of a hold.

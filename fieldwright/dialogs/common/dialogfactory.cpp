@@ -2,6 +2,7 @@
 
 #include "addfixtureshandle.h"
 #include "bifurcationdialog.h"
+#include "promptasker.h"
 
 namespace {
 
@@ -25,7 +26,11 @@ DialogFactory::~DialogFactory() = default;
 
 int DialogFactory::runBifurcation(BifurcationDialog* dialog)
 {
-    return dialog->exec();
+    if (PromptAsker::withdrawnNow())
+        return QDialog::Rejected;
+    PromptAsker::closeWithAsker(dialog);
+    const int result = dialog->exec();
+    return PromptAsker::withdrawnNow() ? int(QDialog::Rejected) : result;
 }
 
 void DialogFactory::runKXAConfiguration(QWidget*, const QList<QUuid>&, DialogHost&) {}
