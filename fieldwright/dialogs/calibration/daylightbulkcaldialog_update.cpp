@@ -29,6 +29,7 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
+#include "workerquestion.h"
 
 namespace {
 
@@ -422,9 +423,9 @@ void DaylightBulkCalDialog::slotShowBifurcatedNetworkDialog()
         return;
     }
     QString choice;
-    const bool chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice);
-    // The worker may be stopped and gone while the dialog is up.
-    if (!w)
+    bool chosen = false;
+    // Not asked, or closed with the dialog or the worker: the answer goes nowhere.
+    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice); }))
         return;
     if (!chosen) {
         w->answer(DialogAnswer::Cancel);
@@ -446,9 +447,8 @@ void DaylightBulkCalDialog::slotShowNeedCoordinationDialog(QString nwid)
     const QPointer<DaylightBulkCalThread> w = qobject_cast<DaylightBulkCalThread*>(sender());
     if (!w)
         return;
-    const int code = GlobalGateway::allowWirelessCoordinationDialog(nwid);
-    // The worker may be stopped and gone while the box is up.
-    if (w)
+    int code = 0;
+    if (WorkerQuestion::ask(this, w, [&] { code = GlobalGateway::allowWirelessCoordinationDialog(nwid); }))
         w->answer(code);
 }
 

@@ -21,6 +21,7 @@
 #include "pmu.h"
 #include "prompts.h"
 #include "rvzone.h"
+#include "workerquestion.h"
 
 namespace {
 
@@ -560,19 +561,19 @@ void DaylightCalDialog::cleanup_page_update()
         else if (index >= 0 && index < m_cleanupLabels.size())
             ui->cleanup_progress_label->setText(m_cleanupLabels[index]);
     });
-    connect(w, &DaylightCalCleanup::sigAskCoordination, this, [w](const QString& networkId) {
-        // The worker may be handed off and gone while the box is up.
-        const QPointer<QObject> alive(w);
-        const int code = GlobalGateway::allowWirelessCoordinationDialog(networkId);
-        if (alive)
+    connect(w, &DaylightCalCleanup::sigAskCoordination, this, [this, w](const QString& networkId) {
+        // Not asked, or closed with the dialog or the worker: the answer goes nowhere.
+        int code = 0;
+        if (WorkerQuestion::ask(this, w, [&] { code = GlobalGateway::allowWirelessCoordinationDialog(networkId); }))
             w->answer(code);
     });
     connect(w, &DaylightCalCleanup::sigAskSegment, this, [this, w] {
-        const QPointer<QObject> alive(w);
         const std::shared_ptr<EmberGateway> adapter = m_heldGateway;
         QString choice;
-        const bool chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
-        if (!alive)
+        bool chosen = false;
+        if (!WorkerQuestion::ask(this, w, [&] {
+                chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
+            }))
             return;
         const QStringList fields = choice.split(QLatin1Char(','));
         bool ok = false;

@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <condition_variable>
 #include <mutex>
 #include <utility>
+
+#include "promptasker.h"
 
 CloseWork::CloseWork(const QString& name, std::function<void()> work) : m_work(std::move(work))
 {
@@ -63,6 +66,8 @@ bool PressWork::runAndWait(const QString& name, std::function<void()> work, cons
 
 bool PressWork::waitFor(KXWorker* worker, const std::function<bool()>& ended)
 {
+    if (auto* press = qobject_cast<PressWork*>(worker))
+        press->m_waitEnded = ended;
     const QPointer<KXWorker> watched(worker);
     for (;;) {
         if (!watched || watched->isFinished())
@@ -90,27 +95,60 @@ bool PressWork::onWindowThread(std::function<void()> f)
         f();
         return true;
     }
+    // A stopped run asks nothing: nobody waits for the answer.
+    if (KXWorker::currentCancelled())
+        return false;
     struct Call
     {
         std::mutex lock;
         std::condition_variable done;
         bool ran = false;
+        bool skipped = false;  // f was not run: its asker had stopped waiting
+        std::shared_ptr<PromptAsker> asker = std::make_shared<PromptAsker>();
     };
     auto call = std::make_shared<Call>();
+    // Taken on the asker's thread: its stop flag, and the press whose wait may end first.
+    const std::atomic<bool>* flag = KXWorker::currentStopFlag();
+    const QPointer<KXWorker> asker(KXWorker::current());
     QMetaObject::invokeMethod(
         app,
-        [call, f = std::move(f)] {
-            f();
+        [call, flag, asker, f = std::move(f)] {
+            auto* press = qobject_cast<PressWork*>(asker.data());
+            const std::function<bool()> ended = press ? press->m_waitEnded : std::function<bool()>();
+            bool stopped = false;
+            {
+                // Under the lock an asker not withdrawn still waits: its stop flag is there to read.
+                std::lock_guard locked(call->lock);
+                stopped = call->asker->isWithdrawn() || (flag && flag->load()) || (ended && ended());
+            }
+            if (!stopped) {
+                // The press's wait ended while the box is up (its window closed): the box goes.
+                QTimer watch;
+                if (ended) {
+                    QObject::connect(&watch, &QTimer::timeout, [&] {
+                        if (ended())
+                            call->asker->withdraw();
+                    });
+                    watch.start(20);
+                }
+                PromptAsker::Scope asking(call->asker);
+                f();
+            }
             std::lock_guard locked(call->lock);
+            call->skipped = stopped;
             call->ran = true;
             call->done.notify_all();
         },
         Qt::QueuedConnection);
     std::unique_lock locked(call->lock);
     while (!call->ran) {
-        if (KXWorker::currentCancelled())
+        if (KXWorker::currentCancelled()) {
+            // The box showing closes unanswered; what f writes then goes nowhere.
+            call->asker->withdraw();
             return false;
+        }
         call->done.wait_for(locked, std::chrono::milliseconds(20));
     }
-    return true;
+    // Not shown, or closed with its press's window: no answer to take.
+    return !call->asker->isWithdrawn() && !call->skipped;
 }

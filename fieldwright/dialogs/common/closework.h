@@ -56,7 +56,9 @@ public:
     // Whether window, shown now, was closed (or deleted) since: the cancel of a press's wait.
     static std::function<bool()> closedSince(QWidget* window);
     // Any thread: f on the window's thread. Another thread waits for it; its stop flag ends the
-    // wait first (false: f runs later all the same, on what it holds).
+    // wait first (false). f runs only while its asker waits: not for a stopped thread, nor for
+    // a press whose wait (waitFor) has ended; the box f shows (through the prompt layer) closes
+    // unanswered when either comes while it is up (PromptAsker); false then too.
     static bool onWindowThread(std::function<void()> f);
 
 protected:
@@ -64,4 +66,6 @@ protected:
 
 private:
     std::function<void()> m_work;
+    // The end of the wait for this press (waitFor's ended), GUI thread: its questions go with it.
+    std::function<bool()> m_waitEnded;
 };

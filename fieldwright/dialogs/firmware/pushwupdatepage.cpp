@@ -28,6 +28,7 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
+#include "workerquestion.h"
 
 namespace {
 
@@ -483,8 +484,8 @@ void PushWUpdatePage::slotShowNeedCoordinationDialog(QString nwid)
     const QPointer<PushWUpdateThread> w = askingWorker();
     if (!w)
         return;
-    const int code = int(GlobalGateway::allowWirelessCoordinationDialog(nwid));
-    if (w)
+    int code = 0;
+    if (WorkerQuestion::ask(this, w, [&] { code = int(GlobalGateway::allowWirelessCoordinationDialog(nwid)); }))
         w->answer(code);
 }
 
@@ -497,8 +498,8 @@ void PushWUpdatePage::slotShowBifurcatedNetworkDialog()
     if (!ember)
         return;
     QString choice;
-    const bool chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice);
-    if (!w)
+    bool chosen = false;
+    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice); }))
         return;
     if (!chosen) {
         w->answer(int(QMessageBox::Cancel));
@@ -521,13 +522,15 @@ void PushWUpdatePage::slotShowHappyHolidaysDialog(QDateTime clock)
     const QPointer<PushWUpdateThread> w = askingWorker();
     if (!w)
         return;
-    const QMessageBox::StandardButton b = Prompts::warning(
-        this, tr("Warning"),
-        tr("The firmware on this fixture has a bug which does not allow its clock to be set to a date in December.  "
-           "To avoid this problem, its date will be set to %1.")
-            .arg(clock.toString()),
-        QMessageBox::Ok);
-    if (w)
+    QMessageBox::StandardButton b = QMessageBox::NoButton;
+    const bool answered = WorkerQuestion::ask(this, w, [&] {
+        b = Prompts::warning(this, tr("Warning"),
+                             tr("The firmware on this fixture has a bug which does not allow its clock to be set to a "
+                                "date in December.  To avoid this problem, its date will be set to %1.")
+                                 .arg(clock.toString()),
+                             QMessageBox::Ok);
+    });
+    if (answered)
         w->answer(int(b));
 }
 

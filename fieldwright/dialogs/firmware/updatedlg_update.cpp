@@ -30,6 +30,7 @@
 #include "updatedlg.h"
 #include "updatedlg_form.h"
 #include "updatethread.h"
+#include "workerquestion.h"
 
 namespace {
 
@@ -461,8 +462,8 @@ void UpdateDlg::slotShowNeedCoordinationDialog(QString networkId)
 {
     // The worker that asked, if it is still there once the box is answered.
     const QPointer<UpdateThread> asking = m_usbThread;
-    const int answer = int(GlobalGateway::allowWirelessCoordinationDialog(networkId));
-    if (asking)
+    int answer = 0;
+    if (WorkerQuestion::ask(this, asking, [&] { answer = int(GlobalGateway::allowWirelessCoordinationDialog(networkId)); }))
         asking->answer(answer);
 }
 
@@ -480,9 +481,9 @@ void UpdateDlg::slotShowBifurcatedNetworkDialog()
         return;
     }
     QString choice;
-    const bool chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice);
-    // The worker may be stopped and gone while the dialog is up.
-    if (!w)
+    bool chosen = false;
+    // Not asked, or closed with the dialog or the worker: the answer goes nowhere.
+    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice); }))
         return;
     if (!chosen) {
         w->answer(int(QMessageBox::Cancel));

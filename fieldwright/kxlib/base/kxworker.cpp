@@ -291,6 +291,11 @@ bool KXWorker::waitMs(int ms)
 int KXWorker::ask(const std::function<void()>& emitQuestion, std::initializer_list<int> codes, int timeoutMs)
 {
     m_answer = 0;
+    // A stopped run asks nothing: nobody waits for the answer.
+    if (isCancelled()) {
+        KXDebug(300, Q_FUNC_INFO) << "question not asked: the stop flag is set";
+        return 0;
+    }
     emit sigAsking();
     if (emitQuestion)
         emitQuestion();

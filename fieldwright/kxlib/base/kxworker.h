@@ -89,7 +89,7 @@ public:
     // A question to the dialog: clears the answer, calls emitQuestion (which emits the
     // question's signal, queued to the dialog), then waits for answer() with one of codes
     // (any non-zero code when codes is empty). Returns that answer, or 0 when the stop flag
-    // or the time-out ended the wait.
+    // or the time-out ended the wait; 0 at once, nothing emitted, when the flag is set already.
     int ask(const std::function<void()>& emitQuestion, std::initializer_list<int> codes = {},
             int timeoutMs = s_answerMs);
     // Any thread (the dialog): the answer to the question asked; on a value the question

@@ -36,6 +36,7 @@
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "shortaddresscache.h"
+#include "workerquestion.h"
 
 namespace {
 
@@ -313,6 +314,10 @@ void AddFixturesDialog::discoverJoined(const KXResult& result, bool hadAdapter)
         m_ui->discover_network_comboBox->setCurrentIndex(0);
         reportTextProgress(status, QString());
         showDiscoverIdle();
+        if (result == KXResult::Timeout) {
+            setColor(status, Qt::red);
+            status->setText(GlobalGateway::silentAdapterText());
+        }
     } else {
         discoverDisconnected();
     }
@@ -423,8 +428,9 @@ void AddFixturesDialog::answerCoordination(DiscoverJoin* join, const QString& nw
 {
     // The run may be let go while the box is up.
     const QPointer<DiscoverJoin> alive(join);
-    const int code = GlobalGateway::allowWirelessCoordinationDialog(nwid);
-    if (alive && alive == m_join)
+    int code = 0;
+    if (WorkerQuestion::ask(this, join, [&] { code = GlobalGateway::allowWirelessCoordinationDialog(nwid); })
+        && alive == m_join)
         alive->answer(code);
 }
 
@@ -433,8 +439,11 @@ void AddFixturesDialog::answerBifurcation(DiscoverJoin* join)
     const QPointer<DiscoverJoin> alive(join);
     const std::shared_ptr<EmberGateway> adapter = join->adapter();
     QString choice;
-    const bool chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
-    if (!alive || alive != m_join)
+    bool chosen = false;
+    const bool answered = WorkerQuestion::ask(this, join, [&] {
+        chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
+    });
+    if (!answered || !alive || alive != m_join)
         return;
     // "<extended PAN id>,<short PAN id>": the short PAN id is the second field.
     const QStringList fields = choice.split(QLatin1Char(','));

@@ -19,6 +19,7 @@
 #include "kxdebug.h"
 #include "pmu.h"
 #include "rvmodel.h"
+#include "workerquestion.h"
 
 namespace {
 
@@ -155,9 +156,9 @@ void KXAConfigurationDialog::slotShowNeedCoordinationDialog(QString nwid)
     const QPointer<KXAConfigurationThread> w = askingWorker();
     if (!w)
         return;
-    const bool yes = GlobalGateway::allowWirelessCoordinationDialog(nwid) == QMessageBox::Yes;
-    // The worker may be stopped and gone while the box is up.
-    if (!w)
+    bool yes = false;
+    // Not asked, or closed with the dialog or the worker: the answer goes nowhere.
+    if (!WorkerQuestion::ask(this, w, [&] { yes = GlobalGateway::allowWirelessCoordinationDialog(nwid) == QMessageBox::Yes; }))
         return;
     w->answerQuestion(yes ? KXAConfigurationThread::s_answerYes : KXAConfigurationThread::s_answerNo);
 }
@@ -173,9 +174,8 @@ void KXAConfigurationDialog::slotShowBifurcatedNetworkDialog()
     if (!gateway)
         return;
     QString choice;
-    const bool chosen = GlobalGateway::askForBifurcatedJoin(gateway, this, choice);
-    // The worker may be stopped and gone while the dialog is up.
-    if (!w)
+    bool chosen = false;
+    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(gateway, this, choice); }))
         return;
     if (!chosen) {
         w->answerQuestion(KXAConfigurationThread::s_answerCancel);

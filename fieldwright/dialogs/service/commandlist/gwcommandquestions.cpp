@@ -1,21 +1,17 @@
 #include "gwcommandquestions.h"
 
-#include <QPointer>
 #include <QMessageBox>
 #include <QStringList>
 
 #include "globalgateway.h"
 #include "gwcommandthread.h"
 #include "kxdebug.h"
+#include "workerquestion.h"
 
-void answerCoordinationQuestion(KXWorker* worker, const QString& nwid)
+void answerCoordinationQuestion(KXWorker* worker, QWidget* dialog, const QString& nwid)
 {
-    // The worker may be stopped and gone while the box is up.
-    const QPointer<KXWorker> alive(worker);
-    if (!worker)
-        return;
-    const int code = GlobalGateway::allowWirelessCoordinationDialog(nwid);
-    if (alive)
+    int code = 0;
+    if (WorkerQuestion::ask(dialog, worker, [&] { code = GlobalGateway::allowWirelessCoordinationDialog(nwid); }))
         worker->answer(code);
 }
 
@@ -28,12 +24,14 @@ void answerBifurcationQuestion(KXWorker* worker, QWidget* dialog, const std::fun
 {
     if (!worker)
         return;
-    const QPointer<KXWorker> alive(worker);
-    EmberGateway* gateway = GlobalGateway::Instance()->getGateway(dialog, true);
     QString choice;
-    const bool chosen = gateway && GlobalGateway::askForBifurcatedJoin(gateway, dialog, choice);
-    // The worker may be stopped and gone while the dialog is up.
-    if (!alive)
+    bool chosen = false;
+    const bool answered = WorkerQuestion::ask(dialog, worker, [&] {
+        EmberGateway* gateway = GlobalGateway::Instance()->getGateway(dialog, true);
+        chosen = gateway && GlobalGateway::askForBifurcatedJoin(gateway, dialog, choice);
+    });
+    // Not asked, or the worker stopped or went while the dialog was up.
+    if (!answered)
         return;
     if (!chosen) {
         worker->answer(QMessageBox::Cancel);

@@ -12,8 +12,9 @@ class QWidget;
 class GWCommandThread;
 class KXWorker;
 
-// Answers with the button of the coordination question (Yes or No).
-void answerCoordinationQuestion(KXWorker* worker, const QString& nwid);
+// Answers with the button of the coordination question (Yes or No). Both questions show only
+// while the worker waits and dialog is open, and close with it (WorkerQuestion).
+void answerCoordinationQuestion(KXWorker* worker, QWidget* dialog, const QString& nwid);
 // Lets the user choose a segment; answers Ok after handing its PAN id to setPanId, else Cancel.
 void answerBifurcationQuestion(KXWorker* worker, QWidget* dialog, const std::function<void(quint16)>& setPanId);
 void answerBifurcationQuestion(GWCommandThread* worker, QWidget* dialog);

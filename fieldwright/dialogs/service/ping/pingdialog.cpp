@@ -351,7 +351,7 @@ void PingDialog::slotError(const QString& text)
 
 void PingDialog::slotShowNeedCoordinationDialog(const QString& nwid)
 {
-    answerCoordinationQuestion(m_worker, nwid);
+    answerCoordinationQuestion(m_worker, this, nwid);
 }
 
 void PingDialog::slotShowBifurcatedNetworkDialog()

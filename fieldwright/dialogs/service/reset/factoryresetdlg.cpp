@@ -448,7 +448,7 @@ void FactoryResetDlg::progress_page_finish()
 
 void FactoryResetDlg::slotShowNeedCoordinationDialog(const QString& nwid)
 {
-    answerCoordinationQuestion(m_worker, nwid);
+    answerCoordinationQuestion(m_worker, this, nwid);
 }
 
 void FactoryResetDlg::slotShowBifurcatedNetworkDialog()

@@ -1,0 +1,19 @@
+#pragma once
+// A worker's question (KXWorker::ask) answered on its dialog: its box shows only while the
+// worker still waits and its dialog is open, and closes unanswered when the dialog closes or
+// the worker goes while it is up. GUI thread.
+
+#include <functional>
+
+class KXWorker;
+class QWidget;
+
+class WorkerQuestion
+{
+public:
+    // Runs box (which shows the question through the prompt layer and answers nothing) when
+    // worker is there, its stop flag clear, and dialog (when given) is shown. True when the box
+    // was answered and the worker still waits: then the caller answers it. False when it was
+    // not shown, or was closed with its dialog or its worker: the answer goes nowhere.
+    static bool ask(QWidget* dialog, KXWorker* worker, const std::function<void()>& box);
+};
