@@ -116,6 +116,8 @@ bool DaylightCalCleanup::join(const QString& networkId)
     }
     // A failed join may have taken the adapter off the network it was on.
     m_joined = r == KXResult::Success ? networkId : QString();
+    if (r == KXResult::Timeout)
+        KXDebug(100, Q_FUNC_INFO) << GlobalGateway::silentAdapterText();
     if (r != KXResult::Success)
         KXDebug(100, Q_FUNC_INFO) << "Unable to join" << networkId;
     return r == KXResult::Success;

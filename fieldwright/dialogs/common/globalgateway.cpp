@@ -14,6 +14,7 @@
 #include "gateway_usb_ember.h"
 #include "kxclock.h"
 #include "kxworker.h"
+#include "promptasker.h"
 #include "prompts.h"
 #include "rvnetwork.h"
 
@@ -359,11 +360,14 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
     const QString maskText = hex(channelMask, 4);
 
     KXResult result = KXResult::Failure;
+    // The last router try ended with the adapter's exchanges timed out, not stopped.
+    bool silent = false;
     if (!coordinatorOnly) {
         for (int attempt = 1; attempt <= 6; ++attempt) {
             logLine(100, Q_FUNC_INFO,
                     QStringLiteral("Joining network %1: %2 as router: %3").arg(panText, maskText).arg(attempt));
             result = joinAs(gateway.get(), 1, extendedPanId, channelMask, hopCount);
+            silent = result == KXResult::Timeout && !KXWorker::currentCancelled();
             if (result == KXResult::Success) {
                 quint16 address = 0;
                 if (gateway->ezspGetNodeId(address) == KXResult::Success) {
@@ -410,6 +414,11 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
         }
         result = KXResult::Failure;
     }
+    // A silent adapter is no reason to coordinate: the fixtures are not to blame.
+    if (silent) {
+        logLine(100, Q_FUNC_INFO, silentAdapterText());
+        return KXResult::Timeout;
+    }
     if (!mayCoordinate)
         return result;
 
@@ -442,6 +451,11 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
     return result;
 }
 
+QString GlobalGateway::silentAdapterText()
+{
+    return QCoreApplication::translate("GlobalGateway", "USB Wireless Adapter did not answer");
+}
+
 QMessageBox::StandardButton GlobalGateway::allowWirelessCoordinationDialog(const QString& nwid)
 {
     return Prompts::warning(nullptr, QObject::tr("Allow Wireless Coordination"),
@@ -454,6 +468,8 @@ QMessageBox::StandardButton GlobalGateway::allowWirelessCoordinationDialog(const
 bool GlobalGateway::askForBifurcatedJoin(EmberGateway* gateway, QWidget* parent, QString& choice)
 {
     choice.clear();
+    if (PromptAsker::withdrawnNow())
+        return false;
     const QStringList segments = gateway->m_foundNetworks;
     if (segments.size() < 2) {
         KXDebug(100, Q_FUNC_INFO) << "Bug: Gateway reports bifurcation, but the networkList has a count of"

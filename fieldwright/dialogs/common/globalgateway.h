@@ -80,8 +80,12 @@ public:
     // Forgets the adapter; it is deleted on its own thread once no holder keeps it.
     void deleteGateway();
 
+    // Timeout when the router tries failed because the adapter did not answer: then no
+    // coordination is asked or tried.
     KXResult joinNetwork(quint64 extendedPanId, quint64 channelMask, bool askBeforeCoordinating, bool mayCoordinate,
                          bool resolveBifurcation, unsigned int hopCount, bool coordinatorOnly);
+    // What a join's status or log says when it failed so (joinNetwork's Timeout).
+    static QString silentAdapterText();
 
     static QMessageBox::StandardButton allowWirelessCoordinationDialog(const QString& nwid);
     // The user's choice of segment of a bifurcated network; false when cancelled

@@ -340,6 +340,8 @@ bool PushWUpdateThread::joinNetworkWireless()
         printToLogBlack(tr("Wireless Adapter joined network %1").arg(nwid));
         return true;
     }
+    if (r == KXResult::Timeout)
+        printToLogRed(GlobalGateway::silentAdapterText(), false);
     if (r == KXResult::Failure) {
         const int answer = ask([&] { emit sigShowNeedCoordinationDialog(nwid); },
                                {DialogAnswer::Yes, DialogAnswer::No});

@@ -443,6 +443,8 @@ bool UpdateThread::joinNetworkWireless(const QString& nwid)
         s.printToLog(QStringLiteral("USB Wireless Adapter joined network %1").arg(nwid));
         return true;
     }
+    if (r == KXResult::Timeout)
+        s.printToLogRed(GlobalGateway::silentAdapterText());
     if (r == KXResult::Failure) {
         if (m_askedCoordinationNetworks.contains(nwid)) {
             s.printToLogRed(unable);

@@ -163,6 +163,8 @@ bool KXAConfigurationThread::joinNetworkWireless(const QString& nwid)
     };
     KXResult result = join(false);
 
+    if (result == KXResult::Timeout)
+        printToLogRed(GlobalGateway::silentAdapterText());
     if (result == KXResult::Failure) {
         if (m_declinedNetworks.contains(nwid)) {
             printToLogRed(tr("ERROR: Unable to join USB Wireless Adapter to network %1").arg(nwid));

@@ -122,7 +122,7 @@ bool BlinkDialog::join()
         updateLabel(tr("Joined network %1").arg(m_nwid));
         return true;
     }
-    updateLabel(tr("Couldn't join network"));
+    updateLabel(result == KXResult::Timeout ? AdapterJoin::silentText() : tr("Couldn't join network"));
     return false;
 }
 

@@ -203,6 +203,8 @@ bool GWCommandThread::joinNetworkWireless()
     m_mark->setOwn(m_held, before);
     if (result == KXResult::Success)
         return true;
+    if (result == KXResult::Timeout)
+        emit sigError(GlobalGateway::silentAdapterText());
     if (result == KXResult::Failure) {
         const auto asked = m_askedNetworks.constFind(nwid);
         int answer = 0;

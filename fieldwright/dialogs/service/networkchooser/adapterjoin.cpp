@@ -49,6 +49,11 @@ void AdapterJoin::leaveAfter(QThread* worker)
         m_workers << worker;
 }
 
+QString AdapterJoin::silentText()
+{
+    return GlobalGateway::silentAdapterText();
+}
+
 bool AdapterJoin::isJoined() const
 {
     return m_joined && m_mark->isUnmoved(m_gateway);
@@ -121,6 +126,8 @@ bool AdapterJoin::reported(KXResult result)
         report(m_texts.joined.arg(m_target), false);
     else if (result == KXResult::UsbDisconnected)
         report(m_texts.disconnected, true);
+    else if (result == KXResult::Timeout)
+        report(m_texts.silent, true);
     else
         report(m_texts.failed.arg(m_target), true);
     return result == KXResult::Success;

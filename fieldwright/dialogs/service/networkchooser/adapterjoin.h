@@ -26,6 +26,8 @@ class AdapterJoin : public QObject
     Q_OBJECT
 
 public:
+    // The status of a join the adapter did not answer (GlobalGateway::silentAdapterText).
+    static QString silentText();
     // The status texts; dialogs with their own wording replace them.
     struct Texts
     {
@@ -33,6 +35,7 @@ public:
         QString joined = tr("Joined network %1");  // %1 the network identifier
         QString disconnected = tr("USB Wireless Adapter disconnected");
         QString failed = tr("Failed to join network %1");
+        QString silent = silentText();  // the adapter's exchanges timed out
         QString connecting = tr("Connecting to network...");
     };
     // A status text; failure: shown in red.

@@ -286,6 +286,8 @@ bool FactoryResetThread::joinNetworkWireless()
         printToLog(tr("Wireless Adapter joined network %1").arg(nwid));
         return true;
     }
+    if (result == KXResult::Timeout)
+        printToLogRed(GlobalGateway::silentAdapterText());
     if (result == KXResult::Failure) {
         const auto asked = m_askedNetworks.constFind(nwid);
         if (asked != m_askedNetworks.constEnd()) {

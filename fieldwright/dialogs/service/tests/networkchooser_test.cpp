@@ -254,6 +254,29 @@ TEST_F(AdapterJoinTest, FailedJoinReportsAndRetries)
     EXPECT_FALSE(d.join->isJoined());
 }
 
+// The adapter itself silent: its join rounds time out, nothing asks to coordinate (the fixtures
+// are not to blame), and the status names the adapter in red.
+TEST_F(AdapterJoinTest, ASilentAdapterIsNamedAndNoCoordinationIsAsked)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    ChooserDialog d;
+    fwtest::DialogDriver drive(&d);
+    d.chooser->setupNetworkCombos(QStringLiteral("B07"));
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    gwClock.setStepAnswerWaits(true);  // its time-outs pass on the clock
+    peer.setPaused(true);
+    prompts.answers = {QMessageBox::Yes};
+    d.show();
+    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_EQ(d.prepared, QList<bool>{false});
+    EXPECT_TRUE(prompts.asked.isEmpty()) << qPrintable(prompts.titles().join(", "));
+    EXPECT_EQ(drive.text(QStringLiteral("status_label")), QStringLiteral("USB Wireless Adapter did not answer"));
+    EXPECT_EQ(drive.find(QStringLiteral("status_label"))->palette().color(QPalette::Active, QPalette::WindowText),
+              QColor(Qt::red));
+    EXPECT_TRUE(log.matching(QStringLiteral("as coordinator")).isEmpty());
+    peer.setPaused(false);
+}
+
 // A worker in a device exchange that never returns until the gate opens.
 class HeldWorker : public KXWorker
 {
