@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 #include "kxdebug.h"
 
 namespace fwtest {
@@ -46,6 +48,13 @@ public:
                 out << l;
         return out;
     }
+    // Called with each line once it is kept, on the thread that wrote it, outside the capture's
+    // lock: a test acts at a point of another thread's run. {} calls nothing.
+    void setOnLine(std::function<void(const QString&)> onLine)
+    {
+        QMutexLocker locker(&m_lock);
+        m_onLine = std::move(onLine);
+    }
     void clear()
     {
         QMutexLocker locker(&m_lock);
@@ -56,14 +65,21 @@ private:
     static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
     {
         if (LogCapture* self = s_self) {
-            QMutexLocker locker(&self->m_lock);
-            self->m_lines << msg;
+            std::function<void(const QString&)> onLine;
+            {
+                QMutexLocker locker(&self->m_lock);
+                self->m_lines << msg;
+                onLine = self->m_onLine;
+            }
+            if (onLine)
+                onLine(msg);
         }
     }
 
     static inline LogCapture* s_self = nullptr;
     mutable QMutex m_lock;
     QStringList m_lines;
+    std::function<void(const QString&)> m_onLine;
     QtMessageHandler m_prev = nullptr;
     int m_prevLevel = 0;
     bool m_prevStamp = true;

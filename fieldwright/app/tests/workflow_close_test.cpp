@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -26,6 +27,7 @@
 
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
+#include "blinkdialog.h"
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
 #include "calibrate10vthread.h"
@@ -757,6 +759,203 @@ TEST_F(WorkflowClose, PressesWithTheUnitSilentKeepTheWindowAnswering)
         scriptFor(kSn);
         EXPECT_TRUE(fwtest::pumpUntil([&] { return !peer->core().onNetwork(); }, 10000))
             << "the adapter stayed on the network";
+        model.purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        makeMap();
+    }
+}
+
+// A service dialog's way out taken while its join tries, on a network off the air (the
+// coordination question would follow) and on one heard in two segments (the segment chooser
+// would): no box comes up after it. The join stands at its line until the way out has set its
+// worker's stop flag; the adapter configuration's way out is its own Cancel, the window staying.
+TEST_F(WorkflowClose, AServiceDialogLeftWhileItsJoinTriesAsksNothingAfter)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::function<void(QDialog&, fwtest::DialogDriver&)> start;
+        // The way out, on the window's thread once the join tries.
+        std::function<void(QDialog&, fwtest::DialogDriver&)> leave;
+        // The run has ended after it.
+        std::function<bool(QDialog&)> ended;
+    };
+    QList<PMU*> pmus;
+    const auto closeIt = [](QDialog& d, fwtest::DialogDriver&) { d.close(); };
+    const auto closed = [](QDialog& d) { return !d.isVisible(); };
+    const auto click = [](const char* button) {
+        return [button](QDialog&, fwtest::DialogDriver& drive) { drive.click(QString::fromLatin1(button)); };
+    };
+    const QList<Row> rows = {
+        {"terminal, Connect Wirelessly",
+         [this] { return std::make_unique<CoolTermDialog>(QList<QUuid> {pmu->m_uuid}, &model); },
+         click("connectWirelessly_pushButton"), closeIt, closed},
+        {"log download",
+         [this] { return std::make_unique<DownloadLogDialog>(&model, pmu); },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             drive.click(QStringLiteral("download_pushButtonWireless"));
+             fwtest::moveClock(dlgClock, DownloadLogDialog::s_startMs);
+         },
+         closeIt, closed},
+        {"troubleshoot",
+         [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             drive.click(QStringLiteral("connectWirelessly_pushButton"));
+             fwtest::moveClock(dlgClock, 1);
+         },
+         closeIt, closed},
+        {"fixture info",
+         [this, &pmus] {
+             pmus = {pmu};
+             return std::make_unique<RegisterDialog>(&pmus);
+         },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             drive.click(QStringLiteral("readRegisters_pushButton"));
+             fwtest::moveClock(dlgClock, RegisterDialog::s_stepMs);
+         },
+         closeIt, closed},
+        {"blink",
+         [this, &pmus] {
+             pmus = {pmu};
+             return std::make_unique<BlinkDialog>(pmus);
+         },
+         click("action_pushButton"), closeIt, closed},
+        {"adapter configuration, its Cancel",
+         [this] {
+             asAdapter(false);
+             return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
+         },
+         click("choose_next_pushButton"), click("update_cancel_pushButton"),
+         [](QDialog& d) { return static_cast<KXAConfigurationDialog&>(d).isFinished(); }},
+    };
+    struct Air
+    {
+        const char* name;
+        const char* nwid;
+        const char* line;  // where the join stands
+    };
+    const QList<Air> airs = {{"off the air", "C12", " as router: 1"},
+                             {"on the air in two segments", "C02", "found > 1 network"}};
+    peer->core().addNetwork(fwtest::airOf(QStringLiteral("C02"), 0x0777));
+
+    // The first worker to log the line stands there until its stop flag is set; the way out
+    // is taken on the window's thread meanwhile.
+    std::atomic<const char*> standAt {nullptr};
+    std::atomic<KXWorker*> standing {nullptr};
+    fwtest::ThreadGate gate;
+    std::function<void()> leaveNow;
+    log.setOnLine([&](const QString& line) {
+        const char* at = standAt.load();
+        KXWorker* w = KXWorker::current();
+        if (!w || !at || !line.contains(QString::fromLatin1(at)) || !standAt.compare_exchange_strong(at, nullptr))
+            return;
+        standing = w;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { leaveNow(); }, Qt::QueuedConnection);
+        gate.hold();
+    });
+    QTimer opener;
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        if (KXWorker* w = standing.load(); w && w->isCancelled()) {
+            standing = nullptr;
+            gate.open();
+        }
+    });
+    opener.start(1);
+
+    for (const Air& air : airs)
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", " + air.name);
+            adapterAnsweringAll();
+            model.createRVNetwork(QString::fromLatin1(air.nwid));
+            pmu->m_networkId = QString::fromLatin1(air.nwid);
+            model.getRVZonebyID(pmu->m_zoneId)->m_networkId = pmu->m_networkId;
+            prompts.asked.clear();
+            prompts.dialogs.clear();
+            gate.reset();
+            {
+                std::unique_ptr<QDialog> d = row.make();
+                fwtest::DialogDriver drive(d.get());
+                const QPointer<QDialog> shown(d.get());
+                leaveNow = [&] {
+                    if (shown)
+                        row.leave(*shown, drive);
+                };
+                d->show();
+                QCoreApplication::processEvents();
+                standAt = air.line;
+                row.start(*d, drive);
+                EXPECT_TRUE(fwtest::pumpUntil([&] { return row.ended(*d); }, 60000));
+                EXPECT_TRUE(gate.reached()) << "the join never came to its line";
+                EXPECT_FALSE(gate.timedOut()) << "the way out did not stop the join";
+                standAt = nullptr;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(KXWorker::finishHandedOff());
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(prompts.titles().contains(QStringLiteral("Allow Wireless Coordination")))
+                << "a coordination question after the way out";
+            EXPECT_FALSE(prompts.dialogs.contains(QStringLiteral("Bifurcation"))) << "a segment chooser after the way out";
+            model.purge();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            makeMap();
+        }
+    log.setOnLine({});
+}
+
+// The coordination question up when its dialog closes, asked through the adapter's join on the
+// window's thread (the terminal) and by a worker (the adapter configuration): the box closes
+// with the dialog, unanswered, and no coordination follows.
+TEST_F(WorkflowClose, TheQuestionUpWhenItsDialogClosesClosesWithItUnanswered)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char* start;
+    };
+    const QList<Row> rows = {
+        {"terminal, Connect Wirelessly",
+         [this] { return std::make_unique<CoolTermDialog>(QList<QUuid> {pmu->m_uuid}, &model); },
+         "connectWirelessly_pushButton"},
+        {"adapter configuration",
+         [this] {
+             asAdapter(false);
+             return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
+         },
+         "choose_next_pushButton"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        adapterAnsweringAll();
+        model.createRVNetwork(QStringLiteral("C12"));
+        pmu->m_networkId = QStringLiteral("C12");  // off the air
+        prompts.asked.clear();
+        prompts.answers = {QMessageBox::Yes};
+        const qsizetype coordinatedBefore = log.matching(QStringLiteral("as coordinator")).size();
+        {
+            std::unique_ptr<QDialog> d = row.make();
+            fwtest::DialogDriver drive(d.get());
+            const QPointer<QDialog> shown(d.get());
+            // The box stays up until it closes; the dialog is closed while it is up.
+            prompts.heldUntil = [shown] {
+                if (shown && shown->isVisible())
+                    shown->close();
+                return false;
+            };
+            d->show();
+            QCoreApplication::processEvents();
+            drive.click(QString::fromLatin1(row.start));
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible() && prompts.holding == 0; }, 60000));
+            prompts.heldUntil = {};
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Allow Wireless Coordination")});
+        EXPECT_EQ(prompts.answers.size(), 1) << "the box was answered after its dialog closed";
+        EXPECT_EQ(log.matching(QStringLiteral("as coordinator")).size(), coordinatedBefore) << "the answer was taken";
+        prompts.answers.clear();
         model.purge();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         makeMap();
