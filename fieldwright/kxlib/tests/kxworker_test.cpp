@@ -208,6 +208,21 @@ TEST(KXWorker, QuestionEndsAtTheStopFlagOrItsTimeOut)
     EXPECT_FALSE(unanswered.isAsking());
 }
 
+// A stopped worker asks nothing: no question goes out, and the answer is 0 at once.
+TEST(KXWorker, AStoppedWorkerAsksNothing)
+{
+    std::atomic<int> asked {0};
+    BodyWorker w([&](BodyWorker& self) { self.got = self.ask([&] { ++asked; }, {}, 60000); });
+    QSignalSpy asking(&w, &KXWorker::sigAsking);
+    w.got = -1;
+    w.cancel();
+    w.start();
+    ASSERT_TRUE(fwtest::waitForWorkerEnd(w));
+    EXPECT_EQ(w.got, 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(asking.count(), 0);
+}
+
 TEST(KXWorker, DeviceWaitsSeeTheStopFlagOfTheirThread)
 {
     EXPECT_EQ(KXWorker::current(), nullptr);
