@@ -40,7 +40,7 @@ private:
 bool WorkerQuestion::ask(QWidget* dialog, KXWorker* worker, const std::function<void()>& box)
 {
     QWidget* window = dialog ? dialog->window() : nullptr;
-    if (!worker || worker->isCancelled() || (window && !window->isVisible()))
+    if (!worker || worker->isCancelled())
         return false;
     const QPointer<KXWorker> asking(worker);
     auto asker = std::make_shared<PromptAsker>();

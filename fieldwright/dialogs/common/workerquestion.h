@@ -1,7 +1,7 @@
 #pragma once
 // A worker's question (KXWorker::ask) answered on its dialog: its box shows only while the
-// worker still waits and its dialog is open, and closes unanswered when the dialog closes or
-// the worker goes while it is up. GUI thread.
+// worker still waits (there, its stop flag clear), and closes unanswered when the dialog is
+// closed or hidden, or the worker goes, while it is up. GUI thread.
 
 #include <functional>
 
@@ -12,8 +12,8 @@ class WorkerQuestion
 {
 public:
     // Runs box (which shows the question through the prompt layer and answers nothing) when
-    // worker is there, its stop flag clear, and dialog (when given) is shown. True when the box
-    // was answered and the worker still waits: then the caller answers it. False when it was
-    // not shown, or was closed with its dialog or its worker: the answer goes nowhere.
+    // worker is there with its stop flag clear. True when the box was answered and the worker
+    // still waits: then the caller answers it. False when it was not shown, or was closed with
+    // dialog (may be null) or the worker: the answer goes nowhere.
     static bool ask(QWidget* dialog, KXWorker* worker, const std::function<void()>& box);
 };
