@@ -962,6 +962,33 @@ TEST_F(WorkflowClose, TheQuestionUpWhenItsDialogClosesClosesWithItUnanswered)
     }
 }
 
+// A worker's join through the adapter gone silent (the adapter configuration): its rounds time
+// out, nothing asks to coordinate, and its log names the adapter.
+TEST_F(WorkflowClose, AWorkersJoinThroughASilentAdapterNamesItAndAsksNothing)
+{
+    asAdapter(false);
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    gwClock.setStepPerPause(50);
+    gwClock.setStepAnswerWaits(true);  // the adapter's time-outs pass on the clock
+    peer->setPaused(true);
+    {
+        KXAConfigurationDialog d(&model, QList<QUuid> {pmu->m_uuid});
+        fwtest::DialogDriver drive(&d);
+        d.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return d.isFinished(); }, 60000));
+        EXPECT_TRUE(paneText(d, "update_log_textEdit").contains(QStringLiteral("USB Wireless Adapter did not answer")))
+            << qPrintable(paneText(d, "update_log_textEdit"));
+        EXPECT_TRUE(prompts.asked.isEmpty()) << qPrintable(prompts.titles().join(", "));
+        d.close();
+    }
+    peer->setPaused(false);
+    gwClock.setStepPerPause(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+}
+
 void WorkflowClose::runSilentAdapterCloses()
 {
     struct Row
