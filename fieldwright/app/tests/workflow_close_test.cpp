@@ -1891,6 +1891,7 @@ TEST_F(WorkflowCloseWizard, AFoundFixtureTakenWithTheAdapterOutAndTheWizardClose
             peer->core().addNetwork(fwtest::airOf(QString::fromLatin1(nwid), 0x0100));
         addFixture(kSn, kEmber210).setRegister(0x49, QStringLiteral("000000"));
     };
+    gwClock.paceAtOnce();  // the joins' pace at once, the adapter's answers in real time
     QTableWidget* table = nullptr;
     const auto found = [&] {
         discoverOnB07();
@@ -1952,6 +1953,8 @@ TEST_F(WorkflowCloseWizard, TheDiscoverJoinsQuestionQueuedJustBeforeTheJoinIsLet
         // The step Stop Discovering runs 100 ms after its press.
         {"Stop Discovering", [this] { wizard->discover_stop_discovering(); }},
     };
+    // The adapter's pace runs on at once while the window's thread stands: its answers in real time.
+    gwClock.paceAtOnce();
     for (const bool bifurcated : {false, true}) {
         if (bifurcated) {
             // B07 heard on two segments; the router join no longer refused.
@@ -2010,6 +2013,7 @@ TEST_F(WorkflowCloseWizard, TheProgramPassWhoseRecordAndMapGoAtConnectingToFixtu
 {
     giveRooms(model);
     unit().setRegister(0x1D, QStringLiteral("0000"));  // not in safe mode: the pass talks on
+    gwClock.paceAtOnce();
     discoverOnB07();
     ASSERT_TRUE(joinEnded());
     QTableWidget* table = wizard->ui()->discover_tableWidget;
