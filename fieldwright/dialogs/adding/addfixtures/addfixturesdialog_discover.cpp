@@ -583,7 +583,7 @@ void AddFixturesDialog::on_discover_tableWidget_itemSelectionChanged()
     // The adapter's prompt and search run the window's events: the wizard may close and the
     // selection change meanwhile, so the row is taken after.
     GlobalGateway::Instance()->getGateway(this, true);
-    if (m_closing || !isVisible())
+    if (m_closing)
         return;
     QTableWidgetItem* item = discoverytable::selectedSerialItem(m_ui->discover_tableWidget);
     if (!item)
@@ -663,7 +663,7 @@ void AddFixturesDialog::on_discover_tableWidget_itemDoubleClicked(QTableWidgetIt
     // close and its table change. The row is found again by its serial number after.
     const QString sn = item->text();
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
-    if (m_closing || !isVisible())
+    if (m_closing)
         return;
     item = serialRow(m_ui->discover_tableWidget, sn);
     if (!item)
