@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QSettings>
 #include <QTableWidget>
@@ -16,14 +20,17 @@
 #include "appversion.h"
 #include "dialogdriver.h"
 #include "blinker.h"
+#include "fixturecharacterization.h"
 #include "kxservices.h"
 #include "kxworker.h"
 #include "mainwindow.h"
 #include "mapgraphicsscene.h"
+#include "platformmap.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
 #include "rvnetwork.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "scriptedprompts.h"
 #include "holdingclock.h"
 #include "widgetdialogfactory.h"
@@ -136,6 +143,100 @@ TEST_F(AddFixturesWiringTest, ReplaceRunsModally)
     });
     EXPECT_FALSE(DialogFactory::instance().runReplaceFixture(*w, &old));
     EXPECT_FALSE(w->isModalDialogActive());
+}
+
+// The kept wizard across an on-site download, which resets it as File > New does: its page left
+// open offers none of the old map's characterizations any more; its next showing offers the new
+// map's characterizations and zones and the new map's next name, and the fixture added there lands
+// in the new map.
+TEST_F(AddFixturesWiringTest, TheKeptWizardAfterAnOnSiteDownloadWorksOnTheNewMap)
+{
+    platformmap_set_bundled_folder(QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources"));
+    const auto bundled = qScopeGuard([] { platformmap_set_bundled_folder(QString()); });
+    QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
+    const QUuid kxav(QStringLiteral("{8e79a27d-e38d-46b7-8070-c5ad95ae3854}"));
+    // A map of one zone and a fixture that names a characterization of the map's own (the
+    // built-in KXA-V's, renamed).
+    const auto fill = [&](RVModel& m, const QString& zoneName, const QString& curve, quint32 sn) {
+        QUuid zone, room;
+        m.createRVZone(zone);
+        m.createRVRoom(room);
+        m.getRVZonebyUUID(zone)->m_name = zoneName;
+        m.getRVZonebyUUID(zone)->m_roomUuid = room;
+        auto* fc = new FixtureCharacterization();
+        fc->m_uuid = kxav;
+        fc->m_name = curve;
+        fc->m_curve = {0, 10, 20, 30, 40, 50, 60, 70, 80};
+        fc->m_mindim = 1;
+        m.addFixtureCharacterization(fc);
+        auto* p = new PMU_Remote(sn, 0);
+        p->prodCodeWasUpdated();  // an adapter of the KXA-V kind, by its serial
+        p->m_mapName = curve + QStringLiteral(" 1");
+        p->m_fixtureCharacterizationUuid = kxav;
+        EXPECT_TRUE(m.addPMU(p, zone, true));
+    };
+    QByteArray served;
+    {
+        RVModel m;
+        m.purge();
+        fill(m, QStringLiteral("Served Zone"), QStringLiteral("Served Curve"), 0x0C000001);
+        QString text;
+        m.getModelAsXMLDocument(text, 13);
+        served = text.toUtf8();
+    }
+    fill(*model, QStringLiteral("Old Zone"), QStringLiteral("Old Curve"), 0x0C000002);
+
+    AddFixturesDialog* d = wizard();
+    ASSERT_NE(d, nullptr);
+    fwtest::DialogDriver drive(d);
+    const auto openSerialPage = [&] {
+        w->on_actionAdd_triggered();
+        ASSERT_TRUE(drive.setChecked(QStringLiteral("sharedIntro_sn_radioButton"), true));
+        ASSERT_TRUE(drive.click(QStringLiteral("sharedIntro_next_pushButton")));
+    };
+    const auto zones = [&] {
+        auto* combo = drive.find<QComboBox>(QStringLiteral("snEntry_fixtureZone_comboBox"));
+        QStringList texts;
+        for (int i = 2; i < combo->count(); ++i)
+            texts << combo->itemText(i).section(QStringLiteral(" ["), 0, 0);
+        return texts;
+    };
+    const auto curveFor = [&](const char* sn) {
+        EXPECT_TRUE(drive.type(QStringLiteral("snEntry_fixtureSN_lineEdit"), QString::fromLatin1(sn)));
+        return drive.find<QLabel>(QStringLiteral("snEntry_fixtureCharacterizationValue_label"))->text();
+    };
+    ASSERT_NO_FATAL_FAILURE(openSerialPage());
+    EXPECT_EQ(zones(), QStringList {QStringLiteral("Old Zone")});
+    ASSERT_TRUE(drive.type(QStringLiteral("snEntry_fixtureName_lineEdit"), QStringLiteral("Office 7")));
+    EXPECT_EQ(curveFor("0C005842"), QStringLiteral("Old Curve"));
+    ASSERT_TRUE(drive.click(QStringLiteral("snEntry_addProgramLater_pushButton")));
+    ASSERT_TRUE(drive.click(QStringLiteral("sharedLater_addAnother_pushButton")));
+    EXPECT_EQ(drive.find<QLineEdit>(QStringLiteral("snEntry_fixtureName_lineEdit"))->text(), QStringLiteral("Office 8"));
+
+    // The download, with the wizard open on its serial-number page: the emptied map, then the read.
+    w->setWindowModified(false);
+    ASSERT_EQ(model->openBytes(served, false, [&] { w->slotRVMapDownloaded(); }), RVOpenStatus::Success)
+        << model->lastOpenError().toStdString();
+    ASSERT_EQ(model->m_pmus.size(), 1);
+    EXPECT_NE(curveFor("0C005842"), QStringLiteral("Old Curve")) << "the old map's copy is still offered";
+
+    w->addFixtures()->hide();
+    ASSERT_NO_FATAL_FAILURE(openSerialPage());
+    EXPECT_EQ(zones(), QStringList {QStringLiteral("Served Zone")});
+    const QString proposed = drive.find<QLineEdit>(QStringLiteral("snEntry_fixtureName_lineEdit"))->text();
+    EXPECT_EQ(proposed, model->uniquePMUName(QString()));
+    EXPECT_NE(proposed, QStringLiteral("Office 8"));
+    EXPECT_EQ(curveFor("0C005840"), QStringLiteral("Served Curve"));
+    drive.find<QComboBox>(QStringLiteral("snEntry_fixtureZone_comboBox"))->setCurrentIndex(2);
+    ASSERT_TRUE(drive.click(QStringLiteral("snEntry_addProgramLater_pushButton")));
+    PMU* added = model->getPMUbySN(0x0C005840);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(model->m_pmus.size(), 2);
+    RVZone* zone = model->getRVZonebyID(added->m_zoneId);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->m_name, QStringLiteral("Served Zone"));
+    EXPECT_EQ(added->m_fixtureCharacterizationUuid, kxav);
+    EXPECT_TRUE(drive.click(QStringLiteral("sharedLater_done_pushButton")));
 }
 
 namespace {

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -39,6 +43,7 @@
 #include "resumeafterrequest.h"
 #include "downloadlogdialog.h"
 #include "discoveryagent.h"
+#include "discoverjoin.h"
 #include "embergateway.h"
 #include "factoryresetdlg.h"
 #include "fixturecharacterization.h"
@@ -2074,4 +2079,214 @@ TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
             held->leaveNetwork();
         gg->deleteGateway();
     }
+}
+
+namespace {
+
+// The map's one zone given its room, so that the configure page can choose it.
+void giveRooms(RVModel& model)
+{
+    for (RVZone* zone : std::as_const(model.m_zones)) {
+        QUuid room;
+        model.createRVRoom(room);
+        zone->m_roomUuid = room;
+    }
+}
+
+}  // namespace
+
+// A found fixture double-clicked, or selected, with the adapter out: the wizard closed at the
+// insert-adapter prompt (its close box) ends the wait, and the road goes no further: no record made
+// or blinked, the map unchanged. The adapter then plugged in and the wizard opened again: the
+// double-click takes the fixture through it.
+TEST_F(WorkflowCloseWizard, AFoundFixtureTakenWithTheAdapterOutAndTheWizardClosedAtItsPrompt)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(QTableWidget*)> take;
+    };
+    const QList<Row> rows = {
+        {"double-click", [this](QTableWidget* t) { wizard->on_discover_tableWidget_itemDoubleClicked(t->item(0, 1)); }},
+        {"selection", [](QTableWidget* t) { t->selectRow(0); }},
+    };
+    const auto plugIn = [this] {
+        peer = &addBarePeer();
+        peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
+        for (const char* nwid : {"B07", "C02", "B07E"})
+            peer->core().addNetwork(fwtest::airOf(QString::fromLatin1(nwid), 0x0100));
+        addFixture(kSn, kEmber210).setRegister(0x49, QStringLiteral("000000"));
+    };
+    gwClock.paceAtOnce();  // the joins' pace at once, the adapter's answers in real time
+    QTableWidget* table = nullptr;
+    const auto found = [&] {
+        discoverOnB07();
+        table = wizard->ui()->discover_tableWidget;
+        return joinEnded() && fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(found());
+        // The round ends: the adapter's window, then the page's follow-up.
+        ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+        QCoreApplication::processEvents();
+        fwtest::moveClock(gwClock, 3073);
+        fwtest::moveClock(dlgClock, 1000);
+        ASSERT_FALSE(wizard->m_discovering);
+        const std::string before = mapState();
+
+        peer->hangUp();
+        gg->deleteGateway();
+        const auto closing = fwtest::whenAdapterPrompts([this](EmberDialog*) { wizard->close(); });
+        row.take(table);
+        EXPECT_FALSE(wizard->isVisible());
+        EXPECT_EQ(gg->prompt(), nullptr);
+        EXPECT_EQ(wizard->m_pmu, nullptr);
+        EXPECT_EQ(wizard->m_blinker, nullptr);
+        EXPECT_EQ(wizard->ui()->topLevel_stackedWidget->currentWidget(), wizard->ui()->discover_page);
+        EXPECT_EQ(mapState(), before) << "the map changed";
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+
+        plugIn();
+        ASSERT_TRUE(found());
+        wizard->on_discover_tableWidget_itemDoubleClicked(table->item(0, 1));
+        EXPECT_EQ(wizard->ui()->topLevel_stackedWidget->currentWidget(), wizard->ui()->sharedConfig_page);
+        ASSERT_NE(wizard->m_pmu, nullptr);
+        EXPECT_EQ(wizard->m_pmu->m_EEsn, kSn);
+        EXPECT_EQ(wizard->m_pmu->m_gateway, gg->holdGateway().get());
+        EXPECT_NE(wizard->m_pmu->m_gateway, nullptr);
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_cancel_pushButton")));
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+    }
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
+
+// The discover join's question (forming the network after the router joins failed, or choosing a
+// segment of a bifurcated one) queued just before the page lets the join go, the window's thread
+// kept from its events between the two: by Cancel, the close, or Stop Discovering. The question
+// finds its join gone: no box, before or after the close, and no lock left held.
+TEST_F(WorkflowCloseWizard, TheDiscoverJoinsQuestionQueuedJustBeforeTheJoinIsLetGo)
+{
+    struct Ending
+    {
+        const char* name;
+        std::function<void()> end;
+    };
+    const QList<Ending> endings = {
+        {"Cancel", [this] { ASSERT_TRUE(drive->click(QStringLiteral("discover_cancel_pushButton"))); }},
+        {"the close", [this] { wizard->close(); }},
+        // The step Stop Discovering runs 100 ms after its press.
+        {"Stop Discovering", [this] { wizard->discover_stop_discovering(); }},
+    };
+    // The adapter's pace runs on at once while the window's thread stands: its answers in real time.
+    gwClock.paceAtOnce();
+    for (const bool bifurcated : {false, true}) {
+        if (bifurcated) {
+            // B07 heard on two segments; the router join no longer refused.
+            peer->core().setNodeId(0x0000);
+            peer->core().addNetwork(fwtest::airOf(QStringLiteral("B07"), 0x0777));
+        } else {
+            // Every router join comes back with a B address.
+            peer->core().setNodeId(0xB012);
+        }
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(std::string(bifurcated ? "bifurcation, " : "coordination, ") + ending.name);
+            prompts.asked.clear();
+            prompts.dialogs.clear();
+            DiscoverJoin* join = nullptr;
+            {
+                // The join waits for B07's lock until the window's thread stops running its events.
+                fwtest::LockHolder holder(QStringLiteral("B07"));
+                holder.start();
+                ASSERT_TRUE(fwtest::pumpUntil([&] { return holder.got == 1; }, 10000));
+                discoverOnB07();
+                ASSERT_TRUE(fwtest::pumpUntil(
+                    [&] { return status() == QStringLiteral("B07 is in use by another run; waiting"); }, 10000));
+                join = wizard->m_join;
+                ASSERT_NE(join, nullptr);
+                holder.letGo();
+                QDeadlineTimer limit(30000);
+                while (!join->isAsking() && !join->isFinished() && !limit.hasExpired())
+                    QThread::yieldCurrentThread();
+                ASSERT_TRUE(join->isAsking()) << "no question came";
+                ending.end();
+                ASSERT_TRUE(holder.wait(10000));
+            }
+            EXPECT_EQ(wizard->m_join, nullptr);
+            // The question is delivered now, after the join was let go.
+            fwtest::pumpUntil([] { return false; }, 200);
+            EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.titles().join(QLatin1Char(',')).toStdString();
+            EXPECT_TRUE(prompts.dialogs.isEmpty()) << prompts.dialogs.join(QLatin1Char(',')).toStdString();
+            if (wizard->isVisible()) {
+                ASSERT_TRUE(drive->click(QStringLiteral("discover_cancel_pushButton")));
+            }
+            EXPECT_TRUE(KXWorker::finishHandedOff());
+            fwtest::pumpUntil([] { return false; }, 50);
+            EXPECT_TRUE(prompts.asked.isEmpty()) << "a box after the close";
+            EXPECT_TRUE(prompts.dialogs.isEmpty()) << "a box after the close";
+            for (const char* nwid : {"B07", "C02"})
+                EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+        }
+    }
+}
+
+// The program pass's turn of the window's events at "Connecting to fixture": the window deletes the
+// new record (its zone's last fixture: the map's own of that serial is out, to be replaced) and then
+// closes the map as File > New does. The pass finds its record and its map gone: it ends as when its
+// map closed, the new map given nothing, and the fixture it had taken out gone with the old map.
+TEST_F(WorkflowCloseWizard, TheProgramPassWhoseRecordAndMapGoAtConnectingToFixture)
+{
+    giveRooms(model);
+    unit().setRegister(0x1D, QStringLiteral("0000"));  // not in safe mode: the pass talks on
+    gwClock.paceAtOnce();
+    discoverOnB07();
+    ASSERT_TRUE(joinEnded());
+    QTableWidget* table = wizard->ui()->discover_tableWidget;
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000));
+    wizard->on_discover_tableWidget_itemDoubleClicked(table->item(0, 1));
+    ASSERT_EQ(wizard->ui()->topLevel_stackedWidget->currentWidget(), wizard->ui()->sharedConfig_page);
+    ASSERT_TRUE(wizard->ui()->sharedConfig_new_radioButton->isChecked());
+    wizard->ui()->sharedConfig_newName_lineEdit->setText(QStringLiteral("Desk"));
+    wizard->sharedConfig_page_updateButtons();
+    ASSERT_TRUE(wizard->ui()->sharedConfig_programNow_pushButton->isEnabled());
+
+    QLabel* status = wizard->ui()->sharedProgram_status_label;
+    bool taken = false;
+    std::string newMapState;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (taken || status->text() != QStringLiteral("Connecting to fixture"))
+            return;
+        taken = true;
+        PMU* record = model.getPMUbySN(kSn);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record, pmu) << "the map's own fixture is out while the pass runs";
+        for (const PMU* other : std::as_const(model.m_pmus))
+            EXPECT_FALSE(other != record && other->m_zoneId == record->m_zoneId);
+        // The window's Delete, then File > New.
+        ASSERT_TRUE(model.deletePMU(record->m_uuid));
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        model.purge();
+        wizard->reset();
+        makeMap();
+        giveRooms(model);
+        newMapState = mapState();
+    });
+    window.start(0);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    window.stop();
+    ASSERT_TRUE(taken) << "the pass ran no turn at \"Connecting to fixture\"";
+    EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
+    EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Error communicating with fixture"));
+    EXPECT_TRUE(wizard->ui()->sharedProgram_cancel_pushButton->isEnabled());
+    EXPECT_EQ(wizard->ui()->sharedProgram_cancel_pushButton->text(), QStringLiteral("Done"));
+    EXPECT_FALSE(wizard->ui()->sharedProgram_retry_pushButton->isEnabled());
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    EXPECT_EQ(mapState(), newMapState);
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }

@@ -59,6 +59,15 @@ void insertSorted(QComboBox* combo, const QString& text)
     combo->insertItem(at, text);
 }
 
+// The serial number item of the row of sn, or null.
+QTableWidgetItem* serialRow(QTableWidget* table, const QString& sn)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (QTableWidgetItem* item = table->item(row, 0); item && item->text() == sn)
+            return item;
+    return nullptr;
+}
+
 // A parameter field's text as hexadecimal; 0 when it does not parse or fit.
 int parseParameter(const QString& text)
 {
@@ -380,9 +389,17 @@ void AddFixturesDialog::joinNetwork()
             m_joinStatusLabel->setText(text);
         }
     });
-    connect(join, &DiscoverJoin::sigAskCoordination, this,
-            [this, join](const QString& id) { answerCoordination(join, id); });
-    connect(join, &DiscoverJoin::sigAskBifurcation, this, [this, join] { answerBifurcation(join); });
+    // A question queued before the join was let go still comes after its deletion: the guard,
+    // made while it lives, tells.
+    const QPointer<DiscoverJoin> guard(join);
+    connect(join, &DiscoverJoin::sigAskCoordination, this, [this, guard](const QString& id) {
+        if (guard && guard == m_join)
+            answerCoordination(guard, id);
+    });
+    connect(join, &DiscoverJoin::sigAskBifurcation, this, [this, guard] {
+        if (guard && guard == m_join)
+            answerBifurcation(guard);
+    });
     connect(join, &QThread::finished, this, [this, join, valid, nwid] {
         if (join != m_join)
             return;
@@ -437,7 +454,9 @@ void AddFixturesDialog::answerCoordination(DiscoverJoin* join, const QString& nw
 void AddFixturesDialog::answerBifurcation(DiscoverJoin* join)
 {
     const QPointer<DiscoverJoin> alive(join);
-    const std::shared_ptr<EmberGateway> adapter = join->adapter();
+    if (!alive || alive != m_join)
+        return;
+    const std::shared_ptr<EmberGateway> adapter = alive->adapter();
     QString choice;
     bool chosen = false;
     const bool answered = WorkerQuestion::ask(this, join, [&] {
@@ -568,14 +587,22 @@ void AddFixturesDialog::on_discover_tableWidget_itemSelectionChanged()
         return;
     }
     interruptBlink();
+    if (!discoverytable::selectedSerialItem(m_ui->discover_tableWidget))
+        return;
+    // The adapter's prompt and search run the window's events: the wizard may close and the
+    // selection change meanwhile, so the row is taken after.
+    GlobalGateway::Instance()->getGateway(this, true);
+    if (m_closing)
+        return;
     QTableWidgetItem* item = discoverytable::selectedSerialItem(m_ui->discover_tableWidget);
     if (!item)
         return;
     m_selectedRow = item->row();
+    // One the wait's events began goes first.
+    interruptBlink();
     deleteDiscoverPMU();
     m_pmu = makeDiscoverPMU(item);
     // Held for the blinker's whole life, so that a release cannot free it under the thread.
-    GlobalGateway::Instance()->getGateway(this, true);
     std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
     if (m_blinker) {
         KXDebug(1, Q_FUNC_INFO) << "ERROR: Old blinker still around!";
@@ -639,13 +666,23 @@ void AddFixturesDialog::on_discover_tableWidget_itemDoubleClicked(QTableWidgetIt
     QTableWidgetItem* item = discoverytable::serialItem(m_ui->discover_tableWidget, clicked->row());
     if (!item)
         return;
+    interruptBlink();
+    deleteDiscoverPMU();
+    // The adapter first: its prompt and search run the window's events, where the wizard may
+    // close and its table change. The row is found again by its serial number after.
+    const QString sn = item->text();
+    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (m_closing)
+        return;
+    item = serialRow(m_ui->discover_tableWidget, sn);
+    if (!item)
+        return;
     m_selectedRow = item->row();
     interruptBlink();
     deleteDiscoverPMU();
     m_pmu = makeDiscoverPMU(item);
     m_pmu->prodCodeWasUpdated();
-    m_pmu->setGateway(GlobalGateway::Instance()->getGateway(this, true));
-    interruptBlink();
+    m_pmu->setGateway(adapter);
     discover_page_finish();
 }
 

@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include <utility>
+
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
 #include "dialoghost.h"
@@ -329,12 +331,35 @@ void AddFixturesDialog::sharedProgram_page_start()
         const unsigned long stamp = timeStamp();
 
         // E. The conversation.
+        const quint64 map = m_model->mapId();
+        const QUuid recordUuid = record->m_uuid;
+        const QUuid zoneUuid = zone->m_uuid;
         status->setText(tr("Connecting to fixture"));
         QApplication::processEvents();
         if (m_closing || !m_pmu)
             return;
+        // The window's turn may have closed the map, or deleted the record or its zone: both are
+        // found again, and a pass whose map closed leaves the next one alone.
+        otherCarrier = nullptr;
+        if (m_model->mapId() != map) {
+            record = nullptr;
+            zone = nullptr;
+            // The fixture taken out was the closed map's.
+            delete std::exchange(m_takenOutPMU, nullptr);
+            m_takenOutIndex = -1;
+        } else {
+            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(recordUuid));
+            zone = m_model->getRVZonebyUUID(zoneUuid);
+            PMU* carrier = asNew || !record ? nullptr : m_model->getPMUbySN(m_pmu->m_EEsn);
+            if (carrier && carrier != record)
+                otherCarrier = carrier;
+        }
+        if (!record)
+            snapshot.reset();
         QString firmwareText;
-        if (!checkSafeMode()) {
+        if (!record || !zone) {
+            outcome = F1;
+        } else if (!checkSafeMode()) {
             outcome = F3;
         } else if (!m_pmu->getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
             outcome = F4;

@@ -131,6 +131,9 @@ void AddVntKeypadDialog::slot_programKeypad()
         bar->setValue(5);
         report(status, tr("Programming keypad"), false);
         QCoreApplication::processEvents();
+        // Closed in that turn: its keypad went with the close, and the map takes nothing.
+        if (m_closing || !m_keypadRemote)
+            return;
         if (m_keypadRemote->toPhysicalLevKeypad(m_model, record.get()).isSuccess()) {
             if (addKeypadToModel(record.get(), true, false)) {
                 record.release();  // the map owns it

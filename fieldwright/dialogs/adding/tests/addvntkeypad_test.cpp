@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -573,4 +574,36 @@ TEST_F(KeypadRoadTest, AdapterPulledOutBeforeProgramming)
     EXPECT_EQ(QProcess::execute(QStringLiteral("diff"), {stable(before), stable(save())}), 0);
     ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
     dialog.reset();
+}
+
+// The dialog closed (its close box) in the programming pass's turn of the window's events: the
+// keypad it held goes with the close, and the pass ends there, the map given nothing.
+TEST_F(KeypadRoadTest, ACloseInTheProgrammingTurnEndsThePass)
+{
+    keypad(kA, 0x1111, -50, QStringLiteral("00000013"), kEuiA);
+    learnEuiOfA();
+    AddVntKeypadDialog& d = open(true);
+    connectTo(kA);
+    ASSERT_NE(d.heldKeypad(), nullptr);
+    ASSERT_TRUE(drive->click(QStringLiteral("enterSerial_next_pushButton")));
+    ASSERT_TRUE(drive->isEnabled(QStringLiteral("program_pushButton")));
+    QSignalSpy changed(&d, &AddVntKeypadDialog::sigMapChanged);
+    auto* bar = drive->find<QProgressBar>(QStringLiteral("sharedProgram_progressBar"));
+    bool closed = false;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (!closed && bar->value() == 5) {
+            closed = true;
+            d.close();
+        }
+    });
+    window.start(0);
+    ASSERT_TRUE(drive->click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    window.stop();
+    ASSERT_TRUE(closed) << "the pass ran no turn";
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.heldKeypad(), nullptr);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(model->m_levKeypads.isEmpty());
 }
