@@ -2055,13 +2055,15 @@ TEST_F(WorkflowCloseWizardLock, AfterFileNewWithTheWizardKeptAnUpdateOnB07JoinsA
 
 // A sync of the map's fixture while the wizard discovers on B07 says that it waits for the lock;
 // once the wizard's round has ended ("Discovery complete.", the wizard open on its discover page)
-// the sync goes on and writes the fixture's settings.
+// the sync goes on and joins B07.
 TEST_F(WorkflowCloseWizardLock, ASyncOnTheWizardsNetworkWaitsWhileItDiscoversAndGoesOnOnceItsRoundEnds)
 {
     discoverOnB07();
     ASSERT_TRUE(joinEnded());
     ASSERT_TRUE(fwtest::pumpUntil([&] { return table()->rowCount() == 1; }, 10000));
     std::unique_ptr<QDialog> d = syncWizard(false);
+    // The sync's own waits stand until its stop: it goes no further than its join.
+    holdRunFrom([] { return true; });
     fwtest::DialogDriver driveSync(d.get());
     d->show();
     QCoreApplication::processEvents();
@@ -2078,10 +2080,13 @@ TEST_F(WorkflowCloseWizardLock, ASyncOnTheWizardsNetworkWaitsWhileItDiscoversAnd
     fwtest::moveClock(dlgClock, 1000);
     EXPECT_EQ(status(), QStringLiteral("Discovery complete."));
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_TRUE(fwtest::pumpUntil([&] { return !requests().filter(QRegularExpression("^S0008 ")).isEmpty(); }, 30000))
+    EXPECT_TRUE(fwtest::pumpUntil(
+        [&] { return logsOf(*d).contains(QStringLiteral("Wireless Adapter joined network B07")); }, 30000))
         << qPrintable(logsOf(*d));
-    driveSync.click(QStringLiteral("cancel_pushButton"));
+    ASSERT_TRUE(driveSync.click(QStringLiteral("cancel_pushButton")));
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 30000));
     d.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(KXWorker::finishHandedOff());
+    holdRunFrom({});
 }

@@ -21,8 +21,7 @@ void DiscoverJoin::run()
 {
     NetworkLocker* locker = NetworkLocker::Instance();
     if (m_lock) {
-        if (locker->isHeld(m_nwid))
-            emit sigStatus(tr("%1 is in use by another run; waiting").arg(m_nwid));
+        const NetworkLocker::WaitReport waits([this](const QString& text) { emit sigStatus(text); });
         const bool got = locker->waitToJoin(m_nwid);
         if (!got && isCancelled())
             return;
