@@ -1885,7 +1885,9 @@ TEST_F(WorkflowClose, RunsWaitingForANetworksLockSaySoAndTheirCancelEndsTheWait)
     const auto closed = [](QDialog& d) { return !d.isVisible(); };
     const QList<Row> rows = {
         {"firmware update", [this] { return firmwareUpdate(); },
-         [this](fwtest::DialogDriver& drive) { return startFirmwareUpdate(drive, false) && toTheAdapter(static_cast<QDialog&>(*drive.root())); },
+         [this](fwtest::DialogDriver& drive) {
+             return startFirmwareUpdate(drive, false) && toTheAdapter(static_cast<QDialog&>(*drive.root()));
+         },
          "update_cancel_pushButton",
          [](QDialog& d) {
              auto& u = static_cast<UpdateDlg&>(d);
@@ -1937,7 +1939,8 @@ TEST_F(WorkflowClose, RunsWaitingForANetworksLockSaySoAndTheirCancelEndsTheWait)
             ASSERT_TRUE(fwtest::pumpUntil([&] { return row.ended(*d); }, 30000));
             EXPECT_LE(dlgClock.steadyMs() - t0, KXWorker::s_stopMs + 100);
             EXPECT_EQ(other.got.load(), 1);
-            EXPECT_TRUE(NetworkLocker::Instance()->isHeld(QStringLiteral("B07"))) << "the wait ended by the lock's release";
+            EXPECT_TRUE(NetworkLocker::Instance()->isHeld(QStringLiteral("B07")))
+                << "the wait ended by the lock's release";
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(KXWorker::finishHandedOff());

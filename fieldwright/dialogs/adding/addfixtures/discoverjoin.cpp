@@ -9,8 +9,8 @@
 
 DiscoverJoin::DiscoverJoin(quint64 panid, quint64 chmask, const QString& nwid, bool lock, unsigned int hops,
                            std::shared_ptr<AdapterMark> mark, bool reuse)
-    : m_panid(panid), m_chmask(chmask), m_nwid(nwid), m_lock(lock), m_hops(hops), m_reuse(reuse), m_mark(std::move(mark)),
-      m_adapter(GlobalGateway::Instance()->holdGateway())
+    : m_panid(panid), m_chmask(chmask), m_nwid(nwid), m_lock(lock), m_hops(hops), m_reuse(reuse),
+      m_mark(std::move(mark)), m_adapter(GlobalGateway::Instance()->holdGateway())
 {
     setObjectName(QStringLiteral("discover join"));
 }
