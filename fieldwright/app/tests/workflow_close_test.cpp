@@ -2290,3 +2290,247 @@ TEST_F(WorkflowCloseWizard, TheProgramPassWhoseRecordAndMapGoAtConnectingToFixtu
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
+
+namespace {
+
+// What every log pane of the dialog shows.
+QString logsOf(QDialog& d)
+{
+    QStringList texts;
+    for (const QTextEdit* pane : d.findChildren<QTextEdit*>())
+        texts << pane->toPlainText();
+    return texts.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// Runs that meet B07's lock held by another thread: each says so in its log and waits; its Cancel
+// ends the wait (the lock still held by the other thread), within the workers' bound.
+TEST_F(WorkflowClose, RunsWaitingForANetworksLockSaySoAndTheirCancelEndsTheWait)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::function<bool(fwtest::DialogDriver&)> start;
+        const char* cancel;
+        std::function<bool(QDialog&)> ended;
+    };
+    const auto press = [](const char* button) {
+        return [button](fwtest::DialogDriver& drive) { return drive.click(QString::fromLatin1(button)); };
+    };
+    const auto sync = [this](fwtest::DialogDriver& drive) {
+        drive.find<QTableWidget>(QStringLiteral("light_tableWidget"))->selectAll();
+        return syncNext(static_cast<QDialog&>(*drive.root()));
+    };
+    const auto closed = [](QDialog& d) { return !d.isVisible(); };
+    const QList<Row> rows = {
+        {"firmware update", [this] { return firmwareUpdate(); },
+         [this](fwtest::DialogDriver& drive) {
+             return startFirmwareUpdate(drive, false) && toTheAdapter(static_cast<QDialog&>(*drive.root()));
+         },
+         "update_cancel_pushButton",
+         [](QDialog& d) {
+             auto& u = static_cast<UpdateDlg&>(d);
+             return !u.m_usbThread && u.m_threads.isEmpty() && !u.m_usbCableThread;
+         }},
+        {"sync", [this] { return syncWizard(false); }, sync, "cancel_pushButton", closed},
+        {"verify", [this] { return syncWizard(false, PushWizard::VERIFY); }, sync, "cancel_pushButton", closed},
+        {"adapter configuration",
+         [this] {
+             asAdapter(false);
+             return std::make_unique<KXAConfigurationDialog>(&model, QList<QUuid> {pmu->m_uuid});
+         },
+         press("choose_next_pushButton"), "update_cancel_pushButton",
+         [](QDialog& d) { return static_cast<KXAConfigurationDialog&>(d).isFinished(); }},
+        {"factory reset",
+         [this] {
+             prompts.answers = {QMessageBox::Ok};
+             return std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {pmu->m_uuid}, host);
+         },
+         [this](fwtest::DialogDriver& drive) {
+             if (!drive.click(QStringLiteral("reset_begin_wireless_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, FactoryResetDlg::s_stepMs);
+             return true;
+         },
+         "progress_cancel_pushButton", closed},
+    };
+    const QString waiting = QStringLiteral("B07 is in use by another run; waiting");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plugAdapterBack();
+        scriptFor(kSn);
+        mark();
+        fwtest::LockHolder other(QStringLiteral("B07"));
+        other.start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return other.got == 1; }, 10000));
+        {
+            std::unique_ptr<QDialog> d = row.make();
+            fwtest::DialogDriver drive(d.get());
+            d->show();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(row.start(drive));
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return logsOf(*d).contains(waiting); }, 30000))
+                << qPrintable(logsOf(*d));
+            EXPECT_EQ(logsOf(*d).count(waiting), 1);
+            EXPECT_TRUE(requests().isEmpty()) << "the run went on past the lock";
+            const qint64 t0 = dlgClock.steadyMs();
+            ASSERT_TRUE(drive.click(QString::fromLatin1(row.cancel)));
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return row.ended(*d); }, 30000));
+            EXPECT_LE(dlgClock.steadyMs() - t0, KXWorker::s_stopMs + 100);
+            EXPECT_EQ(other.got.load(), 1);
+            EXPECT_TRUE(NetworkLocker::Instance()->isHeld(QStringLiteral("B07")))
+                << "the wait ended by the lock's release";
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        other.letGo();
+        ASSERT_TRUE(other.wait(10000));
+        EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+    }
+}
+
+namespace {
+
+// The kept wizard's network's lock once its work on B07 ends, and the runs on B07 after it.
+class WorkflowCloseWizardLock : public WorkflowCloseWizard
+{
+protected:
+    QTableWidget* table() const { return wizard->ui()->discover_tableWidget; }
+    // The first round's answer (the map's fixture) in, the adapter's window and the page's
+    // follow-up over: the round has ended.
+    bool endFirstRound()
+    {
+        if (!fwtest::pumpUntil([&] { return table()->rowCount() == 1; }, 10000) || !peer->waitUntilAcknowledged(5000))
+            return false;
+        QCoreApplication::processEvents();
+        fwtest::moveClock(gwClock, 3073);
+        fwtest::moveClock(dlgClock, 1000);
+        return true;
+    }
+    // The firmware update of the map's fixture over the lighting gateways and the adapter: true
+    // once its log says the adapter joined B07, its run then cancelled.
+    bool firmwareUpdateJoinsB07()
+    {
+        std::unique_ptr<QDialog> d = firmwareUpdate();
+        fwtest::DialogDriver driveUpdate(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        if (!startFirmwareUpdate(driveUpdate, false) || !toTheAdapter(*d))
+            return false;
+        const bool joined = fwtest::moveClockUntil(
+            dlgClock, [&] { return logsOf(*d).contains(QStringLiteral("USB Wireless Adapter joined network B07")); },
+            1000, 30000);
+        EXPECT_FALSE(logsOf(*d).contains(QStringLiteral("in use by another run"))) << qPrintable(logsOf(*d));
+        driveUpdate.click(QStringLiteral("update_cancel_pushButton"));
+        d->reject();
+        d.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        return joined;
+    }
+};
+
+}  // namespace
+
+// Tools > Update Firmware on the fixture the wizard blinks: the window ends the blink and hides the
+// wizard; a later firmware update of the map's fixture on B07 joins at once.
+TEST_F(WorkflowCloseWizardLock, AfterTheHideForTheBlinkedFixturesUpdateAnUpdateOnB07JoinsAtOnce)
+{
+    discoverOnB07();
+    ASSERT_TRUE(joinEnded());
+    ASSERT_TRUE(endFirstRound());
+    table()->selectRow(0);
+    fwtest::moveClock(dlgClock, 1000);  // the blinker starts
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return wizard->getBlinkerPMU() != nullptr; }, 10000));
+    // The window's road to the update.
+    wizard->interruptBlink();
+    wizard->hide();
+    EXPECT_TRUE(firmwareUpdateJoinsB07());
+}
+
+// The wizard hidden while its rounds run (Recommission WQL hides it so, blinking or not): its
+// rounds end with its network's lock, at once.
+TEST_F(WorkflowCloseWizardLock, HiddenWhileItDiscoversItGivesTheLockBackAndSendsNoMoreRounds)
+{
+    // The map's fixture answers no discovery: the rounds go on until something ends them.
+    ASSERT_TRUE(peer->core().editNode(kSn, [](fwpeer::EzspCoprocessor::RadioNode& n) { n.kindMask = 1; }));
+    const auto rounds = [&] {
+        qsizetype n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += m.broadcast && m.payload.startsWith('D');
+        return n;
+    };
+    const auto endRound = [&] {
+        fwtest::moveClock(gwClock, 3073);
+        fwtest::moveClock(dlgClock, 1000);
+    };
+    discoverOnB07();
+    ASSERT_TRUE(joinEnded());
+    endRound();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return rounds() == 2; }, 10000));
+    ASSERT_EQ(status(), QStringLiteral("Discovering fixtures..."));
+    ASSERT_FALSE(fwtest::networkLockIsFree(QStringLiteral("B07"), 300));
+    wizard->interruptBlink();
+    wizard->hide();
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07")));
+    for (int i = 0; i < 3; ++i)
+        endRound();
+    EXPECT_EQ(rounds(), 2) << "the hidden wizard's rounds went on";
+    EXPECT_EQ(wizard->ui()->discover_pushButton->text(), QStringLiteral("Discover"));
+}
+
+// File > New with the wizard kept while it discovers on B07: its lock goes back with the map, and
+// the next map's firmware update of its fixture on B07 joins at once.
+TEST_F(WorkflowCloseWizardLock, AfterFileNewWithTheWizardKeptAnUpdateOnB07JoinsAtOnce)
+{
+    discoverOnB07();
+    ASSERT_TRUE(joinEnded());
+    ASSERT_EQ(status(), QStringLiteral("Discovering fixtures..."));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    model.purge();
+    wizard->reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    makeMap();
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(firmwareUpdateJoinsB07());
+}
+
+// A sync of the map's fixture while the wizard discovers on B07 says that it waits for the lock;
+// once the wizard's round has ended ("Discovery complete.", the wizard open on its discover page)
+// the sync goes on and joins B07.
+TEST_F(WorkflowCloseWizardLock, ASyncOnTheWizardsNetworkWaitsWhileItDiscoversAndGoesOnOnceItsRoundEnds)
+{
+    discoverOnB07();
+    ASSERT_TRUE(joinEnded());
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return table()->rowCount() == 1; }, 10000));
+    std::unique_ptr<QDialog> d = syncWizard(false);
+    // The sync's own waits stand until its stop: it goes no further than its join.
+    holdRunFrom([] { return true; });
+    fwtest::DialogDriver driveSync(d.get());
+    d->show();
+    QCoreApplication::processEvents();
+    mark();
+    driveSync.find<QTableWidget>(QStringLiteral("light_tableWidget"))->selectAll();
+    ASSERT_TRUE(syncNext(*d));
+    EXPECT_TRUE(fwtest::pumpUntil(
+        [&] { return logsOf(*d).contains(QStringLiteral("B07 is in use by another run; waiting")); }, 30000));
+    EXPECT_TRUE(requests().isEmpty());
+
+    ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+    QCoreApplication::processEvents();
+    fwtest::moveClock(gwClock, 3073);
+    fwtest::moveClock(dlgClock, 1000);
+    EXPECT_EQ(status(), QStringLiteral("Discovery complete."));
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(fwtest::pumpUntil(
+        [&] { return logsOf(*d).contains(QStringLiteral("Wireless Adapter joined network B07")); }, 30000))
+        << qPrintable(logsOf(*d));
+    ASSERT_TRUE(driveSync.click(QStringLiteral("cancel_pushButton")));
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 30000));
+    d.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    holdRunFrom({});
+}

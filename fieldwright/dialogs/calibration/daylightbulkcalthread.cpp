@@ -273,6 +273,7 @@ PMU& DaylightBulkCalThread::device() const
 
 void DaylightBulkCalThread::run()
 {
+    const NetworkLocker::WaitReport waits([this](const QString& text) { printToLogBlack(text, true); });
     exec();
     if (!m_holdsNetworkLock)
         return;

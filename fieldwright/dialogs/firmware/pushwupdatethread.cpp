@@ -223,6 +223,7 @@ void PushWUpdateThread::publishRecord()
 
 void PushWUpdateThread::run()
 {
+    const NetworkLocker::WaitReport waits([this](const QString& text) { printToLogBlack(text); });
     const bool usbWorker = m_name == QLatin1String("USB");
     emitLabel();
 

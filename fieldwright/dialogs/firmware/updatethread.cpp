@@ -222,6 +222,7 @@ void UpdateThread::emitLabel()
 
 void UpdateThread::run()
 {
+    const NetworkLocker::WaitReport waits([this](const QString& text) { m_steps->printToLog(text); });
     m_steps->setClock(clock());
     emitLabel();
     bool joined = true;

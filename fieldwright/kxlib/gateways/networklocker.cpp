@@ -1,5 +1,6 @@
 #include "networklocker.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <chrono>
@@ -17,7 +18,25 @@ QString threadText(QThread* thread)
     return QString::number(reinterpret_cast<quintptr>(thread));
 }
 
+thread_local NetworkLocker::WaitReport* t_waitReport = nullptr;
+
 }  // namespace
+
+NetworkLocker::WaitReport::WaitReport(std::function<void(const QString&)> report)
+    : m_report(std::move(report)), m_outer(t_waitReport)
+{
+    t_waitReport = this;
+}
+
+NetworkLocker::WaitReport::~WaitReport()
+{
+    t_waitReport = m_outer;
+}
+
+QString NetworkLocker::inUseText(const QString& nwid)
+{
+    return QCoreApplication::translate("NetworkLocker", "%1 is in use by another run; waiting").arg(nwid);
+}
 
 NetworkLocker* NetworkLocker::Instance()
 {
@@ -57,6 +76,12 @@ bool NetworkLocker::waitToJoin(const QString& nwid)
         return false;
     {
         std::unique_lock lock(m_lock);
+        if (m_held[group][freq] && t_waitReport && t_waitReport->m_report) {
+            // Said outside the table's lock: the report may take its time.
+            lock.unlock();
+            t_waitReport->m_report(inUseText(nwid));
+            lock.lock();
+        }
         const std::atomic<bool>* stop = KXWorker::currentStopFlag();
         if (stop) {
             // A worker's wait looks at its stop flag between short waits.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -16,6 +17,24 @@ class NetworkLocker
 {
 public:
     static NetworkLocker* Instance();
+
+    // While it lives, a wait of the calling thread that meets a lock another thread holds is
+    // said first: report gets inUseText once, before the wait begins. Nested: the inner one.
+    class WaitReport
+    {
+    public:
+        explicit WaitReport(std::function<void(const QString&)> report);
+        ~WaitReport();
+        WaitReport(const WaitReport&) = delete;
+        WaitReport& operator=(const WaitReport&) = delete;
+
+    private:
+        friend class NetworkLocker;
+        std::function<void(const QString&)> m_report;
+        WaitReport* m_outer;
+    };
+    // What a run waiting for the network's lock says.
+    static QString inUseText(const QString& nwid);
 
     // Takes the network's lock, waiting as long as it takes, or until the stop flag of the
     // calling thread (KXWorker) is set. True for the adapter's child network "Z01", which is

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include "bodyworker.h"
 #include "logcapture.h"
 #include "networklocker.h"
 #include "rvnetwork.h"
+#include "workerkit.h"
 
 namespace {
 
@@ -107,6 +111,59 @@ TEST(NetworkLocker, AHandedOverLockIsReleasedByTheThreadGivenIt)
     auto again = std::async(std::launch::async, [&] { return locker()->waitToJoin(c08) && locker()->releaseNetworkLock(c08); });
     ASSERT_EQ(again.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(again.get());
+}
+
+// A wait that meets a lock another thread holds is said once, whatever the wait's length, with the
+// text of every run; a free lock, or a thread without a report, says nothing. The stop ends the
+// said wait, and the report ends with its scope.
+TEST(NetworkLocker, AWaitForAHeldLockIsSaidOnceAndItsStopEndsIt)
+{
+    const QString d09 = QStringLiteral("D09");
+    std::mutex said;
+    QStringList texts;
+    const auto report = [&](const QString& text) {
+        std::lock_guard hold(said);
+        texts << text;
+    };
+    const auto saidSoFar = [&] {
+        std::lock_guard hold(said);
+        return texts;
+    };
+    {
+        const NetworkLocker::WaitReport waits(report);
+        ASSERT_TRUE(locker()->waitToJoin(d09));
+        EXPECT_TRUE(locker()->releaseNetworkLock(d09));
+    }
+    EXPECT_TRUE(saidSoFar().isEmpty()) << "a free lock is taken without a word";
+
+    ASSERT_TRUE(locker()->waitToJoin(d09));
+    std::atomic<int> got {-1};
+    fwtest::BodyWorker waiting([&] {
+        const NetworkLocker::WaitReport waits(report);
+        got = locker()->waitToJoin(d09) ? 1 : 0;
+    });
+    waiting.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !saidSoFar().isEmpty(); }, 10000));
+    EXPECT_FALSE(fwtest::pumpUntil([&] { return got != -1; }, 100)) << "it waits";
+    waiting.cancel();
+    EXPECT_TRUE(waiting.stop(KXWorker::s_stopMs));
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(saidSoFar(), QStringList {QStringLiteral("D09 is in use by another run; waiting")});
+
+    // Without a report (its scope ended) the wait says nothing, and takes the lock once it is free.
+    texts.clear();
+    std::atomic<int> quiet {-1};
+    fwtest::BodyWorker silent([&] {
+        { const NetworkLocker::WaitReport ended(report); }
+        quiet = locker()->waitToJoin(d09) && locker()->releaseNetworkLock(d09) ? 1 : 0;
+    });
+    silent.start();
+    EXPECT_FALSE(fwtest::pumpUntil([&] { return quiet != -1; }, 100));
+    EXPECT_TRUE(locker()->releaseNetworkLock(d09));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return quiet != -1; }, 10000));
+    EXPECT_EQ(quiet, 1);
+    EXPECT_TRUE(silent.stop(KXWorker::s_stopMs));
+    EXPECT_TRUE(saidSoFar().isEmpty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -160,6 +161,8 @@ void AddFixturesDialog::reset()
     m_mapCharacterizationCopies.clear();
     m_chosenZone = QUuid();
     sharedConfig_page_updateButtons();
+    // The map it discovered for is gone.
+    endDiscovering();
 }
 
 
@@ -222,6 +225,15 @@ void AddFixturesDialog::reject()
         aboutToClose();
         QDialog::reject();
     });
+}
+
+void AddFixturesDialog::hideEvent(QHideEvent* event)
+{
+    // Hidden by the program (the window takes the fixture it blinks to another run), not by
+    // the window system: the page's work on its network ends.
+    if (!event->spontaneous())
+        endDiscovering();
+    QDialog::hideEvent(event);
 }
 
 void AddFixturesDialog::closeEvent(QCloseEvent* event)

@@ -185,7 +185,8 @@ public:
     // Where this dialog's last join left the adapter: the close leaves only that network.
     std::shared_ptr<AdapterMark> m_adapterMark;
     QLabel* m_joinStatusLabel = nullptr;
-    // The page's join while it runs, and the network whose lock the page holds since its join.
+    // The page's join while it runs, and the network whose lock the page holds from its join
+    // until its rounds end.
     DiscoverJoin* m_join = nullptr;
     QString m_lockedNetwork;
     int m_discoverRand = 10;
@@ -271,6 +272,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -300,8 +302,12 @@ private:
     void discoverDisconnected();
     // Lets the running join go (it ends on its own within the workers' bound).
     void endJoin();
-    // Gives back the lock of the network the page joined; that join is not reused then.
+    // Gives back the lock of the network the page joined; a later Discover there takes it again
+    // before it reuses the join.
     void releaseNetworkLock();
+    // The join and the rounds end and the network's lock goes back: the page works on its
+    // network no more (hidden, or its map gone).
+    void endDiscovering();
     void answerCoordination(DiscoverJoin* join, const QString& nwid);
     void answerBifurcation(DiscoverJoin* join);
 

@@ -266,6 +266,22 @@ void AddFixturesDialog::discover_stop_discovering()
         connectAdapterDiscovery(adapter, false);
     showDiscoverIdle();
     m_discovering = false;
+    releaseNetworkLock();
+}
+
+void AddFixturesDialog::endDiscovering()
+{
+    const bool working = m_discovering || m_join;
+    endJoin();
+    m_discoverWaitTimer->stop();
+    if (const std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        connectAdapterDiscovery(adapter.get(), false);
+    m_discovering = m_rejoinRequested = m_selectionPending = false;
+    if (working) {
+        slot_discover_clearStatusLabel();
+        showDiscoverIdle();
+    }
+    releaseNetworkLock();
 }
 
 void AddFixturesDialog::discoverOnNetwork(bool join)
@@ -305,6 +321,7 @@ void AddFixturesDialog::discoverDisconnected()
 {
     QLabel* status = m_ui->discover_status_label;
     showDiscoverIdle();
+    releaseNetworkLock();
     setColor(status, Qt::red);
     status->setText(tr("USB Wireless Adapter disconnected"));
     KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
@@ -327,6 +344,7 @@ void AddFixturesDialog::discoverJoined(const KXResult& result, bool hadAdapter)
             setColor(status, Qt::red);
             status->setText(GlobalGateway::silentAdapterText());
         }
+        releaseNetworkLock();
     } else {
         discoverDisconnected();
     }
@@ -345,6 +363,20 @@ void AddFixturesDialog::discoverRound()
     if (!adapter) {
         // No round runs: the page is idle again.
         showDiscoverIdle();
+        releaseNetworkLock();
+        return;
+    }
+    // Only on the page's own join: once another run moved the adapter, the network it is on is
+    // that run's, and the next Discover joins again.
+    if (!m_adapterMark->isUnmoved(GlobalGateway::Instance()->holdGateway())) {
+        KXDebug(100, Q_FUNC_INFO) << "The adapter was moved by another run: the rounds stop";
+        connectAdapterDiscovery(adapter, false);
+        m_discovering = false;
+        m_joinedNetwork.clear();
+        showDiscoverIdle();
+        setColor(status, Qt::red);
+        status->setText(tr("USB Wireless Adapter taken by another run"));
+        releaseNetworkLock();
         return;
     }
     const KXResult r = adapter->discoverPMUs(quint8(m_discoverRand), quint8(m_discoverFixed), quint8(m_discoverRadius));
@@ -366,22 +398,30 @@ void AddFixturesDialog::joinNetwork()
     const bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
     const QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
     GlobalGateway* gg = GlobalGateway::Instance();
+    bool reuse = false;
     if (valid && nwid == m_joinedNetwork) {
         // Only while nothing moved the adapter since: another run's join or leave took it.
         if (m_adapterMark->isUnmoved(gg->holdGateway())) {
-            KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
-            discoverJoined(KXResult::Success, true);
-            return;
+            // The page's lock went back when its last rounds ended: taken again on the join's
+            // worker, which then reuses the join unless another run moved the adapter meanwhile.
+            reuse = m_lockedNetwork != nwid;
+            if (!reuse) {
+                KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
+                discoverJoined(KXResult::Success, true);
+                return;
+            }
+        } else {
+            KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid << "again: the adapter was moved since it joined";
+            m_joinedNetwork.clear();
         }
-        KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid << "again: the adapter was moved since it joined";
-        m_joinedNetwork.clear();
     }
-    KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
+    if (!reuse)
+        KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
     // The page works on one network at a time: the lock of the last one goes back first.
     if (m_lockedNetwork != nwid)
         releaseNetworkLock();
     auto* join = new DiscoverJoin(m_extPanId, m_chMask, nwid, valid && m_lockedNetwork.isEmpty(),
-                                  unsigned(m_discoverRadius), m_adapterMark);
+                                  unsigned(m_discoverRadius), m_adapterMark, reuse);
     m_join = join;
     connect(join, &DiscoverJoin::sigStatus, this, [this](const QString& text) {
         if (m_joinStatusLabel) {
@@ -437,8 +477,6 @@ void AddFixturesDialog::releaseNetworkLock()
     if (nwid.isEmpty())
         return;
     NetworkLocker::Instance()->releaseNetworkLock(nwid);
-    if (m_joinedNetwork == nwid)
-        m_joinedNetwork.clear();
 }
 
 void AddFixturesDialog::answerCoordination(DiscoverJoin* join, const QString& nwid)
@@ -523,6 +561,7 @@ void AddFixturesDialog::slot_discoverTimeoutWaitComplete()
         m_selectionPending = false;
         // No round runs any more: the page is idle while the selection blinks.
         showDiscoverIdle();
+        releaseNetworkLock();
         on_discover_tableWidget_itemSelectionChanged();
     } else if (m_rejoinRequested) {
         m_rejoinRequested = false;
@@ -531,6 +570,7 @@ void AddFixturesDialog::slot_discoverTimeoutWaitComplete()
         setColor(m_ui->discover_status_label, Qt::black);
         m_ui->discover_status_label->setText(tr("Discovery complete."));
         showDiscoverIdle();
+        releaseNetworkLock();
     } else {
         discoverOnNetwork(false);
     }

@@ -8,9 +8,9 @@
 #include "networklocker.h"
 
 DiscoverJoin::DiscoverJoin(quint64 panid, quint64 chmask, const QString& nwid, bool lock, unsigned int hops,
-                           std::shared_ptr<AdapterMark> mark)
-    : m_panid(panid), m_chmask(chmask), m_nwid(nwid), m_lock(lock), m_hops(hops), m_mark(std::move(mark)),
-      m_adapter(GlobalGateway::Instance()->holdGateway())
+                           std::shared_ptr<AdapterMark> mark, bool reuse)
+    : m_panid(panid), m_chmask(chmask), m_nwid(nwid), m_lock(lock), m_hops(hops), m_reuse(reuse),
+      m_mark(std::move(mark)), m_adapter(GlobalGateway::Instance()->holdGateway())
 {
     setObjectName(QStringLiteral("discover join"));
 }
@@ -21,8 +21,7 @@ void DiscoverJoin::run()
 {
     NetworkLocker* locker = NetworkLocker::Instance();
     if (m_lock) {
-        if (locker->isHeld(m_nwid))
-            emit sigStatus(tr("%1 is in use by another run; waiting").arg(m_nwid));
+        const NetworkLocker::WaitReport waits([this](const QString& text) { emit sigStatus(text); });
         const bool got = locker->waitToJoin(m_nwid);
         if (!got && isCancelled())
             return;
@@ -32,8 +31,15 @@ void DiscoverJoin::run()
         if (got)
             emit sigStatus(tr("Joining network as a router"));
     }
-    if (!isCancelled())
-        m_result = join();
+    if (!isCancelled()) {
+        // The page's earlier join stands while no other run moved the adapter since.
+        if (m_reuse && m_adapter && m_mark->isUnmoved(m_adapter)) {
+            KXDebug(100, Q_FUNC_INFO) << "Already joined to" << m_nwid;
+            m_result = KXResult::Success;
+        } else {
+            m_result = join();
+        }
+    }
     endLock(m_result.isSuccess());
 }
 

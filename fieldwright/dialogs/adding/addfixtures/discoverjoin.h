@@ -3,7 +3,7 @@
 // waits for no exchange: the network's lock (said to be in use while another run holds it), the
 // join as a router with the page's hop count, the user's answers to forming the network or to
 // choosing a segment of a bifurcated one (asked of the page), and the mark of the join's own move.
-// A lock it took goes to the page with a success, which gives it back when it leaves the network.
+// A lock it took goes to the page with a success, which gives it back when its rounds end.
 
 #include <QString>
 
@@ -22,9 +22,11 @@ class DiscoverJoin : public KXWorker
     Q_OBJECT
 
 public:
-    // lock: the network's lock is taken first (not when the page holds it already).
+    // lock: the network's lock is taken first (not when the page holds it already). reuse: the
+    // page joined the network before; with the lock taken, the join is made again only when the
+    // mark shows that another run moved the adapter since.
     DiscoverJoin(quint64 panid, quint64 chmask, const QString& nwid, bool lock, unsigned int hops,
-                 std::shared_ptr<AdapterMark> mark);
+                 std::shared_ptr<AdapterMark> mark, bool reuse = false);
     ~DiscoverJoin() override;
 
     // Once finished: the join's result.
@@ -55,6 +57,7 @@ private:
     const QString m_nwid;
     const bool m_lock;
     const unsigned int m_hops;
+    const bool m_reuse;
     std::shared_ptr<AdapterMark> m_mark;
     std::shared_ptr<EmberGateway> m_adapter;
     std::atomic<quint16> m_shortPanId {0};

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <atomic>
 #include <bit>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "adapterseams.h"
 #include "addfixturesdialog_form.h"
 #include "blinker.h"
+#include "bodyworker.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "ezsptypes.h"
@@ -32,6 +34,7 @@
 #include "globalgateway.h"
 #include "holdingclock.h"
 #include "logcapture.h"
+#include "networklocker.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
 #include "radiocoprocessorpty.h"
@@ -361,6 +364,53 @@ TEST_F(DiscoverRoadTest, DiscoverAfterAnotherRunMovedTheAdapterJoinsAgain)
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Already joined to")).size(), 0);
     EXPECT_EQ(peer->core().frameIds().count(ezsp::JoinNetwork), joins + 1);
     EXPECT_TRUE(peer->core().onNetwork());
+}
+
+// The page's rounds go out only on its own join: another run takes C02's lock and joins the
+// adapter there between two rounds; the next round does not go out, the page says the adapter
+// was taken and gives its network's lock back, and the next Discover joins again.
+TEST_F(DiscoverRoadTest, RoundsStopOnceAnotherRunMovedTheAdapter)
+{
+    const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
+    const QString c02 = QStringLiteral("C02");
+    quint32 group = 0, freq = 0;
+    bool encrypted = false;
+    quint16 shortPan = 0;
+    RVNetwork::groupAndFreqFromNwid(c02, &group, &freq, &encrypted);
+    RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
+    peer->core().addNetwork({RVNetwork::panidFromNwid(c02), shortPan,
+                             quint8(std::countr_zero(RVNetwork::chmaskFromNwid(c02))), -50});
+    openPage();
+    pressDiscover();
+    ASSERT_EQ(discoveries().size(), 1);
+    EXPECT_FALSE(NetworkLocker::Instance()->isHeld(c02));
+    EXPECT_TRUE(NetworkLocker::Instance()->isHeld(fdn)) << "the page holds its network's lock while its rounds run";
+
+    std::atomic<int> joined {-1};
+    fwtest::BodyWorker other([&] {
+        if (!NetworkLocker::Instance()->waitToJoin(c02))
+            return;
+        joined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false,
+                                 0, false) == KXResult::Success;
+        NetworkLocker::Instance()->releaseNetworkLock(c02);
+    });
+    other.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other.isFinished(); }, 20000));
+    ASSERT_EQ(joined.load(), 1);
+    const auto joins = peer->core().frameIds().count(ezsp::JoinNetwork);
+
+    endRound();
+    EXPECT_EQ(discoveries().size(), 1) << "a round went out on the other run's network";
+    EXPECT_EQ(status(), QStringLiteral("USB Wireless Adapter taken by another run"));
+    EXPECT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_FALSE(NetworkLocker::Instance()->isHeld(fdn));
+    endRound();
+    EXPECT_EQ(discoveries().size(), 1);
+
+    pressDiscover();
+    EXPECT_EQ(peer->core().frameIds().count(ezsp::JoinNetwork), joins + 1);
+    EXPECT_EQ(discoveries().size(), 2);
+    EXPECT_EQ(status(), QStringLiteral("Discovering fixtures..."));
 }
 
 // The report's parameter line: with an empty table nothing else; Rand 1F

@@ -14,6 +14,7 @@
 #include "globalgateway.h"
 #include "kxafixture.h"
 #include "kxclock.h"
+#include "networklocker.h"
 #include "pmu.h"
 #include "rvmodel.h"
 
@@ -303,6 +304,7 @@ bool KXAConfigurationThread::pauseMs(int ms)
 
 void KXAConfigurationThread::slotDoWork()
 {
+    const NetworkLocker::WaitReport waits([this](const QString& text) { printToLogBlack(text); });
     emitLabel();
     const int total = int(m_enumerationQueue.size() + m_enumerating.size() + m_powerQueue.size() + m_analysing.size());
     emit sigQProgressBarSetMaximum(m_progressBar, 4 * total);

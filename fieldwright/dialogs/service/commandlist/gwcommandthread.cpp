@@ -71,6 +71,7 @@ bool GWCommandThread::hasCommands() const
 
 void GWCommandThread::run()
 {
+    const NetworkLocker::WaitReport waits([this](const QString& text) { emit sigMessage(text); });
     m_endedAtFailedJoin = false;
     for (;;) {
         Queued queued;

@@ -137,6 +137,7 @@ void FactoryResetThread::printToLogRed(const QString& text)
 
 void FactoryResetThread::run()
 {
+    const NetworkLocker::WaitReport waits([this](const QString& text) { printToLog(text); });
     m_failures = 0;
     m_joined = false;
     m_lastNwid.clear();

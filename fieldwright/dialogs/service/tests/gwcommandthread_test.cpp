@@ -152,7 +152,7 @@ TEST_F(CommandListTest, FailedJoinEndsTheRunAndFreesItsLock)
 }
 
 // Two joins: the first network is left and its lock given back before the
-// second lock is waited for; "Z01" is granted while another thread "holds" it.
+// second lock is waited for, the wait said; "Z01" is granted while another thread "holds" it.
 TEST_F(CommandListTest, SecondJoinReleasesTheFirstLockBeforeTakingItsOwn)
 {
     LockProbe holder(QStringLiteral("C02"));
@@ -174,8 +174,10 @@ TEST_F(CommandListTest, SecondJoinReleasesTheFirstLockBeforeTakingItsOwn)
     EXPECT_FALSE(host.events.contains(QStringLiteral("ok:1")));
     holder.letGo();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return host.events.contains(QStringLiteral("finished")); }, 30000));
-    EXPECT_EQ(host.events, (QStringList{QStringLiteral("ok:0"), QStringLiteral("ok:1"), QStringLiteral("ok:2"),
-                                        QStringLiteral("finished")}));
+    // The wait was said once, when it met the held lock.
+    EXPECT_EQ(host.events, (QStringList{QStringLiteral("ok:0"),
+                                        QStringLiteral("message:C02 is in use by another run; waiting"),
+                                        QStringLiteral("ok:1"), QStringLiteral("ok:2"), QStringLiteral("finished")}));
     EXPECT_FALSE(r1->result.isEmpty());
     ASSERT_TRUE(worker->wait(5000));
     EXPECT_TRUE(lockIsFree(QStringLiteral("C02")));
