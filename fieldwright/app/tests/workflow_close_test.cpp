@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -1854,7 +1855,8 @@ TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
 
 // The joins and the scan a silent adapter would hold, the adapter found and then silent: the
 // manual control's connect (after a join whose connect the fixture left unanswered), the add-sensor
-// and add-keypad joins of the serial number page, and the add-fixtures wizard's scan for networks.
+// and add-keypad joins of the serial number page, the troubleshoot's change of network (its leave
+// of the network its first run joined) and the add-fixtures wizard's scan for networks.
 // The press's request reaches the silent adapter and the dialog shows that it works; a 50 ms timer
 // on the window's thread is never more than 250 ms late, and the Escape (or close) is taken at once.
 // The adapter's waits step its clock by at most 250 ms a beat of the window's thread (or after a
@@ -1910,6 +1912,29 @@ TEST_F(WorkflowClose, JoinsAndScansWithTheAdapterSilentKeepTheWindowAnswering)
          [this] { return std::make_unique<AddVntKeypadDialog>(&model, host, nullptr); },
          [serialRoad](QDialog&, fwtest::DialogDriver& drive) { return serialRoad(drive, "7A000011"); }, connectPress,
          joining, false},
+        {"troubleshoot, the change of network",
+         [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             // A first run joins B07 and fills the page; then C02 is chosen.
+             auto* pane = drive.find<QTextEdit>(QStringLiteral("log_textEdit"));
+             if (!drive.click(QStringLiteral("connectWirelessly_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 1);
+             if (!fwtest::pumpUntil([&] { return pane->toPlainText().contains("-- Register Dump complete --"); },
+                                    120000))
+                 return false;
+             drive.find<QComboBox>(QStringLiteral("netGroup_comboBox"))->setCurrentIndex(3);
+             drive.find<QComboBox>(QStringLiteral("netFreq_comboBox"))->setCurrentIndex(1);
+             return true;
+         },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             drive.click(QStringLiteral("connectWirelessly_pushButton"));
+             fwtest::moveClock(dlgClock, 1);
+         },
+         [](QDialog&, fwtest::DialogDriver& drive) {
+             return drive.text(QStringLiteral("status_label")) == QStringLiteral("Joining network...");
+         },
+         false},
         {"add fixtures, the scan for networks",
          [this] { return std::make_unique<AddFixturesDialog>(&model, false, host, nullptr); },
          [](QDialog&, fwtest::DialogDriver& drive) {
