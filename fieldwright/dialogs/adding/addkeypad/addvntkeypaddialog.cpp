@@ -256,7 +256,7 @@ bool AddVntKeypadDialog::joinNetwork()
     }
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
     // On a worker while the window answers; the dialog's close ends the wait (the worker, handed
-    // off, ends at its stop flag). Other presses that talk to the adapter wait for it.
+    // off, ends at its stop flag). A press meanwhile that talks to the adapter does nothing.
     struct Run
     {
         quint64 panid, chmask;
@@ -266,7 +266,9 @@ bool AddVntKeypadDialog::joinNetwork()
     m_joining = true;
     const bool ended = PressWork::runAndWait(
         QStringLiteral("keypad join"),
-        [run] { run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, 3, false); },
+        [run] {
+            run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, 3, false);
+        },
         closedOrClosing(), run);
     m_joining = false;
     if (!ended || m_closing || !run->result.isSuccess())

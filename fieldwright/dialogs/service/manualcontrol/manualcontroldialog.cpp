@@ -312,7 +312,8 @@ bool ManualControlDialog::connectToFixture()
     // The exchanges on a worker while the window answers, Connect held; the close ends the wait.
     auto run = std::make_shared<ConnectRun>(*m_pmu, m_join->heldAdapter());
     run->daylightOn = m_pmu->getEEDaylightHarvestingEnabled();
-    run->zeroRamps = !m_ramp && m_pmu->supportsDimRamp() && (m_pmu->m_EErampUpSpeed != 0 || m_pmu->m_EErampDownSpeed != 0);
+    run->zeroRamps =
+        !m_ramp && m_pmu->supportsDimRamp() && (m_pmu->m_EErampUpSpeed != 0 || m_pmu->m_EErampDownSpeed != 0);
     run->rampUp = m_pmu->m_EErampUpSpeed;
     run->rampDown = m_pmu->m_EErampDownSpeed;
     m_connect->setEnabled(false);
