@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -31,6 +32,8 @@
 
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
+#include "addsensordialog.h"
+#include "addvntkeypaddialog.h"
 #include "blinkdialog.h"
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
@@ -2533,4 +2536,189 @@ TEST_F(WorkflowCloseWizardLock, ASyncOnTheWizardsNetworkWaitsWhileItDiscoversAnd
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(KXWorker::finishHandedOff());
     holdRunFrom({});
+}
+
+// The joins and the scan a silent adapter would hold, the adapter found and then silent: the
+// manual control's connect (after a join whose connect the fixture left unanswered), the add-sensor
+// and add-keypad joins of the serial number page, the troubleshoot's change of network (its leave
+// of the network its first run joined) and the add-fixtures wizard's scan for networks.
+// The press's request reaches the silent adapter and the dialog shows that it works; a 50 ms timer
+// on the window's thread is never more than 250 ms late, and the Escape (or close) is taken at once.
+// The adapter's waits step its clock by at most 250 ms a beat of the window's thread (or after a
+// second without one), so a wait on that thread shows as a gap of a second at least.
+TEST_F(WorkflowClose, JoinsAndScansWithTheAdapterSilentKeepTheWindowAnswering)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        // Brings the dialog to just before the press, the adapter answering; true then.
+        std::function<bool(QDialog&, fwtest::DialogDriver&)> before;
+        // Presses, with the adapter silent (its wait may nest here).
+        std::function<void(QDialog&, fwtest::DialogDriver&)> press;
+        // The dialog shows that it works.
+        std::function<bool(QDialog&, fwtest::DialogDriver&)> working;
+        bool escape;  // else the close
+    };
+    QList<PMU*> pmus {pmu};
+    const auto serialRoad = [](fwtest::DialogDriver& drive, const char* serial) {
+        return drive.setChecked(QStringLiteral("enterSerials_radioButton"), true)
+               && drive.click(QStringLiteral("method_next_pushButton"))
+               && drive.type(QStringLiteral("serialNumber_lineEdit"), QString::fromLatin1(serial));
+    };
+    const auto connectPress = [this](QDialog&, fwtest::DialogDriver& drive) {
+        drive.click(QStringLiteral("connect_pushButton"));
+        fwtest::moveClock(dlgClock, 100);
+    };
+    const auto joining = [](QDialog&, fwtest::DialogDriver& drive) {
+        return drive.text(QStringLiteral("status2_label")) == QStringLiteral("Joining network as a router");
+    };
+    const QList<Row> rows = {
+        {"manual control, the connect after a join",
+         [this, &pmus] { return std::make_unique<ManualControlDialog>(&pmus, &model); },
+         [this](QDialog& d, fwtest::DialogDriver& drive) {
+             // The first connect's read goes unanswered: joined, Connect offered.
+             scriptFor(kSn)->silence(QStringLiteral("T"), -1);
+             fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
+             auto& m = static_cast<ManualControlDialog&>(d);
+             scriptFor(kSn);
+             return m.isJoined() && !m.isConnected() && drive.isEnabled(QStringLiteral("connect_pushButton"));
+         },
+         [](QDialog&, fwtest::DialogDriver& drive) { drive.click(QStringLiteral("connect_pushButton")); },
+         [](QDialog& d, fwtest::DialogDriver& drive) {
+             return d.cursor().shape() == Qt::BusyCursor && !drive.isEnabled(QStringLiteral("connect_pushButton"));
+         },
+         true},
+        {"add sensor, the join of Connect",
+         [this] { return std::make_unique<AddSensorDialog>(4, &model, host); },
+         [serialRoad](QDialog&, fwtest::DialogDriver& drive) { return serialRoad(drive, "71000011"); }, connectPress,
+         joining, true},
+        {"add keypad, the join of Connect",
+         [this] { return std::make_unique<AddVntKeypadDialog>(&model, host, nullptr); },
+         [serialRoad](QDialog&, fwtest::DialogDriver& drive) { return serialRoad(drive, "7A000011"); }, connectPress,
+         joining, false},
+        {"troubleshoot, the change of network",
+         [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             // A first run joins B07 and fills the page; then C02 is chosen.
+             auto* pane = drive.find<QTextEdit>(QStringLiteral("log_textEdit"));
+             if (!drive.click(QStringLiteral("connectWirelessly_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 1);
+             if (!fwtest::pumpUntil([&] { return pane->toPlainText().contains("-- Register Dump complete --"); },
+                                    120000))
+                 return false;
+             drive.find<QComboBox>(QStringLiteral("netGroup_comboBox"))->setCurrentIndex(3);
+             drive.find<QComboBox>(QStringLiteral("netFreq_comboBox"))->setCurrentIndex(1);
+             return true;
+         },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             drive.click(QStringLiteral("connectWirelessly_pushButton"));
+             fwtest::moveClock(dlgClock, 1);
+         },
+         [](QDialog&, fwtest::DialogDriver& drive) {
+             return drive.text(QStringLiteral("status_label")) == QStringLiteral("Joining network...");
+         },
+         false},
+        {"add fixtures, the scan for networks",
+         [this] { return std::make_unique<AddFixturesDialog>(&model, false, host, nullptr); },
+         [](QDialog&, fwtest::DialogDriver& drive) {
+             return drive.setChecked(QStringLiteral("sharedIntro_discover_radioButton"), true)
+                    && drive.click(QStringLiteral("sharedIntro_next_pushButton"));
+         },
+         [this](QDialog&, fwtest::DialogDriver& drive) {
+             drive.click(QStringLiteral("discover_scanNetworks_pushButton"));
+             fwtest::moveClock(dlgClock, 100);
+         },
+         [](QDialog&, fwtest::DialogDriver& drive) {
+             return !drive.isEnabled(QStringLiteral("discover_scanNetworks_pushButton"))
+                    && !drive.isEnabled(QStringLiteral("discover_pushButton"));
+         },
+         true},
+    };
+    // The window's heartbeat, on the real clock.
+    auto real = std::make_shared<QElapsedTimer>();
+    real->start();
+    auto beat = std::make_shared<std::atomic<qint64>>(0);
+    auto atBeat = std::make_shared<std::atomic<qint64>>(0);  // the adapter's clock then
+    QTimer heart;
+    heart.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heart, &QTimer::timeout, [this, real, beat, atBeat] {
+        *beat = real->elapsed();
+        *atBeat = gwClock.offset();
+    });
+    heart.start(20);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        adapterAnsweringAll();
+        ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+        std::unique_ptr<QDialog> d = row.make();
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(row.before(*d, drive));
+        peer->setPaused(true);
+        *beat = real->elapsed();
+        *atBeat = gwClock.offset();
+        gwClock.setStepPerPause(50);
+        // At most 250 ms of the adapter's time a beat of the window.
+        gwClock.setStepGate([this, real, beat, atBeat] {
+            return gwClock.offset() - *atBeat < 250 || real->elapsed() - *beat > 1000;
+        });
+        const qsizetype before = peer->received().size();
+        bool sent = false;
+        bool worked = false;
+        bool pressed = false;
+        bool outlived = false;
+        qint64 wayOutAt = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (wayOutAt < 0 && peer->received().size() > before) {
+                // The request is out: some of the adapter's time later, the way out.
+                if (!sent) {
+                    sent = true;
+                    fwtest::pumpUntil([] { return false; }, 300);
+                }
+                worked = row.working(*d, drive);
+                wayOutAt = real->elapsed();
+                if (row.escape)
+                    QTest::keyClick(d.get(), Qt::Key_Escape);
+                else
+                    d->close();
+            } else if (wayOutAt >= 0 && !outlived && real->elapsed() - wayOutAt > 3000) {
+                outlived = true;  // the old wait goes on: let the adapter answer so that it ends
+                peer->setPaused(false);
+            }
+        });
+        watch.start(20);
+        WindowGaps gaps;
+        gaps.start();
+        row.press(*d, drive);
+        pressed = true;
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return wayOutAt >= 0 && !d->isVisible(); }, 60000));
+        const qint64 gap = gaps.stop();
+        watch.stop();
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(sent) << "no request reached the adapter";
+        EXPECT_TRUE(worked) << "the dialog did not show that it works";
+        EXPECT_LE(gap, WindowGaps::s_mostMs) << "the window's thread stood still";
+        EXPECT_FALSE(outlived) << "the wait went on past the way out";
+        d.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gwClock.setStepGate({});
+        gwClock.setStepPerPause(0);
+        {
+            fwpeer::ResumeAfterRequest answerAgain(*peer);
+            EXPECT_TRUE(KXWorker::finishHandedOff()) << "a worker outlived the workers' bound";
+            answerAgain.stop();
+        }
+        peer->setPaused(false);
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
+            held->leaveNetwork();
+        model.purge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        makeMap();
+        pmus = {pmu};
+    }
 }

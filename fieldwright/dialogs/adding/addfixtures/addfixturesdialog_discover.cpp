@@ -22,6 +22,7 @@
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
 #include "blinker.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "discoverjoin.h"
 #include "discoverytable.h"
@@ -177,12 +178,33 @@ void AddFixturesDialog::discover_scanNetworks()
     interruptBlink();
     deleteDiscoverPMU();
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
-    QList<networkFoundResultWithRssi> found;
-    if (!adapter || !adapter->findAllNetworks(found).isSuccess()) {
+    std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (!adapter || held.get() != adapter) {
         m_ui->discover_scanNetworks_pushButton->setEnabled(true);
         return;
     }
-    const int added = addScannedNetworksToComboBox(found);
+    // The scan on a worker while the window answers, Discover held meanwhile; the page's close or
+    // hide ends the wait (the worker, handed off, ends at its stop flag).
+    struct Scan
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        QList<networkFoundResultWithRssi> found;
+        KXResult result = KXResult::Failure;
+    };
+    auto scan = std::make_shared<Scan>();
+    scan->adapter = std::move(held);
+    QPushButton* discover = m_ui->discover_pushButton;
+    const bool discoverWasEnabled = discover->isEnabled();
+    discover->setEnabled(false);
+    const bool ended = PressWork::runAndWait(
+        QStringLiteral("network scan"), [scan] { scan->result = scan->adapter->findAllNetworks(scan->found); },
+        PressWork::closedSince(this), scan);
+    discover->setEnabled(discoverWasEnabled);
+    if (!ended || !scan->result.isSuccess()) {
+        m_ui->discover_scanNetworks_pushButton->setEnabled(true);
+        return;
+    }
+    const int added = addScannedNetworksToComboBox(scan->found);
     setColor(m_ui->discover_status_label, Qt::black);
     if (added == 1)
         m_ui->discover_status_label->setText(tr("Scanning found and added %1 KX network").arg(added));

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 
 #include "addvntkeypaddialog_form.h"
+#include "closework.h"
 #include "dialoghost.h"
 #include "dialogpatterns.h"
 #include "discoverytable.h"
@@ -191,11 +193,13 @@ void AddVntKeypadDialog::on_connect_pushButton_pressed()
 
 void AddVntKeypadDialog::slot_connectToKeypad()
 {
-    if (m_closing || !m_serialValid)
+    if (m_closing || !m_serialValid || m_joining)
         return;
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter)
         return;
+    // The join waits in a nested loop: the adapter is looked up again after it.
+    const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
     const QString nwid = serialPageNetworkId();
     m_extPanId = RVNetwork::panidFromNwid(nwid);
     m_chMask = RVNetwork::chmaskFromNwid(nwid);
@@ -204,6 +208,13 @@ void AddVntKeypadDialog::slot_connectToKeypad()
         return;
     }
     report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
+    if (m_closing)
+        return;
+    if (GlobalGateway::Instance()->holdGateway() != held) {
+        report(m_ui->status2_label, tr("Failed to connect"), false);
+        updateButtonStatus();
+        return;
+    }
 
     quint16 address = 0;
     KXResult found = KXResult::Failure;
@@ -244,8 +255,23 @@ bool AddVntKeypadDialog::joinNetwork()
         return true;
     }
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
-    const KXResult r = GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true, 3, false);
-    if (!r.isSuccess())
+    // On a worker while the window answers; the dialog's close ends the wait (the worker, handed
+    // off, ends at its stop flag). A press meanwhile that talks to the adapter does nothing.
+    struct Run
+    {
+        quint64 panid, chmask;
+        KXResult result = KXResult::Failure;
+    };
+    auto run = std::make_shared<Run>(Run {m_extPanId, m_chMask});
+    m_joining = true;
+    const bool ended = PressWork::runAndWait(
+        QStringLiteral("keypad join"),
+        [run] {
+            run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, 3, false);
+        },
+        closedOrClosing(), run);
+    m_joining = false;
+    if (!ended || m_closing || !run->result.isSuccess())
         return false;
     if (!valid) {
         KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << m_extPanId
@@ -255,8 +281,18 @@ bool AddVntKeypadDialog::joinNetwork()
     m_joinedNetwork = nwid;
     report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
     report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
-    KXClock::current()->pause(kAfterJoinMs);
-    return true;
+    m_joining = true;
+    const bool settled = PressWork::runAndWait(
+        QStringLiteral("keypad join settle"), [] { KXClock::current()->pause(kAfterJoinMs); }, closedOrClosing());
+    m_joining = false;
+    return settled && !m_closing;
+}
+
+std::function<bool()> AddVntKeypadDialog::closedOrClosing()
+{
+    return [closed = PressWork::closedSince(this), self = QPointer<AddVntKeypadDialog>(this)] {
+        return !self || self->m_closing || closed();
+    };
 }
 
 void AddVntKeypadDialog::on_enterSerial_next_pushButton_pressed()

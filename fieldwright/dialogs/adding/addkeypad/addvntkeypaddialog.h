@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class DialogHost;
@@ -88,6 +89,8 @@ private:
     void buildZoneComboBox();
     int addScannedNetworksToComboBox(const QList<networkFoundResultWithRssi>& found);
     bool joinNetwork();
+    // The end of a join's wait: the dialog closed or closing.
+    std::function<bool()> closedOrClosing();
     LevKeypad_Remote* createNewLevKeypadRemote(quint64 serialNumber, quint16 shortAddress, const QString& nwid,
                                                EmberGateway* gateway) const;
     // Puts the record into the map; replace: a map keypad of its serial number
@@ -133,6 +136,7 @@ private:
     // The held keypad blinks because this dialog told it to.
     bool m_blinkStarted = false;
     bool m_closing = false;
+    bool m_joining = false;  // a join (or its settle) runs on a worker
     QPointF m_crosshair;
     KXClockTimer* m_waitTimer = nullptr;
 };

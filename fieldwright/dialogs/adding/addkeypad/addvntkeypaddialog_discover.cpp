@@ -70,8 +70,8 @@ void AddVntKeypadDialog::on_discover_pushButton_pressed()
 
 void AddVntKeypadDialog::slot_startDiscovering()
 {
-    if (m_closing)
-        return;
+    if (m_closing || m_joining)
+        return;  // (a join that runs goes on to discover)
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering VntKeypads ==========";
     deleteAnyKeypadRemote();
     emptyTable();
@@ -106,6 +106,16 @@ void AddVntKeypadDialog::discoverOnNetwork(bool join)
             showDiscoverIdle();
             return;
         }
+        // Looked up again after the join's wait: stopped meanwhile, or the adapter gone.
+        if (!m_discovering)
+            return;
+        adapter = GlobalGateway::Instance()->holdGateway().get();
+        if (!adapter) {
+            showDiscoverIdle();
+            m_discovering = false;
+            return;
+        }
+        connectAdapterDiscovery(adapter, true);  // (a Stop and Discover meanwhile let it go)
         report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
     }
     const KXResult r = adapter->discoverDevices(kKeypadKind, 10, 10, 3);
@@ -190,6 +200,10 @@ void AddVntKeypadDialog::slot_scanNetworks()
 {
     if (m_closing)
         return;
+    if (m_joining) {
+        m_ui->scanNetworks_pushButton->setEnabled(true);
+        return;
+    }
     deleteAnyKeypadRemote();
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter) {

@@ -83,6 +83,7 @@ public:
     bool m_groupBoxReacting = false;
     bool m_groupBoxHandling = false;
     bool m_discovering = false;
+    bool m_joining = false;  // a join (or its settle) runs on a worker
     quint64 m_extPanId = 0;
     quint32 m_chMask = 0;
     QString m_joinedNetwork;

@@ -13,6 +13,7 @@
 
 #include "addsensordialog.h"
 #include "addsensordialog_form.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "discoverytable.h"
 #include "embergateway.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr int kDeferMs = 100;
+constexpr int kAfterJoinMs = 2000;
 
 QString sn8(quint64 sn, bool upper)
 {
@@ -117,11 +119,13 @@ void AddSensorDialog::on_connect_pushButton_pressed()
 
 void AddSensorDialog::slot_connectToSensor()
 {
-    if (!m_snValid)
+    if (!m_snValid || m_joining)
         return;
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter)
         return;
+    // The join waits in a nested loop: the adapter is looked up again after it.
+    const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
     const QString nwid = enterSerialNetworkId();
     m_extPanId = RVNetwork::panidFromNwid(nwid);
     m_chMask = quint32(RVNetwork::chmaskFromNwid(nwid));
@@ -133,6 +137,10 @@ void AddSensorDialog::slot_connectToSensor()
     }
     setColor(status, Qt::black);
     status->setText(tr("Joined network %1").arg(nwid));
+    if (GlobalGateway::Instance()->holdGateway() != held) {
+        status->setText(tr("Failed to connect"));
+        return;
+    }
 
     const KindInfo* info = kindInfo(m_kind);
     const bool sleepy = info && info->sleepy;
@@ -187,7 +195,23 @@ bool AddSensorDialog::joinNetwork()
         return true;
     }
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
-    if (!GlobalGateway::Instance()->joinNetwork(m_extPanId, m_chMask, true, true, true, 3, false).isSuccess())
+    // On a worker while the window answers; the dialog's close ends the wait (the worker, handed
+    // off, ends at its stop flag). A press meanwhile that talks to the adapter does nothing.
+    struct Run
+    {
+        quint64 panid, chmask;
+        KXResult result = KXResult::Failure;
+    };
+    auto run = std::make_shared<Run>(Run {m_extPanId, m_chMask});
+    m_joining = true;
+    const bool ended = PressWork::runAndWait(
+        QStringLiteral("sensor join"),
+        [run] {
+            run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, 3, false);
+        },
+        PressWork::closedSince(this), run);
+    m_joining = false;
+    if (!ended || !run->result.isSuccess())
         return false;
     valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
     if (!valid) {
@@ -201,8 +225,12 @@ bool AddSensorDialog::joinNetwork()
         setColor(label, Qt::black);
         label->setText(tr("Joined network %1").arg(nwid));
     }
-    KXClock::current()->pause(2000);
-    return true;
+    m_joining = true;
+    const bool settled = PressWork::runAndWait(
+        QStringLiteral("sensor join settle"), [] { KXClock::current()->pause(kAfterJoinMs); },
+        PressWork::closedSince(this));
+    m_joining = false;
+    return settled;
 }
 
 void AddSensorDialog::on_enterSerial_next_pushButton_pressed()
@@ -228,6 +256,10 @@ void AddSensorDialog::on_scanNetworks_pushButton_pressed()
 
 void AddSensorDialog::slot_scanNetworks()
 {
+    if (m_joining) {
+        m_ui->scanNetworks_pushButton->setEnabled(true);
+        return;
+    }
     deleteSensorRemote();
     updateButtonStatus();
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
@@ -326,6 +358,8 @@ void AddSensorDialog::on_discover_pushButton_pressed()
 void AddSensorDialog::slot_startDiscovering()
 {
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering Sensors ==========";
+    if (m_joining)
+        return;  // the join that runs goes on to discover
     deleteSensorRemote();
     emptyTable();
     m_ui->discover_next_pushButton->setEnabled(false);
@@ -363,6 +397,16 @@ void AddSensorDialog::discoverOnNetwork(bool join)
             m_discovering = false;
             return;
         }
+        // Looked up again after the join's wait: stopped meanwhile, or the adapter gone.
+        if (!m_discovering)
+            return;
+        adapter = GlobalGateway::Instance()->holdGateway().get();
+        if (!adapter) {
+            showDiscoverIdle();
+            m_discovering = false;
+            return;
+        }
+        connectAdapterDiscovery(adapter, true);  // (a Stop and Discover meanwhile let it go)
         setColor(status, Qt::black);
         status->setText(tr("Joined network %1").arg(nwid));
     }

@@ -494,6 +494,45 @@ TEST_F(AddSensorWireless, EmptyRoundsRepeatUntilStopped)
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
 }
 
+// The discover join runs on a worker while the window answers: Stop pressed while the adapter
+// has not answered the join yet is taken at once, and once the join ends no round goes out.
+TEST_F(AddSensorWireless, StopDuringTheDiscoverJoinSendsNoRound)
+{
+    Wizard& w = open(9, "discover_radioButton");
+    w.dialog->show();
+    ASSERT_NE(GlobalGateway::Instance()->getGateway(nullptr, false), nullptr);
+    const auto discoveries = [this] {
+        int n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += m.broadcast && m.payload.startsWith('F');
+        return n;
+    };
+    peer->setPaused(true);
+    const qsizetype before = peer->received().size();
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!stopped && peer->received().size() > before) {
+            stopped = true;
+            EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("Joining network as a router"));
+            w.drive.click(QStringLiteral("discover_pushButton"));
+            EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+            peer->setPaused(false);
+        }
+    });
+    watch.start(10);
+    ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);  // the join's wait nests here
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the window stood still during the join";
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joining ") + RVNetwork::s_FactoryDefaultNwidStr).size(), 1);
+    EXPECT_FALSE(w.dialog->m_discovering);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(discoveries(), 0) << "a round went out after the Stop";
+    EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+    EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("network_comboBox")));
+}
+
 // A network nobody forms, and the user declines to coordinate it: "Did not join network" on the
 // serial page; on the discovery page the list goes back to the factory default network and
 // Discover is restored.

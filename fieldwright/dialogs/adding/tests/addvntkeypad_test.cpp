@@ -408,6 +408,45 @@ TEST_F(KeypadRoadTest, DiscoveryKeepsOneRowPerKeypadStrongestFirst)
     EXPECT_TRUE(led(b, "0000000B"));
 }
 
+// The discover join runs on a worker while the window answers: Stop pressed while the adapter
+// has not answered the join yet is taken at once, and once the join ends no round goes out.
+TEST_F(KeypadRoadTest, StopDuringTheDiscoverJoinSendsNoRound)
+{
+    keypad(kA, 0x1111, -50, QStringLiteral("00000013"));
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    open(false);
+    const auto broadcasts = [this] {
+        qsizetype n = 0;
+        for (const auto& m : peer->core().airMessages())
+            n += m.broadcast;
+        return n;
+    };
+    const qsizetype roundsBefore = broadcasts();
+    peer->setPaused(true);
+    const qsizetype before = peer->received().size();
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!stopped && peer->received().size() > before) {
+            stopped = true;
+            EXPECT_EQ(drive->text(QStringLiteral("status_label")), QStringLiteral("Joining network as a router"));
+            drive->click(QStringLiteral("discover_pushButton"));
+            EXPECT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+            peer->setPaused(false);
+        }
+    });
+    watch.start(10);
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(uiClock, 100);  // the join's wait nests here
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the window stood still during the join";
+    EXPECT_EQ(joins(), 1);
+    EXPECT_FALSE(dialog->isDiscovering());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(broadcasts(), roundsBefore) << "a round went out after the Stop";
+    EXPECT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+}
+
 // No adapter: the scan gives the button back.
 TEST_F(KeypadRoadTest, ScanWithoutAnAdapterGivesTheButtonBack)
 {

@@ -4,10 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <memory>
 
 #include "adapterjoin.h"
@@ -17,6 +19,7 @@
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "mapnodechange.h"
 #include "pmu.h"
 #include "pmu_remote.h"
@@ -47,6 +50,7 @@ struct CloseRestores
     bool ramp = false;
     unsigned long rampUp = 0;
     unsigned long rampDown = 0;
+    std::shared_ptr<const void> cutConnect;  // a connect the close cut, deleted with this
 };
 
 // On the close's worker: the writes in their order, each success given back to the record.
@@ -79,6 +83,54 @@ void writeRestores(CloseRestores& r)
 }
 
 }  // namespace
+
+// The connect's exchanges, on a worker from a copy of the fixture: what they switched off, for
+// the dialog to take at their end, or for the close's restores when the close cut them.
+struct ManualControlDialog::ConnectRun
+{
+    ConnectRun(const PMU& from, std::shared_ptr<EmberGateway> held)
+        : unit(from.m_EEsn, from.m_wsrc), adapter(std::move(held))
+    {
+        unit.m_EEfwRevDate = from.m_EEfwRevDate;
+        unit.m_lastCommandState = from.m_lastCommandState;
+        unit.m_isGen3 = from.m_isGen3;
+        unit.m_isGen2Ember = from.m_isGen2Ember;
+        unit.setGateway(adapter.get());
+    }
+
+    // The worker's steps in their order; false at the first that failed.
+    bool run()
+    {
+        QString text;
+        if (unit.getText(text) != KXResult::Success)
+            return false;
+        if (daylightOn) {
+            if (unit.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")) != KXResult::Success)
+                return false;
+            daylight = true;
+        }
+        if (zeroRamps) {
+            if (unit.setRegister(PMU_MAX_RAMP_UP_SPEED, 0, false) != KXResult::Success)
+                return false;
+            // Ramp-up is 0 from here on: the close must put it back even when ramp-down fails.
+            ramp = true;
+            if (unit.setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0, false) != KXResult::Success)
+                return false;
+        }
+        return true;
+    }
+
+    PMU_Remote unit;
+    std::shared_ptr<EmberGateway> adapter;
+    bool daylightOn = false;
+    bool zeroRamps = false;
+    unsigned long rampUp = 0;  // the record's speeds, which the zeroing saves
+    unsigned long rampDown = 0;
+    bool connected = false;
+    std::atomic<bool> daylight {false};
+    std::atomic<bool> ramp {false};
+    std::atomic<bool> ended {false};
+};
 
 ManualControlDialog::ManualControlDialog(QList<PMU*>* pmus, RVModel* model, QWidget* parent)
     : QDialog(parent), m_model(model)
@@ -176,7 +228,22 @@ void ManualControlDialog::handOffRestores()
     restores->ramp = m_ramp;
     restores->rampUp = m_savedRampUp;
     restores->rampDown = m_savedRampDown;
-    auto* work = new CloseWork(QStringLiteral("manual control restores"), [restores] { writeRestores(*restores); });
+    // A connect the close cut goes on to its end first; what it switched off is put back too.
+    ConnectRun* cut = m_cutConnect.get();
+    restores->cutConnect = std::move(m_cutConnect);
+    auto* work = new CloseWork(QStringLiteral("manual control restores"), [restores, cut] {
+        if (cut) {
+            while (!cut->ended && KXWorker::devicePause(KXClock::current(), 20)) {
+            }
+            restores->daylight = restores->daylight || cut->daylight;
+            if (!restores->ramp && cut->ramp) {
+                restores->ramp = true;
+                restores->rampUp = cut->rampUp;
+                restores->rampDown = cut->rampDown;
+            }
+        }
+        writeRestores(*restores);
+    });
     // The adapter leaves its network only once the restores have gone through it.
     m_join->leaveAfter(work);
     // The copy goes with the worker, on this thread.
@@ -202,8 +269,11 @@ void ManualControlDialog::on_connect_pushButton_pressed()
 
 void ManualControlDialog::slot_joinAndConnectToFixture()
 {
-    if (!m_pmu)
+    if (!m_pmu || m_working)
         return;
+    // Its join and connect wait on workers: a press meanwhile does nothing.
+    m_working = true;
+    const auto done = qScopeGuard([this] { m_working = false; });
     if (!m_joined)
         m_joined = join();
     if (m_joined && !m_connected)
@@ -239,25 +309,39 @@ bool ManualControlDialog::connectToFixture()
         offerConnect();
         return false;
     };
-    QString text;
-    if (m_pmu->getText(text) != KXResult::Success)
-        return failed();
-    if (m_pmu->getEEDaylightHarvestingEnabled()) {
-        if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")) != KXResult::Success)
-            return failed();
+    // The exchanges on a worker while the window answers, Connect held; the close ends the wait.
+    auto run = std::make_shared<ConnectRun>(*m_pmu, m_join->heldAdapter());
+    run->daylightOn = m_pmu->getEEDaylightHarvestingEnabled();
+    run->zeroRamps =
+        !m_ramp && m_pmu->supportsDimRamp() && (m_pmu->m_EErampUpSpeed != 0 || m_pmu->m_EErampDownSpeed != 0);
+    run->rampUp = m_pmu->m_EErampUpSpeed;
+    run->rampDown = m_pmu->m_EErampDownSpeed;
+    m_connect->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const bool ended = PressWork::runAndWait(
+        QStringLiteral("manual control connect"),
+        [run] {
+            run->connected = run->run();
+            run->ended = true;
+        },
+        PressWork::closedSince(this), run);
+    unsetCursor();
+    if (!ended) {
+        m_cutConnect = run;  // the close's restores wait for its end
+        return false;
+    }
+    m_pmu->m_lastCommandState = run->unit.m_lastCommandState;
+    if (run->daylight) {
         m_pmu->setEEDaylightHarvestingEnabled(false);
         m_daylight = true;  // a retry after this keeps it, so the close still restores
     }
-    if (!m_ramp && m_pmu->supportsDimRamp() && (m_pmu->m_EErampUpSpeed != 0 || m_pmu->m_EErampDownSpeed != 0)) {
-        m_savedRampUp = m_pmu->m_EErampUpSpeed;
-        m_savedRampDown = m_pmu->m_EErampDownSpeed;
-        if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, 0, false) != KXResult::Success)
-            return failed();
-        // Ramp-up is 0 from here on: the close must put it back even when ramp-down fails.
+    if (run->ramp) {
+        m_savedRampUp = run->rampUp;
+        m_savedRampDown = run->rampDown;
         m_ramp = true;
-        if (m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0, false) != KXResult::Success)
-            return failed();
     }
+    if (!run->connected)
+        return failed();
     updateLabel(tr("Connected to fixture"));
     m_connected = true;
     setLevel(100);

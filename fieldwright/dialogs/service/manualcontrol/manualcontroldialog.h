@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <memory>
+
 class AdapterJoin;
 class Gateway;
 class PMU;
@@ -53,6 +55,8 @@ private:
     void setLevel(int percent);
     void handOffRestores();
 
+    struct ConnectRun;
+
     RVModel* m_model = nullptr;
     PMU* m_pmu = nullptr;
     // The gateway the record had before this dialog bound it; put back at close.
@@ -61,6 +65,9 @@ private:
     Gateway* m_boundAdapter = nullptr;
     AdapterJoin* m_join = nullptr;
     QString m_nwid;
+    bool m_working = false;  // a join or connect waits on its worker
+    // A connect the close cut while it ran.
+    std::shared_ptr<ConnectRun> m_cutConnect;
     bool m_joined = false;
     bool m_connected = false;
     bool m_daylight = false;

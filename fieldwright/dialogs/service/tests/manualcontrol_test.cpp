@@ -282,6 +282,47 @@ TEST_F(ManualControl, CloseWithTheAdapterSilentIsHandedOff)
     EXPECT_EQ(successor->m_EErampDownSpeed, 0u);
 }
 
+// Closed while the connect's worker waits for the unit (its ramp-up write unanswered): the close
+// is taken at once, the connect goes no further, and the close still puts back the daylight
+// harvesting it had switched off.
+TEST_F(ManualControl, ACloseDuringTheConnectStillPutsBackWhatItSwitchedOff)
+{
+    scriptFor(s_sn)->silence(QStringLiteral("S0071"), -1);
+    auto d = std::make_unique<ManualControlDialog>(&pmus, &model);
+    d->show();
+    // The connect's wait nests in the start timer: the close comes from the window's events.
+    const auto rampUpOut = [this] {
+        for (const auto& m : peer->core().airMessages())
+            if (!m.broadcast && m.destination == (s_sn & 0xFFFF) && m.payload.startsWith("S0071"))
+                return true;
+        return false;
+    };
+    bool busy = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (d->isVisible() && rampUpOut()) {
+            busy = d->cursor().shape() == Qt::BusyCursor;
+            d->close();
+        }
+    });
+    watch.start(10);
+    fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
+    watch.stop();
+    EXPECT_TRUE(busy) << "the dialog did not show that it works";
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(d->isConnected());
+    EXPECT_EQ(sent().filter(QRegularExpression("^S")), QStringList {"S0048 00"});
+    d.reset();
+    scriptFor(s_sn);
+    ASSERT_TRUE(restoresEnded());
+    const QStringList closing = sent();
+    EXPECT_TRUE(closing.contains("S0048 05")) << closing.join(", ").toStdString();
+    EXPECT_TRUE(closing.contains("S0029 00000001")) << closing.join(", ").toStdString();
+    EXPECT_FALSE(closing.contains("S0072 0000")) << "the cut connect went on";
+    EXPECT_TRUE(map.getEEDaylightHarvestingEnabled());
+    EXPECT_EQ(map.m_gateway, nullptr);
+}
+
 // Without dim ramps, or with both speeds 0, the ramp registers are never written.
 TEST_F(ManualControl, RampsUntouchedWithoutRampsToZero)
 {

@@ -326,14 +326,12 @@ void DiagnoseFixtureDialog::connectWirelessSteps()
 {
     if (m_closing)
         return;
-    EmberGateway* adapter = m_join->takeAdapter();
-    if (!adapter)
+    if (!m_join->takeAdapter())
         return;
     if (!m_join->isJoined() || m_join->joinedNwid() != m_nwid) {
-        if (m_join->isJoined()) {
+        // The join leaves this dialog's own join of the other network first, on its worker.
+        if (m_join->isJoined())
             KXDebug(100, Q_FUNC_INFO) << "Leaving" << m_join->joinedNwid() << "to join" << m_nwid;
-            adapter->leaveNetwork();
-        }
         m_join->setTarget(m_nwid);
         if (!m_join->join())
             return;
