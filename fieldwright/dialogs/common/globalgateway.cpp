@@ -361,6 +361,9 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
     KXResult result = KXResult::Failure;
     if (!coordinatorOnly) {
         for (int attempt = 1; attempt <= 6; ++attempt) {
+            // A stopped run tries no more rounds.
+            if (KXWorker::currentCancelled())
+                return result;
             logLine(100, Q_FUNC_INFO,
                     QStringLiteral("Joining network %1: %2 as router: %3").arg(panText, maskText).arg(attempt));
             result = joinAs(gateway.get(), 1, extendedPanId, channelMask, hopCount);
@@ -478,6 +481,8 @@ KXResult GlobalGateway::tryBifurcatedJoin(EmberGateway* gateway, quint64 extende
                                           quint16 shortPanId, unsigned int hopCount)
 {
     for (int attempt = 1; attempt <= 6; ++attempt) {
+        if (KXWorker::currentCancelled())
+            return KXResult::Failure;
         logLine(100, Q_FUNC_INFO,
                 QStringLiteral("Joining network %1: %2 as router with shortpanid %3: %4")
                     .arg(hex(extendedPanId, 16), hex(channelMask, 4), hex(shortPanId, 4))
