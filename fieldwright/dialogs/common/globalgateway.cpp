@@ -366,10 +366,18 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
                 return result;
             logLine(100, Q_FUNC_INFO,
                     QStringLiteral("Joining network %1: %2 as router: %3").arg(panText, maskText).arg(attempt));
-            result = joinAs(gateway.get(), 1, extendedPanId, channelMask, hopCount);
+            quint16 address = 0;
+            KXResult idRead = KXResult::Failure;
+            {
+                // The join and the read of its node id are one conversation of the adapter's.
+                const EmberGateway::Conversation turn(*gateway, EmberGateway::s_moveWaitMs,
+                                                      EmberGateway::Conversation::Lock::Move);
+                result = turn.isHeld() ? joinAs(gateway.get(), 1, extendedPanId, channelMask, hopCount) : turn.result();
+                if (result == KXResult::Success)
+                    idRead = gateway->ezspGetNodeId(address);
+            }
             if (result == KXResult::Success) {
-                quint16 address = 0;
-                if (gateway->ezspGetNodeId(address) == KXResult::Success) {
+                if (idRead == KXResult::Success) {
                     if ((address & 0xF000) != 0xB000) {
                         KXDebug(900, Q_FUNC_INFO) << "Joined with short addr" << hex(address, 4);
                         return KXResult::Success;
