@@ -275,6 +275,8 @@ QString EmberGateway::getNetworkID()
 
 bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 {
+    // A leave is a clean-up: it goes out after a stop too, within the workers' bound.
+    const KXWorker::StopDeadlineScope cleanUp;
     const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
     if (!moving.isHeld()) {
         EZLOG(100) << "No leave: the adapter was not free" << moving.result().toString();
@@ -289,6 +291,8 @@ bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 
 KXResult EmberGateway::leaveNetwork()
 {
+    // A leave is a clean-up: it goes out after a stop too, within the workers' bound.
+    const KXWorker::StopDeadlineScope cleanUp;
     const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
     if (!moving.isHeld())
         return moving.result();
