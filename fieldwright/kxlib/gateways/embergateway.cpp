@@ -239,8 +239,13 @@ EmberGateway::Conversation::~Conversation()
 
 KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& parameters, QByteArray& reply)
 {
+    // From the header's protocol version until the reply is taken or the wait ends, no other
+    // thread's request goes out: it would clear or discard this one's reply.
+    const Conversation turn(*this);
+    if (!turn.isHeld())
+        return turn.result();
     QByteArray request;
-    request.append(char(0));  // the sequence, taken once the exchange is ours
+    request.append(char(0));  // the sequence
     request.append(char(0x00));
     if (m_ezspProtocolVersion >= 8) {
         request.append(char(0x01));
@@ -255,11 +260,6 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
         return KXResult::Failure;
     }
 
-    // From the send until the reply is taken or the wait ends, no other thread's request goes
-    // out: it would clear or discard this one's reply.
-    const Conversation turn(*this);
-    if (!turn.isHeld())
-        return turn.result();
     const quint8 seq = ++m_ezspSequence;
     request[0] = char(seq);
 
@@ -435,7 +435,7 @@ KXResult EmberGateway::ezspSetup()
         m_ezspProtocolVersion = protocol;
         r = ezspVersion(quint8(m_ezspProtocolVersion), protocol, stackType, stackVersion);
     }
-    EZLOG(200) << "ezsp Version: " << m_ezspProtocolVersion;
+    EZLOG(200) << "ezsp Version: " << m_ezspProtocolVersion.load();
     if (r == KXResult::Success)
         return ezspSetConfigurationValue(ezsp::ConfigStackProfile, 2);
     EZLOG(200) << "ezspVersion() returned" << r.toString();

@@ -227,7 +227,7 @@ public:
     quint16 m_requestedShortPanId = 0;
     bool m_useShortPanId = false;
     quint8 m_lastEzspStatus = 0;
-    qint32 m_ezspProtocolVersion = 4;
+    std::atomic<qint32> m_ezspProtocolVersion {4};  // read by the link thread as frames arrive
     ezspEmberNetworkParameters m_networkParams;
     ezspBookkeepingParameters m_pmuStats;
     ezspBookkeepingParameters m_gwRemoteStats;
