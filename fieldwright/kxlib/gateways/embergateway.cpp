@@ -153,10 +153,6 @@ void EmberGateway::slotRcvdFrame(const QByteArray& frame)
 
 KXResult EmberGateway::beginExchange(int waitMs)
 {
-    if (KXWorker::currentCancelled()) {
-        EZLOG(100) << "cancelled: nothing more goes out";
-        return KXResult::Failure;
-    }
     const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker locker(&m_exchangeLock);
     if (m_exchangeOwner && m_exchangeOwner != self) {
@@ -193,10 +189,6 @@ void EmberGateway::endExchange()
 
 KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs)
 {
-    if (KXWorker::currentCancelled()) {
-        EZLOG(100) << "cancelled: nothing more goes out";
-        return KXResult::Failure;
-    }
     const QTime start = m_clock->timeOfDay();
     // Short tries, so that the stop flag and the clock's bound end the wait.
     while (!lock.tryLock(10)) {

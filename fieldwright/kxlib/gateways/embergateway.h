@@ -41,9 +41,8 @@ public:
     // awaits: meanwhile no other thread's request goes out (its send would clear or take what
     // this one awaits). Taken again on the same thread it nests. A wait for another thread's
     // conversation lasts at most waitMs on the adapter's clock (-1: the text command time-out)
-    // and ends at the stop flag; a stopped thread gets none, so nothing of it goes out. A join
-    // or leave (Move) takes m_moveLock first, a device command or lookup (Command)
-    // m_commandLock, each waited for with the same bounds.
+    // and ends at the stop flag. A join or leave (Move) takes m_moveLock first, a device
+    // command or lookup (Command) m_commandLock, each waited for with the same bounds.
     class Conversation
     {
     public:

@@ -275,8 +275,6 @@ QString EmberGateway::getNetworkID()
 
 bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 {
-    // A leave is a clean-up: it goes out after a stop too, within the workers' bound.
-    const KXWorker::StopDeadlineScope cleanUp;
     const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
     if (!moving.isHeld()) {
         EZLOG(100) << "No leave: the adapter was not free" << moving.result().toString();
@@ -291,8 +289,6 @@ bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 
 KXResult EmberGateway::leaveNetwork()
 {
-    // A leave is a clean-up: it goes out after a stop too, within the workers' bound.
-    const KXWorker::StopDeadlineScope cleanUp;
     const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
     if (!moving.isHeld())
         return moving.result();
@@ -352,6 +348,15 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
         m_lastRSSI.clear();
     }
 
+    // A stopped run goes no further: each step's wait ends at the stop, and nothing more is sent.
+    const auto stopped = [] {
+        if (!KXWorker::currentCancelled())
+            return false;
+        EZLOG(100) << "cancelled";
+        return true;
+    };
+    if (stopped())
+        return KXResult::Failure;
     if (m_joined) {
         EZLOG(200) << "Leaving network before changing parameters";
         const KXResult left = leaveNetwork();
@@ -361,15 +366,14 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
             return left;
     }
 
-    // A stopped run sends nothing more: not even the reset, which is no EZSP request.
-    if (KXWorker::currentCancelled()) {
-        EZLOG(100) << "cancelled";
+    if (stopped())
         return KXResult::Failure;
-    }
     if (m_securedPanId != panid) {
         m_securedPanId = panid;
         m_ezspProtocolVersion = 4;
         ezspReset();
+        if (stopped())
+            return KXResult::Failure;
         const KXResult secured = ezspSetupSecurity(panid);
         if (secured != KXResult::Success)
             return secured;
@@ -446,10 +450,8 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
         m_joined = true;
         m_joinUnconfirmed = true;
     }
-    if (KXWorker::currentCancelled()) {
-        EZLOG(100) << "cancelled";
+    if (stopped())
         return result;
-    }
 
     const KXResult permit = ezspPermitJoining();
     if (permit != KXResult::Success)
