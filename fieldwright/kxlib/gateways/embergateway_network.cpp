@@ -132,7 +132,7 @@ KXResult EmberGateway::ezspFormNetwork(ezspEmberNetworkParameters& parameters)
     QByteArray reply;
     const KXResult r = ezspTransaction(ezsp::FormNetwork, parameters.toBytes(), reply);
     // No reply: the coprocessor may have taken the request all the same.
-    m_joinUnread = r == KXResult::Timeout;
+    m_joinUnread = r != KXResult::Success;
     const KXResult result = finishCommand(Q_FUNC_INFO, r, reply, true);
     if (result != KXResult::Success)
         return result;
@@ -174,7 +174,7 @@ KXResult EmberGateway::ezspJoinNetwork(quint8 role, const ezspEmberNetworkParame
     QByteArray reply;
     const KXResult r = ezspTransaction(ezsp::JoinNetwork, params, reply);
     // No reply: the coprocessor may have taken the request all the same.
-    m_joinUnread = r == KXResult::Timeout;
+    m_joinUnread = r != KXResult::Success;
     EZLOG(500) << QStringLiteral("<== %1").arg(QString::fromLatin1(reply.toHex()));
     const KXResult link = getTransportConnectionStatus();
     if (link != KXResult::Success)

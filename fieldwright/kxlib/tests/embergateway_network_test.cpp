@@ -474,14 +474,17 @@ TEST_F(EmberNetwork, AJoinWhoseOutcomeWentUnreadIsTakenOffByTheNextLeave)
                 return true;
         return false;
     };
+    enum class Stop { None, AwaitingReport, AwaitingReply };
     struct Row
     {
         const char* name;
-        bool stopped;     // the run is stopped during the network-up wait, else it times out
+        Stop stop;         // where the run is stopped; None: the network-up wait times out
         bool goesNowhere;  // the coprocessor takes the request but joins nothing
     };
-    for (const Row& row : {Row {"network-up wait timed out", false, false}, Row {"run stopped", true, false},
-                           Row {"request taken, no network", false, true}}) {
+    for (const Row& row : {Row {"network-up wait timed out", Stop::None, false},
+                           Row {"run stopped awaiting the network report", Stop::AwaitingReport, false},
+                           Row {"run stopped awaiting the join request's reply", Stop::AwaitingReply, false},
+                           Row {"request taken, no network", Stop::None, true}}) {
         SCOPED_TRACE(row.name);
         log.clear();
         if (row.goesNowhere) {
@@ -499,13 +502,28 @@ TEST_F(EmberNetwork, AJoinWhoseOutcomeWentUnreadIsTakenOffByTheNextLeave)
         }
         KXResult result = KXResult::Success;
         int sentAtStop = -1;
-        if (row.stopped) {
+        if (row.stop == Stop::AwaitingReport) {
             fwtest::BodyWorker run([&] { result = gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0); });
             run.start();
             ASSERT_TRUE(fwtest::pumpUntil(joinAnswered, 20000));
             sentAtStop = int(core().frameIds().size());
             run.cancel();
             ASSERT_TRUE(run.stop(20000));
+        } else if (row.stop == Stop::AwaitingReply) {
+            // The coprocessor takes the join request only after the run was stopped awaiting its reply.
+            fwtest::LineHold beforeRequest(QStringLiteral("np: "));
+            fwtest::BodyWorker run([&] { result = gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0); });
+            run.start();
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return beforeRequest.gate.reached(); }, 20000));
+            const qsizetype heard = peer.received().size();
+            peer.setPaused(true);
+            beforeRequest.gate.open();
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return peer.received().size() > heard; }, 20000));
+            run.cancel();
+            ASSERT_TRUE(run.stop(20000));
+            sentAtStop = int(core().frameIds().size()) + 1;  // the join request, taken late
+            peer.setPaused(false);
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return int(core().frameIds().size()) >= sentAtStop; }, 20000));
         } else {
             // Time runs on once the join request has its reply, until the network-up wait ends.
             clock.setStepPerPause(500);
@@ -517,7 +535,7 @@ TEST_F(EmberNetwork, AJoinWhoseOutcomeWentUnreadIsTakenOffByTheNextLeave)
         EXPECT_NE(result, KXResult::Success);
         EXPECT_EQ(core().onNetwork(), !row.goesNowhere);
         EXPECT_TRUE(gw->m_joined) << "the adapter may be on the network: its next leave must go out";
-        if (row.stopped) {
+        if (row.stop != Stop::None) {
             EXPECT_EQ(int(core().frameIds().size()), sentAtStop) << "a stopped join sent more";
         }
         newFrameIds();
