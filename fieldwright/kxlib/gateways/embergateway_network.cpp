@@ -339,6 +339,16 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
     const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
     if (!moving.isHeld())
         return moving.result();
+    // A stopped run goes no further, not even to a move of its own: each step's wait ends at the
+    // stop, and nothing more is sent.
+    const auto stopped = [] {
+        if (!KXWorker::currentCancelled())
+            return false;
+        EZLOG(100) << "cancelled";
+        return true;
+    };
+    if (stopped())
+        return KXResult::Failure;
     EZLOG(200) << "---------- joinNetwork ----------";
     noteMove();
     EZLOG(200) << QStringLiteral("r: %1 xp: %2 cm: %3 h: %4")
@@ -348,15 +358,6 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
         m_lastRSSI.clear();
     }
 
-    // A stopped run goes no further: each step's wait ends at the stop, and nothing more is sent.
-    const auto stopped = [] {
-        if (!KXWorker::currentCancelled())
-            return false;
-        EZLOG(100) << "cancelled";
-        return true;
-    };
-    if (stopped())
-        return KXResult::Failure;
     if (m_joined) {
         EZLOG(200) << "Leaving network before changing parameters";
         const KXResult left = leaveNetwork();
