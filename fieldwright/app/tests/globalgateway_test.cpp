@@ -21,6 +21,7 @@
 #include "appservices.h"
 #include "appversion.h"
 #include "bifurcationdialog.h"
+#include "bodyworker.h"
 #include "discoveryagent.h"
 #include "emberdialog.h"
 #include "gateway_usb_ember.h"
@@ -311,6 +312,47 @@ TEST_F(SharedAdapter, WorkerFindsAndJoinsTheAdapterWithoutShowingAnything)
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_EQ(gg->prompt(), nullptr);
     EXPECT_EQ(gg->getGateway(nullptr, false), found);
+}
+
+// With the adapter silent, three runs join at once and are stopped: each ends at its stop (the
+// adapter's clock stands still, so no time-out ends anything), none sends anything more or
+// tries another round, and a fourth run's join then goes out with no time passing.
+TEST_F(SharedAdapter, StoppedRunsOnASilentAdapterLetGoAtOnce)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    peer.core().setSilent(true);
+    gwClock.standStill();
+    const qint64 stoodAt = gwClock.steadyMs();
+    const auto join = [this] { gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false); };
+    const auto requests = [&] { return int(peer.core().requests().size()); };
+    const int before = requests();
+    std::vector<std::unique_ptr<fwtest::BodyWorker>> runs;
+    for (int i = 0; i < 3; ++i) {
+        runs.push_back(std::make_unique<fwtest::BodyWorker>(join));
+        runs.back()->start();
+    }
+    // All three are in their first round, one of them talking to the silent adapter.
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] { return log.matchingUnquoted(QStringLiteral("as router: 1")).size() == 3 && requests() > before; },
+        20000));
+    const int sent = requests();
+    for (auto& run : runs)
+        run->cancel();
+    for (auto& run : runs)
+        EXPECT_TRUE(run->stop(20000));  // a guard against a hang only: no time-out can end it
+    EXPECT_EQ(gwClock.steadyMs(), stoodAt);
+    EXPECT_EQ(requests(), sent) << "a stopped run sent more";
+    EXPECT_TRUE(log.matchingUnquoted(QStringLiteral("as router: 2")).isEmpty()) << "a stopped run tried another round";
+
+    // Nothing of theirs stands in front of the next run.
+    fwtest::BodyWorker fourth(join);
+    fourth.start();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return requests() > sent; }, 20000));
+    EXPECT_EQ(gwClock.steadyMs(), stoodAt);
+    fourth.cancel();
+    EXPECT_TRUE(fourth.stop(20000));
 }
 
 TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)

@@ -364,13 +364,24 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
     bool silent = false;
     if (!coordinatorOnly) {
         for (int attempt = 1; attempt <= 6; ++attempt) {
+            // A stopped run tries no more rounds.
+            if (KXWorker::currentCancelled())
+                return result;
             logLine(100, Q_FUNC_INFO,
                     QStringLiteral("Joining network %1: %2 as router: %3").arg(panText, maskText).arg(attempt));
-            result = joinAs(gateway.get(), 1, extendedPanId, channelMask, hopCount);
+            quint16 address = 0;
+            KXResult idRead = KXResult::Failure;
+            {
+                // The join and the read of its node id are one conversation of the adapter's.
+                const EmberGateway::Conversation turn(*gateway, EmberGateway::s_moveWaitMs,
+                                                      EmberGateway::Conversation::Lock::Move);
+                result = turn.isHeld() ? joinAs(gateway.get(), 1, extendedPanId, channelMask, hopCount) : turn.result();
+                if (result == KXResult::Success)
+                    idRead = gateway->ezspGetNodeId(address);
+            }
             silent = result == KXResult::Timeout && !KXWorker::currentCancelled();
             if (result == KXResult::Success) {
-                quint16 address = 0;
-                if (gateway->ezspGetNodeId(address) == KXResult::Success) {
+                if (idRead == KXResult::Success) {
                     if ((address & 0xF000) != 0xB000) {
                         KXDebug(900, Q_FUNC_INFO) << "Joined with short addr" << hex(address, 4);
                         return KXResult::Success;
@@ -494,6 +505,8 @@ KXResult GlobalGateway::tryBifurcatedJoin(EmberGateway* gateway, quint64 extende
                                           quint16 shortPanId, unsigned int hopCount)
 {
     for (int attempt = 1; attempt <= 6; ++attempt) {
+        if (KXWorker::currentCancelled())
+            return KXResult::Failure;
         logLine(100, Q_FUNC_INFO,
                 QStringLiteral("Joining network %1: %2 as router with shortpanid %3: %4")
                     .arg(hex(extendedPanId, 16), hex(channelMask, 4), hex(shortPanId, 4))

@@ -7,6 +7,7 @@
 
 #include "firmwarepackage.h"
 #include "kxclock.h"
+#include "kxloglevel.h"
 #include "platformmap.h"
 #include "pmu.h"
 #include "rvmodel.h"
@@ -135,7 +136,7 @@ bool FirmwareUpdateSteps::sleepMs(int ms)
 void FirmwareUpdateSteps::restoreLogLevel()
 {
     const int level = QSettings().value(QStringLiteral("logLevel"), 700).toInt();
-    g_kxlibDebugLevel = level;
+    kxSetLogLevel(level);
     KXDebug(1, Q_FUNC_INFO) << "Log level restored to" << level;
 }
 

@@ -16,6 +16,7 @@
 #include "kxclock.h"
 #include "firmwarepackage.h"
 #include "kxdebug.h"
+#include "kxloglevel.h"
 #include "kxworker.h"
 #include "pmu_usb.h"
 #include "rvmodel.h"
@@ -67,7 +68,7 @@ UpdateDlg::~UpdateDlg()
     m_usbPMU = nullptr;
     releaseRunGateways();
     const int level = QSettings().value(QStringLiteral("logLevel"), 700).toInt();
-    g_kxlibDebugLevel = level;
+    kxSetLogLevel(level);
     KXDebug(1, Q_FUNC_INFO) << "Log level restored to" << level;
     releasePackage();
     m_appNap->resume();

@@ -21,6 +21,7 @@
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxloglevel.h"
 #include "pmu.h"
 #include "pushwizardglobals.h"
 #include "rvmodel.h"
@@ -83,8 +84,8 @@ void UpdateDlg::unbindRecordsFrom(const QList<Gateway*>& gateways)
 void UpdateDlg::update_page_start()
 {
     Ui_UpdateDlg& f = *m_form;
-    if (g_kxlibDebugLevel >= 101)
-        g_kxlibDebugLevel = 100;
+    if (kxLogLevel() >= 101)
+        kxSetLogLevel(100);
     f.topLevel_stackedWidget->setCurrentWidget(f.update_page);
     f.header_text_label->setText(tr("Updating Firmware"));
     f.update_total_label->setText(tr("Discovering Gateways"));

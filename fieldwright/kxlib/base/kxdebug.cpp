@@ -3,42 +3,55 @@
 #include <QMessageLogContext>
 #include <QTime>
 
+#include <atomic>
 #include <new>
+
+#include "kxloglevel.h"
 
 int g_kxlibDebugLevel = 0;
 bool g_kxlibDebugRestrictByTags = true;
 QStringList g_kxlibDebugTags;
 bool g_kxlibDebugUseTimeStamp = true;
 
+int kxLogLevel()
+{
+    return std::atomic_ref<int>(g_kxlibDebugLevel).load(std::memory_order_relaxed);
+}
+
+void kxSetLogLevel(int level)
+{
+    std::atomic_ref<int>(g_kxlibDebugLevel).store(level, std::memory_order_relaxed);
+}
+
 KXDebug::KXDebug(int level, const char* function) : m_level(level)
 {
-    if (level <= g_kxlibDebugLevel)
+    if (level <= kxLogLevel())
         start(QString::fromLatin1(function) + QStringLiteral(": "));
 }
 
 KXDebug::KXDebug(int level, const QString& function) : m_level(level)
 {
-    if (level <= g_kxlibDebugLevel)
+    if (level <= kxLogLevel())
         start(function + QStringLiteral(": "));
 }
 
 KXDebug::KXDebug(int level, void* address, const char* function) : m_level(level)
 {
-    if (level <= g_kxlibDebugLevel)
+    if (level <= kxLogLevel())
         start(QString::number(reinterpret_cast<quintptr>(address)) + QStringLiteral(": ")
               + QString::fromLatin1(function) + QStringLiteral(": "));
 }
 
 KXDebug::KXDebug(int level, void* address, const QString& function) : m_level(level)
 {
-    if (level <= g_kxlibDebugLevel)
+    if (level <= kxLogLevel())
         start(QString::number(reinterpret_cast<quintptr>(address)) + QStringLiteral(": ") + function
               + QStringLiteral(": "));
 }
 
 KXDebug::KXDebug(int level, const QString& function, const QString& tag) : m_level(level)
 {
-    if (level <= g_kxlibDebugLevel) {
+    if (level <= kxLogLevel()) {
         m_tag = tag;
         start(function + QStringLiteral(" #") + tag + QStringLiteral(": "));
     }
@@ -88,7 +101,7 @@ void KXDebug::release()
         return;
     const bool tagOk = !g_kxlibDebugRestrictByTags || g_kxlibDebugTags.isEmpty()
                        || g_kxlibDebugTags.contains(m_tag);
-    if (m_level <= g_kxlibDebugLevel && tagOk) {
+    if (m_level <= kxLogLevel() && tagOk) {
         try {
             QString line;
             if (g_kxlibDebugUseTimeStamp)

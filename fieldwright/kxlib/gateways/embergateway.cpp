@@ -130,7 +130,13 @@ void EmberGateway::logTimeout(int elapsed, int limit)
 {
     EZLOG(100) << "timeout " << m_clock->timeOfDay().toString(QStringLiteral("hh:mm:ss.zzz AP")) << "(" << elapsed
                << ">" << limit << ")";
-    ++m_gwLocalStats.timeouts;
+    countLocalTimeout();
+}
+
+void EmberGateway::countLocalTimeout()
+{
+    // Threads that wait for the turn time out beside the one that holds it.
+    std::atomic_ref<qint32>(m_gwLocalStats.timeouts).fetch_add(1);
 }
 
 void EmberGateway::slotRcvdFrame(const QByteArray& frame)
@@ -145,7 +151,7 @@ void EmberGateway::slotRcvdFrame(const QByteArray& frame)
     m_queueLock.unlock();
 }
 
-KXResult EmberGateway::beginExchange()
+KXResult EmberGateway::beginExchange(int waitMs)
 {
     const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker locker(&m_exchangeLock);
@@ -158,10 +164,10 @@ KXResult EmberGateway::beginExchange()
                 return KXResult::Failure;
             }
             const int elapsed = elapsedSince(start);
-            if (elapsed > m_textCommandTimeout) {
+            if (elapsed > waitMs) {
                 locker.unlock();
                 EZLOG(100) << "another thread's exchange did not end";
-                logTimeout(elapsed, m_textCommandTimeout);
+                logTimeout(elapsed, waitMs);
                 return KXResult::Timeout;
             }
             m_clock->pauseUntilWoken(m_exchangeEnded, m_exchangeLock, 10);
@@ -181,10 +187,57 @@ void EmberGateway::endExchange()
     }
 }
 
+KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs)
+{
+    const QTime start = m_clock->timeOfDay();
+    // Short tries, so that the stop flag and the clock's bound end the wait.
+    while (!lock.tryLock(10)) {
+        if (KXWorker::currentCancelled()) {
+            EZLOG(100) << "cancelled waiting for another thread's" << (&lock == &m_moveLock ? "move" : "command");
+            return KXResult::Failure;
+        }
+        const int elapsed = elapsedSince(start);
+        if (elapsed > waitMs) {
+            EZLOG(100) << "another thread's" << (&lock == &m_moveLock ? "move" : "command") << "did not end";
+            logTimeout(elapsed, waitMs);
+            return KXResult::Timeout;
+        }
+    }
+    return KXResult::Success;
+}
+
+EmberGateway::Conversation::Conversation(EmberGateway& gateway, int waitMs, Lock lock)
+    : m_gateway(gateway), m_result(KXResult::Success)
+{
+    if (waitMs < 0)
+        waitMs = gateway.m_textCommandTimeout;
+    if (lock != Lock::None) {
+        QRecursiveMutex& mutex = lock == Lock::Move ? gateway.m_moveLock : gateway.m_commandLock;
+        m_result = gateway.lockBounded(mutex, waitMs);
+        if (m_result != KXResult::Success)
+            return;
+        m_locked = &mutex;
+    }
+    m_result = gateway.beginExchange(waitMs);
+}
+
+EmberGateway::Conversation::~Conversation()
+{
+    if (m_result == KXResult::Success)
+        m_gateway.endExchange();
+    if (m_locked)
+        m_locked->unlock();
+}
+
 KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& parameters, QByteArray& reply)
 {
+    // From the header's protocol version until the reply is taken or the wait ends, no other
+    // thread's request goes out: it would clear or discard this one's reply.
+    const Conversation turn(*this);
+    if (!turn.isHeld())
+        return turn.result();
     QByteArray request;
-    request.append(char(0));  // the sequence, taken once the exchange is ours
+    request.append(char(0));  // the sequence
     request.append(char(0x00));
     if (m_ezspProtocolVersion >= 8) {
         request.append(char(0x01));
@@ -199,16 +252,6 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
         return KXResult::Failure;
     }
 
-    // From the send until the reply is taken or the wait ends, no other thread's request goes
-    // out: it would clear or discard this one's reply.
-    const KXResult entered = beginExchange();
-    if (entered != KXResult::Success)
-        return entered;
-    struct Ending
-    {
-        EmberGateway* gw;
-        ~Ending() { gw->endExchange(); }
-    } ending {this};
     const quint8 seq = ++m_ezspSequence;
     request[0] = char(seq);
 
@@ -373,6 +416,9 @@ bool EmberGateway::isResponsive()
 
 KXResult EmberGateway::ezspSetup()
 {
+    const Conversation turn(*this);
+    if (!turn.isHeld())
+        return turn.result();
     quint8 protocol = 0;
     quint8 stackType = 0;
     quint16 stackVersion = 0;
@@ -381,7 +427,7 @@ KXResult EmberGateway::ezspSetup()
         m_ezspProtocolVersion = protocol;
         r = ezspVersion(quint8(m_ezspProtocolVersion), protocol, stackType, stackVersion);
     }
-    EZLOG(200) << "ezsp Version: " << m_ezspProtocolVersion;
+    EZLOG(200) << "ezsp Version: " << m_ezspProtocolVersion.load();
     if (r == KXResult::Success)
         return ezspSetConfigurationValue(ezsp::ConfigStackProfile, 2);
     EZLOG(200) << "ezspVersion() returned" << r.toString();
@@ -443,6 +489,13 @@ KXResult EmberGateway::ezspSetupSecurity(quint64 extendedPanId)
 
 KXResult EmberGateway::ezspWaitForNetworkUp()
 {
+    bool reported = false;
+    return waitForNetworkUp(reported);
+}
+
+KXResult EmberGateway::waitForNetworkUp(bool& reported)
+{
+    reported = false;
     const QTime start = m_clock->timeOfDay();
     pollPause();
     while (isTransportConnected()) {
@@ -463,6 +516,7 @@ KXResult EmberGateway::ezspWaitForNetworkUp()
                 continue;
             const int at = getEzspPayloadIndex(frame);
             const quint8 status = frame.size() > at ? quint8(frame.at(at)) : 0;
+            reported = true;
             if (status == 0x90) {
                 EZLOG(300) << "----- Network Up -----";
                 return KXResult::Success;

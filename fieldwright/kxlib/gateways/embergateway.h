@@ -22,6 +22,13 @@ class KXClock;
 class KXClockTimer;
 struct networkFoundResultWithRssi;
 
+// Lock order: a thread that holds one of these takes only those below it, never one above.
+//   1. NetworkLocker's network locks (taken by callers before a join)
+//   2. m_moveLock (a join or a leave)
+//   3. m_commandLock (a device command or lookup)
+//   4. the conversation turn (m_exchangeOwner, under m_exchangeLock)
+//   5. m_networkIdLock, m_discoverTimerLock, m_queueLock: held briefly, never while waiting
+// The turn and the two gateway locks are held again by their own thread without waiting.
 class EmberGateway : public Gateway
 {
     Q_OBJECT
@@ -29,6 +36,33 @@ class EmberGateway : public Gateway
 public:
     EmberGateway();
     ~EmberGateway() override;
+
+    // One conversation with the coprocessor, from its first request to the last callback it
+    // awaits: meanwhile no other thread's request goes out (its send would clear or take what
+    // this one awaits). Taken again on the same thread it nests. A wait for another thread's
+    // conversation lasts at most waitMs on the adapter's clock (-1: the text command time-out)
+    // and ends at the stop flag. A join or leave (Move) takes m_moveLock first, a device
+    // command or lookup (Command) m_commandLock, each waited for with the same bounds.
+    class Conversation
+    {
+    public:
+        enum class Lock { None, Command, Move };
+        explicit Conversation(EmberGateway& gateway, int waitMs = -1, Lock lock = Lock::None);
+        ~Conversation();
+        Conversation(const Conversation&) = delete;
+        Conversation& operator=(const Conversation&) = delete;
+        // Success while held; else why it was not.
+        KXResult result() const { return m_result; }
+        bool isHeld() const { return m_result == KXResult::Success; }
+
+    private:
+        EmberGateway& m_gateway;
+        KXResult m_result;
+        QRecursiveMutex* m_locked = nullptr;
+    };
+    // Longest a join or leave waits for another's conversation: a whole join, each of its
+    // steps at its time-out.
+    static constexpr int s_moveWaitMs = 90000;
 
     QString getProtocolName() const override { return QStringLiteral("EmberZNet"); }
     KXResult getProtocolVersion(QString& version) override;
@@ -165,6 +199,11 @@ public:
     quint8 m_messageTag = 0;
     std::atomic<bool> m_forceRouteDiscovery {false};
     quint64 m_securedPanId = ~0ull;
+    // The last form or join request may have been taken while its outcome went unread (no
+    // reply, or no network report): the coprocessor may be on the network.
+    bool m_joinUnread = false;
+    // m_joined was set for such a join: a leave the coprocessor refuses finds it on no network.
+    bool m_joinUnconfirmed = false;
     QList<QByteArray> m_rxQueue;
     QMutex m_queueLock;
     // Frames queued so far, and as many as the last poll pause had seen; a
@@ -174,7 +213,7 @@ public:
     quint64 m_rxSeen = 0;
     QPointer<KXClockTimer> m_discoverTimer;  // the round's window, on the adapter's clock
     QMutex m_discoverTimerLock;  // the pointer, read by the link thread
-    // One exchange at a time: the thread in one and how deep (under m_exchangeLock).
+    // One conversation at a time: the thread in one and how deep (under m_exchangeLock).
     QMutex m_exchangeLock;
     QWaitCondition m_exchangeEnded;
     Qt::HANDLE m_exchangeOwner = nullptr;
@@ -187,7 +226,7 @@ public:
     quint16 m_requestedShortPanId = 0;
     bool m_useShortPanId = false;
     quint8 m_lastEzspStatus = 0;
-    qint32 m_ezspProtocolVersion = 4;
+    std::atomic<qint32> m_ezspProtocolVersion {4};  // read by the link thread as frames arrive
     ezspEmberNetworkParameters m_networkParams;
     ezspBookkeepingParameters m_pmuStats;
     ezspBookkeepingParameters m_gwRemoteStats;
@@ -203,10 +242,16 @@ protected:
     // One poll interval of a wait for frames; a frame that arrives, or came
     // since the last poll pause, ends it at once.
     void pollPause(int ms = 10);
-    // Waits until no other thread is in an exchange and begins one (again on the same thread),
-    // bounded by the command time-out and ended by the worker's stop flag.
-    KXResult beginExchange();
+    // Waits until no other thread is in a conversation and begins one (again on the same
+    // thread), bounded by waitMs on the clock and ended by the worker's stop flag.
+    KXResult beginExchange(int waitMs);
     void endExchange();
+    // Waits for one of the gateway's locks as a conversation waits for its turn.
+    KXResult lockBounded(QRecursiveMutex& lock, int waitMs);
+    // One more GW LOCAL time-out; any thread.
+    void countLocalTimeout();
+    // The network-up wait; reported: the coprocessor said where it is (up or down).
+    KXResult waitForNetworkUp(bool& reported);
     // Milliseconds since start on the gateway's clock.
     int elapsedSince(const QTime& start) const;
     // The transaction's time-out line and one more GW LOCAL time-out.

@@ -66,7 +66,10 @@ KXResult EmberGateway::waitForFlag(const bool& flag, int timeoutMs, bool& cleare
 
 KXResult EmberGateway::lookup(bool sleepy, quint64 sn, quint16& address, quint8 radius)
 {
-    QMutexLocker command(&m_commandLock);
+    // The broadcast, its messageSentHandler and the wait for the answer are one conversation.
+    const Conversation turn(*this, deviceCommandTimeout(), Conversation::Lock::Command);
+    if (!turn.isHeld())
+        return turn.result();
     EZLOG(200) << (sleepy ? "---------- issueSleepyARPCommand ----------" : "---------- issueARPCommand ----------");
     EZLOG(200) << QStringLiteral("sn: %1").arg(snText(sn));
     {
@@ -190,7 +193,10 @@ KXResult EmberGateway::resolveAddress(quint64 sn, bool isEmber, bool probeByReco
 KXResult EmberGateway::issuePMUCommand(quint64 sn, const QString& command, QString& reply, int prefixLength,
                                        bool isRetry, bool isEmber)
 {
-    QMutexLocker commandLock(&m_commandLock);
+    // The lookup, the unicast, its messageSentHandler and the reply wait are one conversation.
+    const Conversation turn(*this, deviceCommandTimeout(), Conversation::Lock::Command);
+    if (!turn.isHeld())
+        return turn.result();
     EZLOG(200) << "---------- issuePMUCommand ----------";
     EZLOG(200) << QStringLiteral("sn: %1 c: %2").arg(snText(sn), shown(command));
 
@@ -299,7 +305,9 @@ int EmberGateway::getLastRSSI(quint16 shortAddress)
 
 KXResult EmberGateway::getProtocolVersionFromPMU(PMU* pmu, QString& version)
 {
-    QMutexLocker commandLock(&m_commandLock);
+    const Conversation turn(*this, deviceCommandTimeout(), Conversation::Lock::Command);
+    if (!turn.isHeld())
+        return turn.result();
     const quint64 sn = pmu->m_EEsn;
     quint16 address = kNoAddress;
     bool fromCache = false;

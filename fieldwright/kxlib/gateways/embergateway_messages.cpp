@@ -79,6 +79,10 @@ KXResult EmberGateway::ezspSendUnicast(quint8 type, quint16 destination, ezspEmb
                                                            KXDebug::HexString(apsFrame.toBytes()));
     EZLOG(400) << QStringLiteral("tag: %1 len: %2 msg: %3 [%4]")
                       .arg(hexLow(messageTag), hexLow(messageLength), shownMessageHex(body), shownMessage(body));
+    // The messageSentHandler comes after the reply: the turn is held until it is read.
+    const Conversation turn(*this);
+    if (!turn.isHeld())
+        return turn.result();
     QByteArray reply;
     const KXResult r = ezspTransaction(ezsp::SendUnicast, params, reply);
     EZLOG(500) << QStringLiteral("<== %1").arg(KXDebug::HexString(reply));
@@ -109,6 +113,10 @@ KXResult EmberGateway::ezspSendBroadcast(quint16 destination, ezspEmberApsFrame 
                                                            hexLow(radius));
     EZLOG(400) << QStringLiteral("tag: %1 len: %2 msg: %3 [%4]")
                       .arg(hexLow(messageTag), hexLow(messageLength), shownMessageHex(body), shownMessage(body));
+    // The messageSentHandler comes after the reply: the turn is held until it is read.
+    const Conversation turn(*this);
+    if (!turn.isHeld())
+        return turn.result();
     QByteArray reply;
     const KXResult r = ezspTransaction(ezsp::SendBroadcast, params, reply);
     EZLOG(500) << QStringLiteral("<== %1").arg(KXDebug::HexString(reply));
@@ -139,7 +147,7 @@ KXResult EmberGateway::waitForMessageSent(bool broadcast)
             return link;
         if (elapsedSince(start) > m_textCommandTimeout) {
             EZLOG(100) << "messageSentHandler TIMEOUT";
-            ++m_gwLocalStats.timeouts;
+            countLocalTimeout();
             return KXResult::Timeout;
         }
         if (broadcast)

@@ -84,7 +84,7 @@ KXResult EmberGateway::waitForCallbacks(const char* function, int frameLogLevel,
         if (elapsed > kCallbackLimitMs) {
             if (timeoutLine) {
                 KXDebug(100, const_cast<void*>(thread), function) << timeoutLine;
-                ++m_gwLocalStats.timeouts;
+                countLocalTimeout();
             } else {
                 logTimeout(elapsed, kCallbackLimitMs);
             }
@@ -126,12 +126,20 @@ KXResult EmberGateway::ezspFormNetwork(ezspEmberNetworkParameters& parameters)
                       .arg(hex(parameters.extendedPanId, 16), hex(parameters.panId, 4),
                            hexUp(quint8(parameters.radioTxPower)), hexUp(parameters.radioChannel),
                            hexUp(parameters.joinMethod));
+    const Conversation turn(*this);
+    if (!turn.isHeld())
+        return turn.result();
     QByteArray reply;
     const KXResult r = ezspTransaction(ezsp::FormNetwork, parameters.toBytes(), reply);
+    // No reply: the coprocessor may have taken the request all the same.
+    m_joinUnread = r != KXResult::Success;
     const KXResult result = finishCommand(Q_FUNC_INFO, r, reply, true);
     if (result != KXResult::Success)
         return result;
-    return ezspWaitForNetworkUp();
+    bool reported = false;
+    const KXResult up = waitForNetworkUp(reported);
+    m_joinUnread = !reported;
+    return up;
 }
 
 KXResult EmberGateway::ezspJoinNetwork(quint8 role, const ezspEmberNetworkParameters& parameters)
@@ -160,8 +168,13 @@ KXResult EmberGateway::ezspJoinNetwork(quint8 role, const ezspEmberNetworkParame
                       .arg(hexUp(nodeType), hex(copy.extendedPanId, 16), hex(copy.panId, 4),
                            hexUp(quint8(copy.radioTxPower)), hexUp(copy.radioChannel), hexUp(copy.joinMethod));
     EZLOG(400) << QStringLiteral("np: %1").arg(KXDebug::HexString(params));
+    const Conversation turn(*this);
+    if (!turn.isHeld())
+        return turn.result();
     QByteArray reply;
     const KXResult r = ezspTransaction(ezsp::JoinNetwork, params, reply);
+    // No reply: the coprocessor may have taken the request all the same.
+    m_joinUnread = r != KXResult::Success;
     EZLOG(500) << QStringLiteral("<== %1").arg(QString::fromLatin1(reply.toHex()));
     const KXResult link = getTransportConnectionStatus();
     if (link != KXResult::Success)
@@ -175,7 +188,10 @@ KXResult EmberGateway::ezspJoinNetwork(quint8 role, const ezspEmberNetworkParame
         EZLOG(100) << QStringLiteral("FAILED s: %1").arg(hex(m_lastEzspStatus, 2));
         return KXResult::Failure;
     }
-    return ezspWaitForNetworkUp();
+    bool reported = false;
+    const KXResult up = waitForNetworkUp(reported);
+    m_joinUnread = !reported;
+    return up;
 }
 
 KXResult EmberGateway::ezspPermitJoining()
@@ -201,6 +217,9 @@ KXResult EmberGateway::ezspSendManyToOneRouteRequest(quint16 concentratorType, q
 KXResult EmberGateway::ezspLeaveNetwork()
 {
     EZLOG(400) << QStringLiteral("p: %1").arg(QString());
+    const Conversation turn(*this);
+    if (!turn.isHeld())
+        return turn.result();
     QByteArray reply;
     const KXResult r = ezspTransaction(ezsp::LeaveNetwork, QByteArray(), reply);
     const KXResult result = finishCommand(Q_FUNC_INFO, r, reply, true);
@@ -256,7 +275,11 @@ QString EmberGateway::getNetworkID()
 
 bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 {
-    QMutexLocker moving(&m_moveLock);
+    const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
+    if (!moving.isHeld()) {
+        EZLOG(100) << "No leave: the adapter was not free" << moving.result().toString();
+        return false;
+    }
     if (networkMoves() != moves)
         return false;
     EZLOG(300) << "Unmoved since move" << moves << "- leaving";
@@ -266,20 +289,33 @@ bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 
 KXResult EmberGateway::leaveNetwork()
 {
-    QMutexLocker moving(&m_moveLock);
+    const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
+    if (!moving.isHeld())
+        return moving.result();
     if (!m_joined)
         return KXResult::Success;
     EZLOG(200) << "---------- leaveNetwork ----------";
     noteMove();
     m_joined = false;
     m_securedPanId = ~0ull;
-    const KXResult r = ezspLeaveNetwork();
+    const bool unconfirmed = m_joinUnconfirmed;
+    m_joinUnconfirmed = false;
+    m_lastEzspStatus = 0;
+    KXResult r = ezspLeaveNetwork();
+    if (unconfirmed && r == KXResult::Failure && m_lastEzspStatus != 0) {
+        // Refused: the join whose outcome went unread had not taken the coprocessor anywhere.
+        EZLOG(200) << "The coprocessor is on no network";
+        r = KXResult::Success;
+    }
     const KXResult link = getTransportConnectionStatus();
     return link != KXResult::Success ? link : r;
 }
 
 KXResult EmberGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quint16)
 {
+    const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
+    if (!moving.isHeld())
+        return moving.result();
     m_requestedShortPanId = 0;
     m_useShortPanId = false;
     return joinNetworkWithHopCount(kDefaultHops, role, panid, chmask);
@@ -288,6 +324,9 @@ KXResult EmberGateway::joinNetwork(int role, quint64 panid, quint64 chmask, quin
 KXResult EmberGateway::joinNetworkWithShortPanId(int role, quint64 panid, quint64 chmask, quint16 shortPanId,
                                                  unsigned int hopCount)
 {
+    const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
+    if (!moving.isHeld())
+        return moving.result();
     m_requestedShortPanId = shortPanId;
     m_useShortPanId = shortPanId != 0;
     return joinNetworkWithHopCount(hopCount != 0 ? hopCount : kDefaultHops, role, panid, chmask);
@@ -295,8 +334,21 @@ KXResult EmberGateway::joinNetworkWithShortPanId(int role, quint64 panid, quint6
 
 KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, quint64 panid, quint64 chmask)
 {
-    // A leave another thread has begun ends before this join begins, so that it never takes it.
-    QMutexLocker moving(&m_moveLock);
+    // A leave another thread has begun ends before this join begins, so that it never takes it;
+    // and no other thread's request comes between the join's own until it has ended.
+    const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
+    if (!moving.isHeld())
+        return moving.result();
+    // A stopped run goes no further, not even to a move of its own: each step's wait ends at the
+    // stop, and nothing more is sent.
+    const auto stopped = [] {
+        if (!KXWorker::currentCancelled())
+            return false;
+        EZLOG(100) << "cancelled";
+        return true;
+    };
+    if (stopped())
+        return KXResult::Failure;
     EZLOG(200) << "---------- joinNetwork ----------";
     noteMove();
     EZLOG(200) << QStringLiteral("r: %1 xp: %2 cm: %3 h: %4")
@@ -315,10 +367,14 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
             return left;
     }
 
+    if (stopped())
+        return KXResult::Failure;
     if (m_securedPanId != panid) {
         m_securedPanId = panid;
         m_ezspProtocolVersion = 4;
         ezspReset();
+        if (stopped())
+            return KXResult::Failure;
         const KXResult secured = ezspSetupSecurity(panid);
         if (secured != KXResult::Success)
             return secured;
@@ -350,6 +406,7 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
     if (!isTransportConnected())
         return getTransportConnectionStatus();
 
+    m_joinUnread = false;
     KXResult result;
     if (role == 0) {
         if (found != KXResult::Success) {
@@ -386,11 +443,16 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
     if (result == KXResult::Success) {
         m_joined = true;
         m_maxHopsSet = true;
-    } else if (KXWorker::currentCancelled()) {
-        // The stop ended the wait for the coprocessor's answer, not the join: it may be on the
-        // network, so the next leave must go out.
+        m_joinUnconfirmed = false;
+    } else if (m_joinUnread) {
+        // The request may have been taken, its outcome unread (a time-out, a stop): the
+        // coprocessor may be on the network, so the next leave must go out.
+        EZLOG(100) << "The join's outcome went unread: the coprocessor may be on the network";
         m_joined = true;
+        m_joinUnconfirmed = true;
     }
+    if (stopped())
+        return result;
 
     const KXResult permit = ezspPermitJoining();
     if (permit != KXResult::Success)
@@ -407,6 +469,10 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
 
 KXResult EmberGateway::findNetwork(quint64 panid, quint64 chmask, quint8& radioChannel, quint16& panId)
 {
+    // The scan's callbacks come after its start command's reply: the turn is held until the last.
+    const Conversation turn(*this, kCallbackLimitMs + m_textCommandTimeout);
+    if (!turn.isHeld())
+        return turn.result();
     m_foundNetworks.clear();
     EZLOG(200) << "---------- findNetwork ----------";
     EZLOG(200) << QStringLiteral("xp: %1 cm: %2").arg(hex(panid, 16), hex(chmask, 8));
@@ -468,6 +534,9 @@ KXResult EmberGateway::findNetwork(quint64 panid, quint64 chmask, quint8& radioC
 KXResult EmberGateway::findAllNetworks(QList<networkFoundResultWithRssi>& results)
 {
     EZLOG(700);
+    const Conversation turn(*this, kCallbackLimitMs + m_textCommandTimeout);
+    if (!turn.isHeld())
+        return turn.result();
     {
         QMutexLocker locker(&m_queueLock);
         m_rxQueue.clear();

@@ -6,6 +6,7 @@
 #include "ezsptypes.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxloglevel.h"
 #include "serialport.h"
 
 namespace {
@@ -334,7 +335,7 @@ void SerialThread_Ember::logReceivedBytes(bool secret)
 
 void SerialThread_Ember::handleByte(quint8 byte)
 {
-    if (g_kxlibDebugLevel >= 1000)
+    if (kxLogLevel() >= 1000)
         m_rxWire.append(char(byte));
     else
         m_rxWire.clear();

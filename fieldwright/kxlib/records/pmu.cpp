@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fixturecharacterization.h"
+#include "kxloglevel.h"
 #include "kxservices.h"
 #include "platformmap.h"
 #include "rvmodel.h"
@@ -43,7 +44,7 @@ bool PMU::isEmber() const
 {
     static const char* const fn = "bool PMU::isEmber()";
     // Asked for every cell and count; the trace text is made only when it is written.
-    const bool trace = g_kxlibDebugLevel >= 10000;
+    const bool trace = kxLogLevel() >= 10000;
     if (m_EEfwRevDate != 0) {
         if (trace)
             KXDebug(10000, fn) << QStringLiteral("FW: %1").arg(m_EEfwRevDate, 16, 16, QLatin1Char('0'));

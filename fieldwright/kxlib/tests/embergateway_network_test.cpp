@@ -382,6 +382,170 @@ TEST_F(EmberNetwork, ScanThatNeverCompletesTimesOut)
     EXPECT_EQ(log.matching(QStringLiteral("ezspStartScan SCAN COMPLETE TIMEOUT")).size(), 1);
 }
 
+// Another thread's exchanges in a loop on the same adapter, while it lives.
+class Chatter
+{
+public:
+    explicit Chatter(EmberGateway& gw)
+        : m_thread([this, &gw] {
+              while (!m_done) {
+                  quint16 id = 0;
+                  if (gw.ezspGetNodeId(id) == KXResult::Success)
+                      ++exchanges;
+              }
+          })
+    {
+    }
+    ~Chatter()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    std::atomic<int> exchanges {0};
+
+private:
+    std::atomic<bool> m_done {false};
+    std::thread m_thread;
+};
+
+// A scan holds the adapter until its scan-complete callback: every network found comes to it,
+// whatever another thread asks meanwhile (its send would clear the callbacks not yet taken).
+TEST_F(EmberNetwork, ScansBesideAnotherThreadsExchangesFindEveryNetwork)
+{
+    ASSERT_TRUE(gw->isRealGateway());
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    core().addNetwork({panidOf("B05"), 0x0205, 22, -51});
+    core().addNetwork({panidOf("C02"), 0x0A55, 25, -52});
+    core().addNetwork({panidOf("Z16"), 0x1A10, 11, -53});
+    Chatter other(*gw);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other.exchanges > 0; }, 20000));
+    int allFound = 0;
+    int ownFound = 0;
+    for (int i = 0; i < 10; ++i) {
+        QList<networkFoundResultWithRssi> results;
+        if (gw->findAllNetworks(results) == KXResult::Success && results.size() == 4)
+            ++allFound;
+        // A join's own scan, of its channel.
+        quint8 channel = 0;
+        quint16 pan = 0;
+        if (gw->findNetwork(panidOf("A05"), chmaskOf("A05"), channel, pan) == KXResult::Success && channel == 22
+            && pan == 0x0105)
+            ++ownFound;
+    }
+    EXPECT_EQ(allFound, 10);
+    EXPECT_EQ(ownFound, 10);
+    EXPECT_TRUE(log.matching(QStringLiteral("SCAN COMPLETE TIMEOUT")).isEmpty());
+}
+
+// A join holds the adapter from its leave to its last pause: each one beside another thread's
+// exchanges gets its scan, its join request's reply and its network report.
+TEST_F(EmberNetwork, JoinsBesideAnotherThreadsExchangesAllJoin)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    core().addNetwork({panidOf("C02"), 0x0A55, 25, -50});
+    ASSERT_TRUE(gw->isRealGateway());
+    Chatter other(*gw);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other.exchanges > 0; }, 20000));
+    int joined = 0;
+    for (int i = 0; i < 5; ++i) {
+        const char* nwid = i % 2 ? "C02" : "A05";  // each join after the first leaves first
+        const KXResult r = gw->joinNetwork(1, panidOf(nwid), chmaskOf(nwid), 0);
+        const QByteArray params = core().lastNetworkParameters();
+        quint64 xp = 0;
+        for (int b = 0; b < 8 && b < params.size(); ++b)
+            xp |= quint64(quint8(params[b])) << (8 * b);
+        if (r == KXResult::Success && core().onNetwork() && xp == panidOf(nwid))
+            ++joined;
+    }
+    EXPECT_EQ(joined, 5);
+}
+
+// A join whose request the coprocessor took while its outcome went unread leaves the adapter
+// known to be on the network, so that the next leave takes it off; a stopped join sends
+// nothing more. A coprocessor that took the request and went nowhere refuses that leave, and
+// the leave is harmless.
+TEST_F(EmberNetwork, AJoinWhoseOutcomeWentUnreadIsTakenOffByTheNextLeave)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    core().setJoinNeverReported(true);
+    const auto joinAnswered = [this] {
+        for (const QString& l : log.matching(QStringLiteral("<== ")))
+            if (l.contains(QLatin1String("ezspJoinNetwork")))
+                return true;
+        return false;
+    };
+    enum class Stop { None, AwaitingReport, AwaitingReply };
+    struct Row
+    {
+        const char* name;
+        Stop stop;         // where the run is stopped; None: the network-up wait times out
+        bool goesNowhere;  // the coprocessor takes the request but joins nothing
+    };
+    for (const Row& row : {Row {"network-up wait timed out", Stop::None, false},
+                           Row {"run stopped awaiting the network report", Stop::AwaitingReport, false},
+                           Row {"run stopped awaiting the join request's reply", Stop::AwaitingReply, false},
+                           Row {"request taken, no network", Stop::None, true}}) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        if (row.goesNowhere) {
+            core().setHandler(0x1F, [](const QByteArray&) {
+                EzspCoprocessor::Answer a;
+                a.parameters = QByteArray(1, char(0));
+                return a;
+            });
+            // Off any network a coprocessor refuses a leave (EMBER_INVALID_CALL).
+            core().setHandler(0x20, [](const QByteArray&) {
+                EzspCoprocessor::Answer a;
+                a.parameters = QByteArray(1, char(0x70));
+                return a;
+            });
+        }
+        KXResult result = KXResult::Success;
+        int sentAtStop = -1;
+        if (row.stop == Stop::AwaitingReport) {
+            fwtest::BodyWorker run([&] { result = gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0); });
+            run.start();
+            ASSERT_TRUE(fwtest::pumpUntil(joinAnswered, 20000));
+            sentAtStop = int(core().frameIds().size());
+            run.cancel();
+            ASSERT_TRUE(run.stop(20000));
+        } else if (row.stop == Stop::AwaitingReply) {
+            // The coprocessor takes the join request only after the run was stopped awaiting its reply.
+            fwtest::LineHold beforeRequest(QStringLiteral("np: "));
+            fwtest::BodyWorker run([&] { result = gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0); });
+            run.start();
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return beforeRequest.gate.reached(); }, 20000));
+            const qsizetype heard = peer.received().size();
+            peer.setPaused(true);
+            beforeRequest.gate.open();
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return peer.received().size() > heard; }, 20000));
+            run.cancel();
+            ASSERT_TRUE(run.stop(20000));
+            sentAtStop = int(core().frameIds().size()) + 1;  // the join request, taken late
+            peer.setPaused(false);
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return int(core().frameIds().size()) >= sentAtStop; }, 20000));
+        } else {
+            // Time runs on once the join request has its reply, until the network-up wait ends.
+            clock.setStepPerPause(500);
+            clock.setStepGate([&] { return joinAnswered() && log.matching(QStringLiteral("timeout ")).isEmpty(); });
+            result = gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0);
+            clock.setStepGate({});
+            clock.setStepPerPause(0);
+        }
+        EXPECT_NE(result, KXResult::Success);
+        EXPECT_EQ(core().onNetwork(), !row.goesNowhere);
+        EXPECT_TRUE(gw->m_joined) << "the adapter may be on the network: its next leave must go out";
+        if (row.stop != Stop::None) {
+            EXPECT_EQ(int(core().frameIds().size()), sentAtStop) << "a stopped join sent more";
+        }
+        newFrameIds();
+        EXPECT_EQ(gw->leaveNetwork(), KXResult::Success);
+        EXPECT_EQ(newFrameIds(), QList<quint16>{0x20});
+        EXPECT_FALSE(core().onNetwork());
+        EXPECT_FALSE(gw->m_joined);
+    }
+}
+
 // The wired join: router joins under the network lock, then the gateway coordinates.
 class WiredJoin : public EmberNetwork
 {
