@@ -4,8 +4,9 @@
 // the fixture's network, one worker measures, the user picks the lowest
 // visible level, and the fit is named, written to the children, saved as a
 // characterization file and handed to the map. The dialog talks through the
-// map's record while it is open (the join, the level buttons); its worker, the
-// save's writes to the children too, through a copy of its own.
+// map's record while it is open (the level buttons); the join and its first
+// read run on workers, the read, the run's worker and the save's writes to the
+// children through copies of their own.
 
 #include <QDialog>
 #include <QPointer>

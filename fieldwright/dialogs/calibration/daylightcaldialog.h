@@ -5,7 +5,8 @@
 // for an hour, the targets are measured, reviewed and written, and the
 // cleanup puts back every fixture it changed. Every device conversation up to
 // the cleanup is a chain of timer steps on the GUI thread through the shared
-// USB adapter; the cleanup's runs on a worker of its own (DaylightCalCleanup).
+// USB adapter, each join on a worker whose end continues the chain; the
+// cleanup's runs on a worker of its own (DaylightCalCleanup).
 
 #include <QDialog>
 #include <QList>
