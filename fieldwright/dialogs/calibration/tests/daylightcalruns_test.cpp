@@ -772,4 +772,42 @@ TEST_F(DaylightCalRuns, TheJoinOnASilentAdapterKeepsTheWindowAnswering)
     }
 }
 
+// The disable pass's join of a neighbour's network (another holder moved the adapter since the
+// intro's) with the adapter silent: the window answers while it waits on its worker, and
+// Escape takes the page to the cleanup at once.
+TEST_F(DaylightCalRuns, ThePassJoinOnASilentAdapterKeepsTheWindowAnswering)
+{
+    const QString c02 = QStringLiteral("C02");
+    peer.core().addNetwork({RVNetwork::panidFromNwid(c02), 0x0300,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid(c02))), -50});
+    auto d = open({s_target});
+    DialogDriver drive(d.get());
+    ASSERT_TRUE(ready(*d));
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
+                              false),
+              KXResult::Success);
+    peer.setPaused(true);
+    const qsizetype heard = peer.received().size();
+    fwtest::GapMeter gaps;
+    d->ui->disableSensors_scope_comboBox->setCurrentIndex(1);
+    drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] {
+        fwtest::moveClock(dlgClock, 0);
+        return peer.received().size() > heard;
+    }, 10000));
+    fwtest::pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(text(*d, "disableSensors_progress_label").startsWith(QStringLiteral("Disabling fixture 1/")));
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    EXPECT_TRUE(onPage(*d, d->ui->cleanup_page)) << "the cleanup waited for the join";
+    fwtest::pumpUntil([] { return false; }, 200);
+    peer.setPaused(false);
+    EXPECT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    d.reset();
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+}
+
 }  // namespace
