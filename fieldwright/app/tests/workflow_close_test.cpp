@@ -688,6 +688,9 @@ TEST_F(WorkflowClose, PressesWithTheUnitSilentKeepTheWindowAnswering)
              QFile::remove(savedFile);
              tenVolt->reset();
              tenVolt->releaseAll();
+             // The warm-up stands until the press below moves the clock past it, however fast
+             // the run got there.
+             tenVolt->warmup = true;
              asTenVoltAdapter(tenVolt);
              // The fixture's power rises over the 40 levels below 0x1FF alone, so the level
              // search has few steps to go.
