@@ -357,6 +357,8 @@ void Calibrate10vDialog::joinAndConnectWirelessly(std::function<void(bool connec
             });
         },
         [this, join, nwid, then] {
+            // This join moved the adapter after any let go before it: the close's leave is by its result.
+            m_joinDropped = false;
             const KXResult joined = join->result;
             if (joined == KXResult::Success) {
                 logMessage(tr("Joined network %1").arg(nwid), 0);
