@@ -698,6 +698,9 @@ TEST_F(WorkflowClose, PressesWithTheUnitSilentKeepTheWindowAnswering)
              QFile::remove(savedFile);
              tenVolt->reset();
              tenVolt->releaseAll();
+             // The warm-up stands until the press below moves the clock past it, however fast
+             // the run got there.
+             tenVolt->warmup = true;
              asTenVoltAdapter(tenVolt);
              // The fixture's power rises over the 40 levels below 0x1FF alone, so the level
              // search has few steps to go.
@@ -1075,6 +1078,21 @@ void WorkflowClose::runSilentAdapterCloses()
          [this](QDialog& d, fwtest::DialogDriver&) {
              fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
              return static_cast<ManualControlDialog&>(d).isConnected();
+         },
+         true},
+        // The Begin's join begins by leaving C02 (another holder's): the close ends its wait.
+        {"0-10 V Begin, joining",
+         [this] { return std::make_unique<Calibrate10vDialog>(&model, pmu, nullptr); },
+         [this, otherHolderJoins](QDialog& d, fwtest::DialogDriver& drive) {
+             if (!gg->getGateway(nullptr, false) || !otherHolderJoins())
+                 return false;
+             peer->setPaused(true);
+             const qsizetype heard = peer->received().size();
+             if (!drive.click(QStringLiteral("begin_pushButton")))
+                 return false;
+             fwtest::moveClock(dlgClock, 100);
+             return fwtest::pumpUntil([&] { return peer->received().size() > heard; }, 10000)
+                    && paneText(d, "log_textEdit").endsWith(QStringLiteral("Joining network..."));
          },
          true},
     };
@@ -2721,4 +2739,76 @@ TEST_F(WorkflowClose, JoinsAndScansWithTheAdapterSilentKeepTheWindowAnswering)
         makeMap();
         pmus = {pmu};
     }
+}
+
+// The trial's sequence with the adapter silent: service dialogs closed while they join (their
+// workers handed off, still joining), then the 0-10 V Begin. Its join waits on its worker: the
+// window's 50 ms timer is never more than 250 ms late, and Escape closes the dialog at once.
+// What was out ends within the workers' bound once the adapter answers again.
+TEST_F(WorkflowClose, TheBeginAfterServiceDialogsClosedMidJoinKeepsTheWindowAnswering)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char* press;
+    };
+    QList<PMU*> pmus {pmu};
+    const QList<Row> rows = {
+        {"fixture info", [&pmus] { return std::make_unique<RegisterDialog>(&pmus); }, "readRegisters_pushButton"},
+        {"terminal", [this] { return std::make_unique<CoolTermDialog>(QList<QUuid> {pmu->m_uuid}, &model); },
+         "connectWirelessly_pushButton"},
+        {"troubleshoot", [this] { return std::make_unique<DiagnoseFixtureDialog>(pmu, &model, false); },
+         "connectWirelessly_pushButton"},
+    };
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    peer->setPaused(true);
+    WindowGaps gaps;
+    gaps.start();
+    const auto joinsBegun = [this] { return log.matching(QStringLiteral("as router")).size(); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QDialog> d = row.make();
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        QCoreApplication::processEvents();
+        // Closed once its join has begun (the press's wait nests in the click).
+        const qsizetype before = joinsBegun();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (d->isVisible() && joinsBegun() > before)
+                d->close();
+        });
+        watch.start(10);
+        ASSERT_TRUE(drive.click(QString::fromLatin1(row.press)));
+        fwtest::moveClock(dlgClock, 1000);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 30000)) << "no join began";
+        watch.stop();
+        d.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+        SCOPED_TRACE("0-10 V Begin");
+        auto d = std::make_unique<Calibrate10vDialog>(&model, pmu, nullptr);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        const qsizetype before = joinsBegun();
+        ASSERT_TRUE(drive.click(QStringLiteral("begin_pushButton")));
+        fwtest::moveClock(dlgClock, 100);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return joinsBegun() > before; }, 30000));
+        fwtest::pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(paneText(*d, "log_textEdit").endsWith(QStringLiteral("Joining network...")));
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible()) << "the Escape waited for the join";
+        d.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+        fwpeer::ResumeAfterRequest answerAgain(*peer);
+        EXPECT_TRUE(KXWorker::finishHandedOff()) << "a worker outlived the workers' bound";
+        answerAgain.stop();
+    }
+    EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
+    peer->setPaused(false);
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
 }

@@ -1,6 +1,7 @@
 #include "calibrate10vdialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,9 +19,11 @@
 #include <QVBoxLayout>
 
 #include "calibrate10vthread.h"
+#include "closework.h"
 #include "dialoghost.h"
 #include "embergateway.h"
 #include "fixturecharacterization.h"
+#include "fixtureunitcopy.h"
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -68,12 +71,18 @@ Calibrate10vDialog::~Calibrate10vDialog()
     // A worker still restoring is left to end (its leave follows it); the record is the
     // dialog's only, so it gets its gateway back now.
     killThread();
+    dropJoin();
     if (m_fixtureBound)
         m_fixture->setGateway(m_fixtureGateway);
     // Off the window's thread (one exchange, long when the adapter is silent); only the
-    // network this dialog joined, unless another holder moved the adapter since.
-    if (m_joined)
-        AdapterMark::leaveOffThread(m_mark);
+    // network this dialog joined, unless another holder moved the adapter since. A join let go
+    // may still join: the leave follows its end.
+    const std::shared_ptr<AdapterMark> mark = m_mark;
+    if (m_droppedJoin)
+        connect(m_droppedJoin.data(), &QObject::destroyed, QCoreApplication::instance(),
+                [mark] { AdapterMark::leaveOffThread(mark); });
+    else if (m_joined || m_joinDropped)
+        AdapterMark::leaveOffThread(mark);
     m_appNap.resume();
     delete ui;
 }
@@ -237,11 +246,24 @@ void Calibrate10vDialog::on_begin_pushButton_pressed()
 
 void Calibrate10vDialog::slotActuallyStart()
 {
+    if (m_joinWork)
+        return;
     m_running = true;
     m_failed = false;
     logMessage(tr("Beginning calibration"), 0);
-    if (!joinAndConnectWirelessly() || m_rejected)
+    joinAndConnectWirelessly([this](bool connected) { startRun(connected); });
+}
+
+void Calibrate10vDialog::startRun(bool connected)
+{
+    if (m_rejected)
         return;
+    if (!connected) {
+        // Nothing runs: Try Again starts the next run.
+        m_running = false;
+        ui->stop_pushButton->setText(tr("Try Again"));
+        return;
+    }
     if (!m_thread) {
         // The run's copy of the record as it is now, bound where the join bound the record.
         m_thread = new Calibrate10vThread(m_fixture, m_fixture->m_gateway, MapNodeChange(m_model), this);
@@ -264,58 +286,137 @@ void Calibrate10vDialog::slotActuallyStart()
     m_thread->start(QThread::InheritPriority);
 }
 
-bool Calibrate10vDialog::joinAndConnectWirelessly()
+void Calibrate10vDialog::runOffThread(const QString& name, std::function<void()> work, std::function<void()> then,
+                                      std::shared_ptr<const void> keep)
 {
-    if (!m_fixture)
-        return false;
-    const QString nwid = m_fixture->m_networkId;
-    const quint64 panid = RVNetwork::panidFromNwid(nwid);
-    const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
+    auto* w = new PressWork(name, std::move(work));
+    m_joinWork = w;
+    m_joinKeep = std::move(keep);
+    connect(
+        w, &QThread::finished, this,
+        [this, w, then = std::move(then)] {
+            if (m_joinWork != w)
+                return;
+            m_joinWork = nullptr;
+            m_joinKeep.reset();
+            w->wait();
+            // Deleted later: this call lives in it.
+            w->deleteLater();
+            then();
+        },
+        Qt::QueuedConnection);
+    w->start();
+}
+
+void Calibrate10vDialog::dropJoin()
+{
+    ++m_joinRound;
+    PressWork* w = std::exchange(m_joinWork, nullptr);
+    if (!w)
+        return;
+    disconnect(w, nullptr, this, nullptr);
+    m_droppedJoin = w;
+    m_joinDropped = true;
+    KXWorker::stopAndDelete(w, 0, std::exchange(m_joinKeep, {}));
+}
+
+void Calibrate10vDialog::joinAndConnectWirelessly(std::function<void(bool connected)> then)
+{
     m_joined = false;
+    if (!m_fixture)
+        return then(false);
     GlobalGateway* gg = GlobalGateway::Instance();
-    if (!gg->getGateway(this, true))
-        return false;
+    // The adapter prompt waits here while the window runs: a close meanwhile is taken after it.
+    const QPointer<Calibrate10vDialog> alive(this);
+    const int round = m_joinRound;
+    const bool found = gg->getGateway(this, true) != nullptr;
+    if (!alive || m_rejected || round != m_joinRound)
+        return;
+    if (!found)
+        return then(false);
     m_adapter = gg->holdGateway();
     if (!m_adapter)
-        return false;
-    // Marked with the join itself: a join another thread makes just after is never taken as this one.
-    const quint64 before = AdapterMark::movesHere();
-    const KXResult joined = gg->joinNetwork(panid, chmask, true, true, true, 0, false);
-    m_mark->setOwn(m_adapter, before);
-    if (joined == KXResult::Success) {
-        logMessage(tr("Joined network %1").arg(nwid), 0);
-        m_joined = true;
-    } else if (joined == KXResult::UsbDisconnected) {
-        m_adapter.reset();
-        logMessage(tr("USB Wireless Adapter disconnected"), 1);
-        return false;
-    } else {
-        logMessage(tr("Failed to join network %1").arg(nwid), 1);
-        return false;
-    }
-    if (!m_fixtureBound) {
-        m_fixtureGateway = m_fixture->m_gateway;
-        m_fixtureBound = true;
-    }
-    m_fixture->setGateway(m_adapter.get());
-    logMessage(tr("Connecting to fixture..."), 0);
-    QString value;
-    const KXResult r = m_fixture->getRegister(0, value);
-    if (r == KXResult::Success) {
-        logMessage(tr("Fixture %1 connected").arg(m_fixture->getEESNStr()), 0);
-        return true;
-    }
-    if (r == KXResult::UsbDisconnected) {
-        logMessage(tr("USB Wireless Adapter disconnected"), 1);
-        m_fixture->setGateway(m_fixtureGateway);
-        m_fixtureBound = false;
-        m_adapter.reset();
-        gg->deleteGateway();
-        m_joined = false;
-        return false;
-    }
-    logMessage(tr("Failed to connect to Fixture %1.").arg(m_fixture->getEESNStr()), 1);
-    return false;
+        return then(false);
+    const QString nwid = m_fixture->m_networkId;
+    struct Join
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        std::shared_ptr<AdapterMark> mark;
+        quint64 panid, chmask;
+        KXResult result = KXResult::Failure;
+    };
+    auto join = std::make_shared<Join>(
+        Join {m_adapter, m_mark, RVNetwork::panidFromNwid(nwid), RVNetwork::chmaskFromNwid(nwid)});
+    logMessage(tr("Joining network..."), 0);
+    runOffThread(
+        QStringLiteral("0-10 V join"),
+        [join] {
+            // Marked with the join itself: a join another thread makes just after is never taken as this one.
+            join->result = join->mark->markOwn(join->adapter, [&join] {
+                return GlobalGateway::Instance()->joinNetwork(join->panid, join->chmask, true, true, true, 0, false);
+            });
+        },
+        [this, join, nwid, then] {
+            // This join moved the adapter after any let go before it: the close's leave is by its result.
+            m_joinDropped = false;
+            const KXResult joined = join->result;
+            if (joined == KXResult::Success) {
+                logMessage(tr("Joined network %1").arg(nwid), 0);
+                m_joined = true;
+            } else if (joined == KXResult::UsbDisconnected) {
+                m_adapter.reset();
+                logMessage(tr("USB Wireless Adapter disconnected"), 1);
+                return then(false);
+            } else {
+                logMessage(tr("Failed to join network %1").arg(nwid), 1);
+                return then(false);
+            }
+            if (!m_fixtureBound) {
+                m_fixtureGateway = m_fixture->m_gateway;
+                m_fixtureBound = true;
+            }
+            m_fixture->setGateway(m_adapter.get());
+            logMessage(tr("Connecting to fixture..."), 0);
+            connectToFixture(then);
+        },
+        join);
+}
+
+void Calibrate10vDialog::connectToFixture(const std::function<void(bool connected)>& then)
+{
+    // The first read through a copy of the record of its own, on a worker.
+    struct Read
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        std::unique_ptr<FixtureUnitCopy> unit;
+        KXResult result = KXResult::Failure;
+    };
+    auto read = std::make_shared<Read>(Read {m_adapter, std::make_unique<FixtureUnitCopy>(*m_fixture, m_adapter.get())});
+    runOffThread(
+        QStringLiteral("0-10 V first read"),
+        [read] {
+            QString value;
+            read->result = read->unit->getRegister(0, value);
+        },
+        [this, read, then] {
+            const KXResult r = read->result;
+            if (r == KXResult::Success) {
+                logMessage(tr("Fixture %1 connected").arg(m_fixture->getEESNStr()), 0);
+                return then(true);
+            }
+            if (r == KXResult::UsbDisconnected) {
+                logMessage(tr("USB Wireless Adapter disconnected"), 1);
+                m_fixture->setGateway(m_fixtureGateway);
+                m_fixtureBound = false;
+                m_adapter.reset();
+                GlobalGateway::Instance()->deleteGateway();
+                m_joined = false;
+                return then(false);
+            }
+            logMessage(tr("Failed to connect to Fixture %1.").arg(m_fixture->getEESNStr()), 1);
+            then(false);
+        },
+        read);
 }
 
 void Calibrate10vDialog::slotShowFindMinPowerControls()
@@ -430,6 +531,7 @@ void Calibrate10vDialog::on_stop_pushButton_pressed()
     logMessage(tr("User canceled"), 1);
     m_running = false;
     m_failed = true;
+    dropJoin();
     if (m_thread)
         m_thread->requestStop();
     ui->stop_pushButton->setText(tr("Try Again"));
@@ -438,6 +540,8 @@ void Calibrate10vDialog::on_stop_pushButton_pressed()
 void Calibrate10vDialog::reject()
 {
     m_rejected = true;
+    // A join or read out ends at its stop flag on its own: the close waits for neither.
+    dropJoin();
     if (m_thread) {
         const Calibrate10vThread::JOB job = m_thread->job.load();
         if (job != Calibrate10vThread::Cleanup && job != Calibrate10vThread::Done) {

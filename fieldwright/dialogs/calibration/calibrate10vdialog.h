@@ -4,11 +4,14 @@
 // the fixture's network, one worker measures, the user picks the lowest
 // visible level, and the fit is named, written to the children, saved as a
 // characterization file and handed to the map. The dialog talks through the
-// map's record while it is open (the join, the level buttons); its worker, the
-// save's writes to the children too, through a copy of its own.
+// map's record while it is open (the level buttons); the join and its first
+// read run on workers, the read, the run's worker and the save's writes to the
+// children through copies of their own.
 
 #include <QDialog>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "appnapsuspender.h"
@@ -19,6 +22,7 @@ class EmberGateway;
 class Gateway;
 class PMU;
 class PMU_Remote;
+class PressWork;
 class QComboBox;
 class RVModel;
 class QLabel;
@@ -79,6 +83,8 @@ public:
     bool isSaving() const { return m_save != nullptr; }
     bool isDone() const { return m_done; }
     bool isRunning() const { return m_running; }
+    // The Begin's join or first read is out on its worker.
+    bool isJoining() const { return m_joinWork != nullptr; }
 
 public slots:
     void slotLogMessage(const QString& text, bool error);
@@ -107,14 +113,26 @@ public slots:
     void logMessage(const QString& text, int colour);
 
 protected:
-    // Joins the shared adapter to the fixture's network and reaches the fixture.
-    virtual bool joinAndConnectWirelessly();
+    // Joins the shared adapter to the fixture's network and reaches the fixture, the join and the
+    // first read each on a worker while the window answers: then(true) once the fixture answered,
+    // then(false) after a failure; nothing follows once the close or Stop let the work go.
+    virtual void joinAndConnectWirelessly(std::function<void(bool connected)> then);
     PMU_Remote* fixture() const { return m_fixture; }
     void setJoined(bool on) { m_joined = on; }
 
 private:
     void setupForm();
     void stepLevel(int delta);
+    // The join's second step: the fixture's first read.
+    void connectToFixture(const std::function<void(bool connected)>& then);
+    // The join's end: the run's worker starts, or the buttons read as for a run not running.
+    void startRun(bool connected);
+    // work on a worker of its own; then on the window's thread once it has ended, unless the
+    // work was let go first (dropJoin). keep lives as long as the worker.
+    void runOffThread(const QString& name, std::function<void()> work, std::function<void()> then,
+                      std::shared_ptr<const void> keep);
+    // The join or read out is let go: stopped and handed off, it ends at its stop flag.
+    void dropJoin();
     // Drops a save the worker did not finish writing: the file stays as it was.
     void dropSave();
 
@@ -122,6 +140,12 @@ private:
     PMU_Remote* m_fixture = nullptr;
     quint64 m_serial = 0;  // the fixture's, as the dialog was made
     Calibrate10vThread* m_thread = nullptr;
+    // The Begin's join or first read while it is out; the last one let go, while it lives.
+    PressWork* m_joinWork = nullptr;
+    std::shared_ptr<const void> m_joinKeep;
+    QPointer<QObject> m_droppedJoin;
+    bool m_joinDropped = false;
+    int m_joinRound = 0;  // bumped by each let-go: a prompt's wait then goes no further
     struct Save;
     std::unique_ptr<Save> m_save;
     std::shared_ptr<EmberGateway> m_adapter;

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "closework.h"
 #include "daylightcaldialog_form.h"
 #include "daylightcalregisters.h"
 #include "dialogpatterns.h"
@@ -66,14 +67,21 @@ DaylightCalDialog::~DaylightCalDialog()
     ui = nullptr;
     // A cleanup still under way finishes its fixture on its own, and the rest is left.
     handOffCleanup(0);
+    dropJoin();
     // Only the network this dialog joined, unless another run moved the adapter since; on a
     // thread of its own, so that a silent adapter never holds the window; and not while the
-    // cleanup's worker still talks through it.
+    // cleanup's worker or a join let go still talks through it.
     const std::shared_ptr<AdapterMark> mark = m_mark;
-    if (m_cleanupAlive)
-        connect(m_cleanupAlive.data(), &QObject::destroyed, QCoreApplication::instance(),
-                [mark] { AdapterMark::leaveOffThread(mark); });
-    else
+    auto out = std::make_shared<int>(0);
+    for (const QPointer<QObject>& w : {m_cleanupAlive, m_droppedJoin})
+        if (w) {
+            ++*out;
+            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [out, mark] {
+                if (--*out == 0)
+                    AdapterMark::leaveOffThread(mark);
+            });
+        }
+    if (*out == 0)
         AdapterMark::leaveOffThread(mark);
 }
 
@@ -102,6 +110,7 @@ void DaylightCalDialog::giveGatewayBack(PMU* pmu)
 void DaylightCalDialog::showPage(QWidget* page, const QString& title)
 {
     ++m_chain;
+    dropJoin();
     for (KXClockTimer* t : {m_meterTimer, m_noMeterTimer, m_target_nometer_continueTimer})
         if (t)
             t->stop();
@@ -119,21 +128,54 @@ void DaylightCalDialog::later(int ms, void (DaylightCalDialog::*step)())
     });
 }
 
-KXResult DaylightCalDialog::join(quint64 panid, quint64 chmask)
+void DaylightCalDialog::joinThen(const QString& networkId, std::function<void(KXResult)> then)
 {
-    const quint64 before = AdapterMark::movesHere();
-    const KXResult r = GlobalGateway::Instance()->joinNetwork(panid, chmask, true, true, true, 0, false);
-    m_mark->setOwn(GlobalGateway::Instance()->holdGateway(), before);
-    return r;
+    if (m_joinWork)
+        return;
+    struct Join
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        std::shared_ptr<AdapterMark> mark;
+        quint64 panid, chmask;
+        KXResult result = KXResult::Failure;
+    };
+    auto join = std::make_shared<Join>(Join {GlobalGateway::Instance()->holdGateway(), m_mark,
+                                             RVNetwork::panidFromNwid(networkId),
+                                             RVNetwork::chmaskFromNwid(networkId)});
+    auto* w = new PressWork(QStringLiteral("daylight calibration join"), [join] {
+        join->result = join->mark->markOwn(join->adapter, [&join] {
+            return GlobalGateway::Instance()->joinNetwork(join->panid, join->chmask, true, true, true, 0, false);
+        });
+    });
+    m_joinWork = w;
+    const int chain = m_chain;
+    connect(
+        w, &QThread::finished, this,
+        [this, w, join, chain, networkId, then = std::move(then)] {
+            if (m_joinWork != w)
+                return;
+            m_joinWork = nullptr;
+            w->wait();
+            // Deleted later: this call lives in it.
+            w->deleteLater();
+            if (chain != m_chain)
+                return;
+            if (join->result == KXResult::Success)
+                m_joinedNetwork = networkId;
+            then(join->result);
+        },
+        Qt::QueuedConnection);
+    w->start();
 }
 
-bool DaylightCalDialog::joinFixtureNetwork(const QString& networkId)
+void DaylightCalDialog::dropJoin()
 {
-    const KXResult r = join(RVNetwork::panidFromNwid(networkId), RVNetwork::chmaskFromNwid(networkId));
-    if (r != KXResult::Success)
-        return false;
-    m_joinedNetwork = networkId;
-    return true;
+    PressWork* w = std::exchange(m_joinWork, nullptr);
+    if (!w)
+        return;
+    disconnect(w, nullptr, this, nullptr);
+    m_droppedJoin = w;
+    KXWorker::stopAndDelete(w, 0);
 }
 
 bool DaylightCalDialog::joinedTo(const QString& networkId) const
@@ -309,7 +351,6 @@ void DaylightCalDialog::intro_page_update()
     ui->intro_progressBar->setValue(m_introStep);
     QString ok;
     QString error;
-    int delay = 0;
     bool done = false;
     switch (m_introStep) {
     case 0:
@@ -333,22 +374,19 @@ void DaylightCalDialog::intro_page_update()
         }
         ok = tr("Joining Network %1").arg(m_networkId);
         break;
-    case 2: {
-        const KXResult r = join(m_extPanId, m_chMask);
-        if (chain != m_chain)
-            return;
-        if (r == KXResult::UsbDisconnected) {
-            m_introStep = 1;
-            later(0, &DaylightCalDialog::intro_page_update);
-            return;
-        }
-        if (r == KXResult::Success)
-            m_joinedNetwork = m_networkId;
-        else
-            delay = 500;
-        ok = tr("Connecting to fixture");
-        break;
-    }
+    case 2:
+        // The join waits on its worker; its end goes on from here.
+        joinThen(m_networkId, [this](KXResult r) {
+            if (r == KXResult::UsbDisconnected) {
+                m_introStep = 1;
+                later(0, &DaylightCalDialog::intro_page_update);
+                return;
+            }
+            ui->intro_progress_label->setText(tr("Connecting to fixture"));
+            ++m_introStep;
+            later(r == KXResult::Success ? 0 : 500, &DaylightCalDialog::intro_page_update);
+        });
+        return;
     case 3:
         bindToAdapter(m_pmu);
         if (m_pmu->hasPowerFW()) {
@@ -521,7 +559,7 @@ void DaylightCalDialog::intro_page_update()
     }
     ui->intro_progress_label->setText(ok);
     ++m_introStep;
-    later(delay, &DaylightCalDialog::intro_page_update);
+    later(0, &DaylightCalDialog::intro_page_update);
 }
 
 void DaylightCalDialog::intro_page_finish()

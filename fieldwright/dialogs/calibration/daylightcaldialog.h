@@ -5,7 +5,8 @@
 // for an hour, the targets are measured, reviewed and written, and the
 // cleanup puts back every fixture it changed. Every device conversation up to
 // the cleanup is a chain of timer steps on the GUI thread through the shared
-// USB adapter; the cleanup's runs on a worker of its own (DaylightCalCleanup).
+// USB adapter, each join on a worker whose end continues the chain; the
+// cleanup's runs on a worker of its own (DaylightCalCleanup).
 
 #include <QDialog>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 class AdapterMark;
@@ -25,6 +27,7 @@ class Gateway;
 class KXClockTimer;
 class KXResult;
 class PMU;
+class PressWork;
 class QResizeEvent;
 class RVModel;
 class RVRule;
@@ -121,10 +124,13 @@ protected:
     void showPage(QWidget* page, const QString& title);
     // Runs step after ms on the dialog's clock unless another chain began meanwhile.
     void later(int ms, void (DaylightCalDialog::*step)());
-    // The adapter joined to a fixture's network, by the application's rules.
-    // The adapter's join by the dialog's flags, marked as the dialog's own.
-    KXResult join(quint64 panid, quint64 chmask);
-    bool joinFixtureNetwork(const QString& networkId);
+    // The adapter's join of networkId by the dialog's flags, marked as the dialog's own, on a
+    // worker while the window answers: then(result) follows on the window's thread, after the
+    // dialog notes the network joined; nothing follows once another chain began (the join is
+    // let go then) or while another join is out.
+    void joinThen(const QString& networkId, std::function<void(KXResult)> then);
+    // The join out let go: stopped and handed off, it ends at its stop flag on its own.
+    void dropJoin();
     // Whether the adapter is on networkId by this dialog's own join, unmoved since.
     bool joinedTo(const QString& networkId) const;
     QString serialOf(PMU* pmu) const;
@@ -213,8 +219,14 @@ public:
     int m_applyStep = 0;
 
 private:
+    // The pass's step on the fixture at the head of the queue, its network joined or not.
+    void disableSensors_page_disable(bool joined);
+
     // Bumped by every page start: a step of an earlier chain then does nothing.
     int m_chain = 0;
+    // The join out on its worker; the last one let go, while it lives (the close's leave waits).
+    PressWork* m_joinWork = nullptr;
+    QPointer<QObject> m_droppedJoin;
     bool m_disableRunning = false;
     bool m_cleanupStarted = false;
     // The cleanup's worker while the dialog owns it, and while it lives after a hand-off: the

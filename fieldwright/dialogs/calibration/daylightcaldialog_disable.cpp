@@ -139,17 +139,26 @@ void DaylightCalDialog::disableSensors_page_update()
 {
     if (!m_disableRunning || m_disableQueue.isEmpty())
         return;
+    const QString networkId = m_disableQueue.first().pmu->m_networkId;
+    if (joinedTo(networkId)) {
+        disableSensors_page_disable(true);
+        return;
+    }
+    // The join waits on its worker; its end goes on with the fixture at the head of the queue.
+    joinThen(networkId, [this](KXResult r) {
+        if (m_disableRunning && !m_disableQueue.isEmpty())
+            disableSensors_page_disable(r == KXResult::Success);
+    });
+}
+
+void DaylightCalDialog::disableSensors_page_disable(bool joined)
+{
     const int chain = m_chain;
     pmuInfo& entry = m_disableQueue.first();
     PMU* p = entry.pmu;
     const auto handled = [&]() -> bool {
-        if (!joinedTo(p->m_networkId)) {
-            const bool joined = joinFixtureNetwork(p->m_networkId);
-            if (chain != m_chain)
-                return false;
-            if (!joined)
-                return false;
-        }
+        if (!joined)
+            return false;
         bool off = false;
         QString mode;
         if (p->getRegister(PMU_ANALOG_DIMMING_MODE, mode) == KXResult::Success) {

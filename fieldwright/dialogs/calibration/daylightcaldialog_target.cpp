@@ -105,11 +105,16 @@ void DaylightCalDialog::target_page_setup()
 
 void DaylightCalDialog::disableSensors_page_finish()
 {
-    if (!joinedTo(m_pmu->m_networkId)) {
-        if (join(m_extPanId, m_chMask) == KXResult::Success)
-            m_joinedNetwork = m_pmu->m_networkId;
+    if (joinedTo(m_pmu->m_networkId)) {
+        target_page_start();
+        return;
     }
-    target_page_start();
+    // The join waits on its worker, the page's buttons held; the target page follows its end.
+    ui->disableSensors_disable_pushButton->setEnabled(false);
+    ui->disableSensors_next_pushButton->setEnabled(false);
+    setColor(ui->disableSensors_progress_label, Qt::black);
+    ui->disableSensors_progress_label->setText(tr("Joining Network %1").arg(m_pmu->m_networkId));
+    joinThen(m_pmu->m_networkId, [this](KXResult) { target_page_start(); });
 }
 
 void DaylightCalDialog::setMeterInputsEnabled(bool on)

@@ -42,14 +42,14 @@ public:
     bool connects = true;
 
 protected:
-    bool joinAndConnectWirelessly() override
+    void joinAndConnectWirelessly(std::function<void(bool)> then) override
     {
         if (!connects) {
             logMessage(QStringLiteral("Failed to join network %1").arg(fixture()->m_networkId), 1);
-            return false;
+            return then(false);
         }
         logMessage(QStringLiteral("Fixture %1 connected").arg(fixture()->getEESNStr()), 0);
-        return true;
+        then(true);
     }
 };
 
@@ -286,24 +286,27 @@ TEST_F(DialogRun, StopThenTryAgain)
     EXPECT_EQ(drive.text("stop_pushButton"), "Done");
 }
 
-// Cancel on page 2 closes only after the worker has restored the fixture; a
-// failed connection leaves Stop, which turns into Try Again.
+// Cancel on page 2 closes only after the worker has restored the fixture.
 TEST_F(DialogRun, CancelDuringRunClosesAfterRestoring)
 {
-    {
-        RigDialog d(&model, &rig.record);
-        fwtest::DialogDriver drive(&d);
-        open(d);
-        start(drive);
-        ASSERT_TRUE(waitFor([&] { return d.ui->manualControl_widget->isVisible(); }));
-        ASSERT_TRUE(drive.click("cancel2_pushButton"));
-        ASSERT_TRUE(waitFor([&] { return !d.isVisible(); }));
-        EXPECT_TRUE(logged(d, "Set manual light level back to 0xFFFF"));
-        EXPECT_TRUE(logged(d, "Restored fade time to 2"));
-        EXPECT_EQ(d.worker(), nullptr);
-        for (const auto& [reg, value] : Calibrate10vRig::firstRegisters())
-            EXPECT_EQ(rig.registerValue(reg), value) << std::hex << reg;
-    }
+    RigDialog d(&model, &rig.record);
+    fwtest::DialogDriver drive(&d);
+    open(d);
+    start(drive);
+    ASSERT_TRUE(waitFor([&] { return d.ui->manualControl_widget->isVisible(); }));
+    ASSERT_TRUE(drive.click("cancel2_pushButton"));
+    ASSERT_TRUE(waitFor([&] { return !d.isVisible(); }));
+    EXPECT_TRUE(logged(d, "Set manual light level back to 0xFFFF"));
+    EXPECT_TRUE(logged(d, "Restored fade time to 2"));
+    EXPECT_EQ(d.worker(), nullptr);
+    for (const auto& [reg, value] : Calibrate10vRig::firstRegisters())
+        EXPECT_EQ(rig.registerValue(reg), value) << std::hex << reg;
+}
+
+// A failed join leaves the buttons as for a run not running: Try Again joins again at once,
+// and Cancel closes.
+TEST_F(DialogRun, AFailedJoinLeavesTheButtonsForARunNotRunning)
+{
     RigDialog d(&model, &rig.record);
     d.connects = false;
     fwtest::DialogDriver drive(&d);
@@ -311,10 +314,18 @@ TEST_F(DialogRun, CancelDuringRunClosesAfterRestoring)
     start(drive);
     EXPECT_EQ(d.worker(), nullptr);
     EXPECT_EQ(colourOf(d, "Failed to join network A07"), QColor(Qt::red));
-    ASSERT_TRUE(drive.click("stop_pushButton"));
+    EXPECT_FALSE(d.isRunning());
     EXPECT_EQ(drive.text("stop_pushButton"), "Try Again");
+    d.connects = true;
+    start(drive, "stop_pushButton");
+    EXPECT_TRUE(logged(d, "Fixture 0C000042 connected"));
+    EXPECT_TRUE(d.isRunning());
+    EXPECT_NE(d.worker(), nullptr);
+    EXPECT_EQ(drive.text("stop_pushButton"), "Stop");
     ASSERT_TRUE(drive.click("cancel2_pushButton"));
-    EXPECT_FALSE(d.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !d.isVisible(); }));
+    for (const auto& [reg, value] : Calibrate10vRig::firstRegisters())
+        EXPECT_EQ(rig.registerValue(reg), value) << std::hex << reg;
 }
 
 // Escape, Cancel or a close in each phase of a run, the worker held in a device exchange of

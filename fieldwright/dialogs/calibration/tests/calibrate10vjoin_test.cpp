@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 
 #include "calibrate10vdialog.h"
@@ -28,6 +30,7 @@
 #include "offsetclock.h"
 #include "pmu_remote.h"
 #include "radiocoprocessorpty.h"
+#include "resumeafterrequest.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
@@ -48,7 +51,14 @@ class JoinDialog : public Calibrate10vDialog
 {
 public:
     using Calibrate10vDialog::Calibrate10vDialog;
-    bool join() { return joinAndConnectWirelessly(); }
+    // The join and first read to their end, the window's events running meanwhile.
+    bool join()
+    {
+        std::optional<bool> connected;
+        joinAndConnectWirelessly([&connected](bool ok) { connected = ok; });
+        fwtest::pumpUntil([&] { return connected || !isJoining(); }, 120000);
+        return connected.value_or(false);
+    }
     QStringList lines(const QColor& colour) const
     {
         QStringList out;
@@ -141,6 +151,7 @@ protected:
         d.show();
         ASSERT_TRUE(fwtest::DialogDriver(&d).click(QStringLiteral("begin_pushButton")));
         fwtest::moveClock(clock, 100);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return d.worker() || !d.isJoining(); }, 60000));
         ASSERT_NE(d.worker(), nullptr) << qPrintable(d.lines(Qt::red).join('\n'));
         ASSERT_TRUE(fwtest::pumpUntil(
             [&] { return d.worker() && d.worker()->job == Calibrate10vThread::Find_Min_Power; }, 60000));
@@ -193,7 +204,8 @@ TEST_F(Calibrate10vJoin, JoinsConnectsAndLeavesWhenClosed)
         JoinDialog d(nullptr, &record);
         ASSERT_TRUE(d.join());
         EXPECT_EQ(d.lines(Qt::black),
-                  (QStringList {"Joined network A07", "Connecting to fixture...", "Fixture 0C000042 connected"}));
+                  (QStringList {"Joining network...", "Joined network A07", "Connecting to fixture...",
+                                "Fixture 0C000042 connected"}));
         EXPECT_TRUE(d.lines(Qt::red).isEmpty());
         EXPECT_TRUE(peer.core().onNetwork());
     }
@@ -313,18 +325,19 @@ TEST_F(Calibrate10vJoin, AJoinBegunJustAfterTheDialogsIsNotMarkedAsItsOwn)
     std::atomic<Qt::HANDLE> otherThread {nullptr};
     std::atomic<int> otherJoined {-1};
     bool joinedHere = false;
-    const Qt::HANDLE window = QThread::currentThreadId();
     auto d = std::make_unique<JoinDialog>(nullptr, &record);
     {
         const LogLines lines(800, [&](const QString& line) {
             const Qt::HANDLE here = QThread::currentThreadId();
+            const KXWorker* worker = KXWorker::current();
             if (here == otherThread.load()) {
                 // Past its join's move and its leave of the dialog's network, before any exchange.
                 if (line.contains(QLatin1String("ezspLeaveNetwork")))
                     otherHeld.hold();
                 return;
             }
-            if (here != window)
+            // The dialog's join runs on its worker.
+            if (!worker || worker->objectName() != QLatin1String("0-10 V join"))
                 return;
             if (!otherRun && line.contains(QLatin1String("---------- joinNetwork ----------"))) {
                 // The dialog's join holds the adapter's moves: the other begins once it is through.
@@ -451,4 +464,83 @@ TEST_F(Calibrate10vJoin, FailedJoinIsRed)
     EXPECT_FALSE(d.join());
     EXPECT_EQ(d.lines(Qt::red), QStringList {"Failed to join network B03"});
     EXPECT_EQ(prompts.titles(), QStringList {"Allow Wireless Coordination"});
+}
+
+// The Begin's join with the adapter silent waits on its worker: the log says it joins and the
+// window answers (its 50 ms timer never more than 250 ms late). Escape, Cancel and the close
+// end the wait at once and the dialog goes; Stop ends it with the buttons as for a run not
+// running. The join let go ends at its stop flag within the workers' bound.
+TEST_F(Calibrate10vJoin, TheBeginsJoinOnASilentAdapterKeepsTheWindowAnswering)
+{
+    peer.core().addFixture(kSerial, kShort);
+    enum class Way { Escape, Cancel, Close, Stop };
+    const struct
+    {
+        const char* name;
+        Way way;
+    } rows[] = {{"Escape", Way::Escape}, {"Cancel", Way::Cancel}, {"close", Way::Close}, {"Stop", Way::Stop}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+        auto d = std::make_unique<JoinDialog>(nullptr, &record);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        peer.setPaused(true);
+        const qsizetype heard = peer.received().size();
+        fwtest::GapMeter gaps;
+        ASSERT_TRUE(drive.click(QStringLiteral("begin_pushButton")));
+        fwtest::moveClock(clock, 100);
+        // The join's first request is out to the silent adapter, and stays unanswered.
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return peer.received().size() > heard; }, 10000));
+        fwtest::pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(d->isJoining());
+        EXPECT_EQ(d->lines(Qt::black).value(1), QStringLiteral("Joining network..."));
+        switch (row.way) {
+        case Way::Escape: QTest::keyClick(d.get(), Qt::Key_Escape); break;
+        case Way::Cancel: ASSERT_TRUE(drive.click(QStringLiteral("cancel2_pushButton"))); break;
+        case Way::Close: d->close(); break;
+        case Way::Stop: ASSERT_TRUE(drive.click(QStringLiteral("stop_pushButton"))); break;
+        }
+        EXPECT_FALSE(d->isJoining());
+        if (row.way == Way::Stop) {
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_FALSE(d->isRunning());
+            EXPECT_EQ(drive.text(QStringLiteral("stop_pushButton")), QStringLiteral("Try Again"));
+        } else {
+            EXPECT_FALSE(d->isVisible()) << "the close waited for the join";
+        }
+        EXPECT_EQ(d->worker(), nullptr);
+        d.reset();
+        {
+            fwpeer::ResumeAfterRequest answerAgain(peer);
+            EXPECT_TRUE(KXWorker::finishHandedOff());
+            answerAgain.stop();
+        }
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        peer.setPaused(false);
+        fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000);
+        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
+            held->leaveNetwork();
+        gg->deleteGateway();
+    }
+}
+
+// Begin on a network off the air, coordination refused: the log says the join failed, no run
+// starts, and the buttons read as for a run not running.
+TEST_F(Calibrate10vJoin, TheBeginsFailedJoinLeavesTheButtonsForARunNotRunning)
+{
+    record.m_networkId = QStringLiteral("B03");
+    prompts.answers = {QMessageBox::No};
+    JoinDialog d(nullptr, &record);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    ASSERT_TRUE(drive.click(QStringLiteral("begin_pushButton")));
+    fwtest::moveClock(clock, 100);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.lines(Qt::red).isEmpty(); }, 120000));
+    EXPECT_EQ(d.lines(Qt::red), QStringList {"Failed to join network B03"});
+    EXPECT_EQ(d.worker(), nullptr);
+    EXPECT_FALSE(d.isRunning());
+    EXPECT_EQ(drive.text(QStringLiteral("stop_pushButton")), QStringLiteral("Try Again"));
 }

@@ -383,6 +383,8 @@ TEST_F(DaylightCal, AJoinReusedOnlyWhileTheAdapterWasNotMovedSince)
               KXResult::Success);
     const qsizetype from = peer.core().frameIds().size();
     drive.click(QStringLiteral("disableSensors_next_pushButton"));
+    // The join runs on its worker; the target page follows its end.
+    ASSERT_TRUE(runUntil([&] { return onPage(*d, d->ui->target_page); }));
     EXPECT_EQ(peer.core().frameIds().mid(from).count(0x1F), 1) << "the step took another holder's join as its own";
     quint64 joined = 0;  // the extended PAN id leads the join's parameters, low byte first
     const QByteArray parameters = peer.core().lastNetworkParameters();

@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "daylightcalsite.h"
+#include "embergateway.h"
 #include "gapmeter.h"
 #include "gateway_ether.h"
 #include "kxqslider.h"
@@ -715,6 +716,98 @@ TEST_F(DaylightCalRuns, TheCloseLeavesOffTheWindowsThread)
     EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     EXPECT_EQ(peer.core().frameIds().count(0x20), leaves + 1);
     EXPECT_FALSE(peer.core().onNetwork());
+}
+
+// The intro's join with the adapter silent waits on its worker: the page says it joins and the
+// window answers (its 50 ms timer never more than 250 ms late). Escape, Cancel and the window's
+// close end the wait at once for the cleanup; the dialog deleted lets it go. The join let go
+// ends at its stop flag within the workers' bound, and the dialog's close leaves no worker out.
+TEST_F(DaylightCalRuns, TheJoinOnASilentAdapterKeepsTheWindowAnswering)
+{
+    enum class Out { Escape, Cancel, Closed, Deleted };
+    const struct
+    {
+        const char* name;
+        Out out;
+    } rows[] = {{"Escape", Out::Escape}, {"Cancel", Out::Cancel}, {"window closed", Out::Closed},
+                {"dialog deleted", Out::Deleted}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+        peer.setPaused(true);
+        const qsizetype heard = peer.received().size();
+        fwtest::GapMeter gaps;
+        auto d = open({s_target});
+        // The join's first request is out to the silent adapter, and stays unanswered.
+        ASSERT_TRUE(fwtest::pumpUntil([&] {
+            fwtest::moveClock(dlgClock, 0);
+            return peer.received().size() > heard;
+        }, 10000));
+        fwtest::pumpUntil([] { return false; }, 300);
+        EXPECT_EQ(text(*d, "intro_progress_label"), QStringLiteral("Joining Network B07"));
+        EXPECT_TRUE(onPage(*d, d->ui->intro_page));
+        switch (row.out) {
+        case Out::Escape: QTest::keyClick(d.get(), Qt::Key_Escape); break;
+        case Out::Cancel: DialogDriver(d.get()).click(QStringLiteral("intro_cancel_pushButton")); break;
+        case Out::Closed: d->close(); break;
+        case Out::Deleted: d.reset(); break;
+        }
+        if (d) {
+            EXPECT_TRUE(onPage(*d, d->ui->cleanup_page)) << "the cleanup waited for the join";
+        }
+        fwtest::pumpUntil([] { return false; }, 200);
+        peer.setPaused(false);
+        if (d) {
+            EXPECT_TRUE(runUntil([&] { return !d->isVisible(); }));
+        }
+        d.reset();
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
+        fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000);
+        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
+            held->leaveNetwork();
+        gg->deleteGateway();
+    }
+}
+
+// The disable pass's join of a neighbour's network (another holder moved the adapter since the
+// intro's) with the adapter silent: the window answers while it waits on its worker, and
+// Escape takes the page to the cleanup at once.
+TEST_F(DaylightCalRuns, ThePassJoinOnASilentAdapterKeepsTheWindowAnswering)
+{
+    const QString c02 = QStringLiteral("C02");
+    peer.core().addNetwork({RVNetwork::panidFromNwid(c02), 0x0300,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid(c02))), -50});
+    auto d = open({s_target});
+    DialogDriver drive(d.get());
+    ASSERT_TRUE(ready(*d));
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
+                              false),
+              KXResult::Success);
+    peer.setPaused(true);
+    const qsizetype heard = peer.received().size();
+    fwtest::GapMeter gaps;
+    d->ui->disableSensors_scope_comboBox->setCurrentIndex(1);
+    drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] {
+        fwtest::moveClock(dlgClock, 0);
+        return peer.received().size() > heard;
+    }, 10000));
+    fwtest::pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(text(*d, "disableSensors_progress_label").startsWith(QStringLiteral("Disabling fixture 1/")));
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    EXPECT_TRUE(onPage(*d, d->ui->cleanup_page)) << "the cleanup waited for the join";
+    fwtest::pumpUntil([] { return false; }, 200);
+    peer.setPaused(false);
+    EXPECT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    d.reset();
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_EQ(KXWorker::handedOffAlive(), 0);
 }
 
 }  // namespace
