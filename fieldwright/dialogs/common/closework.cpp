@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "globalgateway.h"
+#include "kxdebug.h"
 #include "promptasker.h"
 
 CloseWork::CloseWork(const QString& name, std::function<void()> work) : m_work(std::move(work))
@@ -151,4 +153,25 @@ bool PressWork::onWindowThread(std::function<void()> f)
     }
     // Not shown, or closed with its press's window: no answer to take.
     return !call->asker->isWithdrawn() && !call->skipped;
+}
+
+bool PressWork::joinAndWait(const QString& name, quint64 panid, quint64 chmask, unsigned int hopCount,
+                            const std::function<bool()>& ended, KXResult& result)
+{
+    struct Run
+    {
+        quint64 panid, chmask;
+        unsigned int hops;
+        KXResult result = KXResult::Failure;
+    };
+    auto run = std::make_shared<Run>(Run {panid, chmask, hopCount});
+    const bool done = runAndWait(
+        name,
+        [run] {
+            run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, run->hops,
+                                                                 false);
+        },
+        ended, run);
+    result = done ? run->result : KXResult(KXResult::Failure);
+    return done;
 }

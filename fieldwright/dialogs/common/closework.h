@@ -32,6 +32,7 @@ private:
     std::function<void()> m_work;
 };
 
+class KXResult;
 class QWidget;
 
 // A device exchange a press starts (a search, a join, a leave), on a worker of its own while the
@@ -60,6 +61,11 @@ public:
     // a press whose wait (waitFor) has ended; the box f shows (through the prompt layer) closes
     // unanswered when either comes while it is up (PromptAsker); false then too.
     static bool onWindowThread(std::function<void()> f);
+    // GUI thread: the shared adapter's join (GlobalGateway::joinNetwork, asking before it
+    // coordinates and resolving a split network) on a worker of its own, as runAndWait runs it;
+    // false when ended() came first (result then stays Failure).
+    static bool joinAndWait(const QString& name, quint64 panid, quint64 chmask, unsigned int hopCount,
+                            const std::function<bool()>& ended, KXResult& result);
 
 protected:
     void run() override;

@@ -257,21 +257,12 @@ bool AddVntKeypadDialog::joinNetwork()
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
     // On a worker while the window answers; the dialog's close ends the wait (the worker, handed
     // off, ends at its stop flag). A press meanwhile that talks to the adapter does nothing.
-    struct Run
-    {
-        quint64 panid, chmask;
-        KXResult result = KXResult::Failure;
-    };
-    auto run = std::make_shared<Run>(Run {m_extPanId, m_chMask});
     m_joining = true;
-    const bool ended = PressWork::runAndWait(
-        QStringLiteral("keypad join"),
-        [run] {
-            run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, 3, false);
-        },
-        closedOrClosing(), run);
+    KXResult result = KXResult::Failure;
+    const bool ended =
+        PressWork::joinAndWait(QStringLiteral("keypad join"), m_extPanId, m_chMask, 3, closedOrClosing(), result);
     m_joining = false;
-    if (!ended || m_closing || !run->result.isSuccess())
+    if (!ended || m_closing || !result.isSuccess())
         return false;
     if (!valid) {
         KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << m_extPanId

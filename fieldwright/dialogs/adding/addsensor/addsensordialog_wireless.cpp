@@ -197,21 +197,12 @@ bool AddSensorDialog::joinNetwork()
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
     // On a worker while the window answers; the dialog's close ends the wait (the worker, handed
     // off, ends at its stop flag). A press meanwhile that talks to the adapter does nothing.
-    struct Run
-    {
-        quint64 panid, chmask;
-        KXResult result = KXResult::Failure;
-    };
-    auto run = std::make_shared<Run>(Run {m_extPanId, m_chMask});
     m_joining = true;
-    const bool ended = PressWork::runAndWait(
-        QStringLiteral("sensor join"),
-        [run] {
-            run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, 3, false);
-        },
-        PressWork::closedSince(this), run);
+    KXResult result = KXResult::Failure;
+    const bool ended = PressWork::joinAndWait(QStringLiteral("sensor join"), m_extPanId, m_chMask, 3,
+                                              PressWork::closedSince(this), result);
     m_joining = false;
-    if (!ended || !run->result.isSuccess())
+    if (!ended || !result.isSuccess())
         return false;
     valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
     if (!valid) {
