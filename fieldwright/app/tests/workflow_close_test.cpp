@@ -2830,3 +2830,32 @@ TEST_F(WorkflowCloseWizardLock, APassMeetingB07HeldSaysItWaitsAndItsCancelEndsTh
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
+
+// Another run moves the adapter to C02 between the wizard's discovery and its pass: the pass finds
+// the adapter no longer where the wizard's join left it, joins B07 again and programs the fixture
+// there; no lock is left held.
+TEST_F(WorkflowCloseWizardLock, APassAfterAnotherRunMovedTheAdapterJoinsB07Again)
+{
+    ASSERT_TRUE(readyToProgram());
+    const QByteArray wizardsJoin = peer->core().lastNetworkParameters();
+    std::atomic<int> joined {-1};
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        const QString c02 = QStringLiteral("C02");
+        if (!NetworkLocker::Instance()->waitToJoin(c02))
+            return;
+        joined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false,
+                                 0, false) == KXResult::Success;
+        NetworkLocker::Instance()->releaseNetworkLock(c02);
+    }));
+    other->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other->isFinished(); }, 30000));
+    ASSERT_EQ(joined.load(), 1);
+    ASSERT_NE(peer->core().lastNetworkParameters(), wizardsJoin);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    EXPECT_EQ(programStatus()->text(), QStringLiteral("Success"));
+    EXPECT_EQ(peer->core().lastNetworkParameters(), wizardsJoin) << "the pass did not join B07 again";
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
