@@ -2430,6 +2430,24 @@ protected:
         fwtest::moveClock(dlgClock, 1000);
         return true;
     }
+    // The map's fixture found on B07, its first round ended, and taken to the configure page as
+    // a new record named "Desk": Program Now starts the pass.
+    bool readyToProgram()
+    {
+        giveRooms(model);
+        unit().setRegister(0x1D, QStringLiteral("0000"));  // not in safe mode: the pass talks on
+        discoverOnB07();
+        if (!joinEnded() || !endFirstRound())
+            return false;
+        wizard->on_discover_tableWidget_itemDoubleClicked(table()->item(0, 1));
+        if (wizard->ui()->topLevel_stackedWidget->currentWidget() != wizard->ui()->sharedConfig_page)
+            return false;
+        wizard->ui()->sharedConfig_new_radioButton->setChecked(true);
+        wizard->ui()->sharedConfig_newName_lineEdit->setText(QStringLiteral("Desk"));
+        wizard->sharedConfig_page_updateButtons();
+        return wizard->ui()->sharedConfig_programNow_pushButton->isEnabled();
+    }
+    QLabel* programStatus() const { return wizard->ui()->sharedProgram_status_label; }
     // The firmware update of the map's fixture over the lighting gateways and the adapter: true
     // once its log says the adapter joined B07, its run then cancelled.
     bool firmwareUpdateJoinsB07()
@@ -2811,4 +2829,123 @@ TEST_F(WorkflowClose, TheBeginAfterServiceDialogsClosedMidJoinKeepsTheWindowAnsw
     EXPECT_LE(gaps.stop(), WindowGaps::s_mostMs) << "the window's thread stood still";
     peer->setPaused(false);
     EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+}
+
+// The wizard programming the map's fixture found on B07 holds B07's lock for its pass: another
+// thread's wait for it, begun at the pass's turn at "Connecting to fixture", stands until the pass
+// ends and then takes it at once; so for a pass that succeeds and one that fails (the fixture in
+// safe mode).
+TEST_F(WorkflowCloseWizardLock, AnotherThreadWaitsForB07WhileTheWizardProgramsAndTakesItAtThePassesEnd)
+{
+    struct Row
+    {
+        const char* name;
+        const char* safeMode;
+        const char* status;
+    };
+    const Row rows[] = {
+        {"success", "0000", "Success"},
+        {"failure", "0001", "Error communicating with fixture"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(readyToProgram());
+        unit().setRegister(0x1D, QString::fromLatin1(row.safeMode));
+        fwtest::LockHolder other(QStringLiteral("B07"));
+        bool started = false;
+        int gotInPass = -2;
+        QTimer window;
+        QObject::connect(&window, &QTimer::timeout, [&] {
+            if (started || programStatus()->text() != QStringLiteral("Connecting to fixture"))
+                return;
+            started = true;
+            other.start();
+            fwtest::pumpUntil([&] { return other.got != -1; }, 300);
+            gotInPass = other.got;
+        });
+        window.start(0);
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        window.stop();
+        ASSERT_TRUE(started) << "the pass ran no turn at \"Connecting to fixture\"";
+        EXPECT_EQ(gotInPass, -1) << "another thread took B07 while the pass ran";
+        EXPECT_EQ(programStatus()->text(), QString::fromLatin1(row.status));
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return other.got == 1; }, 10000)) << "B07 stayed held after the pass";
+        other.letGo();
+        ASSERT_TRUE(other.wait(10000));
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        for (const char* nwid : {"B07", "C02"})
+            EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+    }
+}
+
+// A pass that meets B07's lock held by another thread says so on the program page and waits, the
+// window answering; its Cancel ends the wait within the workers' bound, the map unchanged and the
+// other thread's lock still its own; once that thread lets go no lock is held.
+TEST_F(WorkflowCloseWizardLock, APassMeetingB07HeldSaysItWaitsAndItsCancelEndsTheWait)
+{
+    ASSERT_TRUE(readyToProgram());
+    const std::string before = mapState();
+    fwtest::LockHolder other(QStringLiteral("B07"));
+    other.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other.got == 1; }, 10000));
+    mark();
+    bool seen = false;
+    qint64 t0 = -1;
+    QDeadlineTimer limit(30000);
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (limit.hasExpired())
+            other.letGo();  // a wait the Cancel did not end still ends
+        if (seen || programStatus()->text() != QStringLiteral("B07 is in use by another run; waiting"))
+            return;
+        seen = true;
+        EXPECT_TRUE(requests().isEmpty()) << "the pass went on past the lock";
+        t0 = dlgClock.steadyMs();
+        EXPECT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    });
+    window.start(0);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    window.stop();
+    ASSERT_TRUE(seen) << qPrintable(programStatus()->text());
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    EXPECT_LE(dlgClock.steadyMs() - t0, KXWorker::s_stopMs + 100);
+    EXPECT_FALSE(limit.hasExpired()) << "the Cancel did not end the wait";
+    EXPECT_EQ(mapState(), before) << "the map changed";
+    EXPECT_EQ(other.got.load(), 1);
+    EXPECT_TRUE(NetworkLocker::Instance()->isHeld(QStringLiteral("B07"))) << "the wait ended by the lock's release";
+    other.letGo();
+    ASSERT_TRUE(other.wait(10000));
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
+
+// Another run moves the adapter to C02 between the wizard's discovery and its pass: the pass finds
+// the adapter no longer where the wizard's join left it, joins B07 again and programs the fixture
+// there; no lock is left held.
+TEST_F(WorkflowCloseWizardLock, APassAfterAnotherRunMovedTheAdapterJoinsB07Again)
+{
+    ASSERT_TRUE(readyToProgram());
+    const QByteArray wizardsJoin = peer->core().lastNetworkParameters();
+    std::atomic<int> joined {-1};
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        const QString c02 = QStringLiteral("C02");
+        if (!NetworkLocker::Instance()->waitToJoin(c02))
+            return;
+        joined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false,
+                                 0, false) == KXResult::Success;
+        NetworkLocker::Instance()->releaseNetworkLock(c02);
+    }));
+    other->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other->isFinished(); }, 30000));
+    ASSERT_EQ(joined.load(), 1);
+    ASSERT_NE(peer->core().lastNetworkParameters(), wizardsJoin);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    EXPECT_EQ(programStatus()->text(), QStringLiteral("Success"));
+    EXPECT_EQ(peer->core().lastNetworkParameters(), wizardsJoin) << "the pass did not join B07 again";
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }

@@ -189,6 +189,8 @@ public:
     // until its rounds end.
     DiscoverJoin* m_join = nullptr;
     QString m_lockedNetwork;
+    // The program pass's taking of that lock while it runs.
+    DiscoverJoin* m_passJoin = nullptr;
     int m_discoverRand = 10;
     int m_discoverFixed = 10;
     int m_discoverRadius = 3;
@@ -312,6 +314,13 @@ private:
     void answerBifurcation(DiscoverJoin* join);
 
     // The USB road's and the program page's steps.
+    enum class PassHold { Held, Ended, Failed };
+    // The wireless pass's hold of the page's network for the pass: its lock taken on a worker
+    // (the page says when it waits), the page's join reused while the adapter is unmoved since,
+    // else made again. Ended: a close, hide or Cancel ended the wait; Failed: the join's result.
+    PassHold holdPassNetwork(KXResult& result);
+    // The pass's end when it could not hold its network.
+    void endPassUnheld(const KXResult& result);
     static QString safeModeText(unsigned long state);
     void releaseUsbPMU();
     void showProgramPage();

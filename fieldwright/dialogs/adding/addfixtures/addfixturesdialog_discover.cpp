@@ -507,14 +507,15 @@ void AddFixturesDialog::answerCoordination(DiscoverJoin* join, const QString& nw
     const QPointer<DiscoverJoin> alive(join);
     int code = 0;
     if (WorkerQuestion::ask(this, join, [&] { code = GlobalGateway::allowWirelessCoordinationDialog(nwid); })
-        && alive == m_join)
+        && alive && (alive == m_join || alive == m_passJoin))
         alive->answer(code);
 }
 
 void AddFixturesDialog::answerBifurcation(DiscoverJoin* join)
 {
     const QPointer<DiscoverJoin> alive(join);
-    if (!alive || alive != m_join)
+    const auto own = [&] { return alive && (alive == m_join || alive == m_passJoin); };
+    if (!own())
         return;
     const std::shared_ptr<EmberGateway> adapter = alive->adapter();
     QString choice;
@@ -522,7 +523,7 @@ void AddFixturesDialog::answerBifurcation(DiscoverJoin* join)
     const bool answered = WorkerQuestion::ask(this, join, [&] {
         chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
     });
-    if (!answered || !alive || alive != m_join)
+    if (!answered || !own())
         return;
     // "<extended PAN id>,<short PAN id>": the short PAN id is the second field.
     const QStringList fields = choice.split(QLatin1Char(','));

@@ -1,7 +1,8 @@
 // The program page: the connected fixture becomes a map record (a new one,
 // one of the map's fixtures, or the replacement of one) and is programmed
 // with the map's settings in one pass on the GUI thread. A pass that fails
-// leaves the map as it found it.
+// leaves the map as it found it. A wireless pass holds its network's lock
+// from its start to its end.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QDomDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,8 +21,10 @@
 
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
+#include "closework.h"
 #include "dialoghost.h"
 #include "dialogpatterns.h"
+#include "discoverjoin.h"
 #include "embergateway.h"
 #include "fixturecharacterization.h"
 #include "globalgateway.h"
@@ -31,6 +35,7 @@
 #include "pmu_usb.h"
 #include "prompts.h"
 #include "rvmodel.h"
+#include "rvnetwork.h"
 #include "rvzone.h"
 #include "shortaddresscache.h"
 
@@ -225,6 +230,72 @@ void AddFixturesDialog::noteAddedKXA(PMU* record, const RVZone* zone)
     KXDebug(800, kProgramFn) << QStringLiteral("Added %1 to list of KXAs").arg(hex8(record->m_EEsn, true)).toUtf8().constData();
 }
 
+AddFixturesDialog::PassHold AddFixturesDialog::holdPassNetwork(KXResult& result)
+{
+    quint32 group = 0;
+    quint32 freq = 0;
+    bool encrypted = false;
+    const bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
+    const QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
+    if (m_lockedNetwork != nwid)
+        releaseNetworkLock();
+    // The page's join stands while nothing moved the adapter since; else the pass joins again.
+    const bool reuse = valid && nwid == m_joinedNetwork;
+    if (!reuse)
+        m_joinedNetwork.clear();
+    auto* join = new DiscoverJoin(m_extPanId, m_chMask, nwid, valid && m_lockedNetwork.isEmpty(),
+                                  unsigned(m_discoverRadius), m_adapterMark, reuse);
+    m_passJoin = join;
+    // What the join sends after it was let go finds it gone.
+    const QPointer<DiscoverJoin> guard(join);
+    QLabel* status = m_ui->sharedProgram_status_label;
+    connect(join, &DiscoverJoin::sigStatus, this, [this, guard, status](const QString& text) {
+        if (guard && guard == m_passJoin) {
+            setColor(status, Qt::black);
+            status->setText(text);
+        }
+    });
+    connect(join, &DiscoverJoin::sigAskCoordination, this, [this, guard](const QString& id) {
+        if (guard && guard == m_passJoin)
+            answerCoordination(guard, id);
+    });
+    connect(join, &DiscoverJoin::sigAskBifurcation, this, [this, guard] {
+        if (guard && guard == m_passJoin)
+            answerBifurcation(guard);
+    });
+    QPushButton* cancel = m_ui->sharedProgram_cancel_pushButton;
+    cancel->setEnabled(true);
+    join->start();
+    // Cancel and the close wait for the pass's end; the hide ends the page's work.
+    const bool joined = PressWork::waitFor(join, [this] { return m_pendingClose || m_closing || !isVisible(); });
+    cancel->setEnabled(false);
+    m_passJoin = nullptr;
+    if (!joined) {
+        disconnect(join, nullptr, this, nullptr);
+        join->abandon();
+        KXWorker::stopAndDelete(join, KXWorker::s_graceMs);
+        return PassHold::Ended;
+    }
+    result = join->result();
+    if (join->takeLock())
+        m_lockedNetwork = nwid;
+    delete join;
+    if (!result.isSuccess())
+        return PassHold::Failed;
+    if (valid)
+        m_joinedNetwork = nwid;
+    return PassHold::Held;
+}
+
+void AddFixturesDialog::endPassUnheld(const KXResult& result)
+{
+    setRedStatus(result == KXResult::Timeout ? GlobalGateway::silentAdapterText() : tr("Unable to connect to fixture"));
+    m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
+    m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
+    m_ui->sharedProgram_retry_pushButton->setEnabled(true);
+    repaint();
+}
+
 // ---- add mode
 
 void AddFixturesDialog::sharedProgram_page_start()
@@ -250,9 +321,27 @@ void AddFixturesDialog::sharedProgram_page_start()
     m_ui->sharedProgram_status_label->clear();
     if (!m_pmu)
         return;
+    // The network's lock is the pass's until its end, whichever way it ends.
+    struct PassLock
+    {
+        AddFixturesDialog& dialog;
+        ~PassLock() { dialog.releaseNetworkLock(); }
+    } passLock {*this};
     showProgramPage();
     if (m_closing || !m_pmu)
         return;
+    if (m_path == Discover) {
+        KXResult joined = KXResult::Failure;
+        const PassHold hold = holdPassNetwork(joined);
+        if (hold == PassHold::Ended || m_closing || !m_pmu)
+            return;
+        if (hold == PassHold::Failed) {
+            endPassUnheld(joined);
+            return;
+        }
+        setColor(m_ui->sharedProgram_status_label, Qt::black);
+        m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
+    }
 
     enum Outcome { Ok, F1, F2, F3, F4 };
     Outcome outcome = Ok;
@@ -552,10 +641,27 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
     }
     if (!m_pmu || !m_replacedPMU)
         return;
+    struct PassLock
+    {
+        AddFixturesDialog& dialog;
+        ~PassLock() { dialog.releaseNetworkLock(); }
+    } passLock {*this};
     showProgramPage();
     if (m_closing || !m_pmu)
         return;
     QLabel* status = m_ui->sharedProgram_status_label;
+    if (m_path == Discover) {
+        KXResult joined = KXResult::Failure;
+        const PassHold hold = holdPassNetwork(joined);
+        if (hold == PassHold::Ended || m_closing || !m_pmu || !m_replacedPMU)
+            return;
+        if (hold == PassHold::Failed) {
+            endPassUnheld(joined);
+            return;
+        }
+        setColor(status, Qt::black);
+        status->setText(tr("Modifying map"));
+    }
 
     // B. The new record.
     auto* record = new PMU_Remote();
