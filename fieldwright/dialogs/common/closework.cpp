@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +54,92 @@ void PressWork::run()
     std::function<void()> work = std::exchange(m_work, {});
     if (work)
         work();
+}
+
+namespace {
+
+// Watches a press's window for its close; deleted at the press's end, or with its window,
+// when it hands the press off.
+class PressWatch : public QObject
+{
+public:
+    PressWatch(QWidget* owner, PressWork* press, std::shared_ptr<const void> keep)
+        : QObject(owner), m_press(press), m_keep(std::move(keep)), m_top(owner->window())
+    {
+        m_top->installEventFilter(this);
+    }
+    ~PressWatch() override
+    {
+        if (m_top)
+            m_top->removeEventFilter(this);
+        if (!m_ended)
+            KXWorker::stopAndDelete(m_press, 0, std::move(m_keep));
+    }
+    // The press ended: it is deleted by its end, no longer handed off.
+    void end()
+    {
+        m_ended = true;
+        if (m_top)
+            m_top->removeEventFilter(this);
+    }
+    bool closed() const { return !m_top || !m_top->isVisible(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A minimize hides the window too, and leaves it visible: the press goes on.
+        if (watched == m_top && event->type() == QEvent::Hide && !m_top->isVisible())
+            deleteLater();
+        return false;
+    }
+
+private:
+    PressWork* m_press;
+    std::shared_ptr<const void> m_keep;
+    QPointer<QWidget> m_top;
+    bool m_ended = false;
+};
+
+}  // namespace
+
+QPointer<PressWork> PressWork::startThen(QWidget* owner, const QString& name, std::function<void()> work,
+                                         std::function<void()> then, std::shared_ptr<const void> keep)
+{
+    auto* press = new PressWork(name, std::move(work));
+    auto* watch = new PressWatch(owner, press, std::move(keep));
+    press->m_watch = watch;
+    const QPointer<PressWatch> watching(watch);
+    press->m_waitEnded = [watching] { return !watching || watching->closed(); };
+    QObject::connect(
+        press, &QThread::finished, watch,
+        [press, watch, then = std::move(then)] {
+            watch->end();
+            press->m_watch = nullptr;
+            watch->deleteLater();
+            press->wait();
+            // Deleted later: this call lives in it.
+            press->deleteLater();
+            if (then)
+                then();
+        },
+        Qt::QueuedConnection);
+    const QPointer<PressWork> started(press);
+    // Its window is shut already: the press goes as a close would end it.
+    if (watch->closed())
+        watch->deleteLater();
+    press->start();
+    return started;
+}
+
+void PressWork::drop(const QPointer<PressWork>& press)
+{
+    if (press && press->m_watch)
+        delete press->m_watch.data();
+}
+
+bool PressWork::isRunning(const QPointer<PressWork>& press)
+{
+    return press && press->m_watch;
 }
 
 bool PressWork::runAndWait(const QString& name, std::function<void()> work, const std::function<bool()>& ended,

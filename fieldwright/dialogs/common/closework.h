@@ -3,6 +3,7 @@
 // handed off at once: the window's thread waits for no exchange. The work runs to its end
 // within the workers' bound (KXWorker::StopDeadlineScope) and touches only what it was given.
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -47,6 +48,20 @@ public:
     PressWork(const QString& name, std::function<void()> work);
     ~PressWork() override;
 
+    // GUI thread: a press's exchange with no wait on the window's thread: work runs on a worker
+    // of its own, the caller returns at once, and then runs on the window's thread (queued) once
+    // work has ended. When owner's window closes or hides, owner is deleted, or drop() is called
+    // first, the worker's stop flag is set and it is handed off (keep lives until it is
+    // deleted; its questions close unanswered) and then never runs. work touches only what it
+    // was given; then looks up what it uses again.
+    static QPointer<PressWork> startThen(QWidget* owner, const QString& name, std::function<void()> work,
+                                         std::function<void()> then, std::shared_ptr<const void> keep = {});
+    // GUI thread: ends a press that startThen() made, as its window's close does; nothing for null
+    // or for one that has ended.
+    static void drop(const QPointer<PressWork>& press);
+    // GUI thread: whether press (made by startThen()) is still at work: its then has not run yet.
+    static bool isRunning(const QPointer<PressWork>& press);
+
     // GUI thread: runs work and returns once it has ended (true), or once ended() answered true
     // first (false: the worker's stop flag is set and it is handed off; keep lives until it is
     // deleted). work touches only what it was given.
@@ -74,4 +89,6 @@ private:
     std::function<void()> m_work;
     // The end of the wait for this press (waitFor's ended), GUI thread: its questions go with it.
     std::function<bool()> m_waitEnded;
+    // startThen(): what watches its window, GUI thread (deleted when the press ends or is dropped).
+    QPointer<QObject> m_watch;
 };

@@ -239,6 +239,9 @@ bool GlobalGateway::scanOnce()
         {
             QMutexLocker locker(&m_lock);
             if (!m_gateway) {
+                // Shared by every run: the window's thread never converses with it.
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    found->setWindowThread(app->thread());
                 m_gateway = std::move(owned);
                 m_watch = found;
             }

@@ -4,8 +4,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <mutex>
+
 #include "elapsedmsecs.h"
 #include "kxclock.h"
+#include "kxdebug.h"
 #include "kxworker.h"
 #include "rvnetwork.h"
 
@@ -206,9 +209,37 @@ KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs)
     return KXResult::Success;
 }
 
+namespace {
+
+std::mutex s_faultLock;
+std::function<void(const QString&)>& faultHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+}  // namespace
+
+void EmberGateway::setWindowThreadFaultHandler(std::function<void(const QString& adapter)> handler)
+{
+    std::lock_guard locked(s_faultLock);
+    faultHandler() = std::move(handler);
+}
+
 EmberGateway::Conversation::Conversation(EmberGateway& gateway, int waitMs, Lock lock)
     : m_gateway(gateway), m_result(KXResult::Success)
 {
+    if (QThread* window = gateway.m_windowThread.load(); window && QThread::currentThread() == window) {
+        std::function<void(const QString&)> handler;
+        {
+            std::lock_guard locked(s_faultLock);
+            handler = faultHandler();
+        }
+        if (handler)
+            handler(gateway.toString());
+        else
+            KXDebug(1, Q_FUNC_INFO) << "Bug: a conversation with" << gateway.toString() << "on the window's thread";
+    }
     if (waitMs < 0)
         waitMs = gateway.m_textCommandTimeout;
     if (lock != Lock::None) {

@@ -20,6 +20,7 @@
 
 class KXClock;
 class KXClockTimer;
+class QThread;
 struct networkFoundResultWithRssi;
 
 // Lock order: a thread that holds one of these takes only those below it, never one above.
@@ -63,6 +64,16 @@ public:
     // Longest a join or leave waits for another's conversation: a whole join, each of its
     // steps at its time-out.
     static constexpr int s_moveWaitMs = 90000;
+
+    // The thread that must never converse with this adapter (the window's, for the shared
+    // adapter): it has no stop flag, and another run may hold the adapter for a whole join. A
+    // conversation begun there is a programming fault: it goes on, and the fault handler is
+    // told. Null (the default): no thread is checked.
+    void setWindowThread(QThread* thread) { m_windowThread.store(thread); }
+    QThread* windowThread() const { return m_windowThread.load(); }
+    // Called with the adapter's name for each such conversation (any thread); the default logs
+    // the fault. Test programs install one that fails the test.
+    static void setWindowThreadFaultHandler(std::function<void(const QString& adapter)> handler);
 
     QString getProtocolName() const override { return QStringLiteral("EmberZNet"); }
     KXResult getProtocolVersion(QString& version) override;
@@ -282,4 +293,5 @@ private:
     // Takes the next move number for this adapter and the calling thread.
     void noteMove();
     KXClock* m_clock = nullptr;
+    std::atomic<QThread*> m_windowThread {nullptr};
 };
