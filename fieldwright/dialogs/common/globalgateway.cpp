@@ -223,6 +223,26 @@ bool GlobalGateway::scanOnce()
         if (found->thread() != thread())
             found->moveToThread(thread());
         std::shared_ptr<EmberGateway> owned(found, [](EmberGateway* g) {
+            // A joined adapter leaves its network as it goes: an exchange, which the window's
+            // thread never makes. The leave runs on a worker handed off; the adapter is deleted
+            // on its own thread once that worker is.
+            if (g->m_joined && QThread::currentThread() == g->windowThread()) {
+                std::shared_ptr<const void> deleting(g, [](const void* p) {
+                    auto* gone = static_cast<EmberGateway*>(const_cast<void*>(p));
+                    if (QThread::currentThread() == gone->thread())
+                        delete gone;
+                    else
+                        gone->deleteLater();
+                });
+                CloseWork::runHandedOff(
+                    QStringLiteral("adapter leave"),
+                    [g] {
+                        g->leaveNetwork();
+                        g->m_joined = false;  // tried: its end does not leave again
+                    },
+                    std::move(deleting));
+                return;
+            }
             if (QThread::currentThread() == g->thread())
                 delete g;
             else
