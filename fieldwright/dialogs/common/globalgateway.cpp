@@ -308,7 +308,27 @@ bool GlobalGateway::releaseGateway(EmberGateway* only)
 
 void GlobalGateway::deleteGateway()
 {
-    releaseGateway();
+    std::shared_ptr<EmberGateway> released;
+    {
+        QMutexLocker locker(&m_lock);
+        released = m_gateway;
+    }
+    if (!releaseGateway(released.get()))
+        return;
+    // The last holder: a joined adapter leaves on a worker while this thread's events run, so
+    // that it is gone, its port closed, when this returns (the demonstration opens it next).
+    if (released.use_count() == 1 && released->m_joined && QThread::currentThread() == released->windowThread()) {
+        EmberGateway* adapter = released.get();
+        PressWork::runAndWait(
+            QStringLiteral("adapter leave"),
+            [adapter] {
+                adapter->leaveNetwork();
+                adapter->m_joined = false;  // tried: its end does not leave again
+            },
+            {});
+    }
+    // Deleted here when no run holds it.
+    released.reset();
 }
 
 void GlobalGateway::slot_gatewayDeleted()
