@@ -5,8 +5,9 @@
 // The clean-ups of one close share that bound: one chained after others of the close (the
 // leave after the restores) runs to its end only until s_finishMs after the close, not after
 // its own start, so that together they end within what a quit or a map change waits for
-// (KXWorker::finishHandedOff), and on a silent adapter they hold it for less than one
-// exchange's time-out.
+// (KXWorker::finishHandedOff); and since that bound is below the adapter's text command
+// time-out, on a silent adapter they stand in front of the next run for less than one exchange
+// would: no exchange of theirs waits out its own time-out.
 
 #include <QList>
 #include <QPointer>
