@@ -104,15 +104,18 @@ bool AdapterMark::leaveIfUnmoved()
     return leave(GlobalGateway::Instance()->holdGateway());
 }
 
-void AdapterMark::leaveOffThread(const std::shared_ptr<AdapterMark>& mark)
+void AdapterMark::leaveOffThread(const std::shared_ptr<AdapterMark>& mark, qint64 closedAtMs)
 {
     std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
     if (!mark || !mark->isUnmoved(adapter))
         return;
-    CloseWork::runHandedOff(QStringLiteral("adapter leave"), [mark, adapter = std::move(adapter)]() mutable {
-        mark->leave(adapter);
-        adapter.reset();
-    });
+    CloseWork::runHandedOff(
+        QStringLiteral("adapter leave"),
+        [mark, adapter = std::move(adapter)]() mutable {
+            mark->leave(adapter);
+            adapter.reset();
+        },
+        {}, closedAtMs);
 }
 
 GlobalGateway* GlobalGateway::Instance()

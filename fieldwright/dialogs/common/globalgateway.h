@@ -50,8 +50,10 @@ public:
     // The same for the adapter open now (a clean-up deferred past the run's end).
     bool leaveIfUnmoved();
     // leaveIfUnmoved on a worker of its own, handed off at once (KXWorker::stopAndDelete), so
-    // that the calling thread (the window's) waits for no exchange. GUI thread.
-    static void leaveOffThread(const std::shared_ptr<AdapterMark>& mark);
+    // that the calling thread (the window's) waits for no exchange. GUI thread. closedAtMs: the
+    // close whose clean-up it is, when the leave follows others of it (CloseWork::closedAt);
+    // -1: now.
+    static void leaveOffThread(const std::shared_ptr<AdapterMark>& mark, qint64 closedAtMs = -1);
 
 private:
     mutable QMutex m_lock;
