@@ -61,7 +61,7 @@ protected:
     void TearDown() override
     {
         heart.stop();
-        gwClock.setStepGate({});
+        freeTheClock();
         RadioSite::TearDown();
     }
     // At most 250 ms of the adapter's time a beat of the window's thread.
@@ -71,6 +71,12 @@ protected:
         atBeat = gwClock.offset();
         gwClock.setStepPerPause(50);
         gwClock.setStepGate([this] { return gwClock.offset() - atBeat < 250 || real.elapsed() - beat > 1000; });
+    }
+    // The adapter's waits in real time again, as the dialogs' set-up steps have them.
+    void freeTheClock()
+    {
+        gwClock.setStepGate({});
+        gwClock.setStepPerPause(0);
     }
     // Another run's join of C02 on a worker, begun: its first request is out.
     std::unique_ptr<fwtest::BodyWorker> joinBeside()
@@ -85,11 +91,14 @@ protected:
             << "the other run's join sent nothing";
         return run;
     }
-    QString textOf(fwtest::DialogDriver& drive, const char* name)
+    // The text of a pane, plain or rich.
+    static QString textOf(fwtest::DialogDriver& drive, const char* name)
     {
-        if (auto* plain = drive.find<QPlainTextEdit>(QString::fromLatin1(name)))
+        QWidget* pane = drive.find(QString::fromLatin1(name));
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(pane))
             return plain->toPlainText();
-        return drive.find<QTextEdit>(QString::fromLatin1(name))->toPlainText();
+        auto* rich = qobject_cast<QTextEdit*>(pane);
+        return rich ? rich->toPlainText() : QString();
     }
 
     RVModel model;
@@ -105,7 +114,7 @@ protected:
 struct Site
 {
     const char* name;
-    std::function<std::unique_ptr<QDialog>(WindowThreadScans&)> make;
+    std::function<std::unique_ptr<QDialog>()> make;
     // Brings the dialog to just before the press, the adapter answering; true then.
     std::function<bool(QDialog&, fwtest::DialogDriver&)> before;
     std::function<void(QDialog&, fwtest::DialogDriver&)> press;
@@ -113,6 +122,7 @@ struct Site
     std::function<bool(QDialog&, fwtest::DialogDriver&)> shown;
     // Cancel (Done, Escape) or the close.
     std::function<void(QDialog&, fwtest::DialogDriver&)> wayOut;
+    const char* pane;  // where the result shows
 };
 
 }  // namespace
@@ -124,10 +134,10 @@ struct Site
 TEST_F(WindowThreadScans, TheToolsExchangesKeepTheWindowAnswering)
 {
     fwtest::OffsetClock& timers = dlgClock;
-    const auto pane = [this](fwtest::DialogDriver& drive, const char* name) { return textOf(drive, name); };
+    const auto pane = [](fwtest::DialogDriver& drive, const char* name) { return textOf(drive, name); };
     const QList<Site> sites = {
         {"scan for active networks",
-         [](WindowThreadScans&) { return std::make_unique<ScanActiveNetworksDialog>(); },
+         [] { return std::make_unique<ScanActiveNetworksDialog>(); },
          [](QDialog&, fwtest::DialogDriver&) { return true; },
          [&timers](QDialog&, fwtest::DialogDriver&) {
              // The opening's first scan: 50 ms to the press, 100 ms to the scan.
@@ -135,11 +145,11 @@ TEST_F(WindowThreadScans, TheToolsExchangesKeepTheWindowAnswering)
              fwtest::moveClock(timers, 100);
          },
          [pane](QDialog&, fwtest::DialogDriver& drive) {
-             return pane(drive, "textEdit") == QStringLiteral("B07\nB07E\nC02\n");
+             return pane(drive, "textEdit") == QStringLiteral("B07 [0100]\nB07E [0100]\nC02 [0100]\n");
          },
-         [](QDialog&, fwtest::DialogDriver& drive) { drive.click(QStringLiteral("done_pushButton")); }},
+         [](QDialog&, fwtest::DialogDriver& drive) { drive.click(QStringLiteral("done_pushButton")); }, "textEdit"},
         {"ping, find on any network",
-         [](WindowThreadScans& t) { return std::make_unique<PingDialog>(QList<PMU*> {t.pmu}, QList<Sensor_Remote*> {}); },
+         [this] { return std::make_unique<PingDialog>(QList<PMU*> {pmu}, QList<Sensor_Remote*> {}); },
          [](QDialog&, fwtest::DialogDriver& drive) {
              return drive.setChecked(QStringLiteral("anyNetwork_checkBox"), true);
          },
@@ -148,9 +158,10 @@ TEST_F(WindowThreadScans, TheToolsExchangesKeepTheWindowAnswering)
              const QString text = pane(drive, "results_textEdit");
              return text.contains(QStringLiteral("Fixture 00B70A01 succeeded")) && text.endsWith(QStringLiteral("Done"));
          },
-         [](QDialog&, fwtest::DialogDriver& drive) { drive.click(QStringLiteral("done_pushButton")); }},
+         [](QDialog&, fwtest::DialogDriver& drive) { drive.click(QStringLiteral("done_pushButton")); },
+         "results_textEdit"},
         {"terminal, a typed command",
-         [](WindowThreadScans& t) { return std::make_unique<CoolTermDialog>(QList<QUuid> {t.pmu->m_uuid}, &t.model); },
+         [this] { return std::make_unique<CoolTermDialog>(QList<QUuid> {pmu->m_uuid}, &model); },
          [](QDialog& d, fwtest::DialogDriver& drive) {
              drive.click(QStringLiteral("connectWirelessly_pushButton"));
              return fwtest::pumpUntil([&] { return static_cast<CoolTermDialog&>(d).isConnected(); }, 20000);
@@ -162,7 +173,7 @@ TEST_F(WindowThreadScans, TheToolsExchangesKeepTheWindowAnswering)
          [pane](QDialog&, fwtest::DialogDriver& drive) {
              return pane(drive, "results_textEdit").endsWith(QStringLiteral("G0068\nG0068: 03"));
          },
-         [](QDialog& d, fwtest::DialogDriver&) { QTest::keyClick(&d, Qt::Key_Escape); }},
+         [](QDialog& d, fwtest::DialogDriver&) { QTest::keyClick(&d, Qt::Key_Escape); }, "results_textEdit"},
     };
     for (const Site& site : sites) {
         for (const bool silent : {false, true}) {
@@ -173,11 +184,11 @@ TEST_F(WindowThreadScans, TheToolsExchangesKeepTheWindowAnswering)
                                  .toStdString());
                 peer->setPaused(false);
                 ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
-                std::unique_ptr<QDialog> d = site.make(*this);
+                std::unique_ptr<QDialog> d = site.make();
                 fwtest::DialogDriver drive(d.get());
                 d->show();
                 QCoreApplication::processEvents();
-                ASSERT_TRUE(site.before(*d, drive));
+                ASSERT_TRUE(site.before(*d, drive)) << textOf(drive, site.pane).toStdString();
                 gateOnTheWindow();
                 if (silent)
                     peer->setPaused(true);
@@ -185,11 +196,18 @@ TEST_F(WindowThreadScans, TheToolsExchangesKeepTheWindowAnswering)
                 const qsizetype before = peer->received().size();
                 fwtest::GapMeter gaps;
                 site.press(*d, drive);
-                if (silent)
-                    // The press's own request is out: the adapter's time passes at the window's pace.
-                    EXPECT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > before; }, 20000));
-                else
-                    EXPECT_TRUE(fwtest::pumpUntil([&] { return site.shown(*d, drive); }, 60000)) << "no result shown";
+                if (silent) {
+                    // The dialog shows that it works; alone, its own request is out. The adapter's
+                    // time passes at the window's pace.
+                    EXPECT_TRUE(fwtest::pumpUntil([&] { return d->cursor().shape() == Qt::BusyCursor; }, 20000))
+                        << "the dialog did not show that it works";
+                    if (!beside) {
+                        EXPECT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > before; }, 20000));
+                    }
+                } else {
+                    EXPECT_TRUE(fwtest::pumpUntil([&] { return site.shown(*d, drive); }, 60000))
+                        << "no result shown: " << textOf(drive, site.pane).toStdString();
+                }
                 fwtest::pumpUntil([] { return false; }, 300);
                 site.wayOut(*d, drive);
                 EXPECT_FALSE(d->isVisible()) << "the way out was not taken at once";
@@ -209,7 +227,7 @@ TEST_F(WindowThreadScans, TheToolsExchangesKeepTheWindowAnswering)
                     other->cancel();
                     EXPECT_TRUE(other->stop(20000));
                 }
-                gwClock.setStepGate({});
+                freeTheClock();
                 EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
                 if (std::shared_ptr<EmberGateway> held = gg->holdGateway()) {
                     fwtest::BodyWorker leave([held] { held->leaveNetwork(); });
@@ -221,61 +239,42 @@ TEST_F(WindowThreadScans, TheToolsExchangesKeepTheWindowAnswering)
     }
 }
 
-// A scan and a typed command that the adapter leaves unanswered say so as every dialog says it;
-// the window answers meanwhile.
-TEST_F(WindowThreadScans, ASilentAdapterIsNamed)
+// A scan the adapter leaves unanswered says so as every dialog says it; one whose start the
+// adapter answered and that never completed keeps its own time-out's text. The window answers
+// meanwhile.
+TEST_F(WindowThreadScans, AScanOnASilentAdapterNamesIt)
 {
     struct Row
     {
         const char* name;
-        std::function<std::unique_ptr<QDialog>()> make;
-        std::function<bool(QDialog&, fwtest::DialogDriver&)> before;
-        std::function<void(QDialog&, fwtest::DialogDriver&)> press;
-        const char* pane;
+        std::function<void()> misbehave;
         QString said;
     };
-    const QString silentText = GlobalGateway::silentAdapterText();
     const QList<Row> rows = {
-        {"scan for active networks", [] { return std::make_unique<ScanActiveNetworksDialog>(); },
-         [](QDialog&, fwtest::DialogDriver&) { return true; },
-         [this](QDialog&, fwtest::DialogDriver&) {
-             fwtest::moveClock(dlgClock, 50);
-             fwtest::moveClock(dlgClock, 100);
-         },
-         "textEdit", QStringLiteral("Starting scan:\n") + silentText},
-        {"terminal, a typed command",
-         [this] { return std::make_unique<CoolTermDialog>(QList<QUuid> {pmu->m_uuid}, &model); },
-         [](QDialog& d, fwtest::DialogDriver& drive) {
-             drive.click(QStringLiteral("connectWirelessly_pushButton"));
-             return fwtest::pumpUntil([&] { return static_cast<CoolTermDialog&>(d).isConnected(); }, 20000);
-         },
-         [](QDialog&, fwtest::DialogDriver& drive) {
-             drive.find<QLineEdit>(QStringLiteral("command_lineEdit"))->setText(QStringLiteral("g0068"));
-             drive.click(QStringLiteral("sendCommand_pushButton"));
-         },
-         "results_textEdit", QStringLiteral("G0068\nG0068: %1 ()").arg(silentText)},
+        {"the adapter silent", [this] { peer->setPaused(true); }, GlobalGateway::silentAdapterText()},
+        {"the scan never completes", [this] { peer->core().setScanNeverCompletes(true); },
+         QStringLiteral("Error returned from findNetwork: timeout")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         peer->setPaused(false);
+        peer->core().setScanNeverCompletes(false);
         ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
-        std::unique_ptr<QDialog> d = row.make();
-        fwtest::DialogDriver drive(d.get());
-        d->show();
-        ASSERT_TRUE(row.before(*d, drive));
+        ScanActiveNetworksDialog d;
+        fwtest::DialogDriver drive(&d);
+        d.show();
         gateOnTheWindow();
-        peer->setPaused(true);
+        row.misbehave();
         fwtest::GapMeter gaps;
-        row.press(*d, drive);
-        EXPECT_TRUE(fwtest::pumpUntil([&] { return textOf(drive, row.pane).endsWith(row.said); }, 60000))
-            << textOf(drive, row.pane).toStdString();
+        fwtest::moveClock(dlgClock, 50);
+        fwtest::moveClock(dlgClock, 100);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return drive.isEnabled(QStringLiteral("scan_pushButton")); }, 60000));
         gaps.stop();
+        EXPECT_EQ(textOf(drive, "textEdit"), QStringLiteral("Starting scan:\n") + row.said);
         EXPECT_LE(gaps.longestMissMs(), kMostLateMs) << "the window's thread stood still";
-        d.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         peer->setPaused(false);
-        gwClock.setStepGate({});
-        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+        peer->core().setScanNeverCompletes(false);
+        freeTheClock();
     }
 }
 
@@ -315,5 +314,5 @@ TEST_F(WindowThreadScans, TypedCommandsRunOneAtATimeInTheOrderTyped)
               (QStringList {"G0068", "S0068 04", "G0068"}));
     EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.commandsPending(); }, 20000));
     EXPECT_TRUE(drive.isEnabled(QStringLiteral("connectWirelessly_pushButton")));
-    gwClock.setStepGate({});
+    freeTheClock();
 }

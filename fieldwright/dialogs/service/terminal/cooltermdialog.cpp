@@ -210,13 +210,20 @@ void CoolTermDialog::fillLists()
 
 void CoolTermDialog::updateEnabled()
 {
-    // The roads are held while commands run on one: Send stays, a command typed waits its turn.
-    const bool device = (m_pmu || m_sensor || m_keypad) && !commandsPending();
+    const bool device = m_pmu || m_sensor || m_keypad;
     m_send->setEnabled(m_connected);
     m_wireless->setEnabled(device);
     m_groups->setEnabled(device);
     m_gateways->setEnabled(device);
     m_freqs->setEnabled(device && m_groups->currentIndex() != 0);
+    m_viaGateway->setEnabled(device && m_gateways->count() > 0);
+}
+
+void CoolTermDialog::holdRoads()
+{
+    // Held while commands run on the road: Send stays, a command typed waits its turn.
+    const bool device = (m_pmu || m_sensor || m_keypad) && !commandsPending();
+    m_wireless->setEnabled(device);
     m_viaGateway->setEnabled(device && m_gateways->count() > 0);
 }
 
@@ -631,12 +638,7 @@ void CoolTermDialog::on_sendCommand_pushButton_pressed()
             run.append(QStringLiteral("%1: %2").arg(command, reply));
             return;
         }
-        // The adapter's own silence, not the device's: said as every dialog says it.
-        const bool silent = run.adapter && result == KXResult::Timeout
-                            && EmberGateway::lastRequestOfThisThreadUnanswered();
-        run.append(QStringLiteral("%1: %2 (%3)")
-                       .arg(command, silent ? GlobalGateway::silentAdapterText() : result.toString(), reply),
-                   true);
+        run.append(QStringLiteral("%1: %2 (%3)").arg(command, result.toString(), reply), true);
     });
 }
 
@@ -682,7 +684,7 @@ void CoolTermDialog::runNext()
         if (m_closing)
             break;
         m_run = run;
-        updateEnabled();
+        holdRoads();
         if (run->adapter) {
             setCursor(Qt::BusyCursor);
             const QPointer<PressWork> work = PressWork::startThen(
@@ -690,7 +692,7 @@ void CoolTermDialog::runNext()
                 [this] {
                     m_run.reset();
                     unsetCursor();
-                    updateEnabled();
+                    holdRoads();
                     runNext();
                 },
                 run);
@@ -704,7 +706,7 @@ void CoolTermDialog::runNext()
     }
     if (m_closing)
         m_jobs.clear();
-    updateEnabled();
+    holdRoads();
 }
 
 bool CoolTermDialog::macroRunning() const

@@ -93,6 +93,7 @@ private:
     void buildForm();
     void fillLists();
     void updateEnabled();
+    void holdRoads();
     void formTarget();
     void status(const QString& text);
     void append(const QString& text, bool red = false);
