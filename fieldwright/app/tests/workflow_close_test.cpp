@@ -34,6 +34,7 @@
 #include "addfixturesdialog_form.h"
 #include "addsensordialog.h"
 #include "addvntkeypaddialog.h"
+#include "bodyworker.h"
 #include "blinkdialog.h"
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
@@ -1011,12 +1012,16 @@ void WorkflowClose::runSilentAdapterCloses()
         bool leaves;  // the close leaves the network (else another holder's join stays)
     };
     QList<PMU*> pmus;
-    // Another holder (the window's thread, as a modeless dialog) joins C02.
+    // Another holder (a modeless dialog's worker) joins C02, the window's events running meanwhile.
     const auto otherHolderJoins = [this] {
         const QString c02 = QStringLiteral("C02");
-        return gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
-                               false)
-               == KXResult::Success;
+        KXResult result = KXResult::Failure;
+        fwtest::BodyWorker join([&] {
+            result = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false,
+                                     false, 0, false);
+        });
+        join.start();
+        return fwtest::pumpUntil([&] { return join.isFinished(); }, 60000) && result == KXResult::Success;
     };
     const auto readsFrom = [this](const char* head) {
         const QRegularExpression re(QString::fromLatin1(head));
