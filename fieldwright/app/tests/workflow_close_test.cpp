@@ -34,6 +34,7 @@
 #include "addfixturesdialog_form.h"
 #include "addsensordialog.h"
 #include "addvntkeypaddialog.h"
+#include "bodyworker.h"
 #include "blinkdialog.h"
 #include "bodyworker.h"
 #include "calibrate10vdialog.h"

@@ -218,7 +218,14 @@ std::function<void(const QString&)>& faultHandler()
     return handler;
 }
 
+thread_local bool t_lastRequestUnanswered = false;
+
 }  // namespace
+
+bool EmberGateway::lastRequestOfThisThreadUnanswered()
+{
+    return t_lastRequestUnanswered;
+}
 
 void EmberGateway::setWindowThreadFaultHandler(std::function<void(const QString& adapter)> handler)
 {
@@ -292,6 +299,7 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
 
     EZLOG(700) << "EZSP >> [" << ezsp::loggableHex(request) << "]";
     transportSendData(request);
+    t_lastRequestUnanswered = false;
     const QTime start = m_clock->timeOfDay();
 
     for (;;) {
@@ -306,6 +314,7 @@ KXResult EmberGateway::ezspTransaction(quint8 frameId, const QByteArray& paramet
         const int elapsed = elapsedSince(start);
         if (elapsed > m_textCommandTimeout) {
             logTimeout(elapsed, m_textCommandTimeout);
+            t_lastRequestUnanswered = true;
             return KXResult::Timeout;
         }
         lockQueueSpinning();

@@ -107,6 +107,9 @@ public:
     // The number of the last move the calling thread made, on any adapter (0: none). Read before
     // and after a join, it names that join's own move, whatever other threads did after it.
     static quint64 lastMoveOfThisThread();
+    // Whether the calling thread's last request went unanswered (its reply's time-out passed):
+    // a time-out after it is the adapter's silence, not a callback that never came.
+    static bool lastRequestOfThisThreadUnanswered();
     // Leaves the network when the adapter's move number is still moves, with no join or leave of
     // another thread between the check and the leave; false when it was moved.
     bool leaveIfUnmovedSince(quint64 moves);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "closework.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
@@ -84,6 +85,8 @@ void ScanActiveNetworksDialog::appendLine(const QString& text, Qt::GlobalColor c
 
 void ScanActiveNetworksDialog::on_scan_pushButton_pressed()
 {
+    if (PressWork::isRunning(m_scanWork))
+        return;  // one scan at a time: its end enables Scan again
     m_scan->setEnabled(false);
     appendLine(QStringLiteral("Starting scan:"), Qt::black);
     KXClock::current()->singleShot(100, this, [this] { slotStartScan(); });
@@ -91,15 +94,44 @@ void ScanActiveNetworksDialog::on_scan_pushButton_pressed()
 
 void ScanActiveNetworksDialog::slotStartScan()
 {
-    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    if (PressWork::isRunning(m_scanWork))
+        return;
+    GlobalGateway::Instance()->getGateway(this, true);
+    // The prompt's wait runs the window's events: a close meanwhile ends the press (startThen).
+    std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
     if (!adapter) {
         appendLine(tr("No USB wireless adaptor found."), Qt::red);
         return;  // Scan stays disabled: only Done is left
     }
     m_results.clear();
-    const KXResult result = adapter->findAllNetworks(m_results);
+    struct Scan
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        QList<networkFoundResultWithRssi> found;
+        KXResult result = KXResult::Failure;
+        bool silent = false;
+    };
+    auto scan = std::make_shared<Scan>();
+    scan->adapter = std::move(adapter);
+    setCursor(Qt::BusyCursor);
+    m_scanWork = PressWork::startThen(
+        this, QStringLiteral("network scan"),
+        [scan] {
+            scan->result = scan->adapter->findAllNetworks(scan->found);
+            // Its request unanswered: the adapter's silence, not a scan that did not complete.
+            scan->silent = scan->result == KXResult::Timeout && EmberGateway::lastRequestOfThisThreadUnanswered();
+        },
+        [this, scan] { scanEnded(scan->found, scan->result, scan->silent); }, scan);
+}
+
+void ScanActiveNetworksDialog::scanEnded(const QList<networkFoundResultWithRssi>& found, KXResult result, bool silent)
+{
+    unsetCursor();
+    m_results = found;
     if (result == KXResult::Success)
         sortAndDisplayList();
+    else if (silent)
+        appendLine(GlobalGateway::silentAdapterText(), Qt::red);
     else
         appendLine(tr("Error returned from findNetwork: %1").arg(result.toString()), Qt::red);
     m_scan->setEnabled(true);
@@ -131,6 +163,9 @@ void ScanActiveNetworksDialog::sortAndDisplayList()
 
 void ScanActiveNetworksDialog::on_sortByRssi_checkBox_toggled(bool)
 {
+    // A scan's own end prints the list it found, in the box's order then.
+    if (PressWork::isRunning(m_scanWork))
+        return;
     sortAndDisplayList();
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "adapterjoin.h"
+#include "closework.h"
 #include "embergateway.h"
 #include "gwcommandquestions.h"
 #include "gwcommandthread.h"
@@ -221,7 +222,11 @@ void PingDialog::on_pingFixture_pushButton_pressed()
     adjustControlsToPingingState();
     if (m_worker)
         m_worker->clear();
-    // Stop ends the search too: no further pass starts when the worker ends.
+    // Stop ends the search too: no further pass starts when the worker ends, nor after a scan.
+    if (PressWork::isRunning(m_scanWork)) {
+        PressWork::drop(m_scanWork);
+        unsetCursor();
+    }
     m_foundNetworks.clear();
     printToLog(QStringLiteral("--> Stop"));
 }
@@ -238,8 +243,33 @@ void PingDialog::slot_join_connect_read()
         m_worker = new GWCommandThread(adapter, this);
     m_worker->clear();
     m_foundNetworks.clear();
-    if (m_anyNetwork->isChecked())
-        adapter->findAllNetworks(m_foundNetworks);
+    if (!m_anyNetwork->isChecked()) {
+        pingOnChosen();
+        return;
+    }
+    // The scan's result is not looked at: the networks it heard are the search's.
+    struct Scan
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        QList<networkFoundResultWithRssi> found;
+    };
+    auto scan = std::make_shared<Scan>();
+    scan->adapter = m_join->heldAdapter();
+    setCursor(Qt::BusyCursor);
+    m_scanWork = PressWork::startThen(
+        this, QStringLiteral("ping network scan"), [scan] { scan->adapter->findAllNetworks(scan->found); },
+        [this, scan] {
+            unsetCursor();
+            m_foundNetworks = scan->found;
+            pingOnChosen();
+        },
+        scan);
+    if (m_scanWork)
+        m_join->leaveAfter(m_scanWork);
+}
+
+void PingDialog::pingOnChosen()
+{
     m_pmusToFind = m_pmus;
     m_sensorsToFind = m_sensors;
     networkFoundResultWithRssi chosen;

@@ -2,10 +2,12 @@
 // Checks whether fixtures and sensors answer on a wireless network: joins the
 // shared USB wireless adapter to the chosen network and reads one register of
 // every device through the gateway command-list worker; on request goes on
-// over every network the adapter hears for the devices not found yet.
+// over every network the adapter hears for the devices not found yet (that scan on
+// a worker, the window answering; Stop and the close end it).
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -17,6 +19,7 @@ class AdapterJoin;
 class GWCommandThread;
 class NetworkChooser;
 class PMU;
+class PressWork;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -62,6 +65,8 @@ private:
     void resetLabels();
     void adjustControlsToPingingState();
     void slot_join_connect_read();
+    // The first pass, on the chosen network, once the scan (if any) has ended.
+    void pingOnChosen();
     void pingOnNetwork(const networkFoundResultWithRssi& network);
     void printToLog(const QString& text);
     void printToLogRed(const QString& text);
@@ -76,6 +81,7 @@ private:
     QString m_nwid;
     bool m_z01 = false;  // opened for the adapter's child network, which the lists cannot name
     QList<networkFoundResultWithRssi> m_foundNetworks;
+    QPointer<PressWork> m_scanWork;  // the any-network scan while it runs
     GWCommandThread* m_worker = nullptr;
     bool m_pinging = false;
     int m_successes = 0;

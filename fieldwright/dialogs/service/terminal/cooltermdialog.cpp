@@ -18,6 +18,7 @@
 
 #include "adapterjoin.h"
 #include "closework.h"
+#include "cooltermrun.h"
 #include "dialogpatterns.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -218,6 +219,14 @@ void CoolTermDialog::updateEnabled()
     m_viaGateway->setEnabled(device && m_gateways->count() > 0);
 }
 
+void CoolTermDialog::holdRoads()
+{
+    // Held while commands run on the road: Send stays, a command typed waits its turn.
+    const bool device = (m_pmu || m_sensor || m_keypad) && !commandsPending();
+    m_wireless->setEnabled(device);
+    m_viaGateway->setEnabled(device && m_gateways->count() > 0);
+}
+
 void CoolTermDialog::on_netGroup_comboBox_currentIndexChanged(int index)
 {
     m_freqs->setEnabled(index != 0);
@@ -260,7 +269,7 @@ void CoolTermDialog::connectThrough(Gateway* gateway)
 {
     if (!m_pmu && !m_sensor && !m_keypad)
         return;
-    m_remote = std::make_unique<PMU_Remote>(deviceSn(), deviceShortAddress());
+    m_remote = std::make_shared<PMU_Remote>(deviceSn(), deviceShortAddress());
     if (m_pmu)
         m_remote->m_EEfwRevDate = m_pmu->m_EEfwRevDate;
     m_remote->setGateway(gateway);
@@ -275,6 +284,8 @@ void CoolTermDialog::on_connectWirelessly_pushButton_pressed()
 {
     if (m_wiredJoin)
         return;  // the gateway is the join's until it ends
+    if (commandsPending())
+        return;  // the road stays the commands' until they have ended
     m_usbSearch = false;
     m_viaUsb->setEnabled(false);
     m_send->setEnabled(false);
@@ -301,6 +312,8 @@ void CoolTermDialog::on_connectViaGateway_pushButton_pressed()
 {
     if (m_wiredJoin)
         return;  // the gateway is the join's until it ends
+    if (commandsPending())
+        return;  // the road stays the commands' until they have ended
     m_usbSearch = false;
     m_viaUsb->setEnabled(false);
     m_send->setEnabled(false);
@@ -525,6 +538,8 @@ void CoolTermDialog::on_connectViaUSB_pushButton_pressed()
 {
     if (m_wiredJoin)
         return;  // the gateway is the join's until it ends
+    if (commandsPending())
+        return;  // the road stays the commands' until they have ended
     m_send->setEnabled(false);
     status(tr("Please connect a device using a USB cable"));
     m_usbSearch = true;
@@ -576,7 +591,10 @@ void CoolTermDialog::reject()
 {
     m_closing = true;
     m_usbSearch = false;
-    m_macroStop = false;
+    // The command at work ends with the window (its worker's stop); none waiting starts.
+    m_jobs.clear();
+    if (m_run)
+        m_run->macroStop = false;
     QDialog::reject();
 }
 
@@ -591,47 +609,155 @@ void CoolTermDialog::on_sendCommand_pushButton_pressed()
         return;
     m_history << text;
     m_historyPos = int(m_history.size());
-    m_macroStop = false;
+    // A line typed ends a macro that runs until Escape; it runs after it.
+    if (m_run)
+        m_run->macroStop = false;
+    m_command->clear();
     if (m_pmu) {
-        using Macro = void (CoolTermDialog::*)();
-        const std::pair<const char*, Macro> macros[] = {{"LBBLM", &CoolTermDialog::specialLightBarBootLoaderMode},
-                                                        {"LBT", &CoolTermDialog::specialLightBarTest},
-                                                        {"FINDWQL", &CoolTermDialog::specialFindWQL},
-                                                        {"FIXPGE", &CoolTermDialog::specialFixPGE}};
+        const std::pair<const char*, Job> macros[] = {
+            {"LBBLM", &CoolTermDialog::specialLightBarBootLoaderMode},
+            {"LBT",
+             [](Run& run) {
+                 run.macroStop = true;
+                 specialLightBarTest(run);
+             }},
+            {"FINDWQL", &CoolTermDialog::specialFindWQL},
+            {"FIXPGE", &CoolTermDialog::specialFixPGE}};
         for (const auto& [word, macro] : macros)
             if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
-                (this->*macro)();
+                enqueue(macro);
                 return;
             }
     }
     const QString command = text.toUpper();
-    QString reply;
-    const KXResult result = sendCommand(command, reply);
-    append(command);
-    if (result.isSuccess())
-        append(QStringLiteral("%1: %2").arg(command, reply));
-    else
-        append(QStringLiteral("%1: %2 (%3)").arg(command, result.toString(), reply), true);
-    m_command->clear();
+    enqueue([command](Run& run) {
+        QString reply;
+        const KXResult result = run.send(command, reply);
+        run.append(command);
+        if (result.isSuccess()) {
+            run.append(QStringLiteral("%1: %2").arg(command, reply));
+            return;
+        }
+        run.append(QStringLiteral("%1: %2 (%3)").arg(command, result.toString(), reply), true);
+    });
 }
 
-KXResult CoolTermDialog::sendCommand(const QString& command, QString& reply)
+void CoolTermDialog::enqueue(Job job)
+{
+    m_jobs << std::move(job);
+    runNext();
+}
+
+std::shared_ptr<CoolTermDialog::Run> CoolTermDialog::makeRun()
+{
+    auto run = std::make_shared<Run>();
+    run->dialog = this;
+    run->window = thread();
+    run->remote = m_remote;
+    run->usbPmu = m_usbPmu;
+    run->usbSensor = m_usbSensor.get();
+    run->ether = m_etherGateway;
+    if (!m_usbPmu && !m_usbSensor && !m_etherGateway && m_remote) {
+        // The prompt waits here with the window's events running; the adapter is held for the run.
+        GlobalGateway::Instance()->getGateway(this, true);
+        run->adapter = GlobalGateway::Instance()->holdGateway();
+    }
+    if (m_pmu) {
+        run->fixture = true;
+        run->sn = m_pmu->m_EEsn;
+        run->lightBars = m_pmu->m_numLightBars;
+        for (int i = 0; i < m_pmu->m_daliChildCount; ++i)
+            run->childProdCodes << m_pmu->getDaliChildProdCode(quint8(i));
+    }
+    return run;
+}
+
+void CoolTermDialog::runNext()
+{
+    if (m_starting || m_run)
+        return;  // the one at work starts the next at its end
+    while (!m_jobs.isEmpty() && !m_closing) {
+        const Job job = m_jobs.takeFirst();
+        m_starting = true;
+        std::shared_ptr<Run> run = makeRun();
+        m_starting = false;
+        if (m_closing)
+            break;
+        m_run = run;
+        holdRoads();
+        if (run->adapter) {
+            setCursor(Qt::BusyCursor);
+            const QPointer<PressWork> work = PressWork::startThen(
+                this, QStringLiteral("terminal command"), [run, job] { job(*run); },
+                [this] {
+                    m_run.reset();
+                    unsetCursor();
+                    holdRoads();
+                    runNext();
+                },
+                run);
+            // The adapter's leave at the close goes after the command.
+            if (work)
+                m_join->leaveAfter(work);
+            return;
+        }
+        job(*run);
+        m_run.reset();
+    }
+    if (m_closing)
+        m_jobs.clear();
+    holdRoads();
+}
+
+bool CoolTermDialog::macroRunning() const
+{
+    return m_run && m_run->macroStop;
+}
+
+bool CoolTermDialog::Run::stopped() const
+{
+    if (!onWindowThread())
+        return KXWorker::currentCancelled();
+    return !dialog || dialog->m_closing;
+}
+
+KXResult CoolTermDialog::Run::send(const QString& command, QString& reply)
 {
     const qsizetype blank = command.indexOf(QLatin1Char(' '));
     const int echo = int(blank < 0 ? command.size() : blank);
-    if (m_usbPmu)
-        return m_usbPmu->issueCommand(command, reply, echo);
-    if (m_usbSensor)
-        return m_usbSensor->sensorCommand(command, reply);
-    Gateway* gateway = m_etherGateway;
-    if (!gateway)
-        gateway = GlobalGateway::Instance()->getGateway(this, true);
-    if (m_remote && gateway)
-        return gateway->issuePMUCommand(m_remote.get(), command, reply, echo, false);
+    if (usbPmu)
+        return usbPmu->issueCommand(command, reply, echo);
+    if (usbSensor)
+        return usbSensor->sensorCommand(command, reply);
+    Gateway* gateway = ether ? ether : adapter.get();
+    if (remote && gateway)
+        return gateway->issuePMUCommand(remote.get(), command, reply, echo, false);
     return KXResult::Failure;
 }
 
-void CoolTermDialog::reportResult(KXResult result, const QString& command, const QString& reply)
+void CoolTermDialog::Run::toWindow(std::function<void(CoolTermDialog&)> f)
+{
+    if (onWindowThread()) {
+        if (dialog)
+            f(*dialog);
+        return;
+    }
+    // Posted in order; the run, kept by the call, is read on the window's thread only.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = shared_from_this(), f = std::move(f)] {
+            if (self->dialog)
+                f(*self->dialog);
+        },
+        Qt::QueuedConnection);
+}
+
+void CoolTermDialog::Run::append(const QString& text, bool red)
+{
+    toWindow([text, red](CoolTermDialog& d) { d.append(text, red); });
+}
+
+void CoolTermDialog::Run::reportResult(KXResult result, const QString& command, const QString& reply)
 {
     if (result.isSuccess())
         append(QStringLiteral("%1: %2").arg(command, reply));
@@ -639,12 +765,30 @@ void CoolTermDialog::reportResult(KXResult result, const QString& command, const
         append(QStringLiteral("%1: %2").arg(result.toString(), command), true);
 }
 
+void CoolTermDialog::Run::processEvents(int ms)
+{
+    if (!onWindowThread())
+        return;  // the window runs its own
+    if (ms > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    else
+        QCoreApplication::processEvents();
+}
+
+void CoolTermDialog::Run::pause(int ms)
+{
+    if (onWindowThread())
+        KXClock::current()->pause(ms);
+    else
+        KXWorker::devicePause(KXClock::current(), ms);
+}
+
 bool CoolTermDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_command && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape && m_macroStop) {
-            m_macroStop = false;
+        if (key == Qt::Key_Escape && macroRunning()) {
+            m_run->macroStop = false;
             return true;
         }
         if (key == Qt::Key_Up) {

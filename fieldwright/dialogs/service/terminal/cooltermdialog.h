@@ -3,13 +3,17 @@
 // keypad of the map, reached through the shared USB wireless adapter, one of
 // the map's Ethernet gateways or a USB cable. Four command words run service
 // macros instead of being sent. The waits for the adapter, its join and a gateway's join run
-// on workers while the window answers; the rest runs on the GUI thread.
+// on workers while the window answers, and so do the commands and macros through the shared
+// adapter, one at a time in the order typed; the cable's and an Ethernet gateway's run on the
+// GUI thread.
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 #include "kxdebug.h"
@@ -21,6 +25,7 @@ class LevKeypad;
 class PMU;
 class PMU_Remote;
 class PMU_USB;
+class PressWork;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -43,11 +48,6 @@ public:
     CoolTermDialog(const QList<QUuid>& uuids, RVModel* model, QWidget* parent = nullptr);
     ~CoolTermDialog() override;
 
-    // One command by the first road that exists (cable fixture, cable sensor, gateway).
-    KXResult sendCommand(const QString& command, QString& reply);
-    // A macro's result line.
-    void reportResult(KXResult result, const QString& command, const QString& reply);
-
     bool isJoined() const { return m_joined; }
     bool isConnected() const { return m_connected; }
     bool networkLocked() const { return m_networkLocked; }
@@ -57,7 +57,9 @@ public:
     PMU_USB* usbFixture() const { return m_usbPmu; }
     Sensor_USB* usbSensor() const { return m_usbSensor.get(); }
     DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
-    bool macroRunning() const { return m_macroStop; }
+    bool macroRunning() const;
+    // Whether a typed command or macro is at work or waits its turn.
+    bool commandsPending() const { return m_run || !m_jobs.isEmpty(); }
     QStringList history() const { return m_history; }
 
 public slots:
@@ -80,9 +82,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What one typed command or macro works with, taken when it starts (cooltermdialog.cpp).
+    struct Run;
+    using Job = std::function<void(Run&)>;
+    // Runs job after those before it.
+    void enqueue(Job job);
+    void runNext();
+    std::shared_ptr<Run> makeRun();
+
     void buildForm();
     void fillLists();
     void updateEnabled();
+    void holdRoads();
     void formTarget();
     void status(const QString& text);
     void append(const QString& text, bool red = false);
@@ -99,10 +110,11 @@ private:
     quint64 deviceSn() const;
     quint16 deviceShortAddress() const;
 
-    void specialLightBarBootLoaderMode();
-    void specialLightBarTest();
-    void specialFindWQL();
-    void specialFixPGE();
+    // The macros, on whichever thread their run's road has them (Run).
+    static void specialLightBarBootLoaderMode(Run& run);
+    static void specialLightBarTest(Run& run);
+    static void specialFindWQL(Run& run);
+    static void specialFixPGE(Run& run);
 
     RVModel* m_model;
     PMU* m_pmu = nullptr;
@@ -115,7 +127,7 @@ private:
     Gateway* m_etherGateway = nullptr;
     quint32 m_wantedGateway = 0;
     std::unique_ptr<DiscoveryAgent> m_agent;
-    std::unique_ptr<PMU_Remote> m_remote;
+    std::shared_ptr<PMU_Remote> m_remote;  // shared with the command at work
     PMU_USB* m_usbPmu = nullptr;
     std::unique_ptr<Sensor_USB> m_usbSensor;
     AdapterJoin* m_join = nullptr;
@@ -125,7 +137,9 @@ private:
     bool m_closing = false;
     bool m_usbSearch = false;
     bool m_wiredJoin = false;  // the gateway's join runs on its worker
-    bool m_macroStop = false;
+    QList<Job> m_jobs;             // typed commands and macros waiting their turn
+    std::shared_ptr<Run> m_run;    // the one at work
+    bool m_starting = false;       // a run is being made (the adapter prompt may run events)
     QStringList m_history;
     int m_historyPos = 0;
     int m_passes = 0;

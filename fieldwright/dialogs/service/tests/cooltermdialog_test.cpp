@@ -118,6 +118,11 @@ protected:
         ASSERT_TRUE(drive->click("sendCommand_pushButton"));
     }
     QString pane() const { return drive->find<QTextEdit>("results_textEdit")->toPlainText(); }
+    // Commands through the adapter run on a worker: the window's events run until they end.
+    bool commandsEnded() const
+    {
+        return fwtest::pumpUntil([this] { return !dialog->commandsPending(); }, 60000);
+    }
     // Connects over the cable to a unit on a pseudo-terminal.
     void connectUsb(fwpeer::FixtureUnitPty& unit)
     {
@@ -296,6 +301,7 @@ TEST_F(CoolTerm, WirelessCommandsReachTheNode)
     ASSERT_TRUE(dialog->isConnected());
     EXPECT_EQ(drive->text("status_label"), "Joined network B07");
     send(QStringLiteral("g0068"));
+    ASSERT_TRUE(commandsEnded());
     EXPECT_EQ(requests(s_sn, "G0068"), QStringList {"G0068"});
     EXPECT_TRUE(pane().contains("G0068: 03")) << pane().toStdString();
 }
@@ -410,6 +416,7 @@ TEST_F(CoolTerm, FindWql)
     ASSERT_TRUE(dialog->isConnected());
     gwClock.setStepAnswerWaits(true);  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("findwql"));
+    ASSERT_TRUE(commandsEnded());
     QStringList expected {"0A001234"};
     for (int k = 1; k <= 30; ++k)
         expected << QStringLiteral("0B%1").arg(k, 2, 16, QLatin1Char('0')).toUpper() + "1234";
@@ -421,16 +428,18 @@ TEST_F(CoolTerm, FindWql)
     EXPECT_EQ(dialog->remote()->m_EEsn, 0x0A001234u);
 
     addFixture(0x0B051234, s_fw);
-    // The adapter's clock stands while the dialog talks to the node that is there, so its
-    // answer is awaited however long the radio takes; the lookups before it end on the clock.
-    QThread* const gui = QThread::currentThread();
-    std::atomic<bool> atTheNode {false};
+    // The adapter's clock stands once the dialog's lookup for the node that is there is out, so
+    // its answer is awaited however long the radio takes; the lookups before it end on the clock.
+    const qsizetype lookupsBefore = broadcasts().size();
     gwClock.setStepGate([&] {
-        if (QThread::currentThread() == gui)
-            atTheNode = dialog->remote()->m_EEsn == 0x0B051234u;
-        return !atTheNode.load();
+        const QList<QByteArray> sent = broadcasts();
+        for (qsizetype i = lookupsBefore; i < sent.size(); ++i)
+            if (sent.at(i).startsWith("A0B051234"))
+                return false;
+        return true;
     });
     send(QStringLiteral("FINDWQL"));
+    ASSERT_TRUE(commandsEnded());
     const QString text = pane();
     const QString run = text.mid(text.lastIndexOf("-- Beginning Find WQL --"));
     QStringList notFound;
@@ -445,6 +454,7 @@ TEST_F(CoolTerm, FindWql)
     EXPECT_EQ(dialog->remote()->m_EEsn, 0x0B051234u);
     EXPECT_EQ(fixture->m_EEsn, 0x0A001234u);
     send(QStringLiteral("g0002"));
+    ASSERT_TRUE(commandsEnded());
     EXPECT_EQ(requests(0x0B051234, "G0002").size(), 2);
     drive->screenshot(QStringLiteral("cooltermdialog_findwql"));
     gwClock.setStepGate({});
@@ -455,6 +465,7 @@ TEST_F(CoolTerm, FindWql)
     open({fixture->m_uuid});
     press("connectWirelessly_pushButton");
     send(QStringLiteral("findwql"));
+    ASSERT_TRUE(commandsEnded());
     EXPECT_TRUE(pane().endsWith("Joined network B07\n\nThis fixture does not have a WQL serial number."))
         << pane().toStdString();
 }
@@ -474,6 +485,7 @@ TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
     press("connectWirelessly_pushButton");
     ASSERT_TRUE(dialog->isConnected());
     send(QStringLiteral("fixpge"));
+    ASSERT_TRUE(commandsEnded());
     const QStringList y = requests(pge, "Y");
     ASSERT_GE(y.size(), 2);
     EXPECT_EQ(y[0], "YFE000203" "00112233445566778899");

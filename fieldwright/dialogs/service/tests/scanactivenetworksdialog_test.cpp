@@ -5,9 +5,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTextBlock>
-#include <QThread>
-
-#include <thread>
 
 #include "dialogdriver.h"
 #include "offsetclock.h"
@@ -86,6 +83,7 @@ TEST_F(ScanTest, SortsByNameOrSignalAndKeepsTheChoice)
         EXPECT_EQ(lines(drive), QStringList{QStringLiteral("Starting scan:")});
         EXPECT_FALSE(drive.isEnabled(QStringLiteral("scan_pushButton")));
         fwtest::moveClock(timers, 100);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return drive.isEnabled(QStringLiteral("scan_pushButton")); }, 20000));
         EXPECT_EQ(lines(drive), (QStringList{fdn, QStringLiteral("A02E"), QStringLiteral("A05"),
                                              QStringLiteral("A05 [0a5f]"), QStringLiteral("A10"), QStringLiteral("B02"),
                                              QString()}));
@@ -116,10 +114,12 @@ TEST_F(ScanTest, EmptyAirShowsAnEmptyLineAndScanRescans)
     fwtest::DialogDriver drive(&d);
     d.show();
     runFirstScan();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return drive.isEnabled(QStringLiteral("scan_pushButton")); }, 20000));
     EXPECT_EQ(lines(drive), QStringList{QString()});
     peer->core().addNetwork(airOf(QStringLiteral("C03"), ownPan(QStringLiteral("C03"))));
     EXPECT_TRUE(drive.click(QStringLiteral("scan_pushButton")));
     fwtest::moveClock(timers, 100);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return drive.isEnabled(QStringLiteral("scan_pushButton")); }, 20000));
     EXPECT_EQ(lines(drive), (QStringList{QStringLiteral("C03"), QString()}));
     EXPECT_EQ(scans(), 2);
 }
@@ -132,19 +132,13 @@ TEST_F(ScanTest, IncompleteScanReportsTheResult)
     fwtest::DialogDriver drive(&d);
     d.show();
     fwtest::moveClock(timers, 50);
-    bool moved = false;
-    // The scan blocks this thread: the adapter's clock is moved from another one.
-    std::thread mover([&] {
-        while (scans() == 0)
-            QThread::yieldCurrentThread();
-        gwClock.advance(11000);
-        moved = true;
-    });
     fwtest::moveClock(timers, 100);
-    mover.join();
-    EXPECT_TRUE(moved);
+    // The scan runs on a worker: the adapter's clock moves on once its start is out.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return scans() > 0; }, 20000));
+    gwClock.advance(11000);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return drive.isEnabled(QStringLiteral("scan_pushButton")); }, 20000));
+    // The adapter answered the scan's start: its own time-out's text, not the silent adapter's.
     EXPECT_EQ(lines(drive).last(), QStringLiteral("Error returned from findNetwork: timeout (red)"));
-    EXPECT_TRUE(drive.isEnabled(QStringLiteral("scan_pushButton")));
 }
 
 TEST(ScanActiveNetworks, SortIsStableAndPutsTheFactoryDefaultFirst)

@@ -1,0 +1,55 @@
+#pragma once
+// One typed command or macro of the terminal and what it works with, taken when it starts: on
+// the shared adapter's road it runs on a worker, which touches only this and reports to the
+// window by queued calls; on the cable's and an Ethernet gateway's it runs on the window's
+// thread as the terminal always did.
+
+#include <QList>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "cooltermdialog.h"
+#include "kxdebug.h"
+
+class EmberGateway;
+class Gateway;
+class PMU_Remote;
+class PMU_USB;
+class Sensor_USB;
+
+struct CoolTermDialog::Run : std::enable_shared_from_this<CoolTermDialog::Run>
+{
+    QPointer<CoolTermDialog> dialog;  // read on the window's thread only
+    QThread* window = nullptr;
+    std::shared_ptr<EmberGateway> adapter;  // the shared adapter's road, held for the run
+    std::shared_ptr<PMU_Remote> remote;
+    Gateway* ether = nullptr;  // the dialog's own roads: used on the window's thread only
+    PMU_USB* usbPmu = nullptr;
+    Sensor_USB* usbSensor = nullptr;
+    // A macro that runs until Escape.
+    std::atomic<bool> macroStop {false};
+    // The fixture as the macros read it, copied at the start.
+    bool fixture = false;
+    quint64 sn = 0;
+    quint32 lightBars = 0;
+    QList<unsigned long long> childProdCodes;
+
+    bool onWindowThread() const { return QThread::currentThread() == window; }
+    // The dialog closed, or the worker stopped.
+    bool stopped() const;
+    // One command by the first road that exists (cable fixture, cable sensor, gateway).
+    KXResult send(const QString& command, QString& reply);
+    // f with the dialog on the window's thread, in order with the run's other lines.
+    void toWindow(std::function<void(CoolTermDialog&)> f);
+    void append(const QString& text, bool red = false);
+    // A macro's result line.
+    void reportResult(KXResult result, const QString& command, const QString& reply);
+    // The window's pending events, where the macro runs on its thread.
+    void processEvents(int ms = 0);
+    // ms on the dialogs' clock; on a worker its stop ends it.
+    void pause(int ms);
+};
