@@ -52,7 +52,8 @@ protected:
 void setStateAsAPerson(QWidget* w, Qt::WindowStates state)
 {
     fwtest::queueWindowState(w->windowHandle(), state);
-    QCoreApplication::processEvents();
+    const bool minimized = state.testFlag(Qt::WindowMinimized);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return w->isMinimized() == minimized; }, 5000));
 }
 
 }  // namespace

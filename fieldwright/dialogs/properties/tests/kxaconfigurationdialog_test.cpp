@@ -1051,17 +1051,15 @@ TEST_F(KXAConfigurationDialogTest, TheChooserStaysThroughAMinimizeAndItsAnswerRe
     bool minimizedWhileUp = false;
     // While the chooser is up: minimized, then restored, as a person does it.
     prompts.heldUntil = [&] {
-        switch (step++) {
-        case 0:
+        if (step == 0) {
             fwtest::queueWindowState(d.windowHandle(), Qt::WindowMinimized);
-            return false;
-        case 1:
-            minimizedWhileUp = d.isMinimized() && d.isVisible();
+            step = 1;
+        } else if (step == 1 && d.isMinimized()) {
+            minimizedWhileUp = d.isVisible();
             fwtest::queueWindowState(d.windowHandle(), Qt::WindowNoState);
-            return false;
-        default:
-            return !d.isMinimized();
+            step = 2;
         }
+        return step == 2 && !d.isMinimized();
     };
     const struct Unhold
     {
@@ -1071,8 +1069,8 @@ TEST_F(KXAConfigurationDialogTest, TheChooserStaysThroughAMinimizeAndItsAnswerRe
     fwtest::DialogDriver drive(&d);
     ASSERT_TRUE(drive.click("choose_next_pushButton"));
     ASSERT_TRUE(runToEnd(30000)) << log().toStdString();
+    EXPECT_EQ(step, 2);
     EXPECT_TRUE(minimizedWhileUp);
-    EXPECT_GE(step, 3);
     ASSERT_EQ(prompts.characterizationTexts.size(), 1);
     EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)") << log().toStdString();
     EXPECT_EQ(f->m_fixtureCharacterizationUuid, uuid);
