@@ -40,6 +40,7 @@
 #include "pmu_remote.h"
 #include "preferencesdialog.h"
 #include "pushwizard.h"
+#include "promptasker.h"
 #include "prompts.h"
 #include "registerdialog.h"
 #include "registrationdialog.h"
@@ -384,11 +385,15 @@ bool WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, cons
                                                            const QList<FixtureCharacterization*>& choices, int& chosen,
                                                            bool& applyToAll)
 {
+    // A worker's question: not shown, or closed unanswered, once its asker waits no more.
+    if (PromptAsker::withdrawnNow())
+        return false;
     ChooseFixtureCharacterizationDialog dialog(parent);
     dialog.setFixtureNameAndSerialNumber(fixtureDescription);
     dialog.prodCode = prodCode;
     dialog.setFixtureCharacterizationChoices(choices);
-    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    PromptAsker::closeWithAsker(&dialog);
+    const bool confirmed = dialog.exec() == QDialog::Accepted && !PromptAsker::withdrawnNow();
     applyToAll = dialog.getApplyToAll();
     chosen = dialog.getFixtureCharacterizationChoice();
     return confirmed;

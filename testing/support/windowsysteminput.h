@@ -21,6 +21,8 @@ public:
     static bool handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
                                  Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods = Qt::NoModifier,
                                  Qt::MouseEventSource source = Qt::MouseEventNotSynthesized);
+    template <typename Delivery>
+    static void handleWindowStateChanged(QWindow* window, Qt::WindowStates newState, int oldState = -1);
 };
 
 namespace fwtest {
@@ -40,6 +42,14 @@ inline void queueMouseClick(QWindow* window, const QPointF& at)
                                                  QEvent::MouseButtonPress);
     W::handleMouseEvent<W::AsynchronousDelivery>(window, at, global, Qt::NoButton, Qt::LeftButton,
                                                  QEvent::MouseButtonRelease);
+}
+
+// The window's state as the window system reports a person's minimize or restore: the widget
+// gets a spontaneous hide (or show) and stays visible, as on a desktop.
+inline void queueWindowState(QWindow* window, Qt::WindowStates state)
+{
+    using W = QWindowSystemInterface;
+    W::handleWindowStateChanged<W::AsynchronousDelivery>(window, state);
 }
 
 }  // namespace fwtest

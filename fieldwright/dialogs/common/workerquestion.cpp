@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -11,28 +12,43 @@
 
 namespace {
 
-// Withdraws the question when the dialog's window is hidden or goes.
+// Withdraws the question when its worker stops or goes, or the dialog's window is hidden by
+// the program or goes. A minimize hides the window too and leaves it visible: its worker still
+// waits, so the question stays (its box goes and comes back with the window).
 class CloseWatch : public QObject
 {
 public:
-    CloseWatch(QWidget* window, std::shared_ptr<PromptAsker> asker) : m_asker(std::move(asker))
+    CloseWatch(QWidget* window, KXWorker* worker, std::shared_ptr<PromptAsker> asker)
+        : m_window(window), m_worker(worker), m_asker(std::move(asker))
     {
-        if (!window)
-            return;
-        window->installEventFilter(this);
-        connect(window, &QObject::destroyed, this, [this] { m_asker->withdraw(); });
+        if (window) {
+            window->installEventFilter(this);
+            connect(window, &QObject::destroyed, this, [this] { m_asker->withdraw(); });
+        }
+        connect(worker, &QObject::destroyed, this, [this] { m_asker->withdraw(); });
+        // The stop flag tells nobody when it is set: looked at while the box is up.
+        connect(&m_stopWatch, &QTimer::timeout, this, [this] {
+            if (!m_worker || m_worker->isCancelled())
+                m_asker->withdraw();
+        });
+        m_stopWatch.start(s_stopWatchMs);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide || event->type() == QEvent::Close)
+        // A close the dialog refuses hides nothing; one it takes hides the window.
+        if (watched == m_window && event->type() == QEvent::Hide && !m_window->isVisible())
             m_asker->withdraw();
         return false;
     }
 
 private:
+    static constexpr int s_stopWatchMs = 20;
+    QPointer<QWidget> m_window;
+    QPointer<KXWorker> m_worker;
     std::shared_ptr<PromptAsker> m_asker;
+    QTimer m_stopWatch;
 };
 
 }  // namespace
@@ -44,8 +60,7 @@ bool WorkerQuestion::ask(QWidget* dialog, KXWorker* worker, const std::function<
         return false;
     const QPointer<KXWorker> asking(worker);
     auto asker = std::make_shared<PromptAsker>();
-    CloseWatch watch(window, asker);
-    QObject::connect(worker, &QObject::destroyed, &watch, [asker] { asker->withdraw(); });
+    CloseWatch watch(window, worker, asker);
     {
         PromptAsker::Scope scope(asker);
         box();

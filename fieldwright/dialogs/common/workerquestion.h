@@ -1,7 +1,8 @@
 #pragma once
 // A worker's question (KXWorker::ask) answered on its dialog: its box shows only while the
-// worker still waits (there, its stop flag clear), and closes unanswered when the dialog is
-// closed or hidden, or the worker goes, while it is up. GUI thread.
+// worker still waits (there, its stop flag clear), and closes unanswered when, while it is up,
+// the worker stops or goes or the dialog is closed or hidden by the program. A minimize is no
+// such hide: the worker still waits, and the box stays. GUI thread.
 
 #include <functional>
 

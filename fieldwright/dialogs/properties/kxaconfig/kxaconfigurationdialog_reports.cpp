@@ -18,6 +18,7 @@
 #include "kxaconfigurationthread.h"
 #include "kxdebug.h"
 #include "pmu.h"
+#include "promptasker.h"
 #include "rvmodel.h"
 #include "workerquestion.h"
 
@@ -202,20 +203,28 @@ void KXAConfigurationDialog::slotShowFixtureCharacterizationSelectDialog(const Q
         return;
     for (KXAConfigurationThread* t : std::as_const(m_threads))
         t->setCharacterizationBusy(true);
+    // Shown only while the worker waits, its stop flag clear; it closes with the worker or the
+    // dialog, and then chooses nothing.
+    bool answered = true;
     if (!m_fcForAll || m_fcChoice == -1) {
         int chosen = -1;
         bool forAll = false;
-        const bool confirmed = DialogFactory::instance().runChooseFixtureCharacterization(
-            this, fixtureDescription, prodCode, m_fcList, chosen, forAll);
-        // A chooser closed without confirming chooses nothing, for this fixture and the next.
-        m_fcChoice = confirmed ? chosen : -1;
-        m_fcForAll = confirmed && forAll;
+        bool confirmed = false;
+        answered = WorkerQuestion::ask(this, w, [&] {
+            confirmed = DialogFactory::instance().runChooseFixtureCharacterization(this, fixtureDescription, prodCode,
+                                                                                   m_fcList, chosen, forAll);
+        });
+        if (answered) {
+            // A chooser closed without confirming chooses nothing, for this fixture and the next.
+            m_fcChoice = confirmed ? chosen : -1;
+            m_fcForAll = confirmed && forAll;
+        }
     } else {
         KXDebug(500, s_fn) << "Chose to apply FC to all, so don't show the dialog";
     }
     // The worker takes its own copy; the map gains it together with the fixture's record that
     // names it, by the map's road, so that no write between the two can pare it.
-    if (w)
+    if (answered && w && !w->isCancelled())
         w->answerCharacterization(m_fcChoice >= 0 && m_fcChoice < m_fcList.size() ? m_fcList.at(m_fcChoice) : nullptr);
     for (KXAConfigurationThread* t : std::as_const(m_threads))
         t->setCharacterizationBusy(false);
@@ -227,14 +236,29 @@ void KXAConfigurationDialog::slotShowEnterPowerNumbersDialog()
     if (!w)
         return;
     if (!m_powerNumbersForAll || m_powerNumbers.isEmpty()) {
-        EnterPowerNumbersDialog dialog(this);
-        if (dialog.exec() == QDialog::Accepted) {
-            dialog.getPowerNumbers(m_powerNumbers);
-            m_powerNumbersForAll = dialog.getApplyToAll();
+        QList<float> numbers;
+        bool accepted = false;
+        bool forAll = false;
+        // Shown only while the worker waits, its stop flag clear; it closes with the worker or
+        // the dialog, and then the numbers go nowhere.
+        const bool answered = WorkerQuestion::ask(this, w, [&] {
+            if (PromptAsker::withdrawnNow())
+                return;
+            EnterPowerNumbersDialog dialog(this);
+            PromptAsker::closeWithAsker(&dialog);
+            accepted = dialog.exec() == QDialog::Accepted;
+            if (accepted) {
+                dialog.getPowerNumbers(numbers);
+                forAll = dialog.getApplyToAll();
+            }
+        });
+        if (!answered)
+            return;
+        if (accepted) {
+            m_powerNumbers = numbers;
+            m_powerNumbersForAll = forAll;
         }
     }
-    // The worker may be stopped and gone while the box is up.
-    if (!w)
-        return;
-    w->answerPowerNumbers(m_powerNumbers);
+    if (w && !w->isCancelled())
+        w->answerPowerNumbers(m_powerNumbers);
 }

@@ -114,8 +114,7 @@ void KXAConfigurationThread::answerQuestion(int code, quint16 shortPanId)
     answer(code);
 }
 
-// The flags below are polled by the waits (100 ms, 500 ms); the question's answer field is
-// left alone, so that no other question can take a stale answer.
+// Polled by the wait before the chooser (500 ms).
 void KXAConfigurationThread::setCharacterizationBusy(bool busy)
 {
     m_characterizationBusy = busy;
@@ -133,7 +132,8 @@ void KXAConfigurationThread::answerCharacterization(const FixtureCharacterizatio
             m_chosenCharacterization.reset();
         }
     }
-    m_characterizationAnswered = true;
+    // Its own code: no other question takes it.
+    answer(s_answerChosen);
 }
 
 void KXAConfigurationThread::answerPowerNumbers(const QList<float>& numbers)
@@ -142,7 +142,7 @@ void KXAConfigurationThread::answerPowerNumbers(const QList<float>& numbers)
         std::lock_guard lock(m_answerLock);
         m_powerNumbers = numbers;
     }
-    m_powerNumbersAnswered = true;
+    answer(s_answerNumbers);
 }
 
 // Log lines and progress.

@@ -49,6 +49,9 @@ public:
     static constexpr int s_answerNo = 0x10000;
     static constexpr int s_answerOk = 0x400;
     static constexpr int s_answerCancel = 0x400000;
+    // Answers to the characterization chooser and the power numbers: the data goes with them.
+    static constexpr int s_answerChosen = 1;
+    static constexpr int s_answerNumbers = 2;
 
     // Poll pacing and the phase time-out: base + per fixture.
     static constexpr int s_enumerationPollMs = 5000;
@@ -71,7 +74,7 @@ public:
     // GUI thread, for a worker left to end on its own: the gateway is deleted with it.
     void adoptGateway() { m_ownsGateway = true; }
 
-    // The dialog's answers (any thread). The data goes in before the flag that announces it.
+    // The dialog's answers (any thread). The data goes in before the answer that announces it.
     // Coordination: s_answerYes / s_answerNo; bifurcation: s_answerOk with the chosen short
     // PAN id, or s_answerCancel.
     void answerQuestion(int code, quint16 shortPanId = 0);
@@ -230,8 +233,6 @@ private:
     // Written by the dialog.
     std::atomic<quint16> m_shortPanId {0};
     std::atomic<bool> m_characterizationBusy {false};
-    std::atomic<bool> m_characterizationAnswered {false};
-    std::atomic<bool> m_powerNumbersAnswered {false};
     std::mutex m_answerLock;  // guards the two below
     std::unique_ptr<FixtureCharacterization> m_chosenCharacterization;
     QList<float> m_powerNumbers;

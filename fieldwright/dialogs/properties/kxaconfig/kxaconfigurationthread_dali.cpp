@@ -18,7 +18,6 @@ constexpr unsigned char s_queryNextDeviceType = 167;
 constexpr int s_deviceTypeQueries = 64;
 constexpr int s_childReadPauseMs = 200;
 constexpr int s_busyPollMs = 500;
-constexpr int s_answerPollMs = 100;
 
 bool isKXAV(const PMU* p)
 {
@@ -431,19 +430,21 @@ KXResult KXAConfigurationThread::getDaliChildrenInfo()
             return KXResult::Failure;
         {
             std::lock_guard lock(m_answerLock);
-            m_chosenCharacterization = std::make_unique<FixtureCharacterization>();
+            m_chosenCharacterization.reset();
         }
-        m_characterizationAnswered = false;
         const QString text = tr("Fixture: %1 (%2)").arg(p->m_mapName, p->getEESNStr());
-        emit sigShowFixtureCharacterizationSelectDialog(text, quint32(p->m_EEprodCode));
-        waitUntil([this] { return m_characterizationAnswered.load(); }, s_answerMs, s_answerPollMs);
+        // A question like the others (ask): none for a stopped run, and the dialog shows the
+        // chooser only while this waits.
+        const int answered =
+            ask([&] { emit sigShowFixtureCharacterizationSelectDialog(text, quint32(p->m_EEprodCode)); },
+                {s_answerChosen});
         if (isCancelled())
             return KXResult::Failure;
         std::unique_ptr<FixtureCharacterization> chosen;
         {
             std::lock_guard lock(m_answerLock);
             // Unanswered in time counts as nothing chosen.
-            if (m_characterizationAnswered.load())
+            if (answered == s_answerChosen)
                 chosen = std::move(m_chosenCharacterization);
             m_chosenCharacterization.reset();
         }

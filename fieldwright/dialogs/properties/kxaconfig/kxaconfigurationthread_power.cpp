@@ -24,7 +24,6 @@ constexpr int s_startFailedPauseMs = 500;
 constexpr int s_minDimPauseMs = 400;
 constexpr int s_qpmLevelPauseMs = 10000;
 constexpr int s_oldFirmwareMeasureMs = 7000;
-constexpr int s_answerPollMs = 100;
 
 bool isKXAV(const PMU* p)
 {
@@ -105,19 +104,18 @@ KXResult KXAConfigurationThread::getPowerNumbers()
 {
     KXAFixture* p = m_pmu;
     KXDebug(100, Q_FUNC_INFO) << "Requesting power numbers";
-    m_powerNumbersAnswered = false;
     {
         std::lock_guard lock(m_answerLock);
         m_powerNumbers.clear();
     }
-    emit sigShowEnterPowerNumbersDialog();
-    waitUntil([this] { return m_powerNumbersAnswered.load(); }, s_answerMs, s_answerPollMs);
+    // A question like the others (ask): none for a stopped run.
+    const int answered = ask([this] { emit sigShowEnterPowerNumbersDialog(); }, {s_answerNumbers});
     if (isCancelled())
         return KXResult::Failure;  // no result for the fixture: the run is ending
     QList<float> numbers;
     {
         std::lock_guard lock(m_answerLock);
-        if (m_powerNumbersAnswered.load())
+        if (answered == s_answerNumbers)
             numbers = m_powerNumbers;
     }
     if (numbers.size() != 3) {

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <bit>
@@ -59,6 +60,7 @@
 #include "serialthread_ember.h"
 #include "testhome.h"
 #include "threadgate.h"
+#include "windowsysteminput.h"
 #include "workerkit.h"
 
 namespace {
@@ -1030,6 +1032,76 @@ TEST_F(KXAConfigurationDialogTest, ABifurcationAfterTheAdapterChangedIsAskedOfTh
     plugged.reset();
     started.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The characterization chooser is its worker's question like the others: a minimize of the
+// dialog's window (the window system's: a spontaneous hide, the window still visible) and the
+// restore leave it up, and its answer reaches the worker and the drivers.
+TEST_F(KXAConfigurationDialogTest, TheChooserStaysThroughAMinimizeAndItsAnswerReachesTheDrivers)
+{
+    const QList<int> curve {2, 4, 6, 8, 10, 12, 14, 16, 18};
+    auto* warm = new FixtureCharacterization(QUuid::createUuid(), QStringLiteral("Warm"), curve, 13);
+    const QUuid uuid = warm->m_uuid;
+    model.m_fixtureCharacterizations.prepend(warm);
+    constexpr quint32 sn = 0x0C000131;
+    PMU_Remote* f = characterizable(zone("A01", "Zone"), sn, 2);
+    prompts.choose = QStringLiteral("Warm");
+    KXAConfigurationDialog& d = open({f->m_uuid});
+    int step = 0;
+    bool minimizedWhileUp = false;
+    // While the chooser is up: minimized, then restored, as a person does it.
+    prompts.heldUntil = [&] {
+        if (step == 0) {
+            fwtest::queueWindowState(d.windowHandle(), Qt::WindowMinimized);
+            step = 1;
+        } else if (step == 1 && d.isMinimized()) {
+            minimizedWhileUp = d.isVisible();
+            fwtest::queueWindowState(d.windowHandle(), Qt::WindowNoState);
+            step = 2;
+        }
+        return step == 2 && !d.isMinimized();
+    };
+    const struct Unhold
+    {
+        TestPrompts& p;
+        ~Unhold() { p.heldUntil = {}; }
+    } unhold {prompts};
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(runToEnd(30000)) << log().toStdString();
+    EXPECT_EQ(step, 2);
+    EXPECT_TRUE(minimizedWhileUp);
+    ASSERT_EQ(prompts.characterizationTexts.size(), 1);
+    EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)") << log().toStdString();
+    EXPECT_EQ(f->m_fixtureCharacterizationUuid, uuid);
+    EXPECT_EQ(peer.core().unitOf(sn)->daliChild(1).curve(), curve);
+}
+
+// A Cancel just before the worker asks for the chooser (the chooser of another worker it waited
+// behind has just closed): no chooser shows, whether its request went out just before the stop
+// or after it, and the run ends canceled.
+TEST_F(KXAConfigurationDialogTest, ACancelJustBeforeTheChoosersRequestShowsNoChooser)
+{
+    model.m_fixtureCharacterizations.prepend(new FixtureCharacterization(
+        QUuid::createUuid(), QStringLiteral("Warm"), QList<int> {1, 2, 3, 4, 5, 6, 7, 8, 9}, 12));
+    PMU_Remote* f = characterizable(zone("A01", "Zone"), 0x0C000141, 2);
+    KXAConfigurationDialog& d = open({f->m_uuid});
+    // Another worker's chooser is up, as the dialog marks it: this worker waits at its request.
+    QObject::connect(&d, &KXAConfigurationDialog::sigDoWork, &d, [&d] {
+        for (KXAConfigurationThread* w : d.workers())
+            w->setCharacterizationBusy(true);
+    });
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return log().contains("Child 1 product"); }, 30000)) << log().toStdString();
+    // That chooser closes, and the Cancel comes in the same turn of the window's thread.
+    for (KXAConfigurationThread* w : d.workers())
+        w->setCharacterizationBusy(false);
+    ASSERT_TRUE(drive.click("update_cancel_pushButton"));
+    ASSERT_TRUE(runToEnd(30000)) << log().toStdString();
+    EXPECT_TRUE(prompts.characterizationTexts.isEmpty()) << "a chooser for a canceled run";
+    EXPECT_EQ(f->m_fixtureCharacterizationUuid, QUuid());
+    EXPECT_TRUE(log().contains("KXA Configuration Canceled")) << log().toStdString();
 }
 
 // Gateway modules on 127.0.0.1: the map's gateways of the networks, made as fake gateways
