@@ -26,6 +26,7 @@
 #include "addfixturesdialog_form.h"
 #include "blinker.h"
 #include "bodyworker.h"
+#include "closework.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "ezsptypes.h"
@@ -149,12 +150,19 @@ protected:
                 out << m;
         return out;
     }
-    // Discover pressed; its step runs 100 ms later (the join on its worker, then the request).
+    // Discover pressed; its step runs 100 ms later (the join on its worker, then the request on
+    // its own).
     void pressDiscover()
     {
         ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
         fwtest::moveClock(uiClock, 100);
         ASSERT_TRUE(fwtest::pumpUntil([&] { return !dialog->m_join; }, 20000));
+        ASSERT_TRUE(requestEnded());
+    }
+    // The round's request, when one is out, has ended.
+    bool requestEnded()
+    {
+        return fwtest::pumpUntil([&] { return !PressWork::isRunning(dialog->m_roundPress); }, 20000);
     }
     // Messages sent to one node.
     int toNode(quint16 address) const
@@ -177,6 +185,7 @@ protected:
         QCoreApplication::processEvents();
         fwtest::moveClock(gwClock, windowMs);
         fwtest::moveClock(uiClock, 1000);
+        ASSERT_TRUE(requestEnded());
     }
     // Selects a row; the blinker starts 1000 ms later.
     void select(int row)
