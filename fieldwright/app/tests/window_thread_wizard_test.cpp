@@ -167,9 +167,7 @@ TEST_F(WindowThreadWizard, StopDiscoveringEndsTheDiscoveryWhenEverItIsPressed)
             // The next round's request goes out to a paused adapter and waits for its answer.
             peer->setPaused(true);
             const int asked = roundsAsked();
-            fwtest::moveClock(gwClock, kWindowMs);
-            fwtest::moveClock(dlgClock, kPauseMs);
-            ASSERT_TRUE(fwtest::pumpUntil([&] { return roundsAsked() == asked + 1; }, 10000));
+            ASSERT_TRUE(runClocksUntil([&] { return roundsAsked() == asked + 1; }, 10000));
         } else if (row.moment == Moment::Pause) {
             fwtest::moveClock(gwClock, kWindowMs);
             ASSERT_TRUE(fwtest::pumpUntil([&] { return wizard->m_discoverWaitTimer->isActive(); }, 10000));
