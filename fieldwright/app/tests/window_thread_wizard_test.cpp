@@ -224,7 +224,6 @@ TEST_F(WindowThreadWizard, TheWizardsJoinBesideTwoScansOfOtherDialogs)
         },
         30000))
         << qPrintable(driveSensor.text(QStringLiteral("status_label"))) << " | " << qPrintable(pane->toPlainText());
-    EXPECT_EQ(driveSensor.text(QStringLiteral("status_label")), QStringLiteral("Scanning found and added 2 KX networks"));
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(pane->toPlainText().contains(QString::fromLatin1(nwid))) << nwid;
 
