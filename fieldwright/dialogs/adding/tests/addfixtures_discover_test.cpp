@@ -124,26 +124,12 @@ protected:
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
         dialog.reset();
-        // The adapter leaves what the test left it on off the window's thread before it goes.
-        leaveOffWindow();
         seams.reset();
         model.reset();
         peer.reset();
         QSettings().clear();
     }
 
-    // The shared adapter's leave on a worker (the window's thread converses with it never).
-    KXResult leaveOffWindow()
-    {
-        KXResult left = KXResult::Success;
-        fwtest::BodyWorker leave([&] {
-            if (const std::shared_ptr<EmberGateway> adapter = gg->holdGateway())
-                left = adapter->leaveNetwork();
-        });
-        leave.start();
-        EXPECT_TRUE(fwtest::pumpUntil([&] { return leave.isFinished(); }, 30000));
-        return left;
-    }
     AddFixturesDialog& openPage()
     {
         dialog = std::make_unique<AddFixturesDialog>(model.get(), false, host, nullptr);
@@ -380,7 +366,9 @@ TEST_F(DiscoverRoadTest, DiscoverAfterAnotherRunMovedTheAdapterJoinsAgain)
     endRound(1024 + 3073);
     ASSERT_EQ(status(), QStringLiteral("Discovery complete."));
     const auto joins = peer->core().frameIds().count(ezsp::JoinNetwork);
-    ASSERT_EQ(leaveOffWindow(), KXResult::Success);
+    KXResult left = KXResult::Failure;
+    ASSERT_TRUE(fwtest::offWindow([&] { left = gg->holdGateway()->leaveNetwork(); }));
+    ASSERT_EQ(left, KXResult::Success);
     ASSERT_FALSE(peer->core().onNetwork());
 
     pressDiscover();
@@ -612,10 +600,6 @@ TEST_F(DiscoverRoadTest, ReleasedAdapterUnderARunningBlinker)
     EXPECT_EQ(gg->holdGateway(), nullptr);
     const int before = int(unit.requests().size());
     EXPECT_TRUE(fwtest::pumpUntil([&] { return unit.requests().size() > before + 4; }, 5000));  // still blinking
-    // Its leave off the window's thread: the blinker's end lets the adapter go there.
-    fwtest::BodyWorker leave([&] { adapter->leaveNetwork(); });
-    leave.start();
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return leave.isFinished(); }, 30000));
     d.interruptBlink();
     EXPECT_EQ(d.m_blinker, nullptr);
     ASSERT_TRUE(fwtest::pumpUntil(
@@ -645,7 +629,6 @@ TEST_F(DiscoverRoadTest, AdapterReplacedBeforeProgramming)
     QPointer<EmberGateway> old(gg->holdGateway().get());
     ASSERT_FALSE(old.isNull());
     ASSERT_EQ(d.m_pmu->m_gateway, old.data());
-    ASSERT_EQ(leaveOffWindow(), KXResult::Success);
     gg->deleteGateway();
     ASSERT_TRUE(fwtest::pumpUntil(
         [&] {
@@ -724,12 +707,10 @@ TEST_F(DiscoverRoadTest, TheCloseSparesANetworkTheDialogDidNotJoin)
     ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
     // Another run's join, on its own thread.
     KXResult joined = KXResult::Failure;
-    fwtest::BodyWorker other([&] {
+    ASSERT_TRUE(fwtest::offWindow([&] {
         joined = gg->joinNetwork(RVNetwork::panidFromNwid(fdn), RVNetwork::chmaskFromNwid(fdn), false, false, false, 0,
                                  false);
-    });
-    other.start();
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return other.isFinished(); }, 30000));
+    }));
     ASSERT_EQ(joined, KXResult::Success);
     const auto leaves = peer->core().frameIds().count(ezsp::LeaveNetwork);
     openPage();
