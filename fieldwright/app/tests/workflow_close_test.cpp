@@ -40,6 +40,7 @@
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
 #include "calibrate10vthread.h"
+#include "closework.h"
 #include "cooltermdialog.h"
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
@@ -1857,7 +1858,11 @@ protected:
         fwtest::moveClock(dlgClock, 100);
     }
     QString status() const { return wizard->ui()->discover_status_label->text(); }
-    bool joinEnded() { return fwtest::pumpUntil([&] { return !wizard->m_join; }, 30000); }
+    // The join, and the request of the round that follows it, have ended.
+    bool joinEnded()
+    {
+        return fwtest::pumpUntil([&] { return !wizard->m_join && !PressWork::isRunning(wizard->m_roundPress); }, 30000);
+    }
 
     std::unique_ptr<AddFixturesDialog> wizard;
     std::unique_ptr<fwtest::DialogDriver> drive;
@@ -2436,7 +2441,8 @@ protected:
     // follow-up over: the round has ended.
     bool endFirstRound()
     {
-        if (!fwtest::pumpUntil([&] { return table()->rowCount() == 1; }, 10000) || !peer->waitUntilAcknowledged(5000))
+        if (!fwtest::pumpUntil([&] { return table()->rowCount() == 1; }, 10000) || !peer->waitUntilAcknowledged(5000)
+            || !fwtest::pumpUntil([&] { return !PressWork::isRunning(wizard->m_roundPress); }, 10000))
             return false;
         QCoreApplication::processEvents();
         fwtest::moveClock(gwClock, 3073);

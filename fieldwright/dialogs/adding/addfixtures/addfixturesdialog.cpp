@@ -265,6 +265,8 @@ void AddFixturesDialog::aboutToClose()
 {
     m_closing = true;
     endJoin();
+    endRound();
+    m_stopping = m_discoveryOn = false;
     interruptBlink();
     deleteDiscoverPMU();
     m_joinedNetwork.clear();

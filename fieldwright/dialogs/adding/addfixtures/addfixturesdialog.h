@@ -25,6 +25,7 @@ class FixtureCharacterization;
 class KXClockTimer;
 class KXResult;
 class PMU;
+class PressWork;
 class QComboBox;
 class QLabel;
 class QTableWidgetItem;
@@ -178,6 +179,15 @@ public:
     bool m_discovering = false;
     bool m_rejoinRequested = false;
     bool m_selectionPending = false;
+    // A discovery is on, from its start to its end: its join, each round's request and window,
+    // and the pause between rounds. A press of the discover button then stops it.
+    bool m_discoveryOn = false;
+    // Stop was pressed and its step (100 ms later) has not run yet: no round goes on meanwhile.
+    bool m_stopping = false;
+    // The round's request on its worker (the window's thread waits for no exchange), and whether
+    // the adapter's window ended before it did.
+    QPointer<PressWork> m_roundPress;
+    bool m_roundWindowEnded = false;
     int m_selectedRow = -1;
     quint64 m_extPanId = 0;
     quint64 m_chMask = 0;
@@ -301,6 +311,11 @@ private:
     // The join's end: the round goes on, or the page is idle again.
     void discoverJoined(const KXResult& result, bool hadAdapter);
     void discoverRound();
+    // The round's request has ended: the round goes on to its window's end, or the discovery
+    // ends (the adapter unplugged or silent).
+    void discoverRoundSent(const KXResult& result);
+    // A round's request that runs no more, and no pause between rounds.
+    void endRound();
     void discoverDisconnected();
     // Lets the running join go (it ends on its own within the workers' bound).
     void endJoin();

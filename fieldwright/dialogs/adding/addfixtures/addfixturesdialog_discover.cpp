@@ -138,6 +138,14 @@ void AddFixturesDialog::showDiscoverIdle()
 {
     m_ui->discover_pushButton->setText(tr("Discover"));
     m_ui->discover_network_comboBox->setEnabled(true);
+    m_discoveryOn = false;
+}
+
+void AddFixturesDialog::endRound()
+{
+    m_discoverWaitTimer->stop();
+    PressWork::drop(std::exchange(m_roundPress, nullptr));
+    m_roundWindowEnded = false;
 }
 
 void AddFixturesDialog::discover_page_start()
@@ -246,13 +254,17 @@ void AddFixturesDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
 void AddFixturesDialog::on_discover_pushButton_clicked()
 {
     m_selectedRow = -1;
-    // A join that runs is a round begun: the press stops it.
-    if (!m_discovering && !m_join) {
-        m_ui->discover_network_comboBox->setEnabled(false);
-        KXClock::current()->singleShot(kButtonDelayMs, this, [this] { discover_start_discovering(); });
-    } else {
+    // The press does what the button offered: while a discovery is on (its join, a round's
+    // request or window, the pause between rounds) it stops it, and nothing of it goes on
+    // until the stop's step has ended it. After Clear it offers a new discovery.
+    if (!m_stopping && (m_discoveryOn || m_join)) {
+        m_stopping = true;
+        m_discoveryOn = false;
         m_ui->discover_pushButton->setText(tr("Discover"));
         KXClock::current()->singleShot(kButtonDelayMs, this, [this] { discover_stop_discovering(); });
+    } else {
+        m_ui->discover_network_comboBox->setEnabled(false);
+        KXClock::current()->singleShot(kButtonDelayMs, this, [this] { discover_start_discovering(); });
     }
 }
 
@@ -262,8 +274,11 @@ void AddFixturesDialog::discover_start_discovering()
     interruptBlink();
     deleteDiscoverPMU();
     discover_clear_list();
-    if (m_discovering) {
+    // A round still runs (the list was cleared under it): its end joins again.
+    if (m_discovering || PressWork::isRunning(m_roundPress) || m_discoverWaitTimer->isActive()) {
         m_rejoinRequested = true;
+        m_ui->discover_pushButton->setText(tr("Stop Discovering"));
+        m_discoveryOn = true;
         return;
     }
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
@@ -282,23 +297,26 @@ void AddFixturesDialog::discover_stop_discovering()
 {
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Stop Discovering Fixtures ==========";
     endJoin();
+    endRound();
+    m_rejoinRequested = m_selectionPending = false;
     interruptBlink();
     deleteDiscoverPMU();
     if (EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true))
         connectAdapterDiscovery(adapter, false);
     showDiscoverIdle();
     m_discovering = false;
+    m_stopping = false;
     releaseNetworkLock();
 }
 
 void AddFixturesDialog::endDiscovering()
 {
-    const bool working = m_discovering || m_join;
+    const bool working = m_discovering || m_join || m_discoveryOn || PressWork::isRunning(m_roundPress);
     endJoin();
-    m_discoverWaitTimer->stop();
+    endRound();
     if (const std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
         connectAdapterDiscovery(adapter.get(), false);
-    m_discovering = m_rejoinRequested = m_selectionPending = false;
+    m_discovering = m_rejoinRequested = m_selectionPending = m_stopping = m_discoveryOn = false;
     if (working) {
         slot_discover_clearStatusLabel();
         showDiscoverIdle();
@@ -308,13 +326,17 @@ void AddFixturesDialog::endDiscovering()
 
 void AddFixturesDialog::discoverOnNetwork(bool join)
 {
-    if (m_closing || m_join)
+    if (m_closing || m_join || m_stopping || PressWork::isRunning(m_roundPress))
         return;
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
+    // The adapter's prompt runs the window's events: a close or a stop may have come.
+    if (m_closing || m_join || m_stopping)
+        return;
     QLabel* status = m_ui->discover_status_label;
     m_ui->discover_pushButton->setText(tr("Stop Discovering"));
     m_ui->discover_pushButton->setEnabled(true);
     m_ui->discover_network_comboBox->setEnabled(false);
+    m_discoveryOn = true;
 
     if (!join) {
         discoverRound();
@@ -374,7 +396,7 @@ void AddFixturesDialog::discoverJoined(const KXResult& result, bool hadAdapter)
 
 void AddFixturesDialog::discoverRound()
 {
-    if (m_closing)
+    if (m_closing || m_stopping || PressWork::isRunning(m_roundPress))
         return;
     QLabel* status = m_ui->discover_status_label;
     setColor(status, Qt::black);
@@ -401,11 +423,66 @@ void AddFixturesDialog::discoverRound()
         releaseNetworkLock();
         return;
     }
-    const KXResult r = adapter->discoverPMUs(quint8(m_discoverRand), quint8(m_discoverFixed), quint8(m_discoverRadius));
-    if (r == KXResult::UsbDisconnected)
+    // The request on a worker: it waits for the adapter's turn behind another run's conversation,
+    // and on a silent adapter for its time-out. Answers are taken from the first on.
+    struct Round
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        quint8 rand = 0;
+        quint8 fixed = 0;
+        quint8 radius = 0;
+        KXResult result = KXResult::Failure;
+    };
+    auto round = std::make_shared<Round>();
+    round->adapter = GlobalGateway::Instance()->holdGateway();
+    round->rand = quint8(m_discoverRand);
+    round->fixed = quint8(m_discoverFixed);
+    round->radius = quint8(m_discoverRadius);
+    m_discovering = true;
+    m_roundWindowEnded = false;
+    m_roundPress = PressWork::startThen(
+        this, QStringLiteral("discovery round"),
+        [round] {
+            if (!round->adapter)
+                return;
+            // The turn is awaited as long as another run's join may hold it: a time-out of the
+            // request itself then means the adapter did not answer.
+            const EmberGateway::Conversation turn(*round->adapter, EmberGateway::s_moveWaitMs);
+            round->result = turn.isHeld() ? round->adapter->discoverPMUs(round->rand, round->fixed, round->radius)
+                                          : turn.result();
+        },
+        [this, round] { discoverRoundSent(round->result); }, round);
+}
+
+void AddFixturesDialog::discoverRoundSent(const KXResult& result)
+{
+    m_roundPress = nullptr;
+    if (m_closing || m_stopping)
+        return;
+    if (result == KXResult::UsbDisconnected) {
+        m_discovering = false;
+        endRound();
         discoverDisconnected();
-    else
-        m_discovering = true;
+        return;
+    }
+    if (result == KXResult::Timeout) {
+        // Unanswered: no round goes on for ever on a silent adapter.
+        KXDebug(100, Q_FUNC_INFO) << "The adapter did not answer the round: the rounds stop";
+        m_discovering = false;
+        endRound();
+        if (const std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+            connectAdapterDiscovery(adapter.get(), false);
+        m_joinedNetwork.clear();
+        showDiscoverIdle();
+        QLabel* status = m_ui->discover_status_label;
+        setColor(status, Qt::red);
+        status->setText(GlobalGateway::silentAdapterText());
+        releaseNetworkLock();
+        return;
+    }
+    // The adapter's window ended while the request was out: the pause between rounds now.
+    if (std::exchange(m_roundWindowEnded, false))
+        m_discoverWaitTimer->start(kRoundWaitMs);
 }
 
 void AddFixturesDialog::joinNetwork()
@@ -573,12 +650,20 @@ void AddFixturesDialog::slot_pmuDiscovered(PMU* pmu)
 void AddFixturesDialog::slot_discoverTimeout()
 {
     m_discovering = false;
+    if (m_stopping)
+        return;
+    // The window can end before its request does (the request's own time-out is longer): the
+    // pause waits for the request's end.
+    if (PressWork::isRunning(m_roundPress)) {
+        m_roundWindowEnded = true;
+        return;
+    }
     m_discoverWaitTimer->start(kRoundWaitMs);
 }
 
 void AddFixturesDialog::slot_discoverTimeoutWaitComplete()
 {
-    if (m_closing)
+    if (m_closing || m_stopping)
         return;
     if (m_selectionPending) {
         m_selectionPending = false;
@@ -645,7 +730,7 @@ void AddFixturesDialog::endBlinker()
 
 void AddFixturesDialog::on_discover_tableWidget_itemSelectionChanged()
 {
-    if (m_discovering) {
+    if (m_discovering || PressWork::isRunning(m_roundPress)) {
         m_selectionPending = true;
         return;
     }

@@ -20,8 +20,10 @@ DiscoverJoin::~DiscoverJoin() = default;
 void DiscoverJoin::run()
 {
     NetworkLocker* locker = NetworkLocker::Instance();
+    // Every wait of the run is said on the page: for the network's lock, and in the join for the
+    // adapter while another run converses with it.
+    const NetworkLocker::WaitReport waits([this](const QString& text) { emit sigStatus(text); });
     if (m_lock) {
-        const NetworkLocker::WaitReport waits([this](const QString& text) { emit sigStatus(text); });
         const bool got = locker->waitToJoin(m_nwid);
         if (!got && isCancelled())
             return;

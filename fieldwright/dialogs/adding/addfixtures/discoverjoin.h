@@ -1,6 +1,7 @@
 #pragma once
 // The discovery page's join of the shared adapter, on a thread of its own so that the window
-// waits for no exchange: the network's lock (said to be in use while another run holds it), the
+// waits for no exchange: the network's lock (said to be in use while another run holds it, as is
+// the adapter while another run converses with it), the
 // join as a router with the page's hop count, the user's answers to forming the network or to
 // choosing a segment of a bifurcated one (asked of the page), and the mark of the join's own move.
 // A lock it took goes to the page with a success, which gives it back when its rounds end.

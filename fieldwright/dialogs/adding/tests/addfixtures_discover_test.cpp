@@ -26,6 +26,7 @@
 #include "addfixturesdialog_form.h"
 #include "blinker.h"
 #include "bodyworker.h"
+#include "closework.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "ezsptypes.h"
@@ -149,12 +150,19 @@ protected:
                 out << m;
         return out;
     }
-    // Discover pressed; its step runs 100 ms later (the join on its worker, then the request).
+    // Discover pressed; its step runs 100 ms later (the join on its worker, then the request on
+    // its own).
     void pressDiscover()
     {
         ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
         fwtest::moveClock(uiClock, 100);
         ASSERT_TRUE(fwtest::pumpUntil([&] { return !dialog->m_join; }, 20000));
+        ASSERT_TRUE(requestEnded());
+    }
+    // The round's request, when one is out, has ended.
+    bool requestEnded()
+    {
+        return fwtest::pumpUntil([&] { return !PressWork::isRunning(dialog->m_roundPress); }, 20000);
     }
     // Messages sent to one node.
     int toNode(quint16 address) const
@@ -177,6 +185,7 @@ protected:
         QCoreApplication::processEvents();
         fwtest::moveClock(gwClock, windowMs);
         fwtest::moveClock(uiClock, 1000);
+        ASSERT_TRUE(requestEnded());
     }
     // Selects a row; the blinker starts 1000 ms later.
     void select(int row)
@@ -357,7 +366,9 @@ TEST_F(DiscoverRoadTest, DiscoverAfterAnotherRunMovedTheAdapterJoinsAgain)
     endRound(1024 + 3073);
     ASSERT_EQ(status(), QStringLiteral("Discovery complete."));
     const auto joins = peer->core().frameIds().count(ezsp::JoinNetwork);
-    ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+    KXResult left = KXResult::Failure;
+    ASSERT_TRUE(fwtest::offWindow([&] { left = gg->holdGateway()->leaveNetwork(); }));
+    ASSERT_EQ(left, KXResult::Success);
     ASSERT_FALSE(peer->core().onNetwork());
 
     pressDiscover();
@@ -694,9 +705,13 @@ TEST_F(DiscoverRoadTest, TheCloseSparesANetworkTheDialogDidNotJoin)
 {
     const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
     ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
-    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(fdn), RVNetwork::chmaskFromNwid(fdn), false, false, false, 0,
-                              false),
-              KXResult::Success);
+    // Another run's join, on its own thread.
+    KXResult joined = KXResult::Failure;
+    ASSERT_TRUE(fwtest::offWindow([&] {
+        joined = gg->joinNetwork(RVNetwork::panidFromNwid(fdn), RVNetwork::chmaskFromNwid(fdn), false, false, false, 0,
+                                 false);
+    }));
+    ASSERT_EQ(joined, KXResult::Success);
     const auto leaves = peer->core().frameIds().count(ezsp::LeaveNetwork);
     openPage();
     dialog->reject();
