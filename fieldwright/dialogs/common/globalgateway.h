@@ -77,7 +77,9 @@ public:
     // even when it is released meanwhile; null when none is open. No poll.
     std::shared_ptr<EmberGateway> holdGateway();
     void pollForEmberGateway(bool wait);
-    // Forgets the adapter; it is deleted on its own thread once no holder keeps it.
+    // Forgets the adapter; it is deleted on its own thread once no holder keeps it. On the
+    // window's thread, with no run holding it, it is gone when this returns: a joined adapter's
+    // leave runs on a worker meanwhile while this thread's events run.
     void deleteGateway();
 
     // Timeout when the router tries failed because the adapter did not answer: then no
