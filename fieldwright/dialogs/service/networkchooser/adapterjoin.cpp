@@ -220,6 +220,11 @@ QPointer<PressWork> AdapterJoin::runOnTarget(std::function<void()> work, std::fu
     const bool joined = isJoined();
     auto run = std::make_shared<Run>(Run {m_gateway, m_mark, m_target, m_panid, m_chmask, m_hopCount,
                                           joined && m_joinedNwid == m_target, joined && m_joinedNwid != m_target});
+    constexpr const char* tag = "QPointer<PressWork> AdapterJoin::runOnTarget(...)";
+    if (m_joined && !joined)
+        KXDebug(100, tag) << "Joining" << m_target << "again: the adapter was moved since it joined" << m_joinedNwid;
+    else if (run->leaveFirst)
+        KXDebug(100, tag) << "Leaving" << m_joinedNwid << "to join" << m_target;
     // What the worker posts runs only while this lives.
     const QPointer<QObject> guard(this);
     auto say = [this, guard](const QString& text, bool failure) {
