@@ -198,10 +198,10 @@ TEST_F(WindowThreadFixtureInfo, AFixtureThatDoesNotAnswer)
     d.show();
     fwtest::GapMeter gaps;
     ASSERT_TRUE(drive.click("readRegisters_pushButton"));
+    // The run's end: its text is said before it, and "Retry" comes with it.
     EXPECT_TRUE(fwtest::moveClockUntil(
-        dlgClock, [&] { return drive.text("status_label") == QStringLiteral("Unable to connect to fixture."); }, 50,
-        60000));
-    EXPECT_EQ(drive.text("readRegisters_pushButton"), QStringLiteral("Retry"));
+        dlgClock, [&] { return drive.text("readRegisters_pushButton") == QStringLiteral("Retry"); }, 50, 60000));
+    EXPECT_EQ(drive.text("status_label"), QStringLiteral("Unable to connect to fixture."));
     // The retry's lookup is cut by the close.
     ASSERT_TRUE(drive.click("readRegisters_pushButton"));
     fwtest::moveClock(dlgClock, 100);
