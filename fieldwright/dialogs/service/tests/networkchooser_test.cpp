@@ -607,6 +607,9 @@ TEST_F(AdapterJoinTest, ReleasedAdapterIsTakenAfreshAtThePress)
     gg->deleteGateway();  // released without a signal to the dialog
     EXPECT_EQ(gg->holdGateway(), nullptr);
     kept.reset();
+    // The last holder let the joined adapter go here: its leave, handed off, ends before the
+    // press's search opens the port again.
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
     EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
     ASSERT_NE(gg->holdGateway(), nullptr);
     EXPECT_EQ(d.join->adapter(), gg->holdGateway().get());
