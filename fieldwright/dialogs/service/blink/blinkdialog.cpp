@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 #include "adapterjoin.h"
+#include "closework.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
 #include "globalgateway.h"
@@ -26,6 +28,24 @@ const QString kGeometryKey = QStringLiteral("blinkDlgGeometry");
 constexpr int kWaitStepMs = 50;
 
 }  // namespace
+
+struct BlinkDialog::Run
+{
+    struct Fixture
+    {
+        quint32 sn;
+        QString snText;
+    };
+    std::shared_ptr<EmberGateway> adapter;
+    QList<Fixture> fixtures;
+    KXClock* clock = nullptr;
+    QPointer<QObject> guard;  // what the worker posts runs only while the dialog lives
+    std::atomic<bool> stop {false};
+    std::atomic<bool> once {false};
+    std::atomic<bool> adapterLost {false};
+    unsigned long lastLevel = 0;
+    bool failMark = false;
+};
 
 void BlinkDialog::sortFixturesGeometrically(QList<PMU*>& pmus)
 {
@@ -88,9 +108,14 @@ BlinkDialog::BlinkDialog(const QList<PMU*>& pmus, QWidget* parent) : QDialog(par
     resize(378, 90);
     restoreGeometry(QSettings().value(kGeometryKey).toByteArray());
 
-    m_clock = KXClock::current();
     m_join = new AdapterJoin(this);
+    // The run says its own join's texts; the waits for the network's lock or the adapter come here.
+    m_join->setReport([this](const QString& text, bool) { updateLabel(text); });
     connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &BlinkDialog::slot_gatewayDeleted);
+    connect(m_blinkOnce, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_run)
+            m_run->once = on;
+    });
     sortFixturesGeometrically(m_pmus);
     if (!m_pmus.isEmpty())
         m_nwid = m_pmus.first()->m_networkId;
@@ -98,7 +123,6 @@ BlinkDialog::BlinkDialog(const QList<PMU*>& pmus, QWidget* parent) : QDialog(par
 
 BlinkDialog::~BlinkDialog()
 {
-    m_conn.reset();
     QSettings().setValue(kGeometryKey, saveGeometry());
     // The adapter join lets the adapter leave its network.
 }
@@ -107,29 +131,14 @@ void BlinkDialog::updateLabel(const QString& text)
 {
     KXDebug(100, "void BlinkDialog::updateLabel(const QString&)") << text;
     m_status->setText(text);
-    m_status->repaint();
-    if (!m_stop)
-        QCoreApplication::processEvents();
-}
-
-bool BlinkDialog::join()
-{
-    updateLabel(tr("Joining network as a router"));
-    // Through the dialog's join, so that its close leaves this network and no other.
-    m_join->setTarget(m_nwid);
-    const KXResult result = m_join->joinTarget();
-    if (result == KXResult::Success) {
-        updateLabel(tr("Joined network %1").arg(m_nwid));
-        return true;
-    }
-    updateLabel(result == KXResult::Timeout ? AdapterJoin::silentText() : tr("Couldn't join network"));
-    return false;
 }
 
 void BlinkDialog::on_action_pushButton_pressed()
 {
     if (!m_stop) {
         m_stop = true;
+        if (m_run)
+            m_run->stop = true;
         updateLabel(tr("Ready"));
         return;
     }
@@ -149,24 +158,33 @@ void BlinkDialog::on_done_pushButton_pressed()
 void BlinkDialog::reject()
 {
     m_stop = true;
+    if (m_run)
+        m_run->stop = true;
     QDialog::reject();
 }
 
 void BlinkDialog::slot_gatewayDeleted()
 {
     // The run holds the adapter until it ends; it must not use it again.
-    m_adapterLost = true;
+    if (m_run)
+        m_run->adapterLost = true;
 }
 
-void BlinkDialog::wait(int ms)
+bool BlinkDialog::ended(const Run& run)
 {
-    for (int left = ms; left > 0 && !ended(); left -= kWaitStepMs)
-        m_clock->pause(std::min(left, kWaitStepMs));
+    return run.stop || run.adapterLost || KXWorker::currentCancelled();
 }
 
-void BlinkDialog::select(PMU* pmu, bool on)
+void BlinkDialog::wait(Run& run, int ms)
 {
-    if (pmu->m_mapItem)
+    for (int left = ms; left > 0 && !ended(run); left -= kWaitStepMs)
+        KXWorker::devicePause(run.clock, std::min(left, kWaitStepMs));
+}
+
+void BlinkDialog::select(int index, bool on)
+{
+    PMU* pmu = m_pmus.value(index);
+    if (pmu && pmu->m_mapItem)
         pmu->m_mapItem->setSelected(on);
 }
 
@@ -178,98 +196,120 @@ void BlinkDialog::blinkFixture()
         m_running = false;
         m_action->setText(tr("Blink"));
     };
-    m_adapterLost = false;
     if (!m_join->takeAdapter()) {
         idle();
         return;
     }
-    // Held for the whole run, so an unplugged adapter is never freed under it.
-    const std::shared_ptr<EmberGateway> adapter = m_join->heldAdapter();
+    // The run's copies: the fixtures' serial numbers and the adapter, held for the whole run
+    // so that an unplugged adapter is never freed under it.
+    auto run = std::make_shared<Run>();
+    run->adapter = m_join->heldAdapter();
+    run->clock = KXClock::current();
+    run->guard = this;
+    run->once = m_blinkOnce->isChecked();
+    for (const PMU* pmu : std::as_const(m_pmus))
+        run->fixtures << Run::Fixture {quint32(pmu->m_EEsn), pmu->getEESNStr()};
+    m_run = run;
     m_action->setText(tr("Stop"));
-    if (!join()) {
+    updateLabel(tr("Joining network as a router"));
+    // Through the dialog's join, so that its close leaves this network and no other.
+    m_join->setTarget(m_nwid);
+    auto work = [this, run, nwid = m_nwid] {
+        AdapterJoin::post(run->guard, [this, nwid] { updateLabel(tr("Joined network %1").arg(nwid)); });
+        blinkAll(*run);
+    };
+    m_press = m_join->runOnTarget(
+        std::move(work),
+        [this, run, idle](KXResult result) {
+            if (result != KXResult::Success) {
+                updateLabel(result == KXResult::Timeout ? AdapterJoin::silentText() : tr("Couldn't join network"));
+            } else if (run->adapterLost) {
+                updateLabel(tr("USB Wireless Adapter disconnected"));
+            } else if (!run->failMark) {
+                updateLabel(tr("Ready"));
+            }
+            idle();
+        },
+        false);
+    if (!m_press)
         idle();
-        return;
-    }
-    bool failMark = false;
-    for (;;) {
-        for (qsizetype i = 0; i < m_pmus.size(); ++i) {
-            PMU* pmu = m_pmus[i];
-            if (ended()) {
-                select(pmu, false);
-                continue;
-            }
-            select(pmu, true);
-            m_conn.reset();
-            m_conn = std::make_unique<PMU_Remote>(pmu->m_EEsn, quint16(pmu->m_EEsn));
-            m_conn->setGateway(adapter.get());
-            QString version;
-            const KXResult read = m_conn->getRegister(PMU_FIRMWARE_VERSION, version);
-            if (read == KXResult::UsbDisconnected)
-                m_adapterLost = true;
-            if (read != KXResult::Success) {
-                if (m_adapterLost)
-                    break;
-                QString text = tr("Unable to connect to fixture %1.").arg(pmu->getEESNStr());
-                if (m_pmus.size() >= 2)
-                    text += tr(" Skipping.");
-                updateLabel(text);
-                wait(1000);
-                failMark = true;
-                continue;  // stays selected
-            }
-            if (ended()) {
-                select(pmu, false);
-                continue;
-            }
-            updateLabel(tr("Blinking fixture %1").arg(pmu->getEESNStr()));
-            bool ok = false;
-            const quint64 fw = version.trimmed().toULongLong(&ok, 16);
-            const bool last = m_pmus.size() > 1 && i == m_pmus.size() - 1;
-            const bool done = ok && fw >= s_idModeFirmware ? blinkByIdMode(last) : blinkByOverrides();
-            if (done)
-                failMark = false;
-            select(pmu, false);
-        }
-        if (m_adapterLost || m_stop || m_blinkOnce->isChecked())
-            break;
-    }
-    m_conn.reset();
-    if (m_adapterLost)
-        updateLabel(tr("USB Wireless Adapter disconnected"));
-    else if (!failMark)
-        updateLabel(tr("Ready"));
-    idle();
 }
 
-bool BlinkDialog::blinkByIdMode(bool last)
+void BlinkDialog::blinkAll(Run& run)
+{
+    const QPointer<QObject>& guard = run.guard;
+    auto say = [this, &guard](const QString& text) { AdapterJoin::post(guard, [this, text] { updateLabel(text); }); };
+    auto mark = [this, &guard](int i, bool on) { AdapterJoin::post(guard, [this, i, on] { select(i, on); }); };
+    const int count = int(run.fixtures.size());
+    for (;;) {
+        for (int i = 0; i < count; ++i) {
+            const Run::Fixture& f = run.fixtures[i];
+            if (ended(run)) {
+                mark(i, false);
+                continue;
+            }
+            mark(i, true);
+            PMU_Remote conn(f.sn, quint16(f.sn));
+            conn.setGateway(run.adapter.get());
+            QString version;
+            const KXResult read = conn.getRegister(PMU_FIRMWARE_VERSION, version);
+            if (read == KXResult::UsbDisconnected)
+                run.adapterLost = true;
+            if (read != KXResult::Success) {
+                if (run.adapterLost)
+                    break;
+                QString text = tr("Unable to connect to fixture %1.").arg(f.snText);
+                if (count >= 2)
+                    text += tr(" Skipping.");
+                say(text);
+                wait(run, 1000);
+                run.failMark = true;
+                continue;  // stays selected
+            }
+            if (ended(run)) {
+                mark(i, false);
+                continue;
+            }
+            say(tr("Blinking fixture %1").arg(f.snText));
+            bool ok = false;
+            const quint64 fw = version.trimmed().toULongLong(&ok, 16);
+            const bool last = count > 1 && i == count - 1;
+            const bool done = ok && fw >= s_idModeFirmware ? blinkByIdMode(run, conn, last) : blinkByOverrides(run, conn);
+            if (done)
+                run.failMark = false;
+            mark(i, false);
+        }
+        if (run.adapterLost || run.stop || run.once || KXWorker::currentCancelled())
+            break;
+    }
+}
+
+bool BlinkDialog::blinkByIdMode(Run& run, PMU_Remote& conn, bool last)
 {
     KXDebug(800, "bool BlinkDialog::blinkByIdMode(bool)") << "Fixture supports  blink mode";
-    if (m_conn->setRegister(PMU_FIXTURE_ID_MODE, QStringLiteral("020004")) != KXResult::Success || ended())
+    if (conn.setRegister(PMU_FIXTURE_ID_MODE, QStringLiteral("020004")) != KXResult::Success || ended(run))
         return false;
     if (last)
         return true;
-    for (int s = 0; s < 3; ++s) {
-        wait(1000);
-        if (s < 2)
-            QCoreApplication::processEvents();
-    }
+    for (int s = 0; s < 3; ++s)
+        wait(run, 1000);
     return true;
 }
 
-bool BlinkDialog::blinkByOverrides()
+bool BlinkDialog::blinkByOverrides(Run& run, PMU_Remote& conn)
 {
     KXDebug(100, "bool BlinkDialog::blinkByOverrides()") << "Fixture does not support blink mode";
     // The result is not checked: a failed read keeps the last value.
-    m_conn->getRegister(PMU_CURRENT_LIGHT_LEVEL, m_lastLevel);
-    const unsigned long contrast = m_lastLevel < 0x4000 ? 0x8001 : 0;
-    auto write = [this](unsigned long reg, unsigned long value, bool wide) {
-        return m_conn->setRegister(reg, value, wide) == KXResult::Success && !ended();
+    conn.getRegister(PMU_CURRENT_LIGHT_LEVEL, run.lastLevel);
+    const unsigned long contrast = run.lastLevel < 0x4000 ? 0x8001 : 0;
+    auto write = [&](unsigned long reg, unsigned long value, bool wide) {
+        return conn.setRegister(reg, value, wide) == KXResult::Success && !ended(run);
     };
     for (int n = 0; n < 3; ++n) {
         if (!write(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 1, true) || !write(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, contrast, false)
             || !write(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, contrast, false))
             return false;
-        wait(2000);
+        wait(run, 2000);
     }
     return write(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 1, true);
 }

@@ -1,17 +1,18 @@
 #pragma once
 // "Blink Fixtures": the fixtures selected on the map blink one after another,
-// in geometric order, over the shared USB wireless adapter. The run holds
-// the GUI thread inside the button handler; its waits run on the clock.
+// in geometric order, over the shared USB wireless adapter. The run's join and
+// exchanges are on a worker, the window continuing at its end; its waits run on the clock.
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <memory>
 
 class AdapterJoin;
-class KXClock;
 class PMU;
 class PMU_Remote;
+class PressWork;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -38,31 +39,31 @@ public slots:
     void on_done_pushButton_pressed();
     void reject() override;
     void updateLabel(const QString& text);
-    bool join();
 
 private slots:
     void slot_gatewayDeleted();
 
 private:
+    // What the run's worker shares with the window: its flags, set by the window.
+    struct Run;
     void blinkFixture();
-    // One fixture's blink; false when it was passed over.
-    bool blinkOne(PMU* pmu, bool last);
-    bool blinkByIdMode(bool last);
-    bool blinkByOverrides();
-    // Waits ms on the clock, ending early at the stop flag.
-    void wait(int ms);
-    void select(PMU* pmu, bool on);
-    bool ended() const { return m_stop || m_adapterLost; }
+    // Worker: the run over every fixture, pass after pass until it is stopped.
+    void blinkAll(Run& run);
+    // Worker: one fixture's blink through conn; false when it was passed over.
+    bool blinkByIdMode(Run& run, PMU_Remote& conn, bool last);
+    bool blinkByOverrides(Run& run, PMU_Remote& conn);
+    // Worker: waits ms on the clock, ending early at the stop flag.
+    static void wait(Run& run, int ms);
+    static bool ended(const Run& run);
+    void select(int index, bool on);
 
     QList<PMU*> m_pmus;
     QString m_nwid;
     bool m_stop = true;
-    bool m_adapterLost = false;
     bool m_running = false;
-    unsigned long m_lastLevel = 0;
-    std::unique_ptr<PMU_Remote> m_conn;
+    std::shared_ptr<Run> m_run;
+    QPointer<PressWork> m_press;
     AdapterJoin* m_join = nullptr;
-    KXClock* m_clock = nullptr;
 
     QLabel* m_status = nullptr;
     QCheckBox* m_blinkOnce = nullptr;

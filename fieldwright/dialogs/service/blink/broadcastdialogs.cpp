@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "adapterjoin.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "embergateway.h"
 #include "kxclock.h"
@@ -123,21 +124,33 @@ void BroadcastBlinkDialog::on_blinkNetwork_pushButton_pressed()
 
 void BroadcastBlinkDialog::slot_join_blink()
 {
-    if (!m_join->prepare(m_join->target())) {
-        resetButtons();
-        return;
-    }
     slot_blinkNetwork();
 }
 
 void BroadcastBlinkDialog::slot_blinkNetwork()
 {
-    if (!m_blink)
+    if (!m_blink || m_join->isBusy())
         return;
-    status(tr("Blinking network..."));
-    if (EmberGateway* g = m_join->adapter())
-        g->broadcastCommand(blinkCommand(), 0);
-    m_timer->start(s_periodMs);
+    // The join (reused while unmoved) and the broadcast on a worker; the next one 4 s after it.
+    const QPointer<QObject> guard(this);
+    auto work = [this, guard, adapter = m_join->heldAdapter()] {
+        AdapterJoin::post(guard, [this] {
+            if (m_blink)
+                status(tr("Blinking network..."));
+        });
+        if (adapter)
+            adapter->broadcastCommand(blinkCommand(), 0);
+    };
+    const bool started = m_join->runOnTarget(std::move(work), [this](KXResult result) {
+        if (result != KXResult::Success) {
+            resetButtons();
+            return;
+        }
+        if (m_blink)
+            m_timer->start(s_periodMs);
+    });
+    if (!started)
+        resetButtons();
 }
 
 void BroadcastBlinkDialog::resetButtons()
@@ -192,51 +205,52 @@ BroadcastWirelessResetDialog::BroadcastWirelessResetDialog(RVModel* model, PMU* 
     m_join->setReport([this](const QString& text, bool failure) {
         setColor(m_status, failure ? Qt::red : Qt::black);
         m_status->setText(text);
-        QCoreApplication::processEvents();
     });
     connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &BroadcastWirelessResetDialog::slot_gatewayDeleted);
     emptyStatus(m_status);
     resize(372, 149);
-    QCoreApplication::processEvents();
 }
 
 BroadcastWirelessResetDialog::~BroadcastWirelessResetDialog() = default;
 
 void BroadcastWirelessResetDialog::on_wirelessResetNetwork_pushButton_pressed()
 {
-    if (!m_join->takeAdapter())
+    if (m_join->isBusy() || !m_join->takeAdapter())
         return;
     m_join->setTarget(m_chooser->targetNwid());
-    if (join_reset())
-        wirelessResetNetwork();
+    join_reset();
 }
 
 bool BroadcastWirelessResetDialog::join_reset()
 {
-    return m_join->prepare(m_join->target());
+    // The join (reused while unmoved) and the broadcast on a worker.
+    const QPointer<QObject> guard(this);
+    auto work = [this, guard, adapter = m_join->heldAdapter()] {
+        AdapterJoin::post(guard, [this] { wirelessResetNetwork(); });
+        if (adapter)
+            adapter->broadcastCommand(QStringLiteral("!W"), 0);
+    };
+    return m_join->runOnTarget(std::move(work), [this](KXResult result) {
+        if (result == KXResult::Success)
+            KXClock::current()->singleShot(s_reportMs, this, [this] { slot_reportDone(); });
+    });
 }
 
 void BroadcastWirelessResetDialog::wirelessResetNetwork()
 {
     setColor(m_status, Qt::black);
     m_status->setText(tr("Broadcasting to network..."));
-    QCoreApplication::processEvents();
-    if (EmberGateway* g = m_join->adapter())
-        g->broadcastCommand(QStringLiteral("!W"), 0);
-    KXClock::current()->singleShot(s_reportMs, this, [this] { slot_reportDone(); });
 }
 
 void BroadcastWirelessResetDialog::slot_reportDone()
 {
     emptyStatus(m_status);
-    QCoreApplication::processEvents();
     KXClock::current()->singleShot(s_reportMs, this, [this] { slot_clearStatus(); });
 }
 
 void BroadcastWirelessResetDialog::slot_clearStatus()
 {
     emptyStatus(m_status);
-    QCoreApplication::processEvents();
 }
 
 void BroadcastWirelessResetDialog::on_done_pushButton_pressed()

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "adapterjoin.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
@@ -163,6 +164,8 @@ void RegisterDialog::reject()
 
 void RegisterDialog::on_readRegisters_pushButton_pressed()
 {
+    if (PressWork::isRunning(m_run))
+        return;
     m_step = 0;
     m_failText = false;
     resetRegisterLabels();
@@ -175,7 +178,7 @@ void RegisterDialog::on_readRegisters_pushButton_pressed()
 
 void RegisterDialog::join_connect_read()
 {
-    if (m_closing)
+    if (m_closing || PressWork::isRunning(m_run))
         return;
     EmberGateway* adapter = m_join->takeAdapter();
     if (!adapter) {
@@ -186,36 +189,75 @@ void RegisterDialog::join_connect_read()
     if (m_remote && m_remote->m_gateway != adapter)
         forgetAdapter();
     status(tr("USB Wireless Adapter found"));
-    if (!m_joined) {
-        m_join->setTarget(m_nwid);
-        m_joined = m_join->join();
-        if (!m_joined)
+    m_join->setTarget(m_nwid);
+    // The fixture's copy the run talks through; the window leaves it alone until the run's end.
+    const bool connect = !m_connected || !m_remote;
+    if (connect) {
+        const PMU* map = m_pmus->first();
+        m_remote = std::make_shared<PMU_Remote>(map->m_EEsn, quint16(map->m_EEsn));
+        m_remote->setGateway(adapter);
+    }
+    struct Run
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        std::shared_ptr<PMU_Remote> remote;
+        KXClock* clock;
+        bool connect;
+        bool connected = false;
+    };
+    auto run = std::make_shared<Run>(Run {m_join->heldAdapter(), m_remote, KXClock::current(), connect});
+    // What the worker posts runs only while the dialog lives.
+    const QPointer<QObject> guard(this);
+    auto work = [this, run, guard] {
+        if (run->connect) {
+            AdapterJoin::post(guard, [this] { status(tr("Connecting to fixture...")); });
+            unsigned long probe = 0;
+            run->connected = run->remote->getRegister(PMU_SERIAL_NUMBER, probe) == KXResult::Success;
+            const bool connected = run->connected;
+            AdapterJoin::post(guard, [this, connected] {
+                status(connected ? tr("Connected to fixture") : tr("Unable to connect to fixture."));
+            });
+            if (!connected)
+                return;
+        }
+        for (int step = 0; step <= s_lastStep; ++step) {
+            if (!KXWorker::devicePause(run->clock, s_stepMs))
+                return;
+            const Step read = readStep(step, *run->remote);
+            AdapterJoin::post(guard, [this, read] { showStep(read); });
+            if (read.stopped)
+                return;
+        }
+    };
+    m_run = m_join->runOnTarget(std::move(work), [this, run](KXResult result) {
+        const bool joined = result == KXResult::Success;
+        m_joined = joined;
+        if (m_adapterLost) {
+            m_adapterLost = false;
+            forgetAdapter();
+        }
+        if (!joined)
             return;  // the button stays disabled
-    }
-    if (!m_connected && !connectToFixture()) {
-        m_read->setText(tr("Retry"));
-        m_read->setEnabled(true);
-        return;
-    }
-    if (!m_closing)
-        readRegisters();
-}
-
-bool RegisterDialog::connectToFixture()
-{
-    status(tr("Connecting to fixture..."));
-    EmberGateway* adapter = m_join->takeAdapter();
-    PMU* map = m_pmus->first();
-    m_remote = std::make_unique<PMU_Remote>(map->m_EEsn, quint16(map->m_EEsn));
-    m_remote->setGateway(adapter);
-    unsigned long probe = 0;
-    m_connected = adapter && m_remote->getRegister(PMU_SERIAL_NUMBER, probe) == KXResult::Success;
-    status(m_connected ? tr("Connected to fixture") : tr("Unable to connect to fixture."));
-    return m_connected;
+        if (run->connect) {
+            m_connected = run->connected;
+            if (!m_connected) {
+                m_read->setText(tr("Retry"));
+                m_read->setEnabled(true);
+                return;
+            }
+        }
+        if (!m_closing)
+            finish();
+    });
 }
 
 void RegisterDialog::forgetAdapter()
 {
+    // A run at work keeps its copy (and the adapter it holds) to its end, which forgets them.
+    if (PressWork::isRunning(m_run)) {
+        m_adapterLost = true;
+        return;
+    }
     if (m_remote)
         m_remote->setGateway(nullptr);
     m_joined = false;
@@ -230,23 +272,22 @@ void RegisterDialog::fail(const QString& text, const char* logText)
     m_step = s_stopped;
 }
 
-void RegisterDialog::readRegisters()
+void RegisterDialog::showStep(const Step& step)
 {
-    if (m_closing)
-        return;
-    // A connection lost meanwhile (the adapter unplugged) ends the read.
-    if (!m_remote || !m_connected) {
+    for (const auto& [row, text] : step.values)
+        m_values[row]->setText(text);
+    if (step.hideAmbient) {
+        m_ambientCaption->hide();
+        m_values[AmbientRow]->hide();
+    }
+    if (step.logText)
+        fail(step.failText, step.logText);
+    if (step.disconnected) {
+        forgetAdapter();
+        GlobalGateway::Instance()->deleteGateway();
+    }
+    if (step.stopped)
         m_step = s_stopped;
-    } else if (!readStep(m_step)) {
-        if (m_step != s_stopped)
-            m_step = s_stopped;
-    }
-    ++m_step;
-    if (m_step <= s_lastStep) {
-        KXClock::current()->singleShot(s_stepMs, this, [this] { readRegisters(); });
-        return;
-    }
-    finish();
 }
 
 void RegisterDialog::finish()
@@ -257,97 +298,86 @@ void RegisterDialog::finish()
         status(QString());
 }
 
-bool RegisterDialog::readStep(int step)
+RegisterDialog::Step RegisterDialog::readStep(int step, PMU_Remote& r)
 {
-    PMU_Remote& r = *m_remote;
+    Step out;
     unsigned long v = 0;
+    auto failed = [&out](const QString& text, const char* logText) {
+        out.failText = text;
+        out.logText = logText;
+        out.stopped = true;
+        return out;
+    };
     switch (step) {
     case 0: {
         const KXResult result = r.getRegister(PMU_SERIAL_NUMBER, v);
         if (result == KXResult::UsbDisconnected) {
-            forgetAdapter();
-            GlobalGateway::Instance()->deleteGateway();
-            m_step = s_stopped;
-            return false;
+            out.disconnected = true;
+            out.stopped = true;
+            return out;
         }
-        if (result != KXResult::Success) {
-            fail(tr("Get PMU SN failed."), "getRegister PMU_SERIAL_NUMBER failed");
-            return false;
-        }
-        m_values[SerialRow]->setText(QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper());
-        return true;
+        if (result != KXResult::Success)
+            return failed(tr("Get PMU SN failed."), "getRegister PMU_SERIAL_NUMBER failed");
+        out.values.append({SerialRow, QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper()});
+        return out;
     }
     case 1:
-        if (r.getRegister(PMU_TEMPERATURE, v) != KXResult::Success) {
-            fail(tr("Get PMU Temp failed."), "getRegister PMU_TEMPERATURE failed");
-            return false;
-        }
-        m_values[TempRow]->setText(temperatureText(v));
-        return true;
+        if (r.getRegister(PMU_TEMPERATURE, v) != KXResult::Success)
+            return failed(tr("Get PMU Temp failed."), "getRegister PMU_TEMPERATURE failed");
+        out.values.append({TempRow, temperatureText(v)});
+        return out;
     case 2: {
         unsigned long active = 0;
         unsigned long inactive = 0;
-        if (r.getRegister(PMU_USAGE_ACTIVE_SECONDS, active) != KXResult::Success) {
-            fail(tr("Get Active Time failed."), "getRegister PMU_USAGE_ACTIVE_SECONDS failed");
-            return false;
-        }
-        if (r.getRegister(PMU_USAGE_INACTIVE_SECONDS, inactive) != KXResult::Success) {
-            fail(tr("Get Inactive Time failed."), "getRegister PMU_USAGE_INACTIVE_SECONDS failed");
-            return false;
-        }
-        m_values[ActiveTimeRow]->setText(usageText(active, active, inactive));
-        m_values[InactiveTimeRow]->setText(usageText(inactive, active, inactive));
-        return true;
+        if (r.getRegister(PMU_USAGE_ACTIVE_SECONDS, active) != KXResult::Success)
+            return failed(tr("Get Active Time failed."), "getRegister PMU_USAGE_ACTIVE_SECONDS failed");
+        if (r.getRegister(PMU_USAGE_INACTIVE_SECONDS, inactive) != KXResult::Success)
+            return failed(tr("Get Inactive Time failed."), "getRegister PMU_USAGE_INACTIVE_SECONDS failed");
+        out.values.append({ActiveTimeRow, usageText(active, active, inactive)});
+        out.values.append({InactiveTimeRow, usageText(inactive, active, inactive)});
+        return out;
     }
     case 3:
-        if (r.getRegister(PMU_USAGE_SENSOR_EVENTS, v) != KXResult::Success) {
-            fail(tr("Get Event Count failed."), "getRegister PMU_USAGE_SENSOR_EVENTS failed");
-            return false;
-        }
-        m_values[EventRow]->setText(QString::number(v));
-        return true;
+        if (r.getRegister(PMU_USAGE_SENSOR_EVENTS, v) != KXResult::Success)
+            return failed(tr("Get Event Count failed."), "getRegister PMU_USAGE_SENSOR_EVENTS failed");
+        out.values.append({EventRow, QString::number(v)});
+        return out;
     case 4:
-        if (r.getRegister(PMU_USAGE_WH, v) != KXResult::Success) {
-            fail(tr("Get kWh Used failed."), "getRegister PMU_USAGE_WH failed");
-            return false;
-        }
-        m_values[KWhRow]->setText(kWhText(v));
-        return true;
+        if (r.getRegister(PMU_USAGE_WH, v) != KXResult::Success)
+            return failed(tr("Get kWh Used failed."), "getRegister PMU_USAGE_WH failed");
+        out.values.append({KWhRow, kWhText(v)});
+        return out;
     case 5: {
         if (r.fromPhysicalFixture() != KXResult::Success) {
-            m_step = s_stopped;
-            return false;
+            out.stopped = true;
+            return out;
         }
-        m_values[ActiveLevelRow]->setText(percentText(r.swDimFromHwDim(r.m_EEactive)));
-        m_values[InactiveLevelRow]->setText(r.m_EEinactive == 0 ? QStringLiteral("N/A")
-                                                                 : percentText(r.swDimFromHwDim(r.m_EEinactive)));
-        m_values[SensorTimeoutRow]->setText(convertDelayToStr(static_cast<unsigned long>(r.m_EEdelay + r.m_minDelay)));
+        out.values.append({ActiveLevelRow, percentText(r.swDimFromHwDim(r.m_EEactive))});
+        out.values.append({InactiveLevelRow, r.m_EEinactive == 0 ? QStringLiteral("N/A")
+                                                                 : percentText(r.swDimFromHwDim(r.m_EEinactive))});
+        out.values.append(
+            {SensorTimeoutRow, convertDelayToStr(static_cast<unsigned long>(r.m_EEdelay + r.m_minDelay))});
         QString daylight = QStringLiteral("N/A");
         if (r.getEEDaylightHarvestingEnabled())
             daylight = tr("Yes");
         else if (r.supportsDaylightHarvesting())
             daylight = r.ambientSensorCalibrated() ? tr("No") : tr("N.C.");
-        m_values[DaylightRow]->setText(daylight);
+        out.values.append({DaylightRow, daylight});
         if (!r.supportsDaylightHarvesting()) {
-            m_ambientCaption->hide();
-            m_values[AmbientRow]->hide();
-            return true;
+            out.hideAmbient = true;
+            return out;
         }
-        if (r.getRegister(PMU_AMBIENT_SENSOR_VALUE, v) != KXResult::Success) {
-            fail(tr("Get ambient sensor value failed."), "getRegister PMU_AMBIENT_SENSOR_VALUE failed");
-            return false;
-        }
-        m_values[AmbientRow]->setText(QString::number(v));
-        return true;
+        if (r.getRegister(PMU_AMBIENT_SENSOR_VALUE, v) != KXResult::Success)
+            return failed(tr("Get ambient sensor value failed."), "getRegister PMU_AMBIENT_SENSOR_VALUE failed");
+        out.values.append({AmbientRow, QString::number(v)});
+        return out;
     }
     case 6:
-        if (r.getRegister(PMU_CURRENT_LIGHT_LEVEL, v) != KXResult::Success) {
-            fail(tr("Get current light level failed."), "getRegister PMU_CURRENT_LIGHT_LEVEL failed");
-            return false;
-        }
-        m_values[CurrentLevelRow]->setText(percentText(r.swDimFromHwDim(v)));
-        return true;
+        if (r.getRegister(PMU_CURRENT_LIGHT_LEVEL, v) != KXResult::Success)
+            return failed(tr("Get current light level failed."), "getRegister PMU_CURRENT_LIGHT_LEVEL failed");
+        out.values.append({CurrentLevelRow, percentText(r.swDimFromHwDim(v))});
+        return out;
     default:
-        return true;
+        return out;
     }
 }

@@ -1,14 +1,17 @@
 #pragma once
 // "Read Fixture Info": reads one fixture's identity, temperature, usage
 // counters, levels, sensor timeout and daylight-harvesting state over the
-// shared USB wireless adapter, one register step every 10 ms on the GUI thread.
+// shared USB wireless adapter, one register step every 10 ms; the join and the
+// reads run on a worker, each step's values shown as it ends.
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <memory>
 
 class AdapterJoin;
+class PressWork;
 class PMU;
 class PMU_Remote;
 class QLabel;
@@ -37,7 +40,6 @@ public:
 public slots:
     void on_readRegisters_pushButton_pressed();
     void join_connect_read();
-    void readRegisters();
     void reject() override;
     void resetRegisterLabels();
 
@@ -46,15 +48,29 @@ private slots:
     void forgetAdapter();
 
 private:
-    bool connectToFixture();
+    // What one register step read: the texts of its rows, or why it failed.
+    struct Step
+    {
+        QList<std::pair<int, QString>> values;
+        bool hideAmbient = false;
+        QString failText;
+        const char* logText = nullptr;
+        bool stopped = false;       // the sequence ends without a text of its own
+        bool disconnected = false;  // the adapter went
+    };
     void status(const QString& text);
     // A failed step: its text and log line; the sequence then ends.
     void fail(const QString& text, const char* logText);
-    bool readStep(int step);
+    // Worker: one step's exchanges with the fixture.
+    static Step readStep(int step, PMU_Remote& r);
+    // GUI thread: what a step read, shown.
+    void showStep(const Step& step);
     void finish();
 
     QList<PMU*>* m_pmus;
-    std::unique_ptr<PMU_Remote> m_remote;
+    std::shared_ptr<PMU_Remote> m_remote;
+    QPointer<PressWork> m_run;
+    bool m_adapterLost = false;  // while a run works: its end lets the adapter go
     AdapterJoin* m_join = nullptr;
     QString m_nwid;
     bool m_joined = false;

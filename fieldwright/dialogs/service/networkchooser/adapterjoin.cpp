@@ -12,6 +12,7 @@
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
 #include "kxdebug.h"
+#include "networklocker.h"
 #include "rvnetwork.h"
 
 AdapterJoin::AdapterJoin(QWidget* dialog)
@@ -114,7 +115,7 @@ EmberGateway* AdapterJoin::takeAdapter()
 
 bool AdapterJoin::join()
 {
-    if (m_busy)
+    if (isBusy())
         return false;
     report(m_texts.joining, false);
     KXResult result = KXResult::Failure;
@@ -124,14 +125,19 @@ bool AdapterJoin::join()
 
 bool AdapterJoin::reported(KXResult result)
 {
+    return reported(result, m_target);
+}
+
+bool AdapterJoin::reported(KXResult result, const QString& nwid)
+{
     if (result == KXResult::Success)
-        report(m_texts.joined.arg(m_target), false);
+        report(m_texts.joined.arg(nwid), false);
     else if (result == KXResult::UsbDisconnected)
         report(m_texts.disconnected, true);
     else if (result == KXResult::Timeout)
         report(m_texts.silent, true);
     else
-        report(m_texts.failed.arg(m_target), true);
+        report(m_texts.failed.arg(nwid), true);
     return result == KXResult::Success;
 }
 
@@ -144,7 +150,7 @@ KXResult AdapterJoin::joinTarget()
 
 bool AdapterJoin::exchange(bool leaveFirst, KXResult& result)
 {
-    if (m_busy)
+    if (isBusy())
         return false;
     m_busy = true;
     struct Run
@@ -185,9 +191,115 @@ bool AdapterJoin::exchange(bool leaveFirst, KXResult& result)
     return true;
 }
 
+void AdapterJoin::post(const QPointer<QObject>& guard, std::function<void()> f)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, f = std::move(f)] {
+            if (guard)
+                f();
+        },
+        Qt::QueuedConnection);
+}
+
+QPointer<PressWork> AdapterJoin::runOnTarget(std::function<void()> work, std::function<void(KXResult joined)> then,
+                                             bool sayJoin)
+{
+    if (isBusy() || !m_dialog)
+        return nullptr;
+    struct Run
+    {
+        std::shared_ptr<EmberGateway> gateway;
+        std::shared_ptr<AdapterMark> mark;
+        QString nwid;
+        quint64 panid, chmask;
+        unsigned int hops;
+        bool reuse;
+        bool leaveFirst;
+        KXResult result = KXResult::Failure;
+        bool reused = false;
+    };
+    const bool joined = isJoined();
+    auto run = std::make_shared<Run>(Run {m_gateway, m_mark, m_target, m_panid, m_chmask, m_hopCount,
+                                          joined && m_joinedNwid == m_target, joined && m_joinedNwid != m_target});
+    constexpr const char* tag = "QPointer<PressWork> AdapterJoin::runOnTarget(...)";
+    if (m_joined && !joined)
+        KXDebug(100, tag) << "Joining" << m_target << "again: the adapter was moved since it joined" << m_joinedNwid;
+    else if (run->leaveFirst)
+        KXDebug(100, tag) << "Leaving" << m_joinedNwid << "to join" << m_target;
+    // What the worker posts runs only while this lives.
+    const QPointer<QObject> guard(this);
+    auto say = [this, guard](const QString& text, bool failure) {
+        post(guard, [this, text, failure] { report(text, failure); });
+    };
+    auto body = [this, run, say, guard, sayJoin, work = std::move(work)] {
+        // Every wait of the run, for the network's lock or for the adapter, is said in its status.
+        const NetworkLocker::WaitReport waits([say](const QString& text) { say(text, false); });
+        NetworkLocker* locker = NetworkLocker::Instance();
+        const bool waited = locker->isHeld(run->nwid);
+        const bool locked = locker->waitToJoin(run->nwid);
+        if (KXWorker::currentCancelled()) {
+            if (locked)
+                locker->releaseNetworkLock(run->nwid);
+            return;
+        }
+        // A network outside the lock table: the join goes on without a lock, as other runs do.
+        struct Unlock
+        {
+            const QString& nwid;
+            bool locked;
+            ~Unlock()
+            {
+                if (locked)
+                    NetworkLocker::Instance()->releaseNetworkLock(nwid);
+            }
+        } unlock {run->nwid, locked};
+        if (run->reuse && run->mark->isUnmoved(run->gateway)) {
+            run->result = KXResult::Success;
+            run->reused = true;
+        } else {
+            if (waited && sayJoin)
+                post(guard, [this] { report(m_texts.joining, false); });
+            if (run->leaveFirst)
+                run->mark->leave(run->gateway);
+            const quint64 before = AdapterMark::movesHere();
+            run->result =
+                GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, run->hops, false);
+            // Even a failed join may have left the adapter on the network: the close leaves it.
+            run->mark->setOwn(run->gateway, before);
+            const KXResult result = run->result;
+            if (sayJoin)
+                post(guard, [this, result, nwid = run->nwid] { reported(result, nwid); });
+        }
+        if (run->result == KXResult::Success && work && !KXWorker::currentCancelled())
+            work();
+    };
+    auto done = [this, run, then = std::move(then)] {
+        m_joined = false;
+        m_joinedNwid.clear();
+        if (run->result == KXResult::UsbDisconnected)
+            forget();  // the holder has dropped it already
+        m_joined = run->result == KXResult::Success;
+        m_joinedNwid = m_joined ? run->nwid : QString();
+        if (then)
+            then(run->result);
+    };
+    if (!run->reuse && sayJoin)
+        report(m_texts.joining, false);
+    m_run = PressWork::startThen(m_dialog, QStringLiteral("adapter run"), std::move(body), std::move(done), run);
+    // The close's leave waits for it: a join it still makes is this dialog's too.
+    leaveAfter(m_run.data());
+    return m_run;
+}
+
+bool AdapterJoin::isBusy() const
+{
+    return m_busy || PressWork::isRunning(m_run);
+}
+
 bool AdapterJoin::prepare(const QString& nwid)
 {
-    if (m_busy)
+    if (isBusy())
         return false;
     setTarget(nwid);
     if (!takeAdapter())

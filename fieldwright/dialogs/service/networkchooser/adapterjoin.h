@@ -16,6 +16,7 @@
 
 class AdapterMark;
 class EmberGateway;
+class PressWork;
 class KXResult;
 class QLabel;
 class QThread;
@@ -83,6 +84,22 @@ public:
     // then reads "Connecting to network...").
     bool prepare(const QString& nwid);
 
+    // A run on the target network, its exchanges on one worker while the window answers, the
+    // window continuing at its end: the worker takes the network's lock as every run does (a
+    // wait for it, or for the adapter, said through the report until it ends), reuses this
+    // dialog's join while nothing moved the adapter since, else leaves this dialog's own join of
+    // another network and joins the target (with the join's status texts), then runs work after
+    // a join that succeeded, the lock held; the lock goes back when work ends or the dialog's
+    // close stops it. then(the join's result) runs on the window's thread, never after the
+    // dialog closed. sayJoin false: the dialog says the join's own texts, the report gets only
+    // the waits. Null, nothing done, while another exchange of this join runs.
+    QPointer<PressWork> runOnTarget(std::function<void()> work, std::function<void(KXResult joined)> then,
+                                    bool sayJoin = true);
+    // An exchange of this join runs (a run's then has not run yet).
+    bool isBusy() const;
+    // Any thread: f on the window's thread (queued, in the order posted), unless guard has gone by then.
+    static void post(const QPointer<QObject>& guard, std::function<void()> f);
+
     // Joined, and nothing else moved the adapter since (another run's join or leave took the
     // network this join made: the next action joins again).
     bool isJoined() const;
@@ -102,6 +119,7 @@ private:
     bool exchange(bool leaveFirst, KXResult& result);
     // The join's status text; true on success.
     bool reported(KXResult result);
+    bool reported(KXResult result, const QString& nwid);
     void forget();
 
     QPointer<QWidget> m_dialog;
@@ -119,5 +137,6 @@ private:
     unsigned int m_hopCount = 0;
     bool m_leaveOnClose = true;
     bool m_busy = false;  // an exchange runs
+    QPointer<PressWork> m_run;
     QList<QPointer<QThread>> m_workers;
 };

@@ -12,9 +12,11 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimeZone>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include "adapterjoin.h"
+#include "closework.h"
 #include "embergateway.h"
 #include "fixturecharacterization.h"
 #include "kxdebug.h"
@@ -105,6 +107,8 @@ SerializeWQLDialog::SerializeWQLDialog(PMU* pmu, RVModel* model, QWidget* parent
 
     m_join = new AdapterJoin(this);
     m_join->setLeaveOnClose(false);
+    // The run says its own join's texts; the waits for the network's lock or the adapter come here.
+    m_join->setReport([this](const QString& text, bool) { printToLog(text); });
 }
 
 SerializeWQLDialog::~SerializeWQLDialog() = default;
@@ -197,7 +201,6 @@ void SerializeWQLDialog::printToLog(const QString& text)
     m_log->setTextColor(Qt::black);
     m_log->append(text);
     m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
 }
 
 void SerializeWQLDialog::printToLogRed(const QString& text)
@@ -207,7 +210,6 @@ void SerializeWQLDialog::printToLogRed(const QString& text)
     m_log->append(text);
     m_log->setTextColor(Qt::black);
     m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
 }
 
 void SerializeWQLDialog::on_netGroup_comboBox_currentIndexChanged(int index)
@@ -293,20 +295,6 @@ void SerializeWQLDialog::updateButtonsStatus()
     m_reprogram->setEnabled(valid && m_prodCode->currentIndex() >= 0 && m_rev->currentIndex() >= 0);
 }
 
-bool SerializeWQLDialog::join()
-{
-    const QString nwid =
-        m_groups->currentIndex() == 0 ? RVNetwork::s_FactoryDefaultNwidStr : m_groups->currentText() + m_freqs->currentText();
-    m_join->setTarget(nwid);
-    printToLog(tr("Joining %1").arg(nwid));
-    if (m_join->join()) {
-        printToLog(tr("Joined network %1").arg(nwid));
-        return true;
-    }
-    printToLog(tr("Couldn't join network"));
-    return false;
-}
-
 void SerializeWQLDialog::stop()
 {
     printToLogRed(tr("--- Stopped Reprogramming ---"));
@@ -314,110 +302,142 @@ void SerializeWQLDialog::stop()
 
 void SerializeWQLDialog::on_reprogramFixture_pushButton_pressed()
 {
+    if (m_join->isBusy())
+        return;
     printToLog(tr("--- Beginning Reprogramming ---"));
-    EmberGateway* adapter = m_join->takeAdapter();
-    if (!adapter) {
+    if (!m_join->takeAdapter()) {
         printToLog(tr("No USB Wireless Adapter found"));
         return stop();
     }
-    if (!join())
-        return stop();
-    const quint32 oldSn = m_oldSn->text().left(8).toUInt(nullptr, 16);
-    const quint32 newSn = m_newSn->text().left(8).toUInt(nullptr, 16);
-    const quint32 model = m_prodCode->currentData().value<quint32>();
-    const quint32 rev = m_rev->currentData().toUInt();
+    const QString nwid =
+        m_groups->currentIndex() == 0 ? RVNetwork::s_FactoryDefaultNwidStr : m_groups->currentText() + m_freqs->currentText();
+    m_join->setTarget(nwid);
+    printToLog(tr("Joining %1").arg(nwid));
 
-    quint16 minDimRegister = 0;
-    FixtureCharacterization characterization;
-    FixtureCharacterization* fc = &characterization;
-    QStringList texts;
-    const int found = getFCAndMinDimForProdCode(model, characterization, minDimRegister, texts);
-    if (found == 1) {
-        printToLog(tr("Error: Invalid ProdCode for WQL reprogramming: %1").arg(hex(model, 8)));
-        return stop();
-    }
-    if (found == 2) {
-        printToLog(tr("Error: FixtureCharacterization::createFromStrings failed with: %1, %2, %3, %4")
-                       .arg(texts.value(0), texts.value(1), texts.value(2), texts.value(3)));
-        return stop();
-    }
+    // The run's copies: the form's values, the record by its uuid (looked up at each change).
+    struct Run
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        quint32 oldSn, newSn, model, rev;
+        QUuid record;
+        bool stopped = false;
+        bool ended = false;
+    };
+    auto run = std::make_shared<Run>();
+    run->adapter = m_join->heldAdapter();
+    run->oldSn = m_oldSn->text().left(8).toUInt(nullptr, 16);
+    run->newSn = m_newSn->text().left(8).toUInt(nullptr, 16);
+    run->model = m_prodCode->currentData().value<quint32>();
+    run->rev = m_rev->currentData().toUInt();
+    if (PMU* record = m_model ? m_model->getPMUbySN(run->oldSn) : nullptr)
+        run->record = record->m_uuid;
+    const QPointer<QObject> guard(this);
+    // Worker: a line of the log, and a change of the record with its line, on the window's thread.
+    auto log = [this, guard](const QString& text, bool red = false) {
+        AdapterJoin::post(guard, [this, text, red] { red ? printToLogRed(text) : printToLog(text); });
+    };
+    auto change = [this, guard, run](std::function<void(PMU&)> set, const QString& text) {
+        AdapterJoin::post(guard, [this, run, set, text] {
+            PMU* record = m_model && !run->record.isNull() ? m_model->getPMUbyUUID(run->record) : nullptr;
+            if (!record)
+                return;
+            set(*record);
+            emit sigMapChanged();
+            printToLog(text);
+        });
+    };
+    auto work = [run, log, change, nwid] {
+        log(tr("Joined network %1").arg(nwid));
+        run->stopped = true;
+        quint16 minDimRegister = 0;
+        FixtureCharacterization fc;
+        QStringList texts;
+        const int found = getFCAndMinDimForProdCode(run->model, fc, minDimRegister, texts);
+        if (found == 1)
+            return log(tr("Error: Invalid ProdCode for WQL reprogramming: %1").arg(hex(run->model, 8)));
+        if (found == 2)
+            return log(tr("Error: FixtureCharacterization::createFromStrings failed with: %1, %2, %3, %4")
+                           .arg(texts.value(0), texts.value(1), texts.value(2), texts.value(3)));
 
-    PMU_Remote remote(oldSn, oldSn & 0xFFFF);
-    remote.setGateway(adapter);
-    PMU* record = m_model ? m_model->getPMUbySN(oldSn) : nullptr;
-    printToLog(tr("Connecting to fixture 0x%1").arg(hex(oldSn, 8).toUpper()));
+        const quint32 oldSn = run->oldSn;
+        const quint32 newSn = run->newSn;
+        PMU_Remote remote(oldSn, oldSn & 0xFFFF);
+        remote.setGateway(run->adapter.get());
+        log(tr("Connecting to fixture 0x%1").arg(hex(oldSn, 8).toUpper()));
+        // Each write, then its lines; false (its red line said) when it failed or the close stopped it.
+        auto wrote = [&](bool ok, const QString& failed) {
+            if (KXWorker::currentCancelled())
+                return false;
+            if (!ok)
+                log(failed, true);
+            return ok;
+        };
+        if (!wrote(remote.setRegister(0x0002, newSn, true).isSuccess(),
+                   tr("Unable to connect to fixture 0x%1.").arg(hex(oldSn, 8).toUpper())))
+            return;
+        log(tr("Set the serial number to 0x%1").arg(hex(newSn, 8)));
+        change([newSn](PMU& r) { r.m_EEsn = newSn; },
+               tr("Updated the fixture's serial number in the map to 0x%1").arg(hex(newSn, 8)));
 
-    if (!remote.setRegister(0x0002, newSn, true).isSuccess()) {
-        printToLogRed(tr("Unable to connect to fixture 0x%1.").arg(hex(oldSn, 8).toUpper()));
-        return stop();
-    }
-    printToLog(tr("Set the serial number to 0x%1").arg(hex(newSn, 8)));
-    if (record) {
-        record->m_EEsn = newSn;
-        emit sigMapChanged();
-        printToLog(tr("Updated the fixture's serial number in the map to 0x%1").arg(hex(newSn, 8)));
-    }
+        const quint32 prodCode = (run->model << 8) | run->rev;
+        if (!wrote(remote.setRegister(0x0001, prodCode, true).isSuccess(),
+                   tr("Error writing prodCode 0x%1.").arg(hex(prodCode, 8))))
+            return;
+        log(tr("Set product code to 0x%1").arg(hex(prodCode, 8)));
+        change(
+            [prodCode](PMU& r) {
+                r.m_EEprodCode = prodCode;
+                r.prodCodeWasUpdated();
+            },
+            tr("Updated the fixture's product code in the map to 0x%1").arg(hex(prodCode, 8)));
 
-    const quint32 prodCode = (model << 8) | rev;
-    if (!remote.setRegister(0x0001, prodCode, true).isSuccess()) {
-        printToLogRed(tr("Error writing prodCode 0x%1.").arg(hex(prodCode, 8)));
-        return stop();
-    }
-    printToLog(tr("Set product code to 0x%1").arg(hex(prodCode, 8)));
-    if (record) {
-        record->m_EEprodCode = prodCode;
-        record->prodCodeWasUpdated();
-        emit sigMapChanged();
-        printToLog(tr("Updated the fixture's product code in the map to 0x%1").arg(hex(prodCode, 8)));
-    }
+        if (!wrote(remote.setRegister(0x002D, minDimRegister, false).isSuccess(),
+                   tr("Error writing min dim 0x%1.").arg(hex(minDimRegister, 4))))
+            return;
+        log(tr("Set the min dim to 0x%1").arg(hex(minDimRegister, 4)));
+        change([minDimRegister](PMU& r) { r.m_EEminDim = minDimRegister; },
+               tr("Updated the fixture's min dim in the map to 0x%1").arg(hex(minDimRegister, 4)));
 
-    if (!remote.setRegister(0x002D, minDimRegister, false).isSuccess()) {
-        printToLogRed(tr("Error writing min dim 0x%1.").arg(hex(minDimRegister, 4)));
-        return stop();
-    }
-    printToLog(tr("Set the min dim to 0x%1").arg(hex(minDimRegister, 4)));
-    if (record) {
-        record->m_EEminDim = minDimRegister;
-        emit sigMapChanged();
-        printToLog(tr("Updated the fixture's min dim in the map to 0x%1").arg(hex(minDimRegister, 4)));
-    }
+        const quint32 built = buildTime();
+        if (!wrote(remote.setRegister(0x001A, built, true).isSuccess(),
+                   tr("Error writing build time %1.").arg(hex(built, 8))))
+            return;
+        log(tr("Set the build time to 0x%1").arg(hex(built, 8)));
+        change([built](PMU& r) { r.m_EEbuildTime = built; },
+               tr("Updated the fixture's build time in the map to 0x%1").arg(hex(built, 8)));
 
-    const quint32 built = buildTime();
-    if (!remote.setRegister(0x001A, built, true).isSuccess()) {
-        printToLogRed(tr("Error writing build time %1.").arg(hex(built, 8)));
-        return stop();
-    }
-    printToLog(tr("Set the build time to 0x%1").arg(hex(built, 8)));
-    if (record) {
-        record->m_EEbuildTime = built;
-        emit sigMapChanged();
-        printToLog(tr("Updated the fixture's build time in the map to 0x%1").arg(hex(built, 8)));
-    }
+        if (!wrote(remote.setRegister(0x003A, 0, true).isSuccess(), tr("Error writing hardware revision.")))
+            return;
+        log(tr("Set the hardware revision to 0x00000000"));
+        change([](PMU& r) { r.m_EEhwRev = 0; }, tr("Updated the fixture's hardware revision in the map to 0"));
 
-    if (!remote.setRegister(0x003A, 0, true).isSuccess()) {
-        printToLogRed(tr("Error writing hardware revision."));
-        return stop();
-    }
-    printToLog(tr("Set the hardware revision to 0x00000000"));
-    if (record) {
-        record->m_EEhwRev = 0;
-        emit sigMapChanged();
-        printToLog(tr("Updated the fixture's hardware revision in the map to 0"));
-    }
-
-    if (!remote.writeAllDaliChildrenMinDim(fc->m_mindim, true)) {
-        printToLogRed(tr("Failed to set the DALI min dim to %1.").arg(fc->m_mindim));
-        return stop();
-    }
-    printToLog(tr("Wrote the DALI min dim: %1.").arg(fc->m_mindim));
-    QList<int> curve(fc->m_curve.begin(), fc->m_curve.end());
-    if (!remote.writeAllDaliChildrenCurve(curve, true)) {
-        printToLogRed(tr("Failed to write the DALI dim curve."));
-        return stop();
-    }
-    QString text = tr("Wrote the DALI curve: %1, %2, %3, %4, %5, %6, %7, %8, %9.");
-    for (int v : curve)
-        text = text.arg(v);
-    printToLog(text);
-    printToLog(tr("--- End Reprogramming ---"));
+        if (!wrote(remote.writeAllDaliChildrenMinDim(fc.m_mindim, true),
+                   tr("Failed to set the DALI min dim to %1.").arg(fc.m_mindim)))
+            return;
+        log(tr("Wrote the DALI min dim: %1.").arg(fc.m_mindim));
+        QList<int> curve(fc.m_curve.begin(), fc.m_curve.end());
+        if (!wrote(remote.writeAllDaliChildrenCurve(curve, true), tr("Failed to write the DALI dim curve.")))
+            return;
+        QString text = tr("Wrote the DALI curve: %1, %2, %3, %4, %5, %6, %7, %8, %9.");
+        for (int v : curve)
+            text = text.arg(v);
+        log(text);
+        run->stopped = false;
+    };
+    m_reprogram->setEnabled(false);
+    const bool started = m_join->runOnTarget(
+        std::move(work),
+        [this, run](KXResult result) {
+            updateButtonsStatus();
+            if (result != KXResult::Success) {
+                printToLog(tr("Couldn't join network"));
+                return stop();
+            }
+            if (run->stopped)
+                return stop();
+            printToLog(tr("--- End Reprogramming ---"));
+        },
+        false);
+    if (!started)
+        updateButtonsStatus();
 }

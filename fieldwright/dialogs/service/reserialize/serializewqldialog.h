@@ -54,7 +54,6 @@ private:
     void buildForm();
     void updateButtonsStatus();
     bool findProdCodeAndRev(const QString& name, const QString& rev);
-    bool join();
     void stop();
 
     RVModel* m_model;

@@ -5,7 +5,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
+
 #include "blinkdialog.h"
+#include "bodyworker.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
@@ -45,16 +48,33 @@ protected:
         pmus << p;
         return p;
     }
-    // Starts a run with "Blink Once"; the run holds the handler until it ends.
+    // Starts a run with "Blink Once" and waits for its end on its worker.
     void blinkOnce(BlinkDialog& d, fwtest::DialogDriver& drive)
     {
         drive.find<QCheckBox>("blinkOnce_checkBox")->setChecked(true);
         d.show();
         ASSERT_TRUE(drive.click("action_pushButton"));
+        ASSERT_TRUE(runEnds(drive));
         EXPECT_TRUE(d.isStopped());
         EXPECT_EQ(drive.text("action_pushButton"), QStringLiteral("Blink"));
     }
     QStringList writes(quint32 sn) const { return requests(sn, QStringLiteral("S")); }
+    // The run's end: its button reads "Blink" again.
+    static bool runEnds(fwtest::DialogDriver& drive, int ms = 20000)
+    {
+        return fwtest::pumpUntil([&] { return drive.text("action_pushButton") == QStringLiteral("Blink"); }, ms);
+    }
+    // A join of C02 by another holder, from a worker as a run's.
+    void otherHolderJoinsC02()
+    {
+        const QString c02 = QStringLiteral("C02");
+        KXResult joined = KXResult::Failure;
+        ASSERT_TRUE(fwtest::offWindow([&] {
+            joined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false,
+                                     false, 0, false);
+        }));
+        ASSERT_EQ(joined, KXResult::Success);
+    }
 
     QGraphicsScene scene;  // before the records: they delete their items first
     std::vector<std::unique_ptr<PMU_Remote>> records;
@@ -127,12 +147,8 @@ TEST_F(Blink, TheCloseLeavesOnlyItsOwnJoin)
             fwtest::DialogDriver drive(&d);
             blinkOnce(d, drive);
             ASSERT_TRUE(peer->core().onNetwork());
-            if (otherJoins) {
-                const QString c02 = QStringLiteral("C02");
-                ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false,
-                                          false, 0, false),
-                          KXResult::Success);
-            }
+            if (otherJoins)
+                otherHolderJoinsC02();
             leaves = frames(s_leaveFrame);
         }
         ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
@@ -140,7 +156,9 @@ TEST_F(Blink, TheCloseLeavesOnlyItsOwnJoin)
         EXPECT_EQ(frames(s_leaveFrame), leaves + (otherJoins ? 0 : 1));
         EXPECT_EQ(peer->core().onNetwork(), otherJoins);
         if (otherJoins) {
-            ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+            KXResult left = KXResult::Failure;
+            ASSERT_TRUE(fwtest::offWindow([&] { left = gg->holdGateway()->leaveNetwork(); }));
+            ASSERT_EQ(left, KXResult::Success);
         }
     }
 }
@@ -211,6 +229,7 @@ TEST_F(Blink, UnpluggedAdapterEndsTheRun)
     // Should the run never notice, one pass more ends it.
     QTimer::singleShot(60000, &d, [&] { drive.find<QCheckBox>("blinkOnce_checkBox")->setChecked(true); });
     ASSERT_TRUE(drive.click("action_pushButton"));
+    ASSERT_TRUE(runEnds(drive, 90000));
     EXPECT_TRUE(hungUp);
     EXPECT_EQ(drive.text("status_label"), QStringLiteral("USB Wireless Adapter disconnected"));
     EXPECT_EQ(drive.text("action_pushButton"), QStringLiteral("Blink"));
@@ -230,14 +249,22 @@ TEST_F(Blink, StopEndsARepeatingRun)
     BlinkDialog d(pmus);
     fwtest::DialogDriver drive(&d);
     d.show();
+    // The run's waits stand still from the second pass's write until Stop is pressed, so the
+    // press lands in them however fast the worker runs.
+    std::atomic<bool> stopped {false};
+    dlgClock.setStepGate([&] { return stopped || writes(0x0A5B1234).size() < 2; });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (writes(0x0A5B1234).size() >= 2 && drive.text("action_pushButton") == QStringLiteral("Stop"))
+        if (!stopped && writes(0x0A5B1234).size() >= 2 && drive.text("action_pushButton") == QStringLiteral("Stop")) {
+            stopped = true;
             drive.click("action_pushButton");
+        }
     });
     watch.start(0);
     ASSERT_TRUE(drive.click("action_pushButton"));
+    ASSERT_TRUE(runEnds(drive));
     watch.stop();
+    dlgClock.setStepGate({});
     EXPECT_EQ(writes(0x0A5B1234).size(), 2);  // the second pass was stopped in its waits
     EXPECT_EQ(drive.text("status_label"), QStringLiteral("Ready"));
     EXPECT_EQ(drive.text("action_pushButton"), QStringLiteral("Blink"));

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "adapterjoin.h"
 #include "emberdialog.h"
 #include "broadcastdialogs.h"
@@ -27,12 +29,24 @@ protected:
         gwClock.paceAtOnce();  // the joins run on workers
     }
     int blinks() const { return int(broadcasts().count(kBlink)); }
+    // The dialog's run on its worker (the join, the broadcast) has ended.
+    static bool runEnds(AdapterJoin* join) { return fwtest::pumpUntil([join] { return !join->isBusy(); }, 20000); }
+    // Moves the dialog's clock on by ms a step at a time, each step once the dialog's run has
+    // ended: the timer it arms at its end runs on the moved time as it did on the window's thread.
+    void moveIdle(AdapterJoin* join, qint64 ms, qint64 step = 50)
+    {
+        for (qint64 moved = 0; moved < ms; moved += step) {
+            ASSERT_TRUE(runEnds(join));
+            fwtest::moveClock(dlgClock, std::min(step, ms - moved));
+        }
+        ASSERT_TRUE(runEnds(join));
+    }
     // Shows the dialog and presses Blink; the first broadcast went out.
     void startBlinking(BroadcastBlinkDialog& d, fwtest::DialogDriver& drive)
     {
         d.show();
         ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
-        fwtest::moveClock(dlgClock, 100);
+        ASSERT_NO_FATAL_FAILURE(moveIdle(d.adapterJoin(), 100));
         ASSERT_EQ(blinks(), 1);
     }
 
@@ -74,7 +88,7 @@ TEST_F(Broadcast, BlinkRepeatsEveryFourSecondsAsOneChain)
     d.show();
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
     EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Stop"));
-    fwtest::moveClock(dlgClock, 9000);
+    ASSERT_NO_FATAL_FAILURE(moveIdle(d.adapterJoin(), 9000));
     EXPECT_EQ(frames(s_joinFrame), 1);
     EXPECT_EQ(blinks(), 3);
     EXPECT_EQ(broadcasts().size(), 3);
@@ -83,21 +97,21 @@ TEST_F(Broadcast, BlinkRepeatsEveryFourSecondsAsOneChain)
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));  // Stop
     EXPECT_EQ(drive.text("status_label"), QString());
     EXPECT_EQ(drive.text("blinkNetwork_pushButton"), QStringLiteral("Blink"));
-    fwtest::moveClock(dlgClock, 1000);
+    ASSERT_NO_FATAL_FAILURE(moveIdle(d.adapterJoin(), 1000));
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));  // Blink within 4 s of the last broadcast
     peer->core().clearAirMessages();
-    fwtest::moveClock(dlgClock, 9000);
+    ASSERT_NO_FATAL_FAILURE(moveIdle(d.adapterJoin(), 9000));
     EXPECT_EQ(blinks(), 3);
     EXPECT_EQ(frames(s_joinFrame), 1);  // same network: no second join
 
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));  // Stop
-    fwtest::moveClock(dlgClock, 5000);
+    ASSERT_NO_FATAL_FAILURE(moveIdle(d.adapterJoin(), 5000));
     d.chooser()->setupNetworkCombos(QStringLiteral("C02"));
     peer->core().clearAirMessages();
     const int framesBefore = int(peer->core().frameIds().size());
     ASSERT_TRUE(drive.click("blinkNetwork_pushButton"));
     EXPECT_EQ(blinks(), 0);  // not before the 50 ms
-    fwtest::moveClock(dlgClock, 100);
+    ASSERT_NO_FATAL_FAILURE(moveIdle(d.adapterJoin(), 100));
     const QList<quint16> ids = peer->core().frameIds().mid(framesBefore);
     const qsizetype leave = ids.indexOf(s_leaveFrame);
     ASSERT_GE(leave, 0);
@@ -126,6 +140,7 @@ TEST_F(Broadcast, EncryptedSiteResetsItsOwnNetwork)
     d.show();
     EXPECT_EQ(d.chooser()->targetNwid(), QStringLiteral("B07E"));
     ASSERT_TRUE(drive.click("wirelessResetNetwork_pushButton"));
+    ASSERT_TRUE(runEnds(d.adapterJoin()));
     EXPECT_EQ(d.adapterJoin()->joinedNwid(), QStringLiteral("B07E"));
     QByteArray panid;
     for (int i = 0; i < 8; ++i)
@@ -136,6 +151,7 @@ TEST_F(Broadcast, EncryptedSiteResetsItsOwnNetwork)
     fwtest::moveClock(dlgClock, BroadcastWirelessResetDialog::s_reportMs);
     EXPECT_EQ(drive.text("status_label"), QString());
     ASSERT_TRUE(drive.click("wirelessResetNetwork_pushButton"));
+    ASSERT_TRUE(runEnds(d.adapterJoin()));
     EXPECT_EQ(broadcasts().count("!W\r"), 2);
     EXPECT_EQ(frames(s_joinFrame), 1);
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QThread>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -34,6 +35,7 @@
 #include "fixtureunitscript.h"
 #include "holdingclock.h"
 #include "logcapture.h"
+#include "networklocker.h"
 #include "offsetclock.h"
 #include "platformmap.h"
 #include "pmu_remote.h"
@@ -45,6 +47,7 @@
 #include "scriptedprompts.h"
 #include "shortaddresscache.h"
 #include "testhome.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 namespace {
@@ -946,11 +949,14 @@ TEST_F(TroubleshootWireless, ReportsAndUpdatesTheMapRecord)
     drive.find<QComboBox>("netFreq_comboBox")->setCurrentIndex(1);
     ASSERT_TRUE(drive.click("connectWirelessly_pushButton"));
     fwtest::moveClock(clock, 1);
+    // The leave and the join go out on the run's worker; the join's end says so.
+    const auto joinedC02 = [&] {
+        return drive.text("status_label").contains("C02") || drive.text("status_label").startsWith("Fixture");
+    };
+    EXPECT_TRUE(fwtest::pumpUntil(joinedC02, 20000)) << qPrintable(drive.text("status_label"));
     const QList<quint16> ids = adapter.core().frameIds();
     EXPECT_EQ(ids.count(0x20), 1);  // left B07
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Leaving B07 to join C02")).size(), 1);
-    EXPECT_TRUE(drive.text("status_label").contains("C02") || drive.text("status_label").startsWith("Fixture"))
-        << qPrintable(drive.text("status_label"));
     ASSERT_TRUE(drive.click("done_pushButton"));
     EXPECT_EQ(d.worker(), nullptr);
 }
@@ -981,6 +987,54 @@ TEST_F(TroubleshootWireless, ReadingsTheRecordHoldsTellTheMapNothing)
         EXPECT_EQ(told, holds ? 0 : 1);
         EXPECT_EQ(mapPmu.m_EEprodCode, 0x00040101u);
         EXPECT_EQ(mapPmu.m_EEfwRevDate, version(2, 0, 1));
+    }
+}
+
+// A wireless run on the network another run holds takes its lock as every run does: it says it
+// waits and sends nothing (no leave, no join under the other run) until the lock is given back,
+// then joins and reports; Done during the wait ends it with nothing sent.
+TEST_F(TroubleshootWireless, ARunOnANetworkAnotherRunHoldsWaitsForItsLock)
+{
+    const QString b07 = QStringLiteral("B07");
+    for (const bool done : {false, true}) {
+        SCOPED_TRACE(done ? "Done during the wait" : "the lock given back");
+        fwtest::ThreadGate holding;
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            if (!NetworkLocker::Instance()->waitToJoin(b07))
+                return;
+            holding.hold();
+            NetworkLocker::Instance()->releaseNetworkLock(b07);
+        }));
+        other->start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return holding.reached(); }, 10000));
+        const qsizetype joins = adapter.core().frameIds().count(0x1F);
+        const qsizetype leaves = adapter.core().frameIds().count(0x20);
+        {
+            DiagnoseFixtureDialog d(&mapPmu, &model, false);
+            fwtest::DialogDriver drive(&d);
+            d.show();
+            ASSERT_TRUE(drive.click("connectWirelessly_pushButton"));
+            fwtest::moveClock(clock, 1);
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return drive.text("status_label") == NetworkLocker::inUseText(b07); },
+                                          20000))
+                << qPrintable(drive.text("status_label"));
+            EXPECT_EQ(adapter.core().frameIds().count(0x1F), joins);
+            EXPECT_EQ(adapter.core().frameIds().count(0x20), leaves);
+            if (done) {
+                ASSERT_TRUE(drive.click("done_pushButton"));
+            } else {
+                holding.open();
+                EXPECT_TRUE(fwtest::pumpUntil(
+                    [&] { return drive.find<QTextEdit>("log_textEdit")->toPlainText().contains("-- Register Dump complete --"); },
+                    120000));
+                EXPECT_EQ(drive.text("status_label"), "Fixture 0A5B1234 connected.");
+            }
+        }
+        ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+        EXPECT_EQ(adapter.core().frameIds().count(0x1F), joins + (done ? 0 : 1));
+        holding.open();
+        ASSERT_TRUE(other->wait(20000));
+        EXPECT_FALSE(holding.timedOut());
     }
 }
 

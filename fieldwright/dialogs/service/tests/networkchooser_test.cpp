@@ -26,6 +26,7 @@
 
 #include "adapterjoin.h"
 #include "adapterseams.h"
+#include "bodyworker.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -191,6 +192,21 @@ protected:
         for (const char* nwid : {"B07", "C02"})
             p.core().addNetwork(airOf(QString::fromLatin1(nwid), 0x0100));
         return p;
+    }
+    // Another run's join of nwid, or its leave, from a worker as a run's.
+    KXResult otherJoins(const QString& nwid)
+    {
+        KXResult result = KXResult::Failure;
+        EXPECT_TRUE(fwtest::offWindow([&] {
+            result = gg->joinNetwork(panidOf(nwid), RVNetwork::chmaskFromNwid(nwid), false, false, false, 0, false);
+        }));
+        return result;
+    }
+    KXResult otherLeaves()
+    {
+        KXResult result = KXResult::Failure;
+        EXPECT_TRUE(fwtest::offWindow([&] { result = gg->holdGateway()->leaveNetwork(); }));
+        return result;
     }
 };
 
@@ -378,11 +394,9 @@ TEST_F(AdapterJoinTest, ThePressAfterAnotherRunMovedTheAdapterGoesOutOnItsNetwor
             QCoreApplication::processEvents();
             EXPECT_EQ(framesOf(peer, kLeaveFrame), leaves) << "the earlier dialog's leave took the later join";
         } else if (QString::fromLatin1(c.other).isEmpty()) {
-            ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+            ASSERT_EQ(otherLeaves(), KXResult::Success);
         } else {
-            const QString other = QString::fromLatin1(c.other);
-            ASSERT_EQ(gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0, false),
-                      KXResult::Success);
+            ASSERT_EQ(otherJoins(QString::fromLatin1(c.other)), KXResult::Success);
         }
         EXPECT_EQ(second.join->isJoined(), !c.joinsAgain);
 
@@ -428,10 +442,7 @@ TEST_F(AdapterJoinTest, TheCloseLeavesOnlyItsOwnJoinUnmovedSince)
             else
                 ASSERT_NE(d.join->takeAdapter(), nullptr);
             if (c.otherJoins) {
-                const QString other = QStringLiteral("C02");
-                ASSERT_EQ(gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0,
-                                          false),
-                          KXResult::Success);
+                ASSERT_EQ(otherJoins(QStringLiteral("C02")), KXResult::Success);
             }
             ASSERT_TRUE(peer.core().onNetwork());
             leaves = framesOf(peer, kLeaveFrame);
@@ -442,7 +453,7 @@ TEST_F(AdapterJoinTest, TheCloseLeavesOnlyItsOwnJoinUnmovedSince)
         EXPECT_EQ(peer.core().onNetwork(), !c.leaves);
         if (!c.leaves) {
             EXPECT_EQ(joinedPanid(peer), panidOf(QStringLiteral("C02"))) << "the other holder's join was taken";
-            ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+            ASSERT_EQ(otherLeaves(), KXResult::Success);
         }
     }
 }
@@ -470,13 +481,14 @@ TEST_F(AdapterJoinTest, AJoinAfterARunsOwnIsNotMarkedAsTheRuns)
     ASSERT_TRUE(fwtest::pumpUntil([&] { return between.reached(); }, 20000));
     ASSERT_EQ(joined.load(), 1);
     const QString other = QStringLiteral("C02");
-    ASSERT_EQ(gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0, false),
-              KXResult::Success);
+    ASSERT_EQ(otherJoins(other), KXResult::Success);
     between.open();
     ASSERT_TRUE(run->wait(20000));
     EXPECT_FALSE(mark->isUnmoved(adapter));
     const int leaves = framesOf(peer, kLeaveFrame);
-    EXPECT_FALSE(mark->leave(adapter));
+    bool left = true;
+    ASSERT_TRUE(fwtest::offWindow([&] { left = mark->leave(adapter); }));
+    EXPECT_FALSE(left);
     EXPECT_EQ(framesOf(peer, kLeaveFrame), leaves);
     EXPECT_EQ(joinedPanid(peer), panidOf(other));
 }
@@ -502,33 +514,41 @@ TEST_F(AdapterJoinTest, ARunsLeaveSparesAJoinMadeWhileItWaits)
     const std::shared_ptr<EmberGateway> adapter = gg->holdGateway();
     auto mark = std::make_shared<AdapterMark>();
     const QString own = QStringLiteral("B07");
-    const quint64 before = AdapterMark::movesHere();
-    ASSERT_EQ(gg->joinNetwork(panidOf(own), RVNetwork::chmaskFromNwid(own), false, false, false, 0, false),
-              KXResult::Success);
-    mark->setOwn(adapter, before);
+    ASSERT_TRUE(fwtest::offWindow([&] {
+        const quint64 before = AdapterMark::movesHere();
+        if (gg->joinNetwork(panidOf(own), RVNetwork::chmaskFromNwid(own), false, false, false, 0, false)
+            == KXResult::Success)
+            mark->setOwn(adapter, before);
+    }));
     ASSERT_TRUE(mark->isUnmoved(adapter));
-    // This thread holds the adapter's moves; the run's leave begins and waits for them.
-    adapter->m_moveLock.lock();
     std::atomic<pid_t> tid {0};
     std::atomic<int> left {-1};
-    std::unique_ptr<QThread> run(QThread::create([&] {
-        tid = gettid();
-        left = mark->leave(adapter);
+    std::unique_ptr<QThread> run;
+    bool waiting = false;
+    KXResult joined = KXResult::Failure;
+    int leaves = 0;
+    // Another run holds the adapter's moves; the run's leave begins and waits for them, and that
+    // other run joins meanwhile.
+    ASSERT_TRUE(fwtest::offWindow([&] {
+        adapter->m_moveLock.lock();
+        run.reset(QThread::create([&] {
+            tid = gettid();
+            left = mark->leave(adapter);
+        }));
+        run->start();
+        waiting = fwtest::pumpUntil([&] { return tid.load() != 0 && waitsOnALock(tid.load()); }, 20000);
+        const QString other = QStringLiteral("C02");
+        joined = gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0, false);
+        leaves = framesOf(peer, kLeaveFrame);
+        adapter->m_moveLock.unlock();
     }));
-    run->start();
-    const bool waiting = fwtest::pumpUntil([&] { return tid.load() != 0 && waitsOnALock(tid.load()); }, 20000);
-    const QString other = QStringLiteral("C02");
-    const KXResult joined =
-        gg->joinNetwork(panidOf(other), RVNetwork::chmaskFromNwid(other), false, false, false, 0, false);
-    const int leaves = framesOf(peer, kLeaveFrame);
-    adapter->m_moveLock.unlock();
     ASSERT_TRUE(run->wait(20000));
     ASSERT_TRUE(waiting) << "the leave never waited for the adapter";
     ASSERT_EQ(joined, KXResult::Success);
     EXPECT_EQ(left.load(), 0);
     EXPECT_EQ(framesOf(peer, kLeaveFrame), leaves) << "the run's leave took the join made while it waited";
     EXPECT_TRUE(peer.core().onNetwork());
-    EXPECT_EQ(joinedPanid(peer), panidOf(other));
+    EXPECT_EQ(joinedPanid(peer), panidOf(QStringLiteral("C02")));
 }
 
 // Unplugged: the dialog forgets the adapter; the next press prompts for one
@@ -550,8 +570,11 @@ TEST_F(AdapterJoinTest, UnplugThenPressPromptsAndJoinsAfresh)
     EXPECT_TRUE(fwtest::pumpUntil([&] { return d.join->adapter() == nullptr; }, 20000));
     EXPECT_FALSE(d.join->isJoined());
     EXPECT_TRUE(d.join->joinedNwid().isEmpty());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(old.isNull());
+    // The unplugged adapter's leave runs on a worker handed off; the adapter goes after it.
+    EXPECT_TRUE(fwtest::pumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return old.isNull();
+    }, 20000));
 
     bool prompted = false;
     RadioCoprocessorPty* second = nullptr;
@@ -584,6 +607,9 @@ TEST_F(AdapterJoinTest, ReleasedAdapterIsTakenAfreshAtThePress)
     gg->deleteGateway();  // released without a signal to the dialog
     EXPECT_EQ(gg->holdGateway(), nullptr);
     kept.reset();
+    // The last holder let the joined adapter go here: its leave, handed off, ends before the
+    // press's search opens the port again.
+    ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
     EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
     ASSERT_NE(gg->holdGateway(), nullptr);
     EXPECT_EQ(d.join->adapter(), gg->holdGateway().get());

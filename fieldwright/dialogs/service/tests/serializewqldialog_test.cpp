@@ -133,6 +133,12 @@ protected:
         r->setCurrentIndex(r->findText(QString::fromLatin1(rev)));
     }
     QString pane() const { return drive->find<QTextEdit>("textEdit")->toPlainText(); }
+    // Presses Reprogram and waits for the run's end on its worker: the button taken again.
+    void reprogram()
+    {
+        ASSERT_TRUE(drive->click("reprogramFixture_pushButton"));
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return drive->isEnabled("reprogramFixture_pushButton"); }, 60000));
+    }
     QStringList unicasts() const
     {
         QStringList out;
@@ -211,7 +217,7 @@ TEST_F(SerializeWql, ReprogramsAGroupTwoModel)
         drive->find<QLineEdit>("newSn_lineEdit")->setText(QStringLiteral("0B021234"));
         choose("WQL-M4", "05");
         ASSERT_TRUE(drive->isEnabled("reprogramFixture_pushButton"));
-        ASSERT_TRUE(drive->click("reprogramFixture_pushButton"));
+        ASSERT_NO_FATAL_FAILURE(reprogram());
         const QString text = pane();
         EXPECT_TRUE(text.endsWith("--- End Reprogramming ---")) << text.toStdString();
         EXPECT_EQ(requests(s_oldSn, "S00"),
@@ -254,7 +260,7 @@ TEST_F(SerializeWql, SilentUnitStopsAtTheSerialNumber)
     open(record);
     drive->find<QLineEdit>("newSn_lineEdit")->setText(QStringLiteral("0B021234"));
     choose("WQL-M4", "05");
-    ASSERT_TRUE(drive->click("reprogramFixture_pushButton"));
+    ASSERT_NO_FATAL_FAILURE(reprogram());
     const QString text = pane();
     EXPECT_TRUE(text.endsWith("Unable to connect to fixture 0x0A001234.\n--- Stopped Reprogramming ---"))
         << text.toStdString();

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMutex>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWaitCondition>
 
 #include <memory>
 #include <tuple>
@@ -21,6 +23,7 @@
 
 #include "adapterjoin.h"
 #include "appversion.h"
+#include "closework.h"
 #include "desktopservices.h"
 #include "diagnosefixturethread.h"
 #include "discoveryagent.h"
@@ -38,6 +41,30 @@
 #include "remoteform.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+
+// A wireless run's hold of its network: the join's worker waits on it, the network's lock held,
+// until the diagnosis ends.
+struct DiagnoseFixtureDialog::WirelessHold
+{
+    void end()
+    {
+        QMutexLocker locker(&mutex);
+        ended = true;
+        wake.wakeAll();
+    }
+    // Worker: until end() or the worker's stop flag (the dialog's close); the flag is looked at
+    // between the slices of the wait.
+    void wait()
+    {
+        QMutexLocker locker(&mutex);
+        while (!ended && !KXWorker::currentCancelled())
+            wake.wait(&mutex, KXWorker::s_pollMs);
+    }
+
+    QMutex mutex;
+    QWaitCondition wake;
+    bool ended = false;
+};
 
 namespace {
 
@@ -324,25 +351,29 @@ void DiagnoseFixtureDialog::on_connectWirelessly_pushButton_pressed()
 
 void DiagnoseFixtureDialog::connectWirelessSteps()
 {
-    if (m_closing)
+    if (m_closing || m_join->isBusy())
         return;
     if (!m_join->takeAdapter())
         return;
-    if (!m_join->isJoined() || m_join->joinedNwid() != m_nwid) {
-        // The join leaves this dialog's own join of the other network first, on its worker.
-        if (m_join->isJoined())
-            KXDebug(100, Q_FUNC_INFO) << "Leaving" << m_join->joinedNwid() << "to join" << m_nwid;
-        m_join->setTarget(m_nwid);
-        if (!m_join->join())
-            return;
-    }
-    connectFixture();
+    m_join->setTarget(m_nwid);
+    // The network's lock, taken on the join's worker, is held from the join (this dialog's own
+    // reused while unmoved, its own of another network left first) to the diagnosis's end.
+    auto hold = std::make_shared<WirelessHold>();
+    const QPointer<QObject> guard(this);
+    auto work = [this, guard, hold] {
+        AdapterJoin::post(guard, [this, hold] {
+            if (!connectFixture(hold))
+                hold->end();
+        });
+        hold->wait();
+    };
+    m_join->runOnTarget(std::move(work), {});
 }
 
-bool DiagnoseFixtureDialog::connectFixture()
+bool DiagnoseFixtureDialog::connectFixture(const std::shared_ptr<WirelessHold>& hold)
 {
     EmberGateway* adapter = m_join->takeAdapter();
-    if (!adapter || !m_join->isJoined())
+    if (!adapter || m_closing)
         return false;
     killDiagnoseFixtureThread();
     const PMU* record = fixtureRecord();
@@ -360,6 +391,8 @@ bool DiagnoseFixtureDialog::connectFixture()
     m_connecting = true;
     m_connectResult = KXResult::Failure;
     makeWorker();
+    // Its end, on its own thread, ends the hold: also when it was handed off or never connected.
+    connect(m_thread, &QThread::finished, m_thread, [hold] { hold->end(); }, Qt::DirectConnection);
     m_thread->connectFirst();
     m_thread->start(QThread::InheritPriority);
     return true;

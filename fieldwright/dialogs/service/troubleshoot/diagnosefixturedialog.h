@@ -75,8 +75,11 @@ public slots:
 private:
     void buildForm();
     void setChooserEnabled(bool on);
+    struct WirelessHold;
+    // The wireless run: the join and the network's lock on a worker that holds them until the
+    // diagnosis ends; then the diagnosis's worker, started on this thread.
     void connectWirelessSteps();
-    bool connectFixture();
+    bool connectFixture(const std::shared_ptr<WirelessHold>& hold);
     void connectFailed(int result);
     QString serialText() const;
     void startLines();
