@@ -118,6 +118,8 @@ void AdapterMark::leaveOffThread(const std::shared_ptr<AdapterMark>& mark, qint6
         {}, closedAtMs);
 }
 
+std::atomic<int> GlobalGateway::s_leavingAdapters {0};
+
 GlobalGateway* GlobalGateway::Instance()
 {
     static GlobalGateway* instance = new GlobalGateway;
@@ -209,6 +211,13 @@ bool GlobalGateway::scanOnce()
         (m_clock ? m_clock : KXClock::system())->pause(10);
     }
     const auto unlock = qScopeGuard([this] { m_scanLock.unlock(); });
+    // An adapter let go is still on its port until its leave has ended: opened again meanwhile,
+    // the two would share the port. Its leave ends within the workers' finish bound.
+    while (s_leavingAdapters.load() > 0) {
+        if (KXWorker::currentCancelled())
+            return false;
+        (m_clock ? m_clock : KXClock::system())->pause(10);
+    }
     for (;;) {
         if (holdGateway())
             return true;  // found by the scan before
@@ -230,12 +239,14 @@ bool GlobalGateway::scanOnce()
             // thread never makes. The leave runs on a worker handed off; the adapter is deleted
             // on its own thread once that worker is.
             if (g->m_joined && QThread::currentThread() == g->windowThread()) {
+                ++s_leavingAdapters;
                 std::shared_ptr<const void> deleting(g, [](const void* p) {
                     auto* gone = static_cast<EmberGateway*>(const_cast<void*>(p));
                     if (QThread::currentThread() == gone->thread())
                         delete gone;
                     else
                         gone->deleteLater();
+                    --s_leavingAdapters;
                 });
                 CloseWork::runHandedOff(
                     QStringLiteral("adapter leave"),

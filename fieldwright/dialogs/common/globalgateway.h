@@ -128,6 +128,8 @@ private:
     KXResult joinAs(EmberGateway* gateway, int role, quint64 extendedPanId, quint64 channelMask,
                     unsigned int hopCount);
 
+    // Adapters let go whose leave runs on a worker handed off: not deleted, on their port still.
+    static std::atomic<int> s_leavingAdapters;
     mutable QMutex m_lock;  // the adapter, taken by the GUI thread and workers
     std::shared_ptr<EmberGateway> m_gateway;
     QPointer<EmberGateway> m_watch;

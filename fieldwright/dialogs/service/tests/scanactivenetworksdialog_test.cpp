@@ -6,7 +6,10 @@
 #include <QSettings>
 #include <QTextBlock>
 
+#include <algorithm>
+
 #include "dialogdriver.h"
+#include "logcapture.h"
 #include "offsetclock.h"
 #include "scanactivenetworksdialog.h"
 #include "serviceadapter.h"
@@ -128,13 +131,20 @@ TEST_F(ScanTest, EmptyAirShowsAnEmptyLineAndScanRescans)
 TEST_F(ScanTest, IncompleteScanReportsTheResult)
 {
     peer->core().setScanNeverCompletes(true);
+    fwtest::LogCapture log {500};
     ScanActiveNetworksDialog d;
     fwtest::DialogDriver drive(&d);
     d.show();
     fwtest::moveClock(timers, 50);
     fwtest::moveClock(timers, 100);
-    // The scan runs on a worker: the adapter's clock moves on once its start is out.
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return scans() > 0; }, 20000));
+    // The scan runs on a worker: the adapter's clock moves on once the start's reply is in.
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] {
+            const QStringList started = log.matching(QStringLiteral("ezspStartScan"));
+            return std::any_of(started.begin(), started.end(),
+                               [](const QString& l) { return l.contains(QStringLiteral("<== 00")); });
+        },
+        20000));
     gwClock.advance(11000);
     EXPECT_TRUE(fwtest::pumpUntil([&] { return drive.isEnabled(QStringLiteral("scan_pushButton")); }, 20000));
     // The adapter answered the scan's start: its own time-out's text, not the silent adapter's.
