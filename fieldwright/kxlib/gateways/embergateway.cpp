@@ -5,11 +5,13 @@
 #include <QTimer>
 
 #include <mutex>
+#include <utility>
 
 #include "elapsedmsecs.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxworker.h"
+#include "networklocker.h"
 #include "rvnetwork.h"
 
 #define EZLOG(level) KXDebug(level, reinterpret_cast<void*>(QThread::currentThreadId()), Q_FUNC_INFO)
@@ -154,11 +156,18 @@ void EmberGateway::slotRcvdFrame(const QByteArray& frame)
     m_queueLock.unlock();
 }
 
-KXResult EmberGateway::beginExchange(int waitMs)
+KXResult EmberGateway::beginExchange(int waitMs, bool& said)
 {
     const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker locker(&m_exchangeLock);
     if (m_exchangeOwner && m_exchangeOwner != self) {
+        if (!said) {
+            said = true;
+            // Said outside the lock: the report may take its time.
+            locker.unlock();
+            NetworkLocker::reportWait(inUseText());
+            locker.relock();
+        }
         const QTime start = m_clock->timeOfDay();
         while (m_exchangeOwner) {
             if (KXWorker::currentCancelled()) {
@@ -184,14 +193,52 @@ KXResult EmberGateway::beginExchange(int waitMs)
 void EmberGateway::endExchange()
 {
     QMutexLocker locker(&m_exchangeLock);
+    // A pause gave the turn away and could not take it back: the levels above it end nothing.
+    if (m_exchangeOwner != QThread::currentThreadId())
+        return;
     if (--m_exchangeDepth == 0) {
         m_exchangeOwner = nullptr;
         m_exchangeEnded.wakeAll();
     }
 }
 
-KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs)
+bool EmberGateway::pauseGivingTurn(int ms)
 {
+    const Qt::HANDLE self = QThread::currentThreadId();
+    int depth = 0;
+    {
+        QMutexLocker locker(&m_exchangeLock);
+        if (m_exchangeOwner == self) {
+            depth = std::exchange(m_exchangeDepth, 0);
+            m_exchangeOwner = nullptr;
+            m_exchangeEnded.wakeAll();
+        }
+    }
+    const bool paused = KXWorker::devicePause(m_clock, ms);
+    if (depth == 0)
+        return paused;
+    if (!paused) {
+        EZLOG(100) << "cancelled";
+        return false;
+    }
+    // Taken back without a word: the run's own conversation goes on behind another's single
+    // exchange, which ends within its own bound. A move waits as long as a move may.
+    bool said = true;
+    if (beginExchange(s_moveWaitMs, said) != KXResult::Success)
+        return false;
+    QMutexLocker locker(&m_exchangeLock);
+    m_exchangeDepth = depth;
+    return true;
+}
+
+KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs, bool& said)
+{
+    if (lock.tryLock())
+        return KXResult::Success;
+    if (!said) {
+        said = true;
+        NetworkLocker::reportWait(inUseText());
+    }
     const QTime start = m_clock->timeOfDay();
     // Short tries, so that the stop flag and the clock's bound end the wait.
     while (!lock.tryLock(10)) {
@@ -209,6 +256,11 @@ KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs)
     return KXResult::Success;
 }
 
+QString EmberGateway::inUseText()
+{
+    return QCoreApplication::translate("EmberGateway", "USB Wireless Adapter in use by another run; waiting");
+}
+
 namespace {
 
 std::mutex s_faultLock;
@@ -220,10 +272,11 @@ std::function<void(const QString&)>& faultHandler()
 
 }  // namespace
 
-void EmberGateway::setWindowThreadFaultHandler(std::function<void(const QString& adapter)> handler)
+std::function<void(const QString&)> EmberGateway::setWindowThreadFaultHandler(
+    std::function<void(const QString& adapter)> handler)
 {
     std::lock_guard locked(s_faultLock);
-    faultHandler() = std::move(handler);
+    return std::exchange(faultHandler(), std::move(handler));
 }
 
 EmberGateway::Conversation::Conversation(EmberGateway& gateway, int waitMs, Lock lock)
@@ -242,14 +295,16 @@ EmberGateway::Conversation::Conversation(EmberGateway& gateway, int waitMs, Lock
     }
     if (waitMs < 0)
         waitMs = gateway.m_textCommandTimeout;
+    // One wait, said once: for the lock and the turn behind it alike.
+    bool said = false;
     if (lock != Lock::None) {
         QRecursiveMutex& mutex = lock == Lock::Move ? gateway.m_moveLock : gateway.m_commandLock;
-        m_result = gateway.lockBounded(mutex, waitMs);
+        m_result = gateway.lockBounded(mutex, waitMs, said);
         if (m_result != KXResult::Success)
             return;
         m_locked = &mutex;
     }
-    m_result = gateway.beginExchange(waitMs);
+    m_result = gateway.beginExchange(waitMs, said);
 }
 
 EmberGateway::Conversation::~Conversation()
