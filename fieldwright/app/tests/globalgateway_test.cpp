@@ -109,6 +109,8 @@ protected:
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
         gg->deleteGateway();
+        // A leave still due goes on a worker: it ends before the peers and the clocks go.
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});
@@ -151,6 +153,7 @@ protected:
 
 TEST_F(SharedAdapter, BAddressRouterJoinsAreRetriedSixTimesAndCoordinationWaitsForYes)
 {
+    gwClock.setStepPerPause(50);  // the rounds' pauses run on at once
     RadioCoprocessorPty& peer = addPeer();
     peer.core().setNodeId(0xB012);
     peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
@@ -397,9 +400,12 @@ TEST_F(SharedAdapter, ARoundStoppedAfterItsPermitRequestReadsNoNodeId)
     const int mark = int(peer.core().frameIds().size());
     const auto permitted = [&] { return peer.core().frameIds().mid(mark).contains(0x22); };
     // Time stands still from the permit request on: the round stands in its pause.
-    gwClock.standStill();
-    gwClock.setStepPerPause(20);
-    gwClock.setStepGate([&] { return !permitted(); });
+    std::atomic<bool> stood {false};
+    gwClock.setStepGate([&] {
+        if (!stood && permitted() && !stood.exchange(true))
+            gwClock.standStill();
+        return false;
+    });
     fwtest::BodyWorker run([this] { gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false); });
     run.start();
     ASSERT_TRUE(fwtest::pumpUntil(permitted, 20000));
@@ -448,6 +454,7 @@ TEST_F(SharedAdapter, ACoordinatorJoinStoppedEarlyEndsWithinTheGrace)
 // run's join waits for the read, which so judges this round's own join.
 TEST_F(SharedAdapter, AnotherRunsJoinWaitsForTheRoundsNodeIdRead)
 {
+    gwClock.setStepPerPause(50);
     RadioCoprocessorPty& peer = addPeer();
     peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
     peer.core().addNetwork({panidOf("C02"), 0x0A55, 25, -50});

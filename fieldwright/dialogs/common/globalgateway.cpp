@@ -223,6 +223,16 @@ bool GlobalGateway::scanOnce()
         if (found->thread() != thread())
             found->moveToThread(thread());
         std::shared_ptr<EmberGateway> owned(found, [](EmberGateway* g) {
+            // The last holder let go, so no run uses it. A leave still due (its destructor's)
+            // goes out on a worker of its own, never on the window's thread; the adapter goes
+            // after it.
+            if (g->m_joined && QThread::currentThread() == g->windowThread()) {
+                CloseWork::runHandedOff(QStringLiteral("adapter leave at release"), [g] {
+                    g->leaveNetwork();
+                    g->deleteLater();
+                });
+                return;
+            }
             if (QThread::currentThread() == g->thread())
                 delete g;
             else

@@ -570,6 +570,8 @@ KXResult EmberGateway::ezspSetupSecurity(quint64 extendedPanId)
     if (r != KXResult::Success)
         return r;
     ezspSetConfigurationValue(ezsp::ConfigSupportedNetworks, 1);
+    if (KXWorker::currentCancelled())
+        return KXResult::Failure;  // a stopped join sends no more requests
     return ezspSetInitialSecurityState(state);
 }
 

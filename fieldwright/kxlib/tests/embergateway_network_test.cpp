@@ -443,17 +443,20 @@ TEST_F(EmberNetwork, JoinsBesideAnotherThreadsExchangesAllJoin)
     EXPECT_EQ(joined, 5);
 }
 
-// The clock stands still; a pause steps it on only until the permit request has gone out and
-// again once released: a join stands in its first settling pause for as long as the test says.
+// From the permit request on the clock stands still, and a pause steps it on only once
+// released: a join stands in its first settling pause for as long as the test says.
 class PauseHold
 {
 public:
     PauseHold(fwtest::OffsetClock& clock, EzspCoprocessor& core) : m_clock(clock)
     {
-        clock.standStill();
         clock.setStepPerPause(20);
         const int before = int(core.frameIds().size());
-        clock.setStepGate([this, &core, before] { return released || !core.frameIds().mid(before).contains(0x22); });
+        clock.setStepGate([this, &core, before] {
+            if (!m_stood && core.frameIds().mid(before).contains(0x22) && !m_stood.exchange(true))
+                m_clock.standStill();
+            return m_stood && released;
+        });
     }
     ~PauseHold()
     {
@@ -464,6 +467,7 @@ public:
 
 private:
     fwtest::OffsetClock& m_clock;
+    std::atomic<bool> m_stood {false};
 };
 
 // A join's settling pauses await no frame: another thread's single exchange goes out during
