@@ -153,7 +153,6 @@ protected:
 
 TEST_F(SharedAdapter, BAddressRouterJoinsAreRetriedSixTimesAndCoordinationWaitsForYes)
 {
-    gwClock.setStepPerPause(50);  // the rounds' pauses run on at once
     RadioCoprocessorPty& peer = addPeer();
     peer.core().setNodeId(0xB012);
     peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
@@ -454,7 +453,6 @@ TEST_F(SharedAdapter, ACoordinatorJoinStoppedEarlyEndsWithinTheGrace)
 // run's join waits for the read, which so judges this round's own join.
 TEST_F(SharedAdapter, AnotherRunsJoinWaitsForTheRoundsNodeIdRead)
 {
-    gwClock.setStepPerPause(50);
     RadioCoprocessorPty& peer = addPeer();
     peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
     peer.core().addNetwork({panidOf("C02"), 0x0A55, 25, -50});
