@@ -272,19 +272,15 @@ protected:
     // thread), bounded by waitMs on the clock and ended by the worker's stop flag. said: the
     // wait was reported already (set when this one reports it).
     KXResult beginExchange(int waitMs, bool& said);
-    KXResult beginExchange(int waitMs)
-    {
-        bool said = false;
-        return beginExchange(waitMs, said);
-    }
     // Ends one level of the calling thread's conversation; nothing when the turn is not its own
     // (given back by a pause and not taken again).
     void endExchange();
     // Waits for one of the gateway's locks as a conversation waits for its turn.
     KXResult lockBounded(QRecursiveMutex& lock, int waitMs, bool& said);
     // A pause of the calling thread's conversation that awaits no frame (a join's settling
-    // time): its turn goes to other threads' exchanges meanwhile and is taken back after it,
-    // the gateway locks it holds kept, so that no other join, leave or command comes between.
+    // time): its turn goes to other threads' single exchanges and commands meanwhile and is
+    // taken back after it; the gateway locks it holds are kept (a join's m_moveLock: no other
+    // join or leave comes between).
     // False when the stop flag ended the pause or the wait to take the turn back; then the
     // turn may not be this thread's any more, and the conversation must send nothing more.
     bool pauseGivingTurn(int ms);
