@@ -160,8 +160,17 @@ KXResult EmberGateway::beginExchange(int waitMs, bool& said)
 {
     const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker locker(&m_exchangeLock);
-    if (m_exchangeOwner && m_exchangeOwner != self) {
-        if (!said) {
+    if (m_exchangeOwner == self) {
+        ++m_exchangeDepth;
+        return KXResult::Success;
+    }
+    // The free turn goes to the threads in the order they asked for it: one that ends its
+    // conversation and asks again at once goes behind those already waiting, so that no run's
+    // exchanges in a row keep another's wait from its turn until its bound.
+    const quint64 ticket = m_exchangeTickets++;
+    const auto mine = [&] { return !m_exchangeOwner && m_exchangeServing == ticket; };
+    if (!mine()) {
+        if (!said && m_exchangeOwner) {
             said = true;
             // Said outside the lock: the report may take its time.
             locker.unlock();
@@ -169,14 +178,16 @@ KXResult EmberGateway::beginExchange(int waitMs, bool& said)
             locker.relock();
         }
         const QTime start = m_clock->timeOfDay();
-        while (m_exchangeOwner) {
+        while (!mine()) {
             if (KXWorker::currentCancelled()) {
+                abandonTicket(ticket);
                 locker.unlock();
                 EZLOG(100) << "cancelled waiting for another thread's exchange";
                 return KXResult::Failure;
             }
             const int elapsed = elapsedSince(start);
             if (elapsed > waitMs) {
+                abandonTicket(ticket);
                 locker.unlock();
                 EZLOG(100) << "another thread's exchange did not end";
                 logTimeout(elapsed, waitMs);
@@ -187,7 +198,18 @@ KXResult EmberGateway::beginExchange(int waitMs, bool& said)
     }
     m_exchangeOwner = self;
     ++m_exchangeDepth;
+    ++m_exchangeServing;
+    while (m_abandonedTickets.remove(m_exchangeServing))
+        ++m_exchangeServing;
     return KXResult::Success;
+}
+
+void EmberGateway::abandonTicket(quint64 ticket)
+{
+    m_abandonedTickets.insert(ticket);
+    while (m_abandonedTickets.remove(m_exchangeServing))
+        ++m_exchangeServing;
+    m_exchangeEnded.wakeAll();
 }
 
 void EmberGateway::endExchange()

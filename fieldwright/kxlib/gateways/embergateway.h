@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMutex>
 #include <QRegExp>
+#include <QSet>
 #include <QStringList>
 #include <QWaitCondition>
 
@@ -243,6 +244,11 @@ public:
     QWaitCondition m_exchangeEnded;
     Qt::HANDLE m_exchangeOwner = nullptr;
     int m_exchangeDepth = 0;
+    // The order of the waits for the turn: the ticket next taken, the one whose turn is next,
+    // and those whose wait ended without it.
+    quint64 m_exchangeTickets = 0;
+    quint64 m_exchangeServing = 0;
+    QSet<quint64> m_abandonedTickets;
     QRecursiveMutex m_commandLock;  // one device command or lookup at a time
     QRecursiveMutex m_moveLock;     // one join or leave at a time (a join may leave first)
     mutable QMutex m_networkIdLock; // m_networkId, written by a join under m_moveLock
@@ -275,6 +281,8 @@ protected:
     // Ends one level of the calling thread's conversation; nothing when the turn is not its own
     // (given back by a pause and not taken again).
     void endExchange();
+    // A wait for the turn ended without it: the waits behind it move up (under m_exchangeLock).
+    void abandonTicket(quint64 ticket);
     // Waits for one of the gateway's locks as a conversation waits for its turn.
     KXResult lockBounded(QRecursiveMutex& lock, int waitMs, bool& said);
     // A pause of the calling thread's conversation that awaits no frame (a join's settling

@@ -51,6 +51,10 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                if (!line.contains(QLatin1String("SerialThread")) && !line.contains(QLatin1String("lockQueue")))
+                    std::printf("log| %s\n", qPrintable(line.left(220)));
         for (const quint64 sn : m_cached)
             cache()->removeAddressForSN(static_cast<unsigned long>(sn));
         cache()->removeAddressForSN(s_sn);
