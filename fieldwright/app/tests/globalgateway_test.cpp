@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -28,6 +29,8 @@
 #include "globalgateway.h"
 #include "kxservices.h"
 #include "kxworker.h"
+#include "linehold.h"
+#include "networklocker.h"
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
@@ -106,6 +109,8 @@ protected:
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
         gg->deleteGateway();
+        // A leave still due goes on a worker: it ends before the peers and the clocks go.
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});
@@ -115,6 +120,26 @@ protected:
     {
         peers.push_back(std::make_unique<RadioCoprocessorPty>());
         return *peers.back();
+    }
+    // body on a worker while the window's events run (its questions among them): the window's
+    // thread never converses with the shared adapter.
+    template <typename F>
+    static auto onWorker(F body)
+    {
+        decltype(body()) result {};
+        fwtest::BodyWorker run([&] { result = body(); });
+        run.start();
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return run.isFinished(); }, 120000));
+        run.stop();
+        return result;
+    }
+    KXResult join(const char* nwid, bool askBeforeCoordinating, bool mayCoordinate, bool resolveBifurcation,
+                  bool coordinatorOnly = false)
+    {
+        return onWorker([=, this] {
+            return gg->joinNetwork(panidOf(nwid), chmaskOf(nwid), askBeforeCoordinating, mayCoordinate,
+                                   resolveBifurcation, 0, coordinatorOnly);
+        });
     }
     fwtest::LogCapture log {1000};
     fwtest::OffsetClock clock;
@@ -135,13 +160,13 @@ TEST_F(SharedAdapter, BAddressRouterJoinsAreRetriedSixTimesAndCoordinationWaitsF
 
     // Coordinating only, but not allowed to: the adapter is not touched.
     const int framesBefore = int(peer.core().frameIds().size());
-    EXPECT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), true, false, true, 0, true), KXResult::Failure);
+    EXPECT_EQ(join("A05", true, false, true, true), KXResult::Failure);
     EXPECT_EQ(int(peer.core().frameIds().size()), framesBefore);
     EXPECT_TRUE(prompts.asked.isEmpty());
 
     const QString xp = QStringLiteral("%1").arg(panidOf("A05"), 16, 16, QLatin1Char('0'));
     prompts.answers = {QMessageBox::No};
-    EXPECT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), true, true, true, 0, false), KXResult::Failure);
+    EXPECT_EQ(join("A05", true, true, true), KXResult::Failure);
     for (int attempt = 1; attempt <= 6; ++attempt)
         EXPECT_EQ(log.matching(QStringLiteral(" as router: %1").arg(attempt)).size(), 1) << attempt;
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with Bnnn short address: b012")).size(), 6);
@@ -157,7 +182,7 @@ TEST_F(SharedAdapter, BAddressRouterJoinsAreRetriedSixTimesAndCoordinationWaitsF
 
     prompts.answers = {QMessageBox::Yes};
     const int mark = int(log.lines().size());
-    EXPECT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), true, true, true, 0, false), KXResult::Success);
+    EXPECT_EQ(join("A05", true, true, true), KXResult::Success);
     const QStringList lines = log.lines().mid(mark);
     const int lastRouter = int(lines.lastIndexOf(QRegularExpression(QStringLiteral(".* as router: 6$"))));
     const int coordinator = int(lines.indexOf(QRegularExpression(
@@ -226,26 +251,34 @@ TEST_F(SharedAdapter, BifurcatedNetworkIsJoinedOnTheChosenSegment)
     ASSERT_NE(gw, nullptr);
 
     // A worker's join reports the split and asks nothing.
-    EXPECT_EQ(gg->joinNetwork(panidOf("B03"), chmaskOf("B03"), false, false, false, 0, false),
-              KXResult::BifurcatedNetwork);
+    EXPECT_EQ(join("B03", false, false, false), KXResult::BifurcatedNetwork);
     EXPECT_EQ(prompts.bifurcationShown, 0);
 
     prompts.pickRow = -1;  // Cancel
-    EXPECT_EQ(gg->joinNetwork(panidOf("B03"), chmaskOf("B03"), true, true, true, 0, false),
-              KXResult::BifurcatedNetwork);
+    EXPECT_EQ(join("B03", true, true, true), KXResult::BifurcatedNetwork);
     EXPECT_EQ(prompts.bifurcationShown, 1);
     EXPECT_EQ(prompts.rows, (QStringList{QStringLiteral("B03 [0203]"), QStringLiteral("B03 [0777]")}));
 
     prompts.pickRow = 1;
-    EXPECT_EQ(gg->joinNetwork(panidOf("B03"), chmaskOf("B03"), true, true, true, 0, false), KXResult::Success);
+    EXPECT_EQ(join("B03", true, true, true), KXResult::Success);
     EXPECT_EQ(log.matching(QStringLiteral("as router with shortpanid 0777: 1")).size(), 1);
     EXPECT_TRUE(peer.core().onNetwork());
     EXPECT_EQ(log.matching(QStringLiteral("as coordinator")).size(), 0);
 
+    // The join hands its own segments over; the adapter keeps a copy of its last split.
+    const QStringList both {QStringLiteral("0050c2bdaf000103,0203"), QStringLiteral("0050c2bdaf000103,0777")};
+    EXPECT_EQ(onWorker([&] {
+                  gw->joinNetwork(1, panidOf("B03"), chmaskOf("B03"), 0);
+                  return EmberGateway::lastSplitOfThisThread();
+              }),
+              both);
+    EXPECT_TRUE(EmberGateway::lastSplitOfThisThread().isEmpty()) << "another thread's join";
+    EXPECT_EQ(gw->splitSegments(), both);
+
     // One segment: nothing to choose, no dialog.
-    gw->m_foundNetworks = {QStringLiteral("0050c2bdaf000103,0203")};
     QString choice = QStringLiteral("old");
-    EXPECT_FALSE(GlobalGateway::askForBifurcatedJoin(gw, nullptr, choice));
+    EXPECT_FALSE(GlobalGateway::askForBifurcatedJoin(QStringList {QStringLiteral("0050c2bdaf000103,0203")}, nullptr,
+                                                     choice));
     EXPECT_TRUE(choice.isEmpty());
     EXPECT_EQ(prompts.bifurcationShown, 2);
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Bug: Gateway reports bifurcation, but the networkList has a count of 1"))
@@ -253,7 +286,8 @@ TEST_F(SharedAdapter, BifurcatedNetworkIsJoinedOnTheChosenSegment)
               1);
 
     // Six failed segment joins: a PAN id that is not on the air.
-    EXPECT_EQ(GlobalGateway::tryBifurcatedJoin(gw, panidOf("B03"), chmaskOf("B03"), 0x0999, 0), KXResult::Failure);
+    EXPECT_EQ(onWorker([&] { return GlobalGateway::tryBifurcatedJoin(gw, panidOf("B03"), chmaskOf("B03"), 0x0999, 0); }),
+              KXResult::Failure);
     EXPECT_EQ(log.matching(QStringLiteral("as router with shortpanid 0999: 6")).size(), 1);
 }
 
@@ -355,6 +389,126 @@ TEST_F(SharedAdapter, StoppedRunsOnASilentAdapterLetGoAtOnce)
     EXPECT_TRUE(fourth.stop(20000));
 }
 
+// A router round stopped in the pause after its permit request sends nothing more: no route
+// request, and no read of a node id for the stopped join.
+TEST_F(SharedAdapter, ARoundStoppedAfterItsPermitRequestReadsNoNodeId)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    const int mark = int(peer.core().frameIds().size());
+    const auto permitted = [&] { return peer.core().frameIds().mid(mark).contains(0x22); };
+    // Time stands still from the permit request on: the round stands in its pause.
+    std::atomic<bool> stood {false};
+    gwClock.setStepGate([&] {
+        if (!stood && permitted() && !stood.exchange(true))
+            gwClock.standStill();
+        return false;
+    });
+    fwtest::BodyWorker run([this] { gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false); });
+    run.start();
+    ASSERT_TRUE(fwtest::pumpUntil(permitted, 20000));
+    run.cancel();
+    ASSERT_TRUE(run.stop(20000));
+    gwClock.setStepGate({});
+    // A read of the test's own: whatever the run sent is in before its reply.
+    EXPECT_EQ(onWorker([this] {
+                  quint16 id = 0;
+                  return gg->holdGateway()->ezspGetNodeId(id);
+              }),
+              KXResult::Success);
+    const QList<quint16> sent = peer.core().frameIds().mid(mark);
+    EXPECT_EQ(sent.mid(sent.indexOf(0x22)), (QList<quint16>{0x22, 0x27})) << "a stopped round sent more";
+    EXPECT_TRUE(log.matchingUnquoted(QStringLiteral("as router: 2")).isEmpty());
+}
+
+// The coordinator road's waits end at the stop: a coordinator join stopped 100 ms in ends within
+// the workers' grace, with nothing sent.
+TEST_F(SharedAdapter, ACoordinatorJoinStoppedEarlyEndsWithinTheGrace)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    const int sent = int(peer.core().frameIds().size());
+    fwtest::OffsetClock road;
+    road.setFastPause(true);
+    road.standStill();
+    road.setStepPerPause(10);
+    gg->setClock(&road);
+    const auto restore = qScopeGuard([this] { gg->setClock(&clock); });
+    std::atomic<bool> stopped {false};
+    // The road's time stands at 100 ms until the stop, then runs on.
+    road.setStepGate([&] { return road.offset() < 100 || stopped; });
+    fwtest::BodyWorker run([this] { gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, true, false, 0, true); });
+    run.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return road.offset() >= 100; }, 20000));
+    const qint64 at = road.offset();
+    run.cancel();
+    stopped = true;
+    ASSERT_TRUE(run.stop(20000));
+    EXPECT_LE(road.offset() - at, KXWorker::s_graceMs) << "the road waited on after the stop";
+    EXPECT_EQ(int(peer.core().frameIds().size()), sent);
+}
+
+// A router round's join and the read of its node id are one move of the adapter's: another
+// run's join waits for the read, which so judges this round's own join.
+TEST_F(SharedAdapter, AnotherRunsJoinWaitsForTheRoundsNodeIdRead)
+{
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    peer.core().addNetwork({panidOf("C02"), 0x0A55, 25, -50});
+    fwpeer::EzspCoprocessor& core = peer.core();
+    // A B address on C02 alone: a read after the other run's join fails the round.
+    core.setHandler(0x27, [&core](const QByteArray&) {
+        const QByteArray params = core.lastNetworkParameters();
+        const bool onC02 = params.size() >= 10 && quint8(params[8]) == 0x55 && quint8(params[9]) == 0x0A;
+        fwpeer::EzspCoprocessor::Answer a;
+        a.parameters = onC02 ? QByteArray("\x0C\xB0", 2) : QByteArray("\x34\x12", 2);
+        return a;
+    });
+    std::shared_ptr<EmberGateway> gw;
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    gw = gg->holdGateway();
+    fwtest::LineHold beforeRead(QStringLiteral("ezspGetNodeId"));
+    KXResult round = KXResult::Failure;
+    fwtest::BodyWorker run([&] { round = gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false); });
+    run.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return beforeRead.gate.reached(); }, 60000));
+    std::atomic<bool> waiting {false};
+    KXResult other = KXResult::Failure;
+    fwtest::BodyWorker otherRun([&] {
+        const NetworkLocker::WaitReport report([&](const QString&) { waiting = true; });
+        other = gw->joinNetwork(1, panidOf("C02"), chmaskOf("C02"), 0);
+    });
+    otherRun.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return waiting || otherRun.isFinished(); }, 60000));
+    EXPECT_TRUE(waiting) << "another run's join went in between the round's join and its read";
+    beforeRead.gate.open();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return run.isFinished() && otherRun.isFinished(); }, 60000));
+    EXPECT_EQ(round, KXResult::Success);
+    EXPECT_EQ(other, KXResult::Success);
+    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with short addr 1234")).size(), 1);
+    EXPECT_TRUE(log.matchingUnquoted(QStringLiteral("as router: 2")).isEmpty());
+}
+
+// The window's thread never converses with the shared adapter: one begun there is caught (and
+// goes on), one on a worker is not.
+TEST_F(SharedAdapter, AConversationOnTheWindowsThreadIsCaught)
+{
+    addPeer();
+    EmberGateway* gw = gg->getGateway(nullptr, false);
+    ASSERT_NE(gw, nullptr);
+    QStringList faults;
+    const auto previous = EmberGateway::setWindowThreadFaultHandler([&faults](const QString& adapter) {
+        faults << adapter;
+    });
+    const auto restore = qScopeGuard([&previous] { EmberGateway::setWindowThreadFaultHandler(previous); });
+    quint16 id = 0;
+    EXPECT_EQ(onWorker([&] { return gw->ezspGetNodeId(id); }), KXResult::Success);
+    EXPECT_TRUE(faults.isEmpty());
+    EXPECT_EQ(gw->ezspGetNodeId(id), KXResult::Success);
+    EXPECT_EQ(faults, QStringList {gw->toString()});
+}
+
 TEST_F(SharedAdapter, WaitingPollPromptsUntilPluggedInOrCancelled)
 {
     // Nothing plugged in: one scan, no prompt.
@@ -406,7 +560,7 @@ TEST_F(SharedAdapter, MainWindowReleasesItForTheDemoAndLeavesTheNetworkWhenItGoe
     }
 
     ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
-    ASSERT_EQ(gg->joinNetwork(panidOf("A05"), chmaskOf("A05"), false, false, false, 0, false), KXResult::Success);
+    ASSERT_EQ(join("A05", false, false, false), KXResult::Success);
     EXPECT_TRUE(peer.core().onNetwork());
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joined with short addr 0000")).size(), 1);
     {

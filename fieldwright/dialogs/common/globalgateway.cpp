@@ -387,12 +387,9 @@ void GlobalGateway::msSleepWithEvents(int ms)
     }
 }
 
-void GlobalGateway::sleepMs(int ms)
+bool GlobalGateway::sleepMs(int ms)
 {
-    KXClock* clock = m_clock ? m_clock : KXClock::system();
-    const qint64 start = clock->steadyMs();
-    for (qint64 elapsed = 0; elapsed < ms; elapsed = clock->steadyMs() - start)
-        clock->pause(int(qMin<qint64>(10, ms - elapsed)));
+    return KXWorker::devicePause(m_clock ? m_clock : KXClock::system(), ms);
 }
 
 KXResult GlobalGateway::joinAs(EmberGateway* gateway, int role, quint64 extendedPanId, quint64 channelMask,
@@ -428,13 +425,17 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
                     QStringLiteral("Joining network %1: %2 as router: %3").arg(panText, maskText).arg(attempt));
             quint16 address = 0;
             KXResult idRead = KXResult::Failure;
+            QStringList segments;
             {
                 // The join and the read of its node id are one conversation of the adapter's.
                 const EmberGateway::Conversation turn(*gateway, EmberGateway::s_moveWaitMs,
                                                       EmberGateway::Conversation::Lock::Move);
                 result = turn.isHeld() ? joinAs(gateway.get(), 1, extendedPanId, channelMask, hopCount) : turn.result();
-                if (result == KXResult::Success)
+                // A stopped join reads nothing more.
+                if (result == KXResult::Success && !KXWorker::currentCancelled())
                     idRead = gateway->ezspGetNodeId(address);
+                if (result == KXResult::BifurcatedNetwork)
+                    segments = EmberGateway::lastSplitOfThisThread();
             }
             silent = result == KXResult::Timeout && !KXWorker::currentCancelled();
             if (result == KXResult::Success) {
@@ -457,10 +458,11 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
                     if (!gateway)
                         return KXResult::BifurcatedNetwork;
                 }
-                // Asked on the window's thread; a worker's stop ends its wait for the answer.
+                // Asked on the window's thread, with the segments this join found; a worker's
+                // stop ends its wait for the answer.
                 auto asked = std::make_shared<std::pair<bool, QString>>(false, QString());
-                const bool answered = PressWork::onWindowThread([this, asked, gateway] {
-                    asked->first = askForBifurcatedJoin(gateway.get(), m_promptParent, asked->second);
+                const bool answered = PressWork::onWindowThread([this, asked, segments] {
+                    asked->first = askForBifurcatedJoin(segments, m_promptParent, asked->second);
                 });
                 if (!answered || !asked->first)
                     return KXResult::BifurcatedNetwork;
@@ -508,14 +510,15 @@ KXResult GlobalGateway::joinNetwork(quint64 extendedPanId, quint64 channelMask, 
             return KXResult::Failure;
         }
     }
-    sleepMs(250);
+    if (!sleepMs(250))
+        return KXResult::Failure;  // stopped: no coordinator join
     logLine(100, Q_FUNC_INFO, QStringLiteral("Joining network %1: %2 as coordinator").arg(panText, maskText));
     result = joinAs(gateway.get(), 0, extendedPanId, channelMask, hopCount);
     if (result == KXResult::UsbDisconnected) {
         releaseGateway(gateway.get());
         return result;
     }
-    sleepMs(3000);
+    sleepMs(3000);  // the coordinator settles; a stop ends the wait
     return result;
 }
 
@@ -535,10 +538,14 @@ QMessageBox::StandardButton GlobalGateway::allowWirelessCoordinationDialog(const
 
 bool GlobalGateway::askForBifurcatedJoin(EmberGateway* gateway, QWidget* parent, QString& choice)
 {
+    return askForBifurcatedJoin(gateway->splitSegments(), parent, choice);
+}
+
+bool GlobalGateway::askForBifurcatedJoin(const QStringList& segments, QWidget* parent, QString& choice)
+{
     choice.clear();
     if (PromptAsker::withdrawnNow())
         return false;
-    const QStringList segments = gateway->m_foundNetworks;
     if (segments.size() < 2) {
         KXDebug(100, Q_FUNC_INFO) << "Bug: Gateway reports bifurcation, but the networkList has a count of"
                                   << int(segments.size());

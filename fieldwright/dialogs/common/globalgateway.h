@@ -92,8 +92,11 @@ public:
     static QString silentAdapterText();
 
     static QMessageBox::StandardButton allowWirelessCoordinationDialog(const QString& nwid);
-    // The user's choice of segment of a bifurcated network; false when cancelled
-    // or when the adapter holds fewer than two segments.
+    // The user's choice among segments ("<extended PAN id>,<short PAN id>") of a bifurcated
+    // network, those its join found (EmberGateway::lastSplitOfThisThread, read by the joining
+    // thread); false when cancelled or when there are fewer than two.
+    static bool askForBifurcatedJoin(const QStringList& segments, QWidget* parent, QString& choice);
+    // The same with the segments of the adapter's last bifurcated join, whichever run made it.
     static bool askForBifurcatedJoin(EmberGateway* gateway, QWidget* parent, QString& choice);
     static KXResult tryBifurcatedJoin(EmberGateway* gateway, quint64 extendedPanId, quint64 channelMask,
                                       quint16 shortPanId, unsigned int hopCount);
@@ -113,8 +116,8 @@ public slots:
 
 private:
     GlobalGateway();
-    // Sleeps the calling thread on the clock.
-    void sleepMs(int ms);
+    // Sleeps the calling thread on the clock; false when its stop flag ended the sleep.
+    bool sleepMs(int ms);
     // Takes the adapter out under the lock; true when this call released it.
     bool releaseGateway(EmberGateway* only = nullptr);
     // One USB discovery of radio gateways; the first one found, or null.

@@ -5,11 +5,13 @@
 #include <QTimer>
 
 #include <mutex>
+#include <utility>
 
 #include "elapsedmsecs.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxworker.h"
+#include "networklocker.h"
 #include "rvnetwork.h"
 
 #define EZLOG(level) KXDebug(level, reinterpret_cast<void*>(QThread::currentThreadId()), Q_FUNC_INFO)
@@ -154,20 +156,38 @@ void EmberGateway::slotRcvdFrame(const QByteArray& frame)
     m_queueLock.unlock();
 }
 
-KXResult EmberGateway::beginExchange(int waitMs)
+KXResult EmberGateway::beginExchange(int waitMs, bool& said)
 {
     const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker locker(&m_exchangeLock);
-    if (m_exchangeOwner && m_exchangeOwner != self) {
+    if (m_exchangeOwner == self) {
+        ++m_exchangeDepth;
+        return KXResult::Success;
+    }
+    // The free turn goes to the threads in the order they asked for it: one that ends its
+    // conversation and asks again at once goes behind those already waiting, so that no run's
+    // exchanges in a row keep another's wait from its turn until its bound.
+    const quint64 ticket = m_exchangeTickets++;
+    const auto mine = [&] { return !m_exchangeOwner && m_exchangeServing == ticket; };
+    if (!mine()) {
+        if (!said && m_exchangeOwner) {
+            said = true;
+            // Said outside the lock: the report may take its time.
+            locker.unlock();
+            NetworkLocker::reportWait(inUseText());
+            locker.relock();
+        }
         const QTime start = m_clock->timeOfDay();
-        while (m_exchangeOwner) {
+        while (!mine()) {
             if (KXWorker::currentCancelled()) {
+                abandonTicket(ticket);
                 locker.unlock();
                 EZLOG(100) << "cancelled waiting for another thread's exchange";
                 return KXResult::Failure;
             }
             const int elapsed = elapsedSince(start);
             if (elapsed > waitMs) {
+                abandonTicket(ticket);
                 locker.unlock();
                 EZLOG(100) << "another thread's exchange did not end";
                 logTimeout(elapsed, waitMs);
@@ -178,20 +198,69 @@ KXResult EmberGateway::beginExchange(int waitMs)
     }
     m_exchangeOwner = self;
     ++m_exchangeDepth;
+    ++m_exchangeServing;
+    while (m_abandonedTickets.remove(m_exchangeServing))
+        ++m_exchangeServing;
     return KXResult::Success;
+}
+
+void EmberGateway::abandonTicket(quint64 ticket)
+{
+    m_abandonedTickets.insert(ticket);
+    while (m_abandonedTickets.remove(m_exchangeServing))
+        ++m_exchangeServing;
+    m_exchangeEnded.wakeAll();
 }
 
 void EmberGateway::endExchange()
 {
     QMutexLocker locker(&m_exchangeLock);
+    // A pause gave the turn away and could not take it back: the levels above it end nothing.
+    if (m_exchangeOwner != QThread::currentThreadId())
+        return;
     if (--m_exchangeDepth == 0) {
         m_exchangeOwner = nullptr;
         m_exchangeEnded.wakeAll();
     }
 }
 
-KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs)
+bool EmberGateway::pauseGivingTurn(int ms)
 {
+    const Qt::HANDLE self = QThread::currentThreadId();
+    int depth = 0;
+    {
+        QMutexLocker locker(&m_exchangeLock);
+        if (m_exchangeOwner == self) {
+            depth = std::exchange(m_exchangeDepth, 0);
+            m_exchangeOwner = nullptr;
+            m_exchangeEnded.wakeAll();
+        }
+    }
+    const bool paused = KXWorker::devicePause(m_clock, ms);
+    if (depth == 0)
+        return paused;
+    if (!paused) {
+        EZLOG(100) << "cancelled";
+        return false;
+    }
+    // Taken back without a word: the run's own conversation goes on behind another's single
+    // exchange, which ends within its own bound. A move waits as long as a move may.
+    bool said = true;
+    if (beginExchange(s_moveWaitMs, said) != KXResult::Success)
+        return false;
+    QMutexLocker locker(&m_exchangeLock);
+    m_exchangeDepth = depth;
+    return true;
+}
+
+KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs, bool& said)
+{
+    if (lock.tryLock())
+        return KXResult::Success;
+    if (!said) {
+        said = true;
+        NetworkLocker::reportWait(inUseText());
+    }
     const QTime start = m_clock->timeOfDay();
     // Short tries, so that the stop flag and the clock's bound end the wait.
     while (!lock.tryLock(10)) {
@@ -207,6 +276,11 @@ KXResult EmberGateway::lockBounded(QRecursiveMutex& lock, int waitMs)
         }
     }
     return KXResult::Success;
+}
+
+QString EmberGateway::inUseText()
+{
+    return QCoreApplication::translate("EmberGateway", "USB Wireless Adapter in use by another run; waiting");
 }
 
 namespace {
@@ -227,10 +301,11 @@ bool EmberGateway::lastRequestOfThisThreadUnanswered()
     return t_lastRequestUnanswered;
 }
 
-void EmberGateway::setWindowThreadFaultHandler(std::function<void(const QString& adapter)> handler)
+std::function<void(const QString&)> EmberGateway::setWindowThreadFaultHandler(
+    std::function<void(const QString& adapter)> handler)
 {
     std::lock_guard locked(s_faultLock);
-    faultHandler() = std::move(handler);
+    return std::exchange(faultHandler(), std::move(handler));
 }
 
 EmberGateway::Conversation::Conversation(EmberGateway& gateway, int waitMs, Lock lock)
@@ -249,14 +324,16 @@ EmberGateway::Conversation::Conversation(EmberGateway& gateway, int waitMs, Lock
     }
     if (waitMs < 0)
         waitMs = gateway.m_textCommandTimeout;
+    // One wait, said once: for the lock and the turn behind it alike.
+    bool said = false;
     if (lock != Lock::None) {
         QRecursiveMutex& mutex = lock == Lock::Move ? gateway.m_moveLock : gateway.m_commandLock;
-        m_result = gateway.lockBounded(mutex, waitMs);
+        m_result = gateway.lockBounded(mutex, waitMs, said);
         if (m_result != KXResult::Success)
             return;
         m_locked = &mutex;
     }
-    m_result = gateway.beginExchange(waitMs);
+    m_result = gateway.beginExchange(waitMs, said);
 }
 
 EmberGateway::Conversation::~Conversation()
@@ -524,6 +601,8 @@ KXResult EmberGateway::ezspSetupSecurity(quint64 extendedPanId)
     if (r != KXResult::Success)
         return r;
     ezspSetConfigurationValue(ezsp::ConfigSupportedNetworks, 1);
+    if (KXWorker::currentCancelled())
+        return KXResult::Failure;  // a stopped join sends no more requests
     return ezspSetInitialSecurityState(state);
 }
 

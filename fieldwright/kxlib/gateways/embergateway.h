@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMutex>
 #include <QRegExp>
+#include <QSet>
 #include <QStringList>
 #include <QWaitCondition>
 
@@ -29,7 +30,9 @@ struct networkFoundResultWithRssi;
 //   3. m_commandLock (a device command or lookup)
 //   4. the conversation turn (m_exchangeOwner, under m_exchangeLock)
 //   5. m_networkIdLock, m_discoverTimerLock, m_queueLock: held briefly, never while waiting
-// The turn and the two gateway locks are held again by their own thread without waiting.
+// The turn and the two gateway locks are held again by their own thread without waiting. A
+// pause that awaits nothing (pauseGivingTurn) lets go of the turn alone and takes it again
+// after: the locks above it stay held, so the order holds through it.
 class EmberGateway : public Gateway
 {
     Q_OBJECT
@@ -73,7 +76,12 @@ public:
     QThread* windowThread() const { return m_windowThread.load(); }
     // Called with the adapter's name for each such conversation (any thread); the default logs
     // the fault. Test programs install one that fails the test.
-    static void setWindowThreadFaultHandler(std::function<void(const QString& adapter)> handler);
+    // Returns the handler it replaces.
+    static std::function<void(const QString& adapter)> setWindowThreadFaultHandler(
+        std::function<void(const QString& adapter)> handler);
+    // What a run says, through the calling thread's NetworkLocker::WaitReport, when its
+    // conversation waits behind another thread's: once per wait, before it waits.
+    static QString inUseText();
 
     QString getProtocolName() const override { return QStringLiteral("EmberZNet"); }
     KXResult getProtocolVersion(QString& version) override;
@@ -114,6 +122,13 @@ public:
     // another thread between the check and the leave; false when it was moved.
     bool leaveIfUnmovedSince(quint64 moves);
     KXResult findNetwork(quint64 panid, quint64 chmask, quint8& radioChannel, quint16& panId);
+    // The segments ("<extended PAN id>,<short PAN id>") the calling thread's last scan of a join
+    // found when it reported a bifurcated network, on any adapter: the join's own copy, for
+    // its run to hand to the question. Empty before any.
+    static QStringList lastSplitOfThisThread();
+    // A copy of the segments of the last bifurcated join on this adapter, whichever thread
+    // made it (any thread).
+    QStringList splitSegments() const;
     KXResult findAllNetworks(QList<networkFoundResultWithRssi>& results);
     KXResult ezspStartScan(quint8 scanType, quint64 chmask, quint8 duration);
     KXResult ezspFormNetwork(ezspEmberNetworkParameters& parameters);
@@ -232,11 +247,17 @@ public:
     QWaitCondition m_exchangeEnded;
     Qt::HANDLE m_exchangeOwner = nullptr;
     int m_exchangeDepth = 0;
+    // The order of the waits for the turn: the ticket next taken, the one whose turn is next,
+    // and those whose wait ended without it.
+    quint64 m_exchangeTickets = 0;
+    quint64 m_exchangeServing = 0;
+    QSet<quint64> m_abandonedTickets;
     QRecursiveMutex m_commandLock;  // one device command or lookup at a time
     QRecursiveMutex m_moveLock;     // one join or leave at a time (a join may leave first)
-    QMutex m_networkIdLock;         // m_networkId, written by a join under m_moveLock
+    mutable QMutex m_networkIdLock; // m_networkId, written by a join under m_moveLock
     QHash<quint16, int> m_lastRSSI;
-    QStringList m_foundNetworks;
+    QStringList m_foundNetworks;  // the scan of the join under way (m_moveLock and the turn)
+    QStringList m_splitSegments;  // under m_networkIdLock
     quint16 m_requestedShortPanId = 0;
     bool m_useShortPanId = false;
     quint8 m_lastEzspStatus = 0;
@@ -257,11 +278,23 @@ protected:
     // since the last poll pause, ends it at once.
     void pollPause(int ms = 10);
     // Waits until no other thread is in a conversation and begins one (again on the same
-    // thread), bounded by waitMs on the clock and ended by the worker's stop flag.
-    KXResult beginExchange(int waitMs);
+    // thread), bounded by waitMs on the clock and ended by the worker's stop flag. said: the
+    // wait was reported already (set when this one reports it).
+    KXResult beginExchange(int waitMs, bool& said);
+    // Ends one level of the calling thread's conversation; nothing when the turn is not its own
+    // (given back by a pause and not taken again).
     void endExchange();
+    // A wait for the turn ended without it: the waits behind it move up (under m_exchangeLock).
+    void abandonTicket(quint64 ticket);
     // Waits for one of the gateway's locks as a conversation waits for its turn.
-    KXResult lockBounded(QRecursiveMutex& lock, int waitMs);
+    KXResult lockBounded(QRecursiveMutex& lock, int waitMs, bool& said);
+    // A pause of the calling thread's conversation that awaits no frame (a join's settling
+    // time): its turn goes to other threads' single exchanges and commands meanwhile and is
+    // taken back after it; the gateway locks it holds are kept (a join's m_moveLock: no other
+    // join or leave comes between).
+    // False when the stop flag ended the pause or the wait to take the turn back; then the
+    // turn may not be this thread's any more, and the conversation must send nothing more.
+    bool pauseGivingTurn(int ms);
     // One more GW LOCAL time-out; any thread.
     void countLocalTimeout();
     // The network-up wait; reported: the coprocessor said where it is (up or down).

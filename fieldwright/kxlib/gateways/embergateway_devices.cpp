@@ -167,11 +167,15 @@ KXResult EmberGateway::resolveAddress(quint64 sn, bool isEmber, bool probeByReco
             return KXResult::Success;
         }
         cache->removeAddressForSN(static_cast<unsigned long>(sn));
+        if (KXWorker::currentCancelled())
+            return KXResult::Failure;
         // A unit that does not confirm its address is looked up like any other,
         // so that no command goes to a made-up address.
         needLookup = true;
     }
     if (needLookup) {
+        if (KXWorker::currentCancelled())
+            return KXResult::Failure;
         cache->removeAddressForSN(static_cast<unsigned long>(sn));
         const bool commandForm = !probeByRecord;
         EZLOG(100) << QString::fromLatin1(commandForm && isEmber ? "Ember; Trying ARP for sn %1" : "Trying ARP for sn %1")
@@ -253,6 +257,12 @@ KXResult EmberGateway::issuePMUCommand(quint64 sn, const QString& command, QStri
         }
         EZLOG(100) << QStringLiteral("----- PMU REPLY TIMEOUT a: %1 c: %2 -----").arg(addr(address), shown(command));
         ++m_pmuStats.timeouts;
+    } else if (KXWorker::currentCancelled()) {
+        // Stopped, not refused: the address stays known and nothing more goes out.
+        EZLOG(100) << QStringLiteral("----- STOPPED a: %1 c: %2 -----").arg(addr(address), shown(command));
+        QMutexLocker locker(&m_queueLock);
+        m_awaitingReply = false;
+        return KXResult::Failure;
     } else {
         EZLOG(100) << QStringLiteral("----- GW SEND ERROR a: %1 c: %2 ----- ").arg(addr(address), shown(command));
         if (fromCache && isEmber && !isRetry) {
@@ -323,6 +333,8 @@ KXResult EmberGateway::getProtocolVersionFromPMU(PMU* pmu, QString& version)
     }
     const QByteArray query("\x00\x00\x00\x00\x49", 5);
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (KXWorker::currentCancelled())
+            break;
         if (attempt == 0)
             ++m_pmuStats.totalCommands;
         else

@@ -250,7 +250,19 @@ quint64 EmberGateway::networkMoves() const
 namespace {
 std::atomic<quint64> s_lastMoveNumber {0};
 thread_local quint64 t_lastMove = 0;
+thread_local QStringList t_lastSplit;
 }  // namespace
+
+QStringList EmberGateway::lastSplitOfThisThread()
+{
+    return t_lastSplit;
+}
+
+QStringList EmberGateway::splitSegments() const
+{
+    QMutexLocker locker(&m_networkIdLock);
+    return m_splitSegments;
+}
 
 quint64 EmberGateway::lastMoveOfThisThread()
 {
@@ -380,6 +392,8 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
             return secured;
     }
 
+    if (stopped())
+        return KXResult::Failure;
     if (!m_maxHopsSet) {
         EZLOG(200) << "Setting maxhopcount to" << hopCount;
         const KXResult hops = ezspSetConfigurationValue(ezsp::ConfigMaxHops, quint16(hopCount & 0xFFFF));
@@ -399,12 +413,16 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
         m_networkId = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
     }
 
+    if (stopped())
+        return KXResult::Failure;
     m_networkParams.extendedPanId = panid;
     const KXResult found = findNetwork(panid, chmask, m_networkParams.radioChannel, m_networkParams.panId);
     if (found == KXResult::BifurcatedNetwork)
         return found;
     if (!isTransportConnected())
         return getTransportConnectionStatus();
+    if (stopped())
+        return KXResult::Failure;
 
     m_joinUnread = false;
     KXResult result;
@@ -457,12 +475,18 @@ KXResult EmberGateway::joinNetworkWithHopCount(unsigned int hopCount, int role, 
     const KXResult permit = ezspPermitJoining();
     if (permit != KXResult::Success)
         EZLOG(100) << "ezspPermitJoining failed:" << permit.toString();
-    if (role != 0)
-        KXWorker::devicePause(clock(), 1000);
+    // The settling pauses await no frame: the turn goes to other threads' single exchanges
+    // meanwhile (a scan, a transaction), while m_moveLock keeps every other join and leave out,
+    // so this join's frames and their order stay its own. A stop during one ends the join.
+    if (role != 0 && !pauseGivingTurn(1000))
+        return result;
+    if (stopped())
+        return result;
     const KXResult route = ezspSendManyToOneRouteRequest(kHighRamConcentrator, 0);
     if (route != KXResult::Success)
         EZLOG(100) << "ezspSendManyToOneRouteRequest failed:" << route.toString();
-    KXWorker::devicePause(clock(), 1500);
+    if (!pauseGivingTurn(1500))
+        return result;
     EZLOG(800) << "---------- Finished joining ----------";
     return result;
 }
@@ -525,6 +549,10 @@ KXResult EmberGateway::findNetwork(quint64 panid, quint64 chmask, quint8& radioC
                 return int(KXResult::Success);
             }
             EZLOG(200) << "***** found > 1 network! *****";
+            // Copied inside the join's conversation: a later scan clears and fills the list.
+            t_lastSplit = m_foundNetworks;
+            QMutexLocker locker(&m_networkIdLock);
+            m_splitSegments = m_foundNetworks;
             return int(KXResult::BifurcatedNetwork);
         }
         return -1;

@@ -147,6 +147,8 @@ KXResult Gateway::joinNetworkWired(const std::function<bool()>& abortFlag, bool&
             return r;
         if (r != KXResult::Success)
             continue;
+        if (aborted())
+            return KXResult::Failure;  // a stopped join reads nothing more
         if (ember) {
             quint16 address = 0;
             if (ember->ezspGetNodeId(address) != KXResult::Success) {
@@ -174,6 +176,8 @@ KXResult Gateway::joinNetworkWired(const std::function<bool()>& abortFlag, bool&
         message = unable;
         return KXResult::Failure;
     }
+    if (aborted())
+        return KXResult::Failure;
     if (ember) {
         quint16 address = 0;
         if (ember->ezspGetNodeId(address) != KXResult::Success) {

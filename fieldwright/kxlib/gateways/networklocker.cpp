@@ -38,6 +38,12 @@ QString NetworkLocker::inUseText(const QString& nwid)
     return QCoreApplication::translate("NetworkLocker", "%1 is in use by another run; waiting").arg(nwid);
 }
 
+void NetworkLocker::reportWait(const QString& text)
+{
+    if (t_waitReport && t_waitReport->m_report)
+        t_waitReport->m_report(text);
+}
+
 NetworkLocker* NetworkLocker::Instance()
 {
     static NetworkLocker locker;
@@ -82,11 +88,11 @@ bool NetworkLocker::waitToJoin(const QString& nwid)
             t_waitReport->m_report(inUseText(nwid));
             lock.lock();
         }
-        const std::atomic<bool>* stop = KXWorker::currentStopFlag();
-        if (stop) {
-            // A worker's wait looks at its stop flag between short waits.
+        if (KXWorker::currentStopFlag()) {
+            // A worker's wait looks at its stop flag between short waits, read again at each
+            // wake: inside a StopDeadlineScope the flag is the scope's, set at its deadline.
             while (m_held[group][freq]) {
-                if (stop->load()) {
+                if (KXWorker::currentCancelled()) {
                     KXDebug(900, Q_FUNC_INFO) << QStringLiteral("NetworkLocker wait for %1 cancelled").arg(nwid);
                     return false;
                 }

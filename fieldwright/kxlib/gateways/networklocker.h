@@ -35,6 +35,9 @@ public:
     };
     // What a run waiting for the network's lock says.
     static QString inUseText(const QString& nwid);
+    // Says text through the calling thread's innermost WaitReport; nothing without one. For the
+    // other waits of a run that go through the same scope (the adapter's).
+    static void reportWait(const QString& text);
 
     // Takes the network's lock, waiting as long as it takes, or until the stop flag of the
     // calling thread (KXWorker) is set. True for the adapter's child network "Z01", which is

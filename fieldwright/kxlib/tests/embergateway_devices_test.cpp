@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include "adapterchatter.h"
+#include "bodyworker.h"
 #include "fixtureunit.h"
 #include "devicepauses.h"
 #include "fixtureunitpty.h"
@@ -49,6 +51,10 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure())
+            for (const QString& line : log.lines())
+                if (!line.contains(QLatin1String("SerialThread")) && !line.contains(QLatin1String("lockQueue")))
+                    std::printf("log| %s\n", qPrintable(line.left(220)));
         for (const quint64 sn : m_cached)
             cache()->removeAddressForSN(static_cast<unsigned long>(sn));
         cache()->removeAddressForSN(s_sn);
@@ -268,6 +274,65 @@ TEST_F(EmberDevices, MessageSentWaitDropsTheBroadcastCopyAndTimesOut)
     clock.setStepPerPause(400);
     EXPECT_EQ(gw->broadcastCommand(QStringLiteral("!R"), 0), KXResult::Timeout);
     EXPECT_EQ(log.matching(QStringLiteral("messageSentHandler TIMEOUT")).size(), 1);
+}
+
+// A command stopped while its unicast awaits the message-sent callback was not refused: the
+// fixture's address stays known and no lookup goes out.
+TEST_F(EmberDevices, ACommandStoppedAwaitingItsMessageSentKeepsTheAddressAndSendsNothingMore)
+{
+    core().addFixture(s_sn, 0x1A2B);
+    cacheAddress(s_sn, 0x1A2B);
+    core().setMessageSentSilent(true);
+    clock.standStill();  // no time-out: only the stop ends the wait
+    const int mark = int(core().frameIds().size());
+    const int taken = int(log.matching(QStringLiteral("EZSP ++")).size());
+    KXResult result = KXResult::Success;
+    fwtest::BodyWorker run([&] {
+        QString reply;
+        result = command(s_sn, QStringLiteral("G0002"), reply);
+    });
+    run.start();
+    // The unicast's reply taken: the run awaits its messageSentHandler.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return int(log.matching(QStringLiteral("EZSP ++")).size()) > taken; }, 20000));
+    run.cancel();
+    ASSERT_TRUE(run.stop(20000));
+    EXPECT_EQ(result, KXResult::Failure);
+    // A read of the test's own: whatever the run sent is in before its reply.
+    quint16 node = 0;
+    ASSERT_EQ(gw->ezspGetNodeId(node), KXResult::Success);
+    EXPECT_EQ(core().frameIds().mid(mark), (QList<quint16>{0x34, 0x27})) << "a stopped command sent more";
+    ASSERT_TRUE(cache()->contains(s_sn));
+    EXPECT_EQ(cache()->getAddressForSN(s_sn), 0x1A2B);
+    EXPECT_TRUE(log.matching(QStringLiteral("GW SEND ERROR")).isEmpty());
+}
+
+// A command's unicast and a broadcast are one conversation up to their message-sent callback,
+// and so is a lookup up to its answer: beside another thread's exchanges each gets its reply
+// and its callback.
+TEST_F(EmberDevices, CommandsAndLookupsBesideAnotherThreadsExchangesGetTheirReplies)
+{
+    core().addFixture(s_sn, 0x1A2B);
+    fwtest::AdapterChatter other(*gw);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other.exchanges > 0; }, 20000));
+    int answered = 0;
+    int broadcast = 0;
+    int looked = 0;
+    for (int i = 0; i < 10; ++i) {
+        cache()->removeAddressForSN(s_sn);
+        quint16 address = 0;
+        if (gw->issueARPCommand(s_sn, address, 0) == KXResult::Success && address == 0x1A2B)
+            ++looked;
+        cacheAddress(s_sn, 0x1A2B);
+        QString reply;
+        if (command(s_sn, QStringLiteral("G0002"), reply) == KXResult::Success && reply == QStringLiteral("0A123456"))
+            ++answered;
+        if (gw->broadcastCommand(QStringLiteral("T"), 0) == KXResult::Success)
+            ++broadcast;
+    }
+    EXPECT_EQ(looked, 10);
+    EXPECT_EQ(answered, 10);
+    EXPECT_EQ(broadcast, 10);
+    EXPECT_TRUE(log.matching(QStringLiteral("messageSentHandler TIMEOUT")).isEmpty());
 }
 
 // Collects the records handed out by discovery on the link thread.

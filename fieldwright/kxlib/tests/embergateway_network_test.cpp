@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "adapterchatter.h"
 #include "bodyworker.h"
 #include "gateway_usb_ember.h"
 #include "linehold.h"
@@ -75,6 +76,12 @@ protected:
         gw = std::make_unique<Gateway_USB_Ember>(peer.slavePath(), 115200, false);
         gw->setClock(&clock);
         gw->serialThread()->setClock(&clock);
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const QString& line : log.lines().mid(log.lines().size() - 60))
+                std::printf("log| %s\n", qPrintable(line));
     }
     EzspCoprocessor& core() { return peer.core(); }
     // Frames the adapter has taken from the link so far.
@@ -382,31 +389,7 @@ TEST_F(EmberNetwork, ScanThatNeverCompletesTimesOut)
     EXPECT_EQ(log.matching(QStringLiteral("ezspStartScan SCAN COMPLETE TIMEOUT")).size(), 1);
 }
 
-// Another thread's exchanges in a loop on the same adapter, while it lives.
-class Chatter
-{
-public:
-    explicit Chatter(EmberGateway& gw)
-        : m_thread([this, &gw] {
-              while (!m_done) {
-                  quint16 id = 0;
-                  if (gw.ezspGetNodeId(id) == KXResult::Success)
-                      ++exchanges;
-              }
-          })
-    {
-    }
-    ~Chatter()
-    {
-        m_done = true;
-        m_thread.join();
-    }
-    std::atomic<int> exchanges {0};
-
-private:
-    std::atomic<bool> m_done {false};
-    std::thread m_thread;
-};
+using Chatter = fwtest::AdapterChatter;
 
 // A scan holds the adapter until its scan-complete callback: every network found comes to it,
 // whatever another thread asks meanwhile (its send would clear the callbacks not yet taken).
@@ -458,6 +441,178 @@ TEST_F(EmberNetwork, JoinsBesideAnotherThreadsExchangesAllJoin)
             ++joined;
     }
     EXPECT_EQ(joined, 5);
+}
+
+// From the permit request on the clock stands still, and a pause steps it on only once
+// released: a join stands in its first settling pause for as long as the test says.
+class PauseHold
+{
+public:
+    PauseHold(fwtest::OffsetClock& clock, EzspCoprocessor& core) : m_clock(clock)
+    {
+        clock.setStepPerPause(20);
+        const int before = int(core.frameIds().size());
+        clock.setStepGate([this, &core, before] {
+            if (!m_stood && core.frameIds().mid(before).contains(0x22) && !m_stood.exchange(true))
+                m_clock.standStill();
+            return m_stood && released;
+        });
+    }
+    ~PauseHold()
+    {
+        m_clock.setStepGate({});
+        m_clock.setStepPerPause(0);
+    }
+    std::atomic<bool> released {false};
+
+private:
+    fwtest::OffsetClock& m_clock;
+    std::atomic<bool> m_stood {false};
+};
+
+// A join's settling pauses await no frame: another thread's single exchange goes out during
+// them, and the join's own frames keep their order.
+TEST_F(EmberNetwork, AnExchangeBesideAJoinGoesOutDuringTheJoinsPause)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    core().setNodeId(0x4A21);
+    ASSERT_TRUE(gw->isRealGateway());
+    const int mark = int(core().frameIds().size());
+    PauseHold hold(clock, core());
+    KXResult joined = KXResult::Failure;
+    fwtest::BodyWorker join([&] { joined = gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0); });
+    join.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return core().frameIds().mid(mark).contains(0x22); }, 20000));
+    std::atomic<int> read {-1};
+    quint16 node = 0;
+    std::thread other([&] { read = gw->ezspGetNodeId(node).code(); });
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return read >= 0; }, 20000)) << "the exchange waited for the whole join";
+    EXPECT_FALSE(join.isFinished());
+    hold.released = true;
+    other.join();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return join.isFinished(); }, 20000));
+    EXPECT_EQ(joined, KXResult::Success);
+    EXPECT_EQ(KXResult(read.load()), KXResult::Success);
+    EXPECT_EQ(node, 0x4A21);
+    const QList<quint16> sent = core().frameIds().mid(mark);
+    EXPECT_EQ(sent.mid(sent.indexOf(0x22)), (QList<quint16>{0x22, 0x27, 0x41}));
+}
+
+// A join stopped in the pause after its permit request sends nothing more: no route request.
+TEST_F(EmberNetwork, AJoinStoppedAfterItsPermitRequestSendsNoRouteRequest)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    ASSERT_TRUE(gw->isRealGateway());
+    const int mark = int(core().frameIds().size());
+    PauseHold hold(clock, core());
+    fwtest::BodyWorker join([&] { gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0); });
+    join.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return core().frameIds().mid(mark).contains(0x22); }, 20000));
+    join.cancel();
+    ASSERT_TRUE(join.stop(20000));
+    hold.released = true;
+    // A read of the test's own after the stop: what the run sent is in before its reply.
+    quint16 node = 0;
+    ASSERT_EQ(gw->ezspGetNodeId(node), KXResult::Success);
+    const QList<quint16> sent = core().frameIds().mid(mark);
+    EXPECT_EQ(sent.mid(sent.indexOf(0x22)), (QList<quint16>{0x22, 0x27})) << "a stopped join sent more";
+    EXPECT_TRUE(gw->m_joined) << "the run's leave must still take the adapter off";
+}
+
+// A join or a device command waiting for another's move or command lock lets go at its stop,
+// whatever the adapter's clock says (it stands still: no time-out ends the wait).
+TEST_F(EmberNetwork, WaitsForTheMoveAndCommandLocksEndAtTheStop)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    core().addFixture(0x0A123456, 0x1A2B);
+    ASSERT_TRUE(gw->isRealGateway());
+    clock.standStill();
+    struct Row
+    {
+        const char* name;
+        EmberGateway::Conversation::Lock lock;
+        std::function<KXResult()> run;
+    };
+    const Row rows[] = {
+        {"a join behind another's move", EmberGateway::Conversation::Lock::Move,
+         [&] { return gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0); }},
+        {"a command behind another's command", EmberGateway::Conversation::Lock::Command, [&] {
+             QString reply;
+             return gw->issuePMUCommand(0x0A123456, QStringLiteral("G0002"), reply, 5, false, true);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int sent = int(core().frameIds().size());
+        fwtest::ThreadGate release;
+        std::atomic<bool> holding {false};
+        std::thread other([&] {
+            const EmberGateway::Conversation held(*gw, -1, row.lock);
+            holding = held.isHeld();
+            release.hold();
+        });
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return holding.load(); }, 20000));
+        KXResult result = KXResult::Success;
+        std::atomic<bool> waiting {false};
+        fwtest::BodyWorker waiter([&] {
+            const NetworkLocker::WaitReport report([&](const QString&) { waiting = true; });
+            result = row.run();
+        });
+        waiter.start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return waiting.load(); }, 20000));
+        waiter.cancel();
+        EXPECT_TRUE(waiter.stop(KXWorker::s_stopMs)) << "the wait went on after the stop";
+        release.open();
+        other.join();
+        EXPECT_TRUE(waiter.stop(20000));
+        EXPECT_EQ(result, KXResult::Failure);
+        EXPECT_EQ(int(core().frameIds().size()), sent);
+    }
+}
+
+// A run whose conversation meets another thread's says so once, before it waits, through the
+// report scope the network lock uses; one that meets nobody says nothing.
+TEST_F(EmberNetwork, AWaitForTheAdapterIsSaidOnceThroughTheRunsReport)
+{
+    core().addFixture(0x0A123456, 0x1A2B);
+    ASSERT_TRUE(gw->isRealGateway());
+    for (const auto lock : {EmberGateway::Conversation::Lock::None, EmberGateway::Conversation::Lock::Command}) {
+        SCOPED_TRACE(int(lock));
+        fwtest::ThreadGate release;
+        std::atomic<bool> holding {false};
+        std::thread other([&] {
+            const EmberGateway::Conversation held(*gw, -1, lock);
+            holding = held.isHeld();
+            release.hold();
+        });
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return holding.load(); }, 20000));
+        QMutex saidLock;
+        QStringList said;
+        KXResult first = KXResult::Failure;
+        KXResult second = KXResult::Failure;
+        fwtest::BodyWorker run([&] {
+            const NetworkLocker::WaitReport report([&](const QString& text) {
+                QMutexLocker locker(&saidLock);
+                said << text;
+            });
+            QString reply;
+            first = gw->issuePMUCommand(0x0A123456, QStringLiteral("G0002"), reply, 5, false, true);
+            // The adapter free: nothing to say.
+            second = gw->issuePMUCommand(0x0A123456, QStringLiteral("G0002"), reply, 5, false, true);
+        });
+        run.start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] {
+            QMutexLocker locker(&saidLock);
+            return !said.isEmpty();
+        }, 20000));
+        release.open();
+        other.join();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return run.isFinished(); }, 20000));
+        EXPECT_EQ(first, KXResult::Success);
+        EXPECT_EQ(second, KXResult::Success);
+        EXPECT_EQ(said, QStringList{QStringLiteral("USB Wireless Adapter in use by another run; waiting")});
+        EXPECT_EQ(EmberGateway::inUseText(), said.value(0));
+    }
 }
 
 // A join whose request the coprocessor took while its outcome went unread leaves the adapter

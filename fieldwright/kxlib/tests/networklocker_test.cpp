@@ -13,6 +13,7 @@
 #include "bodyworker.h"
 #include "logcapture.h"
 #include "networklocker.h"
+#include "offsetclock.h"
 #include "rvnetwork.h"
 #include "workerkit.h"
 
@@ -164,6 +165,32 @@ TEST(NetworkLocker, AWaitForAHeldLockIsSaidOnceAndItsStopEndsIt)
     EXPECT_EQ(quiet, 1);
     EXPECT_TRUE(silent.stop(KXWorker::s_stopMs));
     EXPECT_TRUE(saidSoFar().isEmpty());
+}
+
+// Inside a step that runs to its end (StopDeadlineScope) a wait for a held lock goes on past
+// the stop, and ends at the scope's deadline as at a stop.
+TEST(NetworkLocker, AWaitInsideAStopDeadlineEndsAtTheDeadline)
+{
+    const QString d10 = QStringLiteral("D10");
+    ASSERT_TRUE(locker()->waitToJoin(d10));
+    fwtest::OffsetClock clock;
+    std::atomic<int> got {-1};
+    std::atomic<bool> waiting {false};
+    fwtest::BodyWorker step([&] {
+        const KXWorker::StopDeadlineScope toItsEnd;
+        const NetworkLocker::WaitReport report([&](const QString&) { waiting = true; });
+        got = locker()->waitToJoin(d10) ? 1 : 0;
+    });
+    step.setClock(&clock);
+    step.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return waiting.load(); }, 10000));
+    step.cancel();
+    EXPECT_FALSE(fwtest::pumpUntil([&] { return got != -1; }, 100)) << "the step ended at the stop";
+    clock.advance(KXWorker::s_finishMs);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return got != -1; }, 10000)) << "the wait went on past the deadline";
+    EXPECT_TRUE(locker()->releaseNetworkLock(d10));
+    EXPECT_TRUE(step.stop(KXWorker::s_stopMs));
+    EXPECT_EQ(got, 0);
 }
 
 }  // namespace
