@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "blinkdialog.h"
+#include "bodyworker.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
@@ -126,9 +127,15 @@ TEST_F(ManualControl, CloseBeforeConnectingKeepsTheRecordsGateway)
 {
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(nullptr, false);
     ASSERT_NE(adapter, nullptr);
-    ASSERT_EQ(GlobalGateway::Instance()->joinNetwork(RVNetwork::panidFromNwid("B07"), RVNetwork::chmaskFromNwid("B07"),
-                                                     true, true, true, 0, false),
-              KXResult::Success);
+    // Joined by another run, on a worker as every run joins.
+    KXResult joined = KXResult::Failure;
+    fwtest::BodyWorker join([&joined] {
+        joined = GlobalGateway::Instance()->joinNetwork(RVNetwork::panidFromNwid("B07"),
+                                                        RVNetwork::chmaskFromNwid("B07"), true, true, true, 0, false);
+    });
+    join.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return join.isFinished(); }, 60000));
+    ASSERT_EQ(joined, KXResult::Success);
     map.setGateway(adapter);
     {
         ManualControlDialog d(&pmus, &model);
