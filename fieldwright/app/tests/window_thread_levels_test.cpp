@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
+#include <QTest>
 #include <QWidget>
 
+#include <bit>
 #include <functional>
 #include <memory>
 
@@ -16,12 +21,14 @@
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
 #include "calibrate10vthread.h"
+#include "daylightcalsite.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "gapmeter.h"
 #include "globalgateway.h"
 #include "kxworker.h"
 #include "linehold.h"
+#include "logcapture.h"
 #include "manualcontroldialog.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
@@ -268,12 +275,18 @@ TEST_F(WindowThreadLevels, TheTenVoltJoinNamesTheSilentAdapterAndItsCloseLeavesA
         ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
         auto d = std::make_unique<Calibrate10vDialog>(&model, record, nullptr);
         d->show();
+        // The adapter's waits for answers step its clock too, so that the join's rounds end at
+        // their time-outs: with the join unread, only while it awaits the network after the
+        // join request (the last frame the coprocessor took), so that every exchange gets its answer.
+        gwClock.setStepAnswerWaits(true);
         if (row.unread) {
             peer->core().setJoinNeverReported(true);
+            gwClock.setStepGate([this] {
+                const QList<quint16> ids = peer->core().frameIds();
+                return !ids.isEmpty() && ids.last() == s_joinFrame;
+            });
         } else {
             peer->setPaused(true);
-            // Its waits for answers run on at once too: the join's rounds end at their time-outs.
-            gwClock.setStepAnswerWaits(true);
         }
         fwtest::GapMeter gaps;
         ASSERT_TRUE(fwtest::DialogDriver(d.get()).click(QStringLiteral("begin_pushButton")));
@@ -281,6 +294,7 @@ TEST_F(WindowThreadLevels, TheTenVoltJoinNamesTheSilentAdapterAndItsCloseLeavesA
         ASSERT_TRUE(fwtest::pumpUntil([&] { return !redLines(*d).isEmpty(); }, 120000));
         EXPECT_EQ(redLines(*d).value(0), GlobalGateway::silentAdapterText());
         EXPECT_EQ(d->worker(), nullptr);
+        gwClock.setStepGate({});
         gwClock.setStepAnswerWaits(false);
         peer->setPaused(false);
         peer->core().setJoinNeverReported(false);
@@ -299,5 +313,119 @@ TEST_F(WindowThreadLevels, TheTenVoltJoinNamesTheSilentAdapterAndItsCloseLeavesA
             EXPECT_FALSE(peer->core().onNetwork());
         }
         leaveOffTheWindowsThread();
+    }
+}
+
+namespace {
+
+class WindowThreadDaylight : public fwtest::DaylightCalSite
+{
+protected:
+    fwtest::LogCapture log {1000};  // the lines a hold waits for
+};
+
+}  // namespace
+
+// The daylight calibration's intro reads and writes the fixture, with the adapter answering and
+// silent (from the first read on), alone and beside another run's join of another network (held
+// inside its conversation): a 50 ms timer on the window's thread is never more than 250 ms late,
+// Escape takes the page to the cleanup at once, and with the adapter answering the fixture's
+// daylight settings are read and shown as before.
+TEST_F(WindowThreadDaylight, TheIntrosExchangesKeepTheWindowAnswering)
+{
+    const QString c02 = QStringLiteral("C02");
+    peer.core().addNetwork({RVNetwork::panidFromNwid(c02), 0x0300,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid(c02))), -50});
+    for (const bool silent : {false, true}) {
+        for (const bool beside : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("the adapter %1, %2")
+                             .arg(silent ? "silent" : "answering", beside ? "beside another run's join" : "alone")
+                             .toStdString());
+            std::unique_ptr<fwtest::LineHold> hold;
+            std::unique_ptr<fwtest::BodyWorker> other;
+            if (beside) {
+                hold = std::make_unique<fwtest::LineHold>(QStringLiteral("---------- joinNetwork ----------"));
+                other = std::make_unique<fwtest::BodyWorker>([this, c02] {
+                    gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false,
+                                    false, 0, false);
+                });
+            }
+            if (other) {
+                // The adapter found, the other run joins first and stands inside its join.
+                fwtest::runOnAWorker([this] { gg->getGateway(nullptr, false); });
+                ASSERT_NE(gg->holdGateway(), nullptr);
+                other->start();
+                ASSERT_TRUE(fwtest::pumpUntil([&] { return hold->gate.reached(); }, 30000));
+            }
+            fwtest::GapMeter gaps;
+            auto d = open({s_target});
+            if (other) {
+                // The dialog's join and reads wait behind it; the window answers meanwhile.
+                runUntil([] { return false; }, 300);
+                EXPECT_NE(text(*d, "intro_progress_label"), QStringLiteral("Ready"));
+                hold->gate.open();
+            }
+            if (silent) {
+                // (One hold at a time: the other run's goes once that run has ended.)
+                if (hold) {
+                    EXPECT_TRUE(fwtest::pumpUntil([&] { return other->isFinished(); }, 60000));
+                    hold.reset();
+                }
+                // Silent from the mode's read on: its worker held before the request until the
+                // adapter is paused; the window meanwhile answers, and Escape comes while it waits.
+                fwtest::LineHold beforeModeRead(QStringLiteral("G0048"));
+                bool escaped = false;
+                bool onCleanup = false;
+                QElapsedTimer since;
+                QTimer watch;
+                QObject::connect(&watch, &QTimer::timeout, [&] {
+                    if (!since.isValid() && beforeModeRead.gate.reached()) {
+                        peer.setPaused(true);
+                        beforeModeRead.gate.open();
+                        since.start();
+                    } else if (since.isValid() && since.elapsed() > 300 && !escaped) {
+                        escaped = true;
+                        EXPECT_NE(text(*d, "intro_progress_label"), QStringLiteral("Ready"));
+                        QTest::keyClick(d.get(), Qt::Key_Escape);
+                        onCleanup = onPage(*d, d->ui->cleanup_page);
+                    }
+                });
+                watch.start(5);
+                ASSERT_TRUE(runUntil([&] { return escaped; }, 60000));
+                EXPECT_TRUE(onCleanup) << "the close waited for the exchange";
+            } else {
+                ASSERT_TRUE(ready(*d));
+                EXPECT_EQ(text(*d, "intro_progress_label"), QStringLiteral("Ready"));
+                EXPECT_EQ(text(*d, "intro_config_mode_label"), QStringLiteral("Enabled"));
+                EXPECT_EQ(text(*d, "intro_config_HW_gain_label"), QStringLiteral("3"));
+                EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("00")) << "daylight not switched off";
+            }
+            if (!silent) {
+                QTest::keyClick(d.get(), Qt::Key_Escape);
+                EXPECT_TRUE(onPage(*d, d->ui->cleanup_page));
+            }
+            std::unique_ptr<fwpeer::ResumeAfterRequest> answerAgain;
+            if (silent)
+                answerAgain = std::make_unique<fwpeer::ResumeAfterRequest>(peer);
+            EXPECT_TRUE(runUntil([&] { return !d->isVisible(); }, 60000));
+            d.reset();
+            EXPECT_TRUE(KXWorker::finishHandedOff());
+            answerAgain.reset();
+            if (other) {
+                other->cancel();
+                EXPECT_TRUE(other->stop(30000));
+            }
+            gaps.stop();
+            EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+            peer.setPaused(false);
+            EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+            hold.reset();
+            other.reset();
+            fwtest::runOnAWorker([this] {
+                if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
+                    held->leaveNetwork();
+            });
+            unit(s_target).setRegister(0x48, QStringLiteral("05"));
+        }
     }
 }
