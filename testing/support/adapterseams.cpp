@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "bodyworker.h"
 #include "discoveryagent.h"
+#include "embergateway.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
 #include "kxworker.h"
@@ -36,6 +38,12 @@ AdapterSeams::~AdapterSeams()
 {
     // A leave a dialog's close handed off ends before the adapter and the clocks it runs on go.
     fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000);
+    // The leave the adapter's deletion would send, off the window's thread.
+    runOnAWorker([] {
+        if (std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway())
+            if (held->isTransportConnected())
+                held->leaveNetwork();
+    });
     GlobalGateway::Instance()->deleteGateway();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DiscoveryAgent::setPortLister({});

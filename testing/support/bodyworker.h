@@ -1,6 +1,8 @@
 #pragma once
 // A worker whose body the test gives, stopped when it goes.
 
+#include <QDeadlineTimer>
+
 #include <functional>
 #include <utility>
 
@@ -29,6 +31,15 @@ inline bool offWindow(std::function<void()> body, int ms = 60000)
     BodyWorker worker(std::move(body));
     worker.start();
     return pumpUntil([&] { return worker.isFinished(); }, ms);
+}
+
+// Runs f on a worker of its own and waits for its end, the calling thread's events not running
+// meanwhile: a test's own exchange with the shared adapter, off the window's thread.
+inline void runOnAWorker(std::function<void()> f)
+{
+    BodyWorker w(std::move(f));
+    w.start();
+    w.wait(QDeadlineTimer(120000));
 }
 
 }  // namespace fwtest

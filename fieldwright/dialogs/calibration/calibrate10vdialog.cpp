@@ -62,12 +62,47 @@ Calibrate10vDialog::Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* pa
     connect(ui->cancel1_pushButton, &QPushButton::pressed, this, &Calibrate10vDialog::reject);
     connect(ui->cancel2_pushButton, &QPushButton::pressed, this, &Calibrate10vDialog::slotCleanupAndReject);
     QMetaObject::connectSlotsByName(this);
+    m_levels = std::make_unique<LatestValuePress>(this, QStringLiteral("0-10 V level"), [this](int level) {
+        struct Level
+        {
+            Level(const PMU& from, std::shared_ptr<EmberGateway> held, quint8 onChild, int value)
+                : adapter(std::move(held)), unit(from, from.m_gateway), child(onChild), level(value)
+            {
+            }
+            // Through the record's gateway, the joined adapter, kept open while written through.
+            std::shared_ptr<EmberGateway> adapter;
+            FixtureUnitCopy unit;
+            quint8 child = 0;
+            int level = 0;
+            QString reply;
+            bool written = false;
+        };
+        auto write = std::make_shared<Level>(*m_fixture, m_adapter, m_levelChild, level);
+        return ValueWrite {[write] {
+                               write->written =
+                                   write->unit.writeDaliHardwareLevel(write->child, quint16(write->level), write->reply)
+                                       .isSuccess();
+                           },
+                           [this, write] {
+                               if (write->written)
+                                   ui->brightness_label->setText(QString::number(write->level));
+                               else
+                                   logMessage(tr("Communication error trying to set hardware level to %1: %2. Please "
+                                                 "try again.")
+                                                  .arg(write->level)
+                                                  .arg(write->reply),
+                                              1);
+                           },
+                           write};
+    });
     m_appNap.suspend();
 }
 
 Calibrate10vDialog::~Calibrate10vDialog()
 {
     KXDebug(1, Q_FUNC_INFO) << "Calibrate10vDialog::~Calibrate10vDialog()";
+    // A level still out stops before the leave below.
+    m_levels->drop();
     // A worker still restoring is left to end (its leave follows it); the record is the
     // dialog's only, so it gets its gateway back now.
     killThread();
@@ -81,7 +116,7 @@ Calibrate10vDialog::~Calibrate10vDialog()
     if (m_droppedJoin)
         connect(m_droppedJoin.data(), &QObject::destroyed, QCoreApplication::instance(),
                 [mark] { AdapterMark::leaveOffThread(mark); });
-    else if (m_joined || m_joinDropped)
+    else if (m_joined || m_joinDropped || m_joinUnsure)
         AdapterMark::leaveOffThread(mark);
     m_appNap.resume();
     delete ui;
@@ -360,12 +395,16 @@ void Calibrate10vDialog::joinAndConnectWirelessly(std::function<void(bool connec
             // This join moved the adapter after any let go before it: the close's leave is by its result.
             m_joinDropped = false;
             const KXResult joined = join->result;
+            m_joinUnsure = joined != KXResult::Success && joined != KXResult::UsbDisconnected;
             if (joined == KXResult::Success) {
                 logMessage(tr("Joined network %1").arg(nwid), 0);
                 m_joined = true;
             } else if (joined == KXResult::UsbDisconnected) {
                 m_adapter.reset();
                 logMessage(tr("USB Wireless Adapter disconnected"), 1);
+                return then(false);
+            } else if (joined == KXResult::Timeout) {
+                logMessage(GlobalGateway::silentAdapterText(), 1);
                 return then(false);
             } else {
                 logMessage(tr("Failed to join network %1").arg(nwid), 1);
@@ -486,12 +525,13 @@ void Calibrate10vDialog::stepLevel(int delta)
     if (level < 0 || level > 100)
         return;
     m_thread->hardwareLevel = level;
-    QString reply;
-    if (m_fixture->writeDaliHardwareLevel(quint8(m_thread->child.load() & 0x0F), quint16(level), reply).isSuccess())
-        ui->brightness_label->setText(QString::number(level));
-    else
-        logMessage(tr("Communication error trying to set hardware level to %1: %2. Please try again.").arg(level).arg(reply),
-                   1);
+    m_levelChild = quint8(m_thread->child.load() & 0x0F);
+    m_levels->set(level);
+}
+
+bool Calibrate10vDialog::isWritingLevel() const
+{
+    return m_levels->isBusy();
 }
 
 void Calibrate10vDialog::on_brighter_pushButton_pressed()

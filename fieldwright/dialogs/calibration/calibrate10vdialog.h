@@ -20,6 +20,7 @@ class AdapterMark;
 class Calibrate10vThread;
 class EmberGateway;
 class Gateway;
+class LatestValuePress;
 class PMU;
 class PMU_Remote;
 class PressWork;
@@ -85,6 +86,8 @@ public:
     bool isRunning() const { return m_running; }
     // The Begin's join or first read is out on its worker.
     bool isJoining() const { return m_joinWork != nullptr; }
+    // A level button's write is out on its worker, or a level waits for it.
+    bool isWritingLevel() const;
 
 public slots:
     void slotLogMessage(const QString& text, bool error);
@@ -123,6 +126,9 @@ protected:
 private:
     void setupForm();
     void stepLevel(int delta);
+    // The level buttons' writes, each on a worker, the latest level winning.
+    std::unique_ptr<LatestValuePress> m_levels;
+    quint8 m_levelChild = 0;
     // The join's second step: the fixture's first read.
     void connectToFixture(const std::function<void(bool connected)>& then);
     // The join's end: the run's worker starts, or the buttons read as for a run not running.
@@ -162,4 +168,7 @@ private:
     bool m_rejected = false;
     bool m_running = false;
     bool m_joined = false;
+    // A join whose outcome was not a success may still have taken the adapter onto the network
+    // (its last round unread): the close leaves as after a join (the adapter knows whether it is on one).
+    bool m_joinUnsure = false;
 };

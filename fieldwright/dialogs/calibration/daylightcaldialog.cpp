@@ -19,6 +19,7 @@
 #include "daylightcalregisters.h"
 #include "dialogpatterns.h"
 #include "embergateway.h"
+#include "fixtureunitcopy.h"
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -90,6 +91,60 @@ DaylightCalDialog::~DaylightCalDialog()
 QString DaylightCalDialog::serialOf(PMU* pmu) const
 {
     return pmu ? pmu->getEESNStr() : QString();
+}
+
+std::optional<KXResult> DaylightCalDialog::onDevice(PMU* pmu, std::function<KXResult(PMU& unit)> exchange)
+{
+    struct Exchange
+    {
+        Exchange(const PMU& from, std::shared_ptr<EmberGateway> held, std::function<KXResult(PMU&)> f)
+            : adapter(std::move(held)), unit(from, from.m_gateway), exchange(std::move(f))
+        {
+        }
+        std::shared_ptr<EmberGateway> adapter;  // kept open while the copy talks through it
+        FixtureUnitCopy unit;
+        std::function<KXResult(PMU&)> exchange;
+        KXResult result = KXResult::Failure;
+    };
+    auto run = std::make_shared<Exchange>(*pmu, m_heldGateway, std::move(exchange));
+    const int chain = m_chain;
+    const QPointer<DaylightCalDialog> alive(this);
+    const std::function<bool()> closed = PressWork::closedSince(this);
+    const bool ended = PressWork::runAndWait(
+        QStringLiteral("daylight calibration exchange"), [run] { run->result = run->exchange(run->unit); },
+        [alive, chain, closed] { return !alive || alive->m_chain != chain || closed(); }, run);
+    if (!ended || !alive || chain != m_chain)
+        return std::nullopt;
+    pmu->m_lastCommandState = run->unit.m_lastCommandState;
+    return run->result;
+}
+
+std::optional<KXResult> DaylightCalDialog::deviceGet(PMU* pmu, unsigned long reg, unsigned long& value)
+{
+    auto read = std::make_shared<unsigned long>(0);
+    const std::optional<KXResult> r = onDevice(pmu, [reg, read](PMU& u) { return u.getRegister(reg, *read); });
+    if (r)
+        value = *read;
+    return r;
+}
+
+std::optional<KXResult> DaylightCalDialog::deviceGet(PMU* pmu, unsigned long reg, QString& value)
+{
+    auto read = std::make_shared<QString>();
+    const std::optional<KXResult> r = onDevice(pmu, [reg, read](PMU& u) { return u.getRegister(reg, *read); });
+    if (r)
+        value = *read;
+    return r;
+}
+
+std::optional<KXResult> DaylightCalDialog::deviceSet(PMU* pmu, unsigned long reg, const QString& value)
+{
+    return onDevice(pmu, [reg, value](PMU& u) { return u.setRegister(reg, value); });
+}
+
+std::optional<KXResult> DaylightCalDialog::deviceSet(PMU* pmu, unsigned long reg, unsigned long value, bool wide)
+{
+    return onDevice(pmu, [reg, value, wide](PMU& u) { return u.setRegister(reg, value, wide); });
 }
 
 void DaylightCalDialog::bindToAdapter(PMU* pmu)
@@ -392,10 +447,13 @@ void DaylightCalDialog::intro_page_update()
     case 3:
         bindToAdapter(m_pmu);
         if (m_pmu->hasPowerFW()) {
-            unsigned long v = 0;
-            if (m_pmu->getPowerRegister(0, v) != KXResult::Success)
+            auto v = std::make_shared<unsigned long>(0);
+            const std::optional<KXResult> r = onDevice(m_pmu, [v](PMU& u) { return u.getPowerRegister(0, *v); });
+            if (!r)
+                return;
+            if (*r != KXResult::Success)
                 error = tr("Error connecting to fixture");
-            else if (v == 0)
+            else if (*v == 0)
                 error = tr("Error communicating with power board.") + QLatin1Char('\n')
                         + tr("This fixture must be powered via AC, not USB.");
         }
@@ -403,7 +461,10 @@ void DaylightCalDialog::intro_page_update()
         break;
     case 4: {
         unsigned long v = 0;
-        if (m_pmu->getRegister(PMU_MINIMUM_DIMMING_VALUE, v) != KXResult::Success)
+        const std::optional<KXResult> r = deviceGet(m_pmu, PMU_MINIMUM_DIMMING_VALUE, v);
+        if (!r)
+            return;
+        if (*r != KXResult::Success)
             error = tr("Error fetching minimum dimming level");
         else
             m_pmu->m_EEminDim = v;
@@ -412,7 +473,10 @@ void DaylightCalDialog::intro_page_update()
     }
     case 5: {
         QString mode;
-        if (m_pmu->getRegister(PMU_ANALOG_DIMMING_MODE, mode) != KXResult::Success) {
+        const std::optional<KXResult> r = deviceGet(m_pmu, PMU_ANALOG_DIMMING_MODE, mode);
+        if (!r)
+            return;
+        if (*r != KXResult::Success) {
             error = tr("Error fetching daylight harvesting mode");
             break;
         }
@@ -427,7 +491,10 @@ void DaylightCalDialog::intro_page_update()
     }
     case 6: {
         unsigned long v = 0;
-        if (m_pmu->getRegister(PMU_AMBIENT_OFF_HYSTERESIS, v) != KXResult::Success) {
+        const std::optional<KXResult> r = deviceGet(m_pmu, PMU_AMBIENT_OFF_HYSTERESIS, v);
+        if (!r)
+            return;
+        if (*r != KXResult::Success) {
             error = tr("Error fetching daylight harvesting off hysteresis");
             break;
         }
@@ -479,7 +546,10 @@ void DaylightCalDialog::intro_page_update()
         };
         const Read& r = reads[m_introStep - 7];
         unsigned long v = 0;
-        if (m_pmu->getRegister(r.reg, v) != KXResult::Success) {
+        const std::optional<KXResult> read = deviceGet(m_pmu, r.reg, v);
+        if (!read)
+            return;
+        if (*read != KXResult::Success) {
             error = tr(r.error);
             break;
         }
@@ -490,7 +560,10 @@ void DaylightCalDialog::intro_page_update()
         break;
     }
     case 11: {
-        if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")) != KXResult::Success) {
+        const std::optional<KXResult> off = deviceSet(m_pmu, PMU_ANALOG_DIMMING_MODE, QStringLiteral("00"));
+        if (!off)
+            return;
+        if (*off != KXResult::Success) {
             error = tr("Error temporarily disabling daylight harvesting mode");
             break;
         }
@@ -504,11 +577,17 @@ void DaylightCalDialog::intro_page_update()
             m_oldRampUp = m_pmu->m_EErampUpSpeed;
             m_oldRampDown = m_pmu->m_EErampDownSpeed;
             m_rampsSwitchedOff.insert(serialOf(m_pmu));
-            if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, 0, false) != KXResult::Success) {
+            const std::optional<KXResult> up = deviceSet(m_pmu, PMU_MAX_RAMP_UP_SPEED, 0, false);
+            if (!up)
+                return;
+            if (*up != KXResult::Success) {
                 error = tr("Error temporarily disabling ramp up");
                 break;
             }
-            if (m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0, false) != KXResult::Success) {
+            const std::optional<KXResult> down = deviceSet(m_pmu, PMU_MAX_RAMP_DOWN_SPEED, 0, false);
+            if (!down)
+                return;
+            if (*down != KXResult::Success) {
                 error = tr("Error temporarily disabling ramp down");
                 break;
             }

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AdapterMark;
 class DaylightCalCleanup;
@@ -134,6 +135,18 @@ protected:
     // Whether the adapter is on networkId by this dialog's own join, unmoved since.
     bool joinedTo(const QString& networkId) const;
     QString serialOf(PMU* pmu) const;
+    // A device exchange of the chain's step on a worker, through a copy of pmu bound to pmu's
+    // gateway, while the window runs its events; the copy's last command state goes back to pmu.
+    // exchange keeps only what it captured (by value). Empty when the chain moved on or the
+    // dialog closed meanwhile (the exchange let go, ending at its stop flag): the step returns.
+    std::optional<KXResult> onDevice(PMU* pmu, std::function<KXResult(PMU& unit)> exchange);
+    std::optional<KXResult> deviceGet(PMU* pmu, unsigned long reg, unsigned long& value);
+    std::optional<KXResult> deviceGet(PMU* pmu, unsigned long reg, QString& value);
+    std::optional<KXResult> deviceSet(PMU* pmu, unsigned long reg, const QString& value);
+    std::optional<KXResult> deviceSet(PMU* pmu, unsigned long reg, unsigned long value, bool wide);
+    // Whether the chain of the step begun at chain moved on since.
+    bool movedOn(int chain) const { return chain != m_chain; }
+    int chain() const { return m_chain; }
     // Binds a record to the adapter, keeping the gateway it had; the second
     // gives that gateway back (none when it was the adapter itself).
     void bindToAdapter(PMU* pmu);
@@ -155,6 +168,7 @@ protected:
     void setMeterInputsEnabled(bool on);
     void setNometerInputsEnabled(bool on);
     bool writeTemporaryLevel(unsigned long percent, bool active);
+    bool overrideTimeout(unsigned long seconds);
     bool readSensor(quint64& value, const char* name);
     // Divisor, then gain and hysteresis; an empty text when they worked.
     QString readDivisor();

@@ -206,7 +206,9 @@ bool DaylightCalDialog::restoreOwnMode()
     bool restored = true;
     if (m_oldMode.isEmpty()) {
         KXDebug(100, Q_FUNC_INFO) << "mode never read, not restored for" << serialOf(m_pmu);
-    } else if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, m_oldMode) == KXResult::Success) {
+    } else if (const std::optional<KXResult> r = deviceSet(m_pmu, PMU_ANALOG_DIMMING_MODE, m_oldMode); !r) {
+        return false;
+    } else if (*r == KXResult::Success) {
         if (isOnMode(m_oldMode))
             m_pmu->setEEDaylightHarvestingEnabled(true);
     } else {
@@ -215,8 +217,13 @@ bool DaylightCalDialog::restoreOwnMode()
     }
     // The ramps the intro switched off come back with the mode.
     if (m_rampsSwitchedOff.contains(serialOf(m_pmu)) && m_pmu->supportsDimRamp()) {
-        if (m_pmu->setRegister(PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false) != KXResult::Success
-            || m_pmu->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false) != KXResult::Success) {
+        const std::optional<KXResult> up = deviceSet(m_pmu, PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false);
+        if (!up)
+            return false;
+        std::optional<KXResult> down = KXResult(KXResult::Failure);
+        if (*up == KXResult::Success && !(down = deviceSet(m_pmu, PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false)))
+            return false;
+        if (*up != KXResult::Success || *down != KXResult::Success) {
             restored = false;
             emit sigMapChanged();
         } else {
@@ -257,7 +264,10 @@ void DaylightCalDialog::restoreCalibration()
     if (!p || !m_applyBegun || m_applied)
         return;
     m_applyBegun = false;
-    if (!writeReadCalibration(*p, m_readCalibration))
+    const std::optional<KXResult> r = onDevice(p, [c = m_readCalibration](PMU& u) {
+        return writeReadCalibration(u, c) ? KXResult(KXResult::Success) : KXResult(KXResult::Failure);
+    });
+    if (!r || *r != KXResult::Success)
         KXDebug(100, Q_FUNC_INFO) << "daylight registers not put back for" << serialOf(p);
     putRecordCalibration(*p, m_recordCalibration);
     emit sigMapChanged();
@@ -271,7 +281,9 @@ void DaylightCalDialog::apply_page_update()
     QString next;
     switch (m_applyStep) {
     case 0:
-        if (p->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000")) != KXResult::Success) {
+        if (const std::optional<KXResult> r = deviceSet(p, PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000")); !r) {
+            return;
+        } else if (*r != KXResult::Success) {
             error = tr("Error clearing daylight harvesting off hysteresis");
             break;
         }
@@ -283,8 +295,11 @@ void DaylightCalDialog::apply_page_update()
     case 1:
         if (m_gain == 0)
             m_gain = 1;
-        if (p->setRegister(PMU_AMBIENT_ENVIRONMENT_GAIN, static_cast<unsigned long>(m_gain), false)
-            != KXResult::Success) {
+        if (const std::optional<KXResult> r =
+                deviceSet(p, PMU_AMBIENT_ENVIRONMENT_GAIN, static_cast<unsigned long>(m_gain), false);
+            !r) {
+            return;
+        } else if (*r != KXResult::Success) {
             error = tr("Error applying daylight harvesting gain");
             break;
         }
@@ -292,7 +307,9 @@ void DaylightCalDialog::apply_page_update()
         next = tr("Applying daylight harvesting active target");
         break;
     case 2:
-        if (p->setRegister(PMU_AMBIENT_ACTIVE_LEVEL, hex6(m_ambientActiveLevel)) != KXResult::Success) {
+        if (const std::optional<KXResult> r = deviceSet(p, PMU_AMBIENT_ACTIVE_LEVEL, hex6(m_ambientActiveLevel)); !r) {
+            return;
+        } else if (*r != KXResult::Success) {
             error = tr("Error applying daylight harvesting active target");
             break;
         }
@@ -300,7 +317,11 @@ void DaylightCalDialog::apply_page_update()
         next = tr("Applying daylight harvesting inactive target");
         break;
     case 3:
-        if (p->setRegister(PMU_AMBIENT_INACTIVE_LEVEL, hex6(m_ambientInactiveLevel)) != KXResult::Success) {
+        if (const std::optional<KXResult> r =
+                deviceSet(p, PMU_AMBIENT_INACTIVE_LEVEL, hex6(m_ambientInactiveLevel));
+            !r) {
+            return;
+        } else if (*r != KXResult::Success) {
             error = tr("Error applying daylight harvesting inactive target");
             break;
         }
@@ -308,7 +329,9 @@ void DaylightCalDialog::apply_page_update()
         next = tr("Applying daylight harvesting on hysteresis");
         break;
     case 4:
-        if (p->setRegister(PMU_AMBIENT_ON_HYSTERESIS, hex6(m_onHysteresis)) != KXResult::Success) {
+        if (const std::optional<KXResult> r = deviceSet(p, PMU_AMBIENT_ON_HYSTERESIS, hex6(m_onHysteresis)); !r) {
+            return;
+        } else if (*r != KXResult::Success) {
             error = tr("Error applying daylight harvesting on hysteresis");
             break;
         }
@@ -316,7 +339,9 @@ void DaylightCalDialog::apply_page_update()
         next = tr("Applying daylight harvesting off hysteresis");
         break;
     case 5:
-        if (p->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, hex6(m_offHysteresis)) != KXResult::Success) {
+        if (const std::optional<KXResult> r = deviceSet(p, PMU_AMBIENT_OFF_HYSTERESIS, hex6(m_offHysteresis)); !r) {
+            return;
+        } else if (*r != KXResult::Success) {
             error = tr("Error applying daylight harvesting off hysteresis");
             break;
         }
@@ -326,18 +351,24 @@ void DaylightCalDialog::apply_page_update()
         next = tr("Enabling daylight harvesting mode");
         break;
     case 6: {
-        if (p->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")) != KXResult::Success) {
+        if (const std::optional<KXResult> r = deviceSet(p, PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")); !r) {
+            return;
+        } else if (*r != KXResult::Success) {
             error = tr("Error enabling daylight harvesting mode");
             break;
         }
         p->setEEDaylightHarvestingEnabled(true);
         p->m_mapDaylight = true;
         if (p->supportsDimRamp()) {
-            if (p->setRegister(PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false) != KXResult::Success) {
+            if (const std::optional<KXResult> r = deviceSet(p, PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false); !r) {
+                return;
+            } else if (*r != KXResult::Success) {
                 error = tr("Error restoring ramp up");
                 break;
             }
-            if (p->setRegister(PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false) != KXResult::Success) {
+            if (const std::optional<KXResult> r = deviceSet(p, PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false); !r) {
+                return;
+            } else if (*r != KXResult::Success) {
                 error = tr("Error restoring ramp down");
                 break;
             }
@@ -434,8 +465,17 @@ void DaylightCalDialog::apply_page_more()
     apply_page_checkZone();
     if (!m_applied && m_pmu) {
         // Left unapplied: the fixture goes back to what it had before its intro.
+        const int chain = m_chain;
         restoreCalibration();
-        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) == KXResult::Success && restoreOwnMode())
+        if (movedOn(chain))
+            return;
+        const std::optional<KXResult> ended = deviceSet(m_pmu, PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true);
+        if (!ended)
+            return;
+        const bool restored = *ended == KXResult::Success && restoreOwnMode();
+        if (movedOn(chain))
+            return;
+        if (restored)
             m_modeSwitchedOff.remove(serialOf(m_pmu));
     }
     choose_page_start();

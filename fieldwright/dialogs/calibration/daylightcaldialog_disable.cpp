@@ -153,47 +153,66 @@ void DaylightCalDialog::disableSensors_page_update()
 
 void DaylightCalDialog::disableSensors_page_disable(bool joined)
 {
-    const int chain = m_chain;
-    pmuInfo& entry = m_disableQueue.first();
-    PMU* p = entry.pmu;
-    const auto handled = [&]() -> bool {
-        if (!joined)
-            return false;
+    PMU* p = m_disableQueue.first().pmu;
+    // The fixture's exchanges on a worker through a copy of its record; what they learnt and
+    // switched off reaches the queue's entry and the record at their end.
+    struct Disable
+    {
+        QString oldMode, oldRampUp, oldRampDown;
+        bool dimRamp = false;
+        unsigned long full = 0;
+        QString serial;
+        bool daylightOff = false;
+        bool rampUpOff = false;
+        bool rampDownOff = false;
+        bool ok = false;
+    };
+    auto run = std::make_shared<Disable>();
+    {
+        const pmuInfo& entry = m_disableQueue.first();
+        run->oldMode = entry.oldMode;
+        run->oldRampUp = entry.oldRampUp;
+        run->oldRampDown = entry.oldRampDown;
+    }
+    run->dimRamp = p->supportsDimRamp();
+    run->full = p->hwDimFromSwDim(100);
+    run->serial = serialOf(p);
+    const auto handled = [](PMU& u, Disable& d) -> bool {
         bool off = false;
         QString mode;
-        if (p->getRegister(PMU_ANALOG_DIMMING_MODE, mode) == KXResult::Success) {
-            if (entry.oldMode.isEmpty())
-                entry.oldMode = mode;
+        if (u.getRegister(PMU_ANALOG_DIMMING_MODE, mode) == KXResult::Success) {
+            if (d.oldMode.isEmpty())
+                d.oldMode = mode;
             off = true;
             if (mode != QLatin1String("00")) {
-                off = p->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")) == KXResult::Success;
-                p->setEEDaylightHarvestingEnabled(false);
+                off = u.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")) == KXResult::Success;
+                d.daylightOff = true;
             }
         }
         bool rampDownDone = false;
-        if (p->supportsDimRamp()) {
-            if (entry.oldRampUp.isEmpty()) {
+        if (d.dimRamp) {
+            if (d.oldRampUp.isEmpty()) {
                 QString up;
-                if (p->getRegister(PMU_MAX_RAMP_UP_SPEED, up) == KXResult::Success) {
-                    entry.oldRampUp = up;
+                if (u.getRegister(PMU_MAX_RAMP_UP_SPEED, up) == KXResult::Success) {
+                    d.oldRampUp = up;
                     // The 2-byte register answers four digits: compare the number.
                     if (up.toULong(nullptr, 16) == 0) {
                         off = true;
                     } else {
-                        if (p->setRegister(PMU_MAX_RAMP_UP_SPEED, 0, false) == KXResult::Success)
+                        if (u.setRegister(PMU_MAX_RAMP_UP_SPEED, 0, false) == KXResult::Success)
                             off = true;
-                        p->m_EErampUpSpeed = 0;
+                        d.rampUpOff = true;
                     }
                 }
             }
-            if (entry.oldRampDown.isEmpty()) {
+            if (d.oldRampDown.isEmpty()) {
                 QString down;
-                if (p->getRegister(PMU_MAX_RAMP_DOWN_SPEED, down) == KXResult::Success) {
-                    entry.oldRampDown = down;
+                if (u.getRegister(PMU_MAX_RAMP_DOWN_SPEED, down) == KXResult::Success) {
+                    d.oldRampDown = down;
                     rampDownDone = true;
                     if (down.toULong(nullptr, 16) != 0) {
-                        const bool written = p->setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0, false) == KXResult::Success;
-                        p->m_EErampDownSpeed = 0;
+                        const bool written = u.setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0, false) == KXResult::Success;
+                        d.rampDownOff = true;
                         if (!written && !off)
                             return false;
                     }
@@ -202,20 +221,35 @@ void DaylightCalDialog::disableSensors_page_disable(bool joined)
         }
         if (!rampDownDone && !off)
             return false;
-        if (p->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 3600, true) != KXResult::Success)
+        if (u.setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 3600, true) != KXResult::Success)
             return false;
-        const unsigned long full = p->hwDimFromSwDim(100);
-        if (p->setRegister(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, full, false) != KXResult::Success)
+        if (u.setRegister(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, d.full, false) != KXResult::Success)
             return false;
-        KXDebug(500, Q_FUNC_INFO) << "Active to 100 for" << serialOf(p);
-        if (p->setRegister(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, full, false) != KXResult::Success)
+        KXDebug(500, Q_FUNC_INFO) << "Active to 100 for" << d.serial;
+        if (u.setRegister(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, d.full, false) != KXResult::Success)
             return false;
-        KXDebug(500, Q_FUNC_INFO) << "Inactive to 100 for" << serialOf(p);
+        KXDebug(500, Q_FUNC_INFO) << "Inactive to 100 for" << d.serial;
         return true;
     };
-    const bool ok = handled();
-    if (chain != m_chain || !m_disableRunning)
-        return;
+    if (joined) {
+        const std::optional<KXResult> r = onDevice(p, [run, handled](PMU& u) {
+            run->ok = handled(u, *run);
+            return KXResult(KXResult::Success);
+        });
+        if (!r || !m_disableRunning)
+            return;
+        if (run->daylightOff)
+            p->setEEDaylightHarvestingEnabled(false);
+        if (run->rampUpOff)
+            p->m_EErampUpSpeed = 0;
+        if (run->rampDownOff)
+            p->m_EErampDownSpeed = 0;
+    }
+    pmuInfo& entry = m_disableQueue.first();
+    entry.oldMode = run->oldMode;
+    entry.oldRampUp = run->oldRampUp;
+    entry.oldRampDown = run->oldRampDown;
+    const bool ok = joined && run->ok;
     if (ok)
         m_disabledList.append(entry);
     else

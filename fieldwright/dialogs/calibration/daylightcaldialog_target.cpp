@@ -201,15 +201,23 @@ void DaylightCalDialog::target_nometer_updatePixmap(int row)
 
 bool DaylightCalDialog::writeTemporaryLevel(unsigned long percent, bool active)
 {
-    return m_pmu->setRegister(active ? PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL : PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL,
-                              m_pmu->hwDimFromSwDim(percent), false)
-           == KXResult::Success;
+    const std::optional<KXResult> r =
+        deviceSet(m_pmu, active ? PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL : PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL,
+                  m_pmu->hwDimFromSwDim(percent), false);
+    return r && *r == KXResult::Success;
+}
+
+bool DaylightCalDialog::overrideTimeout(unsigned long seconds)
+{
+    const std::optional<KXResult> r = deviceSet(m_pmu, PMU_TEMPORARY_OVERRIDE_TIMEOUT, seconds, true);
+    return r && *r == KXResult::Success;
 }
 
 bool DaylightCalDialog::readSensor(quint64& value, const char* name)
 {
     unsigned long v = 0;
-    if (m_pmu->getRegister(PMU_AMBIENT_SENSOR_VALUE, v) != KXResult::Success)
+    const std::optional<KXResult> r = deviceGet(m_pmu, PMU_AMBIENT_SENSOR_VALUE, v);
+    if (!r || *r != KXResult::Success)
         return false;
     value = v;
     KXDebug(500, Q_FUNC_INFO) << name << value;
@@ -219,7 +227,10 @@ bool DaylightCalDialog::readSensor(quint64& value, const char* name)
 QString DaylightCalDialog::readDivisor()
 {
     unsigned long divisor = 0;
-    if (m_pmu->getRegister(PMU_AMBIENT_DIVISOR, divisor) != KXResult::Success) {
+    const std::optional<KXResult> r = deviceGet(m_pmu, PMU_AMBIENT_DIVISOR, divisor);
+    if (!r)
+        return tr("Error fetching ambient divisor");  // the chain moved on: nobody reads it
+    if (*r != KXResult::Success) {
         KXDebug(1, Q_FUNC_INFO) << "Error fetching ambient divisor; resorting to platforms file";
         platform plat;
         if (!platformmap_get_platform(plat, static_cast<unsigned int>(m_pmu->m_EEprodCode)))
@@ -367,10 +378,10 @@ Outcome chooseDimToOff(DaylightCalDialog& d, QPushButton* next, QWidget* caption
 
 // Steps 0 to 13, the same on both roads: dark, then full output, each settled.
 void darkAndFullSteps(Road& road, DaylightCalDialog& d, const Level& level,
-                      const std::function<bool(quint64&)>& sensorAt0)
+                      const std::function<bool(quint64&)>& sensorAt0, const std::function<bool()>& overrideFor180)
 {
     road.push_back(attempt(
-        [&d] { return d.m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 180, true) == KXResult::Success; },
+        overrideFor180,
         QObject::tr("Error setting temporary override timeout to 180"),
         QObject::tr("Setting temporary active level to 0")));
     settle(road, level, 0);
@@ -394,11 +405,14 @@ void minimumSteps(Road& road, const Level& level, const std::function<QString()>
 // text shows and the next step follows now, in a second, on Continue (Wait)
 // or never (Stop).
 void runStep(const Road& road, int& step, QLabel* progress, KXClockTimer* timer,
-             const std::function<void(const QString&)>& fail)
+             const std::function<void(const QString&)>& fail, const std::function<bool()>& movedOn)
 {
     if (step < 0 || step >= int(road.size()))
         return;
     const Outcome o = road[step]();
+    // Its exchange was let go with the page: the road goes no further.
+    if (movedOn())
+        return;
     if (!o.error.isEmpty()) {
         fail(o.error);
         return;
@@ -433,7 +447,8 @@ void DaylightCalDialog::target_meter_update()
     };
     const Level level = [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); };
     Road road;
-    darkAndFullSteps(road, *this, level, [this](quint64& v) { return readSensor(v, "m_ambientAt0"); });
+    darkAndFullSteps(road, *this, level, [this](quint64& v) { return readSensor(v, "m_ambientAt0"); },
+                     [this] { return overrideTimeout(180); });
     // 14: the sensor at full output, then the meter reading at maximum.
     road.push_back([=, this] {
         if (!readSensor(m_ambientAt100, "m_ambientAt100"))
@@ -481,7 +496,7 @@ void DaylightCalDialog::target_meter_update()
         return Outcome{tr("Setting temporary override timeout to 0"), error};
     });
     road.push_back([=, this] {
-        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success)
+        if (!overrideTimeout(0))
             return Outcome{{}, tr("Error setting temporary override timeout to 0"), Failed};
         ui->target_meter_activeTargetLevel_spinBox->setMinimum(int(lowestMeterValue() + 1));
         enableInput(ui->target_meter_activeTargetLevel_label, ui->target_meter_activeTargetLevel_spinBox, 3);
@@ -514,7 +529,7 @@ void DaylightCalDialog::target_meter_update()
                               ui->target_meter_dimToOff_checkBox, [this] { target_meter_updatePixmap(5); });
     });
     runStep(road, m_meterStep, ui->target_meter_progress_label, m_meterTimer,
-            [this](const QString& error) { meterFail(error); });
+            [this](const QString& error) { meterFail(error); }, [this, chain = chain()] { return movedOn(chain); });
 }
 
 void DaylightCalDialog::target_nometer_update()
@@ -526,7 +541,8 @@ void DaylightCalDialog::target_nometer_update()
     const int inactive = int(m_rule->m_inactiveLevel);
     const Level level = [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); };
     Road road;
-    darkAndFullSteps(road, *this, level, [this](quint64& v) { return readSensor(v, "m_ambientAt0"); });
+    darkAndFullSteps(road, *this, level, [this](quint64& v) { return readSensor(v, "m_ambientAt0"); },
+                     [this] { return overrideTimeout(180); });
     road.push_back(attempt([this] { return readSensor(m_ambientAt100, "m_ambientAt100"); },
                            tr("Error fetching ambient light level at 100"),
                            tr("Setting temporary active level to %1").arg(active)));
@@ -594,13 +610,13 @@ void DaylightCalDialog::target_nometer_update()
         return Outcome{tr("Setting temporary override timeout to 0"), error};
     });
     road.push_back([this] {
-        if (m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) != KXResult::Success)
+        if (!overrideTimeout(0))
             return Outcome{{}, tr("Error setting temporary override timeout to 0"), Failed};
         return chooseDimToOff(*this, ui->target_next_pushButton, ui->_target_nometer_dimToOff_label,
                               ui->target_nometer_dimToOff_checkBox, [this] { target_nometer_updatePixmap(3); });
     });
     runStep(road, m_noMeterStep, ui->target_nometer_progress_label, m_noMeterTimer,
-            [this](const QString& error) { nometerFail(error); });
+            [this](const QString& error) { nometerFail(error); }, [this, chain = chain()] { return movedOn(chain); });
 }
 
 void DaylightCalDialog::on_target_meter_ftc_radioButton_toggled(bool checked)
@@ -626,7 +642,11 @@ void DaylightCalDialog::on_target_nometer_horizontalSlider_sliderReleased()
     if (v == m_lastSliderLevel)
         return;
     ui->target_nometer_beginContinue_pushButton->setEnabled(false);
-    if (writeTemporaryLevel(v, true) && writeTemporaryLevel(v, false)) {
+    const int chain = m_chain;
+    const bool written = writeTemporaryLevel(v, true) && writeTemporaryLevel(v, false);
+    if (movedOn(chain))
+        return;
+    if (written) {
         m_lastSliderLevel = v;
         ui->target_nometer_settle_label->clear();
         m_settleCountdown = 4;

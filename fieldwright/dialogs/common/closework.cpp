@@ -277,3 +277,68 @@ bool PressWork::joinAndWait(const QString& name, quint64 panid, quint64 chmask, 
     result = done ? run->result : KXResult(KXResult::Failure);
     return done;
 }
+
+struct LatestValuePress::State
+{
+    QPointer<QWidget> owner;
+    QString name;
+    std::function<Write(int)> make;
+    QPointer<PressWork> press;
+    std::optional<int> waiting;
+
+    static void start(const std::shared_ptr<State>& state, int value)
+    {
+        if (!state->owner)
+            return;
+        Write write = state->make(value);
+        const std::weak_ptr<State> weak = state;
+        state->press = PressWork::startThen(
+            state->owner, state->name, std::move(write.work),
+            [weak, then = std::move(write.then)] {
+                const std::shared_ptr<State> s = weak.lock();
+                if (!s)
+                    return;
+                s->press = nullptr;
+                if (then)
+                    then();
+                // then may have closed the window or dropped the rest.
+                if (s->waiting && s.use_count() > 1)
+                    start(s, *std::exchange(s->waiting, std::nullopt));
+            },
+            std::move(write.keep));
+    }
+};
+
+LatestValuePress::LatestValuePress(QWidget* owner, QString name, std::function<Write(int value)> make)
+    : m_state(std::make_shared<State>())
+{
+    m_state->owner = owner;
+    m_state->name = std::move(name);
+    m_state->make = std::move(make);
+}
+
+LatestValuePress::~LatestValuePress()
+{
+    drop();
+}
+
+void LatestValuePress::set(int value)
+{
+    if (PressWork::isRunning(m_state->press)) {
+        m_state->waiting = value;
+        return;
+    }
+    m_state->waiting.reset();
+    State::start(m_state, value);
+}
+
+bool LatestValuePress::isBusy() const
+{
+    return PressWork::isRunning(m_state->press) || m_state->waiting.has_value();
+}
+
+void LatestValuePress::drop()
+{
+    m_state->waiting.reset();
+    PressWork::drop(std::exchange(m_state->press, nullptr));
+}

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "kxworker.h"
 
@@ -105,4 +106,36 @@ private:
     std::function<bool()> m_waitEnded;
     // startThen(): what watches its window, GUI thread (deleted when the press ends or is dropped).
     QPointer<QObject> m_watch;
+};
+
+// A value the user moves (a slider, level buttons) written on a worker, the latest value
+// winning: while one write is out the newest value waits (those it replaces are never sent);
+// when the write ends the newest goes out, so the value last set always reaches the device.
+// Each write is a PressWork::startThen of owner's: its window's close ends them.
+// One value's write of a LatestValuePress.
+struct ValueWrite
+{
+    std::function<void()> work;  // on the worker: touches only what it was given
+    std::function<void()> then;  // on the window's thread at its end, before the next value goes
+    std::shared_ptr<const void> keep;
+};
+
+class LatestValuePress
+{
+public:
+    using Write = ValueWrite;
+    // make(value): the write of one value, made on the window's thread when it goes out.
+    LatestValuePress(QWidget* owner, QString name, std::function<Write(int value)> make);
+    ~LatestValuePress();
+
+    // GUI thread: value goes out now, or after the write out ends (replacing any waiting).
+    void set(int value);
+    // GUI thread: a write is out, or a value waits.
+    bool isBusy() const;
+    // GUI thread: the write out let go (PressWork::drop) and the waiting value forgotten.
+    void drop();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
 };

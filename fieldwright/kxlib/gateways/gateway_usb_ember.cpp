@@ -15,7 +15,9 @@ Gateway_USB_Ember::Gateway_USB_Ember(const QString& portName, unsigned int baudR
 
 Gateway_USB_Ember::~Gateway_USB_Ember()
 {
-    if (m_joined)
+    // An adapter pulled out takes no leave: nothing reaches it, and the thread deleting it
+    // (the window's) must not converse with it.
+    if (m_joined && isTransportConnected())
         leaveNetwork();
     m_serialThread->m_stopRequested = true;
     m_serialThread->wait();

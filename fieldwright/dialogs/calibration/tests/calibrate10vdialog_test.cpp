@@ -138,14 +138,19 @@ TEST_F(DialogRun, FullRunSavesWritesAndRestores)
     EXPECT_EQ(d.ui->stackedWidget->currentIndex(), 1);
     ASSERT_TRUE(waitFor([&] { return d.ui->manualControl_widget->isVisible(); }));
 
-    // The user's minimum: Dimmer stops at 0, then up to 3.
+    // The user's minimum: Dimmer stops at 0, then up to 3; each level is written on a worker.
+    const auto written = [&] { return waitFor([&] { return !d.isWritingLevel(); }); };
     ASSERT_TRUE(drive.click("dimmer_pushButton"));
+    ASSERT_TRUE(written());
     EXPECT_EQ(drive.text("brightness_label"), "0");
     const int frames = int(rig.unit->dali().frames().size());
     ASSERT_TRUE(drive.click("dimmer_pushButton"));
+    ASSERT_TRUE(written());
     EXPECT_EQ(int(rig.unit->dali().frames().size()), frames);  // nothing sent below 0
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(drive.click("brighter_pushButton"));
+        ASSERT_TRUE(written());
+    }
     EXPECT_EQ(drive.text("brightness_label"), "3");
     EXPECT_EQ(rig.unit->daliChild(0).level, 3);
     drive.screenshot("calibrate10v_minimum");

@@ -16,6 +16,7 @@
 #include <optional>
 #include <shared_mutex>
 
+#include "bodyworker.h"
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
 #include "calibrate10vthread.h"
@@ -138,6 +139,7 @@ protected:
         // A worker that outlived its dialog ends before the record it restores through goes.
         KXWorker::finishHandedOff();
         record.setGateway(nullptr);
+        leaveOffTheWindowsThread();
         gg->deleteGateway();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setPortLister({});
@@ -145,6 +147,14 @@ protected:
         gg->setClock(nullptr);
     }
 
+    // The test's own leave, as a run's: off the window's thread.
+    void leaveOffTheWindowsThread()
+    {
+        fwtest::runOnAWorker([this] {
+            if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
+                held->leaveNetwork();
+        });
+    }
     // Begin, then the run up to the minimum-power step, which waits for the user.
     void runToTheMinimumPower(JoinDialog& d)
     {
@@ -263,9 +273,12 @@ TEST_F(Calibrate10vJoin, TheLeaveAfterAHandOffSparesARunJoinedMeanwhile)
     restoring.open();
     // Ended, its deletion (and the leave that follows it) still to come.
     ASSERT_TRUE(worker->wait(30000));
-    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(other), RVNetwork::chmaskFromNwid(other), false, false, false,
-                              0, false),
-              KXResult::Success);
+    KXResult joined = KXResult::Failure;
+    fwtest::runOnAWorker([&] {
+        joined = gg->joinNetwork(RVNetwork::panidFromNwid(other), RVNetwork::chmaskFromNwid(other), false, false, false,
+                                 0, false);
+    });
+    ASSERT_EQ(joined, KXResult::Success);
     const auto leaves = peer.core().frameIds().count(kLeaveFrame);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 10000));
     // A leave would go out off the window's thread.
@@ -286,9 +299,12 @@ TEST_F(Calibrate10vJoin, TheCloseSparesANetworkJoinedMeanwhile)
     addNetwork(other, 0x0200);
     auto d = std::make_unique<JoinDialog>(nullptr, &record);
     ASSERT_TRUE(d->join());
-    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(other), RVNetwork::chmaskFromNwid(other), false, false, false,
-                              0, false),
-              KXResult::Success);
+    KXResult joined = KXResult::Failure;
+    fwtest::runOnAWorker([&] {
+        joined = gg->joinNetwork(RVNetwork::panidFromNwid(other), RVNetwork::chmaskFromNwid(other), false, false, false,
+                                 0, false);
+    });
+    ASSERT_EQ(joined, KXResult::Success);
     const auto leaves = peer.core().frameIds().count(kLeaveFrame);
     d.reset();
     ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
@@ -521,8 +537,7 @@ TEST_F(Calibrate10vJoin, TheBeginsJoinOnASilentAdapterKeepsTheWindowAnswering)
         EXPECT_EQ(KXWorker::handedOffAlive(), 0);
         peer.setPaused(false);
         fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000);
-        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
-            held->leaveNetwork();
+        leaveOffTheWindowsThread();
         gg->deleteGateway();
     }
 }

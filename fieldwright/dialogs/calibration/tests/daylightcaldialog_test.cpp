@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "bodyworker.h"
 #include "daylightcalsite.h"
 #include "platformmap.h"
 #include "testhome.h"
@@ -378,9 +379,12 @@ TEST_F(DaylightCal, AJoinReusedOnlyWhileTheAdapterWasNotMovedSince)
     drive.click(QStringLiteral("disableSensors_disable_pushButton"));
     ASSERT_TRUE(runUntil([&] { return d->ui->disableSensors_next_pushButton->isEnabled(); }));
     ASSERT_EQ(d->m_joinedNetwork, QStringLiteral("B07"));
-    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
-                              false),
-              KXResult::Success);
+    KXResult otherJoined = KXResult::Failure;
+    fwtest::runOnAWorker([&] {
+        otherJoined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
+                                 false);
+    });
+    ASSERT_EQ(otherJoined, KXResult::Success);
     const qsizetype from = peer.core().frameIds().size();
     drive.click(QStringLiteral("disableSensors_next_pushButton"));
     // The join runs on its worker; the target page follows its end.

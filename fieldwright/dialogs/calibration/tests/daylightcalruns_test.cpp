@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+#include "bodyworker.h"
 #include "daylightcalsite.h"
 #include "embergateway.h"
 #include "gapmeter.h"
@@ -766,8 +767,10 @@ TEST_F(DaylightCalRuns, TheJoinOnASilentAdapterKeepsTheWindowAnswering)
         EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
         EXPECT_EQ(KXWorker::handedOffAlive(), 0);
         fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 10000);
-        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
-            held->leaveNetwork();
+        fwtest::runOnAWorker([this] {
+            if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
+                held->leaveNetwork();
+        });
         gg->deleteGateway();
     }
 }
@@ -784,9 +787,12 @@ TEST_F(DaylightCalRuns, ThePassJoinOnASilentAdapterKeepsTheWindowAnswering)
     DialogDriver drive(d.get());
     ASSERT_TRUE(ready(*d));
     drive.click(QStringLiteral("intro_next_pushButton"));
-    ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
-                              false),
-              KXResult::Success);
+    KXResult joined = KXResult::Failure;
+    fwtest::runOnAWorker([&] {
+        joined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
+                                 false);
+    });
+    ASSERT_EQ(joined, KXResult::Success);
     peer.setPaused(true);
     const qsizetype heard = peer.received().size();
     fwtest::GapMeter gaps;

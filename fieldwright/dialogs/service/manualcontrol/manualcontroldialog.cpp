@@ -16,6 +16,7 @@
 #include "closework.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
+#include "fixtureunitcopy.h"
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -178,6 +179,9 @@ ManualControlDialog::ManualControlDialog(QList<PMU*>* pmus, RVModel* model, QWid
     resize(326, 148);
     restoreGeometry(QSettings().value(kGeometryKey).toByteArray());
 
+    m_levels = std::make_unique<LatestValuePress>(this, QStringLiteral("manual control level"),
+                                                  [this](int percent) { return levelWrite(percent); });
+
     m_join = new AdapterJoin(this);
     m_join->setReport([this](const QString& text, bool) { updateLabel(text); });
     connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &ManualControlDialog::slot_gatewayDeleted);
@@ -197,6 +201,8 @@ ManualControlDialog::ManualControlDialog(QList<PMU*>* pmus, RVModel* model, QWid
 ManualControlDialog::~ManualControlDialog()
 {
     QSettings().setValue(kGeometryKey, saveGeometry());
+    // A level still out stops before the restores go, so that none of it follows them.
+    m_levels->drop();
     if (!m_pmu)
         return;
     // The gateway the record had before this dialog bound it (one bound by gateway discovery
@@ -355,32 +361,73 @@ void ManualControlDialog::on_dimmingSlider_valueChanged(int value)
     setLevel(value);
 }
 
+bool ManualControlDialog::isWritingLevel() const
+{
+    return m_levels->isBusy();
+}
+
 void ManualControlDialog::setLevel(int percent)
 {
-    if (m_pmu->m_EEminDim == 0xFFFFFFFF) {
-        unsigned long minDim = 0;
-        if (m_pmu->getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim) != KXResult::Success) {
+    m_levels->set(percent);
+}
+
+ValueWrite ManualControlDialog::levelWrite(int percent)
+{
+    // Through a copy of the record on the worker; the record takes what it learnt at the end.
+    struct Level
+    {
+        Level(const PMU& from, std::shared_ptr<EmberGateway> held, int value)
+            : adapter(std::move(held)), unit(from, adapter.get()), percent(value)
+        {
+            unit.m_EEminDim = from.m_EEminDim;
+        }
+        std::shared_ptr<EmberGateway> adapter;  // kept open while written through
+        FixtureUnitCopy unit;
+        int percent = 0;
+        bool minDimRead = false;
+        bool written = false;
+    };
+    auto level = std::make_shared<Level>(*m_pmu, m_join->heldAdapter(), percent);
+    ValueWrite write;
+    write.keep = level;
+    write.work = [level] {
+        PMU& unit = level->unit;
+        if (unit.m_EEminDim == 0xFFFFFFFF) {
+            unsigned long minDim = 0;
+            if (unit.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim) != KXResult::Success) {
+                KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
+                    << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
+                return;
+            }
+            unit.m_EEminDim = minDim;
+            level->minDimRead = true;
+        }
+        const unsigned long hw = unit.hwDimFromSwDim(static_cast<unsigned long>(level->percent));
+        KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
+            << level->percent << QStringLiteral("%1").arg(hw, 4, 16, QLatin1Char('0'));
+        setTempOverrideTimeout(&unit, s_overrideSeconds);
+        if (unit.setRegister(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, hw, false) != KXResult::Success) {
             KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
-                << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
+                << "setRegister PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL failed";
             return;
         }
-        m_pmu->m_EEminDim = minDim;
-    }
-    const unsigned long hw = m_pmu->hwDimFromSwDim(static_cast<unsigned long>(percent));
-    KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
-        << percent << QStringLiteral("%1").arg(hw, 4, 16, QLatin1Char('0'));
-    setTempOverrideTimeout(m_pmu, s_overrideSeconds);
-    if (m_pmu->setRegister(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, hw, false) != KXResult::Success) {
-        KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
-            << "setRegister PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL failed";
-        return;
-    }
-    if (m_pmu->setRegister(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, hw, false) != KXResult::Success) {
-        KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
-            << "setRegister PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL failed";
-        return;
-    }
-    updateLabel(tr("Level: %1").arg(percent));
+        if (unit.setRegister(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, hw, false) != KXResult::Success) {
+            KXDebug(100, "void ManualControlDialog::on_dimmingSlider_valueChanged(int)")
+                << "setRegister PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL failed";
+            return;
+        }
+        level->written = true;
+    };
+    write.then = [this, level] {
+        if (!m_pmu)
+            return;
+        m_pmu->m_lastCommandState = level->unit.m_lastCommandState;
+        if (level->minDimRead)
+            m_pmu->m_EEminDim = level->unit.m_EEminDim;
+        if (level->written)
+            updateLabel(tr("Level: %1").arg(level->percent));
+    };
+    return write;
 }
 
 void ManualControlDialog::setTempOverrideTimeout(PMU* pmu, unsigned long seconds)

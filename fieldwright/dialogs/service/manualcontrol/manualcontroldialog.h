@@ -11,6 +11,8 @@
 
 class AdapterJoin;
 class Gateway;
+class LatestValuePress;
+struct ValueWrite;
 class PMU;
 class QLabel;
 class QPushButton;
@@ -32,6 +34,8 @@ public:
 
     bool isJoined() const { return m_joined; }
     bool isConnected() const { return m_connected; }
+    // A level write is out on its worker, or a level waits for it.
+    bool isWritingLevel() const;
     bool daylightFlag() const { return m_daylight; }
     bool rampFlag() const { return m_ramp; }
 
@@ -53,6 +57,8 @@ private slots:
 private:
     void offerConnect();
     void setLevel(int percent);
+    // One level's write, made as it goes out.
+    ValueWrite levelWrite(int percent);
     void handOffRestores();
 
     struct ConnectRun;
@@ -72,6 +78,8 @@ private:
     bool m_connected = false;
     bool m_daylight = false;
     bool m_ramp = false;
+    // The slider's levels, written on a worker each, the latest winning.
+    std::unique_ptr<LatestValuePress> m_levels;
     unsigned long m_savedRampUp = 0;
     unsigned long m_savedRampDown = 0;
 

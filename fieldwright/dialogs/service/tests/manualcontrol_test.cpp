@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "blinkdialog.h"
+#include "bodyworker.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
@@ -53,12 +54,18 @@ protected:
         seen = int(all.size());
         return fresh;
     }
+    // Connected, and its first level (100 %) written on its worker.
     std::unique_ptr<ManualControlDialog> openConnected()
     {
         auto d = std::make_unique<ManualControlDialog>(&pmus, &model);
         d->show();
         fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
+        levelWritten(*d);
         return d;
+    }
+    static void levelWritten(ManualControlDialog& d)
+    {
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.isWritingLevel(); }, 30000));
     }
     // The close's restores are handed off: true once they have ended and reached the map.
     static bool restoresEnded()
@@ -97,6 +104,7 @@ TEST_F(ManualControl, SliderLevelsAndCloseRestores)
     const QList<std::pair<int, const char*>> moves = {{50, "3890"}, {1, "7000"}, {0, "8001"}, {100, "0000"}};
     for (const auto& [percent, level] : moves) {
         drive.find<QSlider>("dimmingSlider")->setValue(percent);
+        levelWritten(*d);
         const QString l = QString::fromLatin1(level);
         EXPECT_EQ(sent(), (QStringList {"S0029 000000B4", "S0026 " + l, "S0027 " + l})) << percent;
         EXPECT_EQ(drive.text("status_label"), QStringLiteral("Level: %1").arg(percent));
@@ -119,9 +127,15 @@ TEST_F(ManualControl, CloseBeforeConnectingKeepsTheRecordsGateway)
 {
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(nullptr, false);
     ASSERT_NE(adapter, nullptr);
-    ASSERT_EQ(GlobalGateway::Instance()->joinNetwork(RVNetwork::panidFromNwid("B07"), RVNetwork::chmaskFromNwid("B07"),
-                                                     true, true, true, 0, false),
-              KXResult::Success);
+    // Joined by another run, on a worker as every run joins.
+    KXResult joined = KXResult::Failure;
+    fwtest::BodyWorker join([&joined] {
+        joined = GlobalGateway::Instance()->joinNetwork(RVNetwork::panidFromNwid("B07"),
+                                                        RVNetwork::chmaskFromNwid("B07"), true, true, true, 0, false);
+    });
+    join.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return join.isFinished(); }, 60000));
+    ASSERT_EQ(joined, KXResult::Success);
     map.setGateway(adapter);
     {
         ManualControlDialog d(&pmus, &model);
