@@ -113,9 +113,11 @@ Calibrate10vDialog::~Calibrate10vDialog()
     // network this dialog joined, unless another holder moved the adapter since. A join let go
     // may still join: the leave follows its end.
     const std::shared_ptr<AdapterMark> mark = m_mark;
-    if (m_droppedJoin)
+    if (m_droppedJoin) {
+        const qint64 closedAt = CloseWork::closedAt({m_droppedJoin.data()});
         connect(m_droppedJoin.data(), &QObject::destroyed, QCoreApplication::instance(),
-                [mark] { AdapterMark::leaveOffThread(mark); });
+                [mark, closedAt] { AdapterMark::leaveOffThread(mark, closedAt); });
+    }
     else if (m_joined || m_joinDropped || m_joinUnsure)
         AdapterMark::leaveOffThread(mark);
     m_appNap.resume();
@@ -622,7 +624,9 @@ void Calibrate10vDialog::killThread()
         // deletion (a finished that went out before this connection would be missed), off the
         // window's thread, and not when a run begun since moved the adapter.
         const std::shared_ptr<AdapterMark> mark = m_mark;
-        connect(w, &QObject::destroyed, [mark] { AdapterMark::leaveOffThread(mark); });
+        // Within the bound of this close, shared with the restores.
+        const qint64 closedAt = CloseWork::closedAt({w});
+        connect(w, &QObject::destroyed, [mark, closedAt] { AdapterMark::leaveOffThread(mark, closedAt); });
         m_joined = false;
     }
     // Handed off, the restore goes on with the window gone to the end of its step (bounded after
