@@ -24,8 +24,11 @@ public:
     ~LineHold()
     {
         gate.open();
+        // A line another thread logs meanwhile finds no hold; one in the handler ends first.
+        s_self.store(nullptr);
+        while (s_inHandler.load() > 0)
+            QThread::yieldCurrentThread();
         qInstallMessageHandler(m_previous);
-        s_self = nullptr;
     }
     LineHold(const LineHold&) = delete;
     LineHold& operator=(const LineHold&) = delete;
@@ -35,16 +38,19 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        LineHold* self = s_self;
-        if (!self)
-            return;
-        if (self->m_previous)
-            self->m_previous(type, context, message);
-        if (QThread::currentThread() != self->m_maker && message.contains(self->m_text) && !self->m_taken.exchange(true))
-            self->gate.hold();
+        ++s_inHandler;
+        if (LineHold* self = s_self.load()) {
+            if (self->m_previous)
+                self->m_previous(type, context, message);
+            if (QThread::currentThread() != self->m_maker && message.contains(self->m_text)
+                && !self->m_taken.exchange(true))
+                self->gate.hold();
+        }
+        --s_inHandler;
     }
 
-    static inline LineHold* s_self = nullptr;
+    static inline std::atomic<LineHold*> s_self {nullptr};
+    static inline std::atomic<int> s_inHandler {0};
     const QString m_text;
     QThread* const m_maker;
     std::atomic<bool> m_taken {false};
