@@ -1,6 +1,7 @@
 // EmberGateway: APS send primitives, device messages received, device discovery.
 
 #include <QMetaMethod>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -443,12 +444,24 @@ void EmberGateway::startDiscoverTimeout(int ms)
     EZLOG(200) << QStringLiteral("Starting discover timeout at %1")
                       .arg(clock()->timeOfDay().addMSecs(ms).toString(QStringLiteral("hh:mm:ss.zzz AP")));
     QMutexLocker locker(&m_discoverTimerLock);
-    delete m_discoverTimer.data();
+    if (KXClockTimer* old = m_discoverTimer.data()) {
+        disconnect(old, nullptr, this, nullptr);
+        if (old->thread() == QThread::currentThread())
+            delete old;
+        else
+            old->deleteLater();
+    }
     KXClockTimer* timer = clock()->createTimer(nullptr);
     timer->setSingleShot(true);
     connect(timer, &KXClockTimer::timeout, this, &EmberGateway::slotDiscoverTimeout, Qt::DirectConnection);
     m_discoverTimer = timer;
-    timer->start(ms);
+    if (timer->thread() == thread()) {
+        timer->start(ms);
+        return;
+    }
+    // A round asked on a worker: its window runs on the adapter's thread, whose loop outlives it.
+    timer->moveToThread(thread());
+    QMetaObject::invokeMethod(timer, [timer, ms] { timer->start(ms); }, Qt::QueuedConnection);
 }
 
 void EmberGateway::resetDiscoverTimeout(int ms)

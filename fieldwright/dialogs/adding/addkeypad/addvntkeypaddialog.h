@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QPointF>
 #include <QString>
 
@@ -17,6 +18,7 @@ class EmberGateway;
 class KXClockTimer;
 class LevKeypad;
 class LevKeypad_Remote;
+class PressWork;
 class QCloseEvent;
 class QLabel;
 class QTableWidgetItem;
@@ -104,8 +106,15 @@ private:
     void deleteAnyKeypadRemote();
     // The held keypad becomes keypad; the one held before is released.
     void holdKeypad(LevKeypad_Remote* keypad);
-    // Starts the held keypad's blink.
+    // Starts the held keypad's blink, on a worker.
     void blinkHeldKeypad();
+    // A join, lookup, scan or discovery request of this dialog is at work: a press that
+    // needs the adapter meanwhile does nothing.
+    bool adapterBusy() const;
+    // The busy cursor while any of them works.
+    void showWorking();
+    // The discovery's request of a round, on a worker.
+    void requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter);
     void aboutToClose();
     void updateButtonStatus();
     void report(QLabel* label, const QString& text, bool error);
@@ -133,8 +142,15 @@ private:
     quint64 m_keypadEui64 = 0;
     bool m_programmingSucceeded = false;
     bool m_programmingRefused = false;
-    // The held keypad blinks because this dialog told it to.
-    bool m_blinkStarted = false;
+    // The held keypad's blink that this dialog started (its start on a worker, its stop a
+    // clean-up handed off), shared with those workers.
+    struct Blink;
+    std::shared_ptr<Blink> m_blink;
+    QPointer<PressWork> m_blinkPress;
+    // The shared adapter's exchanges at work on their workers (PressWork::startThen).
+    QPointer<PressWork> m_lookupPress;
+    QPointer<PressWork> m_scanPress;
+    QPointer<PressWork> m_roundPress;
     bool m_closing = false;
     bool m_joining = false;  // a join (or its settle) runs on a worker
     QPointF m_crosshair;

@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "adapterpress.h"
 #include "addvntkeypaddialog.h"
 #include "addvntkeypaddialog_form.h"
+#include "closework.h"
 #include "discoverytable.h"
 #include "embergateway.h"
 #include "globalgateway.h"
@@ -59,6 +61,9 @@ void AddVntKeypadDialog::on_discover_pushButton_pressed()
         showDiscoverIdle();
         report(m_ui->status_label, QString(), false);
         m_discovering = false;
+        // A round's request at work goes with the stop.
+        PressWork::drop(m_roundPress);
+        showWorking();
         return;
     }
     m_ui->network_comboBox->setEnabled(false);
@@ -70,7 +75,7 @@ void AddVntKeypadDialog::on_discover_pushButton_pressed()
 
 void AddVntKeypadDialog::slot_startDiscovering()
 {
-    if (m_closing || m_joining)
+    if (m_closing || adapterBusy())
         return;  // (a join that runs goes on to discover)
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering VntKeypads ==========";
     deleteAnyKeypadRemote();
@@ -118,16 +123,33 @@ void AddVntKeypadDialog::discoverOnNetwork(bool join)
         connectAdapterDiscovery(adapter, true);  // (a Stop and Discover meanwhile let it go)
         report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
     }
-    const KXResult r = adapter->discoverDevices(kKeypadKind, 10, 10, 3);
-    if (r == KXResult::UsbDisconnected) {
-        showDiscoverIdle();
-        report(m_ui->status_label, tr("USB Wireless Adapter disconnected"), true);
-        KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
-        m_joinedNetwork.clear();
-        GlobalGateway::Instance()->deleteGateway();
+    requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+}
+
+void AddVntKeypadDialog::requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter)
+{
+    if (PressWork::isRunning(m_roundPress)) {
+        // The last round's request still waits for the adapter: this round comes after it.
+        m_waitTimer->start(kRoundWaitMs);
         return;
     }
+    // Discovering from the request on: a Stop meanwhile ends it, and its answers count.
     m_discovering = true;
+    m_roundPress = AdapterPress::startThen(
+        this, QStringLiteral("keypad discovery round"), adapter,
+        [](EmberGateway& adapter) { return adapter.discoverDevices(kKeypadKind, 10, 10, 3); },
+        [this](KXResult r) {
+            showWorking();
+            if (m_closing || r != KXResult::UsbDisconnected)
+                return;
+            showDiscoverIdle();
+            report(m_ui->status_label, tr("USB Wireless Adapter disconnected"), true);
+            KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
+            m_joinedNetwork.clear();
+            m_discovering = false;
+            GlobalGateway::Instance()->deleteGateway();
+        });
+    showWorking();
 }
 
 void AddVntKeypadDialog::slot_keypadDiscovered(quint64 serialNumber, quint64 shortAddress)
@@ -200,32 +222,40 @@ void AddVntKeypadDialog::slot_scanNetworks()
 {
     if (m_closing)
         return;
-    if (m_joining) {
+    if (adapterBusy()) {
         m_ui->scanNetworks_pushButton->setEnabled(true);
         return;
     }
     deleteAnyKeypadRemote();
-    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
-    if (!adapter) {
+    if (!GlobalGateway::Instance()->getGateway(this, true)) {
         KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";
         // Nothing was scanned; the user may try again once an adapter is in.
         m_ui->scanNetworks_pushButton->setEnabled(true);
         return;
     }
-    QList<networkFoundResultWithRssi> found;
-    if (!adapter->findAllNetworks(found).isSuccess()) {
-        m_ui->scanNetworks_pushButton->setEnabled(true);
-        return;
-    }
-    const int added = addScannedNetworksToComboBox(found);
-    if (added == 1)
-        report(m_ui->status_label, tr("Scanning found and added %1 KX network").arg(added), false);
-    else if (added > 1)
-        report(m_ui->status_label, tr("Scanning found and added %1 KX networks").arg(added), false);
-    else
-        report(m_ui->status_label, tr("Scanning found no additional KX networks"), false);
-    KXClock::current()->singleShot(kStatusClearMs, this, [this] { slot_clearStatusLabel(); });
-    m_ui->scanNetworks_pushButton->setEnabled(true);
+    // On a worker; the button stays held until it ends.
+    m_scanPress = AdapterPress::scanThen(
+        this, GlobalGateway::Instance()->holdGateway(),
+        [this](KXResult r, const QList<networkFoundResultWithRssi>& found) {
+            showWorking();
+            if (m_closing)
+                return;
+            m_ui->scanNetworks_pushButton->setEnabled(true);
+            if (!r.isSuccess()) {
+                if (const QString silent = AdapterPress::silentText(r); !silent.isEmpty())
+                    report(m_ui->status_label, silent, true);
+                return;
+            }
+            const int added = addScannedNetworksToComboBox(found);
+            if (added == 1)
+                report(m_ui->status_label, tr("Scanning found and added %1 KX network").arg(added), false);
+            else if (added > 1)
+                report(m_ui->status_label, tr("Scanning found and added %1 KX networks").arg(added), false);
+            else
+                report(m_ui->status_label, tr("Scanning found no additional KX networks"), false);
+            KXClock::current()->singleShot(kStatusClearMs, this, [this] { slot_clearStatusLabel(); });
+        });
+    showWorking();
 }
 
 int AddVntKeypadDialog::addScannedNetworksToComboBox(const QList<networkFoundResultWithRssi>& found)

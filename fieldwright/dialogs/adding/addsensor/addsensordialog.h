@@ -2,11 +2,13 @@
 // The wizard that adds one wireless sensor node of a kind to the map: found
 // by typed serial number, by wireless discovery or on a USB cable, then
 // named and programmed at once or added to the map only. Every device step
-// runs on the GUI thread, deferred so that its status text shows first.
+// starts deferred so that its status text shows first; the shared adapter's
+// exchanges run on workers and the page continues at their end.
 // The two analogue converters are public for the sensor editor as well.
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -15,6 +17,7 @@ class CCSPowerMeter;
 class DialogHost;
 class EmberGateway;
 class Gateway;
+class PressWork;
 class KXAIOSensor;
 class KXClockTimer;
 class QComboBox;
@@ -84,6 +87,10 @@ public:
     bool m_groupBoxHandling = false;
     bool m_discovering = false;
     bool m_joining = false;  // a join (or its settle) runs on a worker
+    // The shared adapter's exchanges at work on their workers (PressWork::startThen).
+    QPointer<PressWork> m_lookupPress;
+    QPointer<PressWork> m_scanPress;
+    QPointer<PressWork> m_roundPress;
     quint64 m_extPanId = 0;
     quint32 m_chMask = 0;
     QString m_joinedNetwork;
@@ -205,6 +212,13 @@ public:
     void checkForDisconnect();
 
 private:
+    // A join, lookup, scan or discovery request of this dialog is at work: a press that
+    // needs the adapter meanwhile does nothing.
+    bool adapterBusy() const;
+    // The busy cursor while any of them works.
+    void showWorking();
+    // The discovery's request of a round, on a worker.
+    void requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter);
     void deleteSensorRemote();
     void deleteSensorUSB();
     void showDiscoverIdle();
