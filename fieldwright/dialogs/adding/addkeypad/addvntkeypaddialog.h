@@ -101,6 +101,8 @@ private:
     void discoverOnNetwork(bool join);
     void stopAnyBlinking();
     void setFinishedProgrammingButtons();
+    // Program Now's end: record goes into the map when the keypad took it (programmed).
+    void finishProgramming(bool programmed, std::unique_ptr<LevKeypad> record);
     bool keypadExists(quint64 serialNumber) const;
     // Releases the held keypad; its blink, when this dialog started one, is stopped first.
     void deleteAnyKeypadRemote();
@@ -151,6 +153,7 @@ private:
     QPointer<PressWork> m_lookupPress;
     QPointer<PressWork> m_scanPress;
     QPointer<PressWork> m_roundPress;
+    QPointer<PressWork> m_programPress;
     bool m_closing = false;
     bool m_joining = false;  // a join (or its settle) runs on a worker
     QPointF m_crosshair;

@@ -20,6 +20,7 @@ class Gateway;
 class PressWork;
 class KXAIOSensor;
 class KXClockTimer;
+class KXResult;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -91,6 +92,7 @@ public:
     QPointer<PressWork> m_lookupPress;
     QPointer<PressWork> m_scanPress;
     QPointer<PressWork> m_roundPress;
+    QPointer<PressWork> m_programPress;
     quint64 m_extPanId = 0;
     quint32 m_chMask = 0;
     QString m_joinedNetwork;
@@ -193,6 +195,9 @@ public:
     bool prepareSensorRecord(Sensor* record, bool mapOnly);
     bool addSensorToModel(Sensor* record, bool unused, bool mapOnly);
     void setFinishedProgrammingButtons();
+    // Program Now's end, on the window's thread: record goes into the map when the device took
+    // it (r); left: what a failure could not write back on device sn.
+    void finishProgramming(KXResult r, std::unique_ptr<Sensor> record, const QStringList& left, const QString& sn);
     void buildZoneComboBox();
     void buildSensorGroupComboBox();
     void buildFrequencyComboBox();
