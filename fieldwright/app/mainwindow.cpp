@@ -22,6 +22,7 @@
 
 #include "addfixtureshandle.h"
 #include "appversion.h"
+#include "closework.h"
 #include "dataview.h"
 #include "dialogfactory.h"
 #include "embergateway.h"
@@ -221,9 +222,12 @@ MainWindow::~MainWindow()
     finishHandedOffWork();
     // The adapter leaves the network it is on, on a thread of its own: a silent adapter never
     // holds the window, and a move made meanwhile is that work's own clean-up.
+    // Within the bound of the program's end, however long the others take.
     auto mark = std::make_shared<AdapterMark>();
     mark->set(GlobalGateway::Instance()->holdGateway());
-    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [mark] { AdapterMark::leaveOffThread(mark); });
+    const qint64 closed = CloseWork::closedAt();
+    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(),
+                                 [mark, closed] { AdapterMark::leaveOffThread(mark, closed); });
     // From here the window is torn down: no slot of it runs. Taking a selected item out
     // changes the selection, and a slot (the path outline's rebuild) would free an item
     // this loop still walks; the scene goes with the window, silent to the end.

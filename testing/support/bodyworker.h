@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kxworker.h"
+#include "workerkit.h"
 
 namespace fwtest {
 
@@ -20,5 +21,14 @@ protected:
 private:
     std::function<void()> m_body;
 };
+
+// Runs body on a worker while the calling thread (the window's) runs its events, as a run
+// reaches the shared adapter; true once it ended within ms.
+inline bool offWindow(std::function<void()> body, int ms = 60000)
+{
+    BodyWorker worker(std::move(body));
+    worker.start();
+    return pumpUntil([&] { return worker.isFinished(); }, ms);
+}
 
 }  // namespace fwtest

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "bodyworker.h"
 #include "embergateway.h"
 #include "firmwarepackage.h"
 #include "firmwareupdatesteps.h"
@@ -73,8 +74,9 @@ public:
     {
         packageCleanup(package);
         QSettings().remove(QStringLiteral("logLevel"));
-        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
-            held->leaveNetwork();
+        if (std::shared_ptr<EmberGateway> held = gg->holdGateway()) {
+            EXPECT_TRUE(fwtest::offWindow([&] { held->leaveNetwork(); }));
+        }
         model.m_pmus.clear();
         qDeleteAll(fixtures);
         RadioSite::TearDown();
@@ -196,10 +198,13 @@ TEST_F(AdapterOwnLeave, AWorkersOwnLeaveKeepsAJoinAnotherThreadMadeSince)
         row.start(worker.get());
         ASSERT_TRUE(fwtest::pumpUntil([&] { return hold.gate.reached(); }, 30000));
         EXPECT_EQ(lastJoined(), panidOf("B07"));
-        // Another run's join of C02, from another thread (this one).
-        ASSERT_EQ(gg->joinNetwork(panidOf("C02"), RVNetwork::chmaskFromNwid(QStringLiteral("C02")), false, false, false,
-                                  0, false),
-                  KXResult::Success);
+        // Another run's join of C02, from another thread.
+        KXResult joined = KXResult::Failure;
+        ASSERT_TRUE(fwtest::offWindow([&] {
+            joined = gg->joinNetwork(panidOf("C02"), RVNetwork::chmaskFromNwid(QStringLiteral("C02")), false, false,
+                                     false, 0, false);
+        }));
+        ASSERT_EQ(joined, KXResult::Success);
         const int leaves = frames(s_leaveFrame);
         hold.gate.open();
         ASSERT_TRUE(fwtest::pumpUntil([&] { return ended; }, 60000)) << qPrintable(lines.join('\n'));
@@ -211,7 +216,9 @@ TEST_F(AdapterOwnLeave, AWorkersOwnLeaveKeepsAJoinAnotherThreadMadeSince)
         EXPECT_EQ(lines.filter(AdapterMark::leftNothingText()).size(), 1) << qPrintable(lines.join('\n'));
         EXPECT_FALSE(fwtest::networkLockIsHeld(QStringLiteral("B07")));
         worker.reset();
-        ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+        KXResult left = KXResult::Failure;
+        ASSERT_TRUE(fwtest::offWindow([&] { left = gg->holdGateway()->leaveNetwork(); }));
+        ASSERT_EQ(left, KXResult::Success);
     }
 }
 

@@ -35,6 +35,7 @@
 #include "addsensordialog.h"
 #include "addvntkeypaddialog.h"
 #include "blinkdialog.h"
+#include "bodyworker.h"
 #include "calibrate10vdialog.h"
 #include "calibrate10vrig.h"
 #include "calibrate10vthread.h"
@@ -1011,12 +1012,15 @@ void WorkflowClose::runSilentAdapterCloses()
         bool leaves;  // the close leaves the network (else another holder's join stays)
     };
     QList<PMU*> pmus;
-    // Another holder (the window's thread, as a modeless dialog) joins C02.
+    // Another holder (a modeless dialog's run) joins C02.
     const auto otherHolderJoins = [this] {
         const QString c02 = QStringLiteral("C02");
-        return gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false, false, 0,
-                               false)
-               == KXResult::Success;
+        KXResult joined = KXResult::Failure;
+        return fwtest::offWindow([&] {
+                   joined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false,
+                                            false, false, 0, false);
+               })
+               && joined == KXResult::Success;
     };
     const auto readsFrom = [this](const char* head) {
         const QRegularExpression re(QString::fromLatin1(head));
@@ -1126,7 +1130,9 @@ void WorkflowClose::runSilentAdapterCloses()
         } else {
             QCoreApplication::processEvents();
             EXPECT_TRUE(peer->core().onNetwork()) << "the close took the other holder's join";
-            ASSERT_EQ(gg->holdGateway()->leaveNetwork(), KXResult::Success);
+            KXResult left = KXResult::Failure;
+            ASSERT_TRUE(fwtest::offWindow([&] { left = gg->holdGateway()->leaveNetwork(); }));
+            ASSERT_EQ(left, KXResult::Success);
         }
         model.purge();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1984,7 +1990,9 @@ TEST_F(WorkflowCloseWizard, TheKeptWizardAndAnotherRunEachKeepTheirOwnJoinAndLoc
     EXPECT_EQ(peer->core().lastNetworkParameters(), othersJoin);
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
-    EXPECT_TRUE(otherMark->leave(gg->holdGateway()));
+    bool left = false;
+    EXPECT_TRUE(fwtest::offWindow([&] { left = otherMark->leave(gg->holdGateway()); }));
+    EXPECT_TRUE(left);
 }
 
 // The presses that search for the adapter, or join it after another holder's run, with the
@@ -2035,9 +2043,12 @@ TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
         if (row.found) {
             ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
             const QString c02 = QStringLiteral("C02");
-            ASSERT_EQ(gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false,
-                                      false, 0, false),
-                      KXResult::Success);
+            KXResult joined = KXResult::Failure;
+            ASSERT_TRUE(fwtest::offWindow([&] {
+                joined = gg->joinNetwork(RVNetwork::panidFromNwid(c02), RVNetwork::chmaskFromNwid(c02), false, false,
+                                         false, 0, false);
+            }));
+            ASSERT_EQ(joined, KXResult::Success);
         } else {
             gg->deleteGateway();
         }
@@ -2096,8 +2107,9 @@ TEST_F(WorkflowClose, PressesThatWaitForTheAdapterKeepTheWindowAnswering)
         gwClock.setStepPerPause(0);
         peer->setPaused(false);
         EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
-        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
-            held->leaveNetwork();
+        if (std::shared_ptr<EmberGateway> held = gg->holdGateway()) {
+            EXPECT_TRUE(fwtest::offWindow([&] { held->leaveNetwork(); }));
+        }
         gg->deleteGateway();
     }
 }
@@ -2750,8 +2762,9 @@ TEST_F(WorkflowClose, JoinsAndScansWithTheAdapterSilentKeepTheWindowAnswering)
         }
         peer->setPaused(false);
         EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
-        if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
-            held->leaveNetwork();
+        if (std::shared_ptr<EmberGateway> held = gg->holdGateway()) {
+            EXPECT_TRUE(fwtest::offWindow([&] { held->leaveNetwork(); }));
+        }
         model.purge();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         makeMap();

@@ -71,18 +71,20 @@ DaylightCalDialog::~DaylightCalDialog()
     // Only the network this dialog joined, unless another run moved the adapter since; on a
     // thread of its own, so that a silent adapter never holds the window; and not while the
     // cleanup's worker or a join let go still talks through it.
+    // Within the bound of the close the cleanup is stopped by.
     const std::shared_ptr<AdapterMark> mark = m_mark;
+    const qint64 closed = CloseWork::closedAt({m_cleanupAlive, m_droppedJoin});
     auto out = std::make_shared<int>(0);
     for (const QPointer<QObject>& w : {m_cleanupAlive, m_droppedJoin})
         if (w) {
             ++*out;
-            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [out, mark] {
+            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [out, mark, closed] {
                 if (--*out == 0)
-                    AdapterMark::leaveOffThread(mark);
+                    AdapterMark::leaveOffThread(mark, closed);
             });
         }
     if (*out == 0)
-        AdapterMark::leaveOffThread(mark);
+        AdapterMark::leaveOffThread(mark, closed);
 }
 
 QString DaylightCalDialog::serialOf(PMU* pmu) const

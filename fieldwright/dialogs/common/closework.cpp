@@ -7,15 +7,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
 
 #include "globalgateway.h"
+#include "kxclock.h"
 #include "kxdebug.h"
 #include "promptasker.h"
 
-CloseWork::CloseWork(const QString& name, std::function<void()> work) : m_work(std::move(work))
+CloseWork::CloseWork(const QString& name, std::function<void()> work, qint64 closedAtMs)
+    : m_work(std::move(work)), m_closedAt(closedAtMs)
 {
     setObjectName(name);
 }
@@ -28,15 +31,27 @@ void CloseWork::handOff(std::shared_ptr<const void> keep)
     KXWorker::stopAndDelete(this, 0, std::move(keep));
 }
 
-void CloseWork::runHandedOff(const QString& name, std::function<void()> work, std::shared_ptr<const void> keep)
+void CloseWork::runHandedOff(const QString& name, std::function<void()> work, std::shared_ptr<const void> keep,
+                             qint64 closedAtMs)
 {
-    (new CloseWork(name, std::move(work)))->handOff(std::move(keep));
+    (new CloseWork(name, std::move(work), closedAtMs))->handOff(std::move(keep));
+}
+
+qint64 CloseWork::closedAt(const QList<QPointer<QObject>>& before)
+{
+    qint64 at = KXClock::current()->steadyMs();
+    for (const QPointer<QObject>& o : before)
+        if (auto* w = qobject_cast<KXWorker*>(o.data());
+            w && w->isCancelled() && w->stoppedAtMs() >= 0 && w->clock() == KXClock::current())
+            at = std::min(at, w->stoppedAtMs());
+    return at;
 }
 
 void CloseWork::run()
 {
-    // Handed off stopped at once: the work runs to its end, within the workers' bound.
-    KXWorker::StopDeadlineScope toItsEnd;
+    // Handed off stopped at once: the work runs to its end, within the workers' bound counted
+    // from its close.
+    KXWorker::StopDeadlineScope toItsEnd(m_closedAt);
     std::function<void()> work = std::exchange(m_work, {});
     if (work)
         work();

@@ -2,7 +2,14 @@
 // A dialog's clean-up that talks to a device (restores, a leave), on a worker of its own
 // handed off at once: the window's thread waits for no exchange. The work runs to its end
 // within the workers' bound (KXWorker::StopDeadlineScope) and touches only what it was given.
+// The clean-ups of one close share that bound: one chained after others of the close (the
+// leave after the restores) runs to its end only until s_finishMs after the close, not after
+// its own start, so that together they end within what a quit or a map change waits for
+// (KXWorker::finishHandedOff); and since that bound is below the adapter's text command
+// time-out, on a silent adapter they stand in front of the next run for less than one exchange
+// would: no exchange of theirs waits out its own time-out.
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -16,7 +23,9 @@ class CloseWork : public KXWorker
     Q_OBJECT
 
 public:
-    CloseWork(const QString& name, std::function<void()> work);
+    // closedAtMs: the close the work is a clean-up of (closedAt()); -1: the close is now, at the
+    // hand-off.
+    CloseWork(const QString& name, std::function<void()> work, qint64 closedAtMs = -1);
     ~CloseWork() override;
 
     // GUI thread: starts the worker and hands it off (KXWorker::stopAndDelete); keep lives until
@@ -24,13 +33,18 @@ public:
     // making it and this.
     void handOff(std::shared_ptr<const void> keep = {});
     // The same, made and handed off in one step.
-    static void runHandedOff(const QString& name, std::function<void()> work, std::shared_ptr<const void> keep = {});
+    static void runHandedOff(const QString& name, std::function<void()> work, std::shared_ptr<const void> keep = {},
+                             qint64 closedAtMs = -1);
+    // GUI thread: the time of the close (steady ms on KXClock::current()) for a clean-up chained
+    // after before: the earliest stop among those still running, else now.
+    static qint64 closedAt(const QList<QPointer<QObject>>& before = {});
 
 protected:
     void run() override;
 
 private:
     std::function<void()> m_work;
+    qint64 m_closedAt = -1;
 };
 
 class KXResult;

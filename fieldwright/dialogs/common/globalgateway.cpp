@@ -104,15 +104,18 @@ bool AdapterMark::leaveIfUnmoved()
     return leave(GlobalGateway::Instance()->holdGateway());
 }
 
-void AdapterMark::leaveOffThread(const std::shared_ptr<AdapterMark>& mark)
+void AdapterMark::leaveOffThread(const std::shared_ptr<AdapterMark>& mark, qint64 closedAtMs)
 {
     std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
     if (!mark || !mark->isUnmoved(adapter))
         return;
-    CloseWork::runHandedOff(QStringLiteral("adapter leave"), [mark, adapter = std::move(adapter)]() mutable {
-        mark->leave(adapter);
-        adapter.reset();
-    });
+    CloseWork::runHandedOff(
+        QStringLiteral("adapter leave"),
+        [mark, adapter = std::move(adapter)]() mutable {
+            mark->leave(adapter);
+            adapter.reset();
+        },
+        {}, closedAtMs);
 }
 
 GlobalGateway* GlobalGateway::Instance()
@@ -223,6 +226,26 @@ bool GlobalGateway::scanOnce()
         if (found->thread() != thread())
             found->moveToThread(thread());
         std::shared_ptr<EmberGateway> owned(found, [](EmberGateway* g) {
+            // A joined adapter leaves its network as it goes: an exchange, which the window's
+            // thread never makes. The leave runs on a worker handed off; the adapter is deleted
+            // on its own thread once that worker is.
+            if (g->m_joined && QThread::currentThread() == g->windowThread()) {
+                std::shared_ptr<const void> deleting(g, [](const void* p) {
+                    auto* gone = static_cast<EmberGateway*>(const_cast<void*>(p));
+                    if (QThread::currentThread() == gone->thread())
+                        delete gone;
+                    else
+                        gone->deleteLater();
+                });
+                CloseWork::runHandedOff(
+                    QStringLiteral("adapter leave"),
+                    [g] {
+                        g->leaveNetwork();
+                        g->m_joined = false;  // tried: its end does not leave again
+                    },
+                    std::move(deleting));
+                return;
+            }
             if (QThread::currentThread() == g->thread())
                 delete g;
             else
@@ -288,7 +311,27 @@ bool GlobalGateway::releaseGateway(EmberGateway* only)
 
 void GlobalGateway::deleteGateway()
 {
-    releaseGateway();
+    std::shared_ptr<EmberGateway> released;
+    {
+        QMutexLocker locker(&m_lock);
+        released = m_gateway;
+    }
+    if (!releaseGateway(released.get()))
+        return;
+    // The last holder: a joined adapter leaves on a worker while this thread's events run, so
+    // that it is gone, its port closed, when this returns (the demonstration opens it next).
+    if (released.use_count() == 1 && released->m_joined && QThread::currentThread() == released->windowThread()) {
+        EmberGateway* adapter = released.get();
+        PressWork::runAndWait(
+            QStringLiteral("adapter leave"),
+            [adapter] {
+                adapter->leaveNetwork();
+                adapter->m_joined = false;  // tried: its end does not leave again
+            },
+            {});
+    }
+    // Deleted here when no run holds it.
+    released.reset();
 }
 
 void GlobalGateway::slot_gatewayDeleted()

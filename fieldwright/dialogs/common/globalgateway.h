@@ -50,8 +50,10 @@ public:
     // The same for the adapter open now (a clean-up deferred past the run's end).
     bool leaveIfUnmoved();
     // leaveIfUnmoved on a worker of its own, handed off at once (KXWorker::stopAndDelete), so
-    // that the calling thread (the window's) waits for no exchange. GUI thread.
-    static void leaveOffThread(const std::shared_ptr<AdapterMark>& mark);
+    // that the calling thread (the window's) waits for no exchange. GUI thread. closedAtMs: the
+    // close whose clean-up it is, when the leave follows others of it (CloseWork::closedAt);
+    // -1: now.
+    static void leaveOffThread(const std::shared_ptr<AdapterMark>& mark, qint64 closedAtMs = -1);
 
 private:
     mutable QMutex m_lock;
@@ -77,7 +79,9 @@ public:
     // even when it is released meanwhile; null when none is open. No poll.
     std::shared_ptr<EmberGateway> holdGateway();
     void pollForEmberGateway(bool wait);
-    // Forgets the adapter; it is deleted on its own thread once no holder keeps it.
+    // Forgets the adapter; it is deleted on its own thread once no holder keeps it. On the
+    // window's thread, with no run holding it, it is gone when this returns: a joined adapter's
+    // leave runs on a worker meanwhile while this thread's events run.
     void deleteGateway();
 
     // Timeout when the router tries failed because the adapter did not answer: then no

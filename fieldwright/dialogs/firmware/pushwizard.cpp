@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "appnapsuspender.h"
+#include "closework.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
@@ -92,7 +93,10 @@ PushWizard::~PushWizard()
     }
     // Nothing is taken from a worker that still runs: the adapter leaves its network after it,
     // unless a run begun since has moved it (that run's network stays), on a thread of its own.
-    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(), [mark] { AdapterMark::leaveOffThread(mark); });
+    // Within the bound of this close, however long the others take.
+    const qint64 closed = CloseWork::closedAt();
+    KXWorker::whenHandedOffEnded(GlobalGateway::Instance(),
+                                 [mark, closed] { AdapterMark::leaveOffThread(mark, closed); });
 }
 
 void PushWizard::setSelectedPMUList(QList<QUuid>& uuids)

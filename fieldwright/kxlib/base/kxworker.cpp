@@ -366,7 +366,11 @@ KXWorker::StopFlagScope::~StopFlagScope()
     t_scopeFlag = m_previous;
 }
 
-KXWorker::StopDeadlineScope::StopDeadlineScope() : m_worker(t_worker)
+KXWorker::StopDeadlineScope::StopDeadlineScope() : StopDeadlineScope(-1)
+{
+}
+
+KXWorker::StopDeadlineScope::StopDeadlineScope(qint64 stoppedAtMs) : m_worker(t_worker), m_from(stoppedAtMs)
 {
     if (!m_worker)
         return;
@@ -390,8 +394,11 @@ bool KXWorker::StopDeadlineScope::expired()
         return KXWorker::currentCancelled();
     if (m_flag.load())
         return true;
-    const qint64 at = m_worker->stoppedAtMs();
-    if (!m_worker->isCancelled() || at < 0 || m_worker->clock()->steadyMs() - at < s_finishMs)
+    qint64 at = m_worker->isCancelled() ? m_worker->stoppedAtMs() : -1;
+    // A step chained after others of the same stop takes no bound of its own.
+    if (m_from >= 0 && (at < 0 || m_from < at))
+        at = m_from;
+    if (at < 0 || m_worker->clock()->steadyMs() - at < s_finishMs)
         return false;
     KXDebug(100, Q_FUNC_INFO) << m_worker->metaObject()->className() << m_worker->objectName()
                               << "step cut" << s_finishMs << "ms after the stop";

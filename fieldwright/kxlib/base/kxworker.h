@@ -133,6 +133,11 @@ public:
     {
     public:
         StopDeadlineScope();
+        // The same for a step chained after others of one stop (a close's leave after its
+        // restores): the deadline counts from stoppedAtMs (steady ms on the worker's clock) when
+        // that comes before the worker's own stop, so that the whole chain ends within
+        // s_finishMs of it. -1: the worker's own stop, as above.
+        explicit StopDeadlineScope(qint64 stoppedAtMs);
         ~StopDeadlineScope();
         StopDeadlineScope(const StopDeadlineScope&) = delete;
         StopDeadlineScope& operator=(const StopDeadlineScope&) = delete;
@@ -142,6 +147,7 @@ public:
     private:
         friend class KXWorker;
         KXWorker* m_worker;
+        qint64 m_from = -1;
         std::atomic<bool> m_flag {false};
         const std::atomic<bool>* m_previous = nullptr;
         StopDeadlineScope* m_outer = nullptr;

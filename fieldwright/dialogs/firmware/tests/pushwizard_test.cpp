@@ -800,7 +800,9 @@ TEST_F(PushWizardTest, ClosingTheWizardMakesTheAdapterLeaveItsNetwork)
     ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "the adapter silent" : "the adapter answering");
-        ASSERT_EQ(gg->joinNetwork(panid, chmask, false, false, false, 0, false), KXResult::Success);
+        KXResult joined = KXResult::Failure;
+        ASSERT_TRUE(fwtest::offWindow([&] { joined = gg->joinNetwork(panid, chmask, false, false, false, 0, false); }));
+        ASSERT_EQ(joined, KXResult::Success);
         ASSERT_TRUE(adapter.core().onNetwork());
         const int before = int(adapter.core().frameIds().count(kLeaveFrame));
         auto w = open(PushWizard::VERIFY);
@@ -832,7 +834,12 @@ TEST_F(PushWizardTest, TheLeaveAfterTheWizardSparesARunJoinedMeanwhile)
         adapter.core().addNetwork(air(QString::fromLatin1(nwid)));
     const auto joinTo = [&](const char* nwid) {
         const QString n = QString::fromLatin1(nwid);
-        return gg->joinNetwork(RVNetwork::panidFromNwid(n), RVNetwork::chmaskFromNwid(n), false, false, false, 0, false);
+        KXResult joined = KXResult::Failure;
+        fwtest::offWindow([&] {
+            joined = gg->joinNetwork(RVNetwork::panidFromNwid(n), RVNetwork::chmaskFromNwid(n), false, false, false, 0,
+                                     false);
+        });
+        return joined;
     };
     ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
     ASSERT_EQ(joinTo("B07"), KXResult::Success);

@@ -18,6 +18,7 @@
 
 #include "adapterjoin.h"
 #include "appversion.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "discoveryagent.h"
 #include "downloadlogthread.h"
@@ -228,62 +229,81 @@ void DownloadLogDialog::runWirelessSteps()
             return;
     }
     m_progress->setValue(2);
-    if (!m_connected && !connectFixture())
-        return;
-    m_progress->setValue(3);
-    verifyAndStart();
+    connectAndVerify();
 }
 
-bool DownloadLogDialog::connectFixture()
+void DownloadLogDialog::connectAndVerify()
 {
-    report(tr("Connecting to fixture..."));
-    if (m_closing)
-        return false;
-    EmberGateway* adapter = m_join->takeAdapter();
-    if (!adapter)
-        return false;
-    const unsigned long sn = static_cast<unsigned long>(m_mapPmu->m_EEsn);
-    m_remote = std::make_shared<PMU_Remote>(sn, unsigned(sn & 0xFFFF));
-    m_remote->setGateway(adapter);
-    QString text;
-    bool ok = false;
-    quint64 version = 0;
-    if (m_remote->getRegister(PMU_FIRMWARE_VERSION, text).isSuccess())
-        version = text.toULongLong(&ok, 16);
-    if (!ok) {
-        report(tr("Unable to connect to fixture."));
-        m_connected = false;
-        enterRetryMode();
-        return false;
+    const bool connecting = !m_connected;
+    if (connecting) {
+        report(tr("Connecting to fixture..."));
+        if (m_closing)
+            return;
+        EmberGateway* adapter = m_join->takeAdapter();
+        if (!adapter)
+            return;
+        const unsigned long sn = static_cast<unsigned long>(m_mapPmu->m_EEsn);
+        m_remote = std::make_shared<PMU_Remote>(sn, unsigned(sn & 0xFFFF));
+        m_remote->setGateway(adapter);
     }
-    m_remote->m_EEfwRevDate = version;
-    report(tr("Connected to fixture"));
-    m_connected = true;
-    return true;
-}
-
-void DownloadLogDialog::verifyAndStart()
-{
+    struct Reads
+    {
+        std::shared_ptr<PMU_Remote> remote;
+        std::shared_ptr<EmberGateway> adapter;  // kept through the reads
+        bool connecting;
+        bool connected = false;
+        quint64 version = 0;
+        KXResult verified = KXResult::Failure;
+    };
+    auto reads = std::make_shared<Reads>(Reads {m_remote, GlobalGateway::Instance()->holdGateway(), connecting});
     m_cancel->setEnabled(true);
-    QString text;
-    const KXResult result = m_remote->getRegister(PMU_FIRMWARE_VERSION, text);
-    if (result == KXResult::Success) {
-        report(tr("Connected successfully"));
-        startWorker();
-        return;
-    }
-    if (result == KXResult::UsbDisconnected) {
-        GlobalGateway::Instance()->deleteGateway();
-        m_join->slot_gatewayDeleted();
-        m_connected = false;
-        m_remote.reset();
-        report(tr("Lost connection."));
-        enterRetryMode();
-        return;
-    }
-    KXDebug(100, Q_FUNC_INFO) << "Failed to communicate with fixture";
-    report(tr("Failed to communicate with fixture."));
-    enterRetryMode();
+    m_press = PressWork::startThen(
+        this, QStringLiteral("log download connect"),
+        [reads] {
+            QString text;
+            if (reads->connecting) {
+                if (reads->remote->getRegister(PMU_FIRMWARE_VERSION, text).isSuccess())
+                    reads->version = text.toULongLong(&reads->connected, 16);
+                if (!reads->connected)
+                    return;
+            }
+            reads->verified = reads->remote->getRegister(PMU_FIRMWARE_VERSION, text);
+        },
+        [this, reads] {
+            if (m_closing || m_remote != reads->remote)
+                return;
+            if (reads->connecting) {
+                if (!reads->connected) {
+                    report(tr("Unable to connect to fixture."));
+                    m_connected = false;
+                    enterRetryMode();
+                    return;
+                }
+                m_remote->m_EEfwRevDate = reads->version;
+                report(tr("Connected to fixture"));
+                m_connected = true;
+            }
+            m_progress->setValue(3);
+            const KXResult result = reads->verified;
+            if (result == KXResult::Success) {
+                report(tr("Connected successfully"));
+                startWorker();
+                return;
+            }
+            if (result == KXResult::UsbDisconnected) {
+                GlobalGateway::Instance()->deleteGateway();
+                m_join->slot_gatewayDeleted();
+                m_connected = false;
+                m_remote.reset();
+                report(tr("Lost connection."));
+                enterRetryMode();
+                return;
+            }
+            KXDebug(100, "void DownloadLogDialog::connectAndVerify()") << "Failed to communicate with fixture";
+            report(tr("Failed to communicate with fixture."));
+            enterRetryMode();
+        },
+        reads);
 }
 
 void DownloadLogDialog::discoverPMU_USBs()
@@ -418,12 +438,7 @@ void DownloadLogDialog::slotDownloadLogThreadFinished()
     }
     KXDebug(100, Q_FUNC_INFO) << "Log download finished";
     m_progress->setValue(m_progress->maximum());
-    if (writeFile() == WriteFailed) {
-        endWorker();
-        enterRetryMode();
-        return;
-    }
-    reject();
+    exportDownload();
 }
 
 void DownloadLogDialog::failExport(const QString& text)
@@ -434,20 +449,59 @@ void DownloadLogDialog::failExport(const QString& text)
     Prompts::critical(this, tr("Error"), text);
 }
 
-DownloadLogDialog::WriteOutcome DownloadLogDialog::writeFile()
+void DownloadLogDialog::exportDownload()
+{
+    if (!m_thread)
+        return;
+    struct Reads
+    {
+        PMU* pmu;
+        // What pmu is, and the adapter it reads through, kept through the reads.
+        std::shared_ptr<PMU_Remote> remote;
+        std::shared_ptr<PMU> usbPmu;
+        std::shared_ptr<EmberGateway> adapter;
+        bool named = false;
+        bool versioned = false;
+        QString name {};
+        QString firmware {};
+    };
+    auto reads = std::make_shared<Reads>(Reads {m_thread->pmu(), m_remote, m_usbPmu, m_workerAdapter});
+    const DownloadLogThread* worker = m_thread;
+    m_press = PressWork::startThen(
+        this, QStringLiteral("log export reads"),
+        [reads] {
+            reads->named = reads->pmu->getText(reads->name).isSuccess();
+            if (reads->named)
+                reads->versioned = reads->pmu->getRegister(PMU_FIRMWARE_VERSION, reads->firmware).isSuccess();
+        },
+        [this, reads, worker] {
+            if (m_closing || m_thread != worker)
+                return;
+            WriteOutcome outcome = WriteFailed;
+            if (!reads->named)
+                failExport(tr("Reading the fixture name failed."));
+            else if (!reads->versioned)
+                failExport(tr("Reading the firmware version failed."));
+            else
+                outcome = writeFile(reads->name, reads->firmware);
+            if (outcome == WriteFailed) {
+                endWorker();
+                enterRetryMode();
+                return;
+            }
+            reject();
+        },
+        reads);
+}
+
+DownloadLogDialog::WriteOutcome DownloadLogDialog::writeFile(const QString& name, const QString& firmware)
 {
     if (!m_thread)
         return NotAsked;
     PMU* pmu = m_thread->pmu();
     UsageLogExport::Input in;
-    if (!pmu->getText(in.name).isSuccess()) {
-        failExport(tr("Reading the fixture name failed."));
-        return WriteFailed;
-    }
-    if (!pmu->getRegister(PMU_FIRMWARE_VERSION, in.firmware).isSuccess()) {
-        failExport(tr("Reading the firmware version failed."));
-        return WriteFailed;
-    }
+    in.name = name;
+    in.firmware = firmware;
     in.ember = pmu->isEmber();
     in.registers = m_thread->registers();
     in.events = m_thread->logEntries();

@@ -1,10 +1,11 @@
 #pragma once
 // Downloads one fixture unit's configuration registers and event log, by the
 // shared USB wireless adapter or by USB cable, and writes the usage-log
-// export. The adapter, network and connection steps run here on the GUI
-// thread; the reading runs in DownloadLogThread.
+// export. The adapter, network and connection steps are driven from the GUI
+// thread, their exchanges on workers; the reading runs in DownloadLogThread.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -17,6 +18,7 @@ class KXClockTimer;
 class PMU;
 class EmberGateway;
 class PMU_Remote;
+class PressWork;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -41,9 +43,6 @@ public:
     DownloadLogDialog(RVModel* model, PMU* pmu, QWidget* parent = nullptr);
     ~DownloadLogDialog() override;
 
-    // Asks for the file and writes the export of the worker's download. A failure
-    // (the name or firmware read, opening or writing the file) is shown in a box.
-    WriteOutcome writeFile();
 
     quint16 limit() const { return m_limit; }
     bool isRetryMode() const { return m_error; }
@@ -71,8 +70,14 @@ private:
     bool readLimit();
     void startWireless();
     void runWirelessSteps();
-    bool connectFixture();
-    void verifyAndStart();
+    // The fixture's connect (when not connected yet) and the verify read, on a worker; the
+    // download starts at their end.
+    void connectAndVerify();
+    // Reads the fixture's name and firmware on a worker, then asks for the file and writes
+    // the export of the worker's download; a failure (a read, opening or writing the file) is
+    // shown in a box and leaves retry mode, a written file or none asked closes the dialog.
+    void exportDownload();
+    WriteOutcome writeFile(const QString& name, const QString& firmware);
     void startWorker();
     void enterRetryMode();
     // Stops the worker within ms; one that misses it ends on its own with the records it reads
@@ -94,6 +99,8 @@ private:
     KXClockTimer* m_startTimer = nullptr;
     KXClockTimer* m_searchTimer = nullptr;
     QString m_nwid;
+    // The connect or export reads at work, when one is.
+    QPointer<PressWork> m_press;
     bool m_connected = false;
     bool m_closing = false;
     bool m_error = false;

@@ -27,19 +27,21 @@ AdapterJoin::~AdapterJoin()
         return;
     // Only the network this dialog joined, on a thread of its own, and not while a worker handed
     // off still talks through the adapter: the leave waits until the last of them has gone (they
-    // are deleted once their thread has ended).
+    // are deleted once their thread has ended), and ends within the bound of their close.
     const std::shared_ptr<AdapterMark> mark = m_mark;
+    const QList<QPointer<QObject>> before(m_workers.cbegin(), m_workers.cend());
+    const qint64 closed = CloseWork::closedAt(before);
     auto left = std::make_shared<int>(0);
-    for (const QPointer<QThread>& w : std::as_const(m_workers))
+    for (const QPointer<QObject>& w : before)
         if (w) {
             ++*left;
-            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [left, mark] {
+            connect(w.data(), &QObject::destroyed, QCoreApplication::instance(), [left, mark, closed] {
                 if (--*left == 0)
-                    AdapterMark::leaveOffThread(mark);
+                    AdapterMark::leaveOffThread(mark, closed);
             });
         }
     if (*left == 0)
-        AdapterMark::leaveOffThread(mark);
+        AdapterMark::leaveOffThread(mark, closed);
 }
 
 void AdapterJoin::leaveAfter(QThread* worker)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include "closework.h"
 #include "dialoghost.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -475,9 +476,11 @@ void FactoryResetDlg::endWorker()
     // since has moved it: that run's network stays.
     auto left = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<AdapterMark> mark = w->adapterMark();
-    const auto leave = [left, mark] {
+    // Within the bound of the worker's stop, as its own clean-up is.
+    const qint64 closed = CloseWork::closedAt({w});
+    const auto leave = [left, mark, closed] {
         if (!left->exchange(true))
-            AdapterMark::leaveOffThread(mark);
+            AdapterMark::leaveOffThread(mark, closed);
     };
     connect(w, &QThread::finished, QCoreApplication::instance(), leave, Qt::QueuedConnection);
     if (w->isFinished())

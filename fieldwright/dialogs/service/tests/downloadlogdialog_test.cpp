@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "downloadlogthread.h"
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
+#include "fixtureunitscript.h"
 #include "holdingclock.h"
 #include "kxworker.h"
 #include "logcapture.h"
@@ -649,4 +651,30 @@ TEST_F(DownloadLogWireless, CancelOfAWorkerHeldPastTheBoundClosesAtTheBound)
     ASSERT_FALSE(worker.isNull());
     gate.open();
     EXPECT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
+}
+
+// The connect's read waits on a fixture that does not answer, on a clock that stands still so
+// that only a stop ends it: the window goes on meanwhile, and Cancel closes it at once.
+TEST_F(DownloadLogWireless, CancelDuringTheConnectReadOfASilentFixtureClosesAtOnce)
+{
+    auto script = std::make_shared<fwpeer::FixtureUnitScript>();
+    script->silence(QStringLiteral("G"), -1);
+    adapter.core().editNode(s_sn, [&](fwpeer::EzspCoprocessor::RadioNode& n) { n.script = script; });
+    auto d = std::make_unique<DownloadLogDialog>(&model, &mapPmu);
+    fwtest::DialogDriver drive(d.get());
+    d->show();
+    ASSERT_TRUE(drive.click("download_pushButtonWireless"));
+    fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return drive.text("status_label") == "Connecting to fixture..."; }, 30000));
+    gwClock.standStill();
+    // Events run while the read waits for its answer.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return ticks >= 5; }, 30000));
+    ASSERT_TRUE(drive.click("cancel_pushButton"));
+    EXPECT_FALSE(d->isVisible());
+    d.reset();
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
 }
