@@ -344,7 +344,7 @@ struct AddVntKeypadDialog::Blink
     std::shared_ptr<EmberGateway> adapter;  // the keypad's, held while its blink lasts
     std::unique_ptr<LevKeypad_Remote> keypad;  // a copy of the held one: it keeps the saved state
     std::mutex lock;  // the start and the stop, in that order
-    bool started = false;
+    bool started = false;  // its write went out: the stop writes the saved state back
     bool stopped = false;
 };
 
@@ -363,8 +363,10 @@ void AddVntKeypadDialog::blinkHeldKeypad()
         this, QStringLiteral("keypad blink"),
         [blink] {
             std::lock_guard locked(blink->lock);
+            // Once the state is read the blink's write goes out, and the keypad may take it
+            // though its answer never comes back (the stop's flag ends the wait for it).
             if (!blink->stopped)
-                blink->started = blink->keypad->setBlinking(true).isSuccess();
+                blink->started = blink->keypad->setBlinking(true) != KXResult::Unexpected;
         },
         {}, blink);
 }
