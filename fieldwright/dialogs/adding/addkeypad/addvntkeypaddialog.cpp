@@ -437,6 +437,7 @@ void AddVntKeypadDialog::aboutToClose()
     if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
         connectAdapterDiscovery(adapter.get(), false);
     m_discovering = false;
+    m_discoveryRuns = false;
     deleteAnyKeypadRemote();
 }
 

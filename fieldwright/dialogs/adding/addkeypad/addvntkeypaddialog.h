@@ -122,6 +122,8 @@ private:
     void report(QLabel* label, const QString& text, bool error);
     void connectAdapterDiscovery(EmberGateway* adapter, bool on);
     void showDiscoverIdle();
+    // Ends the discovery: the adapter's signals let go, the wait and a round's request ended.
+    void endDiscovery();
     void emptyTable();
     // A new record for the held keypad from the name page; null when no keypad is held.
     std::unique_ptr<LevKeypad> makeRecord() const;
@@ -137,7 +139,10 @@ private:
     std::unique_ptr<LevKeypad_Remote> m_keypadRemote;
     quint32 m_serialNumber = 0;
     bool m_serialValid = false;
-    bool m_discovering = false;
+    bool m_discovering = false;  // a round's answers count
+    // A discovery runs, from Discover until it ends (Stop, complete, a failure), the wait
+    // between rounds included: Stop Discovering ends it whenever pressed.
+    bool m_discoveryRuns = false;
     QString m_joinedNetwork;
     quint64 m_extPanId = 0;
     quint64 m_chMask = 0;

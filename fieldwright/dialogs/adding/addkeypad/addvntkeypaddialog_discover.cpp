@@ -43,6 +43,7 @@ void AddVntKeypadDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
 
 void AddVntKeypadDialog::showDiscoverIdle()
 {
+    m_discoveryRuns = false;
     m_ui->discover_pushButton->setText(tr("Discover"));
     m_ui->network_comboBox->setEnabled(true);
 }
@@ -55,26 +56,36 @@ void AddVntKeypadDialog::emptyTable()
 void AddVntKeypadDialog::on_discover_pushButton_pressed()
 {
     m_ui->tableWidget->clearSelection();
-    if (m_discovering) {
-        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-            connectAdapterDiscovery(adapter.get(), false);
-        showDiscoverIdle();
+    // Between rounds the answers do not count, yet the discovery runs: Stop ends it then too.
+    if (m_discovering || m_discoveryRuns) {
+        endDiscovery();
         report(m_ui->status_label, QString(), false);
-        m_discovering = false;
-        // A round's request at work goes with the stop.
-        PressWork::drop(m_roundPress);
-        showWorking();
         return;
     }
     m_ui->network_comboBox->setEnabled(false);
     m_ui->discover_pushButton->setText(tr("Stop Discovering"));
     report(m_ui->status_label, tr("Discovering..."), false);
     m_discovering = true;
+    m_discoveryRuns = true;
     KXClock::current()->singleShot(kButtonDelayMs, this, [this] { slot_startDiscovering(); });
+}
+
+void AddVntKeypadDialog::endDiscovery()
+{
+    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        connectAdapterDiscovery(adapter.get(), false);
+    showDiscoverIdle();
+    m_discovering = false;
+    m_waitTimer->stop();
+    // A round's request at work goes with the end.
+    PressWork::drop(m_roundPress);
+    showWorking();
 }
 
 void AddVntKeypadDialog::slot_startDiscovering()
 {
+    if (!m_discoveryRuns)
+        return;  // stopped before it began
     if (m_closing || adapterBusy())
         return;  // (a join that runs goes on to discover)
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering VntKeypads ==========";
@@ -140,7 +151,15 @@ void AddVntKeypadDialog::requestDiscoveryRound(const std::shared_ptr<EmberGatewa
         [](EmberGateway& adapter) { return adapter.discoverDevices(kKeypadKind, 10, 10, 3); },
         [this](KXResult r) {
             showWorking();
-            if (m_closing || r != KXResult::UsbDisconnected)
+            if (m_closing)
+                return;
+            if (const QString silent = AdapterPress::silentText(r); !silent.isEmpty()) {
+                // The adapter did not take the round's request: no round after it would fare better.
+                endDiscovery();
+                report(m_ui->status_label, silent, true);
+                return;
+            }
+            if (r != KXResult::UsbDisconnected)
                 return;
             showDiscoverIdle();
             report(m_ui->status_label, tr("USB Wireless Adapter disconnected"), true);
@@ -183,7 +202,7 @@ void AddVntKeypadDialog::slot_discoverTimeout()
 
 void AddVntKeypadDialog::slot_discoverTimeoutWaitComplete()
 {
-    if (m_closing)
+    if (m_closing || !m_discoveryRuns)
         return;
     if (m_ui->tableWidget->rowCount() == 0) {
         discoverOnNetwork(false);

@@ -117,6 +117,7 @@ void AddSensorDialog::done(int result)
     m_unplugTimer->stop();
     m_discoverPauseTimer->stop();
     m_discovering = false;
+    m_discoveryRuns = false;
     QDialog::done(result);
 }
 

@@ -86,7 +86,10 @@ public:
     Sensor_USB* m_sensorUSB = nullptr;
     bool m_groupBoxReacting = false;
     bool m_groupBoxHandling = false;
-    bool m_discovering = false;
+    bool m_discovering = false;  // a round's answers count
+    // A discovery runs, from Discover until it ends (Stop, complete, a failure), the pause
+    // between rounds included: Stop Discovering ends it whenever pressed.
+    bool m_discoveryRuns = false;
     bool m_joining = false;  // a join (or its settle) runs on a worker
     // The shared adapter's exchanges at work on their workers (PressWork::startThen).
     QPointer<PressWork> m_lookupPress;
@@ -227,6 +230,8 @@ private:
     void deleteSensorRemote();
     void deleteSensorUSB();
     void showDiscoverIdle();
+    // Ends the discovery: the adapter's signals let go, the pause and a round's request ended.
+    void endDiscovery();
     void emptyTable();
     void connectAdapterDiscovery(EmberGateway* adapter, bool on);
     void startUsbPoll();

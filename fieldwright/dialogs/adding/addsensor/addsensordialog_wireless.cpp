@@ -329,6 +329,7 @@ void AddSensorDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
 
 void AddSensorDialog::showDiscoverIdle()
 {
+    m_discoveryRuns = false;
     m_ui->discover_pushButton->setText(tr("Discover"));
     m_ui->network_comboBox->setEnabled(true);
 }
@@ -341,16 +342,10 @@ void AddSensorDialog::emptyTable()
 void AddSensorDialog::on_discover_pushButton_pressed()
 {
     m_selectedRow = -1;
-    if (m_discovering) {
-        if (EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true))
-            connectAdapterDiscovery(adapter, false);
-        showDiscoverIdle();
+    // Between rounds the answers do not count, yet the discovery runs: Stop ends it then too.
+    if (m_discovering || m_discoveryRuns) {
+        endDiscovery();
         slot_clearStatusLabel();
-        m_discovering = false;
-        m_discoverPauseTimer->stop();
-        // A round's request at work goes with the stop.
-        PressWork::drop(m_roundPress);
-        showWorking();
         return;
     }
     m_ui->network_comboBox->setEnabled(false);
@@ -358,12 +353,27 @@ void AddSensorDialog::on_discover_pushButton_pressed()
     setColor(m_ui->status_label, Qt::black);
     m_ui->status_label->setText(tr("Discovering..."));
     m_discovering = true;
+    m_discoveryRuns = true;
     KXClock::current()->singleShot(kDeferMs, this, [this] { slot_startDiscovering(); });
+}
+
+void AddSensorDialog::endDiscovery()
+{
+    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        connectAdapterDiscovery(adapter.get(), false);
+    showDiscoverIdle();
+    m_discovering = false;
+    m_discoverPauseTimer->stop();
+    // A round's request at work goes with the end.
+    PressWork::drop(m_roundPress);
+    showWorking();
 }
 
 void AddSensorDialog::slot_startDiscovering()
 {
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering Sensors ==========";
+    if (!m_discoveryRuns)
+        return;  // stopped before it began
     if (adapterBusy())
         return;  // the join that runs goes on to discover
     deleteSensorRemote();
@@ -438,6 +448,13 @@ void AddSensorDialog::requestDiscoveryRound(const std::shared_ptr<EmberGateway>&
         },
         [this](KXResult r) {
             showWorking();
+            if (const QString silent = AdapterPress::silentText(r); !silent.isEmpty()) {
+                // The adapter did not take the round's request: no round after it would fare better.
+                endDiscovery();
+                setColor(m_ui->status_label, Qt::red);
+                m_ui->status_label->setText(silent);
+                return;
+            }
             if (r != KXResult::UsbDisconnected)
                 return;
             showDiscoverIdle();
@@ -492,6 +509,8 @@ void AddSensorDialog::slot_discoverTimeout()
 
 void AddSensorDialog::slot_discoverTimeoutWaitComplete()
 {
+    if (!m_discoveryRuns)
+        return;
     const KindInfo* info = kindInfo(m_kind);
     const bool sleepy = info && info->sleepy;
     if (!sleepy && m_ui->tableWidget->rowCount() == 0 && m_ui->discover_pushButton->text() == tr("Stop Discovering")) {
