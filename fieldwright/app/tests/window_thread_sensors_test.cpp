@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -55,6 +56,27 @@ protected:
         gwClock.setStepGate({});
         RadioSite::TearDown();
         model.purge();
+    }
+
+    // After a row: its workers ended, the adapter answering and off the network it joined.
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gwClock.setStepGate({});
+        gwClock.setStepPerPause(0);
+        {
+            fwpeer::ResumeAfterRequest answerAgain(*peer);
+            EXPECT_TRUE(KXWorker::finishHandedOff()) << "a worker outlived the workers' bound";
+            answerAgain.stop();
+        }
+        peer->setPaused(false);
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+        EXPECT_TRUE(fwtest::offWindow([this] {
+            if (std::shared_ptr<EmberGateway> held = gg->holdGateway())
+                held->leaveNetwork();
+        }));
+        for (quint32 sn : sns)
+            ShortAddressCache::Instance()->removeAddressForSN(sn);
     }
 
     RVModel model;
@@ -221,5 +243,158 @@ TEST_F(WindowThreadSensors, AdapterExchangesKeepTheWindowAnswering)
             for (quint32 sn : sns)
                 ShortAddressCache::Instance()->removeAddressForSN(sn);
         }
+    }
+}
+
+namespace {
+
+// The two add dialogs' discovery pages, for the rows below.
+struct DiscoveryPage
+{
+    const char* name;
+    std::function<std::unique_ptr<QDialog>(RVModel&, fwtest::RecordingHost&)> make;
+    QByteArray round;                          // the request a round broadcasts
+    std::function<bool(QDialog*)> answersCount;  // the discovering flag
+};
+
+QList<DiscoveryPage> discoveryPages()
+{
+    return {
+        {"add sensor",
+         [](RVModel& model, fwtest::RecordingHost& host) { return std::make_unique<AddSensorDialog>(4, &model, host); },
+         QByteArray("F0A0A0002\r"), [](QDialog* d) { return static_cast<AddSensorDialog*>(d)->m_discovering; }},
+        {"add keypad",
+         [](RVModel& model, fwtest::RecordingHost& host) {
+             return std::make_unique<AddVntKeypadDialog>(&model, host, nullptr);
+         },
+         QByteArray("F0A0A0001\r"), [](QDialog* d) { return static_cast<AddVntKeypadDialog*>(d)->isDiscovering(); }},
+    };
+}
+
+}  // namespace
+
+// Stop Discovering ends the discovery whenever it is pressed: before its first round, while a
+// round's request waits for the adapter, in a round's window and in the pause between rounds
+// (where a round's answers no longer count). No round goes out after it, and the page is idle.
+TEST_F(WindowThreadSensors, StopDiscoveringEndsTheDiscoveryAtAnyMoment)
+{
+    enum Moment { BeforeTheFirstRound, InARoundsRequest, InARoundsWindow, InThePause };
+    const struct
+    {
+        const char* name;
+        Moment moment;
+    } moments[] = {
+        {"before the first round", BeforeTheFirstRound},
+        {"while a round's request waits", InARoundsRequest},
+        {"in a round's window", InARoundsWindow},
+        {"in the pause between rounds", InThePause},
+    };
+    for (const DiscoveryPage& page : discoveryPages()) {
+        for (const auto& m : moments) {
+            SCOPED_TRACE(std::string(page.name) + ", " + m.name);
+            std::unique_ptr<QDialog> d = page.make(model, host);
+            fwtest::DialogDriver drive(d.get());
+            d->show();
+            ASSERT_TRUE(drive.setChecked(QStringLiteral("discover_radioButton"), true));
+            ASSERT_TRUE(drive.click(QStringLiteral("method_next_pushButton")));
+            const auto rounds = [&] { return int(broadcasts().count(page.round)); };
+            const int joinsBefore = frames(s_joinFrame);
+            const int roundsBefore = rounds();
+            ASSERT_TRUE(drive.click(QStringLiteral("discover_pushButton")));
+            if (m.moment != BeforeTheFirstRound) {
+                fwtest::moveClock(dlgClock, 100);
+                ASSERT_TRUE(fwtest::pumpUntil([&] { return rounds() == roundsBefore + 1; }, 30000));
+                // The round's window starts on the adapter's thread once its request is out.
+                ASSERT_TRUE(drive.untilIdle());
+                ASSERT_TRUE(fwtest::pumpUntil([&] { return gwClock.activeTimers() > 0; }, 10000));
+            }
+            if (m.moment == InARoundsRequest || m.moment == InThePause) {
+                fwtest::moveClock(gwClock, 5000);
+                ASSERT_TRUE(fwtest::pumpUntil([&] { return !page.answersCount(d.get()); }, 10000));
+            }
+            if (m.moment == InARoundsRequest) {
+                peer->setPaused(true);
+                const qsizetype before = peer->received().size();
+                fwtest::moveClock(dlgClock, 1000);
+                ASSERT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > before; }, 30000))
+                    << "the next round's request did not reach the adapter";
+            }
+            ASSERT_EQ(drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Stop Discovering"));
+            ASSERT_TRUE(drive.click(QStringLiteral("discover_pushButton")));
+            EXPECT_EQ(drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+            EXPECT_TRUE(drive.isEnabled(QStringLiteral("network_comboBox")));
+            EXPECT_EQ(drive.text(QStringLiteral("status_label")), QString());
+            peer->setPaused(false);
+            ASSERT_TRUE(drive.untilIdle());
+            // What was on its way is out; nothing follows, however long the clocks run.
+            fwtest::pumpUntil([] { return false; }, 200);
+            const int roundsAtStop = rounds();
+            for (int i = 0; i < 4; ++i) {
+                fwtest::moveClock(dlgClock, 100);
+                fwtest::moveClock(gwClock, 5000);
+                fwtest::moveClock(dlgClock, 1000);
+                fwtest::pumpUntil([] { return false; }, 50);
+            }
+            EXPECT_EQ(rounds(), roundsAtStop) << "a round went out after the Stop";
+            EXPECT_LE(rounds(), roundsBefore + 2);
+            if (m.moment == BeforeTheFirstRound) {
+                EXPECT_EQ(frames(s_joinFrame), joinsBefore) << "the stopped discovery joined";
+            }
+            EXPECT_EQ(drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
+            EXPECT_FALSE(page.answersCount(d.get()));
+            d->close();
+            d.reset();
+            settle();
+        }
+    }
+}
+
+// The adapter goes silent while discovery repeats: the round whose request it does not take
+// ends the discovery with the silent adapter's text, and no round follows.
+TEST_F(WindowThreadSensors, AnUnansweredRoundEndsTheDiscoveryWithTheSilentAdaptersText)
+{
+    for (const DiscoveryPage& page : discoveryPages()) {
+        SCOPED_TRACE(page.name);
+        std::unique_ptr<QDialog> d = page.make(model, host);
+        fwtest::DialogDriver drive(d.get());
+        d->show();
+        ASSERT_TRUE(drive.setChecked(QStringLiteral("discover_radioButton"), true));
+        ASSERT_TRUE(drive.click(QStringLiteral("method_next_pushButton")));
+        const auto rounds = [&] { return int(broadcasts().count(page.round)); };
+        const int roundsBefore = rounds();
+        ASSERT_TRUE(drive.click(QStringLiteral("discover_pushButton")));
+        fwtest::moveClock(dlgClock, 100);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return rounds() == roundsBefore + 1; }, 30000));
+        ASSERT_TRUE(drive.untilIdle());
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return gwClock.activeTimers() > 0; }, 10000));
+        // Silent from this round's window on: the next round's request waits out its time-out.
+        peer->setPaused(true);
+        gwClock.setStepPerPause(50);
+        fwtest::moveClock(gwClock, 5000);
+        const bool ended = fwtest::moveClockUntil(
+            dlgClock,
+            [&] { return drive.text(QStringLiteral("discover_pushButton")) == QStringLiteral("Discover"); }, 100,
+            30000);
+        ASSERT_TRUE(ended) << "the discovery went on: " << qPrintable(drive.text(QStringLiteral("status_label")));
+        EXPECT_EQ(drive.text(QStringLiteral("status_label")), GlobalGateway::silentAdapterText());
+        EXPECT_EQ(drive.find<QLabel>(QStringLiteral("status_label"))->palette().color(QPalette::WindowText),
+                  QColor(Qt::red));
+        EXPECT_TRUE(drive.isEnabled(QStringLiteral("network_comboBox")));
+        EXPECT_FALSE(page.answersCount(d.get()));
+        EXPECT_TRUE(drive.untilIdle(1000));
+        // Answering again: nothing more goes out by itself.
+        gwClock.setStepPerPause(0);
+        peer->setPaused(false);
+        fwtest::pumpUntil([] { return false; }, 200);
+        const int roundsAtEnd = rounds();
+        for (int i = 0; i < 3; ++i) {
+            fwtest::moveClock(gwClock, 5000);
+            fwtest::moveClock(dlgClock, 1000);
+            fwtest::pumpUntil([] { return false; }, 50);
+        }
+        EXPECT_EQ(rounds(), roundsAtEnd);
+        d->close();
+        d.reset();
+        settle();
     }
 }
