@@ -398,7 +398,9 @@ bool AddVntKeypadDialog::adapterBusy() const
 
 void AddVntKeypadDialog::showWorking()
 {
-    if (PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress) || PressWork::isRunning(m_roundPress))
+    // One press's end leaves it while another works (a round's request ending under Program Now).
+    if (PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress) || PressWork::isRunning(m_roundPress)
+        || PressWork::isRunning(m_programPress))
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();

@@ -158,7 +158,7 @@ void AddVntKeypadDialog::slot_programKeypad()
             this, QStringLiteral("keypad programming"),
             [run] { run->programmed = run->keypad->toPhysicalLevKeypad(run->target.get(), run->record.get()).isSuccess(); },
             [this, run] {
-                unsetCursor();
+                showWorking();
                 if (m_closing)
                     return;
                 if (!run->programmed) {
@@ -168,7 +168,7 @@ void AddVntKeypadDialog::slot_programKeypad()
                 finishProgramming(run->programmed, std::move(run->record));
             },
             run);
-        setCursor(Qt::BusyCursor);
+        showWorking();
         return;
     }
     finishProgramming(false, {});

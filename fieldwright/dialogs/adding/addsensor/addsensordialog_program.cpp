@@ -390,13 +390,13 @@ void AddSensorDialog::slot_programSensor()
         this, QStringLiteral("sensor programming"),
         [run] { run->result = run->device->toPhysicalSensor(run->target.get(), run->record.get()); },
         [this, run] {
-            unsetCursor();
+            showWorking();
             finishProgramming(run->result, std::move(run->record),
                               run->result.isSuccess() ? QStringList {} : run->device->notPutBack(),
                               run->device->getSNStr());
         },
         run);
-    setCursor(Qt::BusyCursor);
+    showWorking();
 }
 
 void AddSensorDialog::finishProgramming(KXResult r, std::unique_ptr<Sensor> record, const QStringList& left,
