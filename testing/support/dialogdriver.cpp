@@ -175,6 +175,12 @@ bool DialogDriver::isEnabled(const QString& name) const
     return w && w->isEnabled();
 }
 
+bool DialogDriver::untilIdle(int ms) const
+{
+    const QPointer<QWidget> root = m_root;
+    return pumpUntil([&] { return !root || root->cursor().shape() != Qt::BusyCursor; }, ms);
+}
+
 void DialogDriver::missing(const QString& name) const
 {
     ADD_FAILURE() << "no widget " << qPrintable(name) << " in "

@@ -88,6 +88,9 @@ public:
     // The text a label, button or line edit shows.
     QString text(const QString& name) const;
     bool isEnabled(const QString& name) const;
+    // Handles events until the root shows no busy cursor (the worker of its press ended), at
+    // most ms; true when it went.
+    bool untilIdle(int ms = 30000) const;
 
     QString screenshot(const QString& name) const { return saveScreenshot(m_root, name); }
 

@@ -171,10 +171,12 @@ TEST_F(SensorAddOverTheAirTest, DoneAfterProgrammingKeepsTheModifiedMark)
         ASSERT_TRUE(drive.type(QStringLiteral("serialNumber_lineEdit"), QStringLiteral("71000031")));
         ASSERT_TRUE(drive.click(QStringLiteral("connect_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(drive.untilIdle());
         ASSERT_TRUE(drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000031")));
         ASSERT_TRUE(drive.click(QStringLiteral("enterSerial_next_pushButton")));
         ASSERT_TRUE(drive.click(QStringLiteral("program_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(drive.untilIdle());
         ASSERT_EQ(drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Success"));
         ASSERT_EQ(drive.text(QStringLiteral("sharedProgram_cancel_pushButton")), QStringLiteral("Done"));
         ASSERT_TRUE(drive.click(QStringLiteral("sharedProgram_cancel_pushButton")));

@@ -15,6 +15,10 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include <mutex>
+#include <utility>
+
+#include "adapterpress.h"
 #include "addvntkeypaddialog_form.h"
 #include "closework.h"
 #include "dialoghost.h"
@@ -33,7 +37,6 @@
 namespace {
 
 constexpr int kButtonDelayMs = 100;
-constexpr int kLookupTimeoutMs = 5000;
 constexpr int kAfterJoinMs = 2000;
 
 QString hex(quint64 value, int digits)
@@ -193,7 +196,7 @@ void AddVntKeypadDialog::on_connect_pushButton_pressed()
 
 void AddVntKeypadDialog::slot_connectToKeypad()
 {
-    if (m_closing || !m_serialValid || m_joining)
+    if (m_closing || !m_serialValid || adapterBusy())
         return;
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter)
@@ -210,34 +213,37 @@ void AddVntKeypadDialog::slot_connectToKeypad()
     report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
     if (m_closing)
         return;
-    if (GlobalGateway::Instance()->holdGateway() != held) {
+    if (!held || GlobalGateway::Instance()->holdGateway() != held) {
         report(m_ui->status2_label, tr("Failed to connect"), false);
         updateButtonStatus();
         return;
     }
 
-    quint16 address = 0;
-    KXResult found = KXResult::Failure;
-    {
-        const Gateway::DeviceTimeoutScope lookupTime(adapter, kLookupTimeoutMs);
-        found = adapter->issueARPCommand(m_serialNumber, address, 0);
-    }
-    if (!found.isSuccess()) {
-        report(m_ui->status2_label, tr("Failed to connect"), false);
-        updateButtonStatus();
-        return;
-    }
-    report(m_ui->status2_label,
-           tr("Connected to %1 on %2 at %3").arg(hex(m_serialNumber, 8), nwid, hex(address, 4)), false);
-    if (keypadExists(m_serialNumber)) {
-        report(m_ui->status3_label, tr("This keypad is already in the mapfile"), false);
-    } else {
-        // The cache first, so that the keypad takes this address and not an older one.
-        ShortAddressCache::Instance()->setSNAddress(m_serialNumber, address, true);
-        holdKeypad(createNewLevKeypadRemote(m_serialNumber, address, nwid, adapter));
-        m_keypadEui64 = adapter->lookupEui64(m_serialNumber);
-        blinkHeldKeypad();
-    }
+    // The lookup on a worker; Connect waits for it.
+    m_lookupPress = AdapterPress::lookupThen(
+        this, held, m_serialNumber, false, [this, held, nwid](KXResult found, const AdapterPress::Lookup& looked) {
+            showWorking();
+            if (m_closing)
+                return;
+            if (!found.isSuccess()) {
+                report(m_ui->status2_label, tr("Failed to connect"), false);
+                updateButtonStatus();
+                return;
+            }
+            report(m_ui->status2_label,
+                   tr("Connected to %1 on %2 at %3").arg(hex(looked.sn, 8), nwid, hex(looked.address, 4)), false);
+            if (keypadExists(looked.sn)) {
+                report(m_ui->status3_label, tr("This keypad is already in the mapfile"), false);
+            } else {
+                // The cache first, so that the keypad takes this address and not an older one.
+                ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(looked.sn), looked.address, true);
+                holdKeypad(createNewLevKeypadRemote(looked.sn, looked.address, nwid, held.get()));
+                m_keypadEui64 = looked.eui64;
+                blinkHeldKeypad();
+            }
+            updateButtonStatus();
+        });
+    showWorking();
     updateButtonStatus();
 }
 
@@ -333,20 +339,71 @@ void AddVntKeypadDialog::deleteAnyKeypadRemote()
     m_keypadEui64 = 0;
 }
 
+struct AddVntKeypadDialog::Blink
+{
+    std::shared_ptr<EmberGateway> adapter;  // the keypad's, held while its blink lasts
+    std::unique_ptr<LevKeypad_Remote> keypad;  // a copy of the held one: it keeps the saved state
+    std::mutex lock;  // the start and the stop, in that order
+    bool started = false;  // its write went out: the stop writes the saved state back
+    bool stopped = false;
+};
+
 void AddVntKeypadDialog::blinkHeldKeypad()
 {
-    if (m_keypadRemote && m_keypadRemote->setBlinking(true).isSuccess())
-        m_blinkStarted = true;
+    auto* gateway = m_keypadRemote ? qobject_cast<EmberGateway*>(m_keypadRemote->m_gateway) : nullptr;
+    if (!gateway)
+        return;
+    stopAnyBlinking();
+    auto blink = std::make_shared<Blink>();
+    blink->adapter = m_keypadAdapter;
+    blink->keypad.reset(createNewLevKeypadRemote(m_keypadRemote->m_EEsn, m_keypadRemote->m_wsrc,
+                                                 m_keypadRemote->m_networkId, gateway));
+    m_blink = blink;
+    m_blinkPress = PressWork::startThen(
+        this, QStringLiteral("keypad blink"),
+        [blink] {
+            std::lock_guard locked(blink->lock);
+            // Once the state is read the blink's write goes out, and the keypad may take it
+            // though its answer never comes back (the stop's flag ends the wait for it).
+            if (!blink->stopped)
+                blink->started = blink->keypad->setBlinking(true) != KXResult::Unexpected;
+        },
+        {}, blink);
 }
 
 void AddVntKeypadDialog::stopAnyBlinking()
 {
-    // Only a blink this dialog started for the keypad held now is stopped, and only once.
-    if (!m_blinkStarted)
+    // Only a blink this dialog started for the keypad held now is stopped, and only once; off
+    // the window's thread, after its start has ended.
+    const std::shared_ptr<Blink> blink = std::exchange(m_blink, {});
+    if (!blink)
         return;
-    m_blinkStarted = false;
-    if (m_keypadRemote && !m_keypadRemote->setBlinking(false).isSuccess())
-        KXDebug(1, Q_FUNC_INFO) << "Failed to stop blinking for" << m_keypadRemote->getSNStr();
+    PressWork::drop(m_blinkPress);
+    CloseWork::runHandedOff(
+        QStringLiteral("keypad blink stop"),
+        [blink] {
+            std::lock_guard locked(blink->lock);
+            blink->stopped = true;
+            if (blink->started && !blink->keypad->setBlinking(false).isSuccess())
+                KXDebug(1, Q_FUNC_INFO) << "Failed to stop blinking for" << blink->keypad->getSNStr();
+        },
+        blink);
+}
+
+bool AddVntKeypadDialog::adapterBusy() const
+{
+    return m_joining || PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress)
+           || PressWork::isRunning(m_roundPress);
+}
+
+void AddVntKeypadDialog::showWorking()
+{
+    // One press's end leaves it while another works (a round's request ending under Program Now).
+    if (PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress) || PressWork::isRunning(m_roundPress)
+        || PressWork::isRunning(m_programPress))
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 bool AddVntKeypadDialog::keypadExists(quint64 serialNumber) const
@@ -356,7 +413,8 @@ bool AddVntKeypadDialog::keypadExists(quint64 serialNumber) const
 
 void AddVntKeypadDialog::updateButtonStatus()
 {
-    m_ui->connect_pushButton->setEnabled(m_serialValid);
+    // Connect waits while its lookup works.
+    m_ui->connect_pushButton->setEnabled(m_serialValid && !PressWork::isRunning(m_lookupPress));
     m_ui->enterSerial_next_pushButton->setEnabled(m_serialValid);
     m_ui->discover_next_pushButton->setEnabled(m_keypadRemote != nullptr);
 }
@@ -381,6 +439,7 @@ void AddVntKeypadDialog::aboutToClose()
     if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
         connectAdapterDiscovery(adapter.get(), false);
     m_discovering = false;
+    m_discoveryRuns = false;
     deleteAnyKeypadRemote();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QPointF>
 #include <QString>
 
@@ -17,6 +18,7 @@ class EmberGateway;
 class KXClockTimer;
 class LevKeypad;
 class LevKeypad_Remote;
+class PressWork;
 class QCloseEvent;
 class QLabel;
 class QTableWidgetItem;
@@ -99,18 +101,29 @@ private:
     void discoverOnNetwork(bool join);
     void stopAnyBlinking();
     void setFinishedProgrammingButtons();
+    // Program Now's end: record goes into the map when the keypad took it (programmed).
+    void finishProgramming(bool programmed, std::unique_ptr<LevKeypad> record);
     bool keypadExists(quint64 serialNumber) const;
     // Releases the held keypad; its blink, when this dialog started one, is stopped first.
     void deleteAnyKeypadRemote();
     // The held keypad becomes keypad; the one held before is released.
     void holdKeypad(LevKeypad_Remote* keypad);
-    // Starts the held keypad's blink.
+    // Starts the held keypad's blink, on a worker.
     void blinkHeldKeypad();
+    // A join, lookup, scan or discovery request of this dialog is at work: a press that
+    // needs the adapter meanwhile does nothing.
+    bool adapterBusy() const;
+    // The busy cursor while any of them works.
+    void showWorking();
+    // The discovery's request of a round, on a worker.
+    void requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter);
     void aboutToClose();
     void updateButtonStatus();
     void report(QLabel* label, const QString& text, bool error);
     void connectAdapterDiscovery(EmberGateway* adapter, bool on);
     void showDiscoverIdle();
+    // Ends the discovery: the adapter's signals let go, the wait and a round's request ended.
+    void endDiscovery();
     void emptyTable();
     // A new record for the held keypad from the name page; null when no keypad is held.
     std::unique_ptr<LevKeypad> makeRecord() const;
@@ -126,15 +139,26 @@ private:
     std::unique_ptr<LevKeypad_Remote> m_keypadRemote;
     quint32 m_serialNumber = 0;
     bool m_serialValid = false;
-    bool m_discovering = false;
+    bool m_discovering = false;  // a round's answers count
+    // A discovery runs, from Discover until it ends (Stop, complete, a failure), the wait
+    // between rounds included: Stop Discovering ends it whenever pressed.
+    bool m_discoveryRuns = false;
     QString m_joinedNetwork;
     quint64 m_extPanId = 0;
     quint64 m_chMask = 0;
     quint64 m_keypadEui64 = 0;
     bool m_programmingSucceeded = false;
     bool m_programmingRefused = false;
-    // The held keypad blinks because this dialog told it to.
-    bool m_blinkStarted = false;
+    // The held keypad's blink that this dialog started (its start on a worker, its stop a
+    // clean-up handed off), shared with those workers.
+    struct Blink;
+    std::shared_ptr<Blink> m_blink;
+    QPointer<PressWork> m_blinkPress;
+    // The shared adapter's exchanges at work on their workers (PressWork::startThen).
+    QPointer<PressWork> m_lookupPress;
+    QPointer<PressWork> m_scanPress;
+    QPointer<PressWork> m_roundPress;
+    QPointer<PressWork> m_programPress;
     bool m_closing = false;
     bool m_joining = false;  // a join (or its settle) runs on a worker
     QPointF m_crosshair;

@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "adapterpress.h"
 #include "addvntkeypaddialog.h"
 #include "addvntkeypaddialog_form.h"
+#include "closework.h"
 #include "discoverytable.h"
 #include "embergateway.h"
 #include "globalgateway.h"
@@ -41,6 +43,7 @@ void AddVntKeypadDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
 
 void AddVntKeypadDialog::showDiscoverIdle()
 {
+    m_discoveryRuns = false;
     m_ui->discover_pushButton->setText(tr("Discover"));
     m_ui->network_comboBox->setEnabled(true);
 }
@@ -53,24 +56,37 @@ void AddVntKeypadDialog::emptyTable()
 void AddVntKeypadDialog::on_discover_pushButton_pressed()
 {
     m_ui->tableWidget->clearSelection();
-    if (m_discovering) {
-        if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
-            connectAdapterDiscovery(adapter.get(), false);
-        showDiscoverIdle();
+    // Between rounds the answers do not count, yet the discovery runs: Stop ends it then too.
+    if (m_discovering || m_discoveryRuns) {
+        endDiscovery();
         report(m_ui->status_label, QString(), false);
-        m_discovering = false;
         return;
     }
     m_ui->network_comboBox->setEnabled(false);
     m_ui->discover_pushButton->setText(tr("Stop Discovering"));
     report(m_ui->status_label, tr("Discovering..."), false);
     m_discovering = true;
+    m_discoveryRuns = true;
     KXClock::current()->singleShot(kButtonDelayMs, this, [this] { slot_startDiscovering(); });
+}
+
+void AddVntKeypadDialog::endDiscovery()
+{
+    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        connectAdapterDiscovery(adapter.get(), false);
+    showDiscoverIdle();
+    m_discovering = false;
+    m_waitTimer->stop();
+    // A round's request at work goes with the end.
+    PressWork::drop(m_roundPress);
+    showWorking();
 }
 
 void AddVntKeypadDialog::slot_startDiscovering()
 {
-    if (m_closing || m_joining)
+    if (!m_discoveryRuns)
+        return;  // stopped before it began
+    if (m_closing || adapterBusy())
         return;  // (a join that runs goes on to discover)
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering VntKeypads ==========";
     deleteAnyKeypadRemote();
@@ -118,16 +134,41 @@ void AddVntKeypadDialog::discoverOnNetwork(bool join)
         connectAdapterDiscovery(adapter, true);  // (a Stop and Discover meanwhile let it go)
         report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
     }
-    const KXResult r = adapter->discoverDevices(kKeypadKind, 10, 10, 3);
-    if (r == KXResult::UsbDisconnected) {
-        showDiscoverIdle();
-        report(m_ui->status_label, tr("USB Wireless Adapter disconnected"), true);
-        KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
-        m_joinedNetwork.clear();
-        GlobalGateway::Instance()->deleteGateway();
+    requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+}
+
+void AddVntKeypadDialog::requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter)
+{
+    if (PressWork::isRunning(m_roundPress)) {
+        // The last round's request still waits for the adapter: this round comes after it.
+        m_waitTimer->start(kRoundWaitMs);
         return;
     }
+    // Discovering from the request on: a Stop meanwhile ends it, and its answers count.
     m_discovering = true;
+    m_roundPress = AdapterPress::startThen(
+        this, QStringLiteral("keypad discovery round"), adapter,
+        [](EmberGateway& adapter) { return adapter.discoverDevices(kKeypadKind, 10, 10, 3); },
+        [this](KXResult r) {
+            showWorking();
+            if (m_closing)
+                return;
+            if (const QString silent = AdapterPress::silentText(r); !silent.isEmpty()) {
+                // The adapter did not take the round's request: no round after it would fare better.
+                endDiscovery();
+                report(m_ui->status_label, silent, true);
+                return;
+            }
+            if (r != KXResult::UsbDisconnected)
+                return;
+            showDiscoverIdle();
+            report(m_ui->status_label, tr("USB Wireless Adapter disconnected"), true);
+            KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
+            m_joinedNetwork.clear();
+            m_discovering = false;
+            GlobalGateway::Instance()->deleteGateway();
+        });
+    showWorking();
 }
 
 void AddVntKeypadDialog::slot_keypadDiscovered(quint64 serialNumber, quint64 shortAddress)
@@ -161,7 +202,7 @@ void AddVntKeypadDialog::slot_discoverTimeout()
 
 void AddVntKeypadDialog::slot_discoverTimeoutWaitComplete()
 {
-    if (m_closing)
+    if (m_closing || !m_discoveryRuns)
         return;
     if (m_ui->tableWidget->rowCount() == 0) {
         discoverOnNetwork(false);
@@ -200,32 +241,40 @@ void AddVntKeypadDialog::slot_scanNetworks()
 {
     if (m_closing)
         return;
-    if (m_joining) {
+    if (adapterBusy()) {
         m_ui->scanNetworks_pushButton->setEnabled(true);
         return;
     }
     deleteAnyKeypadRemote();
-    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
-    if (!adapter) {
+    if (!GlobalGateway::Instance()->getGateway(this, true)) {
         KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";
         // Nothing was scanned; the user may try again once an adapter is in.
         m_ui->scanNetworks_pushButton->setEnabled(true);
         return;
     }
-    QList<networkFoundResultWithRssi> found;
-    if (!adapter->findAllNetworks(found).isSuccess()) {
-        m_ui->scanNetworks_pushButton->setEnabled(true);
-        return;
-    }
-    const int added = addScannedNetworksToComboBox(found);
-    if (added == 1)
-        report(m_ui->status_label, tr("Scanning found and added %1 KX network").arg(added), false);
-    else if (added > 1)
-        report(m_ui->status_label, tr("Scanning found and added %1 KX networks").arg(added), false);
-    else
-        report(m_ui->status_label, tr("Scanning found no additional KX networks"), false);
-    KXClock::current()->singleShot(kStatusClearMs, this, [this] { slot_clearStatusLabel(); });
-    m_ui->scanNetworks_pushButton->setEnabled(true);
+    // On a worker; the button stays held until it ends.
+    m_scanPress = AdapterPress::scanThen(
+        this, GlobalGateway::Instance()->holdGateway(),
+        [this](KXResult r, const QList<networkFoundResultWithRssi>& found) {
+            showWorking();
+            if (m_closing)
+                return;
+            m_ui->scanNetworks_pushButton->setEnabled(true);
+            if (!r.isSuccess()) {
+                if (const QString silent = AdapterPress::silentText(r); !silent.isEmpty())
+                    report(m_ui->status_label, silent, true);
+                return;
+            }
+            const int added = addScannedNetworksToComboBox(found);
+            if (added == 1)
+                report(m_ui->status_label, tr("Scanning found and added %1 KX network").arg(added), false);
+            else if (added > 1)
+                report(m_ui->status_label, tr("Scanning found and added %1 KX networks").arg(added), false);
+            else
+                report(m_ui->status_label, tr("Scanning found no additional KX networks"), false);
+            KXClock::current()->singleShot(kStatusClearMs, this, [this] { slot_clearStatusLabel(); });
+        });
+    showWorking();
 }
 
 int AddVntKeypadDialog::addScannedNetworksToComboBox(const QList<networkFoundResultWithRssi>& found)

@@ -12,8 +12,11 @@
 #include <QTableWidget>
 #include <QUuid>
 
+#include "adapterpress.h"
 #include "addvntkeypaddialog.h"
 #include "addvntkeypaddialog_form.h"
+#include "closework.h"
+#include "embergateway.h"
 #include "dialoghost.h"
 #include "dialogpatterns.h"
 #include "kxclock.h"
@@ -108,7 +111,7 @@ void AddVntKeypadDialog::on_sharedProgram_retry_pushButton_pressed()
 
 void AddVntKeypadDialog::slot_programKeypad()
 {
-    if (m_closing)
+    if (m_closing || PressWork::isRunning(m_programPress))
         return;
     m_programmingSucceeded = false;
     m_programmingRefused = false;
@@ -130,24 +133,61 @@ void AddVntKeypadDialog::slot_programKeypad()
         KXDebug(100, Q_FUNC_INFO) << "========== UI: programming keypad ==========";
         bar->setValue(5);
         report(status, tr("Programming keypad"), false);
-        QCoreApplication::processEvents();
-        // Closed in that turn: its keypad went with the close, and the map takes nothing.
-        if (m_closing || !m_keypadRemote)
-            return;
-        if (m_keypadRemote->toPhysicalLevKeypad(m_model, record.get()).isSuccess()) {
-            if (addKeypadToModel(record.get(), true, false)) {
-                record.release();  // the map owns it
-                bar->setValue(10);
-                report(status, tr("Success"), false);
-                m_host.moveToNextCrosshairPos(m_crosshair, 1);
-                emit sigMapChanged();
-                m_programmingSucceeded = true;
-            } else {
-                m_programmingRefused = true;
-            }
-        } else {
-            KXDebug(1, Q_FUNC_INFO) << "m_keypadRemote->toPhysicalLevKeypad() failed";
+        if (!m_keypadRemote->m_gateway) {
             setColor(status, Qt::red);
+            return finishProgramming(false, {});
+        }
+        // Through the shared adapter on a worker, with a keypad object and the zone's network
+        // of its own: it reads no record of the map. A close meanwhile ends it; the map takes nothing.
+        struct Run
+        {
+            std::shared_ptr<EmberGateway> adapter;
+            std::unique_ptr<LevKeypad_Remote> keypad;
+            std::unique_ptr<LevKeypad> record;
+            std::shared_ptr<RVModel> target;
+            bool programmed = false;
+        };
+        auto run = std::make_shared<Run>();
+        run->adapter = m_keypadAdapter;
+        run->keypad = std::make_unique<LevKeypad_Remote>(m_keypadRemote->m_EEsn, m_keypadRemote->m_wsrc);
+        run->keypad->m_networkId = m_keypadRemote->m_networkId;
+        run->keypad->setGateway(m_keypadRemote->m_gateway);
+        run->target = AdapterPress::zoneCopy(m_model, record->m_zoneId);
+        run->record = std::move(record);
+        m_programPress = PressWork::startThen(
+            this, QStringLiteral("keypad programming"),
+            [run] { run->programmed = run->keypad->toPhysicalLevKeypad(run->target.get(), run->record.get()).isSuccess(); },
+            [this, run] {
+                showWorking();
+                if (m_closing)
+                    return;
+                if (!run->programmed) {
+                    KXDebug(1, Q_FUNC_INFO) << "m_keypadRemote->toPhysicalLevKeypad() failed";
+                    setColor(m_ui->sharedProgram_status_label, Qt::red);
+                }
+                finishProgramming(run->programmed, std::move(run->record));
+            },
+            run);
+        showWorking();
+        return;
+    }
+    finishProgramming(false, {});
+}
+
+void AddVntKeypadDialog::finishProgramming(bool programmed, std::unique_ptr<LevKeypad> record)
+{
+    QProgressBar* bar = m_ui->sharedProgram_progressBar;
+    QLabel* status = m_ui->sharedProgram_status_label;
+    if (programmed && record) {
+        if (addKeypadToModel(record.get(), true, false)) {
+            record.release();  // the map owns it
+            bar->setValue(10);
+            report(status, tr("Success"), false);
+            m_host.moveToNextCrosshairPos(m_crosshair, 1);
+            emit sigMapChanged();
+            m_programmingSucceeded = true;
+        } else {
+            m_programmingRefused = true;
         }
     }
     if (!m_programmingSucceeded)

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 
 #include "addsensordialog_form.h"
+#include "closework.h"
 #include "dialoghost.h"
 #include "dialogpatterns.h"
 #include "kxclock.h"
@@ -116,6 +117,7 @@ void AddSensorDialog::done(int result)
     m_unplugTimer->stop();
     m_discoverPauseTimer->stop();
     m_discovering = false;
+    m_discoveryRuns = false;
     QDialog::done(result);
 }
 
@@ -143,9 +145,26 @@ void AddSensorDialog::deleteSensorUSB()
     m_sensorUSB = nullptr;
 }
 
+bool AddSensorDialog::adapterBusy() const
+{
+    return m_joining || PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress)
+           || PressWork::isRunning(m_roundPress);
+}
+
+void AddSensorDialog::showWorking()
+{
+    // One press's end leaves it while another works (a round's request ending under Program Now).
+    if (PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress) || PressWork::isRunning(m_roundPress)
+        || PressWork::isRunning(m_programPress))
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
 void AddSensorDialog::updateButtonStatus()
 {
-    m_ui->connect_pushButton->setEnabled(m_snValid);
+    // Connect waits while its lookup works.
+    m_ui->connect_pushButton->setEnabled(m_snValid && !PressWork::isRunning(m_lookupPress));
     m_ui->enterSerial_next_pushButton->setEnabled(m_snValid);
     m_ui->discover_next_pushButton->setEnabled(m_sensorRemote != nullptr);
 }

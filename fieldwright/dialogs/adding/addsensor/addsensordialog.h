@@ -2,11 +2,13 @@
 // The wizard that adds one wireless sensor node of a kind to the map: found
 // by typed serial number, by wireless discovery or on a USB cable, then
 // named and programmed at once or added to the map only. Every device step
-// runs on the GUI thread, deferred so that its status text shows first.
+// starts deferred so that its status text shows first; the shared adapter's
+// exchanges run on workers and the page continues at their end.
 // The two analogue converters are public for the sensor editor as well.
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -15,8 +17,10 @@ class CCSPowerMeter;
 class DialogHost;
 class EmberGateway;
 class Gateway;
+class PressWork;
 class KXAIOSensor;
 class KXClockTimer;
+class KXResult;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -82,8 +86,16 @@ public:
     Sensor_USB* m_sensorUSB = nullptr;
     bool m_groupBoxReacting = false;
     bool m_groupBoxHandling = false;
-    bool m_discovering = false;
+    bool m_discovering = false;  // a round's answers count
+    // A discovery runs, from Discover until it ends (Stop, complete, a failure), the pause
+    // between rounds included: Stop Discovering ends it whenever pressed.
+    bool m_discoveryRuns = false;
     bool m_joining = false;  // a join (or its settle) runs on a worker
+    // The shared adapter's exchanges at work on their workers (PressWork::startThen).
+    QPointer<PressWork> m_lookupPress;
+    QPointer<PressWork> m_scanPress;
+    QPointer<PressWork> m_roundPress;
+    QPointer<PressWork> m_programPress;
     quint64 m_extPanId = 0;
     quint32 m_chMask = 0;
     QString m_joinedNetwork;
@@ -186,6 +198,9 @@ public:
     bool prepareSensorRecord(Sensor* record, bool mapOnly);
     bool addSensorToModel(Sensor* record, bool unused, bool mapOnly);
     void setFinishedProgrammingButtons();
+    // Program Now's end, on the window's thread: record goes into the map when the device took
+    // it (r); left: what a failure could not write back on device sn.
+    void finishProgramming(KXResult r, std::unique_ptr<Sensor> record, const QStringList& left, const QString& sn);
     void buildZoneComboBox();
     void buildSensorGroupComboBox();
     void buildFrequencyComboBox();
@@ -205,9 +220,18 @@ public:
     void checkForDisconnect();
 
 private:
+    // A join, lookup, scan or discovery request of this dialog is at work: a press that
+    // needs the adapter meanwhile does nothing.
+    bool adapterBusy() const;
+    // The busy cursor while any of them works.
+    void showWorking();
+    // The discovery's request of a round, on a worker.
+    void requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter);
     void deleteSensorRemote();
     void deleteSensorUSB();
     void showDiscoverIdle();
+    // Ends the discovery: the adapter's signals let go, the pause and a round's request ended.
+    void endDiscovery();
     void emptyTable();
     void connectAdapterDiscovery(EmberGateway* adapter, bool on);
     void startUsbPoll();

@@ -18,8 +18,11 @@
 #include <QTableWidget>
 
 #include "addsensordialog.h"
+#include "adapterpress.h"
 #include "addsensordialog_form.h"
 #include "bluetoothretrofit.h"
+#include "closework.h"
+#include "embergateway.h"
 #include "ccspowermeter.h"
 #include "dialoghost.h"
 #include "dialogpatterns.h"
@@ -37,6 +40,7 @@
 #include "smartcord.h"
 #include "temprhsensor.h"
 #include "underdesksensor.h"
+#include "vibesensor_remote.h"
 #include "vibesensor.h"
 
 namespace {
@@ -325,6 +329,8 @@ void AddSensorDialog::on_program_pushButton_pressed()
 
 void AddSensorDialog::slot_programSensor()
 {
+    if (PressWork::isRunning(m_programPress))
+        return;
     m_succeeded = false;
     m_failedBeforeProgramming = false;
     QProgressBar* bar = m_ui->sharedProgram_progressBar;
@@ -338,19 +344,67 @@ void AddSensorDialog::slot_programSensor()
 
     bool ctSizeParsed = true;
     std::unique_ptr<Sensor> record(makeRecordForKind(ctSizeParsed));
-    QStringList left;
-    Sensor* device = road() == Usb ? static_cast<Sensor*>(m_sensorUSB) : static_cast<Sensor*>(m_sensorRemote);
     // The record goes into the map only once the device took it, so that a failure
     // leaves the map (and a sensor of that serial number in it) as it was.
     if (!record || !ctSizeParsed || !prepareSensorRecord(record.get(), false)) {
         m_failedBeforeProgramming = true;
-    } else {
-        KXDebug(100, Q_FUNC_INFO) << "========== UI: programming sensor ==========";
-        bar->setValue(5);
-        status->setText(tr("Programming sensor"));
+        return finishProgramming(KXResult::Failure, nullptr, {}, QString());
+    }
+    KXDebug(100, Q_FUNC_INFO) << "========== UI: programming sensor ==========";
+    bar->setValue(5);
+    status->setText(tr("Programming sensor"));
+    record->m_mapFrequency = quint32(m_ui->frequency_comboBox->currentData().toInt());
+    if (road() == Usb) {
         QCoreApplication::processEvents();
-        record->m_mapFrequency = quint32(m_ui->frequency_comboBox->currentData().toInt());
-        const KXResult r = device ? device->toPhysicalSensor(m_model, record.get()) : KXResult(KXResult::Failure);
+        if (!m_sensorUSB)
+            return finishProgramming(KXResult::Failure, std::move(record), {}, QString());
+        const KXResult r = m_sensorUSB->toPhysicalSensor(m_model, record.get());
+        return finishProgramming(r, std::move(record), r.isSuccess() ? QStringList {} : m_sensorUSB->notPutBack(),
+                                 m_sensorUSB->getSNStr());
+    }
+    if (!m_sensorRemote || !m_sensorRemote->m_gateway)
+        return finishProgramming(KXResult::Failure, std::move(record), {}, QString());
+
+    // Through the shared adapter on a worker, with a device object and the zone's network of
+    // its own: it reads no record of the map.
+    struct Run
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        std::unique_ptr<Sensor_Remote> device;
+        std::unique_ptr<Sensor> record;
+        std::shared_ptr<RVModel> target;
+        KXResult result = KXResult::Failure;
+    };
+    auto run = std::make_shared<Run>();
+    run->adapter = m_remoteAdapter;
+    const Sensor_Remote& held = *m_sensorRemote;
+    run->device.reset(m_kind == 6 ? new VibeSensor_Remote(held.m_EEsn, held.m_wsrc)
+                                  : new Sensor_Remote(held.m_EEsn, held.m_wsrc));
+    run->device->m_networkId = held.m_networkId;
+    run->device->m_sensorType = held.m_sensorType;
+    run->device->m_EEprodCode = held.m_EEprodCode;
+    run->device->setGateway(held.m_gateway);
+    run->target = AdapterPress::zoneCopy(m_model, record->m_zoneId);
+    run->record = std::move(record);
+    m_programPress = PressWork::startThen(
+        this, QStringLiteral("sensor programming"),
+        [run] { run->result = run->device->toPhysicalSensor(run->target.get(), run->record.get()); },
+        [this, run] {
+            showWorking();
+            finishProgramming(run->result, std::move(run->record),
+                              run->result.isSuccess() ? QStringList {} : run->device->notPutBack(),
+                              run->device->getSNStr());
+        },
+        run);
+    showWorking();
+}
+
+void AddSensorDialog::finishProgramming(KXResult r, std::unique_ptr<Sensor> record, const QStringList& left,
+                                        const QString& sn)
+{
+    QProgressBar* bar = m_ui->sharedProgram_progressBar;
+    QLabel* status = m_ui->sharedProgram_status_label;
+    if (record && !m_failedBeforeProgramming) {
         if (r.isSuccess() && m_model->addSensor(record.get(), true)) {
             record.release();
             m_addedToMap = true;
@@ -364,16 +418,14 @@ void AddSensorDialog::slot_programSensor()
         } else {
             KXDebug(1, Q_FUNC_INFO) << "m_sensorRemote/USB->toPhysicalSensor() failed";
             setColor(status, Qt::red);
-            // The programming wrote back what it had changed; a sensor that stopped answering keeps the rest.
-            left = road() == Usb ? (m_sensorUSB ? m_sensorUSB->notPutBack() : QStringList {})
-                                 : (m_sensorRemote ? m_sensorRemote->notPutBack() : QStringList {});
         }
     }
     if (!m_succeeded) {
         status->setText(tr("Error communicating"));
+        // The programming wrote back what it had changed; a sensor that stopped answering keeps the rest.
         if (!left.isEmpty()) {
-            const QString text = tr("Sensor %1 is partly programmed (%2 not written back).")
-                                     .arg(device->getSNStr(), left.join(QStringLiteral(", ")));
+            const QString text =
+                tr("Sensor %1 is partly programmed (%2 not written back).").arg(sn, left.join(QStringLiteral(", ")));
             KXDebug(1, Q_FUNC_INFO) << text;
             status->setText(tr("Error communicating") + QStringLiteral("\n\n") + text);
             Prompts::warning(this, tr("Partly Programmed"),

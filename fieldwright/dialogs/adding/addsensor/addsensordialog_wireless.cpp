@@ -13,6 +13,7 @@
 
 #include "addsensordialog.h"
 #include "addsensordialog_form.h"
+#include "adapterpress.h"
 #include "closework.h"
 #include "dialogpatterns.h"
 #include "discoverytable.h"
@@ -119,7 +120,7 @@ void AddSensorDialog::on_connect_pushButton_pressed()
 
 void AddSensorDialog::slot_connectToSensor()
 {
-    if (!m_snValid || m_joining)
+    if (!m_snValid || adapterBusy())
         return;
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter)
@@ -137,30 +138,32 @@ void AddSensorDialog::slot_connectToSensor()
     }
     setColor(status, Qt::black);
     status->setText(tr("Joined network %1").arg(nwid));
-    if (GlobalGateway::Instance()->holdGateway() != held) {
+    if (!held || GlobalGateway::Instance()->holdGateway() != held) {
         status->setText(tr("Failed to connect"));
         return;
     }
 
     const KindInfo* info = kindInfo(m_kind);
     const bool sleepy = info && info->sleepy;
-    quint16 address = 0;
-    KXResult r;
-    {
-        Gateway::DeviceTimeoutScope timeout(adapter, sleepy ? 20000 : 5000, Q_FUNC_INFO);
-        r = sleepy ? adapter->issueSleepyARPCommand(m_sn, address, 0) : adapter->issueARPCommand(m_sn, address, 0);
-    }
-    if (r.isSuccess()) {
-        status->setText(tr("Connected to %1 on %2 at %3")
-                            .arg(sn8(m_sn, false), nwid)
-                            .arg(address, 4, 16, QLatin1Char('0')));
-        createNewSensorRemote(m_sn, address, nwid, adapter);
-        ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(m_sn), address, false);
-        m_eui64 = adapter->lookupEui64(m_sn);
-        updateButtonStatus();
-    } else {
-        status->setText(tr("Failed to connect"));
-    }
+    // The lookup on a worker; Connect waits for it.
+    m_lookupPress = AdapterPress::lookupThen(
+        this, held, m_sn, sleepy, [this, held, nwid](KXResult r, const AdapterPress::Lookup& found) {
+            showWorking();
+            QLabel* status = m_ui->status2_label;
+            if (r.isSuccess()) {
+                status->setText(tr("Connected to %1 on %2 at %3")
+                                    .arg(sn8(found.sn, false), nwid)
+                                    .arg(found.address, 4, 16, QLatin1Char('0')));
+                createNewSensorRemote(found.sn, found.address, nwid, held.get());
+                ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(found.sn), found.address, false);
+                m_eui64 = found.eui64;
+            } else {
+                status->setText(tr("Failed to connect"));
+            }
+            updateButtonStatus();
+        });
+    showWorking();
+    updateButtonStatus();
 }
 
 void AddSensorDialog::createNewSensorRemote(quint64 sn, quint16 shortAddress, const QString& nwid, Gateway* adapter)
@@ -247,35 +250,44 @@ void AddSensorDialog::on_scanNetworks_pushButton_pressed()
 
 void AddSensorDialog::slot_scanNetworks()
 {
-    if (m_joining) {
+    if (adapterBusy()) {
         m_ui->scanNetworks_pushButton->setEnabled(true);
         return;
     }
     deleteSensorRemote();
     updateButtonStatus();
-    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
-    if (!adapter) {
+    if (!GlobalGateway::Instance()->getGateway(this, true)) {
         KXDebug(1, Q_FUNC_INFO) << "Bug: Gateway is not EmberGateway";
         // Without an adapter the scan can be asked for again.
         m_ui->scanNetworks_pushButton->setEnabled(true);
         return;
     }
-    QList<networkFoundResultWithRssi> found;
-    if (!adapter->findAllNetworks(found).isSuccess()) {
-        m_ui->scanNetworks_pushButton->setEnabled(true);
-        return;
-    }
-    const int added = addScannedNetworksToComboBox(found);
-    QLabel* status = m_ui->status_label;
-    setColor(status, Qt::black);
-    if (added == 1)
-        status->setText(tr("Scanning found and added %1 KX network").arg(added));
-    else if (added > 1)
-        status->setText(tr("Scanning found and added %1 KX networks").arg(added));
-    else
-        status->setText(tr("Scanning found no additional KX networks"));
-    KXClock::current()->singleShot(2000, this, [this] { slot_clearStatusLabel(); });
-    m_ui->scanNetworks_pushButton->setEnabled(true);
+    // On a worker; the button stays held until it ends.
+    m_scanPress = AdapterPress::scanThen(
+        this, GlobalGateway::Instance()->holdGateway(),
+        [this](KXResult r, const QList<networkFoundResultWithRssi>& found) {
+            showWorking();
+            m_ui->scanNetworks_pushButton->setEnabled(true);
+            QLabel* status = m_ui->status_label;
+            if (!r.isSuccess()) {
+                if (const QString silent = AdapterPress::silentText(r); !silent.isEmpty()) {
+                    setColor(status, Qt::red);
+                    status->setText(silent);
+                }
+                return;
+            }
+            QList<networkFoundResultWithRssi> networks = found;
+            const int added = addScannedNetworksToComboBox(networks);
+            setColor(status, Qt::black);
+            if (added == 1)
+                status->setText(tr("Scanning found and added %1 KX network").arg(added));
+            else if (added > 1)
+                status->setText(tr("Scanning found and added %1 KX networks").arg(added));
+            else
+                status->setText(tr("Scanning found no additional KX networks"));
+            KXClock::current()->singleShot(2000, this, [this] { slot_clearStatusLabel(); });
+        });
+    showWorking();
 }
 
 int AddSensorDialog::addScannedNetworksToComboBox(QList<networkFoundResultWithRssi>& found)
@@ -317,6 +329,7 @@ void AddSensorDialog::connectAdapterDiscovery(EmberGateway* adapter, bool on)
 
 void AddSensorDialog::showDiscoverIdle()
 {
+    m_discoveryRuns = false;
     m_ui->discover_pushButton->setText(tr("Discover"));
     m_ui->network_comboBox->setEnabled(true);
 }
@@ -329,13 +342,10 @@ void AddSensorDialog::emptyTable()
 void AddSensorDialog::on_discover_pushButton_pressed()
 {
     m_selectedRow = -1;
-    if (m_discovering) {
-        if (EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true))
-            connectAdapterDiscovery(adapter, false);
-        showDiscoverIdle();
+    // Between rounds the answers do not count, yet the discovery runs: Stop ends it then too.
+    if (m_discovering || m_discoveryRuns) {
+        endDiscovery();
         slot_clearStatusLabel();
-        m_discovering = false;
-        m_discoverPauseTimer->stop();
         return;
     }
     m_ui->network_comboBox->setEnabled(false);
@@ -343,13 +353,28 @@ void AddSensorDialog::on_discover_pushButton_pressed()
     setColor(m_ui->status_label, Qt::black);
     m_ui->status_label->setText(tr("Discovering..."));
     m_discovering = true;
+    m_discoveryRuns = true;
     KXClock::current()->singleShot(kDeferMs, this, [this] { slot_startDiscovering(); });
+}
+
+void AddSensorDialog::endDiscovery()
+{
+    if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        connectAdapterDiscovery(adapter.get(), false);
+    showDiscoverIdle();
+    m_discovering = false;
+    m_discoverPauseTimer->stop();
+    // A round's request at work goes with the end.
+    PressWork::drop(m_roundPress);
+    showWorking();
 }
 
 void AddSensorDialog::slot_startDiscovering()
 {
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Discovering Sensors ==========";
-    if (m_joining)
+    if (!m_discoveryRuns)
+        return;  // stopped before it began
+    if (adapterBusy())
         return;  // the join that runs goes on to discover
     deleteSensorRemote();
     emptyTable();
@@ -401,20 +426,47 @@ void AddSensorDialog::discoverOnNetwork(bool join)
         setColor(status, Qt::black);
         status->setText(tr("Joined network %1").arg(nwid));
     }
-    const KindInfo* info = kindInfo(m_kind);
-    const KXResult r = info && info->sleepy ? adapter->sleepyDiscover(10, 3)
-                                            : adapter->discoverDevices(info ? info->discoveryCode : 0, 10, 10, 3);
-    if (r == KXResult::UsbDisconnected) {
-        showDiscoverIdle();
-        setColor(status, Qt::red);
-        status->setText(tr("USB Wireless Adapter disconnected"));
-        KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
-        m_joinedNetwork.clear();
-        m_discovering = false;
-        GlobalGateway::Instance()->deleteGateway();
+    requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+}
+
+void AddSensorDialog::requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter)
+{
+    if (PressWork::isRunning(m_roundPress)) {
+        // The last round's request still waits for the adapter: this round comes after it.
+        m_discoverPauseTimer->start(1000);
         return;
     }
+    const KindInfo* info = kindInfo(m_kind);
+    const bool sleepy = info && info->sleepy;
+    const unsigned int code = info ? info->discoveryCode : 0;
+    // Discovering from the request on: a Stop meanwhile ends it, and its answers count.
     m_discovering = true;
+    m_roundPress = AdapterPress::startThen(
+        this, QStringLiteral("sensor discovery round"), adapter,
+        [sleepy, code](EmberGateway& adapter) {
+            return sleepy ? adapter.sleepyDiscover(10, 3) : adapter.discoverDevices(code, 10, 10, 3);
+        },
+        [this](KXResult r) {
+            showWorking();
+            if (const QString silent = AdapterPress::silentText(r); !silent.isEmpty()) {
+                // The adapter did not take the round's request: no round after it would fare better.
+                endDiscovery();
+                setColor(m_ui->status_label, Qt::red);
+                m_ui->status_label->setText(silent);
+                return;
+            }
+            if (r != KXResult::UsbDisconnected)
+                return;
+            showDiscoverIdle();
+            QLabel* status = m_ui->status_label;
+            setColor(status, Qt::red);
+            status->setText(tr("USB Wireless Adapter disconnected"));
+            KXDebug(100, Q_FUNC_INFO) << "Deleting gateway at disconnected2";
+            m_joinedNetwork.clear();
+            m_discovering = false;
+            GlobalGateway::Instance()->deleteGateway();
+        });
+    showWorking();
 }
 
 int AddSensorDialog::signalLevel(int rssi) { return discoverytable::signalLevel(rssi); }
@@ -457,6 +509,8 @@ void AddSensorDialog::slot_discoverTimeout()
 
 void AddSensorDialog::slot_discoverTimeoutWaitComplete()
 {
+    if (!m_discoveryRuns)
+        return;
     const KindInfo* info = kindInfo(m_kind);
     const bool sleepy = info && info->sleepy;
     if (!sleepy && m_ui->tableWidget->rowCount() == 0 && m_ui->discover_pushButton->text() == tr("Stop Discovering")) {

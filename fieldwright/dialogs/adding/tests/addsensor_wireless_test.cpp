@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "adapterseams.h"
+#include "bodyworker.h"
 #include "addsensor_map.h"
 #include "ccspowermeter.h"
 #include "childrun.h"
@@ -173,8 +174,12 @@ TEST_F(AddSensorWireless, DiscoveryTableStrongestFirstWithOwnEui64)
     // A lookup of the second sensor only, before the round.
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(nullptr, true);
     ASSERT_TRUE(adapter);
-    quint16 address = 0;
-    ASSERT_EQ(adapter->issueSleepyARPCommand(kSecond, address, 0), KXResult::Success);
+    KXResult looked = KXResult::Failure;
+    ASSERT_TRUE(fwtest::offWindow([&] {
+        quint16 address = 0;
+        looked = adapter->issueSleepyARPCommand(kSecond, address, 0);
+    }));
+    ASSERT_EQ(looked, KXResult::Success);
 
     ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
     EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Stop Discovering"));
@@ -231,6 +236,7 @@ TEST_F(AddSensorWireless, FailedProgrammingLeavesTheMapAsBefore)
     ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
     EXPECT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connecting to 71000011.")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.untilIdle());
     EXPECT_EQ(w.drive.text(QStringLiteral("status2_label")),
               QStringLiteral("Connected to 71000011 on %1 at 3101").arg(RVNetwork::s_FactoryDefaultNwidStr));
     EXPECT_EQ(w.dialog->m_eui64, kFirstEui);
@@ -243,6 +249,7 @@ TEST_F(AddSensorWireless, FailedProgrammingLeavesTheMapAsBefore)
                                                : QStringLiteral("sharedProgram_retry_pushButton")));
         EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(w.drive.untilIdle());
         EXPECT_EQ(programStatus(), QStringLiteral("Error communicating"));
         EXPECT_EQ(w.dialog->ui()->sharedProgram_status_label->palette().color(QPalette::WindowText), QColor(Qt::red));
         EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
@@ -302,10 +309,12 @@ TEST_F(AddSensorWireless, AFailurePartWayPutsBackWhatWasWritten)
         ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
         ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(w.drive.untilIdle());
         ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
         ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 5")));
         ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(w.drive.untilIdle());
         unit->setRequestHook({});
         script->setOnSilence({});
         gwClock.setStepPerPause(0);
@@ -366,6 +375,7 @@ TEST_F(AddSensorWireless, ProgrammedSensorReplacesTheOldOne)
         ASSERT_TRUE(w.drive.type(QString::fromLatin1(field), QStringLiteral("10")));
     ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.untilIdle());
     ASSERT_EQ(programStatus(), QStringLiteral("Success"));
     Sensor* added = map.model->getSensorBySN(kFirst);
     ASSERT_TRUE(added);
@@ -438,6 +448,7 @@ TEST_F(AddSensorWireless, ScanForNetworksAddsEachOnce)
     ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
     EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.untilIdle());
     EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("Scanning found and added 1 KX network"));
     QStringList items;
     for (int i = 0; i < nets->count(); ++i)
@@ -448,6 +459,7 @@ TEST_F(AddSensorWireless, ScanForNetworksAddsEachOnce)
 
     ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.untilIdle());
     EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("Scanning found no additional KX networks"));
     EXPECT_EQ(nets->count(), 3);
     fwtest::moveClock(uiClock, 2000);
@@ -460,6 +472,7 @@ TEST_F(AddSensorWireless, ScanForNetworksAddsEachOnce)
         [](EmberDialog* ask) { ask->ui->buttonBox->button(QDialogButtonBox::Cancel)->click(); });
     ASSERT_TRUE(w.drive.click(QStringLiteral("scanNetworks_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.untilIdle());
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("scanNetworks_pushButton")));
     EXPECT_EQ(nets->count(), 3);
 }
@@ -477,10 +490,13 @@ TEST_F(AddSensorWireless, EmptyRoundsRepeatUntilStopped)
     };
     ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
     fwtest::moveClock(uiClock, 100);
-    ASSERT_EQ(discoveries(), 1);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return discoveries() == 1; }, 10000));
     EXPECT_EQ(peer->core().airMessages().last().payload, QByteArray("F0A0A0008\r"));
     const int joins = int(log.matching(QStringLiteral("Joining")).size());
     for (int round = 2; round <= 3; ++round) {
+        // The round's window starts on the adapter's thread once its request is out.
+        ASSERT_TRUE(w.drive.untilIdle());
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return gwClock.activeTimers() > 0; }, 10000)) << gwClock.activeTimers();
         fwtest::moveClock(gwClock, 3073);
         ASSERT_TRUE(fwtest::moveClockUntil(uiClock, [&] { return discoveries() == round; }));
     }
@@ -545,6 +561,7 @@ TEST_F(AddSensorWireless, RefusedJoins)
     ASSERT_TRUE(serial.drive.choose(QStringLiteral("netFreq_comboBox"), QStringLiteral("07")));
     ASSERT_TRUE(serial.drive.click(QStringLiteral("connect_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(serial.drive.untilIdle());
     EXPECT_EQ(serial.drive.text(QStringLiteral("status2_label")), QStringLiteral("Did not join network"));
     EXPECT_EQ(serial.dialog->m_sensorRemote, nullptr);
     EXPECT_TRUE(serial.drive.isEnabled(QStringLiteral("enterSerial_next_pushButton")));
@@ -570,6 +587,8 @@ TEST_F(AddSensorWireless, AdapterPulledOutBetweenRounds)
     ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
     fwtest::moveClock(uiClock, 100);
     // The empty round ends; in the pause before the next the adapter goes.
+    ASSERT_TRUE(w.drive.untilIdle());
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gwClock.activeTimers() > 0; }, 10000));
     fwtest::moveClock(gwClock, 3073);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return uiClock.activeTimers() > 0 && !w.dialog->m_discovering; }, 5000));
     peer->hangUp();
@@ -589,6 +608,7 @@ TEST_F(AddSensorWireless, DiscoveryOnAGoneAdapter)
     Wizard& w = open(9, "discover_radioButton");
     ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.untilIdle());
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(nullptr, false);
     ASSERT_TRUE(adapter);
     EXPECT_FALSE(w.dialog->m_joinedNetwork.isEmpty());
@@ -599,6 +619,7 @@ TEST_F(AddSensorWireless, DiscoveryOnAGoneAdapter)
         QThread::yieldCurrentThread();
     ASSERT_FALSE(adapter->isTransportConnected());
     w.dialog->discoverOnNetwork(false);
+    ASSERT_TRUE(w.drive.untilIdle());
     EXPECT_EQ(w.drive.text(QStringLiteral("status_label")), QStringLiteral("USB Wireless Adapter disconnected"));
     EXPECT_EQ(w.dialog->ui()->status_label->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(w.drive.text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
@@ -616,12 +637,14 @@ TEST_F(AddSensorWireless, AdapterPulledOutBeforeProgramming)
     ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
     ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.untilIdle());
     ASSERT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000011")));
     ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
     peer->hangUp();
     ASSERT_TRUE(fwtest::pumpUntil([] { return !GlobalGateway::Instance()->holdGateway(); }, 5000));
     ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(w.drive.untilIdle());
     EXPECT_EQ(programStatus(), QStringLiteral("Error communicating"));
     EXPECT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
     EXPECT_TRUE(map.model->m_sensors.isEmpty());
@@ -662,6 +685,7 @@ TEST_F(AddSensorWireless, PowerMeterUnderADecimalCommaLocale)
         if (row.now) {
             ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
             fwtest::moveClock(uiClock, 100);
+            ASSERT_TRUE(w.drive.untilIdle());
             ASSERT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000011")));
         }
         ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
@@ -673,6 +697,7 @@ TEST_F(AddSensorWireless, PowerMeterUnderADecimalCommaLocale)
         const int changes = host.count(QStringLiteral("slotMapChanged"));
         ASSERT_TRUE(w.drive.click(row.now ? QStringLiteral("program_pushButton") : QStringLiteral("program_later_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(w.drive.untilIdle());
         auto* meter = qobject_cast<CCSPowerMeter*>(map.model->getSensorBySN(kFirst));
         if (row.ctSize) {
             EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Field Error")});

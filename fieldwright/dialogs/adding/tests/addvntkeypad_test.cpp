@@ -27,6 +27,7 @@
 #include "addvntkeypaddialog.h"
 #include "addvntkeypaddialog_form.h"
 #include "adapterseams.h"
+#include "bodyworker.h"
 #include "devicepauses.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
@@ -144,6 +145,7 @@ protected:
         ASSERT_TRUE(drive->type(QStringLiteral("serialNumber_lineEdit"), sn8(sn)));
         ASSERT_TRUE(drive->click(QStringLiteral("connect_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(drive->untilIdle());  // the lookup, and the blink after it
     }
     int joins() const { return int(peer->core().frameIds().count(ezsp::JoinNetwork)); }
     // The shared adapter learns kA's EUI-64 from a sleepy lookup of it.
@@ -151,8 +153,12 @@ protected:
     {
         EmberGateway* adapter = gg->getGateway(nullptr, false);
         ASSERT_NE(adapter, nullptr);
-        quint16 address = 0;
-        ASSERT_EQ(adapter->issueSleepyARPCommand(kA, address, 0), KXResult::Success);
+        KXResult looked = KXResult::Failure;
+        ASSERT_TRUE(fwtest::offWindow([&] {
+            quint16 address = 0;
+            looked = adapter->issueSleepyARPCommand(kA, address, 0);
+        }));
+        ASSERT_EQ(looked, KXResult::Success);
         ASSERT_EQ(adapter->lookupEui64(kA), kEuiA);
         ASSERT_EQ(adapter->lookupEui64(kB), 0u);
     }
@@ -188,6 +194,11 @@ protected:
         return out.fileName();
     }
     static bool led(const FixtureUnit& unit, const char* value) { return unit.registerValue(24) == QLatin1String(value); }
+    // The blink and its stop run on workers: the LED state a while later.
+    static bool ledBecomes(const FixtureUnit& unit, const char* value)
+    {
+        return fwtest::pumpUntil([&] { return led(unit, value); }, 10000);
+    }
     static int ledWrites(const FixtureUnit& unit) { return int(unit.requests().filter(QStringLiteral("S0018")).size()); }
     QColor colour(const char* label) const
     {
@@ -259,20 +270,20 @@ TEST_F(KeypadRoadTest, ConnectingToASecondKeypadPutsTheFirstBack)
     EXPECT_EQ(drive->text(QStringLiteral("status2_label")),
               QStringLiteral("Connected to %1 on %2 at 1111").arg(sn8(kA).toLower(), RVNetwork::s_FactoryDefaultNwidStr));
     ASSERT_NE(d.heldKeypad(), nullptr);
-    EXPECT_TRUE(led(a, "00002222"));
+    EXPECT_TRUE(ledBecomes(a, "00002222"));
     EXPECT_EQ(joins(), 1);
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("enterSerial_next_pushButton")));
 
     connectTo(kB);
     EXPECT_EQ(d.heldKeypad()->m_EEsn, kB);
-    EXPECT_TRUE(led(a, "00000013"));
-    EXPECT_TRUE(led(b, "00002222"));
+    EXPECT_TRUE(ledBecomes(a, "00000013"));
+    EXPECT_TRUE(ledBecomes(b, "00002222"));
     EXPECT_EQ(joins(), 1);
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Already joined to ") + RVNetwork::s_FactoryDefaultNwidStr).size(), 1);
     drive->screenshot(QStringLiteral("addvntkeypad_connected"));
 
     ASSERT_TRUE(drive->click(QStringLiteral("enterSerial_cancel_pushButton")));
-    EXPECT_TRUE(led(b, "0000000B"));
+    EXPECT_TRUE(ledBecomes(b, "0000000B"));
     EXPECT_EQ(ledWrites(a), 2);
     EXPECT_EQ(ledWrites(b), 2);
     EXPECT_EQ(d.heldKeypad(), nullptr);
@@ -309,11 +320,11 @@ TEST_F(KeypadRoadTest, ProgramLaterClosesAndStepsTheCrosshair)
     FixtureUnit& c = keypad(kC, 0x3333, -50, QStringLiteral("00000044"));
     AddVntKeypadDialog& d = open(true);
     connectTo(kA);
-    ASSERT_TRUE(led(a, "00002222"));
+    ASSERT_TRUE(ledBecomes(a, "00002222"));
     ASSERT_TRUE(drive->type(QStringLiteral("serialNumber_lineEdit"), sn8(kC)));
     ASSERT_TRUE(drive->click(QStringLiteral("enterSerial_next_pushButton")));
     EXPECT_EQ(page(), d.ui()->name_page);
-    EXPECT_TRUE(led(a, "00000013"));
+    EXPECT_TRUE(ledBecomes(a, "00000013"));
     const QString shown = drive->text(QStringLiteral("serialNumber_label"));
     EXPECT_EQ(shown, sn8(kA));  // the held keypad's
     ASSERT_TRUE(drive->type(QStringLiteral("name_lineEdit"), QStringLiteral("  Front door  ")));
@@ -325,7 +336,7 @@ TEST_F(KeypadRoadTest, ProgramLaterClosesAndStepsTheCrosshair)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(host.crosshair, QPointF(18, 16));
     EXPECT_EQ(host.count(QStringLiteral("moveToNextCrosshairPos 1")), 1);
-    EXPECT_TRUE(led(a, "00000013"));
+    EXPECT_TRUE(ledBecomes(a, "00000013"));
     EXPECT_EQ(ledWrites(a), 2);
     EXPECT_EQ(c.requests().filter(QStringLiteral("0018")).size(), 0);
     LevKeypad* added = model->getLevKeypadBySN(kA);
@@ -388,6 +399,8 @@ TEST_F(KeypadRoadTest, DiscoveryKeepsOneRowPerKeypadStrongestFirst)
     // posted here before the adapter acknowledges them.
     ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
     QCoreApplication::processEvents();
+    ASSERT_TRUE(drive->untilIdle());
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gwClock.activeTimers() > 0; }, 10000));
     fwtest::moveClock(gwClock, 5000);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.isDiscovering(); }, 5000));
     fwtest::moveClock(uiClock, 1000);
@@ -397,15 +410,15 @@ TEST_F(KeypadRoadTest, DiscoveryKeepsOneRowPerKeypadStrongestFirst)
     table->selectRow(0);
     ASSERT_NE(d.heldKeypad(), nullptr);
     EXPECT_EQ(d.keypadEui64(), kEuiA);
-    EXPECT_TRUE(led(a, "00002222"));
+    EXPECT_TRUE(ledBecomes(a, "00002222"));
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("discover_next_pushButton")));
     drive->screenshot(QStringLiteral("addvntkeypad_discover"));
     table->selectRow(1);
-    EXPECT_TRUE(led(a, "00000013"));
-    EXPECT_TRUE(led(b, "00002222"));
+    EXPECT_TRUE(ledBecomes(a, "00000013"));
+    EXPECT_TRUE(ledBecomes(b, "00002222"));
     EXPECT_EQ(d.keypadEui64(), 0u);
     d.close();
-    EXPECT_TRUE(led(b, "0000000B"));
+    EXPECT_TRUE(ledBecomes(b, "0000000B"));
 }
 
 // The discover join runs on a worker while the window answers: Stop pressed while the adapter
@@ -481,6 +494,7 @@ TEST_F(KeypadRoadTest, ProgramNowAddsOnlyWhatTheKeypadTook)
     ASSERT_TRUE(drive->click(QStringLiteral("program_pushButton")));
     EXPECT_EQ(page(), d.ui()->program_page);
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(drive->untilIdle());
     EXPECT_EQ(drive->text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Success"));
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(host.crosshair, QPointF(18, 16));
@@ -507,6 +521,7 @@ TEST_F(KeypadRoadTest, ProgramNowAddsOnlyWhatTheKeypadTook)
     gwClock.setStepPerPause(500);
     ASSERT_TRUE(drive->click(QStringLiteral("program_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(drive->untilIdle());
     EXPECT_EQ(drive->text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Error communicating"));
     EXPECT_EQ(colour("sharedProgram_status_label"), QColor(Qt::red));
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
@@ -532,12 +547,15 @@ TEST_F(KeypadRoadTest, RoundsRepeatUntilAKeypadAnswers)
     };
     ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
     fwtest::moveClock(uiClock, 100);
-    ASSERT_EQ(rounds(), 1);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return rounds() == 1; }, 10000));
     EXPECT_EQ(joins(), 1);
+    // The round's window starts on the adapter's thread once its request is out.
+    ASSERT_TRUE(drive->untilIdle());
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gwClock.activeTimers() > 0; }, 10000));
     fwtest::moveClock(gwClock, 5000);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.isDiscovering(); }, 5000));
     fwtest::moveClock(uiClock, 1000);
-    EXPECT_EQ(rounds(), 2);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return rounds() == 2; }, 10000));
     EXPECT_EQ(joins(), 1);
     EXPECT_TRUE(d.isDiscovering());
 
@@ -608,6 +626,7 @@ TEST_F(KeypadRoadTest, AdapterPulledOutBeforeProgramming)
     ASSERT_TRUE(fwtest::pumpUntil([this] { return !gg->holdGateway(); }, 5000));
     ASSERT_TRUE(drive->click(QStringLiteral("program_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(drive->untilIdle());
     EXPECT_EQ(drive->text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Error communicating"));
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
     EXPECT_EQ(QProcess::execute(QStringLiteral("diff"), {stable(before), stable(save())}), 0);

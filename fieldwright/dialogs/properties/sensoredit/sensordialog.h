@@ -1,15 +1,19 @@
 #pragma once
 // Edits one wireless sensor of the map. Changes the device does not need to
 // know are stored at "Done"; the others ("Next") are programmed into the
-// sensor over a USB cable or through the shared USB adapter, on the GUI
-// thread and paced by the dialog's clock timers.
+// sensor over a USB cable (on the GUI thread, paced by the dialog's clock
+// timers) or through the shared USB adapter (on a worker).
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class KXAIOSensor;
 class KXClockTimer;
+class PressWork;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -127,6 +131,7 @@ public:
     bool m_initialised = false;
     bool m_programmed = false;
     KXClockTimer* m_usbSearchTimer = nullptr;
+    QPointer<PressWork> m_syncPress;  // the wireless road at work
 
 public slots:
     void done(int result) override;
@@ -152,7 +157,9 @@ signals:
     void sigMapChanged();
 
 public:
-    bool joinNetwork(const QString& nwid);
+    // Worker: joins nwid through the shared adapter and lets it settle; status gets the
+    // page's line. False when it did not join or the worker was stopped.
+    static bool joinNetwork(const QString& nwid, const std::function<void(const QString&)>& status);
 
 private:
     void buildForm();
@@ -172,6 +179,10 @@ private:
 
     // The fields the device is programmed from: name, frequency, zone, vibration mode.
     void applyDeviceFields(Sensor& record) const;
+    // A record outside the map for programming, from the record and the form; and the
+    // record's take of it once the device took it all.
+    void prepareProgramming(Sensor& scratch) const;
+    void takeProgrammed(const Sensor& scratch);
 
     // Program page outcomes.
     void showStatus(const QString& text, bool failure);

@@ -1,20 +1,26 @@
 // The sensor editor's program page: programming now over a USB cable or
-// through the shared USB adapter, or later. All on the GUI thread; the USB
-// search is a repeating clock timer, the wireless road one single shot.
+// through the shared USB adapter, or later. The USB search is a repeating
+// clock timer on the GUI thread; the wireless road (join, lookup, programming)
+// runs on a worker and the page continues at its end.
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 
 #include <memory>
 
+#include "adapterpress.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "pmu.h"
 #include "pmu_usb.h"
 #include "prompts.h"
@@ -89,31 +95,47 @@ void SensorDialog::programmingSucceeded()
     m_programmed = true;
 }
 
-bool SensorDialog::programDevice(Sensor& device)
+namespace {
+
+// The fields programming reads and writes, on a record outside the map.
+void copyDeviceSide(const Sensor& from, Sensor& to)
 {
-    // The fields programming reads and writes, on a record outside the map.
-    const auto copyDeviceSide = [](const Sensor& from, Sensor& to) {
-        to.m_EEname = from.m_EEname;
-        to.m_EEfwRevDate = from.m_EEfwRevDate;
-        to.m_EEprodCode = from.m_EEprodCode;
-        to.m_EEsn = from.m_EEsn;
-        to.m_EEeui64 = from.m_EEeui64;
-        to.m_EEfrequency = from.m_EEfrequency;
-        to.m_EEhwRev = from.m_EEhwRev;
-        to.m_networkId = from.m_networkId;
-    };
-    Sensor scratch;
+    to.m_EEname = from.m_EEname;
+    to.m_EEfwRevDate = from.m_EEfwRevDate;
+    to.m_EEprodCode = from.m_EEprodCode;
+    to.m_EEsn = from.m_EEsn;
+    to.m_EEeui64 = from.m_EEeui64;
+    to.m_EEfrequency = from.m_EEfrequency;
+    to.m_EEhwRev = from.m_EEhwRev;
+    to.m_networkId = from.m_networkId;
+}
+
+}  // namespace
+
+void SensorDialog::prepareProgramming(Sensor& scratch) const
+{
     scratch.m_sensorType = m_sensor->m_sensorType;
     copyDeviceSide(*m_sensor, scratch);
     scratch.m_zoneId = m_sensor->m_zoneId;
     scratch.m_mapFrequency = m_sensor->m_mapFrequency;
     scratch.m_mapMode = m_sensor->getMapMode();
     applyDeviceFields(scratch);
-    if (!device.toPhysicalSensor(m_model, &scratch).isSuccess())
-        return false;
+}
+
+void SensorDialog::takeProgrammed(const Sensor& scratch)
+{
     saveNonSyncChanges();
     copyDeviceSide(scratch, *m_sensor);
     emit sigMapChanged();
+}
+
+bool SensorDialog::programDevice(Sensor& device)
+{
+    Sensor scratch;
+    prepareProgramming(scratch);
+    if (!device.toPhysicalSensor(m_model, &scratch).isSuccess())
+        return false;
+    takeProgrammed(scratch);
     return true;
 }
 
@@ -195,11 +217,100 @@ void SensorDialog::slotUsbConnectAndProgram()
 
 // ---- wireless road
 
-bool SensorDialog::joinNetwork(const QString& nwid)
+void SensorDialog::slotWirelessConnectAndProgram()
+{
+    if (PressWork::isRunning(m_syncPress))
+        return;
+    if (!GlobalGateway::Instance()->getGateway(this, true))
+        return offerRetry(tr("No USB wireless adapter for %1").arg(snText()));
+    // Kept alive while this road talks through it, even when it is unplugged meanwhile.
+    const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
+    if (!held)
+        return offerRetry(tr("No USB wireless adapter for %1").arg(snText()));
+
+    // What the worker needs, taken now: it reads no record of the map.
+    struct Sync
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        QString nwid;
+        quint64 sn = 0;
+        int kind = 0;
+        Sensor scratch;
+        std::shared_ptr<RVModel> target;  // the zone's network
+        std::unique_ptr<Sensor_Remote> device;
+        enum { NotJoined, NotFound, Programmed, NotProgrammed } outcome = NotJoined;
+    };
+    auto sync = std::make_shared<Sync>();
+    sync->adapter = held;
+    sync->nwid = m_sensor->m_networkId;
+    sync->sn = m_sensor->m_EEsn;
+    sync->kind = m_kind;
+    prepareProgramming(sync->scratch);
+    sync->target = AdapterPress::zoneCopy(m_model, sync->scratch.m_zoneId);
+    const QString sn = snText();
+    // The worker's status lines, on the window's thread while the dialog lives.
+    const auto status = [self = QPointer<SensorDialog>(this)](const QString& text) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, text] {
+                if (self)
+                    self->showStatus(text, false);
+            },
+            Qt::QueuedConnection);
+    };
+    m_syncPress = PressWork::startThen(
+        this, QStringLiteral("sensor wireless sync"),
+        [sync, sn, status] {
+            if (!joinNetwork(sync->nwid, status))
+                return;
+            const bool sleepy = sync->kind == 3 || sync->kind == 6;
+            const bool known = sleepy || sync->kind == 4 || sync->kind == 5 || sync->kind == 7 || sync->kind == 8
+                               || sync->kind == 9;
+            sync->outcome = Sync::NotFound;
+            quint16 address = 0;
+            KXResult looked = KXResult::Failure;
+            if (known && !KXWorker::currentCancelled()) {
+                const Gateway::DeviceTimeoutScope timeout(sync->adapter.get(), sleepy ? 20000 : 5000, Q_FUNC_INFO);
+                looked = sleepy ? sync->adapter->issueSleepyARPCommand(sync->sn, address, 0)
+                                : sync->adapter->issueARPCommand(sync->sn, address, 0);
+            }
+            if (!looked.isSuccess() || KXWorker::currentCancelled())
+                return;
+            status(tr("Connected to %1 at %2").arg(sn).arg(address, 4, 16, QLatin1Char('0')));
+            ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(sync->sn), address, false);
+            sync->device.reset(sync->kind == 6 ? new VibeSensor_Remote(static_cast<unsigned long>(sync->sn), address)
+                                               : new Sensor_Remote(static_cast<unsigned long>(sync->sn), address));
+            sync->device->m_networkId = sync->nwid;
+            sync->device->setGateway(sync->adapter.get());
+            sync->device->m_sensorType = sync->kind;
+            sync->outcome = sync->device->toPhysicalSensor(sync->target.get(), &sync->scratch).isSuccess()
+                                ? Sync::Programmed
+                                : Sync::NotProgrammed;
+        },
+        [this, sync, sn] {
+            unsetCursor();
+            ui->syncCancel_pushButton->setEnabled(false);
+            // The record is looked up again: it may have left the map meanwhile.
+            if (m_model->getSensorBySN(sync->sn) != m_sensor)
+                return offerRetry(tr("Sync failed for %1").arg(sn));
+            switch (sync->outcome) {
+            case Sync::NotJoined: return offerRetry(tr("Did not join network"));
+            case Sync::NotFound: return offerRetry(tr("Failed to connect to %1").arg(sn));
+            case Sync::Programmed:
+                takeProgrammed(sync->scratch);
+                return programmingSucceeded();
+            case Sync::NotProgrammed: return programmingFailed(*sync->device);
+            }
+        },
+        sync);
+    setCursor(Qt::BusyCursor);
+    // Cancel ends the road at any moment.
+    ui->syncCancel_pushButton->setEnabled(true);
+}
+
+bool SensorDialog::joinNetwork(const QString& nwid, const std::function<void(const QString&)>& status)
 {
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
-    showStatus(tr("Wirelessly syncing %1...").arg(snText()), false);
     KXDebug(100, Q_FUNC_INFO) << "Joining" << SecretMask::maskLine(nwid);
     if (!GlobalGateway::Instance()->joinNetwork(panid, chmask, true, true, true, 3, false).isSuccess())
         return false;
@@ -210,44 +321,8 @@ bool SensorDialog::joinNetwork(const QString& nwid)
         KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << panid << chmask;
         return false;
     }
-    showStatus(tr("Joined network %1").arg(nwid), false);
+    status(tr("Joined network %1").arg(nwid));
+    // The settle ends at the worker's stop.
     KXClock::current()->pause(2000);
-    return true;
-}
-
-void SensorDialog::slotWirelessConnectAndProgram()
-{
-    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
-    if (!adapter)
-        return offerRetry(tr("No USB wireless adapter for %1").arg(snText()));
-    // Kept alive while this road talks through it, even when it is unplugged meanwhile.
-    const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
-    if (!joinNetwork(m_sensor->m_networkId))
-        return offerRetry(tr("Did not join network"));
-
-    const bool sleepy = m_kind == 3 || m_kind == 6;
-    const bool known = sleepy || m_kind == 4 || m_kind == 5 || m_kind == 7 || m_kind == 8 || m_kind == 9;
-    quint16 address = 0;
-    KXResult looked = KXResult::Failure;
-    if (known) {
-        const Gateway::DeviceTimeoutScope timeout(adapter, sleepy ? 20000 : 5000, Q_FUNC_INFO);
-        looked = sleepy ? adapter->issueSleepyARPCommand(m_sensor->m_EEsn, address, 0)
-                        : adapter->issueARPCommand(m_sensor->m_EEsn, address, 0);
-    }
-    if (!looked.isSuccess())
-        return offerRetry(tr("Failed to connect to %1").arg(snText()));
-
-    showStatus(tr("Connected to %1 at %2").arg(snText()).arg(address, 4, 16, QLatin1Char('0')), false);
-    ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(m_sensor->m_EEsn), address, false);
-    std::unique_ptr<Sensor_Remote> device(
-        m_kind == 6 ? new VibeSensor_Remote(static_cast<unsigned long>(m_sensor->m_EEsn), address)
-                    : new Sensor_Remote(static_cast<unsigned long>(m_sensor->m_EEsn), address));
-    device->m_networkId = m_sensor->m_networkId;
-    device->setGateway(adapter);
-    device->m_sensorType = m_kind;
-
-    if (programDevice(*device))
-        programmingSucceeded();
-    else
-        programmingFailed(*device);
+    return !KXWorker::currentCancelled();
 }

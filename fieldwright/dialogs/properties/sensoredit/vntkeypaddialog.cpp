@@ -1,11 +1,13 @@
 #include "vntkeypaddialog.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -13,11 +15,14 @@
 
 #include <memory>
 
+#include "adapterpress.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "levkeypad.h"
 #include "levkeypad_remote.h"
 #include "prompts.h"
@@ -270,11 +275,11 @@ void VntKeypadDialog::on_syncAction_pushButton_pressed()
     KXClock::current()->singleShot(10, this, [this] { slotWirelessConnectAndProgram(); });
 }
 
-bool VntKeypadDialog::joinNetwork(const QString& nwid)
+bool VntKeypadDialog::joinNetwork(const QString& nwid, const std::function<void(const QString&)>& status)
 {
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
-    showStatus(tr("Joining network as a router"), false);
+    status(tr("Joining network as a router"));
     KXDebug(100, Q_FUNC_INFO) << "Joining" << SecretMask::maskLine(nwid);
     if (!GlobalGateway::Instance()->joinNetwork(panid, chmask, true, true, true, 3, false).isSuccess())
         return false;
@@ -285,52 +290,104 @@ bool VntKeypadDialog::joinNetwork(const QString& nwid)
         KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << panid << chmask;
         return false;
     }
-    showStatus(tr("Joined network %1").arg(nwid), false);
+    status(tr("Joined network %1").arg(nwid));
+    // The settle ends at the worker's stop.
     KXClock::current()->pause(2000);
-    return true;
+    return !KXWorker::currentCancelled();
 }
 
 void VntKeypadDialog::slotWirelessConnectAndProgram()
 {
+    if (PressWork::isRunning(m_syncPress))
+        return;
     const QString sn = m_keypad->getSNStr();
-    EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
-    if (!adapter)
+    if (!GlobalGateway::Instance()->getGateway(this, true))
         return offerRetry(tr("No USB wireless adapter for %1").arg(sn));
     const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
-    if (!joinNetwork(m_keypad->m_networkId))
-        return offerRetry(tr("Did not join network"));
-    quint16 address = 0;
-    KXResult looked;
-    {
-        const Gateway::DeviceTimeoutScope timeout(adapter, 5000, Q_FUNC_INFO);
-        looked = adapter->issueARPCommand(m_keypad->m_EEsn, address, 0);
-    }
-    if (!looked.isSuccess())
-        return offerRetry(tr("Failed to connect to %1").arg(sn));
-    showStatus(tr("Connected to %1 at %2").arg(sn).arg(address, 4, 16, QLatin1Char('0')), false);
-    ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(m_keypad->m_EEsn), address, false);
-    LevKeypad_Remote device(static_cast<unsigned long>(m_keypad->m_EEsn), address);
-    device.m_networkId = m_keypad->m_networkId;
-    device.setGateway(adapter);
-    // Programmed into a copy outside the map: the record takes the edits and what the keypad
+    if (!held)
+        return offerRetry(tr("No USB wireless adapter for %1").arg(sn));
+
+    // What the worker needs, taken now: it reads no record of the map. The keypad is
+    // programmed into a copy outside the map: the record takes the edits and what the keypad
     // reported only once the keypad took them all, so a failure and Cancel leave it as it was.
-    LevKeypad scratch;
-    scratch.m_EEsn = m_keypad->m_EEsn;
-    scratch.m_networkId = m_keypad->m_networkId;
-    scratch.m_zoneId = m_keypad->m_zoneId;
+    struct Sync
+    {
+        std::shared_ptr<EmberGateway> adapter;
+        QString nwid;
+        quint32 sn = 0;
+        LevKeypad scratch;
+        std::shared_ptr<RVModel> target;  // the zone's network
+        enum { NotJoined, NotFound, Programmed, NotProgrammed } outcome = NotJoined;
+    };
+    auto sync = std::make_shared<Sync>();
+    sync->adapter = held;
+    sync->nwid = m_keypad->m_networkId;
+    sync->sn = quint32(m_keypad->m_EEsn);
+    sync->scratch.m_EEsn = m_keypad->m_EEsn;
+    sync->scratch.m_networkId = m_keypad->m_networkId;
+    sync->scratch.m_zoneId = m_keypad->m_zoneId;
     if (ui->zone_comboBox->currentIndex() >= 0)
         if (RVZone* zone = m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt())))
-            scratch.m_zoneId = zone->m_zoneId;
-    if (!device.toPhysicalLevKeypad(m_model, &scratch).isSuccess())
-        return offerRetry(tr("Sync failed for %1").arg(sn));
-    saveNonSyncChanges();
-    m_keypad->m_EEfwRevDate = scratch.m_EEfwRevDate;
-    m_keypad->m_EEprodCode = scratch.m_EEprodCode;
-    m_keypad->m_EEsn = scratch.m_EEsn;
-    m_keypad->m_EEhwRev = scratch.m_EEhwRev;
-    m_keypad->m_networkId = scratch.m_networkId;
-    showStatus(tr("Sync complete for %1").arg(sn), false);
-    ui->syncAction_pushButton->setText(tr("Done"));
-    ui->syncAction_pushButton->setEnabled(true);
-    m_programmed = true;
+            sync->scratch.m_zoneId = zone->m_zoneId;
+    sync->target = AdapterPress::zoneCopy(m_model, sync->scratch.m_zoneId);
+    // The worker's status lines, on the window's thread while the dialog lives.
+    const auto status = [self = QPointer<VntKeypadDialog>(this)](const QString& text) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, text] {
+                if (self)
+                    self->showStatus(text, false);
+            },
+            Qt::QueuedConnection);
+    };
+    m_syncPress = PressWork::startThen(
+        this, QStringLiteral("keypad wireless sync"),
+        [sync, sn, status] {
+            if (!joinNetwork(sync->nwid, status))
+                return;
+            sync->outcome = Sync::NotFound;
+            quint16 address = 0;
+            KXResult looked = KXResult::Failure;
+            {
+                const Gateway::DeviceTimeoutScope timeout(sync->adapter.get(), 5000, Q_FUNC_INFO);
+                looked = sync->adapter->issueARPCommand(sync->sn, address, 0);
+            }
+            if (!looked.isSuccess() || KXWorker::currentCancelled())
+                return;
+            status(tr("Connected to %1 at %2").arg(sn).arg(address, 4, 16, QLatin1Char('0')));
+            ShortAddressCache::Instance()->setSNAddress(static_cast<unsigned long>(sync->sn), address, false);
+            LevKeypad_Remote device(static_cast<unsigned long>(sync->sn), address);
+            device.m_networkId = sync->nwid;
+            device.setGateway(sync->adapter.get());
+            sync->outcome = device.toPhysicalLevKeypad(sync->target.get(), &sync->scratch).isSuccess()
+                                ? Sync::Programmed
+                                : Sync::NotProgrammed;
+        },
+        [this, sync, sn] {
+            unsetCursor();
+            ui->syncCancel_pushButton->setEnabled(false);
+            // The record is looked up again: it may have left the map meanwhile.
+            if (m_model->getLevKeypadBySN(sync->sn) != m_keypad)
+                return offerRetry(tr("Sync failed for %1").arg(sn));
+            switch (sync->outcome) {
+            case Sync::NotJoined: return offerRetry(tr("Did not join network"));
+            case Sync::NotFound: return offerRetry(tr("Failed to connect to %1").arg(sn));
+            case Sync::NotProgrammed: return offerRetry(tr("Sync failed for %1").arg(sn));
+            case Sync::Programmed: break;
+            }
+            const LevKeypad& scratch = sync->scratch;
+            saveNonSyncChanges();
+            m_keypad->m_EEfwRevDate = scratch.m_EEfwRevDate;
+            m_keypad->m_EEprodCode = scratch.m_EEprodCode;
+            m_keypad->m_EEsn = scratch.m_EEsn;
+            m_keypad->m_EEhwRev = scratch.m_EEhwRev;
+            m_keypad->m_networkId = scratch.m_networkId;
+            showStatus(tr("Sync complete for %1").arg(sn), false);
+            ui->syncAction_pushButton->setText(tr("Done"));
+            ui->syncAction_pushButton->setEnabled(true);
+            m_programmed = true;
+        },
+        sync);
+    setCursor(Qt::BusyCursor);
+    // Cancel ends the road at any moment.
+    ui->syncCancel_pushButton->setEnabled(true);
 }

@@ -1,12 +1,16 @@
 #pragma once
 // Edits one wall keypad of the cloud platform: name, description and zone. A
 // zone on another network moves the keypad there through the shared USB
-// adapter, on the GUI thread.
+// adapter, on a worker.
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class LevKeypad;
+class PressWork;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -60,7 +64,9 @@ public slots:
     void slotWirelessConnectAndProgram();
 
 public:
-    bool joinNetwork(const QString& nwid);
+    // Worker: joins nwid through the shared adapter and lets it settle; status gets the
+    // page's lines. False when it did not join or the worker was stopped.
+    static bool joinNetwork(const QString& nwid, const std::function<void(const QString&)>& status);
 
 private:
     void buildForm();
@@ -71,4 +77,5 @@ private:
     RVModel* m_model;
     LevKeypad* m_keypad;
     bool m_programmed = false;
+    QPointer<PressWork> m_syncPress;  // the wireless road at work
 };

@@ -210,6 +210,7 @@ protected:
         EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncCancel_pushButton")));
         EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncBack_pushButton")));
         fwtest::moveClock(uiClock, 1000);
+        ASSERT_TRUE(drive->untilIdle());  // the wireless road's run on its worker
     }
     QString status() const { return drive->text(QStringLiteral("status_label")); }
     bool statusRed() const
@@ -272,6 +273,7 @@ TEST_F(SensorDialogProgram, WirelessVibrationSensor)
     ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
     EXPECT_EQ(status(), QStringLiteral("Wirelessly syncing 71000011..."));
     fwtest::moveClock(uiClock, 10);
+    ASSERT_TRUE(drive->untilIdle());
     ASSERT_EQ(status(), QStringLiteral("Sync complete for 71000011"));
     EXPECT_FALSE(statusRed());
 

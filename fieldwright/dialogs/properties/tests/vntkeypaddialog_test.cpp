@@ -153,6 +153,7 @@ TEST_F(VntKeypadDialogTest, ZoneOnAnotherNetworkMovesTheKeypad)
     EXPECT_EQ(status(), QStringLiteral("Wirelessly syncing 5A000077..."));
     EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncBack_pushButton")));
     fwtest::moveClock(uiClock, 10);
+    ASSERT_TRUE(drive->untilIdle());
     ASSERT_EQ(status(), QStringLiteral("Sync complete for 5A000077"));
     EXPECT_EQ(keypad->m_networkId, QStringLiteral("C05"));
     EXPECT_EQ(keypad->m_networkId, map.lab->m_networkId);
@@ -177,6 +178,7 @@ TEST_F(VntKeypadDialogTest, FailuresOfferRetry)
     ASSERT_TRUE(drive->click(QStringLiteral("editAction_pushButton")));
     ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
     fwtest::moveClock(uiClock, 10);
+    ASSERT_TRUE(drive->untilIdle());
     EXPECT_EQ(status(), QStringLiteral("Failed to connect to 5A000077"));
     EXPECT_TRUE(statusRed());
     EXPECT_EQ(drive->text(QStringLiteral("syncAction_pushButton")), QStringLiteral("Retry"));
@@ -186,6 +188,7 @@ TEST_F(VntKeypadDialogTest, FailuresOfferRetry)
     keypad->m_networkId = QStringLiteral("D09");
     ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
     fwtest::moveClock(uiClock, 10);
+    ASSERT_TRUE(drive->untilIdle());
     EXPECT_EQ(status(), QStringLiteral("Did not join network"));
     EXPECT_TRUE(statusRed());
     EXPECT_TRUE(drive->isEnabled(QStringLiteral("syncAction_pushButton")));
