@@ -134,9 +134,9 @@ void DemoWindow::joinSegment(const QString& nwid, quint64 panid, quint64 chmask)
 
 bool DemoWindow::askForBifurcatedJoin(QString& choice)
 {
-    // The shared adapter's segment choice: a bifurcation dialog of this
-    // window, shown when the adapter holds two segments or more.
-    return GlobalGateway::askForBifurcatedJoin(m_gateway, this, choice);
+    // The segment choice of the join this window just made on its own thread, among the
+    // segments that join found: a bifurcation dialog of this window, shown for two or more.
+    return GlobalGateway::askForBifurcatedJoin(EmberGateway::lastSplitOfThisThread(), this, choice);
 }
 
 void DemoWindow::routerJoined(const QString& nwid)

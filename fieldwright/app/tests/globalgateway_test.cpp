@@ -265,7 +265,7 @@ TEST_F(SharedAdapter, BifurcatedNetworkIsJoinedOnTheChosenSegment)
     EXPECT_TRUE(peer.core().onNetwork());
     EXPECT_EQ(log.matching(QStringLiteral("as coordinator")).size(), 0);
 
-    // The join hands its own segments over; the adapter keeps a copy of its last split.
+    // The join's own segments, for its thread alone.
     const QStringList both {QStringLiteral("0050c2bdaf000103,0203"), QStringLiteral("0050c2bdaf000103,0777")};
     EXPECT_EQ(onWorker([&] {
                   gw->joinNetwork(1, panidOf("B03"), chmaskOf("B03"), 0);
@@ -273,7 +273,6 @@ TEST_F(SharedAdapter, BifurcatedNetworkIsJoinedOnTheChosenSegment)
               }),
               both);
     EXPECT_TRUE(EmberGateway::lastSplitOfThisThread().isEmpty()) << "another thread's join";
-    EXPECT_EQ(gw->splitSegments(), both);
 
     // One segment: nothing to choose, no dialog.
     QString choice = QStringLiteral("old");

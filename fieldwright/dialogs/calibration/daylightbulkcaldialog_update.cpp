@@ -416,16 +416,17 @@ void DaylightBulkCalDialog::slotShowBifurcatedNetworkDialog()
     const QPointer<DaylightBulkCalThread> w = qobject_cast<DaylightBulkCalThread*>(sender());
     if (!w)
         return;
-    auto* ember = w->m_gateway && w->m_gateway->isEmberGateway() ? qobject_cast<EmberGateway*>(w->m_gateway) : nullptr;
-    if (!ember) {
+    if (!w->m_gateway || !w->m_gateway->isEmberGateway() || !qobject_cast<EmberGateway*>(w->m_gateway)) {
         // Nothing to choose from: the worker reports the wrong type of gateway.
         w->answer(DialogAnswer::Ok);
         return;
     }
+    // The segments the worker's own join found, whatever joins ran on the gateway since.
+    const QStringList segments = w->m_split;
     QString choice;
     bool chosen = false;
     // Not asked, or closed with the dialog or the worker: the answer goes nowhere.
-    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice); }))
+    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(segments, this, choice); }))
         return;
     if (!chosen) {
         w->answer(DialogAnswer::Cancel);

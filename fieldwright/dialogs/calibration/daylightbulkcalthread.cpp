@@ -402,6 +402,8 @@ bool DaylightBulkCalThread::connectGateway(bool jobStart)
             return true;
         }
         if (r == KXResult::BifurcatedNetwork) {
+            // Its own join's copy: the adapter's list is any later scan's.
+            m_split = EmberGateway::lastSplitOfThisThread();
             const int answer = ask([this] { emit sigShowBifurcatedNetworkDialog(); },
                                    {0x400 /* Ok */, 0x400000 /* Cancel */});
             if (answer == 0)

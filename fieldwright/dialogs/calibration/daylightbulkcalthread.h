@@ -99,6 +99,10 @@ public:
     bool m_enableDH = true;
     // Written by the dialog before it answers the bifurcation question with Ok.
     std::atomic<quint16> m_shortPanId {0};
+    // The segments the worker's own join found, for the dialog's answer to
+    // sigShowBifurcatedNetworkDialog: written here before the question's signal, which orders
+    // the dialog's read after it.
+    QStringList m_split;
     bool m_joined = false;
     bool m_holdsNetworkLock = false;
     bool m_lostConnection = false;

@@ -103,6 +103,8 @@ bool DaylightCalCleanup::join(const QString& networkId)
     };
     KXResult r = marked([&] { return gg->joinNetwork(panid, chmask, false, false, false, 0, false); });
     if (r == KXResult::BifurcatedNetwork) {
+        // Its own join's copy: the adapter's list is any later scan's.
+        m_split = EmberGateway::lastSplitOfThisThread();
         if (!isCancelled()
             && ask([&] { emit sigAskSegment(); }, {QMessageBox::Ok, QMessageBox::Cancel}) == QMessageBox::Ok) {
             const quint16 segment = m_segment.load();

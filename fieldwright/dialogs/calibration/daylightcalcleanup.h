@@ -51,6 +51,9 @@ public:
     void add(const PMU& fixture, const QString& networkId, QList<Part> parts);
     // The dialog's answer data to sigAskSegment, written before the answer.
     void setSegment(quint16 panId) { m_segment = panId; }
+    // GUI thread, answering sigAskSegment: the segments the run's own join found. Written on the
+    // run's thread before the question's signal, which orders this read after it.
+    QStringList splitSegments() const { return m_split; }
 
 signals:
     void sigStep(int index);
@@ -75,4 +78,5 @@ private:
     MapNodeChange m_map;
     QList<std::shared_ptr<Item>> m_items;
     std::atomic<quint16> m_segment {0};
+    QStringList m_split;
 };

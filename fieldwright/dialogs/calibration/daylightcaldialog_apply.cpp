@@ -609,10 +609,12 @@ void DaylightCalDialog::cleanup_page_update()
     });
     connect(w, &DaylightCalCleanup::sigAskSegment, this, [this, w] {
         const std::shared_ptr<EmberGateway> adapter = m_heldGateway;
+        // The segments the run's own join found, whatever joins ran on the adapter since.
+        const QStringList segments = w->splitSegments();
         QString choice;
         bool chosen = false;
         if (!WorkerQuestion::ask(this, w, [&] {
-                chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
+                chosen = adapter && GlobalGateway::askForBifurcatedJoin(segments, this, choice);
             }))
             return;
         const QStringList fields = choice.split(QLatin1Char(','));

@@ -536,11 +536,6 @@ QMessageBox::StandardButton GlobalGateway::allowWirelessCoordinationDialog(const
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
 }
 
-bool GlobalGateway::askForBifurcatedJoin(EmberGateway* gateway, QWidget* parent, QString& choice)
-{
-    return askForBifurcatedJoin(gateway->splitSegments(), parent, choice);
-}
-
 bool GlobalGateway::askForBifurcatedJoin(const QStringList& segments, QWidget* parent, QString& choice)
 {
     choice.clear();

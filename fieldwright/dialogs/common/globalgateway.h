@@ -96,8 +96,6 @@ public:
     // network, those its join found (EmberGateway::lastSplitOfThisThread, read by the joining
     // thread); false when cancelled or when there are fewer than two.
     static bool askForBifurcatedJoin(const QStringList& segments, QWidget* parent, QString& choice);
-    // The same with the segments of the adapter's last bifurcated join, whichever run made it.
-    static bool askForBifurcatedJoin(EmberGateway* gateway, QWidget* parent, QString& choice);
     static KXResult tryBifurcatedJoin(EmberGateway* gateway, quint64 extendedPanId, quint64 channelMask,
                                       quint16 shortPanId, unsigned int hopCount);
 

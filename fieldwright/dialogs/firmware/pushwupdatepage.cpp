@@ -494,12 +494,13 @@ void PushWUpdatePage::slotShowBifurcatedNetworkDialog()
     const QPointer<PushWUpdateThread> w = askingWorker();
     if (!w)
         return;
-    auto* ember = qobject_cast<EmberGateway*>(w->m_gateway);
-    if (!ember)
+    if (!qobject_cast<EmberGateway*>(w->m_gateway))
         return;
+    // The segments the worker's own join found, whatever joins ran on the adapter since.
+    const QStringList segments = w->m_split;
     QString choice;
     bool chosen = false;
-    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice); }))
+    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(segments, this, choice); }))
         return;
     if (!chosen) {
         w->answer(int(QMessageBox::Cancel));

@@ -359,6 +359,8 @@ bool PushWUpdateThread::joinNetworkWireless()
             return true;
         }
     } else if (r == KXResult::BifurcatedNetwork) {
+        // Its own join's copy: the adapter's list is any later scan's.
+        m_split = EmberGateway::lastSplitOfThisThread();
         const int answer = ask([&] { emit sigShowBifurcatedNetworkDialog(); },
                                {DialogAnswer::Ok, DialogAnswer::Cancel});
         if (answer == DialogAnswer::None)
@@ -401,6 +403,8 @@ bool PushWUpdateThread::joinNetworkWired()
         return true;
     }
     if (r == KXResult::BifurcatedNetwork) {
+        // Its own join's copy: the adapter's list is any later scan's.
+        m_split = EmberGateway::lastSplitOfThisThread();
         const int answer = ask([&] { emit sigShowBifurcatedNetworkDialog(); },
                                {DialogAnswer::Ok, DialogAnswer::Cancel});
         if (answer == DialogAnswer::None)

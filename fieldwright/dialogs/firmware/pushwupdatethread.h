@@ -89,6 +89,10 @@ public:
     // Read by the page; m_shortPanId is written by it before its answer.
     std::atomic<int> m_secondsRemaining {0};
     std::atomic<quint16> m_shortPanId {0};
+    // The segments the worker's own join found, for the page's answer to
+    // sigShowBifurcatedNetworkDialog: written here before the question's signal, which orders
+    // the page's read after it.
+    QStringList m_split;
     // The worker is moving a fixture to another network (read by the page after a stop).
     std::atomic<bool> m_inMove {false};
     // The run's fixtures not yet done; read by the page after the thread ended.

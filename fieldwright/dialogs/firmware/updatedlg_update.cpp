@@ -475,16 +475,17 @@ void UpdateDlg::slotShowBifurcatedNetworkDialog()
         KXDebug(1, Q_FUNC_INFO) << "Bug: updateThread null:";
         return;
     }
-    auto* ember = qobject_cast<EmberGateway*>(w->gateway());
-    if (!ember) {
+    if (!qobject_cast<EmberGateway*>(w->gateway())) {
         KXDebug(1, Q_FUNC_INFO) << "Bug: egw null:";
         w->answer(int(QMessageBox::Cancel));
         return;
     }
+    // The segments the worker's own join found, whatever joins ran on the adapter since.
+    const QStringList segments = w->m_split;
     QString choice;
     bool chosen = false;
     // Not asked, or closed with the dialog or the worker: the answer goes nowhere.
-    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(ember, this, choice); }))
+    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(segments, this, choice); }))
         return;
     if (!chosen) {
         w->answer(int(QMessageBox::Cancel));

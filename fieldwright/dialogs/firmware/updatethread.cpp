@@ -265,6 +265,8 @@ bool UpdateThread::joinGatewaysNetwork()
         s.printToLogRed(QStringLiteral("Couldn't join: wrong type of gateway"));
         return false;
     }
+    // Its own join's copy: the adapter's list is any later scan's.
+    m_split = EmberGateway::lastSplitOfThisThread();
     const int answer = ask([this] { emit sigShowBifurcatedNetworkDialog(); }, {DialogAnswer::Ok, DialogAnswer::Cancel});
     if (answer == DialogAnswer::None)
         return false;
@@ -476,6 +478,8 @@ bool UpdateThread::joinNetworkWireless(const QString& nwid)
             s.printToLogRed(QStringLiteral("Couldn't join: wrong type of gateway"));
             return false;
         }
+        // Its own join's copy: the adapter's list is any later scan's.
+        m_split = EmberGateway::lastSplitOfThisThread();
         const int answer =
             ask([this] { emit sigShowBifurcatedNetworkDialog(); }, {DialogAnswer::Ok, DialogAnswer::Cancel});
         if (answer == DialogAnswer::None)

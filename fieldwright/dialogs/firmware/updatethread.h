@@ -86,6 +86,10 @@ public:
     const std::atomic<bool>& m_cancelRequested;
     std::atomic<bool> m_firstPassDone {false};
     std::atomic<quint16> m_chosenShortPanId {0};
+    // The segments the worker's own join found, for the wizard's answer to
+    // sigShowBifurcatedNetworkDialog: written here before the question's signal, which orders
+    // the wizard's read after it.
+    QStringList m_split;
     std::atomic<bool> m_gatewayUnresponsive {false};
     std::atomic<bool> m_skipWirelessJoin {false};
 

@@ -126,9 +126,6 @@ public:
     // found when it reported a bifurcated network, on any adapter: the join's own copy, for
     // its run to hand to the question. Empty before any.
     static QStringList lastSplitOfThisThread();
-    // A copy of the segments of the last bifurcated join on this adapter, whichever thread
-    // made it (any thread).
-    QStringList splitSegments() const;
     KXResult findAllNetworks(QList<networkFoundResultWithRssi>& results);
     KXResult ezspStartScan(quint8 scanType, quint64 chmask, quint8 duration);
     KXResult ezspFormNetwork(ezspEmberNetworkParameters& parameters);
@@ -257,7 +254,6 @@ public:
     mutable QMutex m_networkIdLock; // m_networkId, written by a join under m_moveLock
     QHash<quint16, int> m_lastRSSI;
     QStringList m_foundNetworks;  // the scan of the join under way (m_moveLock and the turn)
-    QStringList m_splitSegments;  // under m_networkIdLock
     quint16 m_requestedShortPanId = 0;
     bool m_useShortPanId = false;
     quint8 m_lastEzspStatus = 0;

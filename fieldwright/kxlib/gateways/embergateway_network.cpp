@@ -258,12 +258,6 @@ QStringList EmberGateway::lastSplitOfThisThread()
     return t_lastSplit;
 }
 
-QStringList EmberGateway::splitSegments() const
-{
-    QMutexLocker locker(&m_networkIdLock);
-    return m_splitSegments;
-}
-
 quint64 EmberGateway::lastMoveOfThisThread()
 {
     return t_lastMove;
@@ -551,8 +545,6 @@ KXResult EmberGateway::findNetwork(quint64 panid, quint64 chmask, quint8& radioC
             EZLOG(200) << "***** found > 1 network! *****";
             // Copied inside the join's conversation: a later scan clears and fills the list.
             t_lastSplit = m_foundNetworks;
-            QMutexLocker locker(&m_networkIdLock);
-            m_splitSegments = m_foundNetworks;
             return int(KXResult::BifurcatedNetwork);
         }
         return -1;

@@ -594,11 +594,11 @@ void AddFixturesDialog::answerBifurcation(DiscoverJoin* join)
     const auto own = [&] { return alive && (alive == m_join || alive == m_passJoin); };
     if (!own())
         return;
-    const std::shared_ptr<EmberGateway> adapter = alive->adapter();
+    const QStringList segments = alive->splitSegments();
     QString choice;
     bool chosen = false;
     const bool answered = WorkerQuestion::ask(this, join, [&] {
-        chosen = adapter && GlobalGateway::askForBifurcatedJoin(adapter.get(), this, choice);
+        chosen = GlobalGateway::askForBifurcatedJoin(segments, this, choice);
     });
     if (!answered || !own())
         return;

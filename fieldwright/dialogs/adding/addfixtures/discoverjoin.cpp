@@ -61,6 +61,8 @@ KXResult DiscoverJoin::join()
         r = gg->joinNetwork(m_panid, m_chmask, false, true, false, m_hops, true);
         m_mark->setOwn(m_adapter, before);
     } else if (r == KXResult::BifurcatedNetwork && !isCancelled()) {
+        // Its own join's copy: the adapter's list is any later scan's.
+        m_split = EmberGateway::lastSplitOfThisThread();
         if (ask([this] { emit sigAskBifurcation(); }, {QMessageBox::Ok, QMessageBox::Cancel}) != QMessageBox::Ok)
             return KXResult::BifurcatedNetwork;
         before = AdapterMark::movesHere();

@@ -7,6 +7,7 @@
 // A lock it took goes to the page with a success, which gives it back when its rounds end.
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -36,8 +37,11 @@ public:
     // lets the run go (abandon): a lock not handed over yet is then released by the run itself.
     bool takeLock();
     void abandon();
-    // The adapter the run holds, for the page's answer to the bifurcation question.
+    // The adapter the run holds.
     std::shared_ptr<EmberGateway> adapter() const { return m_adapter; }
+    // GUI thread, answering sigAskBifurcation: the segments the run's own join found. Written on
+    // the run's thread before the question's signal, which orders this read after it.
+    QStringList splitSegments() const { return m_split; }
     // The page's answer to the bifurcation question, given before answer(QMessageBox::Ok).
     void setShortPanId(quint16 id) { m_shortPanId = id; }
 
@@ -62,6 +66,7 @@ private:
     std::shared_ptr<AdapterMark> m_mark;
     std::shared_ptr<EmberGateway> m_adapter;
     std::atomic<quint16> m_shortPanId {0};
+    QStringList m_split;
     KXResult m_result = KXResult::Failure;
     std::mutex m_lockState;
     bool m_locked = false;     // the run holds the network's lock

@@ -169,14 +169,16 @@ void KXAConfigurationDialog::slotShowBifurcatedNetworkDialog()
     const QPointer<KXAConfigurationThread> w = askingWorker();
     if (!w)
         return;
-    // The adapter the USB worker holds now: the one of the run's start may be gone since.
+    // Asked only of a worker on a wireless adapter: the USB worker's, which holds one, or a
+    // gateway's of that kind.
     const std::shared_ptr<EmberGateway> held = w->heldAdapter();
-    auto* gateway = held ? held.get() : dynamic_cast<EmberGateway*>(m_threadGateways.value(m_threads.indexOf(w)));
-    if (!gateway)
+    if (!held && !dynamic_cast<EmberGateway*>(m_threadGateways.value(m_threads.indexOf(w))))
         return;
+    // The segments the worker's own join found, whatever joins ran on the adapter since.
+    const QStringList segments = w->splitSegments();
     QString choice;
     bool chosen = false;
-    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(gateway, this, choice); }))
+    if (!WorkerQuestion::ask(this, w, [&] { chosen = GlobalGateway::askForBifurcatedJoin(segments, this, choice); }))
         return;
     if (!chosen) {
         w->answerQuestion(KXAConfigurationThread::s_answerCancel);

@@ -106,6 +106,10 @@ public:
     // Any thread: the USB adapter the worker holds now, kept alive for the caller; null for a
     // gateway's worker and before the USB worker holds one.
     std::shared_ptr<EmberGateway> heldAdapter() const;
+    // GUI thread, answering sigShowBifurcatedNetworkDialog: the segments the worker's own join
+    // found. Written on the worker's thread before the question's signal, which orders this read
+    // after it.
+    QStringList splitSegments() const { return m_split; }
 
     // Read by the dialog and tests after the run: the serial numbers of the fixtures left.
     QList<quint64> remaining() const;
@@ -232,6 +236,7 @@ private:
 
     // Written by the dialog.
     std::atomic<quint16> m_shortPanId {0};
+    QStringList m_split;
     std::atomic<bool> m_characterizationBusy {false};
     std::mutex m_answerLock;  // guards the two below
     std::unique_ptr<FixtureCharacterization> m_chosenCharacterization;

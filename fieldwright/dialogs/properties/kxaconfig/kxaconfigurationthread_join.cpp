@@ -78,6 +78,8 @@ KXAConfigurationThread::WiredJoin KXAConfigurationThread::joinGatewayWired()
             if (!message.isEmpty())
                 printToLogBlack(message);
         } else if (result == KXResult::BifurcatedNetwork) {
+            // Its own join's copy: the adapter's list is any later scan's.
+            m_split = EmberGateway::lastSplitOfThisThread();
             const int a = ask([this] { emit sigShowBifurcatedNetworkDialog(); }, {s_answerOk, s_answerCancel});
             if (isCancelled())
                 return WiredJoin::EndRun;
@@ -189,6 +191,8 @@ bool KXAConfigurationThread::joinNetworkWireless(const QString& nwid)
         return true;
     }
     if (result == KXResult::BifurcatedNetwork) {
+        // Its own join's copy: the adapter's list is any later scan's.
+        m_split = EmberGateway::lastSplitOfThisThread();
         const int a = ask([this] { emit sigShowBifurcatedNetworkDialog(); }, {s_answerOk, s_answerCancel});
         if (isCancelled())
             return false;

@@ -32,6 +32,7 @@
 
 #include "childrun.h"
 #include "bifurcationdialog.h"
+#include "bodyworker.h"
 #include "dalibus.h"
 #include "dialogdriver.h"
 #include "ethermodulepeer.h"
@@ -43,6 +44,7 @@
 #include "kxatestcatalogue.h"
 #include "kxgn.h"
 #include "logcapture.h"
+#include "networklocker.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
 #include "enterpowernumbersdialog.h"
@@ -81,6 +83,10 @@ struct TestPrompts : ScriptedPrompts
     int runBifurcation(BifurcationDialog* dialog) override
     {
         bifurcations << dialog->getNetworkStr();
+        QStringList rows;
+        for (int i = 0; i < dialog->ui->listWidget->count(); ++i)
+            rows << dialog->ui->listWidget->item(i)->text();
+        segmentRows << rows;
         if (!hold(dialog, QStringLiteral("Bifurcation")))
             return QDialog::Rejected;
         dialog->setNetworkList({segment});
@@ -110,6 +116,8 @@ struct TestPrompts : ScriptedPrompts
     // Runs once, at the next question, before it is answered.
     std::function<void()> beforeAnswer;
     QStringList bifurcations, characterizationTexts;
+    // The rows each segment chooser showed.
+    QList<QStringList> segmentRows;
     // The names each chooser offered; choose picks by name (else the first).
     QList<QStringList> offeredNames;
     QString choose;
@@ -981,6 +989,53 @@ TEST_F(KXAConfigurationDialogTest, BifurcatedNetworkJoinsTheChosenShortPan)
     EXPECT_EQ(joinedPans().last(), 0x1A2B);
     EXPECT_TRUE(log().contains("Wireless Adapter joined bifurcated network A01 (1a2b)")) << log().toStdString();
     EXPECT_EQ(drive.text("update_total_label"), "1/1 complete (0 failed)");
+}
+
+// Another run's join of another split network, after this run's join found its own split and
+// before it asks: the chooser lists the segments this run's join found, not the other's.
+TEST_F(KXAConfigurationDialogTest, TheSegmentChooserListsTheRunsOwnSplitNotALaterOne)
+{
+    RVZone* z = zone("A01", "Zone");
+    peer.core().addNetwork({RVNetwork::panidFromNwid("A01"), 0x1A2B,
+                            quint8(std::countr_zero(RVNetwork::chmaskFromNwid("A01"))), -50});
+    for (const quint16 pan : {quint16(0x0B01), quint16(0x0B02)})
+        peer.core().addNetwork({RVNetwork::panidFromNwid("B02"), pan,
+                                quint8(std::countr_zero(RVNetwork::chmaskFromNwid("B02"))), -50});
+    PMU* p = characterizable(z, 0x0C0000F2, 2);
+    // Held here until the other run's join is set to come between the worker's join and its question.
+    NetworkLocker* locker = NetworkLocker::Instance();
+    ASSERT_TRUE(locker->waitToJoin(QStringLiteral("A01")));
+    KXAConfigurationDialog& d = open({p->m_uuid});
+    fwtest::DialogDriver drive(&d);
+    ASSERT_TRUE(drive.click("choose_next_pushButton"));
+    ASSERT_EQ(d.workers().size(), 1);
+    KXWorker* w = d.workers().first();
+    std::atomic<int> asked {0};
+    KXResult otherResult = KXResult::Failure;
+    QStringList otherSplit;
+    // On the worker's thread as it starts asking, before its question goes out.
+    QObject::connect(w, &KXWorker::sigAsking, w, [&] {
+        if (asked.fetch_add(1) != 0)
+            return;
+        fwtest::BodyWorker other([&] {
+            const std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway();
+            if (!adapter)
+                return;
+            otherResult = adapter->joinNetwork(1, RVNetwork::panidFromNwid("B02"), RVNetwork::chmaskFromNwid("B02"), 0);
+            otherSplit = EmberGateway::lastSplitOfThisThread();
+        });
+        other.start();
+        other.wait(QDeadlineTimer(60000));
+    }, Qt::DirectConnection);
+    locker->releaseNetworkLock(QStringLiteral("A01"));
+    ASSERT_TRUE(runToEnd()) << log().toStdString();
+    EXPECT_EQ(otherResult, KXResult::BifurcatedNetwork);
+    EXPECT_EQ(otherSplit.size(), 2);
+    ASSERT_EQ(prompts.segmentRows.size(), 1) << log().toStdString();
+    EXPECT_EQ(prompts.segmentRows.first().join(QStringLiteral("; ")).toStdString(), "A01 [0100]; A01 [1a2b]");
+    ASSERT_FALSE(joinedPans().isEmpty());
+    EXPECT_EQ(joinedPans().last(), 0x1A2B);
+    EXPECT_TRUE(log().contains("Wireless Adapter joined bifurcated network A01 (1a2b)")) << log().toStdString();
 }
 
 // The adapter of the run's start unplugged and another one plugged in during the run: the

@@ -17,19 +17,20 @@ void answerCoordinationQuestion(KXWorker* worker, QWidget* dialog, const QString
 
 void answerBifurcationQuestion(GWCommandThread* worker, QWidget* dialog)
 {
-    answerBifurcationQuestion(worker, dialog, [worker](quint16 panId) { worker->setPanId(panId); });
+    if (worker)
+        answerBifurcationQuestion(worker, dialog, worker->splitSegments(),
+                                  [worker](quint16 panId) { worker->setPanId(panId); });
 }
 
-void answerBifurcationQuestion(KXWorker* worker, QWidget* dialog, const std::function<void(quint16)>& setPanId)
+void answerBifurcationQuestion(KXWorker* worker, QWidget* dialog, const QStringList& segments,
+                               const std::function<void(quint16)>& setPanId)
 {
     if (!worker)
         return;
     QString choice;
     bool chosen = false;
-    const bool answered = WorkerQuestion::ask(dialog, worker, [&] {
-        EmberGateway* gateway = GlobalGateway::Instance()->getGateway(dialog, true);
-        chosen = gateway && GlobalGateway::askForBifurcatedJoin(gateway, dialog, choice);
-    });
+    const bool answered = WorkerQuestion::ask(
+        dialog, worker, [&] { chosen = GlobalGateway::askForBifurcatedJoin(segments, dialog, choice); });
     // Not asked, or the worker stopped or went while the dialog was up.
     if (!answered)
         return;

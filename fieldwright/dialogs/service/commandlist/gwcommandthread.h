@@ -47,6 +47,10 @@ public:
 
     // The dialog's choice of segment, written before the answer Ok.
     void setPanId(quint16 panId) { m_panId = panId; }
+    // GUI thread, answering sigShowBifurcatedNetworkDialog: the segments the worker's own join
+    // found. Written on the worker's thread before the question's signal, which orders this read
+    // after it.
+    QStringList splitSegments() const { return m_split; }
 
 signals:
     void sigError(const QString& text);
@@ -81,6 +85,7 @@ private:
     mutable QMutex m_commandsLock;
     std::deque<Queued> m_commands;
     std::atomic<quint16> m_panId {0};
+    QStringList m_split;
     bool m_holdsNetworkLock = false;
     QString m_lockedNwid;
     // Networks whose coordination question was answered in this worker's life,

@@ -455,7 +455,9 @@ void FactoryResetDlg::slotShowNeedCoordinationDialog(const QString& nwid)
 void FactoryResetDlg::slotShowBifurcatedNetworkDialog()
 {
     FactoryResetThread* worker = m_worker;
-    answerBifurcationQuestion(worker, this, [worker](quint16 panId) { worker->setPanId(panId); });
+    if (worker)
+        answerBifurcationQuestion(worker, this, worker->splitSegments(),
+                                  [worker](quint16 panId) { worker->setPanId(panId); });
 }
 
 void FactoryResetDlg::endWorker()

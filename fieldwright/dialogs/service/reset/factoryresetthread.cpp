@@ -317,6 +317,8 @@ bool FactoryResetThread::joinNetworkWireless()
         }
     }
     if (result == KXResult::BifurcatedNetwork) {
+        // Its own join's copy: the adapter's list is any later scan's.
+        m_split = EmberGateway::lastSplitOfThisThread();
         const int answer = ask([&] { emit sigShowBifurcatedNetworkDialog(); }, {QMessageBox::Ok, QMessageBox::Cancel});
         if (answer == 0)
             return false;

@@ -78,6 +78,10 @@ public:
     int failures() const { return m_failures.load(); }
     // The dialog's choice of segment, written before the answer Ok.
     void setPanId(quint16 panId) { m_panId = panId; }
+    // GUI thread, answering sigShowBifurcatedNetworkDialog: the segments the worker's own join
+    // found. Written on the worker's thread before the question's signal, which orders this read
+    // after it.
+    QStringList splitSegments() const { return m_split; }
 
     // The line prefix: the item in hand's serial number, "/" and the adapter's network.
     QString getPrefixStr() const;
@@ -144,6 +148,7 @@ private:
     QSet<quint64> m_mapKeypads;
     std::atomic<int> m_failures {0};
     std::atomic<quint16> m_panId {0};
+    QStringList m_split;
     int m_options = 0;
     Gateway* m_gateway;  // non-null: the run goes through the shared adapter
     MapNodeChange m_map;
