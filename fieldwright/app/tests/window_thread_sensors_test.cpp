@@ -177,8 +177,11 @@ TEST_F(WindowThreadSensors, AdapterExchangesKeepTheWindowAnswering)
             *beat = real->elapsed();
             *atBeat = gwClock.offset();
             gwClock.setStepPerPause(50);
+            // The adapter's time runs on once what the adapter sent has been taken, and no
+            // further than the window's heartbeat allows.
             gwClock.setStepGate([this, real, beat, atBeat] {
-                return gwClock.offset() - *atBeat < 250 || real->elapsed() - *beat > 1000;
+                return peer->isAcknowledged()
+                       && (gwClock.offset() - *atBeat < 250 || real->elapsed() - *beat > 1000);
             });
             // Another run joins C02 meanwhile, on its own worker.
             std::atomic<bool> otherDone {false};

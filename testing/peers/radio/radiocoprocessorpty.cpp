@@ -132,6 +132,12 @@ bool RadioCoprocessorPty::waitUntilAcknowledged(int timeoutMs)
     return waitFor([&](const QList<ash::Frame>&) { return m_unacked.isEmpty(); }, timeoutMs);
 }
 
+bool RadioCoprocessorPty::isAcknowledged() const
+{
+    std::lock_guard locked(m_lock);
+    return m_unacked.isEmpty();
+}
+
 QByteArray RadioCoprocessorPty::dataFrame(int num, const QByteArray& ezsp, bool retransmit)
 {
     const quint8 control = quint8((num << 4) | (retransmit ? 0x08 : 0) | m_ackNum);

@@ -68,6 +68,8 @@ public:
     // Waits until the host has acknowledged every DATA frame sent to it; the adapter does so
     // once it has handled the frame.
     bool waitUntilAcknowledged(int timeoutMs);
+    // Whether the host has acknowledged every DATA frame sent to it so far.
+    bool isAcknowledged() const;
 
 private:
     void onBytes(const QByteArray& bytes);
