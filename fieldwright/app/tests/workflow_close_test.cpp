@@ -3105,3 +3105,77 @@ TEST_F(WorkflowCloseWizardLock, AProgramPassKeepsTheWindowAnsweringAndItsWayOutI
             EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
     }
 }
+
+// The window's events while the pass's conversation runs (the adapter held silent at "Programming
+// fixture", so that the conversation is still out when the window acts): the window deletes the
+// new record, or closes the map as File > New does. The pass finds them gone once its
+// conversation ends: with the record deleted it fails (Add Another offered, no Retry) and the
+// map's own fixture of that serial, taken out for the pass, is back; with the map closed the new
+// map is given nothing and the fixture taken out went with the old map.
+TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFoundAtItsEnd)
+{
+    struct Row
+    {
+        const char* name;
+        bool newMap;
+    };
+    const Row rows[] = {
+        {"the record deleted", false},
+        {"the map closed", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(readyToProgram());
+        gwClock.paceAtOnce();
+        bool paused = false;
+        bool taken = false;
+        qsizetype sent = -1;
+        std::string newMapState;
+        QTimer window;
+        QObject::connect(&window, &QTimer::timeout, [&] {
+            if (!paused) {
+                if (programStatus()->text() != QStringLiteral("Programming fixture"))
+                    return;
+                paused = true;
+                peer->setPaused(true);
+                sent = peer->received().size();
+                return;
+            }
+            if (taken || peer->received().size() <= sent)
+                return;
+            // A request of the conversation is out, unanswered: the window acts.
+            taken = true;
+            PMU* record = model.getPMUbySN(kSn);
+            ASSERT_NE(record, nullptr);
+            ASSERT_NE(record, pmu) << "the map's own fixture is out while the pass runs";
+            ASSERT_TRUE(model.deletePMU(record->m_uuid));
+            if (row.newMap) {
+                model.purge();
+                wizard->reset();
+                makeMap();
+                giveRooms(model);
+                newMapState = mapState();
+            }
+            peer->setPaused(false);
+        });
+        window.start(0);
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        window.stop();
+        peer->setPaused(false);
+        ASSERT_TRUE(taken) << "the window did not act during the conversation";
+        EXPECT_EQ(programStatus()->text(), QStringLiteral("Error communicating with fixture"));
+        EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
+        EXPECT_TRUE(wizard->ui()->sharedProgram_addAnother_pushButton->isEnabled());
+        EXPECT_FALSE(wizard->ui()->sharedProgram_retry_pushButton->isEnabled());
+        if (row.newMap) {
+            EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
+        } else {
+            EXPECT_EQ(model.getPMUbySN(kSn), pmu) << "the fixture taken out is not back";
+            EXPECT_EQ(model.m_pmus.size(), 1);
+        }
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        for (const char* nwid : {"B07", "C02"})
+            EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+    }
+}

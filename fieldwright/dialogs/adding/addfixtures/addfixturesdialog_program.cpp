@@ -572,7 +572,8 @@ void AddFixturesDialog::sharedProgram_page_start()
     }
     if (outcome == Ok) {
         // On a worker, on copies: the window's thread runs on meanwhile and may change the map.
-        auto talk = std::make_shared<PassTalk>(m_model, record, QList<RVZone*> {zone, m_model->getRVZonebyID(record->m_zoneId)});
+        const QList<RVZone*> zones {zone, m_model->getRVZonebyID(record->m_zoneId)};
+        auto talk = std::make_shared<PassTalk>(m_model, record, zones);
         talk->adapter = held;
         talk->device = m_pmu;
         const quint16 zoneId = zone->m_zoneId;
@@ -654,7 +655,8 @@ void AddFixturesDialog::sharedProgram_page_start()
             }
             if (forceMove) {
                 device.m_networkId.clear();
-                KXDebug(1, kProgramFn) << "Quenbury hack: forced m_pmu current network to blank so we force a network move";
+                KXDebug(1, kProgramFn)
+                    << "Quenbury hack: forced m_pmu current network to blank so we force a network move";
             }
             if (copy.m_isQPM) {
                 QString reply;
