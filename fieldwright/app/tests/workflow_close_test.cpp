@@ -3059,7 +3059,8 @@ TEST_F(WorkflowCloseWizardLock, AProgramPassKeepsTheWindowAnsweringAndItsWayOutI
                 peer->setPaused(false);
             }
         });
-        window.start(20);
+        // At each of the window's turns, the pass's one at "Connecting to fixture" among them.
+        window.start(0);
         fwtest::GapMeter gaps;
         ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
         window.stop();
@@ -3106,12 +3107,12 @@ TEST_F(WorkflowCloseWizardLock, AProgramPassKeepsTheWindowAnsweringAndItsWayOutI
     }
 }
 
-// The window's events while the pass's conversation runs (the adapter held silent at "Programming
-// fixture", so that the conversation is still out when the window acts): the window deletes the
-// new record, or closes the map as File > New does. The pass finds them gone once its
-// conversation ends: with the record deleted it fails (Add Another offered, no Retry) and the
-// map's own fixture of that serial, taken out for the pass, is back; with the map closed the new
-// map is given nothing and the fixture taken out went with the old map.
+// The window's events while the pass's conversation runs (the adapter held silent from the pass's
+// turn at "Connecting to fixture", so that its first request is still out when the window acts):
+// the window deletes the new record, or closes the map as File > New does. The pass finds them
+// gone once its conversation ends: with the record deleted it fails (Add Another offered, no
+// Retry) and the map's own fixture of that serial, taken out for the pass, is back; with the map
+// closed the new map is given nothing and the fixture taken out went with the old map.
 TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFoundAtItsEnd)
 {
     struct Row
@@ -3126,7 +3127,6 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(readyToProgram());
-        gwClock.paceAtOnce();
         bool paused = false;
         bool taken = false;
         qsizetype sent = -1;
@@ -3134,7 +3134,7 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
         QTimer window;
         QObject::connect(&window, &QTimer::timeout, [&] {
             if (!paused) {
-                if (programStatus()->text() != QStringLiteral("Programming fixture"))
+                if (programStatus()->text() != QStringLiteral("Connecting to fixture"))
                     return;
                 paused = true;
                 peer->setPaused(true);
