@@ -2969,3 +2969,213 @@ TEST_F(WorkflowCloseWizardLock, APassAfterAnotherRunMovedTheAdapterJoinsB07Again
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
+
+// The program pass beside the window: the adapter answering and silent, alone and beside another
+// run's join of C02. A 50 ms timer on the window's thread is never more than 250 ms late. With the
+// adapter answering the fixture is programmed as before (the other run's join begun just before
+// Program Now); with it silent from the pass's turn at "Connecting to fixture" (the other run's
+// join begun there, so that the pass's conversation waits behind it), the pass's Cancel or the
+// wizard's close is taken while the adapter still does not answer, the map as before the pass.
+// The adapter's waits step its clock by at most 250 ms a beat of the window's thread (or after a
+// second without one), so a wait on that thread shows as a gap of a second at least.
+TEST_F(WorkflowCloseWizardLock, AProgramPassKeepsTheWindowAnsweringAndItsWayOutIsTakenAtOnce)
+{
+    struct Row
+    {
+        const char* name;
+        bool silent;
+        bool beside;
+        bool close;  // else Cancel
+    };
+    const Row rows[] = {
+        {"silent, alone, Cancel", true, false, false},
+        {"silent, beside another run's join, the close", true, true, true},
+        {"answering, alone", false, false, false},
+        {"answering, beside another run's join", false, true, false},
+    };
+    QElapsedTimer real;
+    real.start();
+    std::atomic<qint64> beat {0};
+    std::atomic<qint64> atBeat {0};
+    QTimer heart;
+    heart.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        beat = real.elapsed();
+        atBeat = gwClock.offset();
+    });
+    heart.start(20);
+    const auto joinC02 = [this] {
+        auto run = std::make_unique<fwtest::BodyWorker>([this] {
+            gg->joinNetwork(RVNetwork::panidFromNwid(QStringLiteral("C02")),
+                            RVNetwork::chmaskFromNwid(QStringLiteral("C02")), false, false, false, 0, false);
+        });
+        run->start();
+        return run;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        peer->setPaused(false);
+        ASSERT_TRUE(readyToProgram());
+        const std::string before = mapState();
+        beat = real.elapsed();
+        atBeat = gwClock.offset();
+        gwClock.setStepPerPause(50);
+        gwClock.setStepGate([&] { return gwClock.offset() - atBeat < 250 || real.elapsed() - beat > 1000; });
+        std::unique_ptr<fwtest::BodyWorker> other;
+        if (row.beside && !row.silent) {
+            const qsizetype sent = peer->received().size();
+            other = joinC02();
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > sent; }, 20000));
+        }
+        bool turned = false;
+        qsizetype sent = -1;
+        qint64 outAt = -1;
+        qint64 wayOutAt = -1;
+        bool outlived = false;
+        QTimer window;
+        QObject::connect(&window, &QTimer::timeout, [&] {
+            if (!row.silent)
+                return;
+            if (!turned) {
+                if (programStatus()->text() != QStringLiteral("Connecting to fixture"))
+                    return;
+                // The conversation begins after this turn: the adapter is silent from here on.
+                turned = true;
+                peer->setPaused(true);
+                sent = peer->received().size();
+                if (row.beside)
+                    other = joinC02();
+            } else if (outAt < 0) {
+                if (peer->received().size() > sent)
+                    outAt = real.elapsed();  // a request is out, unanswered
+            } else if (wayOutAt < 0 && real.elapsed() - outAt > 300) {
+                wayOutAt = real.elapsed();
+                if (row.close)
+                    wizard->close();
+                else
+                    drive->click(QStringLiteral("sharedProgram_cancel_pushButton"));
+            } else if (wayOutAt >= 0 && !outlived && real.elapsed() - wayOutAt > 3000) {
+                outlived = true;  // the old wait goes on: let the adapter answer so that it ends
+                peer->setPaused(false);
+            }
+        });
+        // At each of the window's turns, the pass's one at "Connecting to fixture" among them.
+        window.start(0);
+        fwtest::GapMeter gaps;
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        window.stop();
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        if (row.silent) {
+            EXPECT_TRUE(turned) << "the pass ran no turn at \"Connecting to fixture\"";
+            EXPECT_GE(wayOutAt, 0) << "no request of the pass reached the adapter";
+            EXPECT_FALSE(outlived) << "the way out waited for the adapter";
+            EXPECT_FALSE(wizard->isVisible());
+            EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
+            EXPECT_EQ(mapState(), before) << "the map changed";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            {
+                fwpeer::ResumeAfterRequest answerAgain(*peer);
+                EXPECT_TRUE(KXWorker::finishHandedOff()) << "a worker outlived the workers' bound";
+                answerAgain.stop();
+            }
+        } else {
+            EXPECT_EQ(programStatus()->text(), QStringLiteral("Success"));
+            EXPECT_EQ(unit().name(), QStringLiteral("Desk"));
+            PMU* record = model.getPMUbySN(kSn);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->m_mapName, QStringLiteral("Desk"));
+            EXPECT_EQ(record->m_EEname, QStringLiteral("Desk")) << "what the device learned is not in the record";
+            EXPECT_EQ(record->m_networkId, QStringLiteral("B07"));
+            EXPECT_TRUE(record->m_description.startsWith(QStringLiteral("Programmed on")));
+            EXPECT_EQ(unit().registerValue(0x08).toUInt(nullptr, 16), record->m_EEactive);
+            ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+            EXPECT_TRUE(KXWorker::finishHandedOff());
+            pmu = qobject_cast<PMU_Remote*>(record);  // the map's fixture now
+        }
+        peer->setPaused(false);
+        if (other) {
+            other->cancel();
+            EXPECT_TRUE(other->stop(20000));
+            other.reset();
+        }
+        gwClock.setStepGate({});
+        gwClock.setStepPerPause(0);
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
+        for (const char* nwid : {"B07", "C02"})
+            EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+    }
+}
+
+// The window's events while the pass's conversation runs (the adapter held silent from the pass's
+// turn at "Connecting to fixture", so that its first request is still out when the window acts):
+// the window deletes the new record, or closes the map as File > New does. The pass finds them
+// gone once its conversation ends: with the record deleted it fails (Add Another offered, no
+// Retry) and the map's own fixture of that serial, taken out for the pass, is back; with the map
+// closed the new map is given nothing and the fixture taken out went with the old map.
+TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFoundAtItsEnd)
+{
+    struct Row
+    {
+        const char* name;
+        bool newMap;
+    };
+    const Row rows[] = {
+        {"the record deleted", false},
+        {"the map closed", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(readyToProgram());
+        bool paused = false;
+        bool taken = false;
+        qsizetype sent = -1;
+        std::string newMapState;
+        QTimer window;
+        QObject::connect(&window, &QTimer::timeout, [&] {
+            if (!paused) {
+                if (programStatus()->text() != QStringLiteral("Connecting to fixture"))
+                    return;
+                paused = true;
+                peer->setPaused(true);
+                sent = peer->received().size();
+                return;
+            }
+            if (taken || peer->received().size() <= sent)
+                return;
+            // A request of the conversation is out, unanswered: the window acts.
+            taken = true;
+            PMU* record = model.getPMUbySN(kSn);
+            ASSERT_NE(record, nullptr);
+            ASSERT_NE(record, pmu) << "the map's own fixture is out while the pass runs";
+            ASSERT_TRUE(model.deletePMU(record->m_uuid));
+            if (row.newMap) {
+                model.purge();
+                wizard->reset();
+                makeMap();
+                giveRooms(model);
+                newMapState = mapState();
+            }
+            peer->setPaused(false);
+        });
+        window.start(0);
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        window.stop();
+        peer->setPaused(false);
+        ASSERT_TRUE(taken) << "the window did not act during the conversation";
+        EXPECT_EQ(programStatus()->text(), QStringLiteral("Error communicating with fixture"));
+        EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
+        EXPECT_TRUE(wizard->ui()->sharedProgram_addAnother_pushButton->isEnabled());
+        EXPECT_FALSE(wizard->ui()->sharedProgram_retry_pushButton->isEnabled());
+        if (row.newMap) {
+            EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
+        } else {
+            EXPECT_EQ(model.getPMUbySN(kSn), pmu) << "the fixture taken out is not back";
+            EXPECT_EQ(model.m_pmus.size(), 1);
+        }
+        ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        for (const char* nwid : {"B07", "C02"})
+            EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+    }
+}

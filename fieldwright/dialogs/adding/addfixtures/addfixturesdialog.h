@@ -339,10 +339,14 @@ private:
     static QString safeModeText(unsigned long state);
     void releaseUsbPMU();
     void showProgramPage();
-    bool usbFixtureGone();
     void setRedStatus(const QString& text);
-    bool checkSafeMode();
-    bool repairBadSerial(PMU* record, const char* fn);
+    // Worker: whether the device is out of safe mode; a device in it is named to the user on the
+    // window's thread (while the dialog waits).
+    static bool safeModeClear(PMU& device, const QPointer<AddFixturesDialog>& dialog);
+    // The pass's conversation on a worker (keep: what it works on), the window's events running
+    // and Cancel offered meanwhile; false when a close, Cancel or the hide ended the wait first
+    // (the worker then ends at its stop flag).
+    bool waitForPassTalk(const QString& name, std::function<void()> work, std::shared_ptr<const void> keep);
     void setAdapterSettings(PMU* record, QComboBox* children, QComboBox* characterizations);
     void noteAddedKXA(PMU* record, const RVZone* zone);
 

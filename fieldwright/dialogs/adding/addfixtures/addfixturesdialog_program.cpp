@@ -1,8 +1,10 @@
 // The program page: the connected fixture becomes a map record (a new one,
 // one of the map's fixtures, or the replacement of one) and is programmed
-// with the map's settings in one pass on the GUI thread. A pass that fails
-// leaves the map as it found it. A wireless pass holds its network's lock
-// from its start to its end.
+// with the map's settings in one pass. The pass's conversation with the
+// fixture runs on a worker, on copies of the record and of the part of the map
+// it reads; the window's thread waits for no exchange. A pass that fails leaves
+// the map as it found it. A wireless pass holds its network's lock from its
+// start to its end.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include "discoverjoin.h"
 #include "embergateway.h"
 #include "fixturecharacterization.h"
+#include "fixturerecorddelta.h"
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -36,6 +39,7 @@
 #include "prompts.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
+#include "rvrule.h"
 #include "rvzone.h"
 #include "shortaddresscache.h"
 
@@ -137,6 +141,125 @@ private:
     qint32 m_lastCommandState = 2;
 };
 
+// A record of the map copied through its element into a map of the pass's own.
+template <class T>
+T* elementCopy(T& from, RVModel* into)
+{
+    QDomDocument doc;
+    QDomElement element = doc.createElement(T::getXmlTag());
+    doc.appendChild(element);
+    from.toDomElement(element, kSnapshotVersion);
+    auto* copy = new T();
+    const bool read = copy->fromDomElement(element, into, kSnapshotVersion, false) == RVOpenStatus::Success;
+    copy->releaseSource();
+    if (!read) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+// What the programming reads of the map besides the record (the zones, their rules and
+// networks, the characterizations, the generator settings), copied on the window's thread
+// into a map of the pass's own, so that its worker reads no record of the map.
+std::unique_ptr<RVModel> passMapCopy(RVModel* model, const QList<RVZone*>& zones)
+{
+    auto copy = std::make_unique<RVModel>();
+    copy->m_generatorModeLevel = model->m_generatorModeLevel;
+    copy->m_generatorModeTime = model->m_generatorModeTime;
+    for (const FixtureCharacterization* fc : std::as_const(model->m_fixtureCharacterizations)) {
+        auto* own = new FixtureCharacterization;
+        own->copy(*fc);
+        copy->m_fixtureCharacterizations.append(own);
+    }
+    for (RVZone* zone : zones) {
+        if (!zone || copy->getRVZonebyUUID(zone->m_uuid))
+            continue;
+        if (RVZone* own = elementCopy(*zone, copy.get()))
+            copy->m_zones.append(own);
+        RVRule* rule = model->getRVRulebyUUID(zone->m_ruleUuid);
+        if (rule && !copy->getRVRulebyUUID(rule->m_uuid))
+            if (RVRule* own = elementCopy(*rule, copy.get()))
+                copy->m_rules.append(own);
+        if (model->getRVNetworkByNwid(zone->m_networkId) && !copy->getRVNetworkByNwid(zone->m_networkId))
+            copy->createRVNetwork(zone->m_networkId);
+    }
+    copy->dropLookupIndex();
+    return copy;
+}
+
+enum Outcome { Ok, F1, F2, F3, F4 };
+
+// A pass's conversation on its worker: the dialog's device, and copies of the map's record
+// and of what the programming reads of the map. What the worker learned goes to the map's
+// record, looked up again, on the window's thread.
+struct PassTalk
+{
+    std::shared_ptr<EmberGateway> adapter;  // the one the device talks through, kept
+    PMU* device = nullptr;
+    // The pass let go of the device while the worker still talked: it goes with the worker.
+    bool ownsDevice = false;
+    std::unique_ptr<RVModel> map;
+    std::unique_ptr<PMU_Remote> record;
+    std::unique_ptr<PMU_Remote> given;  // the record as copied
+    // The worker's findings.
+    Outcome outcome = Ok;
+    QString failText;  // the status the failure shows, when it has one of its own
+    bool failRed = true;
+    bool lightBarNote = false;
+    bool movesNetwork = false;
+    bool serialRepaired = false;
+
+    PassTalk(RVModel* model, PMU* record, const QList<RVZone*>& zones)
+        : map(passMapCopy(model, zones)), record(std::make_unique<PMU_Remote>()), given(std::make_unique<PMU_Remote>())
+    {
+        FixtureRecordDelta::copyValues(*record, *this->record);
+        FixtureRecordDelta::copyValues(*record, *given);
+    }
+    ~PassTalk()
+    {
+        if (ownsDevice && device) {
+            device->setGateway(nullptr);
+            delete device;
+        }
+    }
+    // Window's thread: what the worker changed of its copy, written into the map's record.
+    void giveBack(PMU& to) const
+    {
+        PMU_Remote before;
+        FixtureRecordDelta::copyValues(*given, before);
+        FixtureRecordDelta::take(*record, before).applyTo(to);
+    }
+};
+
+// Worker: whether a fixture still answers down the cable (an exchange).
+bool usbGone(PMU& device)
+{
+    auto* usb = qobject_cast<PMU_USB*>(&device);
+    return usb && !usb->isRealPMUAtPort();
+}
+
+// Worker: the old WQL serial number of the device corrected, in the device and in the copy
+// of its record; false when the device refused it.
+bool repairBadSerial(PMU& device, PMU& record, const char* fn)
+{
+    const quint64 oldSn = device.m_EEsn;
+    if (!PMU::isBadWQLSerial(oldSn, device.m_EEprodCode))
+        return true;
+    const quint64 newSn = PMU::convertOldWQLSerialToNew(oldSn, device.m_EEprodCode);
+    if (!device.setRegister(PMU_SERIAL_NUMBER, static_cast<unsigned long>(newSn), true).isSuccess())
+        return false;
+    record.m_EEsn = newSn;
+    record.m_description = AddFixturesDialog::tr("WQL SN %1 changed on %2")
+                               .arg(hex8(oldSn, false), KXClock::current()->currentDateTime().date().toString());
+    KXDebug(1, fn) << QStringLiteral("NOTE: Bad WQL Serial Number changed from %1 to %2 (product code: %3)")
+                          .arg(hex8(oldSn, false), hex8(newSn, false), hex8(device.m_EEprodCode, false))
+                          .toUtf8()
+                          .constData();
+    record.m_mapName.replace(hex8(oldSn, true), hex8(newSn, true), Qt::CaseSensitive);
+    return true;
+}
+
 }  // namespace
 
 void AddFixturesDialog::showProgramPage()
@@ -159,50 +282,38 @@ void AddFixturesDialog::showProgramPage()
     QApplication::processEvents();
 }
 
-bool AddFixturesDialog::usbFixtureGone()
-{
-    auto* usb = qobject_cast<PMU_USB*>(m_pmu);
-    return usb && !usb->isRealPMUAtPort();
-}
-
 void AddFixturesDialog::setRedStatus(const QString& text)
 {
     setColor(m_ui->sharedProgram_status_label, Qt::red);
     m_ui->sharedProgram_status_label->setText(text);
 }
 
-bool AddFixturesDialog::checkSafeMode()
+bool AddFixturesDialog::safeModeClear(PMU& device, const QPointer<AddFixturesDialog>& dialog)
 {
     unsigned long state = 0;
-    if (!m_pmu->getRegister(PMU_SAFE_MODE, state).isSuccess())
+    if (!device.getRegister(PMU_SAFE_MODE, state).isSuccess())
         return false;
     if (state == 1 || state == 2) {
-        Prompts::warning(this, tr("ERROR"), safeModeText(state), QMessageBox::Ok);
+        PressWork::onWindowThread([dialog, state] {
+            if (dialog)
+                Prompts::warning(dialog, tr("ERROR"), safeModeText(state), QMessageBox::Ok);
+        });
         return false;
     }
     return true;
 }
 
-bool AddFixturesDialog::repairBadSerial(PMU* record, const char* fn)
+bool AddFixturesDialog::waitForPassTalk(const QString& name, std::function<void()> work,
+                                        std::shared_ptr<const void> keep)
 {
-    const quint64 oldSn = m_pmu->m_EEsn;
-    if (!PMU::isBadWQLSerial(oldSn, m_pmu->m_EEprodCode))
-        return true;
-    const quint64 newSn = PMU::convertOldWQLSerialToNew(oldSn, m_pmu->m_EEprodCode);
-    if (!m_pmu->setRegister(PMU_SERIAL_NUMBER, static_cast<unsigned long>(newSn), true).isSuccess()) {
-        m_ui->sharedProgram_status_label->setText(tr("Unable to correct bad WQL serial number"));
-        return false;
-    }
-    record->m_EEsn = newSn;
-    record->m_description =
-        tr("WQL SN %1 changed on %2").arg(hex8(oldSn, false), KXClock::current()->currentDateTime().date().toString());
-    KXDebug(1, fn) << QStringLiteral("NOTE: Bad WQL Serial Number changed from %1 to %2 (product code: %3)")
-                          .arg(hex8(oldSn, false), hex8(newSn, false), hex8(m_pmu->m_EEprodCode, false))
-                          .toUtf8()
-                          .constData();
-    record->m_mapName.replace(hex8(oldSn, true), hex8(newSn, true), Qt::CaseSensitive);
-    m_model->dropLookupIndex();
-    return true;
+    // Cancel and the close end the wait at once; the hide ends the page's work.
+    QPushButton* cancel = m_ui->sharedProgram_cancel_pushButton;
+    cancel->setEnabled(true);
+    const bool done = PressWork::runAndWait(name, std::move(work),
+                                            [this] { return m_pendingClose || m_closing || !isVisible(); },
+                                            std::move(keep));
+    cancel->setEnabled(false);
+    return done;
 }
 
 void AddFixturesDialog::setAdapterSettings(PMU* record, QComboBox* children, QComboBox* characterizations)
@@ -343,7 +454,6 @@ void AddFixturesDialog::sharedProgram_page_start()
         m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
     }
 
-    enum Outcome { Ok, F1, F2, F3, F4 };
     Outcome outcome = Ok;
     const bool asNew = !m_ui->sharedConfig_existing_radioButton->isChecked();
     PMU_Remote* record = nullptr;
@@ -403,10 +513,35 @@ void AddFixturesDialog::sharedProgram_page_start()
     bool lightBarNote = false;
     bool movesNetwork = false;
     bool serialRepaired = false;
+    bool ended = false;  // the close or the hide ended the wait for the conversation
+    bool resetChoice = false;
+    unsigned long stamp = 0;
+    // The record, its zone and the other carrier as the pass knows them across the window's turns:
+    // found again after each, in the map the pass began on.
+    const quint64 map = m_model->mapId();
+    QUuid recordUuid;
+    QUuid zoneUuid;
+    QUuid carrierUuid;
+    const auto lookUpAgain = [&] {
+        if (m_model->mapId() != map) {
+            record = nullptr;
+            zone = nullptr;
+            otherCarrier = nullptr;
+            // The fixture taken out was the closed map's.
+            delete std::exchange(m_takenOutPMU, nullptr);
+            m_takenOutIndex = -1;
+        } else {
+            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(recordUuid));
+            zone = m_model->getRVZonebyUUID(zoneUuid);
+            otherCarrier = asNew || !record || carrierUuid.isNull() ? nullptr : m_model->getPMUbyUUID(carrierUuid);
+        }
+        if (!record)
+            snapshot.reset();
+    };
     if (outcome == Ok) {
         // D. Common preparation.
         KXDebug(100, fn) << "========== UI: programming fixture ==========";
-        const bool resetChoice = m_ui->sharedConfig_resetLights_checkBox->isChecked();
+        resetChoice = m_ui->sharedConfig_resetLights_checkBox->isChecked();
         record->setAmbientSensorCalibrated(false);
         record->setEEDaylightHarvestingEnabled(false);
         record->m_mapAmbActLev = 0xFFFFFF;
@@ -417,135 +552,174 @@ void AddFixturesDialog::sharedProgram_page_start()
             setAdapterSettings(record, m_ui->sharedConfig_newKxaChildren_comboBox,
                                m_ui->sharedConfig_fixtureCharacterization_comboBox);
         m_ui->sharedProgram_progressBar->setValue(1);
-        const unsigned long stamp = timeStamp();
+        stamp = timeStamp();
+        recordUuid = record->m_uuid;
+        zoneUuid = zone->m_uuid;
 
         // E. The conversation.
-        const quint64 map = m_model->mapId();
-        const QUuid recordUuid = record->m_uuid;
-        const QUuid zoneUuid = zone->m_uuid;
         status->setText(tr("Connecting to fixture"));
         QApplication::processEvents();
         if (m_closing || !m_pmu)
             return;
         // The window's turn may have closed the map, or deleted the record or its zone: both are
         // found again, and a pass whose map closed leaves the next one alone.
-        otherCarrier = nullptr;
-        if (m_model->mapId() != map) {
-            record = nullptr;
-            zone = nullptr;
-            // The fixture taken out was the closed map's.
-            delete std::exchange(m_takenOutPMU, nullptr);
-            m_takenOutIndex = -1;
-        } else {
-            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(recordUuid));
-            zone = m_model->getRVZonebyUUID(zoneUuid);
-            PMU* carrier = asNew || !record ? nullptr : m_model->getPMUbySN(m_pmu->m_EEsn);
-            if (carrier && carrier != record)
-                otherCarrier = carrier;
-        }
-        if (!record)
-            snapshot.reset();
-        QString firmwareText;
-        if (!record || !zone) {
+        lookUpAgain();
+        PMU* carrier = asNew || !record ? nullptr : m_model->getPMUbySN(m_pmu->m_EEsn);
+        otherCarrier = carrier && carrier != record ? carrier : nullptr;
+        carrierUuid = otherCarrier ? otherCarrier->m_uuid : QUuid();
+        if (!record || !zone)
             outcome = F1;
-        } else if (!checkSafeMode()) {
-            outcome = F3;
-        } else if (!m_pmu->getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
-            outcome = F4;
-        } else {
-            bool parsed = false;
-            const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-            if (resetChoice && parsed && firmware >= kClockFirmware &&
-                !m_pmu->setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
+    }
+    if (outcome == Ok) {
+        // On a worker, on copies: the window's thread runs on meanwhile and may change the map.
+        const QList<RVZone*> zones {zone, m_model->getRVZonebyID(record->m_zoneId)};
+        auto talk = std::make_shared<PassTalk>(m_model, record, zones);
+        talk->adapter = held;
+        talk->device = m_pmu;
+        const quint16 zoneId = zone->m_zoneId;
+        // The hidden channel choice forces a network move.
+        const bool forceMove = m_ui->discover_chMask_comboBox->currentIndex() >= 1;
+        const QPointer<AddFixturesDialog> dialog(this);
+        const QPointer<QLabel> shown(status);
+        const auto work = [talk, zoneId, resetChoice, stamp, forceMove, dialog, shown] {
+            PMU& device = *talk->device;
+            PMU_Remote& copy = *talk->record;
+            Outcome& outcome = talk->outcome;
+            QString firmwareText;
+            if (!safeModeClear(device, dialog)) {
+                outcome = F3;
+            } else if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
                 outcome = F4;
-        }
-        if (outcome == F4)
-            setRedStatus(usbFixtureGone() ? tr("Unable to connect to fixture via USB") : tr("Unable to connect to fixture"));
-
-        if (outcome == Ok) {
-            status->setText(tr("Programming fixture"));
-            repaint();
-            const quint64 before = record->m_EEsn;
-            if (!repairBadSerial(record, fn))
+            } else {
+                bool parsed = false;
+                const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
+                if (resetChoice && parsed && firmware >= kClockFirmware &&
+                    !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
+                    outcome = F4;
+            }
+            if (outcome == F4) {
+                talk->failText = usbGone(device) ? tr("Unable to connect to fixture via USB")
+                                                 : tr("Unable to connect to fixture");
+                return;
+            }
+            if (outcome != Ok)
+                return;
+            PressWork::onWindowThread([dialog, shown] {
+                if (!dialog || !shown)
+                    return;
+                shown->setText(tr("Programming fixture"));
+                dialog->repaint();
+            });
+            const quint64 before = copy.m_EEsn;
+            if (!repairBadSerial(device, copy, kProgramFn)) {
                 outcome = F3;
-            serialRepaired = record->m_EEsn != before && outcome == Ok;
-        }
-        if (outcome == Ok) {
+                talk->failText = tr("Unable to correct bad WQL serial number");
+                talk->failRed = false;
+                return;
+            }
+            talk->serialRepaired = copy.m_EEsn != before;
             unsigned long minDim = 0;
-            if (!m_pmu->getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess())
+            if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess()) {
                 outcome = F3;
-            else
-                m_pmu->m_EEminDim = minDim;
-        }
-        KXResult usage = KXResult::Success;
-        KXResult log = KXResult::Success;
-        KXResult program = KXResult::Success;
-        if (outcome == Ok) {
-            if (m_pmu->m_isGen3 && !m_pmu->readLightbarFirmwareVersions(record).isSuccess())
-                lightBarNote = true;
-            m_pmu->readBatteryBackupInfo();
+                return;
+            }
+            device.m_EEminDim = minDim;
+            KXResult usage = KXResult::Success;
+            KXResult log = KXResult::Success;
+            if (device.m_isGen3 && !device.readLightbarFirmwareVersions(&copy).isSuccess())
+                talk->lightBarNote = true;
+            device.readBatteryBackupInfo();
             constexpr quint32 kBatteryBit = 0x80;
-            record->m_flags = (record->m_flags & ~kBatteryBit) | (m_pmu->m_flags & kBatteryBit);
-            if (m_pmu->m_flags & kBatteryBit) {
-                record->m_numBatteries = m_pmu->m_numBatteries <= 2 ? m_pmu->m_numBatteries : 0;
-                record->m_batteryBackupLightLevel = m_pmu->m_batteryBackupLightLevel;
-                for (quint32 i = 0; i < record->m_numBatteries; ++i) {
-                    record->m_EEBatterySN[i] = m_pmu->m_EEBatterySN[i];
-                    record->m_EEBatteryFWVer[i] = m_pmu->m_EEBatteryFWVer[i];
+            copy.m_flags = (copy.m_flags & ~kBatteryBit) | (device.m_flags & kBatteryBit);
+            if (device.m_flags & kBatteryBit) {
+                copy.m_numBatteries = device.m_numBatteries <= 2 ? device.m_numBatteries : 0;
+                copy.m_batteryBackupLightLevel = device.m_batteryBackupLightLevel;
+                for (quint32 i = 0; i < copy.m_numBatteries; ++i) {
+                    copy.m_EEBatterySN[i] = device.m_EEBatterySN[i];
+                    copy.m_EEBatteryFWVer[i] = device.m_EEBatteryFWVer[i];
                 }
             }
-            m_pmu->setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000"));
-            disableDaylight(record);
-            movesNetwork = zone->m_networkId != m_pmu->m_networkId;
+            device.setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000"));
+            disableDaylight(&copy);
+            const RVZone* zone = talk->map->getRVZonebyID(zoneId);
+            talk->movesNetwork = zone && zone->m_networkId != device.m_networkId;
             if (resetChoice) {
-                usage = m_pmu->resetUsage();
+                usage = device.resetUsage();
                 if (!usage.isSuccess())
-                    KXDebug(1, fn) << "m_pmu->resetUsage() failed";
-                if (!m_pmu->m_isQPM) {
-                    log = m_pmu->resetLog();
+                    KXDebug(1, kProgramFn) << "m_pmu->resetUsage() failed";
+                if (!device.m_isQPM) {
+                    log = device.resetLog();
                     if (!log.isSuccess())
-                        KXDebug(1, fn) << "m_pmu->resetLog() failed";
+                        KXDebug(1, kProgramFn) << "m_pmu->resetLog() failed";
                 }
             }
-            if (m_ui->discover_chMask_comboBox->currentIndex() >= 1) {
-                m_pmu->m_networkId.clear();
-                KXDebug(1, fn) << "Quenbury hack: forced m_pmu current network to blank so we force a network move";
+            if (forceMove) {
+                device.m_networkId.clear();
+                KXDebug(1, kProgramFn)
+                    << "Quenbury hack: forced m_pmu current network to blank so we force a network move";
             }
-            if (record->m_isQPM) {
+            if (copy.m_isQPM) {
                 QString reply;
-                if (!m_pmu->dali_command(0xFF, 0x91, 0, reply).isSuccess()) {
-                    KXDebug(1, fn) << "m_pmu->dali_command() failed";
+                if (!device.dali_command(0xFF, 0x91, 0, reply).isSuccess()) {
+                    KXDebug(1, kProgramFn) << "m_pmu->dali_command() failed";
                     outcome = F3;
                 } else if (reply.trimmed() == QLatin1String("0000")) {
-                    KXDebug(100, fn) << "QPM in 0-10V mode detected";
-                    if (!m_pmu->setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("02")).isSuccess() ||
-                        !m_pmu->setRegister(PMU_NUMBER_OF_LIGHT_BARS, QStringLiteral("01")).isSuccess())
+                    KXDebug(100, kProgramFn) << "QPM in 0-10V mode detected";
+                    if (!device.setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("02")).isSuccess() ||
+                        !device.setRegister(PMU_NUMBER_OF_LIGHT_BARS, QStringLiteral("01")).isSuccess())
                         outcome = F3;
-                    m_pmu->m_qpmIs010V = true;
+                    device.m_qpmIs010V = true;
                 } else {
-                    KXDebug(100, fn) << "QPM in DALI mode detected";
-                    if (!m_pmu->setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("01")).isSuccess())
+                    KXDebug(100, kProgramFn) << "QPM in DALI mode detected";
+                    if (!device.setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("01")).isSuccess())
                         outcome = F3;
-                    m_pmu->m_qpmIs010V = false;
+                    device.m_qpmIs010V = false;
                 }
             }
-        }
-        if (outcome == Ok) {
-            program = m_pmu->toPhysicalFixture(m_model, record);
+            if (outcome != Ok)
+                return;
+            KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
             if (!program.isSuccess()) {
-                KXDebug(1, fn) << "m_pmu->toPhysicalFixture() failed";
+                KXDebug(1, kProgramFn) << "m_pmu->toPhysicalFixture() failed";
                 if (program == KXResult::LightbarFailure) {
                     program = KXResult::Success;
-                    lightBarNote = true;
+                    talk->lightBarNote = true;
                 }
             }
             // F. Outcome.
             if (!usage.isSuccess() || !log.isSuccess() || !program.isSuccess()) {
                 outcome = F4;
-                setRedStatus(usbFixtureGone() ? tr("Error communicating with fixture via USB")
-                                              : tr("Error programming registers on fixture"));
+                talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
+                                                 : tr("Error programming registers on fixture");
+            }
+        };
+        const bool done = waitForPassTalk(QStringLiteral("fixture programming"), work, talk);
+        if (!done && talk->device == m_pmu) {
+            // The worker may still talk through the device: it is the worker's now.
+            talk->ownsDevice = true;
+            m_pmu = nullptr;
+        }
+        ended = !done;
+        // The window ran meanwhile: the map, the record and its zone are found again.
+        lookUpAgain();
+        if (record && !ended)
+            talk->giveBack(*record);
+        if (ended || !record || !zone) {
+            outcome = F1;
+        } else {
+            outcome = talk->outcome;
+            lightBarNote = talk->lightBarNote;
+            movesNetwork = talk->movesNetwork;
+            serialRepaired = talk->serialRepaired;
+            if (!talk->failText.isEmpty()) {
+                if (talk->failRed)
+                    setRedStatus(talk->failText);
+                else
+                    status->setText(talk->failText);
             }
         }
+        if (record)
+            m_model->dropLookupIndex();
     }
     if (m_closing)
         return;
@@ -586,8 +760,8 @@ void AddFixturesDialog::sharedProgram_page_start()
                                     "please contact ") +
                                      supportEmail() + QLatin1Char('.'));
     } else {
-        if (status->text() == tr("Modifying map") || status->text() == tr("Connecting to fixture") ||
-            status->text() == tr("Programming fixture"))
+        if (!ended && (status->text() == tr("Modifying map") || status->text() == tr("Connecting to fixture") ||
+                       status->text() == tr("Programming fixture")))
             status->setText(tr("Error communicating with fixture"));
         if (record && asNew) {
             // A failed new record goes; so does its serial, before, as the map saw it.
@@ -609,6 +783,9 @@ void AddFixturesDialog::sharedProgram_page_start()
             putBackTakenOutPMU(back);
         }
     }
+    // A pass the close or the hide ended shows nothing more.
+    if (ended)
+        return;
 
     // H. End.
     m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
@@ -691,6 +868,7 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
     }
 
     RVZone* zone = nullptr;
+    bool ended = false;  // the close or the hide ended the wait for the conversation
     if (!failed) {
         zone = m_model->getRVZonebyID(record->m_zoneId);
         const bool resetChoice = m_ui->sharedConfig_resetLights_checkBox2->isChecked();
@@ -702,77 +880,134 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
         QApplication::processEvents();
         if (m_closing || !m_pmu)
             return;
-        unsigned long stamp = timeStamp();
+        const unsigned long stamp = timeStamp();
 
-        // C. The conversation.
-        bool programFailed = false;
-        QString firmwareText;
-        unsigned long minDim = 0;
-        if (!checkSafeMode()) {
-            failed = true;
-        } else {
-            if (!m_pmu->getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
-                programFailed = true;
-            } else {
-                bool parsed = false;
-                const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-                if (resetChoice && parsed && firmware >= kClockFirmware &&
-                    !m_pmu->setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
-                    programFailed = true;
-            }
-            if (!m_pmu->getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess())
+        // C. The conversation, on a worker and on copies: the window's thread runs on meanwhile.
+        const quint64 map = m_model->mapId();
+        const QUuid recordUuid = record->m_uuid;
+        const QUuid zoneUuid = zone ? zone->m_uuid : QUuid();
+        auto talk = std::make_shared<PassTalk>(m_model, record, QList<RVZone*> {zone});
+        talk->adapter = held;
+        talk->device = m_pmu;
+        // What the old fixture gives the new one, read now.
+        const PMU* old = m_replacedPMU;
+        const bool copiesPower = isAdapterKind(old) && old->m_powerAt0 != 0xFFFFFF && old->m_powerAt1 != 0xFFFFFF &&
+                                 old->m_powerAt100 != 0xFFFFFF;
+        const quint32 powerAt[] = {old->m_powerAt0, old->m_powerAt1, old->m_powerAt100};
+        const QPointer<AddFixturesDialog> dialog(this);
+        const auto work = [talk, resetChoice, stamp, copiesPower, powerAt, dialog] {
+            PMU& device = *talk->device;
+            PMU_Remote& copy = *talk->record;
+            bool programFailed = false;
+            bool failed = false;
+            QString firmwareText;
+            unsigned long minDim = 0;
+            if (!safeModeClear(device, dialog)) {
                 failed = true;
-            else
-                m_pmu->m_EEminDim = minDim;
-        }
-        if (!failed && !repairBadSerial(record, fn))
-            failed = true;
-        if (!failed) {
-            m_pmu->readBatteryBackupInfo();
+            } else {
+                if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
+                    programFailed = true;
+                } else {
+                    bool parsed = false;
+                    const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
+                    if (resetChoice && parsed && firmware >= kClockFirmware &&
+                        !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
+                        programFailed = true;
+                }
+                if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess())
+                    failed = true;
+                else
+                    device.m_EEminDim = minDim;
+            }
+            if (!failed && !repairBadSerial(device, copy, kReplaceFn)) {
+                talk->failText = tr("Unable to correct bad WQL serial number");
+                talk->failRed = false;
+                failed = true;
+            }
+            if (failed) {
+                talk->outcome = F3;
+                return;
+            }
+            device.readBatteryBackupInfo();
             constexpr quint32 kBatteryBit = 0x80;
-            record->m_flags = (record->m_flags & ~kBatteryBit) | (m_pmu->m_flags & kBatteryBit);
-            if (m_pmu->m_flags & kBatteryBit)
-                record->m_batteryBackupLightLevel = m_pmu->m_batteryBackupLightLevel;
-            const PMU* old = m_replacedPMU;
-            if (isAdapterKind(old) && old->m_powerAt0 != 0xFFFFFF && old->m_powerAt1 != 0xFFFFFF &&
-                old->m_powerAt100 != 0xFFFFFF) {
-                record->m_powerAt0 = old->m_powerAt0;
-                record->m_powerAt1 = old->m_powerAt1;
-                record->m_powerAt100 = old->m_powerAt100;
-                Prompts::warning(this, tr("Power Warning"),
-                                 tr("The power consumption parameters from the old fixture have been copied to the new "
-                                    "fixture. If you have changed fixture types or drivers, this can result in "
-                                    "inaccurate energy reporting and you should Configure this Lighting Sensor again."));
-                if (m_closing || !m_pmu)
+            copy.m_flags = (copy.m_flags & ~kBatteryBit) | (device.m_flags & kBatteryBit);
+            if (device.m_flags & kBatteryBit)
+                copy.m_batteryBackupLightLevel = device.m_batteryBackupLightLevel;
+            if (copiesPower) {
+                copy.m_powerAt0 = powerAt[0];
+                copy.m_powerAt1 = powerAt[1];
+                copy.m_powerAt100 = powerAt[2];
+                const bool shown = PressWork::onWindowThread([dialog] {
+                    if (dialog)
+                        Prompts::warning(
+                            dialog, tr("Power Warning"),
+                            tr("The power consumption parameters from the old fixture have been copied to the new "
+                               "fixture. If you have changed fixture types or drivers, this can result in "
+                               "inaccurate energy reporting and you should Configure this Lighting Sensor again."));
+                });
+                if (!shown) {
+                    talk->outcome = F1;
                     return;
+                }
             }
             if (resetChoice) {
-                if (!m_pmu->resetUsage().isSuccess()) {
-                    KXDebug(1, fn) << "m_pmu->resetUsage() failed";
+                if (!device.resetUsage().isSuccess()) {
+                    KXDebug(1, kReplaceFn) << "m_pmu->resetUsage() failed";
                     programFailed = true;
                 }
-                if (!m_pmu->m_isQPM && !m_pmu->resetLog().isSuccess()) {
-                    KXDebug(1, fn) << "m_pmu->resetLog() failed";
+                if (!device.m_isQPM && !device.resetLog().isSuccess()) {
+                    KXDebug(1, kReplaceFn) << "m_pmu->resetLog() failed";
                     programFailed = true;
                 }
-                stamp = timeStamp();
-                if (!m_pmu->setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess()) {
-                    KXDebug(1, fn) << "setting PMU_UNIX_TIME_RTC failed";
+                if (!device.setRegister(PMU_UNIX_TIME_RTC, timeStamp(), true).isSuccess()) {
+                    KXDebug(1, kReplaceFn) << "setting PMU_UNIX_TIME_RTC failed";
                     programFailed = true;
                 }
             }
-            const KXResult program = m_pmu->toPhysicalFixture(m_model, record);
+            const KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
             if (!program.isSuccess()) {
-                KXDebug(1, fn) << "m_pmu->toPhysicalFixture() failed";
+                KXDebug(1, kReplaceFn) << "m_pmu->toPhysicalFixture() failed";
                 programFailed = true;
             }
-            // D. Outcome.
             if (programFailed) {
+                talk->outcome = F4;
+                talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
+                                                 : tr("Error programming registers on fixture");
+            }
+        };
+        const bool done = waitForPassTalk(QStringLiteral("fixture programming"), work, talk);
+        if (!done && talk->device == m_pmu) {
+            // The worker may still talk through the device: it is the worker's now.
+            talk->ownsDevice = true;
+            m_pmu = nullptr;
+        }
+        ended = !done;
+        // The window ran meanwhile: the map, the record and its zone are found again; a pass
+        // whose map closed touches nothing, and the fixture it took out was the closed map's.
+        if (m_model->mapId() != map) {
+            record = nullptr;
+            zone = nullptr;
+            delete std::exchange(m_takenOutPMU, nullptr);
+            m_takenOutIndex = -1;
+        } else {
+            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(recordUuid));
+            zone = zoneUuid.isNull() ? nullptr : m_model->getRVZonebyUUID(zoneUuid);
+        }
+        if (ended || !record || (!zoneUuid.isNull() && !zone)) {
+            failed = true;
+        } else {
+            talk->giveBack(*record);
+            m_model->dropLookupIndex();
+            // D. Outcome.
+            if (talk->outcome == F4) {
                 record->m_EEsn = 0;
                 m_model->dropLookupIndex();
                 emit sigMapChanged();
-                setRedStatus(usbFixtureGone() ? tr("Error communicating with fixture via USB")
-                                              : tr("Error programming registers on fixture"));
+                setRedStatus(talk->failText);
+                failed = true;
+            } else if (talk->outcome != Ok) {
+                if (!talk->failText.isEmpty())
+                    status->setText(talk->failText);
                 failed = true;
             }
         }
@@ -802,6 +1037,9 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             emit sigMapChanged();
         }
     }
+    // A pass the close or the hide ended shows nothing more.
+    if (ended)
+        return;
     if (m_path == Discover && m_pmu) {
         m_pmu->setGateway(nullptr);
         KXDebug(100, fn) << "Deleting gateway at done:";
