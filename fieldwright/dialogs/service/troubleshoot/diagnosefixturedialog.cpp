@@ -351,8 +351,14 @@ void DiagnoseFixtureDialog::on_connectWirelessly_pushButton_pressed()
 
 void DiagnoseFixtureDialog::connectWirelessSteps()
 {
-    if (m_closing || m_join->isBusy())
+    if (m_closing)
         return;
+    // The run before still ends its hold: this press goes on at that run's end.
+    if (m_join->isBusy()) {
+        m_wirelessPending = true;
+        return;
+    }
+    m_wirelessPending = false;
     if (!m_join->takeAdapter())
         return;
     m_join->setTarget(m_nwid);
@@ -367,7 +373,10 @@ void DiagnoseFixtureDialog::connectWirelessSteps()
         });
         hold->wait();
     };
-    m_join->runOnTarget(std::move(work), {});
+    m_join->runOnTarget(std::move(work), [this](KXResult) {
+        if (m_wirelessPending)
+            connectWirelessSteps();
+    });
 }
 
 bool DiagnoseFixtureDialog::connectFixture(const std::shared_ptr<WirelessHold>& hold)

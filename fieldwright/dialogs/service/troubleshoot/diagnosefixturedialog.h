@@ -110,6 +110,8 @@ private:
     bool m_connecting = false;  // the worker's connecting read is out
     int m_connectResult = 2;    // what it gave (KXResult::Code)
     bool m_closing = false;
+    // A wireless press taken while the run before it ended its hold.
+    bool m_wirelessPending = false;
     bool m_fileMode = false;
     std::unique_ptr<QSaveFile> m_file;
     QByteArray m_written;  // the report so far, kept should the run be cut short
