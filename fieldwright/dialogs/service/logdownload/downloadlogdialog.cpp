@@ -484,6 +484,9 @@ void DownloadLogDialog::exportDownload()
                 failExport(tr("Reading the firmware version failed."));
             else
                 outcome = writeFile(reads->name, reads->firmware);
+            // The box ran events: a close or another run since is not this export's to end.
+            if (m_closing || m_thread != worker)
+                return;
             if (outcome == WriteFailed) {
                 endWorker();
                 enterRetryMode();

@@ -451,7 +451,8 @@ TEST_F(DownloadLog, FailedNameReadStaysInRetryMode)
     EXPECT_TRUE(prompts.files.isEmpty());
     EXPECT_TRUE(dirEntries().isEmpty());
 
-    // The next press downloads again and writes the file.
+    // The next press, once retry mode offers it, downloads again and writes the file.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return drive.isEnabled("download_pushButtonUSB"); }, 20000));
     press(drive, "download_pushButtonUSB");
     ASSERT_TRUE(closed(d));
     EXPECT_EQ(dirEntries(), QStringList {"named.csv"});
