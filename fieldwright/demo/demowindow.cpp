@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include "closework.h"
 #include "demofixturedialog.h"
 #include "demojoindialog.h"
 #include "demowindowform.h"
@@ -85,9 +86,12 @@ void DemoWindow::show()
 void DemoWindow::hide()
 {
     QMainWindow::hide();
+    // A join or leave at work ends at its stop flag; the adapter goes when it has.
+    PressWork::drop(m_move);
     endDiscovery();
     m_state = NO_GATEWAY;
     m_gateway = nullptr;
+    m_adapter.reset();
     // Its adapter has gone with the agent: nothing can use the record any more.
     setPMU(nullptr);
 }
@@ -107,12 +111,40 @@ void DemoWindow::endDiscovery()
 void DemoWindow::releaseLostGateways()
 {
     for (qsizetype i = m_lostGateways.size() - 1; i >= 0; --i) {
-        Gateway* lost = m_lostGateways.at(i);
-        if (m_pmu && m_pmu->m_gateway == lost)
+        if (m_pmu && m_pmu->m_gateway == m_lostGateways.at(i).get())
             continue;
         m_lostGateways.removeAt(i);
-        delete lost;
     }
+}
+
+std::shared_ptr<EmberGateway> DemoWindow::ownAdapter(EmberGateway* adapter, bool owned)
+{
+    if (!owned)
+        return std::shared_ptr<EmberGateway>(adapter, [](EmberGateway*) {});
+    return std::shared_ptr<EmberGateway>(adapter, [](EmberGateway* gone) {
+        // Still on a network: its end leaves it, an exchange the window's thread never makes.
+        if (gone->m_joined && gone->isTransportConnected()) {
+            std::shared_ptr<const void> deleting(gone, [](const void* p) {
+                auto* adapter = static_cast<EmberGateway*>(const_cast<void*>(p));
+                if (QThread::currentThread() == adapter->thread())
+                    delete adapter;
+                else
+                    adapter->deleteLater();
+            });
+            CloseWork::runHandedOff(
+                QStringLiteral("demonstration adapter leave"),
+                [gone] {
+                    gone->leaveNetwork();
+                    gone->m_joined = false;  // tried: its end does not leave again
+                },
+                std::move(deleting));
+            return;
+        }
+        if (QThread::currentThread() == gone->thread())
+            delete gone;
+        else
+            gone->deleteLater();
+    });
 }
 
 void DemoWindow::slotDiscoverGateways()
@@ -148,6 +180,9 @@ void DemoWindow::slotGatewayDiscovered(Gateway* gateway)
     if (m_state != NO_GATEWAY || !ember)
         return;  // stays with the agent, which owns it
     KXDebug(100, Q_FUNC_INFO) << "Found a Gateway_USB_Ember. GATEWAY_CONNECTED";
+    // Held by the window from here, and by each join or leave while it works.
+    const bool listed = m_discoveryAgent && m_discoveryAgent->m_gateways.removeOne(gateway);
+    m_adapter = ownAdapter(ember, listed);
     m_gateway = ember;
     m_state = GATEWAY_CONNECTED;
     ui->m_networkStatusLabel->setText(tr("Wireless Adapter Connected"));
@@ -179,8 +214,11 @@ void DemoWindow::handleGatewayDisconnect()
     // The next scan tests the adapter's port again instead of skipping it as
     // known. The agent no longer owns what it listed: the window keeps it, as
     // the selected fixture may still send through it.
+    if (m_adapter)
+        m_lostGateways.append(std::exchange(m_adapter, nullptr));
     if (m_discoveryAgent) {
-        m_lostGateways.append(m_discoveryAgent->m_gateways);
+        for (Gateway* listed : std::as_const(m_discoveryAgent->m_gateways))
+            m_lostGateways.append(std::shared_ptr<Gateway>(listed));
         m_discoveryAgent->m_gateways.clear();
     }
     Prompts::warning(this, tr("Network Error"), tr("Lost connection with USB Wireless Adapter."));
@@ -212,8 +250,9 @@ void DemoWindow::on_actionDemoHelp_triggered()
 
 void DemoWindow::on_actionSwitchToFieldwright_triggered()
 {
-    handleLeaveNetwork();
-    emit sigChangeApplicationModes();
+    // A join at work is let go: the switch leaves whatever it reached as the adapter goes.
+    PressWork::drop(m_move);
+    handleLeaveNetwork([this] { emit sigChangeApplicationModes(); });
 }
 
 void DemoWindow::slotAboutToQuit()
@@ -226,7 +265,16 @@ void DemoWindow::slotAboutToQuit()
         const QString leaving = tr("Leaving network...");
         showStatusMessage(leaving, 0);
         // A loss of the adapter handled while the status was painted leaves nothing to leave.
-        if (m_gateway && m_gateway->leaveNetwork() != KXResult::Success) {
+        // The program ends next: the leave runs on a worker while the window's events run.
+        PressWork::drop(m_move);
+        auto left = std::make_shared<KXResult>(KXResult::Success);
+        if (const std::shared_ptr<EmberGateway> adapter = m_adapter; adapter) {
+            *left = KXResult::Failure;
+            PressWork::runAndWait(
+                QStringLiteral("demonstration leave at quit"), [adapter, left] { *left = adapter->leaveNetwork(); },
+                {}, adapter);
+        }
+        if (*left != KXResult::Success) {
             showStatusMessage(leaving + tr(" failed"), 2000);
             Prompts::warning(this, tr("Network Error"), tr("Error leaving network. Exiting anyway."));
         }

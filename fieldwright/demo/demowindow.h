@@ -7,8 +7,11 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class DemoFixtureDialog;
@@ -18,6 +21,7 @@ class EmberGateway;
 class Gateway;
 class KXClockTimer;
 class PMU;
+class PressWork;
 class Ui_DemoWindow;
 
 class DemoWindow : public QMainWindow
@@ -26,6 +30,8 @@ class DemoWindow : public QMainWindow
 
 public:
     enum State { NO_GATEWAY = -1, GATEWAY_CONNECTED = 0, JOINED_AS_ROUTER = 1, JOINED_AS_COORDINATOR = 2 };
+    // What one join or leave of the adapter ended with.
+    struct MoveResult;
 
     explicit DemoWindow(QWidget* parent = nullptr);
     ~DemoWindow() override;
@@ -38,10 +44,16 @@ public:
     // Opens a document of the application's resources folder with the desktop.
     static void openHelpFile(const QString& fileName);
 
+    // The join dialog, then the join on a worker: the window continues at its end.
     void handleJoinNetwork();
-    // The segment of a split network the user chose; false when none.
+    // The segment of a split network the user chose, among those the last join found; false
+    // when none.
     bool askForBifurcatedJoin(QString& choice);
-    void handleLeaveNetwork();
+    // The leave on a worker; after runs at its end, whatever its result (not once the window
+    // has closed). The fixture leaves manual mode first.
+    void handleLeaveNetwork(std::function<void()> after = {});
+    // Whether a join or leave of the window's is at work.
+    bool isMoving() const;
 
     int state() const { return m_state; }
     bool tabletopMode() const { return m_tabletopMode; }
@@ -87,9 +99,20 @@ signals:
     void sigChangeApplicationModes();
 
 private:
+    // One join or leave of the adapter on a worker, the adapter kept through it; then gets its
+    // result on the window's thread, unless the window closed first, or the adapter was lost
+    // meanwhile (lost runs instead, the loss told already).
+    void moveThen(const QString& name, std::function<void(EmberGateway&, MoveResult&)> move,
+                  std::function<void(const MoveResult&)> then, std::function<void()> lost = {});
+    void routerAttemptsEnded(const QString& nwid, quint64 panid, quint64 chmask, const MoveResult& r);
     void routerJoined(const QString& nwid);
     void coordinatorJoined(const QString& nwid);
     void joinSegment(const QString& nwid, quint64 panid, quint64 chmask);
+    // A join that did not end on the network: the warning, naming a silent adapter as such.
+    void joinFailed(const MoveResult& r, const QString& text);
+    // The window's own adapter, from the agent's list: a joined one leaves on a worker when
+    // the last holder lets go (counted with the shared adapter's leaves), then goes.
+    static std::shared_ptr<EmberGateway> ownAdapter(EmberGateway* adapter, bool owned);
     // Deletes the lost adapters that the selected fixture does not go through.
     void releaseLostGateways();
     void endDiscovery();
@@ -143,8 +166,14 @@ private:
     DemoJoinDialog* m_joinDialog = nullptr;
     DemoFixtureDialog* m_fixtureDialog = nullptr;
     bool m_daylightWasEnabled = false;
-    // Owned: taken from the agent's list when they were lost.
-    QList<Gateway*> m_lostGateways;
+    // The adapter in use (m_gateway), held here and by the moves at work on it.
+    std::shared_ptr<EmberGateway> m_adapter;
+    // Taken from the agent's list when they were lost (the adapter in use among them).
+    QList<std::shared_ptr<Gateway>> m_lostGateways;
+    // The join or leave at work, if any.
+    QPointer<PressWork> m_move;
+    // The segments the last join found of a split network.
+    QStringList m_split;
     // The pause between two discovery passes; one timer, so one loop.
     KXClockTimer* m_passTimer = nullptr;
 };

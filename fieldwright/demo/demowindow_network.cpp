@@ -7,6 +7,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "adapterpress.h"
+#include "closework.h"
 #include "demofixturedialog.h"
 #include "demojoindialog.h"
 #include "demowindow.h"
@@ -14,6 +16,7 @@
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "prompts.h"
 #include "rvnetwork.h"
 
@@ -31,9 +34,32 @@ QString hex(quint64 value, int width)
 
 }  // namespace
 
+struct DemoWindow::MoveResult
+{
+    KXResult result = KXResult::Failure;
+    // The result was a time-out of a request the adapter never answered.
+    bool silent = false;
+    // The segments a join's scan found of a split network.
+    QStringList split;
+};
+
+namespace {
+
+void take(DemoWindow::MoveResult& r, KXResult result)
+{
+    r.result = result;
+    r.silent = result == KXResult::Timeout && EmberGateway::lastRequestOfThisThreadUnanswered()
+               && !KXWorker::currentCancelled();
+}
+
+}  // namespace
+
 void DemoWindow::on_m_joinButton_clicked()
 {
     KXDebug(100, Q_FUNC_INFO);
+    // One move at a time: the button is held while one works.
+    if (isMoving())
+        return;
     switch (m_state) {
     case JOINED_AS_ROUTER:
     case JOINED_AS_COORDINATOR:
@@ -48,6 +74,39 @@ void DemoWindow::on_m_joinButton_clicked()
     default:
         break;
     }
+}
+
+bool DemoWindow::isMoving() const
+{
+    return PressWork::isRunning(m_move);
+}
+
+void DemoWindow::moveThen(const QString& name, std::function<void(EmberGateway&, MoveResult&)> move,
+                          std::function<void(const MoveResult&)> then, std::function<void()> lost)
+{
+    const std::shared_ptr<EmberGateway> adapter = m_adapter;
+    if (!adapter)
+        return;
+    auto r = std::make_shared<MoveResult>();
+    ui->m_joinButton->setEnabled(false);
+    m_move = PressWork::startThen(
+        this, name, [adapter, r, move = std::move(move)] { move(*adapter, *r); },
+        [this, adapter, r, then = std::move(then), lost = std::move(lost)] {
+            m_move.clear();
+            ui->m_joinButton->setEnabled(true);
+            if (!isVisible())
+                return;
+            // Lost meanwhile, its loss told already: the result is for an adapter gone. A
+            // move that met the loss itself tells it too, as the adapter's own signal does.
+            const bool metTheLoss = r->result == KXResult::UsbDisconnected && !m_gateway;
+            if ((m_gateway != adapter.get() || !m_gateway) && !metTheLoss) {
+                if (lost)
+                    lost();
+                return;
+            }
+            then(*r);
+        },
+        adapter);
 }
 
 void DemoWindow::handleJoinNetwork()
@@ -70,19 +129,40 @@ void DemoWindow::handleJoinNetwork()
     // Painting the status runs queued slots: the adapter may be lost by now.
     if (!m_gateway)
         return;
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        const KXResult result = m_gateway->joinNetwork(kRouter, panid, chmask, 0);
-        KXDebug(100, Q_FUNC_INFO) << "joinNetwork returned " << result.toString();
-        if (result == KXResult::BifurcatedNetwork)
-            return joinSegment(nwid, panid, chmask);
-        if (result == KXResult::UsbDisconnected)
-            return handleGatewayDisconnect();
-        if (result == KXResult::Success)
-            return routerJoined(nwid);
-    }
+    const char* const fn = Q_FUNC_INFO;
+    moveThen(
+        QStringLiteral("demonstration join"),
+        [fn, panid, chmask](EmberGateway& adapter, MoveResult& r) {
+            for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+                // A stopped join tries no more.
+                if (KXWorker::currentCancelled())
+                    return;
+                take(r, adapter.joinNetwork(kRouter, panid, chmask, 0));
+                KXDebug(100, fn) << "joinNetwork returned " << r.result.toString();
+                if (r.result == KXResult::BifurcatedNetwork) {
+                    r.split = EmberGateway::lastSplitOfThisThread();
+                    return;
+                }
+                if (r.result == KXResult::UsbDisconnected || r.result == KXResult::Success)
+                    return;
+            }
+        },
+        [this, nwid, panid, chmask](const MoveResult& r) { routerAttemptsEnded(nwid, panid, chmask, r); });
+}
 
-    if (!m_tabletopMode) {
-        Prompts::warning(this, tr("Join Failed"), tr("Unable to join selected network as router."));
+void DemoWindow::routerAttemptsEnded(const QString& nwid, quint64 panid, quint64 chmask, const MoveResult& r)
+{
+    if (r.result == KXResult::BifurcatedNetwork) {
+        m_split = r.split;
+        return joinSegment(nwid, panid, chmask);
+    }
+    if (r.result == KXResult::UsbDisconnected)
+        return handleGatewayDisconnect();
+    if (r.result == KXResult::Success)
+        return routerJoined(nwid);
+    // A silent adapter is no reason to form the network: the fixtures are not to blame.
+    if (!m_tabletopMode || r.silent) {
+        joinFailed(r, tr("Unable to join selected network as router."));
         ui->m_selectFixtureButton->setEnabled(false);
         return;
     }
@@ -91,13 +171,32 @@ void DemoWindow::handleJoinNetwork()
     showStatusMessage(asCoordinator, 0);
     if (!m_gateway)
         return;
-    const KXResult result = m_gateway->joinNetwork(kCoordinator, panid, chmask, 0);
-    KXDebug(100, Q_FUNC_INFO) << "joinNetwork returned " << result.toString();
-    if (result == KXResult::Success)
-        return coordinatorJoined(nwid);
-    if (result == KXResult::UsbDisconnected)
-        return handleGatewayDisconnect();
-    Prompts::warning(this, tr("Join Failed"), tr("Unable to join selected network as coordinator."));
+    const char* const fn = Q_FUNC_INFO;
+    moveThen(
+        QStringLiteral("demonstration join as coordinator"),
+        [fn, panid, chmask](EmberGateway& adapter, MoveResult& r) {
+            take(r, adapter.joinNetwork(kCoordinator, panid, chmask, 0));
+            KXDebug(100, fn) << "joinNetwork returned " << r.result.toString();
+        },
+        [this, nwid](const MoveResult& r) {
+            if (r.result == KXResult::Success)
+                return coordinatorJoined(nwid);
+            if (r.result == KXResult::UsbDisconnected)
+                return handleGatewayDisconnect();
+            joinFailed(r, tr("Unable to join selected network as coordinator."));
+        });
+}
+
+void DemoWindow::joinFailed(const MoveResult& r, const QString& text)
+{
+    if (r.silent) {
+        const QString silent = AdapterPress::silentText(r.result);
+        KXDebug(100, Q_FUNC_INFO) << silent;
+        ui->m_statusBar->showMessage(silent, 0);
+        Prompts::warning(this, tr("Join Failed"), silent);
+        return;
+    }
+    Prompts::warning(this, tr("Join Failed"), text);
 }
 
 void DemoWindow::joinSegment(const QString& nwid, quint64 panid, quint64 chmask)
@@ -116,27 +215,38 @@ void DemoWindow::joinSegment(const QString& nwid, quint64 panid, quint64 chmask)
         return;
     }
     const quint16 shortPanId = quint16(field & 0xFFFF);
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        {
-            KXDebug line(100, Q_FUNC_INFO);
-            line.writeRaw(QStringLiteral("Joining network %1: %2 as router with shortpanid %3: %4")
-                              .arg(hex(panid, 16), hex(chmask, 4), hex(shortPanId, 4))
-                              .arg(attempt));
-        }
-        const KXResult result = m_gateway->joinNetworkWithShortPanId(kRouter, panid, chmask, shortPanId, kSegmentHops);
-        if (result == KXResult::Success)
-            return routerJoined(nwid);
-        if (result == KXResult::UsbDisconnected)
-            return handleGatewayDisconnect();
-    }
-    Prompts::warning(this, tr("Join Failed"), tr("Unable to join selected network as router."));
+    const char* const fn = Q_FUNC_INFO;
+    moveThen(
+        QStringLiteral("demonstration join of a segment"),
+        [fn, panid, chmask, shortPanId](EmberGateway& adapter, MoveResult& r) {
+            for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+                if (KXWorker::currentCancelled())
+                    return;
+                {
+                    KXDebug line(100, fn);
+                    line.writeRaw(QStringLiteral("Joining network %1: %2 as router with shortpanid %3: %4")
+                                      .arg(hex(panid, 16), hex(chmask, 4), hex(shortPanId, 4))
+                                      .arg(attempt));
+                }
+                take(r, adapter.joinNetworkWithShortPanId(kRouter, panid, chmask, shortPanId, kSegmentHops));
+                if (r.result == KXResult::Success || r.result == KXResult::UsbDisconnected)
+                    return;
+            }
+        },
+        [this, nwid](const MoveResult& r) {
+            if (r.result == KXResult::Success)
+                return routerJoined(nwid);
+            if (r.result == KXResult::UsbDisconnected)
+                return handleGatewayDisconnect();
+            joinFailed(r, tr("Unable to join selected network as router."));
+        });
 }
 
 bool DemoWindow::askForBifurcatedJoin(QString& choice)
 {
-    // The segment choice of the join this window just made on its own thread, among the
-    // segments that join found: a bifurcation dialog of this window, shown for two or more.
-    return GlobalGateway::askForBifurcatedJoin(EmberGateway::lastSplitOfThisThread(), this, choice);
+    // The segment choice of the join this window just made, among the segments that join
+    // found: a bifurcation dialog of this window, shown for two or more.
+    return GlobalGateway::askForBifurcatedJoin(m_split, this, choice);
 }
 
 void DemoWindow::routerJoined(const QString& nwid)
@@ -160,22 +270,34 @@ void DemoWindow::coordinatorJoined(const QString& nwid)
     ui->m_selectFixtureButton->setEnabled(true);
 }
 
-void DemoWindow::handleLeaveNetwork()
+void DemoWindow::handleLeaveNetwork(std::function<void()> after)
 {
     // The fixture returns to its own behaviour before the adapter leaves.
     if (m_pmu && ui->m_modeTabWidget->currentIndex() == 0)
         exitManualMode();
-    if (!m_gateway)
-        return;
-    if (m_gateway->leaveNetwork() != KXResult::Success) {
-        Prompts::warning(this, tr("Network Error"), tr("Failed to leave network."));
+    if (!m_gateway || !m_adapter || isMoving()) {
+        if (after)
+            after();
         return;
     }
-    m_fixtureDialog->handleLeaveNetwork();
-    ui->m_selectFixtureButton->setEnabled(false);
-    ui->m_modeTabWidget->setEnabled(false);
-    m_state = GATEWAY_CONNECTED;
-    ui->m_networkStatusLabel->setText(tr("Wireless Adapter Connected"));
-    ui->m_joinButton->setText(tr("Join..."));
-    ui->m_fixtureSNLabel->setText(tr("--------"));
+    moveThen(
+        QStringLiteral("demonstration leave"),
+        [](EmberGateway& adapter, MoveResult& r) { take(r, adapter.leaveNetwork()); },
+        [this, after = std::move(after)](const MoveResult& r) {
+            if (r.result != KXResult::Success) {
+                Prompts::warning(this, tr("Network Error"),
+                                 r.silent ? AdapterPress::silentText(r.result) : tr("Failed to leave network."));
+            } else {
+                m_fixtureDialog->handleLeaveNetwork();
+                ui->m_selectFixtureButton->setEnabled(false);
+                ui->m_modeTabWidget->setEnabled(false);
+                m_state = GATEWAY_CONNECTED;
+                ui->m_networkStatusLabel->setText(tr("Wireless Adapter Connected"));
+                ui->m_joinButton->setText(tr("Join..."));
+                ui->m_fixtureSNLabel->setText(tr("--------"));
+            }
+            if (after)
+                after();
+        },
+        after);
 }

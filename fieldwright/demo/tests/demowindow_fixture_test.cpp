@@ -21,6 +21,7 @@
 
 #include "demofixturedialog.h"
 #include "demowindow.h"
+#include "kxworker.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -121,6 +122,8 @@ protected:
                 std::printf("log| %s\n", qPrintable(line));
         drive.reset();
         window.reset();
+        // A join or leave let go with the window ends before the peers and clocks go.
+        KXWorker::finishHandedOff();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});
@@ -144,6 +147,7 @@ protected:
             d.find<QDialogButtonBox>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
         });
         ASSERT_TRUE(drive->click(QStringLiteral("m_joinButton")));
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isMoving(); }, 20000));
         ASSERT_EQ(window->state(), DemoWindow::JOINED_AS_ROUTER);
     }
     // Runs the fixture dialog from the window's button; act drives it.

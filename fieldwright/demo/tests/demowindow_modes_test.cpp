@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "demowindow.h"
+#include "kxworker.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "fixtureunitscript.h"
@@ -95,6 +96,8 @@ protected:
                 std::printf("log| %s\n", qPrintable(line));
         drive.reset();
         window.reset();
+        // A join or leave let go with the window ends before the peers and clocks go.
+        KXWorker::finishHandedOff();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});
@@ -116,6 +119,7 @@ protected:
             d.find<QDialogButtonBox>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
         });
         ASSERT_TRUE(drive->click(QStringLiteral("m_joinButton")));
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isMoving(); }, 20000));
         ASSERT_EQ(window->state(), DemoWindow::JOINED_AS_ROUTER);
     }
     // Selects the fixture by its serial number in the fixture dialog.

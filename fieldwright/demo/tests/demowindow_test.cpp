@@ -26,6 +26,7 @@
 
 #include "bifurcationdialog.h"
 #include "demowindow.h"
+#include "kxworker.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -38,6 +39,7 @@
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
+#include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
 
@@ -120,6 +122,8 @@ protected:
                 std::printf("log| %s\n", qPrintable(line));
         drive.reset();
         window.reset();
+        // A join or leave let go with the window ends before the peers and clocks go.
+        KXWorker::finishHandedOff();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});
@@ -155,6 +159,12 @@ protected:
             box->button(choice.accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         });
         ASSERT_TRUE(drive->click(QStringLiteral("m_joinButton")));
+        ASSERT_TRUE(settled());
+    }
+    // The join or leave at work has ended, the window continued at its end.
+    bool settled()
+    {
+        return fwtest::pumpUntil([this] { return !window->isMoving(); }, 20000);
     }
     QString label() const { return drive->text(QStringLiteral("m_networkStatusLabel")); }
     QString status() const { return drive->find<QStatusBar>(QStringLiteral("m_statusBar"))->currentMessage(); }
@@ -332,6 +342,7 @@ TEST_F(DemoWindowTest, JoinsANetworkOnTheAirAsRouterAndLeaves)
             drive->screenshot(QStringLiteral("demo-window-joined"));
 
         ASSERT_TRUE(drive->click(QStringLiteral("m_joinButton")));
+        ASSERT_TRUE(settled());
         EXPECT_EQ(window->state(), DemoWindow::GATEWAY_CONNECTED);
         EXPECT_FALSE(peer.core().onNetwork());
         EXPECT_EQ(label(), QStringLiteral("Wireless Adapter Connected"));
@@ -415,6 +426,7 @@ TEST_F(DemoWindowTest, CancelChangesNothingAndQuitKeepsTheChoice)
     peer.core().addNetwork(airOf(QStringLiteral("A01"), 0x0101));
     join({QStringLiteral("A"), QStringLiteral("01"), true});
     ASSERT_TRUE(drive->click(QStringLiteral("m_joinButton")));  // leave
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(window->tabletopMode());
     const int frames = int(peer.core().frameIds().size());
 
@@ -469,6 +481,7 @@ TEST_F(DemoWindowTest, ARefusedLeaveIsReported)
         });
         if (!atQuit) {
             ASSERT_TRUE(drive->click(QStringLiteral("m_joinButton")));
+            ASSERT_TRUE(settled());
             ASSERT_EQ(prompts.asked.size(), 1);
             EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Network Error"));
             EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Failed to leave network."));
@@ -503,6 +516,7 @@ TEST_F(DemoWindowTest, QuitAndSwitchLeaveTheNetwork)
     });
     QPointer<EmberGateway> adapter(window->gateway());
     drive->find<QAction>(QStringLiteral("actionSwitchToFieldwright"))->trigger();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return switches > 0; }, 20000));
     EXPECT_EQ(switches, 1);
     EXPECT_FALSE(peer.core().onNetwork());
     EXPECT_EQ(framesOf(peer, kLeaveFrame), 1);
@@ -581,7 +595,8 @@ TEST_F(DemoWindowTest, PulledDuringAJoinStopsTheAttemptsAndWarnsTwice)
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("as a coordinator")).size(), 0);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return prompts.asked.size() >= 2; }, 10000));
     EXPECT_EQ(prompts.titles(), (QStringList {QStringLiteral("Network Error"), QStringLiteral("Network Error")}));
-    EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Strange... we were already disconnected")).size(), 1);
+    // Whichever tells it second finds the window without it already; the signal says so.
+    EXPECT_LE(log.matchingUnquoted(QStringLiteral("Strange... we were already disconnected")).size(), 1);
     EXPECT_EQ(window->state(), DemoWindow::NO_GATEWAY);
     EXPECT_EQ(label(), QStringLiteral("No Wireless Adapter"));
     EXPECT_EQ(window->lostGatewayCount(), 1);
