@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QUrl>
 
 #include "closework.h"
@@ -99,6 +100,8 @@ void DemoWindow::hide()
 void DemoWindow::endDiscovery()
 {
     m_passTimer->stop();
+    // A search at work ends at its stop flag; what it found goes with it.
+    PressWork::drop(m_search);
     if (!m_discoveryAgent)
         return;
     disconnect(m_discoveryAgent.get(), &DiscoveryAgent::signalGatewayDiscovered, this,
@@ -154,15 +157,49 @@ void DemoWindow::slotDiscoverGateways()
         return;
     }
     // A rescan still due when the window was hidden, or hidden while the
-    // status was painted: the agent has gone with it.
-    if (!m_discoveryAgent)
+    // status was painted: the agent has gone with it. One search at a time.
+    if (!m_discoveryAgent || isSearching())
         return;
     showStatusMessage(tr("Discovering wireless adapters..."), 2000);
-    if (!m_discoveryAgent)
+    if (!m_discoveryAgent || isSearching())
         return;
-    m_discoveryAgent->discoverGateway_usbs(false);
-    // Counted from the end of the scan, so that a slow scan never overlaps the next.
-    m_passTimer->start();
+    // The ports are opened and probed on a worker; what it found comes to the window's thread.
+    // Found and not taken (the window closed first), it goes with the worker.
+    auto found = std::shared_ptr<QList<Gateway*>>(new QList<Gateway*>, [](QList<Gateway*>* left) {
+        qDeleteAll(*left);
+        delete left;
+    });
+    QThread* home = thread();
+    m_search = PressWork::startThen(
+        this, QStringLiteral("demonstration adapter search"),
+        [found, home] {
+            DiscoveryAgent agent;
+            agent.discoverGateway_usbs(false);
+            for (Gateway* g : std::as_const(agent.m_gateways)) {
+                g->disconnect(&agent);
+                g->moveToThread(home);
+            }
+            *found = std::exchange(agent.m_gateways, {});
+        },
+        [this, found] {
+            // Announced by the window's agent, which owns them from here, as its own scan would.
+            const QList<Gateway*> gateways = std::exchange(*found, {});
+            for (Gateway* g : gateways) {
+                if (m_discoveryAgent)
+                    m_discoveryAgent->addGateway(g);
+                else
+                    delete g;
+            }
+            // Counted from the end of the scan, so that a slow scan never overlaps the next.
+            if (m_discoveryAgent)
+                m_passTimer->start();
+        },
+        found);
+}
+
+bool DemoWindow::isSearching() const
+{
+    return PressWork::isRunning(m_search);
 }
 
 void DemoWindow::slotDiscoverGatewayTimeout()

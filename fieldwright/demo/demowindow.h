@@ -54,6 +54,8 @@ public:
     void handleLeaveNetwork(std::function<void()> after = {});
     // Whether a join or leave of the window's is at work.
     bool isMoving() const;
+    // Whether a search of the USB ports for an adapter is at work.
+    bool isSearching() const;
 
     int state() const { return m_state; }
     bool tabletopMode() const { return m_tabletopMode; }
@@ -172,6 +174,8 @@ private:
     QList<std::shared_ptr<Gateway>> m_lostGateways;
     // The join or leave at work, if any.
     QPointer<PressWork> m_move;
+    // The search of the USB ports for an adapter at work, if any.
+    QPointer<PressWork> m_search;
     // The segments the last join found of a split network.
     QStringList m_split;
     // The pause between two discovery passes; one timer, so one loop.

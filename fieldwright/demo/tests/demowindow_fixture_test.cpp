@@ -113,6 +113,7 @@ protected:
         window = std::make_unique<DemoWindow>();
         drive = std::make_unique<fwtest::DialogDriver>(window.get());
         window->show();
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isSearching(); }, 20000));
         ASSERT_EQ(window->state(), DemoWindow::GATEWAY_CONNECTED);
     }
     void TearDown() override

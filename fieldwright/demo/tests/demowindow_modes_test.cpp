@@ -84,6 +84,7 @@ protected:
                                  statuses << text;
                          });
         window->show();
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isSearching(); }, 20000));
         ASSERT_EQ(window->state(), DemoWindow::GATEWAY_CONNECTED);
         join();
         unit = &adapter.core().addFixture(kSn, quint16(kSn & 0xFFFF));

@@ -139,6 +139,7 @@ protected:
     {
         RadioCoprocessorPty& peer = addPeer();
         window->show();
+        EXPECT_TRUE(searched());
         EXPECT_EQ(window->state(), DemoWindow::GATEWAY_CONNECTED);
         return peer;
     }
@@ -160,6 +161,17 @@ protected:
         });
         ASSERT_TRUE(drive->click(QStringLiteral("m_joinButton")));
         ASSERT_TRUE(settled());
+    }
+    // The search of the ports at work has ended, the window continued at its end.
+    bool searched()
+    {
+        return fwtest::pumpUntil([this] { return !window->isSearching(); }, 20000);
+    }
+    // A pass of the discovery loop due after ms on the window's clock, to its end.
+    void passAfter(qint64 ms)
+    {
+        fwtest::moveClock(clock, ms);
+        EXPECT_TRUE(searched());
     }
     // The join or leave at work has ended, the window continued at its end.
     bool settled()
@@ -247,10 +259,11 @@ TEST_F(DemoWindowTest, DiscoveryLoopsUntilAnAdapterIsPluggedIn)
     window->show();
     EXPECT_EQ(discoveringPasses(), 1);
     EXPECT_EQ(status(), kDiscovering);
+    EXPECT_TRUE(searched());
     EXPECT_EQ(label(), QStringLiteral("No Wireless Adapter"));
-    fwtest::moveClock(clock, 1999);
+    passAfter(1999);
     EXPECT_EQ(discoveringPasses(), 1);
-    fwtest::moveClock(clock, 1);
+    passAfter(1);
     EXPECT_EQ(discoveringPasses(), 2);
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("No gateways discovered. Kicking off another scan.")).size(), 1);
     EXPECT_EQ(label(), QStringLiteral("No Wireless Adapter"));
@@ -265,7 +278,8 @@ TEST_F(DemoWindowTest, DiscoveryLoopsUntilAnAdapterIsPluggedIn)
 
     RadioCoprocessorPty& first = addPeer();
     RadioCoprocessorPty& second = addPeer();
-    fwtest::moveClock(clock, 2000);
+    EXPECT_TRUE(searched());
+    passAfter(2000);
     EXPECT_EQ(discoveringPasses(), passes + 1);
     EXPECT_EQ(label(), QStringLiteral("Wireless Adapter Connected"));
     EXPECT_EQ(window->state(), DemoWindow::GATEWAY_CONNECTED);
@@ -281,7 +295,7 @@ TEST_F(DemoWindowTest, DiscoveryLoopsUntilAnAdapterIsPluggedIn)
         EXPECT_EQ(window->gateway(), held);
         EXPECT_EQ(label(), QStringLiteral("Wireless Adapter Connected"));
     }
-    fwtest::moveClock(clock, 10000);
+    passAfter(10000);
     EXPECT_EQ(discoveringPasses(), passes + 1);
     EXPECT_EQ(clock.activeTimers(), 0);
 }
@@ -299,7 +313,8 @@ TEST_F(DemoWindowTest, HidingEndsTheLoopAndShowingStartsAFreshOne)
     window->show();
     window->show();  // already shown: the same agent and loop
     EXPECT_EQ(discoveringPasses(), 3);
-    fwtest::moveClock(clock, 2000);
+    EXPECT_TRUE(searched());
+    passAfter(2000);
     EXPECT_EQ(discoveringPasses(), 4);
     EXPECT_EQ(clock.activeTimers(), 1);
 }
@@ -448,6 +463,7 @@ TEST_F(DemoWindowTest, CancelChangesNothingAndQuitKeepsTheChoice)
     window = std::make_unique<DemoWindow>();
     drive = std::make_unique<fwtest::DialogDriver>(window.get());
     window->show();
+    ASSERT_TRUE(searched());
     QStringList shown;
     fwtest::whenModalShows([&shown](QWidget* modal) {
         fwtest::DialogDriver d(modal);
@@ -524,6 +540,7 @@ TEST_F(DemoWindowTest, QuitAndSwitchLeaveTheNetwork)
     EXPECT_EQ(window->state(), DemoWindow::NO_GATEWAY);
 
     window->show();
+    ASSERT_TRUE(searched());
     join({QStringLiteral("A"), QStringLiteral("01"), true});
     ASSERT_TRUE(peer.core().onNetwork());
     window->slotAboutToQuit();
@@ -560,9 +577,9 @@ TEST_F(DemoWindowTest, APulledAdapterIsReportedRescannedAndReleased)
     EXPECT_FALSE(lost.isNull());  // kept while a fixture record may still use it
 
     RadioCoprocessorPty& replugged = addPeer();
-    fwtest::moveClock(clock, 999);
+    passAfter(999);
     EXPECT_EQ(discoveringPasses(), passes);
-    fwtest::moveClock(clock, 1);
+    passAfter(1);
     EXPECT_EQ(discoveringPasses(), passes + 1);
     EXPECT_EQ(window->state(), DemoWindow::GATEWAY_CONNECTED);
     ASSERT_NE(window->gateway(), nullptr);

@@ -143,6 +143,7 @@ TEST_F(WindowThreadDemo, TheJoinKeepsTheWindowAnswering)
             window = std::make_unique<DemoWindow>();
             fwtest::DialogDriver drive(window.get());
             window->show();
+            ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isSearching(); }, 20000));
             ASSERT_EQ(window->state(), DemoWindow::GATEWAY_CONNECTED);
             gateOnTheWindow();
             if (silent)
