@@ -20,6 +20,7 @@ class DiscoveryAgent;
 class EmberGateway;
 class Gateway;
 class KXClockTimer;
+class KXResult;
 class PMU;
 class PressWork;
 class Ui_DemoWindow;
@@ -118,8 +119,17 @@ private:
     // Deletes the lost adapters that the selected fixture does not go through.
     void releaseLostGateways();
     void endDiscovery();
-    // Makes pmu the selected fixture, deleting the one it replaces.
+    // Makes pmu the selected fixture, deleting the one it replaces (once no exchange holds it).
     void setPMU(PMU* pmu);
+    // The selected fixture's exchange (through the adapter) on a worker while the window's events
+    // run, the fixture and its adapter kept through it; Failure when the window closed first (the
+    // worker then ends at its stop flag), Unexpected without a fixture. Whatever the caller read
+    // before may have changed when it returns.
+    KXResult onFixture(std::function<KXResult(PMU&)> op);
+    KXResult fixtureRead(unsigned long reg, unsigned long& value);
+    KXResult fixtureRead(unsigned long reg, QString& value);
+    KXResult fixtureWrite(unsigned long reg, unsigned long value, bool wide);
+    KXResult fixtureWrite(unsigned long reg, const QString& value);
     // The demonstration defaults and the factory default network, into the fixture on the cable.
     void resetUsbFixture(PMU* pmu);
 
@@ -168,6 +178,8 @@ private:
     DemoJoinDialog* m_joinDialog = nullptr;
     DemoFixtureDialog* m_fixtureDialog = nullptr;
     bool m_daylightWasEnabled = false;
+    // The selected fixture (m_pmu), held here and by the exchanges at work on it.
+    std::shared_ptr<PMU> m_pmuHeld;
     // The adapter in use (m_gateway), held here and by the moves at work on it.
     std::shared_ptr<EmberGateway> m_adapter;
     // Taken from the agent's list when they were lost (the adapter in use among them).

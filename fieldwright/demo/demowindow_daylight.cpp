@@ -121,7 +121,7 @@ void DemoWindow::on_m_dhEnabledCheckBox_stateChanged(int state)
         return;
     }
     unsigned long hysteresis = 0;
-    if (m_pmu->getRegister(PMU_AMBIENT_OFF_HYSTERESIS, hysteresis).isSuccess() && hysteresis != 0
+    if (fixtureRead(PMU_AMBIENT_OFF_HYSTERESIS, hysteresis).isSuccess() && hysteresis != 0
         && hysteresis != kNeverCalibrated) {
         writeDaylightEnabled(true);
         return;
@@ -139,7 +139,7 @@ void DemoWindow::writeDaylightEnabled(bool on)
         return;
     const QString status = tr("Setting Daylight Enabled mode to %1").arg(on ? kSwitchOn : 0);
     ui->m_statusBar->showMessage(status, 0);
-    if (m_pmu->setRegister(PMU_ANALOG_DIMMING_MODE, on ? QStringLiteral("05") : QStringLiteral("00")).isSuccess()) {
+    if (fixtureWrite(PMU_ANALOG_DIMMING_MODE, on ? QStringLiteral("05") : QStringLiteral("00")).isSuccess()) {
         ui->m_statusBar->clearMessage();
         return;
     }
@@ -154,7 +154,7 @@ bool DemoWindow::readDaylightEnabled()
     const QString status = tr("Reading daylight status...");
     showStatusMessage(status, kStatusMs);
     QString text;
-    if (!m_pmu || !m_pmu->getRegister(PMU_ANALOG_DIMMING_MODE, text).isSuccess()) {
+    if (!m_pmu || !fixtureRead(PMU_ANALOG_DIMMING_MODE, text).isSuccess()) {
         KXDebug(100, Q_FUNC_INFO) << "getRegister 0x0048 failed";
         ui->m_statusBar->showMessage(status + tr("failed"), kStatusMs);
         return false;
@@ -174,7 +174,7 @@ unsigned long DemoWindow::readDaylightSensor()
     const QString status = tr("Reading Ambient Light Sensor...");
     ui->m_statusBar->showMessage(status, 0);
     unsigned long value = 0;
-    if (m_pmu && m_pmu->getRegister(PMU_AMBIENT_SENSOR_VALUE, value).isSuccess())
+    if (m_pmu && fixtureRead(PMU_AMBIENT_SENSOR_VALUE, value).isSuccess())
         return value;
     KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_AMBIENT_SENSOR_VALUE failed";
     ui->m_statusBar->showMessage(status + tr("failed"), kStatusMs);
@@ -188,7 +188,7 @@ unsigned long DemoWindow::readTempRegister(unsigned long overrideReg, unsigned l
     const auto read = [&](unsigned long reg, int ms, unsigned long& value) {
         showStatusMessage(progress, ms);
         // Painting the status ran events: the fixture may have gone meanwhile.
-        if (m_pmu && m_pmu->getRegister(reg, value).isSuccess())
+        if (m_pmu && fixtureRead(reg, value).isSuccess())
             return true;
         KXDebug(100, Q_FUNC_INFO) << "getRegister" << reg << "failed";
         progress += tr(" failed");
@@ -221,7 +221,7 @@ void DemoWindow::on_m_daylightButton_clicked()
         QStringList left;
         for (qsizetype i = written.size() - 1; i >= 0; --i) {
             const auto& [reg, value] = written.at(i);
-            if (left.isEmpty() && m_pmu && m_pmu->setRegister(reg, value).isSuccess())
+            if (left.isEmpty() && m_pmu && fixtureWrite(reg, value).isSuccess())
                 continue;
             left.prepend(upperHex(reg, 4));
         }
@@ -284,7 +284,7 @@ void DemoWindow::on_m_daylightButton_clicked()
     QMap<unsigned long, QString> before;
     for (unsigned long reg = PMU_AMBIENT_ACTIVE_LEVEL; reg <= PMU_AMBIENT_ON_HYSTERESIS; ++reg) {
         QString value;
-        if (!m_pmu->getRegister(reg, value).isSuccess()) {
+        if (!fixtureRead(reg, value).isSuccess() || !m_pmu) {
             KXDebug(100, fn) << "getRegister" << reg << "failed";
             return stop(tr("Calibration failure"), tr("Failed to read the daylight harvesting registers."));
         }
@@ -294,7 +294,7 @@ void DemoWindow::on_m_daylightButton_clicked()
     const auto write = [&](const QString& text, unsigned long reg, const QString& value, const char* failure,
                            const QString& failureText) {
         status(text, 0);
-        const KXResult r = m_pmu->setRegister(reg, value);
+        const KXResult r = fixtureWrite(reg, value);
         // Only a gateway's error reply tells that the fixture refused it; else it may have
         // taken it, and it is written back with the others.
         if (r != KXResult::PmuError)
@@ -321,6 +321,9 @@ void DemoWindow::on_m_daylightButton_clicked()
     };
     if (atLevel >= full)
         return gainError();
+    // The writes ran the window's events: the fixture may have gone meanwhile.
+    if (!m_pmu)
+        return;
     const auto noPlatform = [&](const char* format) {
         const QString text = tr(format).arg(m_pmu->m_EEprodCode, 8, 16, QLatin1Char('0'));
         status(text, kStatusMs);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "closework.h"
 #include "demofixturedialog.h"
 #include "demoregisters.h"
 #include "demowindow.h"
@@ -46,11 +47,63 @@ QString upperHex(quint64 value, int digits)
 void DemoWindow::setPMU(PMU* pmu)
 {
     if (pmu != m_pmu) {
-        delete m_pmu;
+        m_pmuHeld.reset(pmu);
         m_pmu = pmu;
     }
     // An adapter lost earlier may have been kept for the record replaced.
     releaseLostGateways();
+}
+
+KXResult DemoWindow::onFixture(std::function<KXResult(PMU&)> op)
+{
+    if (!m_pmu)
+        return KXResult::Unexpected;
+    // The adapter the record sends through: the one in use, or one lost and kept for it.
+    std::shared_ptr<Gateway> route;
+    if (m_adapter && m_pmu->m_gateway == m_adapter.get())
+        route = m_adapter;
+    for (const std::shared_ptr<Gateway>& lost : std::as_const(m_lostGateways))
+        if (!route && m_pmu->m_gateway == lost.get())
+            route = lost;
+    struct Run
+    {
+        std::shared_ptr<PMU> pmu;
+        std::shared_ptr<Gateway> route;
+        KXResult result = KXResult::Failure;
+    };
+    auto run = std::make_shared<Run>(Run {m_pmuHeld, route});
+    const bool done = PressWork::runAndWait(
+        QStringLiteral("demonstration fixture exchange"), [run, op = std::move(op)] { run->result = op(*run->pmu); },
+        PressWork::closedSince(this), run);
+    return done ? run->result : KXResult(KXResult::Failure);
+}
+
+KXResult DemoWindow::fixtureRead(unsigned long reg, unsigned long& value)
+{
+    auto read = std::make_shared<unsigned long>(value);
+    const KXResult r = onFixture([reg, read](PMU& p) { return p.getRegister(reg, *read); });
+    if (r.isSuccess())
+        value = *read;
+    return r;
+}
+
+KXResult DemoWindow::fixtureRead(unsigned long reg, QString& value)
+{
+    auto read = std::make_shared<QString>(value);
+    const KXResult r = onFixture([reg, read](PMU& p) { return p.getRegister(reg, *read); });
+    if (r.isSuccess())
+        value = *read;
+    return r;
+}
+
+KXResult DemoWindow::fixtureWrite(unsigned long reg, unsigned long value, bool wide)
+{
+    return onFixture([reg, value, wide](PMU& p) { return p.setRegister(reg, value, wide); });
+}
+
+KXResult DemoWindow::fixtureWrite(unsigned long reg, const QString& value)
+{
+    return onFixture([reg, value](PMU& p) { return p.setRegister(reg, value); });
 }
 
 void DemoWindow::on_m_selectFixtureButton_clicked()
@@ -81,7 +134,11 @@ void DemoWindow::on_m_selectFixtureButton_clicked()
     setPMU(pmu);
 
     unsigned long code = 0;
-    if (m_pmu->getRegister(PMU_PRODUCT_CODE, code).isSuccess())
+    const bool readCode = fixtureRead(PMU_PRODUCT_CODE, code).isSuccess();
+    // The read ran the window's events: the window may have closed, or dropped the fixture.
+    if (!m_pmu)
+        return;
+    if (readCode)
         m_pmu->m_EEprodCode = code;
     m_pmu->prodCodeWasUpdated();
 
@@ -96,7 +153,7 @@ void DemoWindow::on_m_selectFixtureButton_clicked()
 
     if (m_pmu->m_EEminDim == kUnset) {
         unsigned long minDim = 0;
-        if (!m_pmu->getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess()) {
+        if (!fixtureRead(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess() || !m_pmu) {
             KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
             return;
         }

@@ -113,14 +113,14 @@ void DemoWindow::exitManualMode()
 void DemoWindow::setTempOverrideTimeout(unsigned long seconds)
 {
     KXDebug(100, Q_FUNC_INFO) << "PMU_TEMPORARY_OVERRIDE_TIMEOUT to" << seconds;
-    if (m_pmu && !m_pmu->setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, seconds, true).isSuccess())
+    if (m_pmu && !fixtureWrite(PMU_TEMPORARY_OVERRIDE_TIMEOUT, seconds, true).isSuccess())
         KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_TEMPORARY_OVERRIDE_TIMEOUT failed";
 }
 
 void DemoWindow::setRemoteSensorTimeout(unsigned long seconds)
 {
     KXDebug(100, Q_FUNC_INFO) << "PMU_REMOTE_SET_DELAY_TIME to" << seconds;
-    if (m_pmu && !m_pmu->setRegister(PMU_REMOTE_SET_DELAY_TIME, seconds, false).isSuccess())
+    if (m_pmu && !fixtureWrite(PMU_REMOTE_SET_DELAY_TIME, seconds, false).isSuccess())
         KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_REMOTE_SET_DELAY_TIME failed";
 }
 
@@ -128,7 +128,7 @@ void DemoWindow::setRemoteSensorState(bool active)
 {
     KXDebug(100, Q_FUNC_INFO) << "Remote sensor state to" << active;
     const QString state = active ? QStringLiteral("01") : QStringLiteral("00");
-    if (m_pmu && !m_pmu->setRegister(PMU_SET_REMOTE_STATE, state).isSuccess())
+    if (m_pmu && !fixtureWrite(PMU_SET_REMOTE_STATE, state).isSuccess())
         KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_SET_REMOTE_STATE failed";
 }
 
@@ -138,11 +138,11 @@ void DemoWindow::setManualOverrideValue(int percent)
         return;
     const unsigned long hw = m_pmu->hwDimFromSwDim(static_cast<unsigned long>(percent));
     KXDebug(100, Q_FUNC_INFO) << QStringLiteral("sw: %1 hw: %2").arg(percent).arg(hw, 4, 16, QLatin1Char('0'));
-    if (!m_pmu->setRegister(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, hw, false).isSuccess()) {
+    if (!fixtureWrite(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, hw, false).isSuccess() || !m_pmu) {
         KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL failed";
         return;
     }
-    if (!m_pmu->setRegister(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, hw, false).isSuccess()) {
+    if (!fixtureWrite(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, hw, false).isSuccess()) {
         KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL failed";
         return;
     }
@@ -233,7 +233,7 @@ unsigned long DemoWindow::readRampUp()
     if (!m_pmu)
         return kNoRamp;
     unsigned long value = 0;
-    if (m_pmu->getRegister(PMU_MAX_RAMP_UP_SPEED, value).isSuccess())
+    if (fixtureRead(PMU_MAX_RAMP_UP_SPEED, value).isSuccess())
         return value;
     showStatusMessage(tr("Can't get ramp up speed register"), kStatusMs);
     KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MAX_RAMP_UP_SPEED failed";
@@ -245,7 +245,7 @@ unsigned long DemoWindow::readRampDown()
     if (!m_pmu)
         return kNoRamp;
     unsigned long value = 0;
-    if (m_pmu->getRegister(PMU_MAX_RAMP_DOWN_SPEED, value).isSuccess())
+    if (fixtureRead(PMU_MAX_RAMP_DOWN_SPEED, value).isSuccess())
         return value;
     showStatusMessage(tr("Can't get ramp down speed register"), kStatusMs);
     KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MAX_RAMP_DOWN_SPEED failed";
@@ -339,7 +339,7 @@ void DemoWindow::releaseLevelSlider(bool active)
     if (!m_pmu)
         return;
     const unsigned long reg = active ? PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL : PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL;
-    if (m_pmu->setRegister(reg, m_pmu->hwDimFromSwDim(v), false).isSuccess()) {
+    if (fixtureWrite(reg, m_pmu->hwDimFromSwDim(v), false).isSuccess()) {
         ui->m_statusBar->clearMessage();
         return;
     }
@@ -384,7 +384,7 @@ void DemoWindow::on_m_delayComboBox_currentIndexChanged(int index)
     showStatusMessage(status, kStatusMs);
     if (!m_pmu)
         return;
-    if (m_pmu->setRegister(PMU_SENSOR_OVERRIDE_DELAY_TIME, value, false).isSuccess()) {
+    if (fixtureWrite(PMU_SENSOR_OVERRIDE_DELAY_TIME, value, false).isSuccess()) {
         m_delayIndex = index;
         ui->m_statusBar->clearMessage();
         return;
@@ -420,7 +420,7 @@ void DemoWindow::changeRamp(bool up)
     if (!m_pmu)
         return;
     const unsigned long value = static_cast<unsigned long>(seconds) << kRampShift;
-    if (m_pmu->setRegister(up ? PMU_MAX_RAMP_UP_SPEED : PMU_MAX_RAMP_DOWN_SPEED, value, false).isSuccess()) {
+    if (fixtureWrite(up ? PMU_MAX_RAMP_UP_SPEED : PMU_MAX_RAMP_DOWN_SPEED, value, false).isSuccess()) {
         showStatusMessage((up ? tr("Ramp up speed set to %1") : tr("Ramp down speed set to %1")).arg(seconds),
                           kStatusMs);
         return;
