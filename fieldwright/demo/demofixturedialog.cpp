@@ -15,12 +15,14 @@
 
 #include <memory>
 
+#include "closework.h"
 #include "demoregisters.h"
 #include "dialogfactory.h"
 #include "fixturecharacterization.h"
 #include "gateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "platform.h"
 #include "platformmap.h"
 #include "pmu_remote.h"
@@ -30,7 +32,7 @@ namespace {
 
 const QString kSerialKey = QStringLiteral("fixtureSN");
 
-// Waits of the connection, on the GUI thread without processing events.
+// Waits of the connection, on its worker.
 constexpr int kBeforeEnumerationMs = 500;
 constexpr int kPollMs = 1000;
 constexpr int kMaxPolls = 20;
@@ -155,9 +157,10 @@ DemoFixtureDialog::~DemoFixtureDialog()
     delete ui;
 }
 
-void DemoFixtureDialog::setGateway(Gateway* gateway)
+void DemoFixtureDialog::setGateway(Gateway* gateway, std::shared_ptr<const void> keep)
 {
     m_gateway = gateway;
+    m_keep = std::move(keep);
     ui->m_discoverButton->setEnabled(true);
 }
 
@@ -224,9 +227,12 @@ void DemoFixtureDialog::on_m_discoverButton_clicked()
     ui->m_fixtureComboBox->setEnabled(false);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-    // The answers and the end of the round arrive as the adapter's signals.
-    if (m_gateway)
-        m_gateway->discoverPMUs(10, 10, 0);
+    // The answers and the end of the round arrive as the adapter's signals; the request goes out
+    // from a worker.
+    if (Gateway* gateway = m_gateway)
+        PressWork::startThen(
+            this, QStringLiteral("demonstration fixture discovery"), [gateway] { gateway->discoverPMUs(10, 10, 0); },
+            {}, m_keep);
 }
 
 void DemoFixtureDialog::slotPMUDiscovered(PMU* pmu)
@@ -276,127 +282,175 @@ bool DemoFixtureDialog::getSerialNumberForConnect(unsigned long& sn)
     return ok;
 }
 
+struct DemoFixtureDialog::Probe
+{
+    std::unique_ptr<PMU_Remote> pmu;
+    KXClock* clock = nullptr;
+    // Why it did not connect; empty when it did (or was stopped).
+    QString error;
+    QString errorTitle;
+    // Every DALI child is of a characterizable kind: the choice comes next.
+    bool characterize = false;
+};
+
 void DemoFixtureDialog::tryConnect()
 {
+    if (isConnecting())
+        return;
     unsigned long sn = 0;
-    if (getSerialNumberForConnect(sn) && verifyConnect(sn))
-        accept();
+    if (getSerialNumberForConnect(sn))
+        verifyConnect(sn);
 }
 
-bool DemoFixtureDialog::verifyConnect(unsigned long sn)
+bool DemoFixtureDialog::isConnecting() const
+{
+    return PressWork::isRunning(m_connect);
+}
+
+void DemoFixtureDialog::verifyConnect(unsigned long sn)
 {
     KXDebug(100, Q_FUNC_INFO);
-    KXClock* clock = KXClock::current();
-    auto pmu = std::make_unique<PMU_Remote>(sn, unsigned(sn & 0xFFFF));
-    pmu->setGateway(m_gateway);
+    auto p = std::make_shared<Probe>();
+    p->clock = KXClock::current();
+    p->pmu = std::make_unique<PMU_Remote>(sn, unsigned(sn & 0xFFFF));
+    p->pmu->setGateway(m_gateway);
+    ui->m_connectButton->setEnabled(false);
+    m_connect = PressWork::startThen(
+        this, QStringLiteral("demonstration fixture connect"), [p] { probe(*p); },
+        [this, p] {
+            updateControls();
+            if (!p->error.isEmpty())
+                return connectError(p->error, p->errorTitle);
+            if (!p->characterize)
+                return connected(p);
+            loadInternalFixtureConfigurations();
+            loadUserFixtureConfigurations();
+            int chosen = -1;
+            bool applyToAll = false;
+            const bool confirmed = DialogFactory::instance().runChooseFixtureCharacterization(
+                this, tr("Demo Fixture"), 0, m_fixtureCharacterizations, chosen, applyToAll);
+            // Written only when one was chosen: a cancelled choice leaves the children as they are.
+            if (!confirmed) {
+                KXDebug(100, Q_FUNC_INFO) << "Characterization choice cancelled; connecting without writing it";
+                return connected(p);
+            }
+            if (chosen < 0 || chosen >= m_fixtureCharacterizations.size()) {
+                KXDebug(1, Q_FUNC_INFO) << "No characterization chosen (index" << chosen << "of"
+                                        << int(m_fixtureCharacterizations.size()) << "); connecting without writing one";
+                return connected(p);
+            }
+            const FixtureCharacterization* fc = m_fixtureCharacterizations.at(chosen);
+            writeCharacterization(p, fc->m_mindim, fc->m_curve);
+        },
+        m_keep);
+}
 
-    unsigned long value = 0;
-    if (!pmu->getRegister(PMU_PRODUCT_CODE, value).isSuccess()) {
-        connectError(tr("Unable to connect to fixture."));
-        return false;
-    }
-    pmu->m_EEprodCode = quint32(value);
-    pmu->prodCodeWasUpdated();
-
-    const auto connected = [&] {
-        delete m_pmu;
-        m_pmu = pmu.release();
-        return true;
+void DemoFixtureDialog::probe(Probe& p)
+{
+    const char* const fn = Q_FUNC_INFO;
+    PMU_Remote& pmu = *p.pmu;
+    const auto fail = [&p](const QString& text, const QString& title = QString()) {
+        p.error = text;
+        p.errorTitle = title;
     };
-    if (!pmu->supportsKXACalibration())
-        return connected();
+    unsigned long value = 0;
+    if (!pmu.getRegister(PMU_PRODUCT_CODE, value).isSuccess())
+        return fail(tr("Unable to connect to fixture."));
+    pmu.m_EEprodCode = quint32(value);
+    pmu.prodCodeWasUpdated();
+    if (!pmu.supportsKXACalibration())
+        return;
 
     unsigned long n = 0;
-    if (!pmu->getRegister(PMU_NUMBER_OF_LIGHT_BARS, n).isSuccess()) {
-        connectError(tr("Unable to connect to fixture to get child count."));
-        return false;
-    }
+    if (!pmu.getRegister(PMU_NUMBER_OF_LIGHT_BARS, n).isSuccess())
+        return fail(tr("Unable to connect to fixture to get child count."));
     if (n != 0) {
-        KXDebug(100, Q_FUNC_INFO) << "KXA with children:" << n;
-        pmu->setDaliChildCount(quint8(qMin<unsigned long>(n, 255)));
+        KXDebug(100, fn) << "KXA with children:" << n;
+        pmu.setDaliChildCount(quint8(qMin<unsigned long>(n, 255)));
     } else {
-        clock->pause(kBeforeEnumerationMs);
-        if (!pmu->enumerateKXA().isSuccess()) {
-            connectError(tr("Unable to enumarate KXA."));
-            return false;
-        }
+        // A stopped connect waits no more: its dialog has closed.
+        if (!KXWorker::devicePause(p.clock, kBeforeEnumerationMs))
+            return;
+        if (!pmu.enumerateKXA().isSuccess())
+            return fail(tr("Unable to enumarate KXA."));
         int polls = 0;
         do {
-            clock->pause(kPollMs);
+            if (!KXWorker::devicePause(p.clock, kPollMs))
+                return;
             ++polls;
             unsigned long read = 0;
-            if (!pmu->getRegister(PMU_NUMBER_OF_LIGHT_BARS, read).isSuccess())
+            if (!pmu.getRegister(PMU_NUMBER_OF_LIGHT_BARS, read).isSuccess())
                 continue;  // n stays as it was
             n = read;
-            if (n == kEnumerating) {
-                KXDebug(999, Q_FUNC_INFO) << "Still Enumerating" << pmu->getEESNStr();
-            } else if (n == 0) {
-                connectError(tr("KXA reports 0 children."), tr("Enumeration Error"));
-                return false;
-            } else {
-                pmu->setDaliChildCount(quint8(qMin<unsigned long>(n, 255)));
-            }
+            if (n == kEnumerating)
+                KXDebug(999, fn) << "Still Enumerating" << pmu.getEESNStr();
+            else if (n == 0)
+                return fail(tr("KXA reports 0 children."), tr("Enumeration Error"));
+            else
+                pmu.setDaliChildCount(quint8(qMin<unsigned long>(n, 255)));
         } while (n == kEnumerating && polls < kMaxPolls);
         // Still enumerating after the last poll: 255 is no child count.
         if (n == kEnumerating) {
-            KXDebug(1, Q_FUNC_INFO) << "KXA" << pmu->getEESNStr() << "still enumerating after" << polls << "polls";
-            connectError(tr("KXA is still enumerating."), tr("Enumeration Error"));
-            return false;
+            KXDebug(1, fn) << "KXA" << pmu.getEESNStr() << "still enumerating after" << polls << "polls";
+            return fail(tr("KXA is still enumerating."), tr("Enumeration Error"));
         }
     }
     // A failed first poll, and the adapter kinds other than the plain one, connect as they are.
-    if (n == 0 || !pmu->m_isKXA)
-        return connected();
+    if (n == 0 || !pmu.m_isKXA)
+        return;
 
     for (unsigned long i = 0; i < n; ++i) {
-        clock->pause(kPerChildMs);
+        if (!KXWorker::devicePause(p.clock, kPerChildMs))
+            return;
         // The last four bytes of the child's GTIN, then the status "01" of an answer.
         QString reply;
-        if (!pmu->readDaliMemoryBank(quint8(i), 0, 5, 4, reply).isSuccess() || !reply.endsWith(QLatin1String("01"))) {
-            connectError(tr("Error getting GTIN bytes 5-8 of child."));
-            return false;
-        }
+        if (!pmu.readDaliMemoryBank(quint8(i), 0, 5, 4, reply).isSuccess() || !reply.endsWith(QLatin1String("01")))
+            return fail(tr("Error getting GTIN bytes 5-8 of child."));
         bool ok = false;
         const unsigned int code = reply.chopped(2).toUInt(&ok, 16);
-        if (!ok) {
-            connectError(tr("Error converting product code of child."));
-            return false;
-        }
+        if (!ok)
+            return fail(tr("Error converting product code of child."));
         platform row;
         if (!platformmap_get_platform(row, code))
-            return connected();
+            return;
         if (!row.name.startsWith(QLatin1String("KXA-CA")) && !row.name.startsWith(QLatin1String("KXA-FA")))
-            return connected();
+            return;
     }
+    p.characterize = true;
+}
 
-    loadInternalFixtureConfigurations();
-    loadUserFixtureConfigurations();
-    int chosen = -1;
-    bool applyToAll = false;
-    const bool confirmed = DialogFactory::instance().runChooseFixtureCharacterization(
-        this, tr("Demo Fixture"), 0, m_fixtureCharacterizations, chosen, applyToAll);
-    // Written only when one was chosen: a cancelled choice leaves the children as they are.
-    if (!confirmed) {
-        KXDebug(100, Q_FUNC_INFO) << "Characterization choice cancelled; connecting without writing it";
-        return connected();
-    }
-    if (chosen < 0 || chosen >= m_fixtureCharacterizations.size()) {
-        KXDebug(1, Q_FUNC_INFO) << "No characterization chosen (index" << chosen << "of"
-                                << int(m_fixtureCharacterizations.size()) << "); connecting without writing one";
-        return connected();
-    }
-    const FixtureCharacterization* fc = m_fixtureCharacterizations.at(chosen);
-    if (!pmu->writeAllDaliChildrenMinDim(fc->m_mindim, false)) {
-        connectError(tr("Failed to set min dim."));
-        return false;
-    }
-    KXDebug(100, Q_FUNC_INFO) << "Set min dim";
-    if (!pmu->writeAllDaliChildrenCurve(fc->m_curve, false)) {
-        connectError(tr("Failed to write characterization data."));
-        return false;
-    }
-    KXDebug(100, Q_FUNC_INFO) << "Wrote characterization data";
-    return connected();
+void DemoFixtureDialog::writeCharacterization(const std::shared_ptr<Probe>& p, qint32 mindim, const QList<qint32>& curve)
+{
+    const char* const fn = Q_FUNC_INFO;
+    ui->m_connectButton->setEnabled(false);
+    m_connect = PressWork::startThen(
+        this, QStringLiteral("demonstration characterization"),
+        [p, mindim, curve, fn] {
+            if (!p->pmu->writeAllDaliChildrenMinDim(mindim, false)) {
+                p->error = tr("Failed to set min dim.");
+                return;
+            }
+            KXDebug(100, fn) << "Set min dim";
+            if (!p->pmu->writeAllDaliChildrenCurve(curve, false)) {
+                p->error = tr("Failed to write characterization data.");
+                return;
+            }
+            KXDebug(100, fn) << "Wrote characterization data";
+        },
+        [this, p] {
+            updateControls();
+            if (!p->error.isEmpty())
+                return connectError(p->error);
+            connected(p);
+        },
+        m_keep);
+}
+
+void DemoFixtureDialog::connected(const std::shared_ptr<Probe>& p)
+{
+    delete m_pmu;
+    m_pmu = p->pmu.release();
+    accept();
 }
 
 void DemoFixtureDialog::loadInternalFixtureConfigurations()

@@ -220,6 +220,9 @@ void DemoWindow::slotGatewayDiscovered(Gateway* gateway)
     // Held by the window from here, and by each join or leave while it works.
     const bool listed = m_discoveryAgent && m_discoveryAgent->m_gateways.removeOne(gateway);
     m_adapter = ownAdapter(ember, listed);
+    // Its own, and like the shared one never conversed with from the window's thread.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        ember->setWindowThread(app->thread());
     m_gateway = ember;
     m_state = GATEWAY_CONNECTED;
     ui->m_networkStatusLabel->setText(tr("Wireless Adapter Connected"));

@@ -109,7 +109,7 @@ KXResult DemoWindow::fixtureWrite(unsigned long reg, const QString& value)
 void DemoWindow::on_m_selectFixtureButton_clicked()
 {
     KXDebug(100, Q_FUNC_INFO);
-    m_fixtureDialog->setGateway(m_gateway);
+    m_fixtureDialog->setGateway(m_gateway, m_adapter);
     QList<QMetaObject::Connection> links;
     if (m_gateway) {
         links << connect(m_gateway, &Gateway::signalPMUDiscovered, m_fixtureDialog,

@@ -26,6 +26,7 @@
 #include "serialthread_ember.h"
 #include "shortaddresscache.h"
 #include "testhome.h"
+#include "kxworker.h"
 #include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
@@ -81,7 +82,11 @@ protected:
         platformmap_set_bundled_folder(resources);
         QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
         clock.setFastPause(true);
+        // The connection's waits, on its worker, run on at once.
+        clock.paceAtOnce();
         gwClock.setFastPause(true);
+        // The adapter's pace runs on at once on the workers too; its answers come in real time.
+        gwClock.paceAtOnce();
         auto* gw = new Gateway_USB_Ember(peer.slavePath(), 115200, false);
         gw->setClock(&gwClock);
         gw->serialThread()->setClock(&gwClock);
@@ -95,6 +100,8 @@ protected:
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
         dialog.reset();
+        // A Connect let go with the dialog ends before the peer and the clocks go.
+        KXWorker::finishHandedOff();
         for (quint32 sn : used)
             ShortAddressCache::Instance()->removeAddressForSN(sn);
         QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
@@ -130,7 +137,13 @@ protected:
         dialog->setResult(QDialog::Rejected);
         drive->type(QStringLiteral("m_snLineEdit"), QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper());
         drive->click(QStringLiteral("m_connectButton"));
+        EXPECT_TRUE(connectEnded());
         return dialog->result() == QDialog::Accepted;
+    }
+    // The Connect at work has ended, the dialog continued at its end.
+    bool connectEnded()
+    {
+        return fwtest::pumpUntil([this] { return !dialog->isConnecting(); }, 60000);
     }
     QStringList listed() const
     {
@@ -172,6 +185,7 @@ TEST_F(DemoFixtureDialogTest, SavedSerialNumberConnectsAtItsShortAddress)
     drive->screenshot(QStringLiteral("demo-fixture-dialog"));
 
     ASSERT_TRUE(drive->click(QStringLiteral("m_connectButton")));
+    ASSERT_TRUE(connectEnded());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(unit.requests().contains(QStringLiteral("G0001")));
     EXPECT_FALSE(unit.requests().contains(QStringLiteral("G0068")));  // not an adapter
@@ -224,6 +238,7 @@ TEST_F(DemoFixtureDialogTest, EmphasisFollowsTheWayOfChoosing)
     drive->type(QStringLiteral("m_snLineEdit"), QString());
     EXPECT_TRUE(dialog->useSerialNumber());
     ASSERT_TRUE(drive->click(QStringLiteral("m_connectButton")));
+    ASSERT_TRUE(connectEnded());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(listedUnit.requests().contains(QStringLiteral("G0001")));
     std::unique_ptr<PMU> pmu(dialog->getPMU());

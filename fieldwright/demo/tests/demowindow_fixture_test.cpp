@@ -96,6 +96,8 @@ protected:
         platformmap_set_bundled_folder(resources);
         clock.setFastPause(true);
         gwClock.setFastPause(true);
+        // The adapter's pace runs on at once on the workers too; its answers come in real time.
+        gwClock.paceAtOnce();
         DiscoveryAgent::setPortLister([this] {
             QList<DiscoveryAgent::UsbPort> ports;
             if (adapter.isOpen())

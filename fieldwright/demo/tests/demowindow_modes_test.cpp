@@ -65,6 +65,8 @@ protected:
         platformmap_set_bundled_folder(resources);
         clock.setFastPause(true);
         gwClock.setFastPause(true);
+        // The adapter's pace runs on at once on the workers too; its answers come in real time.
+        gwClock.paceAtOnce();
         DiscoveryAgent::setPortLister([this] {
             QList<DiscoveryAgent::UsbPort> ports;
             if (adapter.isOpen())
@@ -784,6 +786,7 @@ TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
             });
             // Nothing answers once a request goes unanswered: the reply waits run out at once.
             s.setOnSilence([this, silenced](const QString& request) {
+                gwClock.setStepAnswerWaits(true);
                 gwClock.setStepPerPause(100);
                 QMutexLocker locker(&silenced->lock);
                 silenced->requests << request;
@@ -800,7 +803,7 @@ TEST_F(DemoCalibrationTest, StopsBeforeWritingFromBadReadings)
                 << qPrintable(silencedRequests().join(QLatin1Char(' ')));
         }
         unit->setRequestHook({});
-        gwClock.setStepPerPause(0);
+        gwClock.paceAtOnce();
         script();
         ASSERT_EQ(prompts.asked.size(), 1);
         EXPECT_EQ(prompts.asked[0].icon, QMessageBox::Critical);

@@ -101,6 +101,8 @@ protected:
     {
         QSettings().clear();
         gwClock.setFastPause(true);
+        // The adapter's pace runs on at once on the workers too; its answers come in real time.
+        gwClock.paceAtOnce();
         DiscoveryAgent::setPortLister([this] {
             QList<DiscoveryAgent::UsbPort> ports;
             for (const auto& p : peers)

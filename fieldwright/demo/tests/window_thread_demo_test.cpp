@@ -48,6 +48,7 @@ protected:
     {
         QSettings().clear();
         gwClock.setFastPause(true);
+        gwClock.paceAtOnce();
         DiscoveryAgent::setPortLister([this] {
             QList<DiscoveryAgent::UsbPort> ports;
             if (peer && peer->isOpen() && QFile::exists(peer->slavePath()))
@@ -86,12 +87,14 @@ protected:
         beat = real.elapsed();
         atBeat = gwClock.offset();
         gwClock.setStepPerPause(50);
+        gwClock.setStepAnswerWaits(true);
         gwClock.setStepGate([this] { return gwClock.offset() - atBeat < 250 || real.elapsed() - beat > 1000; });
     }
+    // The adapter's pace at once again, its answers in real time, as the set-up steps have them.
     void freeTheClock()
     {
         gwClock.setStepGate({});
-        gwClock.setStepPerPause(0);
+        gwClock.paceAtOnce();
     }
     // Presses "Join..." and chooses A01 in tabletop mode.
     void pressJoin(fwtest::DialogDriver& drive)
