@@ -22,6 +22,7 @@ class Gateway;
 class KXClockTimer;
 class KXResult;
 class PMU;
+class PMU_USB;
 class PressWork;
 class Ui_DemoWindow;
 
@@ -57,6 +58,8 @@ public:
     bool isMoving() const;
     // Whether a search of the USB ports for an adapter is at work.
     bool isSearching() const;
+    // Whether the Reset action's search for a fixture on a cable is at work.
+    bool isSearchingCables() const;
 
     int state() const { return m_state; }
     bool tabletopMode() const { return m_tabletopMode; }
@@ -130,8 +133,9 @@ private:
     KXResult fixtureRead(unsigned long reg, QString& value);
     KXResult fixtureWrite(unsigned long reg, unsigned long value, bool wide);
     KXResult fixtureWrite(unsigned long reg, const QString& value);
-    // The demonstration defaults and the factory default network, into the fixture on the cable.
-    void resetUsbFixture(PMU* pmu);
+    // The demonstration defaults and the factory default network, into the fixture on the cable;
+    // each exchange on a worker while the window's events run.
+    void resetUsbFixture(const std::shared_ptr<PMU_USB>& usb);
 
     // Manual mode: the slider's level forced into the fixture for 1800 s.
     void enterManualMode();
@@ -188,6 +192,8 @@ private:
     QPointer<PressWork> m_move;
     // The search of the USB ports for an adapter at work, if any.
     QPointer<PressWork> m_search;
+    // The Reset action's search of the USB ports for a fixture on a cable at work, if any.
+    QPointer<PressWork> m_cableSearch;
     // The segments the last join found of a split network.
     QStringList m_split;
     // The pause between two discovery passes; one timer, so one loop.

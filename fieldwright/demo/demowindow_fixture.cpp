@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -177,15 +178,44 @@ void DemoWindow::on_m_selectFixtureButton_clicked()
 void DemoWindow::on_actionReset_triggered()
 {
     KXDebug(100, Q_FUNC_INFO) << "Resetting fixture";
-    if (!m_discoveryAgent)
-        return;  // hidden: no agent to look with
+    if (!m_discoveryAgent || PressWork::isRunning(m_cableSearch))
+        return;  // hidden: no agent to look with; or a search of the cables at work
     // Unique: a Reset after one that found nothing must not announce each fixture twice.
     connect(m_discoveryAgent.get(), &DiscoveryAgent::signalPMUDiscovered, this, &DemoWindow::slotPMUDiscovered,
             Qt::UniqueConnection);
     m_usbPmuFound = false;
-    // A fixture found is announced, and reset, before the call returns.
-    m_discoveryAgent->discoverPMU_usbs(false);
-    KXClock::current()->singleShot(kNoFixtureMs, this, [this] { slotPMUDiscoverTimeout(); });
+    // The cables are opened and probed on a worker; a fixture found is announced, and reset, at
+    // its end, before the time-out starts. Found and not taken (the window closed first), it goes
+    // with the worker.
+    auto found = std::shared_ptr<QList<PMU*>>(new QList<PMU*>, [](QList<PMU*>* left) {
+        qDeleteAll(*left);
+        delete left;
+    });
+    QThread* home = thread();
+    m_cableSearch = PressWork::startThen(
+        this, QStringLiteral("demonstration cable search"),
+        [found, home] {
+            DiscoveryAgent agent;
+            agent.discoverPMU_usbs(false);
+            for (PMU* p : std::as_const(agent.m_pmus))
+                p->moveToThread(home);
+            *found = std::exchange(agent.m_pmus, {});
+        },
+        [this, found] {
+            for (PMU* p : std::exchange(*found, {})) {
+                if (m_discoveryAgent)
+                    m_discoveryAgent->slotPMUDiscovered(p);  // announced as the agent's own
+                else
+                    delete p;
+            }
+            KXClock::current()->singleShot(kNoFixtureMs, this, [this] { slotPMUDiscoverTimeout(); });
+        },
+        found);
+}
+
+bool DemoWindow::isSearchingCables() const
+{
+    return PressWork::isRunning(m_cableSearch);
 }
 
 void DemoWindow::slotPMUDiscovered(PMU* pmu)
@@ -202,18 +232,19 @@ void DemoWindow::slotPMUDiscovered(PMU* pmu)
         pmu->deleteLater();
         return;
     }
-    const std::unique_ptr<PMU_USB> owned(usb);
+    // Held by each exchange too: a close during one lets it end at its stop flag.
+    const std::shared_ptr<PMU_USB> owned(usb);
     if (m_discoveryAgent)
         disconnect(m_discoveryAgent.get(), &DiscoveryAgent::signalPMUDiscovered, this,
                    &DemoWindow::slotPMUDiscovered);
     m_usbPmuFound = true;
-    resetUsbFixture(usb);
+    resetUsbFixture(owned);
 }
 
-void DemoWindow::resetUsbFixture(PMU* pmu)
+void DemoWindow::resetUsbFixture(const std::shared_ptr<PMU_USB>& owned)
 {
     const char* const fn = Q_FUNC_INFO;
-    auto* usb = static_cast<PMU_USB*>(pmu);
+    PMU_USB* usb = owned.get();
     PromptRequest confirm;
     confirm.icon = QMessageBox::Question;
     confirm.title = tr("Confirm Reset");
@@ -233,85 +264,104 @@ void DemoWindow::resetUsbFixture(PMU* pmu)
     QCoreApplication::processEvents();
     handleLeaveNetwork();
 
+    // One exchange with the fixture on the cable; Failure when the window closed first.
+    const auto onCable = [&](std::function<KXResult(PMU_USB&)> op) {
+        auto result = std::make_shared<KXResult>(KXResult::Failure);
+        const bool done = PressWork::runAndWait(
+            QStringLiteral("demonstration reset"), [owned, result, op = std::move(op)] { *result = op(*owned); },
+            PressWork::closedSince(this), owned);
+        return done ? *result : KXResult(KXResult::Failure);
+    };
     const auto advance = [&](int value) {
         progress.setValue(value);
         QCoreApplication::processEvents();
     };
-    // One row: its status, its operation; a failure shows and logs, and ends the reset.
-    const auto row = [&](const QString& status, const char* failure, const std::function<KXResult()>& op) {
+    // One row: its status, its operation; a failure shows and logs, and ends the reset. Once the
+    // window has closed nothing more is shown.
+    const auto row = [&](const QString& status, const char* failure, std::function<KXResult(PMU_USB&)> op) {
         showStatusMessage(status, 0);
-        if (op().isSuccess())
+        if (onCable(std::move(op)).isSuccess())
             return true;
+        if (!isVisible())
+            return false;
         showStatusMessage(status + tr(" failed"), kFailedStatusMs);
         KXDebug(100, fn) << failure;
         return false;
     };
     const auto fails = [&](const char* failure) {
         KXDebug(100, fn) << failure;
-        Prompts::critical(this, tr("Reset failed"), tr("Factory reset failed. Please re-try."));
+        if (isVisible())
+            Prompts::critical(this, tr("Reset failed"), tr("Factory reset failed. Please re-try."));
     };
 
     if (!row(tr("Connecting to fixture..."), "fromPhysicalFixtureSimple failed",
-             [&] { return usb->fromPhysicalFixtureSimple(); }))
+             [](PMU_USB& u) { return u.fromPhysicalFixtureSimple(); }))
         return;
     advance(0);
     if (usb->m_EEminDim == kUnset) {
-        unsigned long minDim = 0;
-        if (!usb->getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess()) {
+        auto minDim = std::make_shared<unsigned long>(0);
+        if (!onCable([minDim](PMU_USB& u) { return u.getRegister(PMU_MINIMUM_DIMMING_VALUE, *minDim); }).isSuccess()) {
             KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
             return;
         }
-        usb->m_EEminDim = minDim;
+        usb->m_EEminDim = *minDim;
     }
     advance(1);
     if (!row(tr("Setting active level..."), "setRegister PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL failed",
-             [&] { return usb->setRegister(PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL, usb->hwDimFromSwDim(100), false); }))
+             [](PMU_USB& u) { return u.setRegister(PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL, u.hwDimFromSwDim(100), false); }))
         return;
     advance(2);
     if (!row(tr("Setting inactive level..."), "setRegister PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL failed",
-             [&] { return usb->setRegister(PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL, usb->hwDimFromSwDim(0), false); }))
+             [](PMU_USB& u) { return u.setRegister(PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL, u.hwDimFromSwDim(0), false); }))
         return;
     advance(3);
     if (!row(tr("Setting sensor delay..."), "setRegister PMU_SENSOR_OVERRIDE_DELAY_TIME failed",
-             [&] { return usb->setRegister(PMU_SENSOR_OVERRIDE_DELAY_TIME, 30 - usb->m_minDelay, false); }))
+             [](PMU_USB& u) { return u.setRegister(PMU_SENSOR_OVERRIDE_DELAY_TIME, 30 - u.m_minDelay, false); }))
         return;
     advance(4);
     if (usb->supportsDaylightHarvesting()
         && !row(tr("Disabling daylight harvesting..."), "setRegister PMU_ANALOG_DIMMING_MODE failed",
-                [&] { return usb->setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")); }))
+                [](PMU_USB& u) { return u.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")); }))
         return;
     advance(5);
     const bool ramps = usb->supportsDimRamp();
     if (ramps && !row(tr("Resetting ramp up speed..."), "setRegister PMU_MAX_RAMP_UP_SPEED failed",
-                      [&] { return usb->setRegister(PMU_MAX_RAMP_UP_SPEED, 0ul, false); }))
+                      [](PMU_USB& u) { return u.setRegister(PMU_MAX_RAMP_UP_SPEED, 0ul, false); }))
         return;
     advance(6);
     if (ramps && !row(tr("Resetting ramp down speed..."), "setRegister PMU_MAX_RAMP_DOWN_SPEED failed",
-                      [&] { return usb->setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0ul, false); }))
+                      [](PMU_USB& u) { return u.setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0ul, false); }))
         return;
     advance(7);
     showStatusMessage(tr("Leaving network..."), 0);
-    usb->leaveNetwork();
+    onCable([](PMU_USB& u) { return u.leaveNetwork(); });
+    if (!isVisible())
+        return;
     advance(8);
 
     const QString nwid = RVNetwork::s_FactoryDefaultNwidStr;
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
     if (usb->isEmber()) {
-        if (!usb->changeNetwork(1, panid, chmask, usb->m_wsrc, false).isSuccess())
+        if (!onCable([panid, chmask](PMU_USB& u) { return u.changeNetwork(1, panid, chmask, u.m_wsrc, false); })
+                 .isSuccess())
             return fails("changeNetwork failed");
         advance(12);
     } else {
-        if (!usb->setRadioRegister(QStringLiteral("WPANID"), upperHex(panid, 16)).isSuccess())
+        if (!onCable([panid](PMU_USB& u) { return u.setRadioRegister(QStringLiteral("WPANID"), upperHex(panid, 16)); })
+                 .isSuccess())
             return fails("Set WPANID failed");
         advance(9);
-        if (!usb->setRadioRegister(QStringLiteral("WCHMASK"), upperHex(chmask, 8)).isSuccess())
+        if (!onCable([chmask](PMU_USB& u) {
+                 return u.setRadioRegister(QStringLiteral("WCHMASK"), upperHex(chmask, 8));
+             }).isSuccess())
             return fails("Set WCHMASK failed");
         advance(10);
-        if (!usb->setRadioRegister(QStringLiteral("WAUTONET"), QStringLiteral("1")).isSuccess())
+        if (!onCable([](PMU_USB& u) { return u.setRadioRegister(QStringLiteral("WAUTONET"), QStringLiteral("1")); })
+                 .isSuccess())
             return fails("Set WAUTONET failed");
         advance(11);
-        if (!usb->resetRadio().isSuccess())
+        if (!onCable([](PMU_USB& u) { return u.resetRadio(); }).isSuccess())
             return fails("Reset radio failed");
     }
 

@@ -199,6 +199,8 @@ protected:
     void reset()
     {
         window->findChild<QAction*>(QStringLiteral("actionReset"))->trigger();
+        // The cables are searched on a worker; a fixture found is reset at its end.
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isSearchingCables(); }, 60000));
     }
 
     fwtest::LogCapture log {1000};
