@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "bodyworker.h"
 #include "demofixturedialog.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
@@ -90,7 +91,10 @@ protected:
         auto* gw = new Gateway_USB_Ember(peer.slavePath(), 115200, false);
         gw->setClock(&gwClock);
         gw->serialThread()->setClock(&gwClock);
-        ASSERT_TRUE(gw->isRealGateway());
+        // Probed off the window's thread, as the window's own search does.
+        bool real = false;
+        ASSERT_TRUE(fwtest::offWindow([gw, &real] { real = gw->isRealGateway(); }));
+        ASSERT_TRUE(real);
         agent.addGateway(gw);
         gateway = gw;
     }
