@@ -25,6 +25,7 @@
 #include "gateway_usb_ember.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "pmu.h"
 #include "prompts.h"
 
@@ -88,7 +89,7 @@ void DemoWindow::hide()
 {
     QMainWindow::hide();
     // A join or leave at work ends at its stop flag; the adapter goes when it has.
-    PressWork::drop(m_move);
+    dropMove();
     endDiscovery();
     m_state = NO_GATEWAY;
     m_gateway = nullptr;
@@ -126,6 +127,14 @@ std::shared_ptr<EmberGateway> DemoWindow::ownAdapter(EmberGateway* adapter, bool
         return std::shared_ptr<EmberGateway>(adapter, [](EmberGateway*) {});
     return std::shared_ptr<EmberGateway>(adapter, [](EmberGateway* gone) {
         // Still on a network: its end leaves it, an exchange the window's thread never makes.
+        // Let go last on a worker, the leave runs there, to its end within the workers' bound.
+        QCoreApplication* app = QCoreApplication::instance();
+        const bool onWindow = !app || QThread::currentThread() == app->thread();
+        if (gone->m_joined && gone->isTransportConnected() && !onWindow) {
+            const KXWorker::StopDeadlineScope toItsEnd;
+            gone->leaveNetwork();
+            gone->m_joined = false;
+        }
         if (gone->m_joined && gone->isTransportConnected()) {
             std::shared_ptr<const void> deleting(gone, [](const void* p) {
                 auto* adapter = static_cast<EmberGateway*>(const_cast<void*>(p));
@@ -291,7 +300,7 @@ void DemoWindow::on_actionDemoHelp_triggered()
 void DemoWindow::on_actionSwitchToFieldwright_triggered()
 {
     // A join at work is let go: the switch leaves whatever it reached as the adapter goes.
-    PressWork::drop(m_move);
+    dropMove();
     handleLeaveNetwork([this] { emit sigChangeApplicationModes(); });
 }
 
@@ -306,7 +315,7 @@ void DemoWindow::slotAboutToQuit()
         showStatusMessage(leaving, 0);
         // A loss of the adapter handled while the status was painted leaves nothing to leave.
         // The program ends next: the leave runs on a worker while the window's events run.
-        PressWork::drop(m_move);
+        dropMove();
         auto left = std::make_shared<KXResult>(KXResult::Success);
         if (const std::shared_ptr<EmberGateway> adapter = m_adapter; adapter) {
             *left = KXResult::Failure;

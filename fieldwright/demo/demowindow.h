@@ -110,6 +110,9 @@ private:
     // meanwhile (lost runs instead, the loss told already).
     void moveThen(const QString& name, std::function<void(EmberGateway&, MoveResult&)> move,
                   std::function<void(const MoveResult&)> then, std::function<void()> lost = {});
+    // Lets the join or leave at work go (it ends at its stop flag, its then never runs), the
+    // join button free again.
+    void dropMove();
     void routerAttemptsEnded(const QString& nwid, quint64 panid, quint64 chmask, const MoveResult& r);
     void routerJoined(const QString& nwid);
     void coordinatorJoined(const QString& nwid);

@@ -111,6 +111,8 @@ void DemoWindow::on_m_selectFixtureButton_clicked()
 {
     KXDebug(100, Q_FUNC_INFO);
     m_fixtureDialog->setGateway(m_gateway, m_adapter);
+    // A Connect let go with the dialog's last close left its buttons as they were.
+    m_fixtureDialog->updateControls();
     QList<QMetaObject::Connection> links;
     if (m_gateway) {
         links << connect(m_gateway, &Gateway::signalPMUDiscovered, m_fixtureDialog,

@@ -81,6 +81,15 @@ bool DemoWindow::isMoving() const
     return PressWork::isRunning(m_move);
 }
 
+void DemoWindow::dropMove()
+{
+    if (!isMoving())
+        return;
+    PressWork::drop(m_move);
+    m_move.clear();
+    ui->m_joinButton->setEnabled(true);
+}
+
 void DemoWindow::moveThen(const QString& name, std::function<void(EmberGateway&, MoveResult&)> move,
                           std::function<void(const MoveResult&)> then, std::function<void()> lost)
 {

@@ -182,6 +182,10 @@ TEST_F(WindowThreadDemo, TheJoinKeepsTheWindowAnswering)
                 freeTheClock();
                 EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
                 EXPECT_FALSE(peer->core().onNetwork()) << "the adapter was left on the network";
+                // Shown again, the window can join again.
+                window->show();
+                EXPECT_TRUE(fwtest::pumpUntil([this] { return !window->isSearching(); }, 20000));
+                EXPECT_TRUE(drive.isEnabled(QStringLiteral("m_joinButton")));
             } else if (!silent) {
                 EXPECT_EQ(window->state(), DemoWindow::JOINED_AS_ROUTER);
                 EXPECT_EQ(label, QStringLiteral("Joined A01 (Tabletop Mode)"));
