@@ -136,6 +136,9 @@ private:
     KXResult fixtureRead(unsigned long reg, QString& value);
     KXResult fixtureWrite(unsigned long reg, unsigned long value, bool wide);
     KXResult fixtureWrite(unsigned long reg, const QString& value);
+    // The manual levels that came while an exchange with the fixture was out, each written in
+    // turn once none is.
+    void writeWaitingLevels();
     // The demonstration defaults and the factory default network, into the fixture on the cable;
     // each exchange on a worker while the window's events run.
     void resetUsbFixture(const std::shared_ptr<PMU_USB>& usb);
@@ -185,6 +188,10 @@ private:
     DemoJoinDialog* m_joinDialog = nullptr;
     DemoFixtureDialog* m_fixtureDialog = nullptr;
     bool m_daylightWasEnabled = false;
+    // Exchanges with the fixture out (onFixture), and the manual levels that came meanwhile: a
+    // level set during one is written after it, so that no level's pair of writes is split.
+    int m_fixtureWaits = 0;
+    QList<int> m_levelsWaiting;
     // The selected fixture (m_pmu), held here and by the exchanges at work on it.
     std::shared_ptr<PMU> m_pmuHeld;
     // The adapter in use (m_gateway), held here and by the moves at work on it.

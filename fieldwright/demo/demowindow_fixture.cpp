@@ -73,9 +73,12 @@ KXResult DemoWindow::onFixture(std::function<KXResult(PMU&)> op)
         KXResult result = KXResult::Failure;
     };
     auto run = std::make_shared<Run>(Run {m_pmuHeld, route});
+    ++m_fixtureWaits;
     const bool done = PressWork::runAndWait(
         QStringLiteral("demonstration fixture exchange"), [run, op = std::move(op)] { run->result = op(*run->pmu); },
         PressWork::closedSince(this), run);
+    if (--m_fixtureWaits == 0 && !m_levelsWaiting.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { writeWaitingLevels(); }, Qt::QueuedConnection);
     return done ? run->result : KXResult(KXResult::Failure);
 }
 

@@ -151,7 +151,19 @@ void DemoWindow::setManualOverrideValue(int percent)
 
 void DemoWindow::on_m_manualSlider_valueChanged(int value)
 {
+    // Every value is written, in the order the slider passed through them; one that comes while
+    // an exchange is out waits for it.
+    if (m_fixtureWaits > 0) {
+        m_levelsWaiting.append(value);
+        return;
+    }
     setManualOverrideValue(value);
+}
+
+void DemoWindow::writeWaitingLevels()
+{
+    while (m_fixtureWaits == 0 && !m_levelsWaiting.isEmpty())
+        setManualOverrideValue(m_levelsWaiting.takeFirst());
 }
 
 // Automatic mode.

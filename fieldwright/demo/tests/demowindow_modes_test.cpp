@@ -274,13 +274,27 @@ TEST_F(DemoModesTest, TheManualSliderWritesEveryStep)
     EXPECT_EQ(drive->text(QStringLiteral("m_dimmingValueLabel")), QStringLiteral("1%"));
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("sw: 50 hw: 0080")).size(), 1);
 
+    // Values that come while a write is out (a drag) are each written after it, in the order
+    // they came: the window answers during the write, and no value's pair is split by another's.
+    from = mark();
+    QTimer::singleShot(0, slider, [slider] { slider->setValue(80); });
+    QTimer::singleShot(0, slider, [slider] { slider->setValue(20); });
+    slider->setValue(60);
+    const QStringList drag = {QStringLiteral("S0026 0067"), QStringLiteral("S0027 0067"),
+                              QStringLiteral("S0026 0033"), QStringLiteral("S0027 0033"),
+                              QStringLiteral("S0026 00CE"), QStringLiteral("S0027 00CE")};
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return writesSince(from).size() >= drag.size(); }, 20000));
+    fwtest::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(writesSince(from), drag);
+    EXPECT_EQ(drive->text(QStringLiteral("m_dimmingValueLabel")), QStringLiteral("20%"));
+
     script().reply(QStringLiteral("S0026"), {QStringLiteral("ERROR: 02")}, -1);
     from = mark();
     slider->setValue(100);
     EXPECT_TRUE(writesSince(from).isEmpty());  // the refused write is not the unit's
     EXPECT_EQ(log.matching(QStringLiteral("setRegister PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL failed")).size(), 1);
     EXPECT_TRUE(log.matching(QStringLiteral("PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL failed")).isEmpty());
-    EXPECT_EQ(drive->text(QStringLiteral("m_dimmingValueLabel")), QStringLiteral("1%"));
+    EXPECT_EQ(drive->text(QStringLiteral("m_dimmingValueLabel")), QStringLiteral("20%"));
     EXPECT_EQ(slider->value(), 100);
 }
 
