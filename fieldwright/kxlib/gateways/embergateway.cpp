@@ -158,6 +158,12 @@ void EmberGateway::slotRcvdFrame(const QByteArray& frame)
 
 KXResult EmberGateway::beginExchange(int waitMs, bool& said)
 {
+    // A stopped run sends nothing more, whichever of its steps asks, and however free the
+    // adapter is: no exchange of a thread whose stop flag is set begins, nested or not. A
+    // clean-up that runs to its end (KXWorker::StopDeadlineScope) has a flag of its own, set
+    // only at its deadline: its restores and its leave go out.
+    if (stoppedBeforeExchange())
+        return KXResult::Failure;
     const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker locker(&m_exchangeLock);
     if (m_exchangeOwner == self) {
@@ -196,12 +202,27 @@ KXResult EmberGateway::beginExchange(int waitMs, bool& said)
             m_clock->pauseUntilWoken(m_exchangeEnded, m_exchangeLock, 10);
         }
     }
+    // Looked at again as the turn comes: a stop set since the look above sends nothing either.
+    if (KXWorker::currentCancelled()) {
+        abandonTicket(ticket);
+        locker.unlock();
+        EZLOG(100) << "stopped: no exchange begins";
+        return KXResult::Failure;
+    }
     m_exchangeOwner = self;
     ++m_exchangeDepth;
     ++m_exchangeServing;
     while (m_abandonedTickets.remove(m_exchangeServing))
         ++m_exchangeServing;
     return KXResult::Success;
+}
+
+bool EmberGateway::stoppedBeforeExchange()
+{
+    if (!KXWorker::currentCancelled())
+        return false;
+    EZLOG(100) << "stopped: no exchange begins";
+    return true;
 }
 
 void EmberGateway::abandonTicket(quint64 ticket)

@@ -274,9 +274,12 @@ protected:
     // since the last poll pause, ends it at once.
     void pollPause(int ms = 10);
     // Waits until no other thread is in a conversation and begins one (again on the same
-    // thread), bounded by waitMs on the clock and ended by the worker's stop flag. said: the
-    // wait was reported already (set when this one reports it).
+    // thread), bounded by waitMs on the clock and ended by the worker's stop flag. A thread
+    // whose stop flag is set begins none (Failure), looked at before and as the turn comes.
+    // said: the wait was reported already (set when this one reports it).
     KXResult beginExchange(int waitMs, bool& said);
+    // Whether the calling thread's stop flag is set, logged: then it sends nothing more.
+    bool stoppedBeforeExchange();
     // Ends one level of the calling thread's conversation; nothing when the turn is not its own
     // (given back by a pause and not taken again).
     void endExchange();
