@@ -3,23 +3,23 @@
 #include <QApplication>
 #include <QStandardPaths>
 
-#include "embergateway.h"
 #include "quitting.h"
 #include "runresult.h"
 #include "shortaddresscache.h"
 #include "testhome.h"
+#include "windowthread.h"
 
 // Where a sanitizer runtime is linked, the fault's stack is printed with it.
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
-// A conversation with the shared adapter on the window's thread fails the test that made it.
-void windowThreadConversation(const QString& adapter)
+// An exchange with any device begun on the window's thread fails the test that made it.
+void windowThreadExchange(const QString& device)
 {
     if (__sanitizer_print_stack_trace)
         __sanitizer_print_stack_trace();
-    ADD_FAILURE() << "a conversation with " << adapter.toStdString() << " on the window's thread";
+    ADD_FAILURE() << "an exchange with " << device.toStdString() << " on the window's thread";
 }
 
 // Each case starts with what the process holds for all its life as a fresh
@@ -47,11 +47,13 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Fieldwright"));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new CleanStart);
-    EmberGateway::setWindowThreadFaultHandler(windowThreadConversation);
+    WindowThread::setFaultHandler(windowThreadExchange);
     int rc = 0;
     {
         QApplication app(argc, argv);
+        WindowThread::set(app.thread());
         rc = fwtest::runResult(RUN_ALL_TESTS());
+        WindowThread::set(nullptr);
     }
     fwtest::removeHome();
     return rc;

@@ -4,7 +4,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <mutex>
 #include <utility>
 
 #include "elapsedmsecs.h"
@@ -306,13 +305,6 @@ QString EmberGateway::inUseText()
 
 namespace {
 
-std::mutex s_faultLock;
-std::function<void(const QString&)>& faultHandler()
-{
-    static std::function<void(const QString&)> handler;
-    return handler;
-}
-
 thread_local bool t_lastRequestUnanswered = false;
 
 }  // namespace
@@ -322,27 +314,10 @@ bool EmberGateway::lastRequestOfThisThreadUnanswered()
     return t_lastRequestUnanswered;
 }
 
-std::function<void(const QString&)> EmberGateway::setWindowThreadFaultHandler(
-    std::function<void(const QString& adapter)> handler)
-{
-    std::lock_guard locked(s_faultLock);
-    return std::exchange(faultHandler(), std::move(handler));
-}
-
 EmberGateway::Conversation::Conversation(EmberGateway& gateway, int waitMs, Lock lock)
     : m_gateway(gateway), m_result(KXResult::Success)
 {
-    if (QThread* window = gateway.m_windowThread.load(); window && QThread::currentThread() == window) {
-        std::function<void(const QString&)> handler;
-        {
-            std::lock_guard locked(s_faultLock);
-            handler = faultHandler();
-        }
-        if (handler)
-            handler(gateway.toString());
-        else
-            KXDebug(1, Q_FUNC_INFO) << "Bug: a conversation with" << gateway.toString() << "on the window's thread";
-    }
+    WindowThread::checkExchange([&gateway] { return gateway.toString(); });
     if (waitMs < 0)
         waitMs = gateway.m_textCommandTimeout;
     // One wait, said once: for the lock and the turn behind it alike.

@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 #include "ezsptypes.h"
 #include "gateway.h"
+#include "windowthread.h"
 
 class KXClock;
 class KXClockTimer;
@@ -68,17 +70,17 @@ public:
     // steps at its time-out.
     static constexpr int s_moveWaitMs = 90000;
 
-    // The thread that must never converse with this adapter (the window's, for the shared
-    // adapter): it has no stop flag, and another run may hold the adapter for a whole join. A
-    // conversation begun there is a programming fault: it goes on, and the fault handler is
-    // told. Null (the default): no thread is checked.
-    void setWindowThread(QThread* thread) { m_windowThread.store(thread); }
-    QThread* windowThread() const { return m_windowThread.load(); }
-    // Called with the adapter's name for each such conversation (any thread); the default logs
-    // the fault. Test programs install one that fails the test.
-    // Returns the handler it replaces.
+    // The window's thread never converses with an adapter (WindowThread): it has no stop flag,
+    // and another run may hold the adapter for a whole join. A conversation begun there is a
+    // programming fault: it goes on, and the fault handler is told. These name the process's
+    // window thread and its handler through the adapter.
+    void setWindowThread(QThread* thread) { WindowThread::set(thread); }
+    QThread* windowThread() const { return WindowThread::get(); }
     static std::function<void(const QString& adapter)> setWindowThreadFaultHandler(
-        std::function<void(const QString& adapter)> handler);
+        std::function<void(const QString& adapter)> handler)
+    {
+        return WindowThread::setFaultHandler(std::move(handler));
+    }
     // What a run says, through the calling thread's NetworkLocker::WaitReport, when its
     // conversation waits behind another thread's: once per wait, before it waits.
     static QString inUseText();
@@ -328,5 +330,4 @@ private:
     // Takes the next move number for this adapter and the calling thread.
     void noteMove();
     KXClock* m_clock = nullptr;
-    std::atomic<QThread*> m_windowThread {nullptr};
 };
