@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <execinfo.h>
+
+#include <mutex>
+#include <set>
+#include <vector>
+
 #include "quitting.h"
 #include "runresult.h"
 #include "shortaddresscache.h"
@@ -14,9 +20,21 @@ extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
+// The call chains caught in the running test: each is printed and failed once, however often
+// the test goes through it.
+std::mutex s_caughtLock;
+std::set<std::vector<void*>> s_caught;
+
 // An exchange with any device begun on the window's thread fails the test that made it.
 void windowThreadExchange(const QString& device)
 {
+    std::vector<void*> chain(64);
+    chain.resize(size_t(::backtrace(chain.data(), int(chain.size()))));
+    {
+        std::lock_guard locked(s_caughtLock);
+        if (!s_caught.insert(std::move(chain)).second)
+            return;
+    }
     if (__sanitizer_print_stack_trace)
         __sanitizer_print_stack_trace();
     ADD_FAILURE() << "an exchange with " << device.toStdString() << " on the window's thread";
@@ -30,6 +48,8 @@ class CleanStart : public ::testing::EmptyTestEventListener
     {
         fwtest::clearQuitting();
         ShortAddressCache::Instance()->clear();
+        std::lock_guard locked(s_caughtLock);
+        s_caught.clear();
     }
 };
 
