@@ -159,8 +159,8 @@ KXResult EmberGateway::beginExchange(int waitMs, bool& said)
 {
     // A stopped run sends nothing more, whichever of its steps asks, and however free the
     // adapter is: no exchange of a thread whose stop flag is set begins, nested or not. A
-    // clean-up that runs to its end (KXWorker::StopDeadlineScope) has a flag of its own, set
-    // only at its deadline: its restores and its leave go out.
+    // clean-up (KXWorker::StopDeadlineScope) is what the close gives a stopped run: its restores
+    // and its leave go out, their waits ending at its deadline.
     if (stoppedBeforeExchange())
         return KXResult::Failure;
     const Qt::HANDLE self = QThread::currentThreadId();
@@ -202,7 +202,7 @@ KXResult EmberGateway::beginExchange(int waitMs, bool& said)
         }
     }
     // Looked at again as the turn comes: a stop set since the look above sends nothing either.
-    if (KXWorker::currentCancelled()) {
+    if (KXWorker::currentCancelled() && !KXWorker::inCleanUp()) {
         abandonTicket(ticket);
         locker.unlock();
         EZLOG(100) << "stopped: no exchange begins";
@@ -218,7 +218,7 @@ KXResult EmberGateway::beginExchange(int waitMs, bool& said)
 
 bool EmberGateway::stoppedBeforeExchange()
 {
-    if (!KXWorker::currentCancelled())
+    if (!KXWorker::currentCancelled() || KXWorker::inCleanUp())
         return false;
     EZLOG(100) << "stopped: no exchange begins";
     return true;

@@ -97,6 +97,7 @@ public:
     bool isResponsive() override;
     bool isRealGateway() override;
     KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) override;
+    // A leave is a clean-up: a stopped run's goes out too, within its stop's bound.
     KXResult leaveNetwork() override;
     KXResult discoverPMUs(quint8 a, quint8 b, quint8 c) override;
     using Gateway::issuePMUCommand;
@@ -277,10 +278,12 @@ protected:
     void pollPause(int ms = 10);
     // Waits until no other thread is in a conversation and begins one (again on the same
     // thread), bounded by waitMs on the clock and ended by the worker's stop flag. A thread
-    // whose stop flag is set begins none (Failure), looked at before and as the turn comes.
+    // whose stop flag is set begins none (Failure), looked at before and as the turn comes,
+    // unless it runs a clean-up (KXWorker::inCleanUp).
     // said: the wait was reported already (set when this one reports it).
     KXResult beginExchange(int waitMs, bool& said);
-    // Whether the calling thread's stop flag is set, logged: then it sends nothing more.
+    // Whether the calling thread's stop flag is set and it runs no clean-up, logged: then it
+    // sends nothing more.
     bool stoppedBeforeExchange();
     // Ends one level of the calling thread's conversation; nothing when the turn is not its own
     // (given back by a pause and not taken again).
