@@ -18,6 +18,7 @@
 #include "kxloghandler.h"
 #include "kxworker.h"
 #include "logfolder.h"
+#include "windowthread.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "mapgraphicsview.h"
@@ -75,6 +76,8 @@ Arguments parseArguments(const QStringList& args)
 int fieldwrightMain(int argc, char** argv)
 {
     KXApplication app(argc, argv);
+    // The windows' thread waits on no device: an exchange begun there is logged as a fault.
+    WindowThread::set(app.thread());
     WidgetDialogFactory dialogs;
     DialogFactory::install(&dialogs);
     struct Uninstall

@@ -3,23 +3,41 @@
 #include <QApplication>
 #include <QStandardPaths>
 
-#include "embergateway.h"
+#include <execinfo.h>
+
+#include <mutex>
+#include <set>
+#include <vector>
+
 #include "quitting.h"
 #include "runresult.h"
 #include "shortaddresscache.h"
 #include "testhome.h"
+#include "windowthread.h"
 
 // Where a sanitizer runtime is linked, the fault's stack is printed with it.
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
-// A conversation with the shared adapter on the window's thread fails the test that made it.
-void windowThreadConversation(const QString& adapter)
+// The call chains caught in the running test: each is printed and failed once, however often
+// the test goes through it.
+std::mutex s_caughtLock;
+std::set<std::vector<void*>> s_caught;
+
+// An exchange with any device begun on the window's thread fails the test that made it.
+void windowThreadExchange(const QString& device)
 {
+    std::vector<void*> chain(64);
+    chain.resize(size_t(::backtrace(chain.data(), int(chain.size()))));
+    {
+        std::lock_guard locked(s_caughtLock);
+        if (!s_caught.insert(std::move(chain)).second)
+            return;
+    }
     if (__sanitizer_print_stack_trace)
         __sanitizer_print_stack_trace();
-    ADD_FAILURE() << "a conversation with " << adapter.toStdString() << " on the window's thread";
+    ADD_FAILURE() << "an exchange with " << device.toStdString() << " on the window's thread";
 }
 
 // Each case starts with what the process holds for all its life as a fresh
@@ -30,6 +48,8 @@ class CleanStart : public ::testing::EmptyTestEventListener
     {
         fwtest::clearQuitting();
         ShortAddressCache::Instance()->clear();
+        std::lock_guard locked(s_caughtLock);
+        s_caught.clear();
     }
 };
 
@@ -47,11 +67,13 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Fieldwright"));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new CleanStart);
-    EmberGateway::setWindowThreadFaultHandler(windowThreadConversation);
+    WindowThread::setFaultHandler(windowThreadExchange);
     int rc = 0;
     {
         QApplication app(argc, argv);
+        WindowThread::set(app.thread());
         rc = fwtest::runResult(RUN_ALL_TESTS());
+        WindowThread::set(nullptr);
     }
     fwtest::removeHome();
     return rc;

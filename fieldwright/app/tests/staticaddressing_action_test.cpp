@@ -118,6 +118,8 @@ TEST_F(StaticAddressingAction, EthernetGatewayRecordTakesTheNewAddress)
                 edit.type(QStringLiteral("ip_lineEdit"), QStringLiteral("192.168.1.10"));
                 edit.choose(QStringLiteral("netmask_comboBox"), QStringLiteral("255.255.255.0"));
                 edit.click(QStringLiteral("program_pushButton"));
+                // Sent from a worker: closed once the dialog has shown the result.
+                fwtest::pumpUntil([&] { return !edit.text(QStringLiteral("results_label")).isEmpty(); }, 10000);
                 edited = edit.click(QStringLiteral("close_pushButton"));
             });
             drive.click(QStringLiteral("program_pushButton"));

@@ -239,8 +239,10 @@ TEST_F(WindowThreadLevels, LevelWritesKeepTheWindowAnsweringAndTheLastValueWins)
                 if (hold)
                     hold->gate.open();
                 if (other) {
+                    // The other run's end (its clean-up leave on a silent adapter runs to its
+                    // bound) is awaited with the window's thread answering, as the program's are.
                     other->cancel();
-                    EXPECT_TRUE(other->stop(30000));
+                    EXPECT_TRUE(fwtest::pumpUntil([&] { return other->isFinished(); }, 30000));
                 }
                 if (!answerAgain)
                     answerAgain = std::make_unique<fwpeer::ResumeAfterRequest>(*peer);
@@ -412,8 +414,9 @@ TEST_F(WindowThreadDaylight, TheIntrosExchangesKeepTheWindowAnswering)
             EXPECT_TRUE(KXWorker::finishHandedOff());
             answerAgain.reset();
             if (other) {
+                // Awaited with the window's thread answering (its clean-up leave runs to its bound).
                 other->cancel();
-                EXPECT_TRUE(other->stop(30000));
+                EXPECT_TRUE(fwtest::pumpUntil([&] { return other->isFinished(); }, 30000));
             }
             gaps.stop();
             EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";

@@ -102,8 +102,11 @@ PMU_USB& cableFixture(Keep& keep, fwpeer::FixtureUnitPty& pty)
     auto& pmu = kept<PMU_USB>(keep, pty.slavePath());
     pmu.setTimeoutMs(100);
     pmu.m_EEsn = pty.unit().serialNumber();
-    QString ignored;
-    pmu.issueCommand(QStringLiteral("G0002"), ignored, 5);
+    // Off the window's thread, as every exchange with a device.
+    fwtest::runOnAWorker([&pmu] {
+        QString ignored;
+        pmu.issueCommand(QStringLiteral("G0002"), ignored, 5);
+    });
     pty.waitForRequests(1, 2000);
     return pmu;
 }

@@ -105,7 +105,9 @@ void Blinker::run()
             m_fixture->setRegister(kBlinkModeRegister, QStringLiteral("020004"));
             sleepMs(kBlinkModeMs);
         } while (!isCancelled());
-        // The end of the blink mode goes out with the stop set: no reply is waited for.
+        // The end of the blink mode goes out with the stop set: a clean-up, which the adapter
+        // sends for a stopped run, its reply (not looked at) awaited at most to the stop's bound.
+        const StopDeadlineScope toItsEnd;
         m_fixture->setRegister(kBlinkModeRegister, QStringLiteral("000000"));
         return;
     }

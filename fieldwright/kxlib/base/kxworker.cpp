@@ -338,6 +338,11 @@ bool KXWorker::currentCancelled()
     return flag && flag->load();
 }
 
+bool KXWorker::inCleanUp()
+{
+    return t_deadline && t_deadline->m_worker;
+}
+
 bool KXWorker::devicePause(KXClock* clock, int ms)
 {
     constexpr qint64 step = 20;

@@ -107,6 +107,10 @@ public:
     static const std::atomic<bool>* currentStopFlag();
     // Whether that flag is set (false when there is none).
     static bool currentCancelled();
+    // Whether the calling thread runs a step that runs to its end (a StopDeadlineScope on a
+    // worker's thread): a clean-up, whose exchanges go out after the stop, its waits ending at
+    // the scope's deadline.
+    static bool inCleanUp();
     // A pause of a device conversation: ms on clock, in short steps on a thread with a stop
     // flag so that the flag ends it (one clock pause elsewhere). False when the flag ended it.
     static bool devicePause(KXClock* clock, int ms);

@@ -4,7 +4,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <mutex>
 #include <utility>
 
 #include "elapsedmsecs.h"
@@ -158,6 +157,12 @@ void EmberGateway::slotRcvdFrame(const QByteArray& frame)
 
 KXResult EmberGateway::beginExchange(int waitMs, bool& said)
 {
+    // A stopped run sends nothing more, whichever of its steps asks, and however free the
+    // adapter is: no exchange of a thread whose stop flag is set begins, nested or not. A
+    // clean-up (KXWorker::StopDeadlineScope) is what the close gives a stopped run: its restores
+    // and its leave go out, their waits ending at its deadline.
+    if (stoppedBeforeExchange())
+        return KXResult::Failure;
     const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker locker(&m_exchangeLock);
     if (m_exchangeOwner == self) {
@@ -196,12 +201,27 @@ KXResult EmberGateway::beginExchange(int waitMs, bool& said)
             m_clock->pauseUntilWoken(m_exchangeEnded, m_exchangeLock, 10);
         }
     }
+    // Looked at again as the turn comes: a stop set since the look above sends nothing either.
+    if (KXWorker::currentCancelled() && !KXWorker::inCleanUp()) {
+        abandonTicket(ticket);
+        locker.unlock();
+        EZLOG(100) << "stopped: no exchange begins";
+        return KXResult::Failure;
+    }
     m_exchangeOwner = self;
     ++m_exchangeDepth;
     ++m_exchangeServing;
     while (m_abandonedTickets.remove(m_exchangeServing))
         ++m_exchangeServing;
     return KXResult::Success;
+}
+
+bool EmberGateway::stoppedBeforeExchange()
+{
+    if (!KXWorker::currentCancelled() || KXWorker::inCleanUp())
+        return false;
+    EZLOG(100) << "stopped: no exchange begins";
+    return true;
 }
 
 void EmberGateway::abandonTicket(quint64 ticket)
@@ -285,13 +305,6 @@ QString EmberGateway::inUseText()
 
 namespace {
 
-std::mutex s_faultLock;
-std::function<void(const QString&)>& faultHandler()
-{
-    static std::function<void(const QString&)> handler;
-    return handler;
-}
-
 thread_local bool t_lastRequestUnanswered = false;
 
 }  // namespace
@@ -301,27 +314,10 @@ bool EmberGateway::lastRequestOfThisThreadUnanswered()
     return t_lastRequestUnanswered;
 }
 
-std::function<void(const QString&)> EmberGateway::setWindowThreadFaultHandler(
-    std::function<void(const QString& adapter)> handler)
-{
-    std::lock_guard locked(s_faultLock);
-    return std::exchange(faultHandler(), std::move(handler));
-}
-
 EmberGateway::Conversation::Conversation(EmberGateway& gateway, int waitMs, Lock lock)
     : m_gateway(gateway), m_result(KXResult::Success)
 {
-    if (QThread* window = gateway.m_windowThread.load(); window && QThread::currentThread() == window) {
-        std::function<void(const QString&)> handler;
-        {
-            std::lock_guard locked(s_faultLock);
-            handler = faultHandler();
-        }
-        if (handler)
-            handler(gateway.toString());
-        else
-            KXDebug(1, Q_FUNC_INFO) << "Bug: a conversation with" << gateway.toString() << "on the window's thread";
-    }
+    WindowThread::checkExchange([&gateway] { return gateway.toString(); });
     if (waitMs < 0)
         waitMs = gateway.m_textCommandTimeout;
     // One wait, said once: for the lock and the turn behind it alike.

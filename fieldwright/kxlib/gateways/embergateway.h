@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 #include "ezsptypes.h"
 #include "gateway.h"
+#include "windowthread.h"
 
 class KXClock;
 class KXClockTimer;
@@ -68,17 +70,17 @@ public:
     // steps at its time-out.
     static constexpr int s_moveWaitMs = 90000;
 
-    // The thread that must never converse with this adapter (the window's, for the shared
-    // adapter): it has no stop flag, and another run may hold the adapter for a whole join. A
-    // conversation begun there is a programming fault: it goes on, and the fault handler is
-    // told. Null (the default): no thread is checked.
-    void setWindowThread(QThread* thread) { m_windowThread.store(thread); }
-    QThread* windowThread() const { return m_windowThread.load(); }
-    // Called with the adapter's name for each such conversation (any thread); the default logs
-    // the fault. Test programs install one that fails the test.
-    // Returns the handler it replaces.
+    // The window's thread never converses with an adapter (WindowThread): it has no stop flag,
+    // and another run may hold the adapter for a whole join. A conversation begun there is a
+    // programming fault: it goes on, and the fault handler is told. These name the process's
+    // window thread and its handler through the adapter.
+    void setWindowThread(QThread* thread) { WindowThread::set(thread); }
+    QThread* windowThread() const { return WindowThread::get(); }
     static std::function<void(const QString& adapter)> setWindowThreadFaultHandler(
-        std::function<void(const QString& adapter)> handler);
+        std::function<void(const QString& adapter)> handler)
+    {
+        return WindowThread::setFaultHandler(std::move(handler));
+    }
     // What a run says, through the calling thread's NetworkLocker::WaitReport, when its
     // conversation waits behind another thread's: once per wait, before it waits.
     static QString inUseText();
@@ -95,6 +97,7 @@ public:
     bool isResponsive() override;
     bool isRealGateway() override;
     KXResult joinNetwork(int role, quint64 panid, quint64 chmask, quint16 shortAddress) override;
+    // A leave is a clean-up: a stopped run's goes out too, within its stop's bound.
     KXResult leaveNetwork() override;
     KXResult discoverPMUs(quint8 a, quint8 b, quint8 c) override;
     using Gateway::issuePMUCommand;
@@ -274,9 +277,14 @@ protected:
     // since the last poll pause, ends it at once.
     void pollPause(int ms = 10);
     // Waits until no other thread is in a conversation and begins one (again on the same
-    // thread), bounded by waitMs on the clock and ended by the worker's stop flag. said: the
-    // wait was reported already (set when this one reports it).
+    // thread), bounded by waitMs on the clock and ended by the worker's stop flag. A thread
+    // whose stop flag is set begins none (Failure), looked at before and as the turn comes,
+    // unless it runs a clean-up (KXWorker::inCleanUp).
+    // said: the wait was reported already (set when this one reports it).
     KXResult beginExchange(int waitMs, bool& said);
+    // Whether the calling thread's stop flag is set and it runs no clean-up, logged: then it
+    // sends nothing more.
+    bool stoppedBeforeExchange();
     // Ends one level of the calling thread's conversation; nothing when the turn is not its own
     // (given back by a pause and not taken again).
     void endExchange();
@@ -325,5 +333,4 @@ private:
     // Takes the next move number for this adapter and the calling thread.
     void noteMove();
     KXClock* m_clock = nullptr;
-    std::atomic<QThread*> m_windowThread {nullptr};
 };

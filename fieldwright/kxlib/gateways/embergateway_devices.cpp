@@ -215,6 +215,9 @@ KXResult EmberGateway::issuePMUCommand(quint64 sn, const QString& command, QStri
     const KXResult resolved = resolveAddress(sn, isEmber, false, nullptr, address, fromCache);
     if (resolved != KXResult::Success)
         return resolved;
+    // Stopped while the address was found: the unicast does not go out, the address stays known.
+    if (stoppedBeforeExchange())
+        return KXResult::Failure;
 
     {
         QMutexLocker locker(&m_queueLock);

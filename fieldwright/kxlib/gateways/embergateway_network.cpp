@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 #include "embergateway.h"
 #include "embergateway_p.h"
 #include "kxclock.h"
@@ -22,6 +24,22 @@ constexpr quint16 kHighRamConcentrator = 0xFFF9;
 constexpr unsigned int kDefaultHops = 10;
 constexpr quint8 kNetworkDown = 0x91;
 constexpr quint64 kFactoryPanid = 0xDECAFBADull;
+
+// A leave puts back what a run's join changed: a clean-up, which goes out for a stopped run too
+// and runs to its end within the stop's bound; inside a clean-up already (a close's, with the
+// bound of its chain) it takes no bound of its own.
+class LeaveToItsEnd
+{
+public:
+    LeaveToItsEnd()
+    {
+        if (!KXWorker::inCleanUp())
+            m_scope.emplace();
+    }
+
+private:
+    std::optional<KXWorker::StopDeadlineScope> m_scope;
+};
 
 struct FoundNetwork
 {
@@ -281,6 +299,7 @@ QString EmberGateway::getNetworkID()
 
 bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 {
+    const LeaveToItsEnd cleanUp;
     const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
     if (!moving.isHeld()) {
         EZLOG(100) << "No leave: the adapter was not free" << moving.result().toString();
@@ -295,6 +314,7 @@ bool EmberGateway::leaveIfUnmovedSince(quint64 moves)
 
 KXResult EmberGateway::leaveNetwork()
 {
+    const LeaveToItsEnd cleanUp;
     const Conversation moving(*this, s_moveWaitMs, Conversation::Lock::Move);
     if (!moving.isHeld())
         return moving.result();

@@ -8,6 +8,7 @@
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxworker.h"
+#include "windowthread.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ QByteArray KXGN::initPacket(int size, quint16 command)
 
 bool KXGN::writePacket(const QByteArray& packet)
 {
+    // A request begins an exchange: its reply or acknowledgement is awaited.
+    WindowThread::checkExchange([this] { return who(); });
     const qint64 written = m_socket.write(packet);
     if (written != packet.size()) {
         KXDebug(100, Q_FUNC_INFO) << who() << "only wrote" << int(written) << "of" << int(packet.size()) << "bytes";

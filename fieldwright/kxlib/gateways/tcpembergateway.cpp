@@ -214,7 +214,10 @@ KXResult TCPEmberGateway::openConnection()
 
 KXResult TCPEmberGateway::closeConnection()
 {
-    leaveNetwork();
+    // Only a link that is up carries a leave: a gateway never connected (a map's record, gone
+    // with its map on the window's thread) has nothing to leave and converses with nobody.
+    if (isTransportConnected())
+        leaveNetwork();
     QMutexLocker locker(&m_mutex);
     if (!m_socket)
         return KXResult::Success;

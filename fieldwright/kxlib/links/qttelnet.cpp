@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "windowthread.h"
+
 namespace {
 
 constexpr unsigned char IAC = 255;
@@ -133,10 +135,20 @@ void TelnetSocket::shutDown()
     m_retired.append(fd);
 }
 
+QString TelnetSocket::peer() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_peer;
+}
+
 bool TelnetSocket::begin(const QString& host, quint16 port)
 {
     shutDown();
     m_announced = false;
+    {
+        QMutexLocker locker(&m_lock);
+        m_peer = QStringLiteral("%1:%2").arg(host).arg(port);
+    }
     const QHostAddress address(host);
     sockaddr_storage storage {};
     socklen_t length = 0;
@@ -180,6 +192,7 @@ bool TelnetSocket::begin(const QString& host, quint16 port)
 
 bool TelnetSocket::waitForConnected(int ms)
 {
+    WindowThread::checkExchange([this] { return peer(); });
     const int fd = m_fd.load();
     if (fd < 0)
         return false;
@@ -209,6 +222,13 @@ bool TelnetSocket::waitForConnected(int ms)
 }
 
 qint64 TelnetSocket::write(const QByteArray& bytes)
+{
+    // A command written begins an exchange: its writer waits for the answer.
+    WindowThread::checkExchange([this] { return peer(); });
+    return send(bytes);
+}
+
+qint64 TelnetSocket::send(const QByteArray& bytes)
 {
     QMutexLocker locker(&m_lock);
     const int fd = m_fd.load();
@@ -448,12 +468,12 @@ void QtTelnet::negotiate(unsigned char command, unsigned char option)
         m_answered.append(key);
     }
     const char reply[3] = {char(IAC), char(answer), char(option)};
-    m_socket.write(QByteArray(reply, 3));
+    m_socket.send(QByteArray(reply, 3));
 }
 
 void QtTelnet::sendLine(const QString& text)
 {
-    m_socket.write(text.toLocal8Bit() + "\r\n");
+    m_socket.send(text.toLocal8Bit() + "\r\n");
 }
 
 void QtTelnet::login(const QString& user, const QString& password)

@@ -30,8 +30,9 @@ public:
     QAbstractSocket::SocketError error() const { return m_error.load(); }
     QString errorString() const;
     // Waits up to ms for the connection begun by the client; emits connected() once made.
+    // Neither this nor write() is for the window's thread (WindowThread).
     bool waitForConnected(int ms);
-    // Writes every byte; -1 when the socket cannot take them.
+    // Writes every byte (a command to the gateway); -1 when the socket cannot take them.
     qint64 write(const QByteArray& bytes);
     // Waits up to ms for bytes or the peer's close; false at once without a connection.
     bool waitForReadyRead(int ms);
@@ -43,6 +44,10 @@ signals:
 private:
     friend class QtTelnet;
     bool begin(const QString& host, quint16 port);
+    // write() for the client's own answers (the option negotiation, the login): whichever
+    // thread reads the link sends them, the window's too, and nothing waits for their answer.
+    qint64 send(const QByteArray& bytes);
+    QString peer() const;
     // Bytes there now; eof tells that the peer has closed.
     QByteArray readAvailable(bool& eof);
     void shutDown();
@@ -55,6 +60,7 @@ private:
     std::atomic<QAbstractSocket::SocketError> m_error {QAbstractSocket::UnknownSocketError};
     mutable QMutex m_lock;  // error text, retired descriptors, writes
     QString m_errorString;
+    QString m_peer;  // host and port of the connection begun last
     QList<int> m_retired;   // closed once no notifier watches them
 };
 

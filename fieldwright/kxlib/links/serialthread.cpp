@@ -6,6 +6,7 @@
 
 #include "kxdebug.h"
 #include "serialport.h"
+#include "windowthread.h"
 
 namespace {
 // The received bytes as read, for debugging the link itself.
@@ -37,6 +38,8 @@ SerialThread::~SerialThread()
 
 void SerialThread::sendPacket(const QString& line)
 {
+    // A line sent begins an exchange with the device: its reply is awaited by the sender.
+    WindowThread::checkExchange([this] { return m_port->portName(); });
     if (KXDebug d(200, Q_FUNC_INFO); d.isCollecting())
         d << KXDebug::EscapeString(SecretMask::maskLine(line));
     {

@@ -27,7 +27,8 @@ public:
     SerialPort* port() const { return m_port; }
 
 public slots:
-    // Callable from any thread; the line is written as passed (with the caller's terminator).
+    // Callable from any thread but the window's (WindowThread); the line is written as passed
+    // (with the caller's terminator).
     void sendPacket(const QString& line);
 
 signals:

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <optional>
+
 #include "adapterchatter.h"
 #include "bodyworker.h"
 #include "fixtureunit.h"
@@ -304,6 +306,71 @@ TEST_F(EmberDevices, ACommandStoppedAwaitingItsMessageSentKeepsTheAddressAndSend
     ASSERT_TRUE(cache()->contains(s_sn));
     EXPECT_EQ(cache()->getAddressForSN(s_sn), 0x1A2B);
     EXPECT_TRUE(log.matching(QStringLiteral("GW SEND ERROR")).isEmpty());
+}
+
+// A stopped run sends nothing more at the adapter, however free the adapter is when its command
+// comes to the turn: a worker stopped before it asks sends no frame, one stopped as its lookup
+// finds the address sends no unicast, and the address stays known. A clean-up that runs to its
+// end (StopDeadlineScope) still sends and gets its reply.
+TEST_F(EmberDevices, AStoppedWorkersCommandWhoseTurnComesAfterItsStopSendsNoFrame)
+{
+    core().addFixture(s_sn, 0x1A2B);
+    struct Case
+    {
+        const char* name;
+        bool cached;
+        bool stopAtLookup;  // else stopped before it starts
+        bool cleanUp;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"stopped before it asks", true, false, false, false},
+        {"stopped as its lookup finds the address", false, true, false, false},
+        {"a clean-up of a stopped worker", true, false, true, true},
+    };
+    const auto unicasts = [this] {
+        int n = 0;
+        for (const EzspCoprocessor::AirMessage& m : air())
+            n += m.broadcast ? 0 : 1;
+        return n;
+    };
+    for (const Case& c : cases) {
+        cache()->removeAddressForSN(s_sn);
+        if (c.cached)
+            cacheAddress(s_sn, 0x1A2B);
+        const int frames = int(core().frameIds().size());
+        const int before = unicasts();
+        KXResult result = KXResult::Timeout;
+        QString reply;
+        fwtest::BodyWorker run([&] {
+            std::optional<KXWorker::StopDeadlineScope> toItsEnd;
+            if (c.cleanUp)
+                toItsEnd.emplace();
+            result = command(s_sn, QStringLiteral("G0002"), reply);
+        });
+        // The lookup's answer is cached on the run's own thread, between the lookup and the unicast.
+        QMetaObject::Connection atLookup;
+        if (c.stopAtLookup)
+            atLookup = QObject::connect(
+                cache(), &ShortAddressCache::signalShortAddressCacheChanged, cache(), [&run] { run.cancel(); },
+                Qt::DirectConnection);
+        else
+            run.cancel();
+        run.start();
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return run.isFinished(); }, 20000)) << c.name;
+        QObject::disconnect(atLookup);
+        // A read of the test's own: whatever the run sent is in before its reply.
+        quint16 node = 0;
+        ASSERT_EQ(gw->ezspGetNodeId(node), KXResult::Success) << c.name;
+        EXPECT_EQ(result, c.sent ? KXResult::Success : KXResult::Failure) << c.name;
+        EXPECT_EQ(unicasts() - before, c.sent ? 1 : 0) << c.name;
+        if (!c.sent && c.cached) {
+            EXPECT_EQ(core().frameIds().mid(frames), QList<quint16> {0x27}) << c.name << ": a stopped worker sent";
+        }
+        ASSERT_TRUE(cache()->contains(s_sn)) << c.name;
+        EXPECT_EQ(cache()->getAddressForSN(s_sn), 0x1A2B) << c.name;
+    }
+    EXPECT_EQ(log.matching(QStringLiteral("stopped: no exchange begins")).size(), 2);
 }
 
 // A command's unicast and a broadcast are one conversation up to their message-sent callback,

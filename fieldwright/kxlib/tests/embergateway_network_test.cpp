@@ -149,6 +149,36 @@ TEST_F(EmberNetwork, RouterJoinSendsItsCommandsInOrderAndLeaveUndoesIt)
 
 // A leave unless moved since is one move of the adapter's, its check and its leave together: a
 // join another thread tries in the instant between waits for the leave, and is never left.
+// A stopped run's join sends nothing at all, not even the reset it begins with; its leave is a
+// clean-up (what its join changed): that goes out and is answered.
+TEST_F(EmberNetwork, AStoppedRunsJoinSendsNothingAndItsLeaveGoesOut)
+{
+    core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    const auto stoppedRun = [this](const std::function<KXResult()>& step) {
+        KXResult result = KXResult::Timeout;
+        fwtest::BodyWorker run([&] { result = step(); });
+        run.cancel();
+        run.start();
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return run.isFinished(); }, 20000));
+        return result;
+    };
+    // The link's own reset at its start is in first.
+    ASSERT_TRUE(fwtest::pumpUntil([this] { return gw->serialThread()->isConnected(); }, 5000));
+    const int resets = peer.resets();
+    EXPECT_EQ(stoppedRun([this] { return gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0x1234); }),
+              KXResult::Failure);
+    EXPECT_EQ(peer.resets(), resets);
+    EXPECT_TRUE(newFrameIds().isEmpty()) << "a stopped run's join sent";
+    EXPECT_FALSE(core().onNetwork());
+
+    ASSERT_EQ(gw->joinNetwork(1, panidOf("A05"), chmaskOf("A05"), 0x1234), KXResult::Success);
+    newFrameIds();
+    EXPECT_EQ(stoppedRun([this] { return gw->leaveNetwork(); }), KXResult::Success);
+    EXPECT_EQ(newFrameIds(), QList<quint16> {0x20});
+    EXPECT_FALSE(core().onNetwork());
+    EXPECT_FALSE(gw->m_joined);
+}
+
 TEST_F(EmberNetwork, AJoinTriedBetweenTheCheckAndTheLeaveWaitsAndIsKept)
 {
     core().addNetwork({panidOf("A05"), 0x0105, 22, -50});

@@ -14,10 +14,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
+#include "closework.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "netmasktable.h"
 #include "prompts.h"
 
@@ -202,24 +205,59 @@ void StaticGatewayEditDialog::on_program_pushButton_pressed()
     const QHostAddress router(routerText.isEmpty() ? QStringLiteral("0.0.0.0") : routerText);
     const bool isStatic = m_static->isChecked();
 
-    KXGN module {QHostAddress(m_address)};
-    for (int i = 0; i < s_connectRetries && !module.isConnected(); ++i)
-        KXClock::current()->pause(s_connectRetryMs);
-    if (!module.isConnected()) {
-        Prompts::warning(this, tr("Unable to connect"), tr("Unable to connect to the Gateway."));
-        return;
-    }
-    QString result;
-    if (module.setNetwork(ip, netmask, router, isStatic ? 0 : 1)) {
-        result = isStatic ? tr("Address successfully changed from %1\n to %2\n with netmask %3").arg(m_address, ipText, netmaskText)
-                          : tr("Address successfully changed to use DHCP");
-        emit signalProgramSuccess(m_address, isStatic, ipText, netmaskText, routerText);
-        module.hardReset();
-    } else {
-        result = isStatic ? tr("Failed to change address from %1\n to %2\n with netmask %3").arg(m_address, ipText, netmaskText)
-                          : tr("Failed to change address to use DHCP");
-    }
-    report(result);
+    // The module is reached from a worker while the window answers; the dialog goes on at its
+    // end (nothing when it was closed meanwhile).
+    struct Send
+    {
+        QHostAddress module;
+        QHostAddress ip;
+        QHostAddress netmask;
+        QHostAddress router;
+        bool isStatic = false;
+        bool connected = false;
+        bool changed = false;
+    };
+    auto send = std::make_shared<Send>();
+    send->module = QHostAddress(m_address);
+    send->ip = ip;
+    send->netmask = netmask;
+    send->router = router;
+    send->isStatic = isStatic;
+    m_program->setEnabled(false);
+    PressWork::startThen(
+        this, QStringLiteral("set gateway address"),
+        [send] {
+            KXGN module {send->module};
+            for (int i = 0; i < s_connectRetries && !module.isConnected(); ++i)
+                if (!KXWorker::devicePause(KXClock::current(), s_connectRetryMs))
+                    return;
+            send->connected = module.isConnected();
+            if (!send->connected)
+                return;
+            send->changed = module.setNetwork(send->ip, send->netmask, send->router, send->isStatic ? 0 : 1);
+            if (send->changed)
+                module.hardReset();
+        },
+        [this, send, ipText, netmaskText, routerText] {
+            m_program->setEnabled(true);
+            if (!send->connected) {
+                Prompts::warning(this, tr("Unable to connect"), tr("Unable to connect to the Gateway."));
+                return;
+            }
+            QString result;
+            if (send->changed) {
+                result = send->isStatic
+                             ? tr("Address successfully changed from %1\n to %2\n with netmask %3").arg(m_address, ipText, netmaskText)
+                             : tr("Address successfully changed to use DHCP");
+                emit signalProgramSuccess(m_address, send->isStatic, ipText, netmaskText, routerText);
+            } else {
+                result = send->isStatic
+                             ? tr("Failed to change address from %1\n to %2\n with netmask %3").arg(m_address, ipText, netmaskText)
+                             : tr("Failed to change address to use DHCP");
+            }
+            report(result);
+        },
+        send);
 }
 
 void StaticGatewayEditDialog::on_close_pushButton_pressed()

@@ -213,6 +213,8 @@ TEST_F(StaticGatewaysTest, StaticAddressIsSentThenTheModuleReset)
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("Set Gateway Address"));
         enter(edit, QStringLiteral("192.168.1.10"), QStringLiteral("255.255.255.0"), QString());
         EXPECT_TRUE(edit.click(QStringLiteral("program_pushButton")));
+        // Sent from a worker: the dialog shows the result at its end.
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !edit.text(QStringLiteral("results_label")).isEmpty(); }, 10000));
         result = edit.text(QStringLiteral("results_label"));
         edit.screenshot(QStringLiteral("staticgateway-edit"));
         fwtest::moveClock(clock, 3000);
@@ -242,10 +244,15 @@ TEST_F(StaticGatewaysTest, DhcpSendsTheDisabledFieldsAndAFailureResetsNothing)
 {
     StaticGatewayEditDialog d(QStringLiteral("127.0.0.1"));
     fwtest::DialogDriver drive(&d);
+    d.show();
     QSignalSpy success(&d, &StaticGatewayEditDialog::signalProgramSuccess);
     drive.type(QStringLiteral("router_lineEdit"), QStringLiteral("192.0.2.1"));  // disabled, not checked
     ASSERT_TRUE(drive.find<QRadioButton>(QStringLiteral("dhcp_radioButton"))->isChecked());
     ASSERT_TRUE(drive.click(QStringLiteral("program_pushButton")));
+    // Sent from a worker, the button held meanwhile: the dialog shows the result at its end.
+    EXPECT_FALSE(drive.isEnabled(QStringLiteral("program_pushButton")));
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return !drive.text(QStringLiteral("results_label")).isEmpty(); }, 10000));
+    EXPECT_TRUE(drive.isEnabled(QStringLiteral("program_pushButton")));
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_EQ(drive.text(QStringLiteral("results_label")), QStringLiteral("Address successfully changed to use DHCP"));
     EXPECT_EQ(decoded(0), (QStringList{QStringLiteral("28 Pyxo 1001 16 7f000001 00000000 c0000201 00000001"),
@@ -258,8 +265,10 @@ TEST_F(StaticGatewaysTest, DhcpSendsTheDisabledFieldsAndAFailureResetsNothing)
     const qsizetype mark = module.udpRequests().size();
     enter(drive, QStringLiteral("192.0.2.20"), QStringLiteral("255.255.255.0"), QStringLiteral("192.0.2.1"));
     ASSERT_TRUE(drive.click(QStringLiteral("program_pushButton")));
-    EXPECT_EQ(drive.text(QStringLiteral("results_label")),
-              QStringLiteral("Failed to change address from 127.0.0.1\n to 192.0.2.20\n with netmask 255.255.255.0"));
+    const QString failed =
+        QStringLiteral("Failed to change address from 127.0.0.1\n to 192.0.2.20\n with netmask 255.255.255.0");
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return drive.text(QStringLiteral("results_label")) == failed; }, 10000))
+        << qPrintable(drive.text(QStringLiteral("results_label")));
     EXPECT_EQ(decoded(mark), QStringList{QStringLiteral("28 Pyxo 1001 16 c0000214 ffffff00 c0000201 00000000")});
     EXPECT_EQ(module.hardResets(), 1);
     EXPECT_EQ(success.count(), 1);

@@ -4,8 +4,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
+#include "bodyworker.h"
 #include "fixtureevents.h"
 #include "fixturelogreader.h"
 #include "fixtureregisters.h"
@@ -182,11 +184,20 @@ struct CableLog : ::testing::Test
     void SetUp() override
     {
         pmu = std::make_unique<PMU_USB>(pty.slavePath());
-        ASSERT_TRUE(pmu->isRealPMUAtPort());
+        bool real = false;
+        fwtest::runOnAWorker([&] { real = pmu->isRealPMUAtPort(); });
+        ASSERT_TRUE(real);
         pty.unit().setRegister(PMU_POWER_UP_TIME_IN_SECONDS, QStringLiteral("00000064"));
         mark = int(pty.unit().requests().size());
     }
     QStringList requestsSince() { return pty.unit().requests().mid(mark); }
+    // A read of the cable, off the window's thread as the program's are.
+    static FixtureLogReader::Outcome onWorker(const std::function<FixtureLogReader::Outcome()>& read)
+    {
+        FixtureLogReader::Outcome outcome = FixtureLogReader::Failed;
+        fwtest::runOnAWorker([&] { outcome = read(); });
+        return outcome;
+    }
     QStringList logRequests() { return requestsSince().filter(QRegularExpression("^[KL]")); }
     static QStringList ringRequests(int from, int count)
     {
@@ -211,7 +222,7 @@ TEST_F(CableLog, EmberEventsCarryTheClockDelta)
     pty.unit().setEmberLog(texts, 0x0000, 0x0010, 0xFFFF);
     FixtureLogReader reader(pmu.get(), 0);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    ASSERT_EQ(reader.readEmberForm(), FixtureLogReader::Done) << qPrintable(reader.error());
+    ASSERT_EQ(onWorker([&] { return reader.readEmberForm(); }), FixtureLogReader::Done) << qPrintable(reader.error());
     const qint64 after = QDateTime::currentSecsSinceEpoch();
     EXPECT_EQ(logRequests(), QStringList {"K"} + ringRequests(0, 16));
     ASSERT_EQ(reader.entries().size(), 16);
@@ -233,7 +244,7 @@ TEST_F(CableLog, EmberRingWrapsAtTheTop)
         texts << QStringLiteral("0001");
     pty.unit().setEmberLog(texts, 0x0000, 0x0010, 0x7FF0);
     FixtureLogReader reader(pmu.get(), 0);
-    ASSERT_EQ(reader.readEmberForm(), FixtureLogReader::Done) << qPrintable(reader.error());
+    ASSERT_EQ(onWorker([&] { return reader.readEmberForm(); }), FixtureLogReader::Done) << qPrintable(reader.error());
     EXPECT_EQ(logRequests(), QStringList {"K"} + ringRequests(0x7FF0, 32));
     EXPECT_EQ(reader.entries().size(), 32);
 }
@@ -260,7 +271,7 @@ TEST_F(CableLog, EmberReadsStopAtTheirErrors)
         if (!c.extentsReply.isEmpty())
             pty.script().reply(QStringLiteral("K"), c.extentsReply);
         FixtureLogReader reader(pmu.get(), 0);
-        EXPECT_EQ(reader.readEmberForm(), FixtureLogReader::Failed) << c.error;
+        EXPECT_EQ(onWorker([&] { return reader.readEmberForm(); }), FixtureLogReader::Failed) << c.error;
         EXPECT_EQ(reader.error(), QString::fromLatin1(c.error));
         EXPECT_EQ(int(requestsSince().count(QStringLiteral("K000301"))), c.attempts) << c.error;
         EXPECT_FALSE(requestsSince().contains(QStringLiteral("K000401")));
@@ -268,7 +279,7 @@ TEST_F(CableLog, EmberReadsStopAtTheirErrors)
 
     pty.unit().setRegister(PMU_POWER_UP_TIME_IN_SECONDS, QStringLiteral("xyz"));
     FixtureLogReader reader(pmu.get(), 0);
-    EXPECT_EQ(reader.readEmberForm(), FixtureLogReader::Failed);
+    EXPECT_EQ(onWorker([&] { return reader.readEmberForm(); }), FixtureLogReader::Failed);
     EXPECT_EQ(reader.error(), QStringLiteral("Getting uptime returned an error."));
 }
 
@@ -278,7 +289,7 @@ TEST_F(CableLog, EmberParseFailureKeepsTheEventsBefore)
     fwtest::LogCapture log(100);
     pty.unit().setEmberLog({"0001", "100105", "500112345678FF", "0001"}, 0x0000, 0x0004, 0xFFFF);
     FixtureLogReader reader(pmu.get(), 0);
-    EXPECT_EQ(reader.readEmberForm(), FixtureLogReader::Done);
+    EXPECT_EQ(onWorker([&] { return reader.readEmberForm(); }), FixtureLogReader::Done);
     ASSERT_EQ(reader.entries().size(), 2);
     EXPECT_EQ(reader.entries().at(0).time, 0u);  // no time bytes: no time
     EXPECT_EQ(reader.entries().at(1).value, 0u);  // no value bytes
@@ -294,7 +305,7 @@ TEST_F(CableLog, OldFormReadsTheNewestFromItsStart)
         FixtureLogReader reader(pmu.get(), 1000);
         int asked = 0;
         reader.setCancelled([&] { return asked++ > 0; });  // after the first request
-        EXPECT_EQ(reader.readOldForm(1500), FixtureLogReader::Cancelled);
+        EXPECT_EQ(onWorker([&] { return reader.readOldForm(1500); }), FixtureLogReader::Cancelled);
         EXPECT_EQ(logRequests(), QStringList {"L01F4"});
         ASSERT_EQ(reader.entries().size(), 1);
         EXPECT_EQ(reader.entries().first().time, 1500u);
@@ -303,7 +314,7 @@ TEST_F(CableLog, OldFormReadsTheNewestFromItsStart)
     FixtureLogReader reader(pmu.get(), 3);
     QList<qint64> progress;
     reader.setProgress([&](qint64 k, qint64 n) { progress << k * 10000 + n; });
-    EXPECT_EQ(reader.readOldForm(1500), FixtureLogReader::Done);
+    EXPECT_EQ(onWorker([&] { return reader.readOldForm(1500); }), FixtureLogReader::Done);
     EXPECT_EQ(logRequests(), (QStringList {"L05D9", "L05DA", "L05DB"}));
     ASSERT_EQ(reader.entries().size(), 3);
     EXPECT_EQ(reader.entries().last().time, 2499u);
@@ -314,7 +325,7 @@ TEST_F(CableLog, OldFormReadsTheNewestFromItsStart)
     // An index the unit does not hold fails five times, then ends the read.
     mark = int(pty.unit().requests().size());
     FixtureLogReader past(pmu.get(), 0);
-    EXPECT_EQ(past.readOldForm(1502), FixtureLogReader::Failed);
+    EXPECT_EQ(onWorker([&] { return past.readOldForm(1502); }), FixtureLogReader::Failed);
     EXPECT_EQ(past.error(), QStringLiteral("Get log entry returned an error."));
     EXPECT_EQ(int(requestsSince().count(QStringLiteral("L05DC"))), FixtureLogReader::s_attempts);
     EXPECT_EQ(past.entries().size(), 1500);
