@@ -1863,6 +1863,11 @@ protected:
     {
         return fwtest::pumpUntil([&] { return !wizard->m_join && !PressWork::isRunning(wizard->m_roundPress); }, 30000);
     }
+    // The pass goes on past Program Now's press, as a user sees it: its page shows its end.
+    bool passEnded()
+    {
+        return fwtest::pumpUntil([&] { return !wizard || !wizard->passRunning(); }, 30000);
+    }
 
     std::unique_ptr<AddFixturesDialog> wizard;
     std::unique_ptr<fwtest::DialogDriver> drive;
@@ -2314,6 +2319,7 @@ TEST_F(WorkflowCloseWizard, TheProgramPassWhoseRecordAndMapGoAtConnectingToFixtu
     });
     window.start(0);
     ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     window.stop();
     ASSERT_TRUE(taken) << "the pass ran no turn at \"Connecting to fixture\"";
     EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
@@ -2880,11 +2886,13 @@ TEST_F(WorkflowCloseWizardLock, AnotherThreadWaitsForB07WhileTheWizardProgramsAn
                 return;
             started = true;
             other.start();
-            fwtest::pumpUntil([&] { return other.got != -1; }, 300);
-            gotInPass = other.got;
+            // Until the other thread got it, or the pass ended first.
+            fwtest::pumpUntil([&] { return other.got != -1 || !wizard->passRunning(); }, 300);
+            gotInPass = wizard->passRunning() ? other.got.load() : -1;
         });
         window.start(0);
         ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         window.stop();
         ASSERT_TRUE(started) << "the pass ran no turn at \"Connecting to fixture\"";
         EXPECT_EQ(gotInPass, -1) << "another thread took B07 while the pass ran";
@@ -2926,6 +2934,7 @@ TEST_F(WorkflowCloseWizardLock, APassMeetingB07HeldSaysItWaitsAndItsCancelEndsTh
     });
     window.start(0);
     ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     window.stop();
     ASSERT_TRUE(seen) << qPrintable(programStatus()->text());
     EXPECT_FALSE(wizard->isVisible());
@@ -2962,6 +2971,7 @@ TEST_F(WorkflowCloseWizardLock, APassAfterAnotherRunMovedTheAdapterJoinsB07Again
     ASSERT_EQ(joined.load(), 1);
     ASSERT_NE(peer->core().lastNetworkParameters(), wizardsJoin);
     ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     EXPECT_EQ(programStatus()->text(), QStringLiteral("Success"));
     EXPECT_EQ(peer->core().lastNetworkParameters(), wizardsJoin) << "the pass did not join B07 again";
     ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
@@ -3063,6 +3073,7 @@ TEST_F(WorkflowCloseWizardLock, AProgramPassKeepsTheWindowAnsweringAndItsWayOutI
         window.start(0);
         fwtest::GapMeter gaps;
         ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         window.stop();
         gaps.stop();
         EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
@@ -3160,6 +3171,7 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
         });
         window.start(0);
         ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         window.stop();
         peer->setPaused(false);
         ASSERT_TRUE(taken) << "the window did not act during the conversation";

@@ -40,6 +40,7 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
+#include "workerkit.h"
 
 namespace {
 
@@ -167,9 +168,15 @@ protected:
         ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
         driver->setChecked(QStringLiteral("sharedConfig_resetLights_checkBox"), reset);
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedProgram));
     }
     QString status() const { return dialog->ui()->sharedProgram_status_label->text(); }
+    // The pass goes on past Program Now's press, as a user sees it: its page shows its end.
+    bool passEnded() const
+    {
+        return fwtest::pumpUntil([this] { return !dialog || !dialog->passRunning(); }, 30000);
+    }
 
     QString save()
     {
@@ -458,6 +465,7 @@ TEST_F(UsbRoadTest, ReplacementKeepsPlaceAndUndoesFailure)
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfigReplacing));
         ASSERT_TRUE(driver->type(QStringLiteral("sharedConfigReplacing_newName_lineEdit"), QStringLiteral("New One")));
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfigReplacing_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedProgram));
     };
 
@@ -513,6 +521,7 @@ TEST_F(UsbRoadTest, ReprogrammedMapFixtureKeptOnFailure)
     tree->setCurrentItem(item);
     unit->script().reply(QStringLiteral("G0000"), {QStringLiteral("ERROR: 02")}, -1);
     ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     EXPECT_EQ(status(), QStringLiteral("Unable to connect to fixture"));
     EXPECT_TRUE(dialog->ui()->sharedProgram_retry_pushButton->isEnabled());
     EXPECT_EQ(mine->m_EEsn, 0x0A123456u);
@@ -607,6 +616,7 @@ TEST_F(UsbRoadTest, OtherCarrierLosesSerialOnlyOnSuccess)
         ASSERT_TRUE(tree->currentItem());
         ASSERT_EQ(tree->currentItem()->data(0, Qt::UserRole).toUuid(), target->m_uuid);
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
     };
     plug(0x0A123456);
     unit->script().reply(QStringLiteral("S0005"), {QStringLiteral("ERROR: 02")}, -1);
@@ -652,6 +662,7 @@ TEST_F(UsbRoadTest, ReplacedAdapterPowerValues)
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfigReplacing));
         prompts.asked.clear();
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfigReplacing_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         EXPECT_EQ(status(), QStringLiteral("Success"));
         PMU* record = model->getPMUbySN(0x0A123456);
         ASSERT_TRUE(record);
@@ -697,6 +708,7 @@ TEST_F(UsbRoadTest, ProgrammedAdapterIsHandedOnAtClose)
         ASSERT_GE(zones->currentIndex(), 0);
         ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         ASSERT_EQ(status(), QStringLiteral("Success"));
         PMU* record = model->getPMUbySN(0x0A123456);
         ASSERT_TRUE(record);
@@ -744,6 +756,7 @@ TEST_F(UsbRoadTest, AKxavDeletedInTheWindowBeforeProgramNowLeavesTheChoiceWhole)
 
     ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
     ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     ASSERT_EQ(status(), QStringLiteral("Success"));
     PMU* record = model->getPMUbySN(0x0C123456);
     ASSERT_TRUE(record);
