@@ -3304,3 +3304,30 @@ TEST_F(WorkflowCloseWizardLock, FixtureInfoOpenedModallyDuringThePassNeitherHold
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
+
+// A fixture found on the air is programmed with its zone's ramp speeds, and its battery backup
+// read, on its own firmware's word: the pass reads the version before either.
+TEST_F(WorkflowCloseWizardLock, ADiscoveredFixtureTakesItsZonesRamps)
+{
+    ASSERT_TRUE(readyToProgram());
+    for (RVZone* zone : std::as_const(model.m_zones)) {
+        zone->m_rampUpSpeed = 3;
+        zone->m_rampDownSpeed = 5;
+    }
+    mark();
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
+    ASSERT_EQ(programStatus()->text(), QStringLiteral("Success")) << qPrintable(requests().join(QLatin1Char('|')));
+    const QStringList sent = requests();
+    const qsizetype version = sent.indexOf(QStringLiteral("G0000"));
+    ASSERT_GE(version, 0);
+    EXPECT_GT(sent.indexOf(QStringLiteral("G006D")), version) << qPrintable(sent.join(QLatin1Char('|')));
+    EXPECT_TRUE(sent.contains(QStringLiteral("S0071 0180"))) << qPrintable(sent.join(QLatin1Char('|')));
+    EXPECT_TRUE(sent.contains(QStringLiteral("S0072 0280"))) << qPrintable(sent.join(QLatin1Char('|')));
+    PMU* record = model.getPMUbySN(kSn);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_EErampUpSpeed, 0x180u);
+    EXPECT_EQ(record->m_EErampDownSpeed, 0x280u);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+}
