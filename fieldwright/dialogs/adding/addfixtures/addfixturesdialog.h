@@ -332,8 +332,9 @@ private:
     enum class PassHold { Held, Ended, Failed };
     // The wireless pass's hold of the page's network for the pass: its lock taken on a worker
     // (the page says when it waits), the page's join reused while the adapter is unmoved since,
-    // else made again. Ended: a close, hide or Cancel ended the wait; Failed: the join's result.
-    PassHold holdPassNetwork(KXResult& result);
+    // else made again; then goes on at the join's end, queued. Ended: a close, hide, Cancel or a
+    // map change let the join go; Failed: the join's result.
+    void holdPassNetwork(std::function<void(PassHold, const KXResult&)> then);
     // The pass's end when it could not hold its network.
     void endPassUnheld(const KXResult& result);
     static QString safeModeText(unsigned long state);

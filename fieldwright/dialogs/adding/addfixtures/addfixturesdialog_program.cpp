@@ -338,6 +338,11 @@ void AddFixturesDialog::dropPassTalk()
     auto then = std::exchange(m_passThen, nullptr);
     // Its stop flag set: nothing more of it goes out, and it ends on its own.
     PressWork::drop(std::exchange(m_passPress, nullptr));
+    if (DiscoverJoin* join = std::exchange(m_passJoin, nullptr)) {
+        disconnect(join, nullptr, this, nullptr);
+        join->abandon();
+        KXWorker::stopAndDelete(join, KXWorker::s_graceMs);
+    }
     if (!then)
         return;
     m_ui->sharedProgram_cancel_pushButton->setEnabled(false);
@@ -369,7 +374,7 @@ void AddFixturesDialog::noteAddedKXA(PMU* record, const RVZone* zone)
     KXDebug(800, kProgramFn) << QStringLiteral("Added %1 to list of KXAs").arg(hex8(record->m_EEsn, true)).toUtf8().constData();
 }
 
-AddFixturesDialog::PassHold AddFixturesDialog::holdPassNetwork(KXResult& result)
+void AddFixturesDialog::holdPassNetwork(std::function<void(PassHold, const KXResult&)> then)
 {
     quint32 group = 0;
     quint32 freq = 0;
@@ -404,26 +409,32 @@ AddFixturesDialog::PassHold AddFixturesDialog::holdPassNetwork(KXResult& result)
     });
     QPushButton* cancel = m_ui->sharedProgram_cancel_pushButton;
     cancel->setEnabled(true);
+    // Cancel, the close, the hide or a map change let the join go (dropPassTalk); its end goes
+    // on with the pass, queued: the window's thread waits for none of it.
+    auto held = std::make_shared<std::function<void(PassHold, const KXResult&)>>(std::move(then));
+    m_passThen = [held](bool dropped) {
+        if (dropped)
+            (*held)(PassHold::Ended, KXResult(KXResult::Failure));
+    };
+    connect(
+        join, &QThread::finished, this,
+        [this, guard, nwid, valid, held] {
+            if (!guard || guard != m_passJoin)
+                return;
+            DiscoverJoin* join = std::exchange(m_passJoin, nullptr);
+            m_passThen = nullptr;
+            m_ui->sharedProgram_cancel_pushButton->setEnabled(false);
+            join->wait();
+            const KXResult result = join->result();
+            if (join->takeLock())
+                m_lockedNetwork = nwid;
+            delete join;
+            if (result.isSuccess() && valid)
+                m_joinedNetwork = nwid;
+            (*held)(result.isSuccess() ? PassHold::Held : PassHold::Failed, result);
+        },
+        Qt::QueuedConnection);
     join->start();
-    // Cancel and the close wait for the pass's end; the hide ends the page's work.
-    const bool joined = PressWork::waitFor(join, [this] { return m_pendingClose || m_closing || !isVisible(); });
-    cancel->setEnabled(false);
-    m_passJoin = nullptr;
-    if (!joined) {
-        disconnect(join, nullptr, this, nullptr);
-        join->abandon();
-        KXWorker::stopAndDelete(join, KXWorker::s_graceMs);
-        return PassHold::Ended;
-    }
-    result = join->result();
-    if (join->takeLock())
-        m_lockedNetwork = nwid;
-    delete join;
-    if (!result.isSuccess())
-        return PassHold::Failed;
-    if (valid)
-        m_joinedNetwork = nwid;
-    return PassHold::Held;
 }
 
 void AddFixturesDialog::endPassUnheld(const KXResult& result)
@@ -478,408 +489,410 @@ void AddFixturesDialog::sharedProgram_page_start()
     m_ui->sharedProgram_status_label->clear();
     if (!m_pmu)
         return;
-    // The network's lock is the pass's until its end, whichever way it ends: a pass that ends
-    // here gives it back now; one whose conversation starts hands it to its worker.
-    struct PassLock
-    {
-        AddFixturesDialog& dialog;
-        ~PassLock() { dialog.releaseNetworkLock(); }
-    } passLock {*this};
     showProgramPage();
-    if (m_closing || !m_pmu)
+    if (m_closing || !m_pmu) {
+        releaseNetworkLock();
         return;
-    if (m_path == Discover) {
-        KXResult joined = KXResult::Failure;
-        const PassHold hold = holdPassNetwork(joined);
-        if (hold == PassHold::Ended || m_closing || !m_pmu)
+    }
+    // The rest of the pass, once its network is held. The network's lock is the pass's until its
+    // end, whichever way it ends: its end gives it back, or its worker takes it along.
+    const auto program = [this, st] {
+        Outcome outcome = Ok;
+        st->asNew = !m_ui->sharedConfig_existing_radioButton->isChecked();
+        const bool asNew = st->asNew;
+        PMU_Remote* record = nullptr;
+        RVZone* zone = nullptr;
+        QLabel* status = m_ui->sharedProgram_status_label;
+        st->map = m_model->mapId();
+
+        if (asNew) {
+            // B. A new record.
+            record = new PMU_Remote();
+            m_mainWindow.getCrosshairPos(m_defaultXY);
+            record->setPosition(m_defaultXY);
+            if (MapItem* item = record->mapItem())
+                item->lastPos = item->pos();
+            if (!addPMURemote(record, true, false, &m_takenOutPMU)) {
+                delete record;
+                record = nullptr;
+                outcome = F1;
+            } else {
+                QComboBox* zones = m_ui->sharedConfig_newZone_comboBox;
+                zone = m_model->getRVZonebyUUID(zones->currentData(Qt::UserRole).toUuid());
+                if (!zone) {
+                    Prompts::critical(this, tr("ERROR"), tr("Zone \"%1\" no longer exists").arg(zones->currentText()));
+                    outcome = F1;
+                }
+            }
+        } else {
+            // C. One of the map's fixtures.
+            QTreeWidgetItem* item = m_ui->sharedConfig_existing_treeWidget->currentItem();
+            if (!item) {
+                outcome = F2;
+            } else {
+                record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(item->data(0, Qt::UserRole).toUuid()));
+                if (!record) {
+                    Prompts::critical(this, tr("ERROR"), tr("Fixture \"%1\" no longer exists").arg(item->text(0)));
+                    outcome = F1;
+                }
+            }
+            if (record) {
+                st->undo.emplace(*record);
+                if (MapItem* mapItem = record->mapItem())
+                    record->setPosition(mapItem->pos());
+                st->undo->placedAt(record->position());
+                zone = m_model->getRVZonebyID(record->m_zoneId);
+                if (!zone) {
+                    outcome = F2;
+                } else {
+                    noteAddedKXA(record, zone);
+                }
+            }
+        }
+        if (record)
+            st->recordUuid = record->m_uuid;
+
+        bool resetChoice = false;
+        unsigned long stamp = 0;
+        if (outcome == Ok) {
+            // D. Common preparation.
+            KXDebug(100, fn) << "========== UI: programming fixture ==========";
+            resetChoice = m_ui->sharedConfig_resetLights_checkBox->isChecked();
+            record->setAmbientSensorCalibrated(false);
+            record->setEEDaylightHarvestingEnabled(false);
+            record->m_mapAmbActLev = 0xFFFFFF;
+            record->m_mapAmbInactLev = 0xFFFFFF;
+            record->m_mapAmbOffHyst = 0x7FFF;
+            // A new record took them with its addition.
+            if (!asNew)
+                setAdapterSettings(record, m_ui->sharedConfig_newKxaChildren_comboBox,
+                                   m_ui->sharedConfig_fixtureCharacterization_comboBox);
+            m_ui->sharedProgram_progressBar->setValue(1);
+            stamp = timeStamp();
+            st->zoneUuid = zone->m_uuid;
+            if (st->undo)
+                st->undo->passWrote(*record);
+            // Its serial goes to this record only once the pass succeeded.
+            PMU* carrier = asNew ? nullptr : m_model->getPMUbySN(m_pmu->m_EEsn);
+            st->carrierUuid = carrier && carrier != record ? carrier->m_uuid : QUuid();
+
+            // E. The conversation.
+            status->setText(tr("Connecting to fixture"));
+            repaint();
+        }
+
+        // The pass's end, on the window's thread: at once when it never talked, else at its worker's
+        // end or when a close, the hide or a map change dropped it (dropped).
+        const auto end = [this, st](Outcome outcome, const std::shared_ptr<PassTalk>& talk, bool dropped) {
+            // The pass is over whichever way this goes: a close asked for meanwhile runs after it.
+            const auto over = qScopeGuard([this, st] {
+                releaseNetworkLock();
+                st->pass.reset();
+            });
+            QLabel* status = m_ui->sharedProgram_status_label;
+            // The window ran meanwhile: the map, the record and its zone are found again; a pass whose
+            // map closed leaves the next one alone.
+            PMU_Remote* record = nullptr;
+            RVZone* zone = nullptr;
+            PMU* otherCarrier = nullptr;
+            if (m_model->mapId() != st->map) {
+                st->undo.reset();
+                // The fixture taken out was the closed map's.
+                delete std::exchange(m_takenOutPMU, nullptr);
+                m_takenOutIndex = -1;
+            } else {
+                record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
+                zone = m_model->getRVZonebyUUID(st->zoneUuid);
+                otherCarrier = st->asNew || !record || st->carrierUuid.isNull() ? nullptr
+                                                                                : m_model->getPMUbyUUID(st->carrierUuid);
+            }
+            if (!record)
+                st->undo.reset();
+            // Dropped by a close or the hide: the pass shows nothing more.
+            const bool closed = dropped && (m_pendingClose || m_closing || !isVisible());
+            bool lightBarNote = false;
+            bool movesNetwork = false;
+            bool serialRepaired = false;
+            if (talk) {
+                if (!dropped && record) {
+                    talk->giveBack(*record);
+                    if (st->undo)
+                        st->undo->passWrote(*talk->record);
+                }
+                if (dropped || !record || !zone) {
+                    outcome = F1;
+                } else {
+                    outcome = talk->outcome;
+                    lightBarNote = talk->lightBarNote;
+                    movesNetwork = talk->movesNetwork;
+                    serialRepaired = talk->serialRepaired;
+                    if (!talk->failText.isEmpty()) {
+                        if (talk->failRed)
+                            setRedStatus(talk->failText);
+                        else
+                            status->setText(talk->failText);
+                    }
+                }
+                if (record)
+                    m_model->dropLookupIndex();
+            }
+            if (m_closing)
+                return;
+
+            if (outcome == Ok) {
+                // G. Success.
+                const QDateTime now = KXClock::current()->currentDateTime();
+                if (!serialRepaired)
+                    record->m_description = tr("Programmed on %1 at %2")
+                                                .arg(now.date().toString(), now.time().toString(QStringLiteral("HH:mm ap")));
+                record->m_tbv = false;
+                if (movesNetwork) {
+                    KXDebug(900, kProgramFn) << "Moving networks, so set as TBV";
+                    record->m_tbv = true;
+                }
+                noteAddedKXA(record, zone);
+                record->setLastCommandSucceeded(true);
+                if (otherCarrier && otherCarrier != record && m_model->m_pmus.contains(otherCarrier)) {
+                    otherCarrier->m_EEsn = 0;
+                    m_model->dropLookupIndex();
+                }
+                // The fixture this one replaced in the map is gone for good.
+                delete m_takenOutPMU;
+                m_takenOutPMU = nullptr;
+                m_takenOutIndex = -1;
+                m_ui->sharedProgram_progressBar->setValue(2);
+                setColor(status, Qt::black);
+                status->setText(tr("Success"));
+                m_mainWindow.moveToNextCrosshairPos(m_defaultXY, 1);
+                emit sigMapChanged();
+                m_replaced = true;
+                if (m_path == Usb)
+                    m_usbDisconnectTimer->start(1000);
+                if (lightBarNote)
+                    Prompts::information(this, tr("Note"),
+                                         tr("Commissioning complete.\n\nA light bar communications interruption occurred "
+                                            "during the programming process.\n\nIf you see any light bar issues with this "
+                                            "fixture, please contact ") +
+                                             supportEmail() + QLatin1Char('.'));
+            } else {
+                if (!closed && (status->text() == tr("Modifying map") || status->text() == tr("Connecting to fixture") ||
+                                status->text() == tr("Programming fixture")))
+                    status->setText(tr("Error communicating with fixture"));
+                if (record && st->asNew) {
+                    // A failed new record goes; so does its serial, before, as the map saw it.
+                    if (outcome == F4) {
+                        record->m_EEsn = 0;
+                        emit sigMapChanged();
+                    }
+                    if (m_model->m_pmus.contains(record))
+                        m_model->deletePMU(record->m_uuid);
+                } else if (record && st->undo) {
+                    // One of the map's fixtures: what the pass wrote goes back; what the user changed
+                    // meanwhile stays.
+                    st->undo->undo(*record);
+                    m_model->dropLookupIndex();
+                    if (outcome == F4)
+                        emit sigMapChanged();
+                }
+                if (m_takenOutPMU) {
+                    PMU* back = m_takenOutPMU;
+                    putBackTakenOutPMU(back);
+                }
+            }
+            if (closed)
+                return;
+
+            // H. End.
+            m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
+            m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
+            m_ui->sharedProgram_addAnother_pushButton->setEnabled(outcome == Ok || outcome == F1);
+            m_ui->sharedProgram_retry_pushButton->setEnabled(outcome == F2 || outcome == F3 || outcome == F4);
+            repaint();
+        };
+        if (outcome != Ok) {
+            end(outcome, nullptr, false);
             return;
-        if (hold == PassHold::Failed) {
-            endPassUnheld(joined);
+        }
+
+        // On a worker, on copies: the window's thread runs on meanwhile and may change the map.
+        const QList<RVZone*> zones {zone, m_model->getRVZonebyID(record->m_zoneId)};
+        auto talk = std::make_shared<PassTalk>(m_model, record, zones);
+        talk->adapter = st->held;
+        talk->device = m_pmu;
+        const quint16 zoneId = zone->m_zoneId;
+        // The hidden channel choice forces a network move.
+        const bool forceMove = m_ui->discover_chMask_comboBox->currentIndex() >= 1;
+        const QPointer<AddFixturesDialog> dialog(this);
+        const QPointer<QLabel> shown(status);
+        const auto work = [talk, zoneId, resetChoice, stamp, forceMove, dialog, shown] {
+            // A stopped pass (Cancel, the close, a map change) ends at its next step: nothing
+            // more of it goes to the fixture.
+            const auto stopped = [] { return KXWorker::currentCancelled(); };
+            PMU& device = *talk->device;
+            PMU_Remote& copy = *talk->record;
+            Outcome& outcome = talk->outcome;
+            QString firmwareText;
+            if (!safeModeClear(device, dialog)) {
+                outcome = F3;
+            } else if (stopped()) {
+                return;
+            } else if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
+                outcome = F4;
+            } else {
+                bool parsed = false;
+                const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
+                // What the transfer decides on the firmware (the zone's ramps) and the battery read
+                // look at the device's own version: a fixture found on the air is known by it now.
+                if (parsed && firmware)
+                    device.m_EEfwRevDate = firmware;
+                if (resetChoice && parsed && firmware >= kClockFirmware && !stopped() &&
+                    !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
+                    outcome = F4;
+            }
+            if (stopped())
+                return;
+            if (outcome == F4) {
+                talk->failText = usbGone(device) ? tr("Unable to connect to fixture via USB")
+                                                 : tr("Unable to connect to fixture");
+                return;
+            }
+            if (outcome != Ok)
+                return;
+            PressWork::onWindowThread([dialog, shown] {
+                if (!dialog || !shown)
+                    return;
+                shown->setText(tr("Programming fixture"));
+                dialog->repaint();
+            });
+            const quint64 before = copy.m_EEsn;
+            if (stopped())
+                return;
+            if (!repairBadSerial(device, copy, kProgramFn)) {
+                outcome = F3;
+                talk->failText = tr("Unable to correct bad WQL serial number");
+                talk->failRed = false;
+                return;
+            }
+            talk->serialRepaired = copy.m_EEsn != before;
+            unsigned long minDim = 0;
+            if (stopped())
+                return;
+            if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess()) {
+                outcome = F3;
+                return;
+            }
+            device.m_EEminDim = minDim;
+            KXResult usage = KXResult::Success;
+            KXResult log = KXResult::Success;
+            if (stopped())
+                return;
+            if (device.m_isGen3 && !device.readLightbarFirmwareVersions(&copy).isSuccess())
+                talk->lightBarNote = true;
+            if (stopped())
+                return;
+            device.readBatteryBackupInfo();
+            if (stopped())
+                return;
+            constexpr quint32 kBatteryBit = 0x80;
+            copy.m_flags = (copy.m_flags & ~kBatteryBit) | (device.m_flags & kBatteryBit);
+            if (device.m_flags & kBatteryBit) {
+                copy.m_numBatteries = device.m_numBatteries <= 2 ? device.m_numBatteries : 0;
+                copy.m_batteryBackupLightLevel = device.m_batteryBackupLightLevel;
+                for (quint32 i = 0; i < copy.m_numBatteries; ++i) {
+                    copy.m_EEBatterySN[i] = device.m_EEBatterySN[i];
+                    copy.m_EEBatteryFWVer[i] = device.m_EEBatteryFWVer[i];
+                }
+            }
+            device.setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000"));
+            disableDaylight(&copy);
+            const RVZone* zone = talk->map->getRVZonebyID(zoneId);
+            talk->movesNetwork = zone && zone->m_networkId != device.m_networkId;
+            if (resetChoice) {
+                if (stopped())
+                    return;
+                usage = device.resetUsage();
+                if (!usage.isSuccess())
+                    KXDebug(1, kProgramFn) << "m_pmu->resetUsage() failed";
+                if (!device.m_isQPM) {
+                    if (stopped())
+                        return;
+                    log = device.resetLog();
+                    if (!log.isSuccess())
+                        KXDebug(1, kProgramFn) << "m_pmu->resetLog() failed";
+                }
+            }
+            if (forceMove) {
+                device.m_networkId.clear();
+                KXDebug(1, kProgramFn) << "Quenbury hack: forced m_pmu current network to blank so we force a network move";
+            }
+            if (stopped())
+                return;
+            if (copy.m_isQPM) {
+                QString reply;
+                if (!device.dali_command(0xFF, 0x91, 0, reply).isSuccess()) {
+                    KXDebug(1, kProgramFn) << "m_pmu->dali_command() failed";
+                    outcome = F3;
+                } else if (stopped()) {
+                    return;
+                } else if (reply.trimmed() == QLatin1String("0000")) {
+                    KXDebug(100, kProgramFn) << "QPM in 0-10V mode detected";
+                    if (!device.setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("02")).isSuccess() || stopped() ||
+                        !device.setRegister(PMU_NUMBER_OF_LIGHT_BARS, QStringLiteral("01")).isSuccess())
+                        outcome = F3;
+                    device.m_qpmIs010V = true;
+                } else {
+                    KXDebug(100, kProgramFn) << "QPM in DALI mode detected";
+                    if (!device.setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("01")).isSuccess())
+                        outcome = F3;
+                    device.m_qpmIs010V = false;
+                }
+            }
+            if (outcome != Ok || stopped())
+                return;
+            KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
+            if (!program.isSuccess()) {
+                KXDebug(1, kProgramFn) << "m_pmu->toPhysicalFixture() failed";
+                if (program == KXResult::LightbarFailure) {
+                    program = KXResult::Success;
+                    talk->lightBarNote = true;
+                }
+            }
+            if (stopped())
+                return;
+            // F. Outcome.
+            if (!usage.isSuccess() || !log.isSuccess() || !program.isSuccess()) {
+                outcome = F4;
+                talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
+                                                 : tr("Error programming registers on fixture");
+            }
+        };
+        startPassTalk(QStringLiteral("fixture programming"), work,
+                      [this, talk, end](bool dropped) {
+                          if (dropped && talk->device == m_pmu) {
+                              // The worker may still talk through the device: it is the worker's now.
+                              talk->ownsDevice = true;
+                              m_pmu = nullptr;
+                          }
+                          end(Ok, talk, dropped);
+                      },
+                      talk);
+    };
+    if (m_path != Discover) {
+        program();
+        return;
+    }
+    holdPassNetwork([this, st, program](PassHold hold, const KXResult& joined) {
+        if (hold == PassHold::Ended || m_closing || !m_pmu || hold == PassHold::Failed) {
+            if (hold == PassHold::Failed && !m_closing && m_pmu)
+                endPassUnheld(joined);
+            releaseNetworkLock();
+            st->pass.reset();
             return;
         }
         setColor(m_ui->sharedProgram_status_label, Qt::black);
         m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
-    }
-
-    Outcome outcome = Ok;
-    st->asNew = !m_ui->sharedConfig_existing_radioButton->isChecked();
-    const bool asNew = st->asNew;
-    PMU_Remote* record = nullptr;
-    RVZone* zone = nullptr;
-    QLabel* status = m_ui->sharedProgram_status_label;
-    st->map = m_model->mapId();
-
-    if (asNew) {
-        // B. A new record.
-        record = new PMU_Remote();
-        m_mainWindow.getCrosshairPos(m_defaultXY);
-        record->setPosition(m_defaultXY);
-        if (MapItem* item = record->mapItem())
-            item->lastPos = item->pos();
-        if (!addPMURemote(record, true, false, &m_takenOutPMU)) {
-            delete record;
-            record = nullptr;
-            outcome = F1;
-        } else {
-            QComboBox* zones = m_ui->sharedConfig_newZone_comboBox;
-            zone = m_model->getRVZonebyUUID(zones->currentData(Qt::UserRole).toUuid());
-            if (!zone) {
-                Prompts::critical(this, tr("ERROR"), tr("Zone \"%1\" no longer exists").arg(zones->currentText()));
-                outcome = F1;
-            }
-        }
-    } else {
-        // C. One of the map's fixtures.
-        QTreeWidgetItem* item = m_ui->sharedConfig_existing_treeWidget->currentItem();
-        if (!item) {
-            outcome = F2;
-        } else {
-            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(item->data(0, Qt::UserRole).toUuid()));
-            if (!record) {
-                Prompts::critical(this, tr("ERROR"), tr("Fixture \"%1\" no longer exists").arg(item->text(0)));
-                outcome = F1;
-            }
-        }
-        if (record) {
-            st->undo.emplace(*record);
-            if (MapItem* mapItem = record->mapItem())
-                record->setPosition(mapItem->pos());
-            st->undo->placedAt(record->position());
-            zone = m_model->getRVZonebyID(record->m_zoneId);
-            if (!zone) {
-                outcome = F2;
-            } else {
-                noteAddedKXA(record, zone);
-            }
-        }
-    }
-    if (record)
-        st->recordUuid = record->m_uuid;
-
-    bool resetChoice = false;
-    unsigned long stamp = 0;
-    if (outcome == Ok) {
-        // D. Common preparation.
-        KXDebug(100, fn) << "========== UI: programming fixture ==========";
-        resetChoice = m_ui->sharedConfig_resetLights_checkBox->isChecked();
-        record->setAmbientSensorCalibrated(false);
-        record->setEEDaylightHarvestingEnabled(false);
-        record->m_mapAmbActLev = 0xFFFFFF;
-        record->m_mapAmbInactLev = 0xFFFFFF;
-        record->m_mapAmbOffHyst = 0x7FFF;
-        // A new record took them with its addition.
-        if (!asNew)
-            setAdapterSettings(record, m_ui->sharedConfig_newKxaChildren_comboBox,
-                               m_ui->sharedConfig_fixtureCharacterization_comboBox);
-        m_ui->sharedProgram_progressBar->setValue(1);
-        stamp = timeStamp();
-        st->zoneUuid = zone->m_uuid;
-        if (st->undo)
-            st->undo->passWrote(*record);
-        // Its serial goes to this record only once the pass succeeded.
-        PMU* carrier = asNew ? nullptr : m_model->getPMUbySN(m_pmu->m_EEsn);
-        st->carrierUuid = carrier && carrier != record ? carrier->m_uuid : QUuid();
-
-        // E. The conversation.
-        status->setText(tr("Connecting to fixture"));
-        repaint();
-    }
-
-    // The pass's end, on the window's thread: at once when it never talked, else at its worker's
-    // end or when a close, the hide or a map change dropped it (dropped).
-    const auto end = [this, st](Outcome outcome, const std::shared_ptr<PassTalk>& talk, bool dropped) {
-        // The pass is over whichever way this goes: a close asked for meanwhile runs after it.
-        const auto over = qScopeGuard([this, st] {
-            releaseNetworkLock();
-            st->pass.reset();
-        });
-        QLabel* status = m_ui->sharedProgram_status_label;
-        // The window ran meanwhile: the map, the record and its zone are found again; a pass whose
-        // map closed leaves the next one alone.
-        PMU_Remote* record = nullptr;
-        RVZone* zone = nullptr;
-        PMU* otherCarrier = nullptr;
-        if (m_model->mapId() != st->map) {
-            st->undo.reset();
-            // The fixture taken out was the closed map's.
-            delete std::exchange(m_takenOutPMU, nullptr);
-            m_takenOutIndex = -1;
-        } else {
-            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
-            zone = m_model->getRVZonebyUUID(st->zoneUuid);
-            otherCarrier = st->asNew || !record || st->carrierUuid.isNull() ? nullptr
-                                                                            : m_model->getPMUbyUUID(st->carrierUuid);
-        }
-        if (!record)
-            st->undo.reset();
-        // Dropped by a close or the hide: the pass shows nothing more.
-        const bool closed = dropped && (m_pendingClose || m_closing || !isVisible());
-        bool lightBarNote = false;
-        bool movesNetwork = false;
-        bool serialRepaired = false;
-        if (talk) {
-            if (!dropped && record) {
-                talk->giveBack(*record);
-                if (st->undo)
-                    st->undo->passWrote(*talk->record);
-            }
-            if (dropped || !record || !zone) {
-                outcome = F1;
-            } else {
-                outcome = talk->outcome;
-                lightBarNote = talk->lightBarNote;
-                movesNetwork = talk->movesNetwork;
-                serialRepaired = talk->serialRepaired;
-                if (!talk->failText.isEmpty()) {
-                    if (talk->failRed)
-                        setRedStatus(talk->failText);
-                    else
-                        status->setText(talk->failText);
-                }
-            }
-            if (record)
-                m_model->dropLookupIndex();
-        }
-        if (m_closing)
-            return;
-
-        if (outcome == Ok) {
-            // G. Success.
-            const QDateTime now = KXClock::current()->currentDateTime();
-            if (!serialRepaired)
-                record->m_description = tr("Programmed on %1 at %2")
-                                            .arg(now.date().toString(), now.time().toString(QStringLiteral("HH:mm ap")));
-            record->m_tbv = false;
-            if (movesNetwork) {
-                KXDebug(900, kProgramFn) << "Moving networks, so set as TBV";
-                record->m_tbv = true;
-            }
-            noteAddedKXA(record, zone);
-            record->setLastCommandSucceeded(true);
-            if (otherCarrier && otherCarrier != record && m_model->m_pmus.contains(otherCarrier)) {
-                otherCarrier->m_EEsn = 0;
-                m_model->dropLookupIndex();
-            }
-            // The fixture this one replaced in the map is gone for good.
-            delete m_takenOutPMU;
-            m_takenOutPMU = nullptr;
-            m_takenOutIndex = -1;
-            m_ui->sharedProgram_progressBar->setValue(2);
-            setColor(status, Qt::black);
-            status->setText(tr("Success"));
-            m_mainWindow.moveToNextCrosshairPos(m_defaultXY, 1);
-            emit sigMapChanged();
-            m_replaced = true;
-            if (m_path == Usb)
-                m_usbDisconnectTimer->start(1000);
-            if (lightBarNote)
-                Prompts::information(this, tr("Note"),
-                                     tr("Commissioning complete.\n\nA light bar communications interruption occurred "
-                                        "during the programming process.\n\nIf you see any light bar issues with this "
-                                        "fixture, please contact ") +
-                                         supportEmail() + QLatin1Char('.'));
-        } else {
-            if (!closed && (status->text() == tr("Modifying map") || status->text() == tr("Connecting to fixture") ||
-                            status->text() == tr("Programming fixture")))
-                status->setText(tr("Error communicating with fixture"));
-            if (record && st->asNew) {
-                // A failed new record goes; so does its serial, before, as the map saw it.
-                if (outcome == F4) {
-                    record->m_EEsn = 0;
-                    emit sigMapChanged();
-                }
-                if (m_model->m_pmus.contains(record))
-                    m_model->deletePMU(record->m_uuid);
-            } else if (record && st->undo) {
-                // One of the map's fixtures: what the pass wrote goes back; what the user changed
-                // meanwhile stays.
-                st->undo->undo(*record);
-                m_model->dropLookupIndex();
-                if (outcome == F4)
-                    emit sigMapChanged();
-            }
-            if (m_takenOutPMU) {
-                PMU* back = m_takenOutPMU;
-                putBackTakenOutPMU(back);
-            }
-        }
-        if (closed)
-            return;
-
-        // H. End.
-        m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
-        m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
-        m_ui->sharedProgram_addAnother_pushButton->setEnabled(outcome == Ok || outcome == F1);
-        m_ui->sharedProgram_retry_pushButton->setEnabled(outcome == F2 || outcome == F3 || outcome == F4);
-        repaint();
-    };
-    if (outcome != Ok) {
-        end(outcome, nullptr, false);
-        return;
-    }
-
-    // On a worker, on copies: the window's thread runs on meanwhile and may change the map.
-    const QList<RVZone*> zones {zone, m_model->getRVZonebyID(record->m_zoneId)};
-    auto talk = std::make_shared<PassTalk>(m_model, record, zones);
-    talk->adapter = st->held;
-    talk->device = m_pmu;
-    const quint16 zoneId = zone->m_zoneId;
-    // The hidden channel choice forces a network move.
-    const bool forceMove = m_ui->discover_chMask_comboBox->currentIndex() >= 1;
-    const QPointer<AddFixturesDialog> dialog(this);
-    const QPointer<QLabel> shown(status);
-    const auto work = [talk, zoneId, resetChoice, stamp, forceMove, dialog, shown] {
-        // A stopped pass (Cancel, the close, a map change) ends at its next step: nothing
-        // more of it goes to the fixture.
-        const auto stopped = [] { return KXWorker::currentCancelled(); };
-        PMU& device = *talk->device;
-        PMU_Remote& copy = *talk->record;
-        Outcome& outcome = talk->outcome;
-        QString firmwareText;
-        if (!safeModeClear(device, dialog)) {
-            outcome = F3;
-        } else if (stopped()) {
-            return;
-        } else if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
-            outcome = F4;
-        } else {
-            bool parsed = false;
-            const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-            // What the transfer decides on the firmware (the zone's ramps) and the battery read
-            // look at the device's own version: a fixture found on the air is known by it now.
-            if (parsed && firmware)
-                device.m_EEfwRevDate = firmware;
-            if (resetChoice && parsed && firmware >= kClockFirmware && !stopped() &&
-                !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
-                outcome = F4;
-        }
-        if (stopped())
-            return;
-        if (outcome == F4) {
-            talk->failText = usbGone(device) ? tr("Unable to connect to fixture via USB")
-                                             : tr("Unable to connect to fixture");
-            return;
-        }
-        if (outcome != Ok)
-            return;
-        PressWork::onWindowThread([dialog, shown] {
-            if (!dialog || !shown)
-                return;
-            shown->setText(tr("Programming fixture"));
-            dialog->repaint();
-        });
-        const quint64 before = copy.m_EEsn;
-        if (stopped())
-            return;
-        if (!repairBadSerial(device, copy, kProgramFn)) {
-            outcome = F3;
-            talk->failText = tr("Unable to correct bad WQL serial number");
-            talk->failRed = false;
-            return;
-        }
-        talk->serialRepaired = copy.m_EEsn != before;
-        unsigned long minDim = 0;
-        if (stopped())
-            return;
-        if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess()) {
-            outcome = F3;
-            return;
-        }
-        device.m_EEminDim = minDim;
-        KXResult usage = KXResult::Success;
-        KXResult log = KXResult::Success;
-        if (stopped())
-            return;
-        if (device.m_isGen3 && !device.readLightbarFirmwareVersions(&copy).isSuccess())
-            talk->lightBarNote = true;
-        if (stopped())
-            return;
-        device.readBatteryBackupInfo();
-        if (stopped())
-            return;
-        constexpr quint32 kBatteryBit = 0x80;
-        copy.m_flags = (copy.m_flags & ~kBatteryBit) | (device.m_flags & kBatteryBit);
-        if (device.m_flags & kBatteryBit) {
-            copy.m_numBatteries = device.m_numBatteries <= 2 ? device.m_numBatteries : 0;
-            copy.m_batteryBackupLightLevel = device.m_batteryBackupLightLevel;
-            for (quint32 i = 0; i < copy.m_numBatteries; ++i) {
-                copy.m_EEBatterySN[i] = device.m_EEBatterySN[i];
-                copy.m_EEBatteryFWVer[i] = device.m_EEBatteryFWVer[i];
-            }
-        }
-        device.setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000"));
-        disableDaylight(&copy);
-        const RVZone* zone = talk->map->getRVZonebyID(zoneId);
-        talk->movesNetwork = zone && zone->m_networkId != device.m_networkId;
-        if (resetChoice) {
-            if (stopped())
-                return;
-            usage = device.resetUsage();
-            if (!usage.isSuccess())
-                KXDebug(1, kProgramFn) << "m_pmu->resetUsage() failed";
-            if (!device.m_isQPM) {
-                if (stopped())
-                    return;
-                log = device.resetLog();
-                if (!log.isSuccess())
-                    KXDebug(1, kProgramFn) << "m_pmu->resetLog() failed";
-            }
-        }
-        if (forceMove) {
-            device.m_networkId.clear();
-            KXDebug(1, kProgramFn) << "Quenbury hack: forced m_pmu current network to blank so we force a network move";
-        }
-        if (stopped())
-            return;
-        if (copy.m_isQPM) {
-            QString reply;
-            if (!device.dali_command(0xFF, 0x91, 0, reply).isSuccess()) {
-                KXDebug(1, kProgramFn) << "m_pmu->dali_command() failed";
-                outcome = F3;
-            } else if (stopped()) {
-                return;
-            } else if (reply.trimmed() == QLatin1String("0000")) {
-                KXDebug(100, kProgramFn) << "QPM in 0-10V mode detected";
-                if (!device.setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("02")).isSuccess() || stopped() ||
-                    !device.setRegister(PMU_NUMBER_OF_LIGHT_BARS, QStringLiteral("01")).isSuccess())
-                    outcome = F3;
-                device.m_qpmIs010V = true;
-            } else {
-                KXDebug(100, kProgramFn) << "QPM in DALI mode detected";
-                if (!device.setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("01")).isSuccess())
-                    outcome = F3;
-                device.m_qpmIs010V = false;
-            }
-        }
-        if (outcome != Ok || stopped())
-            return;
-        KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
-        if (!program.isSuccess()) {
-            KXDebug(1, kProgramFn) << "m_pmu->toPhysicalFixture() failed";
-            if (program == KXResult::LightbarFailure) {
-                program = KXResult::Success;
-                talk->lightBarNote = true;
-            }
-        }
-        if (stopped())
-            return;
-        // F. Outcome.
-        if (!usage.isSuccess() || !log.isSuccess() || !program.isSuccess()) {
-            outcome = F4;
-            talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
-                                             : tr("Error programming registers on fixture");
-        }
-    };
-    startPassTalk(QStringLiteral("fixture programming"), work,
-                  [this, talk, end](bool dropped) {
-                      if (dropped && talk->device == m_pmu) {
-                          // The worker may still talk through the device: it is the worker's now.
-                          talk->ownsDevice = true;
-                          m_pmu = nullptr;
-                      }
-                      end(Ok, talk, dropped);
-                  },
-                  talk);
+        program();
+    });
 }
 
 // ---- replace mode
@@ -918,272 +931,276 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
     }
     if (!m_pmu || !m_replacedPMU)
         return;
-    struct PassLock
-    {
-        AddFixturesDialog& dialog;
-        ~PassLock() { dialog.releaseNetworkLock(); }
-    } passLock {*this};
     showProgramPage();
-    if (m_closing || !m_pmu)
+    if (m_closing || !m_pmu) {
+        releaseNetworkLock();
         return;
-    QLabel* status = m_ui->sharedProgram_status_label;
-    if (m_path == Discover) {
-        KXResult joined = KXResult::Failure;
-        const PassHold hold = holdPassNetwork(joined);
-        if (hold == PassHold::Ended || m_closing || !m_pmu || !m_replacedPMU)
-            return;
-        if (hold == PassHold::Failed) {
-            endPassUnheld(joined);
-            return;
-        }
-        setColor(status, Qt::black);
-        status->setText(tr("Modifying map"));
     }
-
-    // B. The new record.
-    st->map = m_model->mapId();
-    auto* record = new PMU_Remote();
-    record->setPosition(m_replacedPMU->position());
-    if (MapItem* item = record->mapItem())
-        item->lastPos = item->pos();
-    const QDateTime now = KXClock::current()->currentDateTime();
-    record->m_description = tr("Replaced %1, programmed on %2 at %3")
-                                .arg(hex8(m_replacedPMU->m_EEsn, false), now.date().toString(),
-                                     now.time().toString(QStringLiteral("HH:mm ap")));
-    record->m_groupId = m_replacedPMU->m_groupId;
-    const bool added = addPMURemote(record, true, false, &m_takenOutPMU);
-    if (!added) {
-        delete record;
-        record = nullptr;
-    } else {
-        // What the old fixture gives the new one.
-        constexpr quint32 kBatteryBit = 0x80;
-        record->m_flags = (m_replacedPMU->m_flags & ~quint32(0x2 | 0x4 | kBatteryBit)) | (m_pmu->m_flags & kBatteryBit);
-        ShortAddressCache* cache = ShortAddressCache::Instance();
-        record->m_wsrc = cache->contains(static_cast<unsigned long>(record->m_EEsn))
-                             ? cache->getAddressForSN(static_cast<unsigned long>(record->m_EEsn))
-                             : quint16(record->m_EEsn & 0xFFFF);
-        record->m_groupId = m_replacedPMU->m_groupId;
-        st->recordUuid = record->m_uuid;
-    }
-
-    // The pass's end, on the window's thread: at once when it never talked, else at its worker's
-    // end or when a close, the hide or a map change dropped it (dropped).
-    const auto end = [this, st](bool failed, const std::shared_ptr<PassTalk>& talk, bool dropped) {
-        const auto over = qScopeGuard([this, st] {
-            releaseNetworkLock();
-            st->pass.reset();
-        });
+    // The rest of the pass, once its network is held (see the add mode's).
+    const auto program = [this, st] {
         QLabel* status = m_ui->sharedProgram_status_label;
-        // The window ran meanwhile: the map, the record and its zone are found again; a pass
-        // whose map closed touches nothing, and the fixture it took out was the closed map's.
-        PMU_Remote* record = nullptr;
-        RVZone* zone = nullptr;
-        if (m_model->mapId() != st->map) {
-            delete std::exchange(m_takenOutPMU, nullptr);
-            m_takenOutIndex = -1;
+
+        // B. The new record.
+        st->map = m_model->mapId();
+        auto* record = new PMU_Remote();
+        record->setPosition(m_replacedPMU->position());
+        if (MapItem* item = record->mapItem())
+            item->lastPos = item->pos();
+        const QDateTime now = KXClock::current()->currentDateTime();
+        record->m_description = tr("Replaced %1, programmed on %2 at %3")
+                                    .arg(hex8(m_replacedPMU->m_EEsn, false), now.date().toString(),
+                                         now.time().toString(QStringLiteral("HH:mm ap")));
+        record->m_groupId = m_replacedPMU->m_groupId;
+        const bool added = addPMURemote(record, true, false, &m_takenOutPMU);
+        if (!added) {
+            delete record;
+            record = nullptr;
         } else {
-            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
-            zone = st->zoneUuid.isNull() ? nullptr : m_model->getRVZonebyUUID(st->zoneUuid);
+            // What the old fixture gives the new one.
+            constexpr quint32 kBatteryBit = 0x80;
+            record->m_flags = (m_replacedPMU->m_flags & ~quint32(0x2 | 0x4 | kBatteryBit)) | (m_pmu->m_flags & kBatteryBit);
+            ShortAddressCache* cache = ShortAddressCache::Instance();
+            record->m_wsrc = cache->contains(static_cast<unsigned long>(record->m_EEsn))
+                                 ? cache->getAddressForSN(static_cast<unsigned long>(record->m_EEsn))
+                                 : quint16(record->m_EEsn & 0xFFFF);
+            record->m_groupId = m_replacedPMU->m_groupId;
+            st->recordUuid = record->m_uuid;
         }
-        // Dropped by a close or the hide: the pass shows nothing more.
-        const bool closed = dropped && (m_pendingClose || m_closing || !isVisible());
-        if (talk) {
-            if (dropped || !record || (!st->zoneUuid.isNull() && !zone)) {
-                failed = true;
+
+        // The pass's end, on the window's thread: at once when it never talked, else at its worker's
+        // end or when a close, the hide or a map change dropped it (dropped).
+        const auto end = [this, st](bool failed, const std::shared_ptr<PassTalk>& talk, bool dropped) {
+            const auto over = qScopeGuard([this, st] {
+                releaseNetworkLock();
+                st->pass.reset();
+            });
+            QLabel* status = m_ui->sharedProgram_status_label;
+            // The window ran meanwhile: the map, the record and its zone are found again; a pass
+            // whose map closed touches nothing, and the fixture it took out was the closed map's.
+            PMU_Remote* record = nullptr;
+            RVZone* zone = nullptr;
+            if (m_model->mapId() != st->map) {
+                delete std::exchange(m_takenOutPMU, nullptr);
+                m_takenOutIndex = -1;
             } else {
-                talk->giveBack(*record);
-                m_model->dropLookupIndex();
-                // D. Outcome.
-                if (talk->outcome == F4) {
-                    record->m_EEsn = 0;
+                record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
+                zone = st->zoneUuid.isNull() ? nullptr : m_model->getRVZonebyUUID(st->zoneUuid);
+            }
+            // Dropped by a close or the hide: the pass shows nothing more.
+            const bool closed = dropped && (m_pendingClose || m_closing || !isVisible());
+            if (talk) {
+                if (dropped || !record || (!st->zoneUuid.isNull() && !zone)) {
+                    failed = true;
+                } else {
+                    talk->giveBack(*record);
                     m_model->dropLookupIndex();
-                    emit sigMapChanged();
-                    setRedStatus(talk->failText);
-                    failed = true;
-                } else if (talk->outcome != Ok) {
-                    if (!talk->failText.isEmpty())
-                        status->setText(talk->failText);
-                    failed = true;
+                    // D. Outcome.
+                    if (talk->outcome == F4) {
+                        record->m_EEsn = 0;
+                        m_model->dropLookupIndex();
+                        emit sigMapChanged();
+                        setRedStatus(talk->failText);
+                        failed = true;
+                    } else if (talk->outcome != Ok) {
+                        if (!talk->failText.isEmpty())
+                            status->setText(talk->failText);
+                        failed = true;
+                    }
                 }
             }
-        }
-        if (m_closing)
-            return;
+            if (m_closing)
+                return;
 
-        if (!failed) {
-            record->setLastCommandSucceeded(true);
-            m_ui->sharedProgram_progressBar->setValue(2);
-            setColor(status, Qt::black);
-            status->setText(tr("Success"));
-            // The fixture that carried the new serial is gone for good.
-            delete m_takenOutPMU;
-            m_takenOutPMU = nullptr;
-            m_takenOutIndex = -1;
-            emit sigMapChanged();
-            noteAddedKXA(record, zone);
-            m_replaced = true;
-        } else {
-            // E. The map as before the pass.
-            if (record && m_model->m_pmus.contains(record))
-                m_model->deletePMU(record->m_uuid);
-            if (m_takenOutPMU) {
-                PMU* back = m_takenOutPMU;
-                putBackTakenOutPMU(back);
+            if (!failed) {
+                record->setLastCommandSucceeded(true);
+                m_ui->sharedProgram_progressBar->setValue(2);
+                setColor(status, Qt::black);
+                status->setText(tr("Success"));
+                // The fixture that carried the new serial is gone for good.
+                delete m_takenOutPMU;
+                m_takenOutPMU = nullptr;
+                m_takenOutIndex = -1;
                 emit sigMapChanged();
+                noteAddedKXA(record, zone);
+                m_replaced = true;
+            } else {
+                // E. The map as before the pass.
+                if (record && m_model->m_pmus.contains(record))
+                    m_model->deletePMU(record->m_uuid);
+                if (m_takenOutPMU) {
+                    PMU* back = m_takenOutPMU;
+                    putBackTakenOutPMU(back);
+                    emit sigMapChanged();
+                }
             }
-        }
-        if (closed)
+            if (closed)
+                return;
+            if (m_path == Discover && m_pmu) {
+                m_pmu->setGateway(nullptr);
+                KXDebug(100, kReplaceFn) << "Deleting gateway at done:";
+                m_joinedNetwork.clear();
+            }
+            m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
+            m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
+            if (failed)
+                m_ui->sharedProgram_retry_pushButton->setEnabled(true);
+            repaint();
+        };
+        if (!record) {
+            end(true, nullptr, false);
             return;
-        if (m_path == Discover && m_pmu) {
-            m_pmu->setGateway(nullptr);
-            KXDebug(100, kReplaceFn) << "Deleting gateway at done:";
-            m_joinedNetwork.clear();
         }
-        m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
-        m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
-        if (failed)
-            m_ui->sharedProgram_retry_pushButton->setEnabled(true);
+
+        RVZone* zone = m_model->getRVZonebyID(record->m_zoneId);
+        st->zoneUuid = zone ? zone->m_uuid : QUuid();
+        const bool resetChoice = m_ui->sharedConfig_resetLights_checkBox2->isChecked();
+        record->m_mapAmbActLev = 0xFFFFFF;
+        record->m_mapAmbInactLev = 0xFFFFFF;
+        record->m_mapAmbOffHyst = 0x7FFF;
+        m_ui->sharedProgram_progressBar->setValue(1);
+        status->setText(tr("Programming fixture"));
         repaint();
+        const unsigned long stamp = timeStamp();
+
+        // C. The conversation, on a worker and on copies: the window's thread runs on meanwhile.
+        auto talk = std::make_shared<PassTalk>(m_model, record, QList<RVZone*> {zone});
+        talk->adapter = st->held;
+        talk->device = m_pmu;
+        // What the old fixture gives the new one, read now.
+        const PMU* old = m_replacedPMU;
+        const bool copiesPower = isAdapterKind(old) && old->m_powerAt0 != 0xFFFFFF && old->m_powerAt1 != 0xFFFFFF &&
+                                 old->m_powerAt100 != 0xFFFFFF;
+        const quint32 powerAt[] = {old->m_powerAt0, old->m_powerAt1, old->m_powerAt100};
+        const QPointer<AddFixturesDialog> dialog(this);
+        const auto work = [talk, resetChoice, stamp, copiesPower, powerAt, dialog] {
+            // A stopped pass (Cancel, the close, a map change) ends at its next step: nothing
+            // more of it goes to the fixture.
+            const auto stopped = [] { return KXWorker::currentCancelled(); };
+            PMU& device = *talk->device;
+            PMU_Remote& copy = *talk->record;
+            bool programFailed = false;
+            bool failed = false;
+            QString firmwareText;
+            unsigned long minDim = 0;
+            if (!safeModeClear(device, dialog)) {
+                failed = true;
+            } else {
+                if (stopped())
+                    return;
+                if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
+                    programFailed = true;
+                } else {
+                    bool parsed = false;
+                    const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
+                    // The battery read and the transfer look at the device's own version.
+                    if (parsed && firmware)
+                        device.m_EEfwRevDate = firmware;
+                    if (resetChoice && parsed && firmware >= kClockFirmware && !stopped() &&
+                        !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
+                        programFailed = true;
+                }
+                if (stopped())
+                    return;
+                if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess())
+                    failed = true;
+                else
+                    device.m_EEminDim = minDim;
+            }
+            if (stopped())
+                return;
+            if (!failed && !repairBadSerial(device, copy, kReplaceFn)) {
+                talk->failText = tr("Unable to correct bad WQL serial number");
+                talk->failRed = false;
+                failed = true;
+            }
+            if (failed) {
+                talk->outcome = F3;
+                return;
+            }
+            if (stopped())
+                return;
+            device.readBatteryBackupInfo();
+            constexpr quint32 kBatteryBit = 0x80;
+            copy.m_flags = (copy.m_flags & ~kBatteryBit) | (device.m_flags & kBatteryBit);
+            if (device.m_flags & kBatteryBit)
+                copy.m_batteryBackupLightLevel = device.m_batteryBackupLightLevel;
+            if (copiesPower) {
+                copy.m_powerAt0 = powerAt[0];
+                copy.m_powerAt1 = powerAt[1];
+                copy.m_powerAt100 = powerAt[2];
+                const bool shown = PressWork::onWindowThread([dialog] {
+                    if (dialog)
+                        Prompts::warning(
+                            dialog, tr("Power Warning"),
+                            tr("The power consumption parameters from the old fixture have been copied to the new "
+                               "fixture. If you have changed fixture types or drivers, this can result in "
+                               "inaccurate energy reporting and you should Configure this Lighting Sensor again."));
+                });
+                if (!shown) {
+                    talk->outcome = F1;
+                    return;
+                }
+            }
+            if (resetChoice) {
+                if (stopped())
+                    return;
+                if (!device.resetUsage().isSuccess()) {
+                    KXDebug(1, kReplaceFn) << "m_pmu->resetUsage() failed";
+                    programFailed = true;
+                }
+                if (stopped())
+                    return;
+                if (!device.m_isQPM && !device.resetLog().isSuccess()) {
+                    KXDebug(1, kReplaceFn) << "m_pmu->resetLog() failed";
+                    programFailed = true;
+                }
+                if (stopped())
+                    return;
+                if (!device.setRegister(PMU_UNIX_TIME_RTC, timeStamp(), true).isSuccess()) {
+                    KXDebug(1, kReplaceFn) << "setting PMU_UNIX_TIME_RTC failed";
+                    programFailed = true;
+                }
+            }
+            if (stopped())
+                return;
+            const KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
+            if (!program.isSuccess()) {
+                KXDebug(1, kReplaceFn) << "m_pmu->toPhysicalFixture() failed";
+                programFailed = true;
+            }
+            if (stopped())
+                return;
+            if (programFailed) {
+                talk->outcome = F4;
+                talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
+                                                 : tr("Error programming registers on fixture");
+            }
+        };
+        startPassTalk(QStringLiteral("fixture programming"), work,
+                      [this, talk, end](bool dropped) {
+                          if (dropped && talk->device == m_pmu) {
+                              // The worker may still talk through the device: it is the worker's now.
+                              talk->ownsDevice = true;
+                              m_pmu = nullptr;
+                          }
+                          end(false, talk, dropped);
+                      },
+                      talk);
     };
-    if (!record) {
-        end(true, nullptr, false);
+    if (m_path != Discover) {
+        program();
         return;
     }
-
-    RVZone* zone = m_model->getRVZonebyID(record->m_zoneId);
-    st->zoneUuid = zone ? zone->m_uuid : QUuid();
-    const bool resetChoice = m_ui->sharedConfig_resetLights_checkBox2->isChecked();
-    record->m_mapAmbActLev = 0xFFFFFF;
-    record->m_mapAmbInactLev = 0xFFFFFF;
-    record->m_mapAmbOffHyst = 0x7FFF;
-    m_ui->sharedProgram_progressBar->setValue(1);
-    status->setText(tr("Programming fixture"));
-    repaint();
-    const unsigned long stamp = timeStamp();
-
-    // C. The conversation, on a worker and on copies: the window's thread runs on meanwhile.
-    auto talk = std::make_shared<PassTalk>(m_model, record, QList<RVZone*> {zone});
-    talk->adapter = st->held;
-    talk->device = m_pmu;
-    // What the old fixture gives the new one, read now.
-    const PMU* old = m_replacedPMU;
-    const bool copiesPower = isAdapterKind(old) && old->m_powerAt0 != 0xFFFFFF && old->m_powerAt1 != 0xFFFFFF &&
-                             old->m_powerAt100 != 0xFFFFFF;
-    const quint32 powerAt[] = {old->m_powerAt0, old->m_powerAt1, old->m_powerAt100};
-    const QPointer<AddFixturesDialog> dialog(this);
-    const auto work = [talk, resetChoice, stamp, copiesPower, powerAt, dialog] {
-        // A stopped pass (Cancel, the close, a map change) ends at its next step: nothing
-        // more of it goes to the fixture.
-        const auto stopped = [] { return KXWorker::currentCancelled(); };
-        PMU& device = *talk->device;
-        PMU_Remote& copy = *talk->record;
-        bool programFailed = false;
-        bool failed = false;
-        QString firmwareText;
-        unsigned long minDim = 0;
-        if (!safeModeClear(device, dialog)) {
-            failed = true;
-        } else {
-            if (stopped())
-                return;
-            if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
-                programFailed = true;
-            } else {
-                bool parsed = false;
-                const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-                // The battery read and the transfer look at the device's own version.
-                if (parsed && firmware)
-                    device.m_EEfwRevDate = firmware;
-                if (resetChoice && parsed && firmware >= kClockFirmware && !stopped() &&
-                    !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
-                    programFailed = true;
-            }
-            if (stopped())
-                return;
-            if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess())
-                failed = true;
-            else
-                device.m_EEminDim = minDim;
-        }
-        if (stopped())
-            return;
-        if (!failed && !repairBadSerial(device, copy, kReplaceFn)) {
-            talk->failText = tr("Unable to correct bad WQL serial number");
-            talk->failRed = false;
-            failed = true;
-        }
-        if (failed) {
-            talk->outcome = F3;
+    holdPassNetwork([this, st, program](PassHold hold, const KXResult& joined) {
+        if (hold == PassHold::Ended || m_closing || !m_pmu || !m_replacedPMU || hold == PassHold::Failed) {
+            if (hold == PassHold::Failed && !m_closing && m_pmu && m_replacedPMU)
+                endPassUnheld(joined);
+            releaseNetworkLock();
+            st->pass.reset();
             return;
         }
-        if (stopped())
-            return;
-        device.readBatteryBackupInfo();
-        constexpr quint32 kBatteryBit = 0x80;
-        copy.m_flags = (copy.m_flags & ~kBatteryBit) | (device.m_flags & kBatteryBit);
-        if (device.m_flags & kBatteryBit)
-            copy.m_batteryBackupLightLevel = device.m_batteryBackupLightLevel;
-        if (copiesPower) {
-            copy.m_powerAt0 = powerAt[0];
-            copy.m_powerAt1 = powerAt[1];
-            copy.m_powerAt100 = powerAt[2];
-            const bool shown = PressWork::onWindowThread([dialog] {
-                if (dialog)
-                    Prompts::warning(
-                        dialog, tr("Power Warning"),
-                        tr("The power consumption parameters from the old fixture have been copied to the new "
-                           "fixture. If you have changed fixture types or drivers, this can result in "
-                           "inaccurate energy reporting and you should Configure this Lighting Sensor again."));
-            });
-            if (!shown) {
-                talk->outcome = F1;
-                return;
-            }
-        }
-        if (resetChoice) {
-            if (stopped())
-                return;
-            if (!device.resetUsage().isSuccess()) {
-                KXDebug(1, kReplaceFn) << "m_pmu->resetUsage() failed";
-                programFailed = true;
-            }
-            if (stopped())
-                return;
-            if (!device.m_isQPM && !device.resetLog().isSuccess()) {
-                KXDebug(1, kReplaceFn) << "m_pmu->resetLog() failed";
-                programFailed = true;
-            }
-            if (stopped())
-                return;
-            if (!device.setRegister(PMU_UNIX_TIME_RTC, timeStamp(), true).isSuccess()) {
-                KXDebug(1, kReplaceFn) << "setting PMU_UNIX_TIME_RTC failed";
-                programFailed = true;
-            }
-        }
-        if (stopped())
-            return;
-        const KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
-        if (!program.isSuccess()) {
-            KXDebug(1, kReplaceFn) << "m_pmu->toPhysicalFixture() failed";
-            programFailed = true;
-        }
-        if (stopped())
-            return;
-        if (programFailed) {
-            talk->outcome = F4;
-            talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
-                                             : tr("Error programming registers on fixture");
-        }
-    };
-    startPassTalk(QStringLiteral("fixture programming"), work,
-                  [this, talk, end](bool dropped) {
-                      if (dropped && talk->device == m_pmu) {
-                          // The worker may still talk through the device: it is the worker's now.
-                          talk->ownsDevice = true;
-                          m_pmu = nullptr;
-                      }
-                      end(false, talk, dropped);
-                  },
-                  talk);
+        setColor(m_ui->sharedProgram_status_label, Qt::black);
+        m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
+        program();
+    });
 }
