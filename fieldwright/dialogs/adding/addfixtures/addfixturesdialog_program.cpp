@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +18,9 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTreeWidget>
 
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -274,24 +275,33 @@ bool AddFixturesDialog::safeModeClear(PMU& device, const QPointer<AddFixturesDia
 namespace {
 
 // The network's lock a pass's worker holds: given back at the pass's end, or, for a pass dropped
-// while its worker talked, once that worker has ended (it goes with the worker).
+// while its worker talked, once that worker has ended (it goes with the worker). The window's
+// thread holds it, and gives it back.
 class PassNetworkLock
 {
 public:
     explicit PassNetworkLock(QString nwid) : m_nwid(std::move(nwid)) {}
-    ~PassNetworkLock() { release(); }
+    ~PassNetworkLock()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+            release();
+            return;
+        }
+        if (const QString nwid = std::exchange(m_nwid, QString()); !nwid.isEmpty())
+            QMetaObject::invokeMethod(
+                app, [nwid] { NetworkLocker::Instance()->releaseNetworkLock(nwid); }, Qt::QueuedConnection);
+    }
     PassNetworkLock(const PassNetworkLock&) = delete;
     PassNetworkLock& operator=(const PassNetworkLock&) = delete;
+    // Window's thread.
     void release()
     {
-        std::lock_guard locked(m_lock);
-        const QString nwid = std::exchange(m_nwid, QString());
-        if (!nwid.isEmpty())
+        if (const QString nwid = std::exchange(m_nwid, QString()); !nwid.isEmpty())
             NetworkLocker::Instance()->releaseNetworkLock(nwid);
     }
 
 private:
-    std::mutex m_lock;
     QString m_nwid;
 };
 
