@@ -1863,6 +1863,11 @@ protected:
     {
         return fwtest::pumpUntil([&] { return !wizard->m_join && !PressWork::isRunning(wizard->m_roundPress); }, 30000);
     }
+    // The pass goes on past Program Now's press, as a user sees it: its page shows its end.
+    bool passEnded()
+    {
+        return fwtest::pumpUntil([&] { return !wizard || !wizard->passRunning(); }, 30000);
+    }
 
     std::unique_ptr<AddFixturesDialog> wizard;
     std::unique_ptr<fwtest::DialogDriver> drive;
@@ -2314,6 +2319,7 @@ TEST_F(WorkflowCloseWizard, TheProgramPassWhoseRecordAndMapGoAtConnectingToFixtu
     });
     window.start(0);
     ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     window.stop();
     ASSERT_TRUE(taken) << "the pass ran no turn at \"Connecting to fixture\"";
     EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
@@ -2880,11 +2886,13 @@ TEST_F(WorkflowCloseWizardLock, AnotherThreadWaitsForB07WhileTheWizardProgramsAn
                 return;
             started = true;
             other.start();
-            fwtest::pumpUntil([&] { return other.got != -1; }, 300);
-            gotInPass = other.got;
+            // Until the other thread got it, or the pass ended first.
+            fwtest::pumpUntil([&] { return other.got != -1 || !wizard->passRunning(); }, 300);
+            gotInPass = wizard->passRunning() ? other.got.load() : -1;
         });
         window.start(0);
         ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         window.stop();
         ASSERT_TRUE(started) << "the pass ran no turn at \"Connecting to fixture\"";
         EXPECT_EQ(gotInPass, -1) << "another thread took B07 while the pass ran";
@@ -2926,6 +2934,7 @@ TEST_F(WorkflowCloseWizardLock, APassMeetingB07HeldSaysItWaitsAndItsCancelEndsTh
     });
     window.start(0);
     ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     window.stop();
     ASSERT_TRUE(seen) << qPrintable(programStatus()->text());
     EXPECT_FALSE(wizard->isVisible());
@@ -2962,6 +2971,7 @@ TEST_F(WorkflowCloseWizardLock, APassAfterAnotherRunMovedTheAdapterJoinsB07Again
     ASSERT_EQ(joined.load(), 1);
     ASSERT_NE(peer->core().lastNetworkParameters(), wizardsJoin);
     ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     EXPECT_EQ(programStatus()->text(), QStringLiteral("Success"));
     EXPECT_EQ(peer->core().lastNetworkParameters(), wizardsJoin) << "the pass did not join B07 again";
     ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
@@ -3063,6 +3073,7 @@ TEST_F(WorkflowCloseWizardLock, AProgramPassKeepsTheWindowAnsweringAndItsWayOutI
         window.start(0);
         fwtest::GapMeter gaps;
         ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         window.stop();
         gaps.stop();
         EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
@@ -3160,6 +3171,7 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
         });
         window.start(0);
         ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         window.stop();
         peer->setPaused(false);
         ASSERT_TRUE(taken) << "the window did not act during the conversation";
@@ -3178,4 +3190,144 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
         for (const char* nwid : {"B07", "C02"})
             EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
     }
+}
+
+// File > New while the wizard's pass talks to the fixture on B07 (at the window's first turn once
+// the pass says "Programming fixture"): nothing more of the pass reaches the fixture after the map
+// change but the one request that may be out then, the new map is given nothing, and B07's lock
+// stays the pass's until its worker has ended.
+TEST_F(WorkflowCloseWizardLock, FileNewDuringThePassSendsNothingMoreAndB07GoesBackWithItsWorker)
+{
+    ASSERT_TRUE(readyToProgram());
+    bool changed = false;
+    bool heldAfterTheChange = false;
+    qsizetype at = -1;
+    std::string newMapState;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (changed || programStatus()->text() != QStringLiteral("Programming fixture"))
+            return;
+        changed = true;
+        at = unit().requests().size();
+        // File > New.
+        model.purge();
+        wizard->reset();
+        makeMap();
+        giveRooms(model);
+        newMapState = mapState();
+        // Held while the pass's worker is still out (a worker that has ended already took it back).
+        heldAfterTheChange = NetworkLocker::Instance()->isHeld(QStringLiteral("B07"))
+                             || (!wizard->passRunning() && KXWorker::handedOffAlive() == 0);
+    });
+    window.start(0);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
+    window.stop();
+    ASSERT_TRUE(changed) << "the pass never said \"Programming fixture\"";
+    EXPECT_TRUE(heldAfterTheChange) << "B07 went back while the pass's worker still talked";
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    const QStringList after = unit().requests().mid(at);
+    EXPECT_LE(after.size(), 1) << "the pass went on after the map change: " << qPrintable(after.join(QLatin1Char('|')));
+    EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
+    EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
+    EXPECT_EQ(programStatus()->text(), QStringLiteral("Error communicating with fixture"));
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
+
+// Read Fixture Info opened modally on B07 while the wizard's pass programs there, and left open:
+// the wizard shows the pass's result and B07 goes back within a second of the pass's last
+// exchange, while the info is still open; the info's run then takes B07 and reads the fixture.
+TEST_F(WorkflowCloseWizardLock, FixtureInfoOpenedModallyDuringThePassNeitherHoldsItsEndNorWaitsPastIt)
+{
+    ASSERT_TRUE(readyToProgram());
+    // The info's own record of the fixture: the pass replaces the map's.
+    PMU_Remote own(kSn, kSn & 0xFFFF);
+    own.m_EEfwRevDate = pmu->m_EEfwRevDate;
+    own.m_networkId = pmu->m_networkId;
+    own.m_mapName = pmu->m_mapName;
+    QList<PMU*> pmus {&own};
+    std::atomic<qint64> lastRequestAt {-1};
+    unit().setRequestHook([this, &lastRequestAt](const QString&) { lastRequestAt = dlgClock.steadyMs(); });
+    bool opened = false;
+    bool read = false;
+    qint64 passEndAt = -1;
+    qint64 lastPassRequestAt = -1;
+    QString shown;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (opened || programStatus()->text() != QStringLiteral("Programming fixture"))
+            return;
+        opened = true;
+        RegisterDialog info(&pmus);
+        fwtest::DialogDriver infoDrive(&info);
+        bool pressed = false;
+        QDeadlineTimer limit(30000);
+        QTimer script;
+        QObject::connect(&script, &QTimer::timeout, [&] {
+            if (!info.isVisible())
+                return;
+            if (!pressed) {
+                pressed = infoDrive.click(QStringLiteral("readRegisters_pushButton"));
+                return;
+            }
+            if (passEndAt < 0 && !wizard->passRunning()) {
+                passEndAt = dlgClock.steadyMs();
+                lastPassRequestAt = lastRequestAt;
+                shown = programStatus()->text();
+            }
+            // The info's register steps.
+            fwtest::moveClock(dlgClock, RegisterDialog::s_stepMs);
+            if (passEndAt >= 0 && info.isConnected() && infoDrive.text("readRegisters_pushButton") == QStringLiteral("Read")
+                && infoDrive.isEnabled("readRegisters_pushButton")) {
+                read = true;
+                info.accept();
+            } else if (limit.hasExpired()) {
+                info.reject();
+            }
+        });
+        script.start(10);
+        info.exec();
+        script.stop();
+    });
+    window.start(0);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return opened; }, 30000));
+    window.stop();
+    ASSERT_TRUE(passEnded());
+    EXPECT_GE(passEndAt, 0) << "the pass ended only once the info was closed";
+    EXPECT_EQ(shown, QStringLiteral("Success"));
+    EXPECT_LE(passEndAt - lastPassRequestAt, 1000) << "B07 stayed the pass's after its last exchange";
+    EXPECT_TRUE(read) << "the info's run did not go on";
+    unit().setRequestHook({});
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
+
+// A fixture found on the air is programmed with its zone's ramp speeds, and its battery backup
+// read, on its own firmware's word: the pass reads the version before either.
+TEST_F(WorkflowCloseWizardLock, ADiscoveredFixtureTakesItsZonesRamps)
+{
+    ASSERT_TRUE(readyToProgram());
+    for (RVZone* zone : std::as_const(model.m_zones)) {
+        zone->m_rampUpSpeed = 3;
+        zone->m_rampDownSpeed = 5;
+    }
+    mark();
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
+    ASSERT_EQ(programStatus()->text(), QStringLiteral("Success")) << qPrintable(requests().join(QLatin1Char('|')));
+    const QStringList sent = requests();
+    const qsizetype version = sent.indexOf(QStringLiteral("G0000"));
+    ASSERT_GE(version, 0);
+    EXPECT_GT(sent.indexOf(QStringLiteral("G006D")), version) << qPrintable(sent.join(QLatin1Char('|')));
+    EXPECT_TRUE(sent.contains(QStringLiteral("S0071 0180"))) << qPrintable(sent.join(QLatin1Char('|')));
+    EXPECT_TRUE(sent.contains(QStringLiteral("S0072 0280"))) << qPrintable(sent.join(QLatin1Char('|')));
+    PMU* record = model.getPMUbySN(kSn);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_EErampUpSpeed, 0x180u);
+    EXPECT_EQ(record->m_EErampDownSpeed, 0x280u);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
 }

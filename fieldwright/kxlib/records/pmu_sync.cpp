@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "fixturecharacterization.h"
+#include "kxworker.h"
 #include "pmu.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
@@ -84,6 +85,9 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
         return KXResult::Failure;
     }
     KXResult r;
+    // A stopped worker's transfer ends before its next exchange: nothing more of it goes out.
+    const auto stopped = [] { return KXWorker::currentCancelled(); };
+    const KXResult halted = KXResult::Failure;
     const auto fail = [&](KXResult result) {
         KXDebug(100, fn) << "failed:" << result.toString() << "for" << getEESNStr();
         return result;
@@ -91,73 +95,77 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
 
     m_description = map->m_description;
     m_EEname = map->m_mapName;
-    if (!(r = setText(m_EEname)).isSuccess())
+    if (!(r = stopped() ? halted : setText(m_EEname)).isSuccess())
         return fail(r);
     map->m_EEname = m_EEname;
 
-    if (!(r = readHexText(*this, 0x00, map->m_EEfwRevDate)).isSuccess())
+    if (!(r = stopped() ? halted : readHexText(*this, 0x00, map->m_EEfwRevDate)).isSuccess())
         return fail(r);
-    if (!(r = readNumber(*this, 0x01, m_EEprodCode)).isSuccess())
+    if (!(r = stopped() ? halted : readNumber(*this, 0x01, m_EEprodCode)).isSuccess())
         return fail(r);
     map->m_EEprodCode = m_EEprodCode;
+    if (stopped())
+        return fail(KXResult::Failure);
     if (m_EEpicFwCode == 0)
         readNumber(*this, 0x41, m_EEpicFwCode);  // older firmware has no code register
     prodCodeWasUpdated();
     map->m_EEpicFwCode = m_EEpicFwCode;
     map->prodCodeWasUpdated();
-    if (!(r = readNumber(*this, 0x02, m_EEsn)).isSuccess())
+    if (!(r = stopped() ? halted : readNumber(*this, 0x02, m_EEsn)).isSuccess())
         return fail(r);
     map->m_EEsn = m_EEsn;
-    if (!(r = setRegister(0x05, 0xFFFFul, false)).isSuccess())
+    if (!(r = stopped() ? halted : setRegister(0x05, 0xFFFFul, false)).isSuccess())
         return fail(r);
 
     m_EEactive = quint16(hwDimFromSwDim(rule->m_activeLevel));
-    if (!(r = setRegister(0x08, m_EEactive, false)).isSuccess())
+    if (!(r = stopped() ? halted : setRegister(0x08, m_EEactive, false)).isSuccess())
         return fail(r);
     map->m_EEactive = m_EEactive;
     m_EEinactive = quint16(hwDimFromSwDim(rule->m_inactiveLevel));
-    if (!(r = setRegister(0x09, m_EEinactive, false)).isSuccess())
+    if (!(r = stopped() ? halted : setRegister(0x09, m_EEinactive, false)).isSuccess())
         return fail(r);
     map->m_EEinactive = m_EEinactive;
     m_EEdelay = deviceDelayFor(rule->m_delay);
-    if (!(r = setRegister(0x0B, m_EEdelay, false)).isSuccess())
+    if (!(r = stopped() ? halted : setRegister(0x0B, m_EEdelay, false)).isSuccess())
         return fail(r);
     map->m_EEdelay = m_EEdelay;
 
     if (supportsDimRamp()) {
         m_EErampUpSpeed = zone->m_rampUpSpeed * 128;
-        if (!(r = setRegister(0x71, m_EErampUpSpeed, false)).isSuccess())
+        if (!(r = stopped() ? halted : setRegister(0x71, m_EErampUpSpeed, false)).isSuccess())
             return fail(r);
         map->m_EErampUpSpeed = m_EErampUpSpeed;
         m_EErampDownSpeed = zone->m_rampDownSpeed * 128;
-        if (!(r = setRegister(0x72, m_EErampDownSpeed, false)).isSuccess())
+        if (!(r = stopped() ? halted : setRegister(0x72, m_EErampDownSpeed, false)).isSuccess())
             return fail(r);
         map->m_EErampDownSpeed = m_EErampDownSpeed;
     }
 
-    if (!(r = readNumber(*this, 0x1A, m_EEbuildTime)).isSuccess())
+    if (!(r = stopped() ? halted : readNumber(*this, 0x1A, m_EEbuildTime)).isSuccess())
         return fail(r);
     map->m_EEbuildTime = m_EEbuildTime;
     for (unsigned long reg : {0x20ul, 0x24ul, 0x26ul, 0x27ul, 0x28ul}) {
-        if (!(r = setRegister(reg, 0xFFFFul, false)).isSuccess())
+        if (!(r = stopped() ? halted : setRegister(reg, 0xFFFFul, false)).isSuccess())
             return fail(r);
     }
-    if (!(r = setRegister(0x29, QStringLiteral("FFFFFFFF"))).isSuccess())
+    if (!(r = stopped() ? halted : setRegister(0x29, QStringLiteral("FFFFFFFF"))).isSuccess())
         return fail(r);
-    if (!(r = setRegister(0x2B, 0xFFFFul, false)).isSuccess())
+    if (!(r = stopped() ? halted : setRegister(0x2B, 0xFFFFul, false)).isSuccess())
         return fail(r);
 
-    if (!(r = readNumber(*this, 0x2D, map->m_EEminDim)).isSuccess())
+    if (!(r = stopped() ? halted : readNumber(*this, 0x2D, map->m_EEminDim)).isSuccess())
         return fail(r);
-    if (m_EEfwRevDate >= version(1, 0, 7) && !(r = setRegister(0x37, 0x7FFFul, false)).isSuccess())
+    if (m_EEfwRevDate >= version(1, 0, 7) && !(r = stopped() ? halted : setRegister(0x37, 0x7FFFul, false)).isSuccess())
         return fail(r);
-    if (m_EEfwRevDate == 0 && !(r = readHexText(*this, 0x00, m_EEfwRevDate)).isSuccess())
+    if (m_EEfwRevDate == 0 && !(r = stopped() ? halted : readHexText(*this, 0x00, m_EEfwRevDate)).isSuccess())
         return fail(r);
     map->m_EEfwRevDate = m_EEfwRevDate;
 
     QString radioCode;
+    if (stopped())
+        return fail(KXResult::Failure);
     const bool radioRead = getRegister(0x42, radioCode).isSuccess();
-    if (radioRead && radioCode != QLatin1String("00000000")) {
+    if (radioRead && radioCode != QLatin1String("00000000") && !stopped()) {
         if (m_EEwirelessFW.isEmpty())
             readProtocolVersion(m_EEwirelessFW);
         map->m_EEwirelessFW = m_EEwirelessFW;
@@ -170,16 +178,22 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
     }
     map->m_EEwirelessFwCode = m_EEwirelessFwCode;
 
+    if (stopped())
+        return fail(KXResult::Failure);
     if (m_hasPowerFW) {
         unsigned long v = 0;
         if (m_EEpowerFW == 0 && getPowerRegister(1, v).isSuccess())
             m_EEpowerFW = v;
         map->m_EEpowerFW = m_EEpowerFW;
-        if (m_EEpowerFwCode == 0 && getPowerRegister(0, v).isSuccess())
+        if (m_EEpowerFwCode == 0 && !stopped() && getPowerRegister(0, v).isSuccess())
             m_EEpowerFwCode = v;
         map->m_EEpowerFwCode = m_EEpowerFwCode;
     }
+    if (stopped())
+        return fail(KXResult::Failure);
     readLightbarFirmwareVersions(map);
+    if (stopped())
+        return fail(KXResult::Failure);
 
     if (m_EEfwRevDate < version(1, 0, 8)) {
         m_EEeepromSizeLog2 = map->m_EEeepromSizeLog2 = 13;
@@ -187,14 +201,14 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
     } else {
         if (!isEmber()) {
             quint64 size = 0;
-            if (!(r = readNumber(*this, 0x39, size)).isSuccess())
+            if (!(r = stopped() ? halted : readNumber(*this, 0x39, size)).isSuccess())
                 return fail(r);
             if (size > 0xFF)
                 return fail(KXResult::Failure);
             m_EEeepromSizeLog2 = quint8(size);
         }
         map->m_EEeepromSizeLog2 = m_EEeepromSizeLog2;
-        if (!(r = readNumber(*this, 0x3A, m_EEhwRev)).isSuccess())
+        if (!(r = stopped() ? halted : readNumber(*this, 0x3A, m_EEhwRev)).isSuccess())
             return fail(r);
         map->m_EEhwRev = m_EEhwRev;
     }
@@ -203,11 +217,11 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
     bool radioAndDimming = ember || m_EEfwRevDate >= version(1, 0, 11);
     if (!ember && radioAndDimming) {
         quint64 hold = 0, period = 0;
-        if (!(r = readNumber(*this, 0x3F, hold)).isSuccess() || !(r = readNumber(*this, 0x40, period)).isSuccess())
+        if (!(r = stopped() ? halted : readNumber(*this, 0x3F, hold)).isSuccess() || !(r = stopped() ? halted : readNumber(*this, 0x40, period)).isSuccess())
             return fail(r);
         if ((hold == 0 || hold == 0xFF) && (period == 0 || period == 0xFFFF)) {
-            if (!(r = setRegister(0x3F, hexUpper(2, 2))).isSuccess()
-                || !(r = setRegister(0x40, hexUpper(480, 4))).isSuccess())
+            if (!(r = stopped() ? halted : setRegister(0x3F, hexUpper(2, 2))).isSuccess()
+                || !(r = stopped() ? halted : setRegister(0x40, hexUpper(480, 4))).isSuccess())
                 return fail(r);
         }
     }
@@ -217,7 +231,7 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
         const bool analog = map->m_flags & 0x4;
         const bool ambient = map->m_flags & 0x10;
         const QString mode = !analog ? QStringLiteral("00") : (ambient ? QStringLiteral("05") : QStringLiteral("01"));
-        if (!(r = setRegister(0x48, mode)).isSuccess())
+        if (!(r = stopped() ? halted : setRegister(0x48, mode)).isSuccess())
             return fail(r);
 
         if (m_EEfwRevDate >= version(1, 2, 6) && m_supportsDaylightHarvesting) {
@@ -228,7 +242,7 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
                 {0x5E, map->m_mapAmbOnHyst, &m_EEAmbOnHyst},
             };
             for (const auto& a : ambientRegs) {
-                if (!(r = setRegister(a.reg, hexLower(a.value, 6))).isSuccess())
+                if (!(r = stopped() ? halted : setRegister(a.reg, hexLower(a.value, 6))).isSuccess())
                     return fail(r);
                 *a.into = a.value;
             }
@@ -236,7 +250,7 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
                 KXDebug(1, fn) << "EEAmbientEnvironmentGain was out of range:" << map->m_EEAmbientEnvironmentGain;
                 return KXResult::Unexpected;
             }
-            if (!(r = setRegister(0x5C, map->m_EEAmbientEnvironmentGain, false)).isSuccess())
+            if (!(r = stopped() ? halted : setRegister(0x5C, map->m_EEAmbientEnvironmentGain, false)).isSuccess())
                 return fail(r);
         }
     }
@@ -250,26 +264,26 @@ KXResult PMU::toPhysicalFixture(RVModel* model, PMU_Remote* map)
     if (m_isKXAV) {
         if (FixtureCharacterization* fc = model->getFixtureCharacterizationByUUID(map->m_fixtureCharacterizationUuid)) {
             const quint16 reg = convertFromDaliMinDimToRegisterMinDim(quint16(fc->m_mindim));
-            if (!(r = setRegister(0x2D, reg, false)).isSuccess())
+            if (!(r = stopped() ? halted : setRegister(0x2D, reg, false)).isSuccess())
                 return fail(r);
             map->m_EEminDim = reg;
             map->m_EEDaliMinDim = fc->m_mindim;
-            if (!(r = writeFixtureCharacterizationCurveForKXAV(fc->m_curve)).isSuccess())
+            if (!(r = stopped() ? halted : writeFixtureCharacterizationCurveForKXAV(fc->m_curve)).isSuccess())
                 return fail(r);
             map->m_EEDaliDimCurve = fc->m_curve;
         }
     }
-    if (!(r = zoneTempToPhysicalFixture(zone, map)).isSuccess())
+    if (!(r = stopped() ? halted : zoneTempToPhysicalFixture(zone, map)).isSuccess())
         return fail(r);
     if (m_EEfwRevDate < version(2, 1, 26))
         return KXResult::Success;
 
     const quint32 level = m_EEminDim == 0xFFFFFFFF ? 0xFFFFFFFF : quint32(hwDimFromSwDim(model->m_generatorModeLevel));
-    if (!(r = setRegister(0x90, hexLower(level, 4))).isSuccess())
+    if (!(r = stopped() ? halted : setRegister(0x90, hexLower(level, 4))).isSuccess())
         return fail(r);
     map->m_EEgenOutput = level;
     const quint32 seconds = usesGeneratorLevels() ? model->m_generatorModeTime * 60 : 0;
-    if (!(r = setRegister(0x91, hexLower(seconds, 4))).isSuccess())
+    if (!(r = stopped() ? halted : setRegister(0x91, hexLower(seconds, 4))).isSuccess())
         return fail(r);
     map->m_EEgenTime = seconds;
     return KXResult::Success;

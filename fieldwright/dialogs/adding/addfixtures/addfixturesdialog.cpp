@@ -102,6 +102,9 @@ AddFixturesDialog::AddFixturesDialog(RVModel* model, bool replaceMode, DialogHos
 
 AddFixturesDialog::~AddFixturesDialog()
 {
+    // A pass still talking ends with the dialog: its worker takes the device along.
+    m_pendingClose = nullptr;
+    dropPassTalk();
     // Discovery answers still queued for this page carry records it owns; Qt
     // drops a gone receiver's queued calls, so they are taken (and freed) now.
     m_discovering = false;
@@ -161,7 +164,8 @@ void AddFixturesDialog::reset()
     m_mapCharacterizationCopies.clear();
     m_chosenZone = QUuid();
     sharedConfig_page_updateButtons();
-    // The map it discovered for is gone.
+    // The map it programmed or discovered for is gone: a pass ends as a close ends it.
+    dropPassTalk();
     endDiscovering();
 }
 
@@ -210,9 +214,10 @@ void AddFixturesDialog::endPass()
 void AddFixturesDialog::closeWhenIdle(std::function<void()> close)
 {
     if (m_passDepth > 0) {
-        // The first asked-for close wins; the pass ends it.
+        // The first asked-for close wins; the pass ends it, at once when its worker still talks.
         if (!m_pendingClose)
             m_pendingClose = std::move(close);
+        dropPassTalk();
         return;
     }
     close();
@@ -233,6 +238,9 @@ void AddFixturesDialog::hideEvent(QHideEvent* event)
     // the window system: the page's work on its network ends.
     if (!event->spontaneous())
         endDiscovering();
+    // Hidden, not minimized: the pass's work ends.
+    if (!isVisible())
+        dropPassTalk();
     QDialog::hideEvent(event);
 }
 

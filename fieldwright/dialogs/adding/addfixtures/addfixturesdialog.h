@@ -332,8 +332,9 @@ private:
     enum class PassHold { Held, Ended, Failed };
     // The wireless pass's hold of the page's network for the pass: its lock taken on a worker
     // (the page says when it waits), the page's join reused while the adapter is unmoved since,
-    // else made again. Ended: a close, hide or Cancel ended the wait; Failed: the join's result.
-    PassHold holdPassNetwork(KXResult& result);
+    // else made again; then goes on at the join's end, queued. Ended: a close, hide, Cancel or a
+    // map change let the join go; Failed: the join's result.
+    void holdPassNetwork(std::function<void(PassHold, const KXResult&)> then);
     // The pass's end when it could not hold its network.
     void endPassUnheld(const KXResult& result);
     static QString safeModeText(unsigned long state);
@@ -343,10 +344,14 @@ private:
     // Worker: whether the device is out of safe mode; a device in it is named to the user on the
     // window's thread (while the dialog waits).
     static bool safeModeClear(PMU& device, const QPointer<AddFixturesDialog>& dialog);
-    // The pass's conversation on a worker (keep: what it works on), the window's events running
-    // and Cancel offered meanwhile; false when a close, Cancel or the hide ended the wait first
-    // (the worker then ends at its stop flag).
-    bool waitForPassTalk(const QString& name, std::function<void()> work, std::shared_ptr<const void> keep);
+    // The pass's conversation on a worker (keep: what it works on), Cancel offered meanwhile; no
+    // wait on the window's thread. then runs there at the worker's end (false), or at once when a
+    // close, Cancel, the hide or a map change drops the pass (true: the worker's stop flag is set
+    // and nothing more of it goes out). The page's network lock goes with the worker: back at its
+    // end, or once a dropped one has ended.
+    void startPassTalk(const QString& name, std::function<void()> work, std::function<void(bool dropped)> then,
+                       std::shared_ptr<const void> keep);
+    void dropPassTalk();
     void setAdapterSettings(PMU* record, QComboBox* children, QComboBox* characterizations);
     void noteAddedKXA(PMU* record, const RVZone* zone);
 
@@ -368,4 +373,7 @@ private:
     QList<const FixtureCharacterization*> m_mapCharacterizationCopies;
     int m_passDepth = 0;
     std::function<void()> m_pendingClose;
+    // The pass's conversation while its worker runs, and the pass's end.
+    QPointer<PressWork> m_passPress;
+    std::function<void(bool)> m_passThen;
 };

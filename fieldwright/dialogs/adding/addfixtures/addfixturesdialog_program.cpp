@@ -6,9 +6,9 @@
 // the map as it found it. A wireless pass holds its network's lock from its
 // start to its end.
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +16,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTreeWidget>
 
+#include <optional>
 #include <utility>
 
 #include "addfixturesdialog.h"
@@ -34,6 +37,7 @@
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "mapitem.h"
+#include "networklocker.h"
 #include "pmu_remote.h"
 #include "pmu_usb.h"
 #include "prompts.h"
@@ -56,7 +60,7 @@ constexpr unsigned long LIGHT_MULTIPLEX_MODE = 0x009C;
 
 // 1.0.7 in the firmware version layout: the first firmware with a clock.
 constexpr quint64 kClockFirmware = 0x10007000000ull;
-// The map file's version, for the snapshot of a record a pass may have to undo.
+// The map file's version, for the copies of the records a pass reads.
 constexpr int kSnapshotVersion = 13;
 
 const char* const kProgramFn = "void AddFixturesDialog::sharedProgram_page_start()";
@@ -74,71 +78,35 @@ unsigned long timeStamp()
     return static_cast<unsigned long>(quint32(KXClock::current()->currentDateTime().toSecsSinceEpoch()));
 }
 
-// A map record as it was before the pass, put back when the pass fails.
-class RecordSnapshot
+// What a pass wrote of one of the map's records, put back when the pass fails: only the fields
+// the pass changed, so that what the user changed meanwhile (a rename, a move) stays.
+class PassUndo
 {
 public:
-    explicit RecordSnapshot(PMU* record) : m_record(record), m_position(record->position())
+    explicit PassUndo(const PMU& record) : m_position(record.position()), m_at(record.position())
     {
-        m_element = m_doc.createElement(PMU::getXmlTag());
-        m_doc.appendChild(m_element);
-        record->toDomElement(m_element, kSnapshotVersion);
-        m_lastCommandState = record->m_lastCommandState;
-        m_device = Device::of(*record);
+        FixtureRecordDelta::copyValues(record, m_before);
+        FixtureRecordDelta::copyValues(record, m_written);
     }
-    void restore()
+    // The record's values as the pass has left them so far (its own writes alone: taken before
+    // any turn of the window's events, or the worker's copy), and the place the pass gave it.
+    void passWrote(const PMU& record) { FixtureRecordDelta::copyValues(record, m_written); }
+    void placedAt(const QPointF& at) { m_at = at; }
+    void undo(PMU& record) const
     {
-        m_record->fromDomElement(m_element, nullptr, kSnapshotVersion, false);
-        m_record->releaseSource();
-        m_record->setPosition(m_position);
-        m_record->m_lastCommandState = m_lastCommandState;
-        m_device.to(*m_record);
-        m_record->prodCodeWasUpdated();
+        PMU_Remote written;
+        FixtureRecordDelta::copyValues(m_written, written);
+        FixtureRecordDelta::take(m_before, written).applyTo(record);
+        // Its place too, unless the user moved it since.
+        if (m_at != m_position && record.position() == m_at)
+            record.setPosition(m_position);
     }
 
 private:
-    // What the transfer copies from the device that the map file may not hold.
-    struct Device
-    {
-        quint64 sn, prodCode, fwRevDate, picFwCode, hwRev, buildTime, powerFW, powerFwCode, wirelessFwCode;
-        quint16 active, inactive, delay;
-        quint32 rampUp, rampDown;
-        quint8 eepromSizeLog2;
-        QString name, wirelessFW;
-        static Device of(const PMU& p)
-        {
-            return {p.m_EEsn,     p.m_EEprodCode, p.m_EEfwRevDate, p.m_EEpicFwCode, p.m_EEhwRev,
-                    p.m_EEbuildTime, p.m_EEpowerFW, p.m_EEpowerFwCode, p.m_EEwirelessFwCode, p.m_EEactive,
-                    p.m_EEinactive, p.m_EEdelay,    p.m_EErampUpSpeed, p.m_EErampDownSpeed, p.m_EEeepromSizeLog2,
-                    p.m_EEname,   p.m_EEwirelessFW};
-        }
-        void to(PMU& p) const
-        {
-            p.m_EEsn = sn;
-            p.m_EEprodCode = prodCode;
-            p.m_EEfwRevDate = fwRevDate;
-            p.m_EEpicFwCode = picFwCode;
-            p.m_EEhwRev = hwRev;
-            p.m_EEbuildTime = buildTime;
-            p.m_EEpowerFW = powerFW;
-            p.m_EEpowerFwCode = powerFwCode;
-            p.m_EEwirelessFwCode = wirelessFwCode;
-            p.m_EEactive = active;
-            p.m_EEinactive = inactive;
-            p.m_EEdelay = delay;
-            p.m_EErampUpSpeed = rampUp;
-            p.m_EErampDownSpeed = rampDown;
-            p.m_EEeepromSizeLog2 = eepromSizeLog2;
-            p.m_EEname = name;
-            p.m_EEwirelessFW = wirelessFW;
-        }
-    };
-    PMU* m_record;
-    Device m_device {};
+    PMU_Remote m_before;
+    PMU_Remote m_written;
     QPointF m_position;
-    QDomDocument m_doc;
-    QDomElement m_element;
-    qint32 m_lastCommandState = 2;
+    QPointF m_at;
 };
 
 // A record of the map copied through its element into a map of the pass's own.
@@ -277,9 +245,10 @@ void AddFixturesDialog::showProgramPage()
     for (QPushButton* b : {m_ui->sharedProgram_cancel_pushButton, m_ui->sharedProgram_retry_pushButton,
                            m_ui->sharedProgram_addAnother_pushButton})
         b->setEnabled(false);
-    QApplication::processEvents();
+    // Shown, not a turn of the window's events: a box opened in one would hold the pass.
+    repaint();
     status->setText(tr("Modifying map"));
-    QApplication::processEvents();
+    repaint();
 }
 
 void AddFixturesDialog::setRedStatus(const QString& text)
@@ -303,17 +272,91 @@ bool AddFixturesDialog::safeModeClear(PMU& device, const QPointer<AddFixturesDia
     return true;
 }
 
-bool AddFixturesDialog::waitForPassTalk(const QString& name, std::function<void()> work,
-                                        std::shared_ptr<const void> keep)
+namespace {
+
+// The network's lock a pass's worker holds: given back at the pass's end, or, for a pass dropped
+// while its worker talked, once that worker has ended (it goes with the worker). The window's
+// thread holds it, and gives it back.
+class PassNetworkLock
 {
-    // Cancel and the close end the wait at once; the hide ends the page's work.
+public:
+    explicit PassNetworkLock(QString nwid) : m_nwid(std::move(nwid)) {}
+    ~PassNetworkLock()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+            release();
+            return;
+        }
+        if (const QString nwid = std::exchange(m_nwid, QString()); !nwid.isEmpty())
+            QMetaObject::invokeMethod(
+                app, [nwid] { NetworkLocker::Instance()->releaseNetworkLock(nwid); }, Qt::QueuedConnection);
+    }
+    PassNetworkLock(const PassNetworkLock&) = delete;
+    PassNetworkLock& operator=(const PassNetworkLock&) = delete;
+    // Window's thread.
+    void release()
+    {
+        if (const QString nwid = std::exchange(m_nwid, QString()); !nwid.isEmpty())
+            NetworkLocker::Instance()->releaseNetworkLock(nwid);
+    }
+
+private:
+    QString m_nwid;
+};
+
+}  // namespace
+
+void AddFixturesDialog::startPassTalk(const QString& name, std::function<void()> work,
+                                      std::function<void(bool dropped)> then, std::shared_ptr<const void> keep)
+{
+    auto lock = std::make_shared<PassNetworkLock>(std::exchange(m_lockedNetwork, QString()));
+    m_passThen = [lock, then = std::move(then)](bool dropped) {
+        // A worker still out keeps the lock until it has ended.
+        if (!dropped)
+            lock->release();
+        then(dropped);
+    };
+    // A window hidden already runs nothing.
+    if (!isVisible()) {
+        dropPassTalk();
+        return;
+    }
     QPushButton* cancel = m_ui->sharedProgram_cancel_pushButton;
     cancel->setEnabled(true);
-    const bool done = PressWork::runAndWait(name, std::move(work),
-                                            [this] { return m_pendingClose || m_closing || !isVisible(); },
-                                            std::move(keep));
-    cancel->setEnabled(false);
-    return done;
+    struct Kept
+    {
+        std::shared_ptr<const void> keep;
+        std::shared_ptr<PassNetworkLock> lock;
+    };
+    const QPointer<AddFixturesDialog> self(this);
+    m_passPress = PressWork::startThen(
+        this, name, std::move(work),
+        [self] {
+            if (!self)
+                return;
+            self->m_passPress = nullptr;
+            self->m_ui->sharedProgram_cancel_pushButton->setEnabled(false);
+            if (auto then = std::exchange(self->m_passThen, nullptr))
+                then(false);
+        },
+        std::make_shared<Kept>(Kept {std::move(keep), lock}));
+}
+
+void AddFixturesDialog::dropPassTalk()
+{
+    auto then = std::exchange(m_passThen, nullptr);
+    // Its stop flag set: nothing more of it goes out, and it ends on its own.
+    PressWork::drop(std::exchange(m_passPress, nullptr));
+    if (DiscoverJoin* join = std::exchange(m_passJoin, nullptr)) {
+        disconnect(join, nullptr, this, nullptr);
+        join->abandon();
+        KXWorker::stopAndDelete(join, KXWorker::s_graceMs);
+    }
+    if (!then)
+        return;
+    m_ui->sharedProgram_cancel_pushButton->setEnabled(false);
+    then(true);
 }
 
 void AddFixturesDialog::setAdapterSettings(PMU* record, QComboBox* children, QComboBox* characterizations)
@@ -341,7 +384,7 @@ void AddFixturesDialog::noteAddedKXA(PMU* record, const RVZone* zone)
     KXDebug(800, kProgramFn) << QStringLiteral("Added %1 to list of KXAs").arg(hex8(record->m_EEsn, true)).toUtf8().constData();
 }
 
-AddFixturesDialog::PassHold AddFixturesDialog::holdPassNetwork(KXResult& result)
+void AddFixturesDialog::holdPassNetwork(std::function<void(PassHold, const KXResult&)> then)
 {
     quint32 group = 0;
     quint32 freq = 0;
@@ -376,26 +419,32 @@ AddFixturesDialog::PassHold AddFixturesDialog::holdPassNetwork(KXResult& result)
     });
     QPushButton* cancel = m_ui->sharedProgram_cancel_pushButton;
     cancel->setEnabled(true);
+    // Cancel, the close, the hide or a map change let the join go (dropPassTalk); its end goes
+    // on with the pass, queued: the window's thread waits for none of it.
+    auto held = std::make_shared<std::function<void(PassHold, const KXResult&)>>(std::move(then));
+    m_passThen = [held](bool dropped) {
+        if (dropped)
+            (*held)(PassHold::Ended, KXResult(KXResult::Failure));
+    };
+    connect(
+        join, &QThread::finished, this,
+        [this, guard, nwid, valid, held] {
+            if (!guard || guard != m_passJoin)
+                return;
+            DiscoverJoin* join = std::exchange(m_passJoin, nullptr);
+            m_passThen = nullptr;
+            m_ui->sharedProgram_cancel_pushButton->setEnabled(false);
+            join->wait();
+            const KXResult result = join->result();
+            if (join->takeLock())
+                m_lockedNetwork = nwid;
+            delete join;
+            if (result.isSuccess() && valid)
+                m_joinedNetwork = nwid;
+            (*held)(result.isSuccess() ? PassHold::Held : PassHold::Failed, result);
+        },
+        Qt::QueuedConnection);
     join->start();
-    // Cancel and the close wait for the pass's end; the hide ends the page's work.
-    const bool joined = PressWork::waitFor(join, [this] { return m_pendingClose || m_closing || !isVisible(); });
-    cancel->setEnabled(false);
-    m_passJoin = nullptr;
-    if (!joined) {
-        disconnect(join, nullptr, this, nullptr);
-        join->abandon();
-        KXWorker::stopAndDelete(join, KXWorker::s_graceMs);
-        return PassHold::Ended;
-    }
-    result = join->result();
-    if (join->takeLock())
-        m_lockedNetwork = nwid;
-    delete join;
-    if (!result.isSuccess())
-        return PassHold::Failed;
-    if (valid)
-        m_joinedNetwork = nwid;
-    return PassHold::Held;
 }
 
 void AddFixturesDialog::endPassUnheld(const KXResult& result)
@@ -409,172 +458,276 @@ void AddFixturesDialog::endPassUnheld(const KXResult& result)
 
 // ---- add mode
 
+namespace {
+
+// What an add-mode pass keeps from its start to its end, across its worker: the record, its zone
+// and the other carrier of the device's serial as uuids, found again in the map the pass began on.
+struct AddPass
+{
+    std::unique_ptr<AddFixturesDialog::Pass> pass;
+    std::shared_ptr<EmberGateway> held;
+    quint64 map = 0;
+    bool asNew = true;
+    QUuid recordUuid;
+    QUuid zoneUuid;
+    QUuid carrierUuid;
+    std::optional<PassUndo> undo;  // one of the map's fixtures: what the pass wrote of it
+};
+
+}  // namespace
+
 void AddFixturesDialog::sharedProgram_page_start()
 {
     static const char* const fn = kProgramFn;
-    Pass pass(*this);
+    auto st = std::make_shared<AddPass>();
+    st->pass = std::make_unique<Pass>(*this);
 
     // A. Entry.
-    std::shared_ptr<EmberGateway> held;  // kept for the pass, even when it is pulled out meanwhile
     if (m_path != Usb) {
         // The cable needs no adapter; the air does.
         m_ui->sharedProgram_status_label->clear();
         if (GlobalGateway::Instance()->getGateway(this, false))
-            held = GlobalGateway::Instance()->holdGateway();
-        if (!held) {
+            st->held = GlobalGateway::Instance()->holdGateway();  // kept, even when pulled out meanwhile
+        if (!st->held) {
             m_joinStatusLabel = m_ui->discover_status_label;
             return;
         }
         // The adapter there is now: the one the fixture was found through may be gone.
         if (m_pmu)
-            m_pmu->setGateway(held.get());
+            m_pmu->setGateway(st->held.get());
     }
     m_ui->sharedProgram_status_label->clear();
     if (!m_pmu)
         return;
-    // The network's lock is the pass's until its end, whichever way it ends.
-    struct PassLock
-    {
-        AddFixturesDialog& dialog;
-        ~PassLock() { dialog.releaseNetworkLock(); }
-    } passLock {*this};
     showProgramPage();
-    if (m_closing || !m_pmu)
+    if (m_closing || !m_pmu) {
+        releaseNetworkLock();
         return;
-    if (m_path == Discover) {
-        KXResult joined = KXResult::Failure;
-        const PassHold hold = holdPassNetwork(joined);
-        if (hold == PassHold::Ended || m_closing || !m_pmu)
-            return;
-        if (hold == PassHold::Failed) {
-            endPassUnheld(joined);
-            return;
-        }
-        setColor(m_ui->sharedProgram_status_label, Qt::black);
-        m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
     }
+    // The rest of the pass, once its network is held. The network's lock is the pass's until its
+    // end, whichever way it ends: its end gives it back, or its worker takes it along.
+    const auto program = [this, st] {
+        Outcome outcome = Ok;
+        st->asNew = !m_ui->sharedConfig_existing_radioButton->isChecked();
+        const bool asNew = st->asNew;
+        PMU_Remote* record = nullptr;
+        RVZone* zone = nullptr;
+        QLabel* status = m_ui->sharedProgram_status_label;
+        st->map = m_model->mapId();
 
-    Outcome outcome = Ok;
-    const bool asNew = !m_ui->sharedConfig_existing_radioButton->isChecked();
-    PMU_Remote* record = nullptr;
-    RVZone* zone = nullptr;
-    std::unique_ptr<RecordSnapshot> snapshot;
-    PMU* otherCarrier = nullptr;  // another map fixture with the device's serial
-    QLabel* status = m_ui->sharedProgram_status_label;
-
-    if (asNew) {
-        // B. A new record.
-        record = new PMU_Remote();
-        m_mainWindow.getCrosshairPos(m_defaultXY);
-        record->setPosition(m_defaultXY);
-        if (MapItem* item = record->mapItem())
-            item->lastPos = item->pos();
-        if (!addPMURemote(record, true, false, &m_takenOutPMU)) {
-            delete record;
-            record = nullptr;
-            outcome = F1;
-        } else {
-            QComboBox* zones = m_ui->sharedConfig_newZone_comboBox;
-            zone = m_model->getRVZonebyUUID(zones->currentData(Qt::UserRole).toUuid());
-            if (!zone) {
-                Prompts::critical(this, tr("ERROR"), tr("Zone \"%1\" no longer exists").arg(zones->currentText()));
+        if (asNew) {
+            // B. A new record.
+            record = new PMU_Remote();
+            m_mainWindow.getCrosshairPos(m_defaultXY);
+            record->setPosition(m_defaultXY);
+            if (MapItem* item = record->mapItem())
+                item->lastPos = item->pos();
+            if (!addPMURemote(record, true, false, &m_takenOutPMU)) {
+                delete record;
+                record = nullptr;
                 outcome = F1;
+            } else {
+                QComboBox* zones = m_ui->sharedConfig_newZone_comboBox;
+                zone = m_model->getRVZonebyUUID(zones->currentData(Qt::UserRole).toUuid());
+                if (!zone) {
+                    Prompts::critical(this, tr("ERROR"), tr("Zone \"%1\" no longer exists").arg(zones->currentText()));
+                    outcome = F1;
+                }
             }
-        }
-    } else {
-        // C. One of the map's fixtures.
-        QTreeWidgetItem* item = m_ui->sharedConfig_existing_treeWidget->currentItem();
-        if (!item) {
-            outcome = F2;
         } else {
-            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(item->data(0, Qt::UserRole).toUuid()));
-            if (!record) {
-                Prompts::critical(this, tr("ERROR"), tr("Fixture \"%1\" no longer exists").arg(item->text(0)));
-                outcome = F1;
-            }
-        }
-        if (record) {
-            snapshot = std::make_unique<RecordSnapshot>(record);
-            if (MapItem* mapItem = record->mapItem())
-                record->setPosition(mapItem->pos());
-            // Its serial goes to this record only once the pass succeeded.
-            PMU* carrier = m_model->getPMUbySN(m_pmu->m_EEsn);
-            if (carrier && carrier != record)
-                otherCarrier = carrier;
-            zone = m_model->getRVZonebyID(record->m_zoneId);
-            if (!zone) {
+            // C. One of the map's fixtures.
+            QTreeWidgetItem* item = m_ui->sharedConfig_existing_treeWidget->currentItem();
+            if (!item) {
                 outcome = F2;
             } else {
-                noteAddedKXA(record, zone);
+                record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(item->data(0, Qt::UserRole).toUuid()));
+                if (!record) {
+                    Prompts::critical(this, tr("ERROR"), tr("Fixture \"%1\" no longer exists").arg(item->text(0)));
+                    outcome = F1;
+                }
+            }
+            if (record) {
+                st->undo.emplace(*record);
+                if (MapItem* mapItem = record->mapItem())
+                    record->setPosition(mapItem->pos());
+                st->undo->placedAt(record->position());
+                zone = m_model->getRVZonebyID(record->m_zoneId);
+                if (!zone) {
+                    outcome = F2;
+                } else {
+                    noteAddedKXA(record, zone);
+                }
             }
         }
-    }
+        if (record)
+            st->recordUuid = record->m_uuid;
 
-    bool lightBarNote = false;
-    bool movesNetwork = false;
-    bool serialRepaired = false;
-    bool ended = false;  // the close or the hide ended the wait for the conversation
-    bool resetChoice = false;
-    unsigned long stamp = 0;
-    // The record, its zone and the other carrier as the pass knows them across the window's turns:
-    // found again after each, in the map the pass began on.
-    const quint64 map = m_model->mapId();
-    QUuid recordUuid;
-    QUuid zoneUuid;
-    QUuid carrierUuid;
-    const auto lookUpAgain = [&] {
-        if (m_model->mapId() != map) {
-            record = nullptr;
-            zone = nullptr;
-            otherCarrier = nullptr;
-            // The fixture taken out was the closed map's.
-            delete std::exchange(m_takenOutPMU, nullptr);
-            m_takenOutIndex = -1;
-        } else {
-            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(recordUuid));
-            zone = m_model->getRVZonebyUUID(zoneUuid);
-            otherCarrier = asNew || !record || carrierUuid.isNull() ? nullptr : m_model->getPMUbyUUID(carrierUuid);
+        bool resetChoice = false;
+        unsigned long stamp = 0;
+        if (outcome == Ok) {
+            // D. Common preparation.
+            KXDebug(100, fn) << "========== UI: programming fixture ==========";
+            resetChoice = m_ui->sharedConfig_resetLights_checkBox->isChecked();
+            record->setAmbientSensorCalibrated(false);
+            record->setEEDaylightHarvestingEnabled(false);
+            record->m_mapAmbActLev = 0xFFFFFF;
+            record->m_mapAmbInactLev = 0xFFFFFF;
+            record->m_mapAmbOffHyst = 0x7FFF;
+            // A new record took them with its addition.
+            if (!asNew)
+                setAdapterSettings(record, m_ui->sharedConfig_newKxaChildren_comboBox,
+                                   m_ui->sharedConfig_fixtureCharacterization_comboBox);
+            m_ui->sharedProgram_progressBar->setValue(1);
+            stamp = timeStamp();
+            st->zoneUuid = zone->m_uuid;
+            if (st->undo)
+                st->undo->passWrote(*record);
+            // Its serial goes to this record only once the pass succeeded.
+            PMU* carrier = asNew ? nullptr : m_model->getPMUbySN(m_pmu->m_EEsn);
+            st->carrierUuid = carrier && carrier != record ? carrier->m_uuid : QUuid();
+
+            // E. The conversation.
+            status->setText(tr("Connecting to fixture"));
+            repaint();
         }
-        if (!record)
-            snapshot.reset();
-    };
-    if (outcome == Ok) {
-        // D. Common preparation.
-        KXDebug(100, fn) << "========== UI: programming fixture ==========";
-        resetChoice = m_ui->sharedConfig_resetLights_checkBox->isChecked();
-        record->setAmbientSensorCalibrated(false);
-        record->setEEDaylightHarvestingEnabled(false);
-        record->m_mapAmbActLev = 0xFFFFFF;
-        record->m_mapAmbInactLev = 0xFFFFFF;
-        record->m_mapAmbOffHyst = 0x7FFF;
-        // A new record took them with its addition.
-        if (!asNew)
-            setAdapterSettings(record, m_ui->sharedConfig_newKxaChildren_comboBox,
-                               m_ui->sharedConfig_fixtureCharacterization_comboBox);
-        m_ui->sharedProgram_progressBar->setValue(1);
-        stamp = timeStamp();
-        recordUuid = record->m_uuid;
-        zoneUuid = zone->m_uuid;
 
-        // E. The conversation.
-        status->setText(tr("Connecting to fixture"));
-        QApplication::processEvents();
-        if (m_closing || !m_pmu)
+        // The pass's end, on the window's thread: at once when it never talked, else at its worker's
+        // end or when a close, the hide or a map change dropped it (dropped).
+        const auto end = [this, st](Outcome outcome, const std::shared_ptr<PassTalk>& talk, bool dropped) {
+            // The pass is over whichever way this goes: a close asked for meanwhile runs after it.
+            const auto over = qScopeGuard([this, st] {
+                releaseNetworkLock();
+                st->pass.reset();
+            });
+            QLabel* status = m_ui->sharedProgram_status_label;
+            // The window ran meanwhile: the map, the record and its zone are found again; a pass whose
+            // map closed leaves the next one alone.
+            PMU_Remote* record = nullptr;
+            RVZone* zone = nullptr;
+            PMU* otherCarrier = nullptr;
+            if (m_model->mapId() != st->map) {
+                st->undo.reset();
+                // The fixture taken out was the closed map's.
+                delete std::exchange(m_takenOutPMU, nullptr);
+                m_takenOutIndex = -1;
+            } else {
+                record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
+                zone = m_model->getRVZonebyUUID(st->zoneUuid);
+                otherCarrier = st->asNew || !record || st->carrierUuid.isNull() ? nullptr
+                                                                                : m_model->getPMUbyUUID(st->carrierUuid);
+            }
+            if (!record)
+                st->undo.reset();
+            // Dropped by a close or the hide: the pass shows nothing more.
+            const bool closed = dropped && (m_pendingClose || m_closing || !isVisible());
+            bool lightBarNote = false;
+            bool movesNetwork = false;
+            bool serialRepaired = false;
+            if (talk) {
+                if (!dropped && record) {
+                    talk->giveBack(*record);
+                    if (st->undo)
+                        st->undo->passWrote(*talk->record);
+                }
+                if (dropped || !record || !zone) {
+                    outcome = F1;
+                } else {
+                    outcome = talk->outcome;
+                    lightBarNote = talk->lightBarNote;
+                    movesNetwork = talk->movesNetwork;
+                    serialRepaired = talk->serialRepaired;
+                    if (!talk->failText.isEmpty()) {
+                        if (talk->failRed)
+                            setRedStatus(talk->failText);
+                        else
+                            status->setText(talk->failText);
+                    }
+                }
+                if (record)
+                    m_model->dropLookupIndex();
+            }
+            if (m_closing)
+                return;
+
+            if (outcome == Ok) {
+                // G. Success.
+                const QDateTime now = KXClock::current()->currentDateTime();
+                if (!serialRepaired)
+                    record->m_description = tr("Programmed on %1 at %2")
+                                                .arg(now.date().toString(), now.time().toString(QStringLiteral("HH:mm ap")));
+                record->m_tbv = false;
+                if (movesNetwork) {
+                    KXDebug(900, kProgramFn) << "Moving networks, so set as TBV";
+                    record->m_tbv = true;
+                }
+                noteAddedKXA(record, zone);
+                record->setLastCommandSucceeded(true);
+                if (otherCarrier && otherCarrier != record && m_model->m_pmus.contains(otherCarrier)) {
+                    otherCarrier->m_EEsn = 0;
+                    m_model->dropLookupIndex();
+                }
+                // The fixture this one replaced in the map is gone for good.
+                delete m_takenOutPMU;
+                m_takenOutPMU = nullptr;
+                m_takenOutIndex = -1;
+                m_ui->sharedProgram_progressBar->setValue(2);
+                setColor(status, Qt::black);
+                status->setText(tr("Success"));
+                m_mainWindow.moveToNextCrosshairPos(m_defaultXY, 1);
+                emit sigMapChanged();
+                m_replaced = true;
+                if (m_path == Usb)
+                    m_usbDisconnectTimer->start(1000);
+                if (lightBarNote)
+                    Prompts::information(this, tr("Note"),
+                                         tr("Commissioning complete.\n\nA light bar communications interruption occurred "
+                                            "during the programming process.\n\nIf you see any light bar issues with this "
+                                            "fixture, please contact ") +
+                                             supportEmail() + QLatin1Char('.'));
+            } else {
+                if (!closed && (status->text() == tr("Modifying map") || status->text() == tr("Connecting to fixture") ||
+                                status->text() == tr("Programming fixture")))
+                    status->setText(tr("Error communicating with fixture"));
+                if (record && st->asNew) {
+                    // A failed new record goes; so does its serial, before, as the map saw it.
+                    if (outcome == F4) {
+                        record->m_EEsn = 0;
+                        emit sigMapChanged();
+                    }
+                    if (m_model->m_pmus.contains(record))
+                        m_model->deletePMU(record->m_uuid);
+                } else if (record && st->undo) {
+                    // One of the map's fixtures: what the pass wrote goes back; what the user changed
+                    // meanwhile stays.
+                    st->undo->undo(*record);
+                    m_model->dropLookupIndex();
+                    if (outcome == F4)
+                        emit sigMapChanged();
+                }
+                if (m_takenOutPMU) {
+                    PMU* back = m_takenOutPMU;
+                    putBackTakenOutPMU(back);
+                }
+            }
+            if (closed)
+                return;
+
+            // H. End.
+            m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
+            m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
+            m_ui->sharedProgram_addAnother_pushButton->setEnabled(outcome == Ok || outcome == F1);
+            m_ui->sharedProgram_retry_pushButton->setEnabled(outcome == F2 || outcome == F3 || outcome == F4);
+            repaint();
+        };
+        if (outcome != Ok) {
+            end(outcome, nullptr, false);
             return;
-        // The window's turn may have closed the map, or deleted the record or its zone: both are
-        // found again, and a pass whose map closed leaves the next one alone.
-        lookUpAgain();
-        PMU* carrier = asNew || !record ? nullptr : m_model->getPMUbySN(m_pmu->m_EEsn);
-        otherCarrier = carrier && carrier != record ? carrier : nullptr;
-        carrierUuid = otherCarrier ? otherCarrier->m_uuid : QUuid();
-        if (!record || !zone)
-            outcome = F1;
-    }
-    if (outcome == Ok) {
+        }
+
         // On a worker, on copies: the window's thread runs on meanwhile and may change the map.
         const QList<RVZone*> zones {zone, m_model->getRVZonebyID(record->m_zoneId)};
         auto talk = std::make_shared<PassTalk>(m_model, record, zones);
-        talk->adapter = held;
+        talk->adapter = st->held;
         talk->device = m_pmu;
         const quint16 zoneId = zone->m_zoneId;
         // The hidden channel choice forces a network move.
@@ -582,21 +735,32 @@ void AddFixturesDialog::sharedProgram_page_start()
         const QPointer<AddFixturesDialog> dialog(this);
         const QPointer<QLabel> shown(status);
         const auto work = [talk, zoneId, resetChoice, stamp, forceMove, dialog, shown] {
+            // A stopped pass (Cancel, the close, a map change) ends at its next step: nothing
+            // more of it goes to the fixture.
+            const auto stopped = [] { return KXWorker::currentCancelled(); };
             PMU& device = *talk->device;
             PMU_Remote& copy = *talk->record;
             Outcome& outcome = talk->outcome;
             QString firmwareText;
             if (!safeModeClear(device, dialog)) {
                 outcome = F3;
+            } else if (stopped()) {
+                return;
             } else if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
                 outcome = F4;
             } else {
                 bool parsed = false;
                 const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-                if (resetChoice && parsed && firmware >= kClockFirmware &&
+                // What the transfer decides on the firmware (the zone's ramps) and the battery read
+                // look at the device's own version: a fixture found on the air is known by it now.
+                if (parsed && firmware)
+                    device.m_EEfwRevDate = firmware;
+                if (resetChoice && parsed && firmware >= kClockFirmware && !stopped() &&
                     !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
                     outcome = F4;
             }
+            if (stopped())
+                return;
             if (outcome == F4) {
                 talk->failText = usbGone(device) ? tr("Unable to connect to fixture via USB")
                                                  : tr("Unable to connect to fixture");
@@ -611,6 +775,8 @@ void AddFixturesDialog::sharedProgram_page_start()
                 dialog->repaint();
             });
             const quint64 before = copy.m_EEsn;
+            if (stopped())
+                return;
             if (!repairBadSerial(device, copy, kProgramFn)) {
                 outcome = F3;
                 talk->failText = tr("Unable to correct bad WQL serial number");
@@ -619,6 +785,8 @@ void AddFixturesDialog::sharedProgram_page_start()
             }
             talk->serialRepaired = copy.m_EEsn != before;
             unsigned long minDim = 0;
+            if (stopped())
+                return;
             if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess()) {
                 outcome = F3;
                 return;
@@ -626,9 +794,15 @@ void AddFixturesDialog::sharedProgram_page_start()
             device.m_EEminDim = minDim;
             KXResult usage = KXResult::Success;
             KXResult log = KXResult::Success;
+            if (stopped())
+                return;
             if (device.m_isGen3 && !device.readLightbarFirmwareVersions(&copy).isSuccess())
                 talk->lightBarNote = true;
+            if (stopped())
+                return;
             device.readBatteryBackupInfo();
+            if (stopped())
+                return;
             constexpr quint32 kBatteryBit = 0x80;
             copy.m_flags = (copy.m_flags & ~kBatteryBit) | (device.m_flags & kBatteryBit);
             if (device.m_flags & kBatteryBit) {
@@ -644,10 +818,14 @@ void AddFixturesDialog::sharedProgram_page_start()
             const RVZone* zone = talk->map->getRVZonebyID(zoneId);
             talk->movesNetwork = zone && zone->m_networkId != device.m_networkId;
             if (resetChoice) {
+                if (stopped())
+                    return;
                 usage = device.resetUsage();
                 if (!usage.isSuccess())
                     KXDebug(1, kProgramFn) << "m_pmu->resetUsage() failed";
                 if (!device.m_isQPM) {
+                    if (stopped())
+                        return;
                     log = device.resetLog();
                     if (!log.isSuccess())
                         KXDebug(1, kProgramFn) << "m_pmu->resetLog() failed";
@@ -655,17 +833,20 @@ void AddFixturesDialog::sharedProgram_page_start()
             }
             if (forceMove) {
                 device.m_networkId.clear();
-                KXDebug(1, kProgramFn)
-                    << "Quenbury hack: forced m_pmu current network to blank so we force a network move";
+                KXDebug(1, kProgramFn) << "Quenbury hack: forced m_pmu current network to blank so we force a network move";
             }
+            if (stopped())
+                return;
             if (copy.m_isQPM) {
                 QString reply;
                 if (!device.dali_command(0xFF, 0x91, 0, reply).isSuccess()) {
                     KXDebug(1, kProgramFn) << "m_pmu->dali_command() failed";
                     outcome = F3;
+                } else if (stopped()) {
+                    return;
                 } else if (reply.trimmed() == QLatin1String("0000")) {
                     KXDebug(100, kProgramFn) << "QPM in 0-10V mode detected";
-                    if (!device.setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("02")).isSuccess() ||
+                    if (!device.setRegister(LIGHT_MULTIPLEX_MODE, QStringLiteral("02")).isSuccess() || stopped() ||
                         !device.setRegister(PMU_NUMBER_OF_LIGHT_BARS, QStringLiteral("01")).isSuccess())
                         outcome = F3;
                     device.m_qpmIs010V = true;
@@ -676,7 +857,7 @@ void AddFixturesDialog::sharedProgram_page_start()
                     device.m_qpmIs010V = false;
                 }
             }
-            if (outcome != Ok)
+            if (outcome != Ok || stopped())
                 return;
             KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
             if (!program.isSuccess()) {
@@ -686,6 +867,8 @@ void AddFixturesDialog::sharedProgram_page_start()
                     talk->lightBarNote = true;
                 }
             }
+            if (stopped())
+                return;
             // F. Outcome.
             if (!usage.isSuccess() || !log.isSuccess() || !program.isSuccess()) {
                 outcome = F4;
@@ -693,201 +876,205 @@ void AddFixturesDialog::sharedProgram_page_start()
                                                  : tr("Error programming registers on fixture");
             }
         };
-        const bool done = waitForPassTalk(QStringLiteral("fixture programming"), work, talk);
-        if (!done && talk->device == m_pmu) {
-            // The worker may still talk through the device: it is the worker's now.
-            talk->ownsDevice = true;
-            m_pmu = nullptr;
-        }
-        ended = !done;
-        // The window ran meanwhile: the map, the record and its zone are found again.
-        lookUpAgain();
-        if (record && !ended)
-            talk->giveBack(*record);
-        if (ended || !record || !zone) {
-            outcome = F1;
-        } else {
-            outcome = talk->outcome;
-            lightBarNote = talk->lightBarNote;
-            movesNetwork = talk->movesNetwork;
-            serialRepaired = talk->serialRepaired;
-            if (!talk->failText.isEmpty()) {
-                if (talk->failRed)
-                    setRedStatus(talk->failText);
-                else
-                    status->setText(talk->failText);
-            }
-        }
-        if (record)
-            m_model->dropLookupIndex();
-    }
-    if (m_closing)
+        startPassTalk(QStringLiteral("fixture programming"), work,
+                      [this, talk, end](bool dropped) {
+                          if (dropped && talk->device == m_pmu) {
+                              // The worker may still talk through the device: it is the worker's now.
+                              talk->ownsDevice = true;
+                              m_pmu = nullptr;
+                          }
+                          end(Ok, talk, dropped);
+                      },
+                      talk);
+    };
+    if (m_path != Discover) {
+        program();
         return;
-
-    if (outcome == Ok) {
-        // G. Success.
-        const QDateTime now = KXClock::current()->currentDateTime();
-        if (!serialRepaired)
-            record->m_description =
-                tr("Programmed on %1 at %2").arg(now.date().toString(), now.time().toString(QStringLiteral("HH:mm ap")));
-        record->m_tbv = false;
-        if (movesNetwork) {
-            KXDebug(900, fn) << "Moving networks, so set as TBV";
-            record->m_tbv = true;
-        }
-        noteAddedKXA(record, zone);
-        record->setLastCommandSucceeded(true);
-        if (otherCarrier && otherCarrier != record && m_model->m_pmus.contains(otherCarrier)) {
-            otherCarrier->m_EEsn = 0;
-            m_model->dropLookupIndex();
-        }
-        // The fixture this one replaced in the map is gone for good.
-        delete m_takenOutPMU;
-        m_takenOutPMU = nullptr;
-        m_takenOutIndex = -1;
-        m_ui->sharedProgram_progressBar->setValue(2);
-        setColor(status, Qt::black);
-        status->setText(tr("Success"));
-        m_mainWindow.moveToNextCrosshairPos(m_defaultXY, 1);
-        emit sigMapChanged();
-        m_replaced = true;
-        if (m_path == Usb)
-            m_usbDisconnectTimer->start(1000);
-        if (lightBarNote)
-            Prompts::information(this, tr("Note"),
-                                 tr("Commissioning complete.\n\nA light bar communications interruption occurred during "
-                                    "the programming process.\n\nIf you see any light bar issues with this fixture, "
-                                    "please contact ") +
-                                     supportEmail() + QLatin1Char('.'));
-    } else {
-        if (!ended && (status->text() == tr("Modifying map") || status->text() == tr("Connecting to fixture") ||
-                       status->text() == tr("Programming fixture")))
-            status->setText(tr("Error communicating with fixture"));
-        if (record && asNew) {
-            // A failed new record goes; so does its serial, before, as the map saw it.
-            if (outcome == F4) {
-                record->m_EEsn = 0;
-                emit sigMapChanged();
-            }
-            if (m_model->m_pmus.contains(record))
-                m_model->deletePMU(record->m_uuid);
-        } else if (snapshot) {
-            // One of the map's fixtures keeps everything it had.
-            snapshot->restore();
-            m_model->dropLookupIndex();
-            if (outcome == F4)
-                emit sigMapChanged();
-        }
-        if (m_takenOutPMU) {
-            PMU* back = m_takenOutPMU;
-            putBackTakenOutPMU(back);
-        }
     }
-    // A pass the close or the hide ended shows nothing more.
-    if (ended)
-        return;
-
-    // H. End.
-    m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
-    m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
-    m_ui->sharedProgram_addAnother_pushButton->setEnabled(outcome == Ok || outcome == F1);
-    m_ui->sharedProgram_retry_pushButton->setEnabled(outcome == F2 || outcome == F3 || outcome == F4);
-    repaint();
+    holdPassNetwork([this, st, program](PassHold hold, const KXResult& joined) {
+        if (hold == PassHold::Ended || m_closing || !m_pmu || hold == PassHold::Failed) {
+            if (hold == PassHold::Failed && !m_closing && m_pmu)
+                endPassUnheld(joined);
+            releaseNetworkLock();
+            st->pass.reset();
+            return;
+        }
+        setColor(m_ui->sharedProgram_status_label, Qt::black);
+        m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
+        program();
+    });
 }
 
 // ---- replace mode
 
+namespace {
+
+// What a replace-mode pass keeps from its start to its end, across its worker.
+struct ReplacePass
+{
+    std::unique_ptr<AddFixturesDialog::Pass> pass;
+    std::shared_ptr<EmberGateway> held;
+    quint64 map = 0;
+    QUuid recordUuid;
+    QUuid zoneUuid;
+};
+
+}  // namespace
+
 void AddFixturesDialog::sharedProgramReplacing_page_start()
 {
-    static const char* const fn = kReplaceFn;
-    Pass pass(*this);
+    auto st = std::make_shared<ReplacePass>();
+    st->pass = std::make_unique<Pass>(*this);
     m_ui->sharedProgram_addAnother_pushButton->hide();
 
     // A. Entry.
-    std::shared_ptr<EmberGateway> held;  // kept for the pass, even when it is pulled out meanwhile
     if (m_path == Discover) {
         m_joinStatusLabel = m_ui->discover_status_label;
         if (GlobalGateway::Instance()->getGateway(this, true))
-            held = GlobalGateway::Instance()->holdGateway();
-        if (!held) {
+            st->held = GlobalGateway::Instance()->holdGateway();  // kept, even when pulled out meanwhile
+        if (!st->held) {
             closeDownDialog();
             return;
         }
         if (m_pmu)
-            m_pmu->setGateway(held.get());
+            m_pmu->setGateway(st->held.get());
     }
     if (!m_pmu || !m_replacedPMU)
         return;
-    struct PassLock
-    {
-        AddFixturesDialog& dialog;
-        ~PassLock() { dialog.releaseNetworkLock(); }
-    } passLock {*this};
     showProgramPage();
-    if (m_closing || !m_pmu)
+    if (m_closing || !m_pmu) {
+        releaseNetworkLock();
         return;
-    QLabel* status = m_ui->sharedProgram_status_label;
-    if (m_path == Discover) {
-        KXResult joined = KXResult::Failure;
-        const PassHold hold = holdPassNetwork(joined);
-        if (hold == PassHold::Ended || m_closing || !m_pmu || !m_replacedPMU)
-            return;
-        if (hold == PassHold::Failed) {
-            endPassUnheld(joined);
+    }
+    // The rest of the pass, once its network is held (see the add mode's).
+    const auto program = [this, st] {
+        QLabel* status = m_ui->sharedProgram_status_label;
+
+        // B. The new record.
+        st->map = m_model->mapId();
+        auto* record = new PMU_Remote();
+        record->setPosition(m_replacedPMU->position());
+        if (MapItem* item = record->mapItem())
+            item->lastPos = item->pos();
+        const QDateTime now = KXClock::current()->currentDateTime();
+        record->m_description = tr("Replaced %1, programmed on %2 at %3")
+                                    .arg(hex8(m_replacedPMU->m_EEsn, false), now.date().toString(),
+                                         now.time().toString(QStringLiteral("HH:mm ap")));
+        record->m_groupId = m_replacedPMU->m_groupId;
+        const bool added = addPMURemote(record, true, false, &m_takenOutPMU);
+        if (!added) {
+            delete record;
+            record = nullptr;
+        } else {
+            // What the old fixture gives the new one.
+            constexpr quint32 kBatteryBit = 0x80;
+            record->m_flags = (m_replacedPMU->m_flags & ~quint32(0x2 | 0x4 | kBatteryBit)) | (m_pmu->m_flags & kBatteryBit);
+            ShortAddressCache* cache = ShortAddressCache::Instance();
+            record->m_wsrc = cache->contains(static_cast<unsigned long>(record->m_EEsn))
+                                 ? cache->getAddressForSN(static_cast<unsigned long>(record->m_EEsn))
+                                 : quint16(record->m_EEsn & 0xFFFF);
+            record->m_groupId = m_replacedPMU->m_groupId;
+            st->recordUuid = record->m_uuid;
+        }
+
+        // The pass's end, on the window's thread: at once when it never talked, else at its worker's
+        // end or when a close, the hide or a map change dropped it (dropped).
+        const auto end = [this, st](bool failed, const std::shared_ptr<PassTalk>& talk, bool dropped) {
+            const auto over = qScopeGuard([this, st] {
+                releaseNetworkLock();
+                st->pass.reset();
+            });
+            QLabel* status = m_ui->sharedProgram_status_label;
+            // The window ran meanwhile: the map, the record and its zone are found again; a pass
+            // whose map closed touches nothing, and the fixture it took out was the closed map's.
+            PMU_Remote* record = nullptr;
+            RVZone* zone = nullptr;
+            if (m_model->mapId() != st->map) {
+                delete std::exchange(m_takenOutPMU, nullptr);
+                m_takenOutIndex = -1;
+            } else {
+                record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
+                zone = st->zoneUuid.isNull() ? nullptr : m_model->getRVZonebyUUID(st->zoneUuid);
+            }
+            // Dropped by a close or the hide: the pass shows nothing more.
+            const bool closed = dropped && (m_pendingClose || m_closing || !isVisible());
+            if (talk) {
+                if (dropped || !record || (!st->zoneUuid.isNull() && !zone)) {
+                    failed = true;
+                } else {
+                    talk->giveBack(*record);
+                    m_model->dropLookupIndex();
+                    // D. Outcome.
+                    if (talk->outcome == F4) {
+                        record->m_EEsn = 0;
+                        m_model->dropLookupIndex();
+                        emit sigMapChanged();
+                        setRedStatus(talk->failText);
+                        failed = true;
+                    } else if (talk->outcome != Ok) {
+                        if (!talk->failText.isEmpty())
+                            status->setText(talk->failText);
+                        failed = true;
+                    }
+                }
+            }
+            if (m_closing)
+                return;
+
+            if (!failed) {
+                record->setLastCommandSucceeded(true);
+                m_ui->sharedProgram_progressBar->setValue(2);
+                setColor(status, Qt::black);
+                status->setText(tr("Success"));
+                // The fixture that carried the new serial is gone for good.
+                delete m_takenOutPMU;
+                m_takenOutPMU = nullptr;
+                m_takenOutIndex = -1;
+                emit sigMapChanged();
+                noteAddedKXA(record, zone);
+                m_replaced = true;
+            } else {
+                // E. The map as before the pass.
+                if (record && m_model->m_pmus.contains(record))
+                    m_model->deletePMU(record->m_uuid);
+                if (m_takenOutPMU) {
+                    PMU* back = m_takenOutPMU;
+                    putBackTakenOutPMU(back);
+                    emit sigMapChanged();
+                }
+            }
+            if (closed)
+                return;
+            if (m_path == Discover && m_pmu) {
+                m_pmu->setGateway(nullptr);
+                KXDebug(100, kReplaceFn) << "Deleting gateway at done:";
+                m_joinedNetwork.clear();
+            }
+            m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
+            m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
+            if (failed)
+                m_ui->sharedProgram_retry_pushButton->setEnabled(true);
+            repaint();
+        };
+        if (!record) {
+            end(true, nullptr, false);
             return;
         }
-        setColor(status, Qt::black);
-        status->setText(tr("Modifying map"));
-    }
 
-    // B. The new record.
-    auto* record = new PMU_Remote();
-    record->setPosition(m_replacedPMU->position());
-    if (MapItem* item = record->mapItem())
-        item->lastPos = item->pos();
-    const QDateTime now = KXClock::current()->currentDateTime();
-    record->m_description = tr("Replaced %1, programmed on %2 at %3")
-                                .arg(hex8(m_replacedPMU->m_EEsn, false), now.date().toString(),
-                                     now.time().toString(QStringLiteral("HH:mm ap")));
-    record->m_groupId = m_replacedPMU->m_groupId;
-    bool failed = false;
-    bool added = addPMURemote(record, true, false, &m_takenOutPMU);
-    if (!added) {
-        delete record;
-        record = nullptr;
-        failed = true;
-    } else {
-        // What the old fixture gives the new one.
-        constexpr quint32 kBatteryBit = 0x80;
-        record->m_flags = (m_replacedPMU->m_flags & ~quint32(0x2 | 0x4 | kBatteryBit)) | (m_pmu->m_flags & kBatteryBit);
-        ShortAddressCache* cache = ShortAddressCache::Instance();
-        record->m_wsrc = cache->contains(static_cast<unsigned long>(record->m_EEsn))
-                             ? cache->getAddressForSN(static_cast<unsigned long>(record->m_EEsn))
-                             : quint16(record->m_EEsn & 0xFFFF);
-        record->m_groupId = m_replacedPMU->m_groupId;
-    }
-
-    RVZone* zone = nullptr;
-    bool ended = false;  // the close or the hide ended the wait for the conversation
-    if (!failed) {
-        zone = m_model->getRVZonebyID(record->m_zoneId);
+        RVZone* zone = m_model->getRVZonebyID(record->m_zoneId);
+        st->zoneUuid = zone ? zone->m_uuid : QUuid();
         const bool resetChoice = m_ui->sharedConfig_resetLights_checkBox2->isChecked();
         record->m_mapAmbActLev = 0xFFFFFF;
         record->m_mapAmbInactLev = 0xFFFFFF;
         record->m_mapAmbOffHyst = 0x7FFF;
         m_ui->sharedProgram_progressBar->setValue(1);
         status->setText(tr("Programming fixture"));
-        QApplication::processEvents();
-        if (m_closing || !m_pmu)
-            return;
+        repaint();
         const unsigned long stamp = timeStamp();
 
         // C. The conversation, on a worker and on copies: the window's thread runs on meanwhile.
-        const quint64 map = m_model->mapId();
-        const QUuid recordUuid = record->m_uuid;
-        const QUuid zoneUuid = zone ? zone->m_uuid : QUuid();
         auto talk = std::make_shared<PassTalk>(m_model, record, QList<RVZone*> {zone});
-        talk->adapter = held;
+        talk->adapter = st->held;
         talk->device = m_pmu;
         // What the old fixture gives the new one, read now.
         const PMU* old = m_replacedPMU;
@@ -896,6 +1083,9 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
         const quint32 powerAt[] = {old->m_powerAt0, old->m_powerAt1, old->m_powerAt100};
         const QPointer<AddFixturesDialog> dialog(this);
         const auto work = [talk, resetChoice, stamp, copiesPower, powerAt, dialog] {
+            // A stopped pass (Cancel, the close, a map change) ends at its next step: nothing
+            // more of it goes to the fixture.
+            const auto stopped = [] { return KXWorker::currentCancelled(); };
             PMU& device = *talk->device;
             PMU_Remote& copy = *talk->record;
             bool programFailed = false;
@@ -905,20 +1095,29 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             if (!safeModeClear(device, dialog)) {
                 failed = true;
             } else {
+                if (stopped())
+                    return;
                 if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
                     programFailed = true;
                 } else {
                     bool parsed = false;
                     const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-                    if (resetChoice && parsed && firmware >= kClockFirmware &&
+                    // The battery read and the transfer look at the device's own version.
+                    if (parsed && firmware)
+                        device.m_EEfwRevDate = firmware;
+                    if (resetChoice && parsed && firmware >= kClockFirmware && !stopped() &&
                         !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
                         programFailed = true;
                 }
+                if (stopped())
+                    return;
                 if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess())
                     failed = true;
                 else
                     device.m_EEminDim = minDim;
             }
+            if (stopped())
+                return;
             if (!failed && !repairBadSerial(device, copy, kReplaceFn)) {
                 talk->failText = tr("Unable to correct bad WQL serial number");
                 talk->failRed = false;
@@ -928,6 +1127,8 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
                 talk->outcome = F3;
                 return;
             }
+            if (stopped())
+                return;
             device.readBatteryBackupInfo();
             constexpr quint32 kBatteryBit = 0x80;
             copy.m_flags = (copy.m_flags & ~kBatteryBit) | (device.m_flags & kBatteryBit);
@@ -951,103 +1152,65 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
                 }
             }
             if (resetChoice) {
+                if (stopped())
+                    return;
                 if (!device.resetUsage().isSuccess()) {
                     KXDebug(1, kReplaceFn) << "m_pmu->resetUsage() failed";
                     programFailed = true;
                 }
+                if (stopped())
+                    return;
                 if (!device.m_isQPM && !device.resetLog().isSuccess()) {
                     KXDebug(1, kReplaceFn) << "m_pmu->resetLog() failed";
                     programFailed = true;
                 }
+                if (stopped())
+                    return;
                 if (!device.setRegister(PMU_UNIX_TIME_RTC, timeStamp(), true).isSuccess()) {
                     KXDebug(1, kReplaceFn) << "setting PMU_UNIX_TIME_RTC failed";
                     programFailed = true;
                 }
             }
+            if (stopped())
+                return;
             const KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
             if (!program.isSuccess()) {
                 KXDebug(1, kReplaceFn) << "m_pmu->toPhysicalFixture() failed";
                 programFailed = true;
             }
+            if (stopped())
+                return;
             if (programFailed) {
                 talk->outcome = F4;
                 talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
                                                  : tr("Error programming registers on fixture");
             }
         };
-        const bool done = waitForPassTalk(QStringLiteral("fixture programming"), work, talk);
-        if (!done && talk->device == m_pmu) {
-            // The worker may still talk through the device: it is the worker's now.
-            talk->ownsDevice = true;
-            m_pmu = nullptr;
-        }
-        ended = !done;
-        // The window ran meanwhile: the map, the record and its zone are found again; a pass
-        // whose map closed touches nothing, and the fixture it took out was the closed map's.
-        if (m_model->mapId() != map) {
-            record = nullptr;
-            zone = nullptr;
-            delete std::exchange(m_takenOutPMU, nullptr);
-            m_takenOutIndex = -1;
-        } else {
-            record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(recordUuid));
-            zone = zoneUuid.isNull() ? nullptr : m_model->getRVZonebyUUID(zoneUuid);
-        }
-        if (ended || !record || (!zoneUuid.isNull() && !zone)) {
-            failed = true;
-        } else {
-            talk->giveBack(*record);
-            m_model->dropLookupIndex();
-            // D. Outcome.
-            if (talk->outcome == F4) {
-                record->m_EEsn = 0;
-                m_model->dropLookupIndex();
-                emit sigMapChanged();
-                setRedStatus(talk->failText);
-                failed = true;
-            } else if (talk->outcome != Ok) {
-                if (!talk->failText.isEmpty())
-                    status->setText(talk->failText);
-                failed = true;
-            }
-        }
-    }
-    if (m_closing)
+        startPassTalk(QStringLiteral("fixture programming"), work,
+                      [this, talk, end](bool dropped) {
+                          if (dropped && talk->device == m_pmu) {
+                              // The worker may still talk through the device: it is the worker's now.
+                              talk->ownsDevice = true;
+                              m_pmu = nullptr;
+                          }
+                          end(false, talk, dropped);
+                      },
+                      talk);
+    };
+    if (m_path != Discover) {
+        program();
         return;
-
-    if (!failed) {
-        record->setLastCommandSucceeded(true);
-        m_ui->sharedProgram_progressBar->setValue(2);
-        setColor(status, Qt::black);
-        status->setText(tr("Success"));
-        // The fixture that carried the new serial is gone for good.
-        delete m_takenOutPMU;
-        m_takenOutPMU = nullptr;
-        m_takenOutIndex = -1;
-        emit sigMapChanged();
-        noteAddedKXA(record, zone);
-        m_replaced = true;
-    } else {
-        // E. The map as before the pass.
-        if (record && m_model->m_pmus.contains(record))
-            m_model->deletePMU(record->m_uuid);
-        if (m_takenOutPMU) {
-            PMU* back = m_takenOutPMU;
-            putBackTakenOutPMU(back);
-            emit sigMapChanged();
+    }
+    holdPassNetwork([this, st, program](PassHold hold, const KXResult& joined) {
+        if (hold == PassHold::Ended || m_closing || !m_pmu || !m_replacedPMU || hold == PassHold::Failed) {
+            if (hold == PassHold::Failed && !m_closing && m_pmu && m_replacedPMU)
+                endPassUnheld(joined);
+            releaseNetworkLock();
+            st->pass.reset();
+            return;
         }
-    }
-    // A pass the close or the hide ended shows nothing more.
-    if (ended)
-        return;
-    if (m_path == Discover && m_pmu) {
-        m_pmu->setGateway(nullptr);
-        KXDebug(100, fn) << "Deleting gateway at done:";
-        m_joinedNetwork.clear();
-    }
-    m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
-    m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
-    if (failed)
-        m_ui->sharedProgram_retry_pushButton->setEnabled(true);
-    repaint();
+        setColor(m_ui->sharedProgram_status_label, Qt::black);
+        m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
+        program();
+    });
 }

@@ -19,8 +19,10 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <memory>
 
 #include "addfixturesdialog.h"
@@ -32,6 +34,7 @@
 #include "fixtureunitpty.h"
 #include "kxclock.h"
 #include "kxservices.h"
+#include "kxworker.h"
 #include "offsetclock.h"
 #include "platformmap.h"
 #include "pmu_remote.h"
@@ -40,6 +43,8 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
+#include "threadgate.h"
+#include "workerkit.h"
 
 namespace {
 
@@ -167,9 +172,15 @@ protected:
         ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
         driver->setChecked(QStringLiteral("sharedConfig_resetLights_checkBox"), reset);
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedProgram));
     }
     QString status() const { return dialog->ui()->sharedProgram_status_label->text(); }
+    // The pass goes on past Program Now's press, as a user sees it: its page shows its end.
+    bool passEnded() const
+    {
+        return fwtest::pumpUntil([this] { return !dialog || !dialog->passRunning(); }, 30000);
+    }
 
     QString save()
     {
@@ -203,6 +214,38 @@ protected:
         return same;
     }
     static QString sn8(quint64 sn) { return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper(); }
+
+    // The fixture holds its answer to the first request that begins with prefix until gate opens.
+    void holdAt(const QString& prefix, fwtest::ThreadGate& gate)
+    {
+        auto armed = std::make_shared<std::atomic<bool>>(true);
+        unit->unit().setRequestHook([prefix, armed, &gate](const QString& request) {
+            if (request.startsWith(prefix) && armed->exchange(false))
+                gate.hold();
+        });
+    }
+    // The press of Program Now (the replace road's too) with what the window does while the
+    // fixture holds its answer (holdAt): during the pass, whether the pass waits for its
+    // worker or not. The requests the fixture got from then on come after mark.
+    void pressHeld(const QString& button, fwtest::ThreadGate& gate, const std::function<void()>& meanwhile)
+    {
+        bool done = false;
+        QTimer window;
+        QObject::connect(&window, &QTimer::timeout, [&] {
+            if (done || !gate.reached())
+                return;
+            done = true;
+            mark = unit->unit().requests().size();
+            meanwhile();
+            gate.open();
+        });
+        window.start(0);
+        ASSERT_TRUE(driver->click(button));
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return done; }, 20000)) << qPrintable(requestsText());
+        window.stop();
+        ASSERT_TRUE(passEnded());
+    }
+    qsizetype mark = -1;
 
     bool hadCatalogue = false;
     KXClock* previousClock = nullptr;
@@ -458,6 +501,7 @@ TEST_F(UsbRoadTest, ReplacementKeepsPlaceAndUndoesFailure)
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfigReplacing));
         ASSERT_TRUE(driver->type(QStringLiteral("sharedConfigReplacing_newName_lineEdit"), QStringLiteral("New One")));
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfigReplacing_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedProgram));
     };
 
@@ -513,6 +557,7 @@ TEST_F(UsbRoadTest, ReprogrammedMapFixtureKeptOnFailure)
     tree->setCurrentItem(item);
     unit->script().reply(QStringLiteral("G0000"), {QStringLiteral("ERROR: 02")}, -1);
     ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     EXPECT_EQ(status(), QStringLiteral("Unable to connect to fixture"));
     EXPECT_TRUE(dialog->ui()->sharedProgram_retry_pushButton->isEnabled());
     EXPECT_EQ(mine->m_EEsn, 0x0A123456u);
@@ -607,6 +652,7 @@ TEST_F(UsbRoadTest, OtherCarrierLosesSerialOnlyOnSuccess)
         ASSERT_TRUE(tree->currentItem());
         ASSERT_EQ(tree->currentItem()->data(0, Qt::UserRole).toUuid(), target->m_uuid);
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
     };
     plug(0x0A123456);
     unit->script().reply(QStringLiteral("S0005"), {QStringLiteral("ERROR: 02")}, -1);
@@ -652,6 +698,7 @@ TEST_F(UsbRoadTest, ReplacedAdapterPowerValues)
         ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedConfigReplacing));
         prompts.asked.clear();
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfigReplacing_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         EXPECT_EQ(status(), QStringLiteral("Success"));
         PMU* record = model->getPMUbySN(0x0A123456);
         ASSERT_TRUE(record);
@@ -697,6 +744,7 @@ TEST_F(UsbRoadTest, ProgrammedAdapterIsHandedOnAtClose)
         ASSERT_GE(zones->currentIndex(), 0);
         ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
         ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+        ASSERT_TRUE(passEnded());
         ASSERT_EQ(status(), QStringLiteral("Success"));
         PMU* record = model->getPMUbySN(0x0A123456);
         ASSERT_TRUE(record);
@@ -744,6 +792,7 @@ TEST_F(UsbRoadTest, AKxavDeletedInTheWindowBeforeProgramNowLeavesTheChoiceWhole)
 
     ASSERT_TRUE(driver->type(QStringLiteral("sharedConfig_newName_lineEdit"), QStringLiteral("Cable One")));
     ASSERT_TRUE(driver->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
     ASSERT_EQ(status(), QStringLiteral("Success"));
     PMU* record = model->getPMUbySN(0x0C123456);
     ASSERT_TRUE(record);
@@ -755,4 +804,103 @@ TEST_F(UsbRoadTest, AKxavDeletedInTheWindowBeforeProgramNowLeavesTheChoiceWhole)
     EXPECT_EQ(xpath(map, QStringLiteral("string(//PMU[@sn='0C123456']/@fixture_characterization_uuid)")), kxav);
     EXPECT_EQ(xpath(map, QStringLiteral("string(//FixtureCharacterization[@uuid='%1']/@name)").arg(kxav)),
               QStringLiteral("Default KXA-V"));
+}
+
+// A pass cancelled at each of its steps, held there by the fixture's answer, on both roads: no
+// frame reaches the fixture after the Cancel (the one held was out before it), and the map is as
+// before; the reset choice is on, so that a pass that went on would reset the fixture's counters.
+TEST_F(UsbRoadTest, APassCancelledAtEachStepSendsNothingMoreAndLeavesTheMap)
+{
+    struct Row
+    {
+        const char* step;
+        bool replace;
+        const char* held;  // the request whose answer the Cancel comes before
+    };
+    const Row rows[] = {
+        {"after safe mode", false, "G001D"},
+        {"after the clock write", false, "S0003 "},
+        {"after the ambient write, before the resets", false, "S005D "},
+        {"in the transfer", false, "S0008 "},
+        {"replace: after safe mode", true, "G001D"},
+        {"replace: before the resets", true, "G002D"},
+        {"replace: in the transfer", true, "S0008 "},
+    };
+    PMU* old = fixture(0x0A000777, QStringLiteral("Old One"), QPointF(40, 50));
+    fixture(0x0A123456, QStringLiteral("Carrier"), QPointF(7, 8));
+    const QString before = save();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        plug(0x0A123456);
+        connectAndRead(row.replace, row.replace ? old : nullptr);
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+        // The device's serial is in the map already: the identify page asks.
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_existing_yes_pushButton")));
+        const QString prefix = row.replace ? QStringLiteral("sharedConfigReplacing") : QStringLiteral("sharedConfig");
+        ASSERT_TRUE(driver->type(prefix + QStringLiteral("_newName_lineEdit"), QStringLiteral("New One")));
+        ASSERT_TRUE(driver->setChecked(row.replace ? QStringLiteral("sharedConfig_resetLights_checkBox2")
+                                                   : QStringLiteral("sharedConfig_resetLights_checkBox"),
+                                       true));
+        fwtest::ThreadGate gate;
+        holdAt(QString::fromLatin1(row.held), gate);
+        pressHeld(prefix + QStringLiteral("_programNow_pushButton"), gate,
+                  [&] { EXPECT_TRUE(driver->click(QStringLiteral("sharedProgram_cancel_pushButton"))); });
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        const QStringList after = unit->unit().requests().mid(mark);
+        ASSERT_FALSE(after.isEmpty());
+        EXPECT_TRUE(after.first().startsWith(QString::fromLatin1(row.held)));
+        EXPECT_EQ(after.size(), 1) << qPrintable(after.join(QLatin1Char('|')));
+        EXPECT_FALSE(dialog->m_replaced);
+        EXPECT_TRUE(sameMap(before));
+        unit->unit().setRequestHook({});
+        dialog.reset();
+    }
+}
+
+// The map's record renamed and moved in the window while its pass talks (as the properties and a
+// drag do): both stay, when the pass succeeds and when it fails; a failed pass puts back only
+// what it wrote itself.
+TEST_F(UsbRoadTest, ARenameAndAMoveDuringThePassStay)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "succeeds");
+        model = std::make_unique<RVModel>();
+        hall = zone(QStringLiteral("Hall"));
+        PMU* mine = fixture(0x0A123456, QStringLiteral("Mine"), QPointF(3, 4));
+        mine->m_description = QStringLiteral("kept");
+        mine->m_mapAmbActLev = 0x123456;
+        plug(0x0A123456);
+        if (fails)
+            unit->script().reply(QStringLiteral("S0008"), {QStringLiteral("ERROR: 02")}, -1);
+        connectAndRead();
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify));
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_existing_yes_pushButton")));
+        ASSERT_TRUE(driver->setChecked(QStringLiteral("sharedConfig_existing_radioButton"), true));
+        QTreeWidget* tree = dialog->ui()->sharedConfig_existing_treeWidget;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toUuid() == mine->m_uuid)
+                tree->setCurrentItem(*it);
+        ASSERT_TRUE(tree->currentItem());
+        fwtest::ThreadGate gate;
+        holdAt(QStringLiteral("S005D "), gate);
+        pressHeld(QStringLiteral("sharedConfig_programNow_pushButton"), gate, [&] {
+            mine->m_mapName = QStringLiteral("Renamed");
+            mine->setPosition(QPointF(90, 91));
+        });
+        EXPECT_EQ(status(), fails ? QStringLiteral("Error programming registers on fixture") : QStringLiteral("Success"));
+        ASSERT_TRUE(model->m_pmus.contains(mine));
+        EXPECT_EQ(mine->m_mapName, QStringLiteral("Renamed"));
+        EXPECT_EQ(mine->position(), QPointF(90, 91));
+        EXPECT_EQ(mine->m_EEsn, 0x0A123456u);
+        if (fails) {
+            EXPECT_EQ(mine->m_description, QStringLiteral("kept"));
+            EXPECT_EQ(mine->m_mapAmbActLev, 0x123456u);
+        } else {
+            EXPECT_TRUE(mine->m_description.startsWith(QStringLiteral("Programmed on")));
+            EXPECT_EQ(mine->m_mapAmbActLev, 0xFFFFFFu);
+        }
+        unit->unit().setRequestHook({});
+        dialog.reset();
+    }
 }
