@@ -645,6 +645,64 @@ TEST_F(CoolTerm, OtherGatewayGivesAtMostFivePasses)
     KXGN::setPortForTests(KXGN::s_port);
 }
 
+// Connect via Ethernet Gateway pressed again while joined through the gateway: it leaves on a
+// worker while the window answers, and the discovery goes out again only once it has left; the
+// gateway found then is joined.
+TEST_F(CoolTerm, TheGatewayPressedAgainLeavesBeforeItsDiscoveryGoesOut)
+{
+    fwpeer::EtherModulePeer module;
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
+    QStringList trace;
+    std::atomic<bool> holdLeave {false};
+    fwtest::ThreadGate answer(std::chrono::seconds(5));
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
+        auto* gw = new TracedGateway(&trace, QStringLiteral("B07"));
+        gw->setClock(&dlgClock);
+        gw->setLeaveHook([&] {
+            if (holdLeave)
+                answer.hold();
+        });
+        return gw;
+    });
+    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
+    record->m_sn = 0x00A1A1A1;
+    model.m_gateways.append(record);
+    const auto queries = [&] {
+        int n = 0;
+        for (const QByteArray& q : module.udpRequests())
+            n += q.startsWith("Pyxo");
+        return n;
+    };
+    open({fixture->m_uuid});
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected() && dialog->etherGateway(); }, 10000));
+    const QPointer<Gateway> first(dialog->etherGateway());
+    const int asked = queries();
+    holdLeave = true;
+    fwtest::GapMeter gaps;
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return answer.reached(); }, 10000));
+    fwtest::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(queries(), asked) << "the discovery went out before the leave had ended";
+    answer.open();
+    EXPECT_TRUE(fwtest::pumpUntil(
+        [&] { return !first && dialog->etherGateway() && dialog->networkLocked() && KXWorker::handedOffAlive() == 0; },
+        10000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_GT(queries(), asked);
+    EXPECT_EQ(trace, (QStringList {"join 00a1a1a1", "leave 00a1a1a1", "join 00a1a1a1"}));
+    EXPECT_FALSE(answer.timedOut());
+    // The close's leave, before what its hook looks at goes.
+    holdLeave = false;
+    dialog.reset();
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
 namespace {
 
 // A gateway whose joins, while it is silent, are not answered: each waits until it speaks again,
