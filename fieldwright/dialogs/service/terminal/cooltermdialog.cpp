@@ -590,7 +590,10 @@ void CoolTermDialog::startUsbSearch()
             for (;;) {
                 agent.discoverPMU_usbs(false);
                 if (!agent.m_pmus.isEmpty()) {
-                    usb = qobject_cast<PMU_USB*>(agent.m_pmus.takeFirst());
+                    std::unique_ptr<PMU> taken(agent.m_pmus.takeFirst());
+                    usb = qobject_cast<PMU_USB*>(taken.get());
+                    if (usb)
+                        taken.release();
                     break;
                 }
                 if (!KXWorker::devicePause(KXClock::current(), s_searchMs))
@@ -627,11 +630,6 @@ void CoolTermDialog::startUsbSearch()
             found->sensor = std::move(sensor);
         },
         [this, found] { usbFound(*found); }, found);
-}
-
-bool CoolTermDialog::usbSearching() const
-{
-    return PressWork::isRunning(m_usbSearch);
 }
 
 void CoolTermDialog::usbFound(const UsbFind& found)

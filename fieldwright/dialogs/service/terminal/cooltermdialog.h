@@ -56,8 +56,6 @@ public:
     PMU_Remote* remote() const { return m_remote.get(); }
     PMU_USB* usbFixture() const { return m_usbPmu.get(); }
     Sensor_USB* usbSensor() const { return m_usbSensor.get(); }
-    // Whether the USB search is at work.
-    bool usbSearching() const;
     DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
     bool macroRunning() const;
     // Whether a typed command or macro is at work or waits its turn.
