@@ -115,7 +115,7 @@ CoolTermDialog::CoolTermDialog(const QList<QUuid>& uuids, RVModel* model, QWidge
 CoolTermDialog::~CoolTermDialog()
 {
     m_closing = true;
-    m_usbSearch = false;
+    PressWork::drop(m_usbSearch);
     leaveGatewayOffThread();
     clearDiscovery();
     m_agent.reset();
@@ -286,15 +286,15 @@ void CoolTermDialog::on_connectWirelessly_pushButton_pressed()
         return;  // the gateway is the join's until it ends
     if (commandsPending())
         return;  // the road stays the commands' until they have ended
-    m_usbSearch = false;
+    ++m_roadPresses;
+    PressWork::drop(m_usbSearch);
     m_viaUsb->setEnabled(false);
     m_send->setEnabled(false);
     formTarget();
     EmberGateway* adapter = m_join->takeAdapter();
     if (!adapter)
         return;
-    ifGwLeaveNetwork();
-    forgetEtherGateway();
+    leaveGatewayOffThread();
     // The join is kept only while it is to this network on this adapter (takeAdapter forgets a
     // join of an adapter that went away).
     if (!m_join->isJoined() || m_join->joinedNwid() != m_nwid) {
@@ -314,16 +314,21 @@ void CoolTermDialog::on_connectViaGateway_pushButton_pressed()
         return;  // the gateway is the join's until it ends
     if (commandsPending())
         return;  // the road stays the commands' until they have ended
-    m_usbSearch = false;
+    const int press = ++m_roadPresses;
+    PressWork::drop(m_usbSearch);
     m_viaUsb->setEnabled(false);
     m_send->setEnabled(false);
     formTarget();
-    ifGwLeaveNetwork();
-    forgetEtherGateway();
     m_wantedGateway = m_gateways->currentData().value<quint32>();
-    clearDiscovery();
-    m_passes = 0;
-    slotDiscoverGateways();
+    // The discovery goes out once the gateway joined before has left: the module is then free
+    // for the new connection, as it was when the leave ran here.
+    leaveGatewayOffThread([this, press] {
+        if (press != m_roadPresses)
+            return;  // another road was chosen meanwhile
+        clearDiscovery();
+        m_passes = 0;
+        slotDiscoverGateways();
+    });
 }
 
 void CoolTermDialog::slotDiscoverGateways()
@@ -354,7 +359,7 @@ void CoolTermDialog::slotGatewayDiscovered(Gateway* gateway)
     if (m_etherGateway || m_closing)
         return;
     if (quint32(gateway->getSN()) == m_wantedGateway) {
-        m_etherGateway = gateway;
+        m_etherGateway = takeFromAgent(gateway);
         gateway->m_networkId = m_nwid;
         if (joinNetworkWired()) {
             m_joined = true;
@@ -387,7 +392,7 @@ bool CoolTermDialog::joinNetworkWired()
     // a join the dialog's close gave up leaves and frees what it took on the worker.
     struct Run
     {
-        Gateway* gateway = nullptr;
+        std::shared_ptr<Gateway> gateway;
         QString nwid;
         QThread* home = nullptr;
         std::atomic<bool> waiting {true};  // for the network's lock
@@ -451,12 +456,9 @@ bool CoolTermDialog::joinNetworkWired()
         givenUp = run->givenUp = !run->handed;
     }
     if (givenUp) {
-        // The gateway goes from the agent's lists to the worker, which ends at its stop.
-        Gateway* gateway = m_etherGateway;
+        // The gateway goes to the worker (its run holds it), which ends at its stop.
         forgetEtherGateway();
-        m_agent->m_gateways.removeAll(gateway);
-        disconnect(gateway, nullptr, m_agent.get(), nullptr);
-        KXWorker::stopAndDelete(worker, 0, std::shared_ptr<Gateway>(gateway));
+        KXWorker::stopAndDelete(worker, 0, run);
         return false;
     }
     KXWorker::stopAndDelete(worker, 0);
@@ -477,21 +479,9 @@ bool CoolTermDialog::joinNetworkWired()
     return joined;
 }
 
-void CoolTermDialog::ifGwLeaveNetwork()
+void CoolTermDialog::leaveGatewayOffThread(std::function<void()> then)
 {
-    if (m_etherGateway)
-        m_etherGateway->leaveNetwork();
-    // The lock of the network joined: a gateway may forget its network when it leaves.
-    if (m_networkLocked) {
-        NetworkLocker::Instance()->releaseNetworkLock(m_lockedNwid);
-        m_networkLocked = false;
-    }
-    m_joined = false;
-}
-
-void CoolTermDialog::leaveGatewayOffThread()
-{
-    Gateway* gateway = m_etherGateway;
+    std::shared_ptr<Gateway> gateway = m_etherGateway;
     forgetEtherGateway();
     m_joined = false;
     const bool locked = std::exchange(m_networkLocked, false);
@@ -499,39 +489,66 @@ void CoolTermDialog::leaveGatewayOffThread()
     if (!gateway) {
         if (locked)
             NetworkLocker::Instance()->releaseNetworkLock(nwid);
+        if (then)
+            then();
         return;
     }
-    // The gateway, an entry of the agent's lists, goes from their ownership to the leave's:
-    // clearing them must not free it under the worker, and it signals the agent no more.
-    m_agent->m_gateways.removeAll(gateway);
-    disconnect(gateway, nullptr, m_agent.get(), nullptr);
-    auto* work = new CloseWork(QStringLiteral("gateway leave"), [gateway, locked, nwid] {
-        gateway->leaveNetwork();
-        // Released once the gateway is off the network: no other join to it goes first.
+    // The leave goes once the command at work through the gateway has let it go (a close or a
+    // road's press stopped it), within the bound of that stop.
+    const QPointer<QObject> before(m_etherWork.data());
+    const qint64 closed = CloseWork::closedAt({before});
+    const QPointer<CoolTermDialog> self(this);
+    auto leave = [gateway, locked, nwid, closed, self, then] {
+        auto* work = new CloseWork(
+            QStringLiteral("gateway leave"),
+            [gateway = gateway.get(), locked, nwid] {
+                gateway->leaveNetwork();
+                // Released once the gateway is off the network: no other join to it goes first.
+                if (locked)
+                    NetworkLocker::Instance()->releaseNetworkLock(nwid);
+            },
+            closed);
+        // The worker releases the lock as its own: released by this thread, it would wait for
+        // this thread's events, and a join here to the same network would wait for it for ever.
         if (locked)
-            NetworkLocker::Instance()->releaseNetworkLock(nwid);
-    });
-    // The worker releases the lock as its own: released by this thread, it would wait for this
-    // thread's events, and a join here to the same network would wait for it for ever.
-    if (locked)
-        NetworkLocker::Instance()->handOver(nwid, work);
-    // Deleted with the worker, on this thread, once the leave has ended.
-    work->handOff(std::shared_ptr<Gateway>(gateway));
+            NetworkLocker::Instance()->handOver(nwid, work);
+        if (then && self)
+            connect(work, &QThread::finished, self.data(), [self, then] {
+                if (self && !self->m_closing)
+                    then();
+            });
+        // Deleted with the worker, on this thread, once the leave has ended.
+        work->handOff(gateway);
+    };
+    if (!before) {
+        leave();
+        return;
+    }
+    connect(before.data(), &QObject::destroyed, QCoreApplication::instance(), leave);
 }
 
 void CoolTermDialog::forgetEtherGateway()
 {
-    // The remote command object must not keep a gateway the discovery lists are about to free.
-    if (m_remote && m_etherGateway && m_remote->m_gateway == m_etherGateway)
-        m_remote->setGateway(nullptr);
-    m_etherGateway = nullptr;
+    // The remote command object must not keep a gateway that goes to its leave; a command at work
+    // keeps its own.
+    if (m_remote && m_etherGateway && m_remote->m_gateway == m_etherGateway.get())
+        m_remote.reset();
+    m_etherGateway.reset();
+}
+
+std::shared_ptr<Gateway> CoolTermDialog::takeFromAgent(Gateway* gateway)
+{
+    // Clearing the lists must not free it under a worker, and it signals the agent no more.
+    m_agent->m_gateways.removeAll(gateway);
+    disconnect(gateway, nullptr, m_agent.get(), nullptr);
+    return std::shared_ptr<Gateway>(gateway);
 }
 
 void CoolTermDialog::clearDiscovery()
 {
     if (m_agent)
         m_agent->clearLists();
-    m_usbPmu = nullptr;
+    m_usbPmu.reset();
 }
 
 void CoolTermDialog::on_connectViaUSB_pushButton_pressed()
@@ -540,57 +557,107 @@ void CoolTermDialog::on_connectViaUSB_pushButton_pressed()
         return;  // the gateway is the join's until it ends
     if (commandsPending())
         return;  // the road stays the commands' until they have ended
+    ++m_roadPresses;
     m_send->setEnabled(false);
     status(tr("Please connect a device using a USB cable"));
-    m_usbSearch = true;
-    // The gateway the dialog is joined through is one of the lists' entries: it leaves first.
-    ifGwLeaveNetwork();
-    forgetEtherGateway();
+    // The gateway the dialog is joined through leaves first.
+    leaveGatewayOffThread();
     clearDiscovery();
-    while (m_agent && m_agent->m_pmus.isEmpty() && !m_closing && m_usbSearch) {
-        m_agent->discoverPMU_usbs(false);
-        if (!m_agent->m_pmus.isEmpty() || m_closing || !m_usbSearch)
-            break;
-        KXClock::current()->pause(s_searchMs);
-        QCoreApplication::processEvents();
+    startUsbSearch();
+}
+
+// What a search found, handed to the window at its end.
+struct CoolTermDialog::UsbFind
+{
+    std::shared_ptr<PMU_USB> fixture;
+    std::shared_ptr<Sensor_USB> sensor;
+    QString sn;    // 8 upper-case hexadecimal digits
+    QString port;  // a sensor's that did not answer, else empty
+};
+
+void CoolTermDialog::startUsbSearch()
+{
+    PressWork::drop(m_usbSearch);
+    auto found = std::make_shared<UsbFind>();
+    QThread* window = thread();
+    // The search's links are made on the worker and handed to the window's thread, where they are
+    // used by the commands' workers in turn and deleted.
+    m_usbSearch = PressWork::startThen(
+        this, QStringLiteral("terminal USB search"),
+        [found, window] {
+            DiscoveryAgent agent;
+            PMU_USB* usb = nullptr;
+            for (;;) {
+                agent.discoverPMU_usbs(false);
+                if (!agent.m_pmus.isEmpty()) {
+                    std::unique_ptr<PMU> taken(agent.m_pmus.takeFirst());
+                    usb = qobject_cast<PMU_USB*>(taken.get());
+                    if (usb)
+                        taken.release();
+                    break;
+                }
+                if (!KXWorker::devicePause(KXClock::current(), s_searchMs))
+                    return;
+            }
+            if (!usb)
+                return;
+            std::shared_ptr<PMU_USB> fixture(usb);
+            found->sn = hex8(usb->m_EEsn).toUpper();
+            KXDebug(100, s_tag) << "Found via USB: " << QStringLiteral("\"%1\"").arg(found->sn);
+            int sensorType = 0;
+            if (found->sn.startsWith(QLatin1String("0E")))
+                sensorType = 5;
+            else if (found->sn.startsWith(QLatin1String("65")))
+                sensorType = 4;
+            else if (found->sn.startsWith(QLatin1String("66")))
+                sensorType = 3;
+            if (!sensorType) {
+                usb->moveToThread(window);
+                found->fixture = std::move(fixture);
+                return;
+            }
+            // The sensor's link takes the port alone.
+            const QString port = usb->portName();
+            fixture.reset();
+            auto sensor = std::make_shared<Sensor_USB>(port);
+            if (!sensor->isRealSensorAtPort()) {
+                KXDebug(1, s_tag) << "Failed to communicate with sensorUSB.";
+                found->port = port;
+                return;
+            }
+            sensor->m_sensorType = sensorType;
+            sensor->moveToThread(window);
+            found->sensor = std::move(sensor);
+        },
+        [this, found] { usbFound(*found); }, found);
+}
+
+void CoolTermDialog::usbFound(const UsbFind& found)
+{
+    if (!found.port.isEmpty()) {
+        status(tr("Failed to communicate with sensor %1 at port %2.").arg(found.sn, found.port));
+        return;
     }
-    m_usbSearch = false;
+    if (found.sensor)
+        m_usbSensor = found.sensor;
+    else if (found.fixture)
+        m_usbPmu = found.fixture;
+    else
+        return;
+    status(tr("%1 connected.").arg(found.sn));
+    m_send->setEnabled(true);
 }
 
 void CoolTermDialog::slotPMUDiscovered(PMU* pmu)
 {
-    auto* usb = qobject_cast<PMU_USB*>(pmu);
-    if (!usb)
-        return;
-    const QString sn = hex8(usb->m_EEsn).toUpper();
-    KXDebug(100, s_tag) << "Found via USB: " << QStringLiteral("\"%1\"").arg(sn);
-    int sensorType = 0;
-    if (sn.startsWith(QLatin1String("0E")))
-        sensorType = 5;
-    else if (sn.startsWith(QLatin1String("65")))
-        sensorType = 4;
-    else if (sn.startsWith(QLatin1String("66")))
-        sensorType = 3;
-    if (sensorType) {
-        auto link = std::make_unique<Sensor_USB>(usb->portName());
-        if (!link->isRealSensorAtPort()) {
-            status(tr("Failed to communicate with sensor %1 at port %2.").arg(sn, usb->portName()));
-            KXDebug(1, s_tag) << "Failed to communicate with sensorUSB.";
-            return;
-        }
-        link->m_sensorType = sensorType;
-        m_usbSensor = std::move(link);
-    } else {
-        m_usbPmu = usb;
-    }
-    status(tr("%1 connected.").arg(sn));
-    m_send->setEnabled(true);
+    // The cable's units are the USB search's (startUsbSearch); the gateways' are not the terminal's.
+    Q_UNUSED(pmu);
 }
 
 void CoolTermDialog::reject()
 {
     m_closing = true;
-    m_usbSearch = false;
+    PressWork::drop(m_usbSearch);
     // The command at work ends with the window (its worker's stop); none waiting starts.
     m_jobs.clear();
     if (m_run)
@@ -638,7 +705,7 @@ void CoolTermDialog::on_sendCommand_pushButton_pressed()
             run.append(QStringLiteral("%1: %2").arg(command, reply));
             return;
         }
-        run.append(QStringLiteral("%1: %2 (%3)").arg(command, result.toString(), reply), true);
+        run.append(QStringLiteral("%1: %2 (%3)").arg(command, run.resultText(result), reply), true);
     });
 }
 
@@ -655,7 +722,7 @@ std::shared_ptr<CoolTermDialog::Run> CoolTermDialog::makeRun()
     run->window = thread();
     run->remote = m_remote;
     run->usbPmu = m_usbPmu;
-    run->usbSensor = m_usbSensor.get();
+    run->usbSensor = m_usbSensor;
     run->ether = m_etherGateway;
     if (!m_usbPmu && !m_usbSensor && !m_etherGateway && m_remote) {
         // The prompt waits here with the window's events running; the adapter is held for the run.
@@ -685,7 +752,7 @@ void CoolTermDialog::runNext()
             break;
         m_run = run;
         holdRoads();
-        if (run->adapter) {
+        if (run->adapter || run->usbPmu || run->usbSensor || run->ether) {
             setCursor(Qt::BusyCursor);
             const QPointer<PressWork> work = PressWork::startThen(
                 this, QStringLiteral("terminal command"), [run, job] { job(*run); },
@@ -696,9 +763,11 @@ void CoolTermDialog::runNext()
                     runNext();
                 },
                 run);
-            // The adapter's leave at the close goes after the command.
-            if (work)
+            // The adapter's or the gateway's leave at the close goes after the command.
+            if (work && run->adapter)
                 m_join->leaveAfter(work);
+            if (work && run->ether)
+                m_etherWork = work;
             return;
         }
         job(*run);
@@ -729,7 +798,7 @@ KXResult CoolTermDialog::Run::send(const QString& command, QString& reply)
         return usbPmu->issueCommand(command, reply, echo);
     if (usbSensor)
         return usbSensor->sensorCommand(command, reply);
-    Gateway* gateway = ether ? ether : adapter.get();
+    Gateway* gateway = ether ? ether.get() : adapter.get();
     if (remote && gateway)
         return gateway->issuePMUCommand(remote.get(), command, reply, echo, false);
     return KXResult::Failure;
@@ -757,12 +826,19 @@ void CoolTermDialog::Run::append(const QString& text, bool red)
     toWindow([text, red](CoolTermDialog& d) { d.append(text, red); });
 }
 
+QString CoolTermDialog::Run::resultText(KXResult result) const
+{
+    if (result != KXResult::NoAddressForSerial || !remote)
+        return result.toString();
+    return QStringLiteral("%1 %2").arg(result.toString(), hex8(remote->m_EEsn).toUpper());
+}
+
 void CoolTermDialog::Run::reportResult(KXResult result, const QString& command, const QString& reply)
 {
     if (result.isSuccess())
         append(QStringLiteral("%1: %2").arg(command, reply));
     else
-        append(QStringLiteral("%1: %2").arg(result.toString(), command), true);
+        append(QStringLiteral("%1: %2").arg(resultText(result), command), true);
 }
 
 void CoolTermDialog::Run::processEvents(int ms)

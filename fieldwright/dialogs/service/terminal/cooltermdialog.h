@@ -2,10 +2,10 @@
 // "Advanced Commands": a raw terminal for one fixture, sensor or wireless
 // keypad of the map, reached through the shared USB wireless adapter, one of
 // the map's Ethernet gateways or a USB cable. Four command words run service
-// macros instead of being sent. The waits for the adapter, its join and a gateway's join run
-// on workers while the window answers, and so do the commands and macros through the shared
-// adapter, one at a time in the order typed; the cable's and an Ethernet gateway's run on the
-// GUI thread.
+// macros instead of being sent. No exchange with a device runs on the window's thread: the
+// waits for the adapter, its join, a gateway's join and leave and the USB search run on workers
+// while the window answers, and so do the commands and macros on every road, one at a time in
+// the order typed.
 
 #include <QDialog>
 #include <QList>
@@ -52,9 +52,9 @@ public:
     bool isConnected() const { return m_connected; }
     bool networkLocked() const { return m_networkLocked; }
     int passCount() const { return m_passes; }
-    Gateway* etherGateway() const { return m_etherGateway; }
+    Gateway* etherGateway() const { return m_etherGateway.get(); }
     PMU_Remote* remote() const { return m_remote.get(); }
-    PMU_USB* usbFixture() const { return m_usbPmu; }
+    PMU_USB* usbFixture() const { return m_usbPmu.get(); }
     Sensor_USB* usbSensor() const { return m_usbSensor.get(); }
     DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
     bool macroRunning() const;
@@ -97,10 +97,17 @@ private:
     void formTarget();
     void status(const QString& text);
     void append(const QString& text, bool red = false);
-    void ifGwLeaveNetwork();
-    // The close's leave: the gateway and the network's lock go to a worker of their own.
-    void leaveGatewayOffThread();
+    // The gateway's leave (and the network's lock) on a worker of its own, after a command
+    // still at work through it; then, when given, runs on this thread once the leave has ended
+    // (at once when there is nothing to leave), unless the dialog closed first.
+    void leaveGatewayOffThread(std::function<void()> then = {});
     void forgetEtherGateway();
+    // The gateway discovery found, out of the agent's lists: the dialog's and its workers' now.
+    std::shared_ptr<Gateway> takeFromAgent(Gateway* gateway);
+    // The search pass after pass on a worker, until a unit answers (usbFound) or it is dropped.
+    void startUsbSearch();
+    struct UsbFind;
+    void usbFound(const UsbFind& found);
     void clearDiscovery();
     bool joinNetworkWired();
     void connectThrough(Gateway* gateway);
@@ -124,18 +131,20 @@ private:
     QString m_lockedNwid;
     quint64 m_panid = 0;
     quint64 m_chmask = 0;
-    Gateway* m_etherGateway = nullptr;
+    std::shared_ptr<Gateway> m_etherGateway;  // shared with the command and the leave at work
     quint32 m_wantedGateway = 0;
     std::unique_ptr<DiscoveryAgent> m_agent;
     std::shared_ptr<PMU_Remote> m_remote;  // shared with the command at work
-    PMU_USB* m_usbPmu = nullptr;
-    std::unique_ptr<Sensor_USB> m_usbSensor;
+    std::shared_ptr<PMU_USB> m_usbPmu;        // shared with the command at work
+    std::shared_ptr<Sensor_USB> m_usbSensor;  // the same
     AdapterJoin* m_join = nullptr;
     bool m_joined = false;
     bool m_networkLocked = false;
     bool m_connected = false;
     bool m_closing = false;
-    bool m_usbSearch = false;
+    QPointer<PressWork> m_usbSearch;
+    QPointer<PressWork> m_etherWork;  // the command at work through the Ethernet gateway
+    int m_roadPresses = 0;            // a press's continuation runs only while no other press came
     bool m_wiredJoin = false;  // the gateway's join runs on its worker
     QList<Job> m_jobs;             // typed commands and macros waiting their turn
     std::shared_ptr<Run> m_run;    // the one at work

@@ -1,8 +1,7 @@
 #pragma once
 // One typed command or macro of the terminal and what it works with, taken when it starts: on
-// the shared adapter's road it runs on a worker, which touches only this and reports to the
-// window by queued calls; on the cable's and an Ethernet gateway's it runs on the window's
-// thread as the terminal always did.
+// every road it runs on a worker, which touches only this and reports to the window by queued
+// calls; without a road (nothing to send through) it runs on the window's thread.
 
 #include <QList>
 #include <QPointer>
@@ -27,9 +26,9 @@ struct CoolTermDialog::Run : std::enable_shared_from_this<CoolTermDialog::Run>
     QThread* window = nullptr;
     std::shared_ptr<EmberGateway> adapter;  // the shared adapter's road, held for the run
     std::shared_ptr<PMU_Remote> remote;
-    Gateway* ether = nullptr;  // the dialog's own roads: used on the window's thread only
-    PMU_USB* usbPmu = nullptr;
-    Sensor_USB* usbSensor = nullptr;
+    std::shared_ptr<Gateway> ether;  // the dialog's own roads, held for the run
+    std::shared_ptr<PMU_USB> usbPmu;
+    std::shared_ptr<Sensor_USB> usbSensor;
     // A macro that runs until Escape.
     std::atomic<bool> macroStop {false};
     // The fixture as the macros read it, copied at the start.
@@ -46,6 +45,8 @@ struct CoolTermDialog::Run : std::enable_shared_from_this<CoolTermDialog::Run>
     // f with the dialog on the window's thread, in order with the run's other lines.
     void toWindow(std::function<void(CoolTermDialog&)> f);
     void append(const QString& text, bool red = false);
+    // A result's text; one that found no address names the serial it looked for.
+    QString resultText(KXResult result) const;
     // A macro's result line.
     void reportResult(KXResult result, const QString& command, const QString& reply);
     // The window's pending events, where the macro runs on its thread.

@@ -111,11 +111,13 @@ protected:
         dialog->show();
         return *dialog;
     }
-    // Types a line and presses Send.
+    // Types a line and presses Send; the commands run on a worker: the window's events run until
+    // they end.
     void send(const QString& text)
     {
         drive->find<QLineEdit>("command_lineEdit")->setText(text);
         ASSERT_TRUE(drive->click("sendCommand_pushButton"));
+        ASSERT_TRUE(commandsEnded());
     }
     QString pane() const { return drive->find<QTextEdit>("results_textEdit")->toPlainText(); }
     // Commands through the adapter run on a worker: the window's events run until they end.
@@ -123,12 +125,12 @@ protected:
     {
         return fwtest::pumpUntil([this] { return !dialog->commandsPending(); }, 60000);
     }
-    // Connects over the cable to a unit on a pseudo-terminal.
+    // Connects over the cable to a unit on a pseudo-terminal: the search runs on a worker.
     void connectUsb(fwpeer::FixtureUnitPty& unit)
     {
         plugged = &unit;
         ASSERT_TRUE(drive->click("connectViaUSB_pushButton"));
-        ASSERT_NE(dialog->usbFixture(), nullptr);
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return dialog->usbFixture() != nullptr; }, 20000));
     }
     void press(const char* button) { ASSERT_TRUE(drive->click(QString::fromLatin1(button))); }
     void choose(const QString& group, int freq)
@@ -240,10 +242,16 @@ TEST_F(CoolTerm, MacroWordsOnlyForFixtures)
     fixture->setNumLightBars(0);
     open({fixture->m_uuid});
     connectUsb(unit);
-    QTimer::singleShot(0, dialog.get(), [&] {
-        QTest::keyClick(drive->find<QLineEdit>("command_lineEdit"), Qt::Key_Escape);
+    // Escape once the test runs.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (dialog->macroRunning())
+            QTest::keyClick(drive->find<QLineEdit>("command_lineEdit"), Qt::Key_Escape);
     });
+    poll.start();
     send(QStringLiteral("lbt"));
+    poll.stop();
     EXPECT_TRUE(pane().contains("-- Begin Light Bar Test --")) << pane().toStdString();
     EXPECT_TRUE(pane().contains("-- End Light Bar Test --"));
     EXPECT_TRUE(cableRequests(unit, "LBT").isEmpty());
@@ -304,6 +312,17 @@ TEST_F(CoolTerm, WirelessCommandsReachTheNode)
     ASSERT_TRUE(commandsEnded());
     EXPECT_EQ(requests(s_sn, "G0068"), QStringList {"G0068"});
     EXPECT_TRUE(pane().contains("G0068: 03")) << pane().toStdString();
+}
+
+// A command to a fixture that is not on the air: the result names the serial it was for.
+TEST_F(CoolTerm, ACommandWithoutAnAddressNamesTheSerial)
+{
+    open({fixture->m_uuid});
+    press("connectWirelessly_pushButton");
+    ASSERT_TRUE(dialog->isConnected());
+    gwClock.setStepAnswerWaits(true);  // the lookups nobody answers end on the adapter's clock
+    send(QStringLiteral("g0002"));
+    EXPECT_TRUE(pane().endsWith("G0002\nG0002: no address for sn 0A5B1234 ()")) << pane().toStdString();
 }
 
 // LBBLM on a known count; the light bars bootloaded by the guard word answer at 0x40 + b.
@@ -541,7 +560,9 @@ TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
     // The roads before disabled its button; the road itself still frees the gateway first.
     plugged = &unit;
     dialog->on_connectViaUSB_pushButton_pressed();
-    ASSERT_NE(dialog->usbFixture(), nullptr);
+    // The leave runs on a worker of its own, the search on another.
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] { return dialog->usbFixture() != nullptr && KXWorker::handedOffAlive() == 0; }, 20000));
     EXPECT_EQ(trace, (QStringList {"join 00a1a1a1", "leave 00a1a1a1"}));
     EXPECT_FALSE(dialog->networkLocked());
     press("connectViaGateway_pushButton");
@@ -618,6 +639,64 @@ TEST_F(CoolTerm, OtherGatewayGivesAtMostFivePasses)
     EXPECT_EQ(dialog->passCount(), 5);
     EXPECT_FALSE(dialog->isConnected());
     EXPECT_EQ(dialog->etherGateway(), nullptr);
+
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
+// Connect via Ethernet Gateway pressed again while joined through the gateway: it leaves on a
+// worker while the window answers, and the discovery goes out again only once it has left; the
+// gateway found then is joined.
+TEST_F(CoolTerm, TheGatewayPressedAgainLeavesBeforeItsDiscoveryGoesOut)
+{
+    fwpeer::EtherModulePeer module;
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
+    QStringList trace;
+    std::atomic<bool> holdLeave {false};
+    fwtest::ThreadGate answer(std::chrono::seconds(5));
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
+        auto* gw = new TracedGateway(&trace, QStringLiteral("B07"));
+        gw->setClock(&dlgClock);
+        gw->setLeaveHook([&] {
+            if (holdLeave)
+                answer.hold();
+        });
+        return gw;
+    });
+    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
+    record->m_sn = 0x00A1A1A1;
+    model.m_gateways.append(record);
+    const auto queries = [&] {
+        int n = 0;
+        for (const QByteArray& q : module.udpRequests())
+            n += q.startsWith("Pyxo");
+        return n;
+    };
+    open({fixture->m_uuid});
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected() && dialog->etherGateway(); }, 10000));
+    const QPointer<Gateway> first(dialog->etherGateway());
+    const int asked = queries();
+    holdLeave = true;
+    fwtest::GapMeter gaps;
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return answer.reached(); }, 10000));
+    fwtest::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(queries(), asked) << "the discovery went out before the leave had ended";
+    answer.open();
+    EXPECT_TRUE(fwtest::pumpUntil(
+        [&] { return !first && dialog->etherGateway() && dialog->networkLocked() && KXWorker::handedOffAlive() == 0; },
+        10000));
+    gaps.stop();
+    EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+    EXPECT_GT(queries(), asked);
+    EXPECT_EQ(trace, (QStringList {"join 00a1a1a1", "leave 00a1a1a1", "join 00a1a1a1"}));
+    EXPECT_FALSE(answer.timedOut());
+    // The close's leave, before what its hook looks at goes.
+    holdLeave = false;
+    dialog.reset();
+    EXPECT_TRUE(KXWorker::finishHandedOff());
 
     DiscoveryAgent::setGatewayMaker({});
     DiscoveryAgent::setInterfaceLister({});

@@ -1,6 +1,9 @@
 #pragma once
 // Fixture record whose device operations travel as command lines of the
 // fixture-unit command set down the USB cable plugged into the fixture.
+// A command waits for its reply on the calling thread, which may be any but
+// the window's: one thread at a time uses the object, and the thread's stop
+// flag ends the wait. The line reader calls back on its own thread.
 
 #include <QMutex>
 #include <QString>
