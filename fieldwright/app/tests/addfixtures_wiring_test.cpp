@@ -284,9 +284,13 @@ protected:
 // blink's end goes out once the unit answers, and no worker is left running when the window has gone.
 TEST_F(QuitWhileBlinking, QuitWaitsForTheBlinkersEnd)
 {
+    // A zone to add to: Add shows the wizard (a press of a hidden one would start no work).
+    QUuid zone;
+    ASSERT_TRUE(RVModel::Instance()->createRVZone(zone));
     w->on_actionAdd_triggered();
     AddFixturesDialog* d = AddFixturesDialogHandle::keptFor(*w)->dialog();
     ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->isVisible());
     fwtest::DialogDriver drive(d);
     drive.setChecked(QStringLiteral("sharedIntro_discover_radioButton"), true);
     ASSERT_TRUE(drive.click(QStringLiteral("sharedIntro_next_pushButton")));
