@@ -162,7 +162,10 @@ TEST_F(AdapterEnd, TheLastHolderAWorkerLeavesThereAndEverySearchWaitsForIt)
         // The adapter takes the leave and says nothing until the search waits.
         gwClock.standStill();
         peer.setPaused(true);
+        const qsizetype sentBefore = peer.received().size();
         letGo = true;
+        // Let go: its leave is out (the adapter holds it unanswered) before the search begins.
+        ASSERT_TRUE(waitWithoutEvents([&] { return peer.received().size() > sentBefore; }, 10000));
         std::atomic<bool> found {false};
         fwtest::BodyWorker search([&] { found = s.search(); });
         const int waitsBefore = int(log.matching(QString::fromLatin1(s_waitLine)).size());
