@@ -128,14 +128,23 @@ std::shared_ptr<EmberGateway> DemoWindow::ownAdapter(EmberGateway* adapter, bool
     return std::shared_ptr<EmberGateway>(adapter, [](EmberGateway* gone) {
         // Still on a network: its end leaves it, an exchange the window's thread never makes.
         // Let go last on a worker, the leave runs there, to its end within the workers' bound.
+        // Until its port is closed, a search of the ports waits for it
+        // (Gateway_USB_Ember::waitForLeaves): two objects on one port otherwise.
         QCoreApplication* app = QCoreApplication::instance();
         const bool onWindow = !app || QThread::currentThread() == app->thread();
+        auto* usb = dynamic_cast<Gateway_USB_Ember*>(gone);
         if (gone->m_joined && gone->isTransportConnected() && !onWindow) {
+            if (usb)
+                usb->markLeaving();
             const KXWorker::StopDeadlineScope toItsEnd;
             gone->leaveNetwork();
             gone->m_joined = false;
+            if (usb)
+                usb->closePort();
         }
         if (gone->m_joined && gone->isTransportConnected()) {
+            if (usb)
+                usb->markLeaving();
             std::shared_ptr<const void> deleting(gone, [](const void* p) {
                 auto* adapter = static_cast<EmberGateway*>(const_cast<void*>(p));
                 if (QThread::currentThread() == adapter->thread())
@@ -145,9 +154,11 @@ std::shared_ptr<EmberGateway> DemoWindow::ownAdapter(EmberGateway* adapter, bool
             });
             CloseWork::runHandedOff(
                 QStringLiteral("demonstration adapter leave"),
-                [gone] {
+                [gone, usb] {
                     gone->leaveNetwork();
                     gone->m_joined = false;  // tried: its end does not leave again
+                    if (usb)
+                        usb->closePort();
                 },
                 std::move(deleting));
             return;
