@@ -272,10 +272,12 @@ TEST_F(WindowThreadWizard, AModalRunWaitingForTheDiscoverysNetworkGetsItAtTheRou
     ASSERT_EQ(status(), QStringLiteral("Discovering fixtures..."));
     RegisterDialog info(&pmus);
     fwtest::DialogDriver driveInfo(&info);
+    const QString taken = QStringLiteral("B07 taken by another run");
     bool waited = false;
+    bool gaveWay = false;
     bool read = false;
     int askedAtWait = -1;
-    QString wizardSaid;
+    int askedAtWay = -1;
     QTimer::singleShot(0, &info, [&] {
         // In the info's own modal loop, as the window runs it: the wizard's Stop is out of reach.
         const auto infoStatus = [&] { return driveInfo.text(QStringLiteral("status_label")); };
@@ -284,24 +286,29 @@ TEST_F(WindowThreadWizard, AModalRunWaitingForTheDiscoverysNetworkGetsItAtTheRou
             waited = fwtest::pumpUntil(
                 [&] { return infoStatus() == QStringLiteral("B07 is in use by another run; waiting"); }, 10000);
             askedAtWait = roundsAsked();
-            const qint64 until = gwClock.offset() + 4 * (kWindowMs + kPauseMs);
-            read = runClocksUntil(
+            // The round out ends (its window, the pause after it): the wizard gives B07 up there.
+            const qint64 until = gwClock.offset() + 2 * (kWindowMs + kPauseMs);
+            gaveWay = runClocksUntil([&] { return status() == taken || gwClock.offset() >= until; }, 30000, 50)
+                      && status() == taken;
+            askedAtWay = roundsAsked();
+            read = gaveWay && runClocksUntil(
                 [&] {
-                    return gwClock.offset() >= until
-                           || (driveInfo.text(QStringLiteral("lightSerial_label")) == QStringLiteral("0A5B1234")
-                               && driveInfo.isEnabled(QStringLiteral("readRegisters_pushButton")));
+                    return driveInfo.text(QStringLiteral("lightSerial_label")) == QStringLiteral("0A5B1234")
+                           && driveInfo.isEnabled(QStringLiteral("readRegisters_pushButton"));
                 },
-                30000, 50)
-                   && gwClock.offset() < until;
-            wizardSaid = status();
+                30000, 50);
         }
         info.done(QDialog::Rejected);
     });
     info.exec();
     EXPECT_TRUE(waited) << "the info's run did not wait for the wizard's network";
-    EXPECT_TRUE(read) << "the info's run never got the network: " << qPrintable(driveInfo.text("status_label"));
-    EXPECT_EQ(roundsAsked(), askedAtWait) << "the wizard asked for a round while the info's run waited";
-    EXPECT_EQ(wizardSaid, QStringLiteral("B07 taken by another run"));
+    EXPECT_TRUE(gaveWay) << "the wizard kept B07 past its round: " << qPrintable(status());
+    EXPECT_EQ(askedAtWay, askedAtWait) << "the wizard asked for a round while the info's run waited";
+    EXPECT_TRUE(read) << "the info's run did not go on: " << qPrintable(driveInfo.text("status_label"));
+    EXPECT_EQ(roundsAsked(), askedAtWait) << "the wizard asked for a round after it gave B07 up";
+    EXPECT_EQ(status(), taken);
+    EXPECT_EQ(wizard->ui()->discover_status_label->palette().color(QPalette::Active, QPalette::WindowText),
+              QColor(Qt::red));
     EXPECT_EQ(button(), QStringLiteral("Discover"));
     EXPECT_FALSE(wizard->m_discovering);
     EXPECT_TRUE(KXWorker::finishHandedOff());
