@@ -1,6 +1,6 @@
 // The modeless add-fixtures wizard's discovery beside the window: its rounds' requests never on
 // the window's thread, Stop Discovering taken whenever it comes, a silent adapter ending the
-// rounds, and its join beside the scans of other dialogs.
+// rounds, its join beside the scans of other dialogs, and a modal run waiting for its network.
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,14 @@
 #include "addsensordialog.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
+#include "fixtureregisters.h"
 #include "gapmeter.h"
 #include "globalgateway.h"
-#include "fixtureregisters.h"
 #include "kxworker.h"
-#include "networklocker.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
-#include "registerdialog.h"
 #include "recordinghost.h"
+#include "registerdialog.h"
 #include "resethost.h"
 #include "rvmodel.h"
 #include "rvzone.h"
