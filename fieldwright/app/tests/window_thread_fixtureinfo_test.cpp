@@ -252,8 +252,9 @@ TEST_F(WindowThreadFixtureInfo, FixtureInfoPressedWhileTheWizardJoinsWaitsAndSay
     {
         SCOPED_TRACE("on another network");
         peer->core().setJoinNeverReported(true);  // the wizard's join holds the adapter
+        const int joinsBefore = frames(s_joinFrame);
         discoverOnB07();
-        ASSERT_TRUE(fwtest::pumpUntil([&] { return frames(s_joinFrame) > 0; }, 10000));
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return frames(s_joinFrame) > joinsBefore; }, 10000));
         pmu->m_networkId = QStringLiteral("C02");
         RegisterDialog d(&pmus);
         fwtest::DialogDriver drive(&d);

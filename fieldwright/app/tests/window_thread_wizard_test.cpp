@@ -1,6 +1,6 @@
 // The modeless add-fixtures wizard's discovery beside the window: its rounds' requests never on
 // the window's thread, Stop Discovering taken whenever it comes, a silent adapter ending the
-// rounds, and its join beside the scans of other dialogs.
+// rounds, its join beside the scans of other dialogs, and a modal run waiting for its network.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -20,13 +21,17 @@
 #include "addsensordialog.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
+#include "fixtureregisters.h"
 #include "gapmeter.h"
 #include "globalgateway.h"
 #include "kxworker.h"
+#include "pmu_remote.h"
 #include "radiosite.h"
 #include "recordinghost.h"
+#include "registerdialog.h"
 #include "resethost.h"
 #include "rvmodel.h"
+#include "rvzone.h"
 #include "scanactivenetworksdialog.h"
 
 namespace {
@@ -237,4 +242,74 @@ TEST_F(WindowThreadWizard, TheWizardsJoinBesideTwoScansOfOtherDialogs)
     EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
     scan.reject();
     sensor.reject();
+}
+
+// The wizard discovering on B07, where nothing answers its rounds, and Read Fixture Info opened
+// modally over it on a fixture of B07 (one the rounds do not find): the info's run waits for B07
+// only until the wizard's round ends (no round is asked for after it began to wait), the
+// wizard's page says why its discovery ended, and the info reads the fixture while still open.
+TEST_F(WindowThreadWizard, AModalRunWaitingForTheDiscoverysNetworkGetsItAtTheRoundsEnd)
+{
+    constexpr quint32 kSn = 0x0A5B1234;
+    fwpeer::FixtureUnit& u = addFixture(kSn, (2ull << 40) | (1ull << 32));
+    // Not a fixture to the discovery's request: only a node of that kind answers "F".
+    ASSERT_TRUE(peer->core().editNode(kSn, [](fwpeer::EzspCoprocessor::RadioNode& n) { n.kindMask = 0x80000000; }));
+    u.setRegister(0x49, QStringLiteral("000000"));
+    for (quint32 r = 0x03; r <= 0x15; ++r)
+        u.setRegister(r, QStringLiteral("0000"));
+    u.setRegister(PMU_TEMPERATURE, QStringLiteral("14C0"));
+    QUuid zone;
+    model.createRVZone(zone);
+    model.getRVZonebyUUID(zone)->m_networkId = kB07;
+    auto* pmu = new PMU_Remote(kSn, kSn & 0xFFFF);
+    pmu->m_networkId = kB07;
+    pmu->m_zoneId = model.getRVZonebyUUID(zone)->m_zoneId;
+    model.m_pmus.append(pmu);
+    QList<PMU*> pmus {pmu};
+
+    discoverUntilFirstWindow();
+    ASSERT_EQ(status(), QStringLiteral("Discovering fixtures..."));
+    RegisterDialog info(&pmus);
+    fwtest::DialogDriver driveInfo(&info);
+    const QString taken = QStringLiteral("B07 taken by another run");
+    bool waited = false;
+    bool gaveWay = false;
+    bool read = false;
+    int askedAtWait = -1;
+    int askedAtWay = -1;
+    QTimer::singleShot(0, &info, [&] {
+        // In the info's own modal loop, as the window runs it: the wizard's Stop is out of reach.
+        const auto infoStatus = [&] { return driveInfo.text(QStringLiteral("status_label")); };
+        if (driveInfo.click(QStringLiteral("readRegisters_pushButton"))) {
+            fwtest::moveClock(dlgClock, 100);
+            waited = fwtest::pumpUntil(
+                [&] { return infoStatus() == QStringLiteral("B07 is in use by another run; waiting"); }, 10000);
+            askedAtWait = roundsAsked();
+            // The round out ends (its window, the pause after it): the wizard gives B07 up there.
+            const qint64 until = gwClock.offset() + 2 * (kWindowMs + kPauseMs);
+            gaveWay = runClocksUntil([&] { return status() == taken || gwClock.offset() >= until; }, 30000, 50)
+                      && status() == taken;
+            askedAtWay = roundsAsked();
+            read = gaveWay && runClocksUntil(
+                [&] {
+                    return driveInfo.text(QStringLiteral("lightSerial_label")) == QStringLiteral("0A5B1234")
+                           && driveInfo.isEnabled(QStringLiteral("readRegisters_pushButton"));
+                },
+                30000, 50);
+        }
+        info.done(QDialog::Rejected);
+    });
+    info.exec();
+    EXPECT_TRUE(waited) << "the info's run did not wait for the wizard's network";
+    EXPECT_TRUE(gaveWay) << "the wizard kept B07 past its round: " << qPrintable(status());
+    EXPECT_EQ(askedAtWay, askedAtWait) << "the wizard asked for a round while the info's run waited";
+    EXPECT_TRUE(read) << "the info's run did not go on: " << qPrintable(driveInfo.text("status_label"));
+    EXPECT_EQ(roundsAsked(), askedAtWait) << "the wizard asked for a round after it gave B07 up";
+    EXPECT_EQ(status(), taken);
+    EXPECT_EQ(wizard->ui()->discover_status_label->palette().color(QPalette::Active, QPalette::WindowText),
+              QColor(Qt::red));
+    EXPECT_EQ(button(), QStringLiteral("Discover"));
+    EXPECT_FALSE(wizard->m_discovering);
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    EXPECT_TRUE(fwtest::networkLockIsFree(kB07));
 }

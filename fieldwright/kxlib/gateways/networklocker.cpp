@@ -38,6 +38,11 @@ QString NetworkLocker::inUseText(const QString& nwid)
     return QCoreApplication::translate("NetworkLocker", "%1 is in use by another run; waiting").arg(nwid);
 }
 
+QString NetworkLocker::takenText(const QString& nwid)
+{
+    return QCoreApplication::translate("NetworkLocker", "%1 taken by another run").arg(nwid);
+}
+
 void NetworkLocker::reportWait(const QString& text)
 {
     if (t_waitReport && t_waitReport->m_report)
@@ -88,6 +93,13 @@ bool NetworkLocker::waitToJoin(const QString& nwid)
             t_waitReport->m_report(inUseText(nwid));
             lock.lock();
         }
+        // Counted while it waits: a hold that gives way to a waiting run sees it.
+        struct Waiting
+        {
+            int& count;
+            explicit Waiting(int& c) : count(c) { ++count; }
+            ~Waiting() { --count; }
+        } waiting(m_waiting[group][freq]);
         if (KXWorker::currentStopFlag()) {
             // A worker's wait looks at its stop flag between short waits, read again at each
             // wake: inside a StopDeadlineScope the flag is the scope's, set at its deadline.
@@ -117,6 +129,16 @@ bool NetworkLocker::isHeld(const QString& nwid)
         return false;
     std::lock_guard lock(m_lock);
     return m_held[group][freq];
+}
+
+bool NetworkLocker::isWaitedFor(const QString& nwid)
+{
+    quint32 group = 0;
+    quint32 freq = 0;
+    if (nwid == s_childNetwork || !place(nwid, group, freq))
+        return false;
+    std::lock_guard lock(m_lock);
+    return m_waiting[group][freq] > 0;
 }
 
 bool NetworkLocker::releaseNetworkLock(const QString& nwid)

@@ -35,6 +35,8 @@ public:
     };
     // What a run waiting for the network's lock says.
     static QString inUseText(const QString& nwid);
+    // What a hold that gave the network's lock up to a run waiting for it says.
+    static QString takenText(const QString& nwid);
     // Says text through the calling thread's innermost WaitReport; nothing without one. For the
     // other waits of a run that go through the same scope (the adapter's).
     static void reportWait(const QString& text);
@@ -47,6 +49,9 @@ public:
     // Whether a thread holds the network's lock now (false for the child network and for an
     // identifier outside the table): what a wait for it is about to meet.
     bool isHeld(const QString& nwid);
+    // Whether a thread waits for the network's lock now (in waitToJoin): a hold that may give
+    // way (a discovery between its rounds) gives it back for that run.
+    bool isWaitedFor(const QString& nwid);
     // Gives the lock back. False for an identifier outside the table, or when another
     // thread took the lock last (the lock is freed all the same).
     bool releaseNetworkLock(const QString& nwid);
@@ -72,5 +77,6 @@ private:
     std::mutex m_lock;
     std::condition_variable m_released;
     bool m_held[s_groups][s_freqs] = {};
+    int m_waiting[s_groups][s_freqs] = {};
     std::atomic<QThread*> m_owner[s_groups][s_freqs] = {};
 };

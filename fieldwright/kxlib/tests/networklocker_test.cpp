@@ -193,4 +193,42 @@ TEST(NetworkLocker, AWaitInsideAStopDeadlineEndsAtTheDeadline)
     EXPECT_EQ(got, 0);
 }
 
+// A lock is waited for only while a thread waits for it: not while it is free or merely held,
+// no more once the waiter's stop ended its wait, nor once the waiter took it. Its other form
+// (A05 for A05E) is the same lock.
+TEST(NetworkLocker, ALockIsWaitedForOnlyWhileAThreadWaits)
+{
+    const QString d11 = QStringLiteral("D11");
+    EXPECT_FALSE(locker()->isWaitedFor(d11));
+    ASSERT_TRUE(locker()->waitToJoin(d11));
+    EXPECT_FALSE(locker()->isWaitedFor(d11)) << "held, and nobody waits";
+    const auto waiter = [&](std::atomic<int>& got) {
+        return std::make_unique<fwtest::BodyWorker>([&] {
+            got = locker()->waitToJoin(d11) ? 1 : 0;
+            if (got == 1)
+                locker()->releaseNetworkLock(d11);
+        });
+    };
+    std::atomic<int> stopped {-1};
+    auto first = waiter(stopped);
+    first->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return locker()->isWaitedFor(d11); }, 10000));
+    EXPECT_TRUE(locker()->isWaitedFor(QStringLiteral("D11E")));
+    first->cancel();
+    EXPECT_TRUE(first->stop(KXWorker::s_stopMs));
+    EXPECT_EQ(stopped, 0);
+    EXPECT_FALSE(locker()->isWaitedFor(d11)) << "a stopped wait is still counted";
+
+    std::atomic<int> taken {-1};
+    auto second = waiter(taken);
+    second->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return locker()->isWaitedFor(d11); }, 10000));
+    EXPECT_TRUE(locker()->releaseNetworkLock(d11));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return taken != -1; }, 10000));
+    EXPECT_EQ(taken, 1);
+    EXPECT_TRUE(second->stop(KXWorker::s_stopMs));
+    EXPECT_FALSE(locker()->isWaitedFor(d11)) << "a wait that took the lock is still counted";
+    EXPECT_FALSE(locker()->isWaitedFor(QStringLiteral("Z01")));
+}
+
 }  // namespace

@@ -188,6 +188,9 @@ public:
     // the adapter's window ended before it did.
     QPointer<PressWork> m_roundPress;
     bool m_roundWindowEnded = false;
+    // The network scan on its worker, and whether it holds Discover (enabled before it).
+    QPointer<PressWork> m_scanPress;
+    bool m_scanHeldDiscover = false;
     int m_selectedRow = -1;
     quint64 m_extPanId = 0;
     quint64 m_chMask = 0;
@@ -316,6 +319,11 @@ private:
     void discoverRoundSent(const KXResult& result);
     // A round's request that runs no more, and no pause between rounds.
     void endRound();
+    // The network scan ends (its result dropped), its buttons given back.
+    void endScan();
+    // At the pause between rounds: another run waits for the network the discovery holds, which
+    // then ends, says so, and gives the lock back. False when none waits.
+    bool givesWayToWaitingRun();
     void discoverDisconnected();
     // Lets the running join go (it ends on its own within the workers' bound).
     void endJoin();

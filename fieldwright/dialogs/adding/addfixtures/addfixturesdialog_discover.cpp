@@ -185,14 +185,16 @@ void AddFixturesDialog::discover_scanNetworks()
 {
     interruptBlink();
     deleteDiscoverPMU();
+    QPushButton* scanButton = m_ui->discover_scanNetworks_pushButton;
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
-    if (!adapter || held.get() != adapter) {
-        m_ui->discover_scanNetworks_pushButton->setEnabled(true);
+    // The adapter's prompt runs the window's events: the page may have been left meanwhile.
+    if (m_closing || !isVisible() || !adapter || held.get() != adapter) {
+        scanButton->setEnabled(true);
         return;
     }
-    // The scan on a worker while the window answers, Discover held meanwhile; the page's close or
-    // hide ends the wait (the worker, handed off, ends at its stop flag).
+    // The scan on a worker, Discover held meanwhile; the page goes on at its end (a modal dialog
+    // opened meanwhile holds nothing of it). The page's hide ends it (endScan).
     struct Scan
     {
         std::shared_ptr<EmberGateway> adapter;
@@ -202,25 +204,33 @@ void AddFixturesDialog::discover_scanNetworks()
     auto scan = std::make_shared<Scan>();
     scan->adapter = std::move(held);
     QPushButton* discover = m_ui->discover_pushButton;
-    const bool discoverWasEnabled = discover->isEnabled();
+    m_scanHeldDiscover = discover->isEnabled();
     discover->setEnabled(false);
-    const bool ended = PressWork::runAndWait(
-        QStringLiteral("network scan"), [scan] { scan->result = scan->adapter->findAllNetworks(scan->found); },
-        PressWork::closedSince(this), scan);
-    discover->setEnabled(discoverWasEnabled);
-    if (!ended || !scan->result.isSuccess()) {
-        m_ui->discover_scanNetworks_pushButton->setEnabled(true);
-        return;
-    }
-    const int added = addScannedNetworksToComboBox(scan->found);
-    setColor(m_ui->discover_status_label, Qt::black);
-    if (added == 1)
-        m_ui->discover_status_label->setText(tr("Scanning found and added %1 KX network").arg(added));
-    else if (added > 1)
-        m_ui->discover_status_label->setText(tr("Scanning found and added %1 KX networks").arg(added));
-    else
-        m_ui->discover_status_label->setText(tr("Scanning found no additional KX networks"));
-    KXClock::current()->singleShot(2000, this, [this] { slot_discover_clearStatusLabel(); });
+    m_scanPress = PressWork::startThen(
+        this, QStringLiteral("network scan"), [scan] { scan->result = scan->adapter->findAllNetworks(scan->found); },
+        [this, scan] {
+            m_scanPress = nullptr;
+            endScan();
+            if (!scan->result.isSuccess())
+                return;
+            const int added = addScannedNetworksToComboBox(scan->found);
+            setColor(m_ui->discover_status_label, Qt::black);
+            if (added == 1)
+                m_ui->discover_status_label->setText(tr("Scanning found and added %1 KX network").arg(added));
+            else if (added > 1)
+                m_ui->discover_status_label->setText(tr("Scanning found and added %1 KX networks").arg(added));
+            else
+                m_ui->discover_status_label->setText(tr("Scanning found no additional KX networks"));
+            KXClock::current()->singleShot(2000, this, [this] { slot_discover_clearStatusLabel(); });
+        },
+        scan);
+}
+
+void AddFixturesDialog::endScan()
+{
+    PressWork::drop(std::exchange(m_scanPress, nullptr));
+    if (std::exchange(m_scanHeldDiscover, false))
+        m_ui->discover_pushButton->setEnabled(true);
     m_ui->discover_scanNetworks_pushButton->setEnabled(true);
 }
 
@@ -311,6 +321,7 @@ void AddFixturesDialog::discover_stop_discovering()
 
 void AddFixturesDialog::endDiscovering()
 {
+    endScan();
     const bool working = m_discovering || m_join || m_discoveryOn || PressWork::isRunning(m_roundPress);
     endJoin();
     endRound();
@@ -671,6 +682,8 @@ void AddFixturesDialog::slot_discoverTimeoutWaitComplete()
         showDiscoverIdle();
         releaseNetworkLock();
         on_discover_tableWidget_itemSelectionChanged();
+    } else if ((m_rejoinRequested || m_ui->discover_tableWidget->rowCount() == 0) && givesWayToWaitingRun()) {
+        return;
     } else if (m_rejoinRequested) {
         m_rejoinRequested = false;
         discoverOnNetwork(true);
@@ -682,6 +695,27 @@ void AddFixturesDialog::slot_discoverTimeoutWaitComplete()
     } else {
         discoverOnNetwork(false);
     }
+}
+
+bool AddFixturesDialog::givesWayToWaitingRun()
+{
+    // Only the discovery's own hold between its rounds: a program pass keeps the lock to its end.
+    const QString nwid = m_lockedNetwork;
+    if (nwid.isEmpty() || passRunning() || m_ui->topLevel_stackedWidget->currentWidget() != m_ui->discover_page
+        || !NetworkLocker::Instance()->isWaitedFor(nwid))
+        return false;
+    // Another run waits for the network: one opened modally leaves its user no way to Stop
+    // Discovering, and a discovery where nothing answers would never end.
+    KXDebug(100, Q_FUNC_INFO) << "Another run waits for" << nwid << ": the rounds stop";
+    m_rejoinRequested = false;
+    if (const std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
+        connectAdapterDiscovery(adapter.get(), false);
+    showDiscoverIdle();
+    QLabel* status = m_ui->discover_status_label;
+    setColor(status, Qt::red);
+    status->setText(NetworkLocker::takenText(nwid));
+    releaseNetworkLock();
+    return true;
 }
 
 // ---- selecting and blinking

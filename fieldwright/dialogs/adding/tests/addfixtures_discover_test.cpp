@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <bit>
@@ -62,6 +63,19 @@ constexpr quint32 kThird = 0x0A000033;
 QString snText(quint32 sn)
 {
     return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// A network on the air as a scan hears it; not standard: another short PAN id than its id's.
+fwpeer::EzspCoprocessor::AirNetwork airNetwork(const char* id, bool standard = true)
+{
+    const QString nwid = QString::fromLatin1(id);
+    quint32 group = 0, freq = 0;
+    bool encrypted = false;
+    quint16 shortPan = 0;
+    RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted);
+    RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
+    return {RVNetwork::panidFromNwid(nwid), quint16(standard ? shortPan : shortPan ^ 0x0F0F),
+            quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -55};
 }
 
 bool sameIcon(const QVariant& decoration, const char* path)
@@ -535,26 +549,16 @@ TEST_F(DiscoverRoadTest, ClearEmptiesTheTableWhileTheRoundGoesOn)
 // PAN id, and keeps the chosen entry.
 TEST_F(DiscoverRoadTest, ScanAddsEachStandardNetworkOnce)
 {
-    const auto air = [](const char* id, bool standard) {
-        const QString nwid = QString::fromLatin1(id);
-        quint32 group = 0, freq = 0;
-        bool encrypted = false;
-        quint16 shortPan = 0;
-        RVNetwork::groupAndFreqFromNwid(nwid, &group, &freq, &encrypted);
-        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
-        return fwpeer::EzspCoprocessor::AirNetwork {RVNetwork::panidFromNwid(nwid), quint16(standard ? shortPan : shortPan ^ 0x0F0F),
-                                                    quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -55};
-    };
-    peer->core().addNetwork(air("B07", true));
-    peer->core().addNetwork(air("B07", true));  // heard twice
-    peer->core().addNetwork(air("C02", false));
+    peer->core().addNetwork(airNetwork("B07"));
+    peer->core().addNetwork(airNetwork("B07"));  // heard twice
+    peer->core().addNetwork(airNetwork("C02", false));
     openPage();
     QComboBox* combo = dialog->ui()->discover_network_comboBox;
     for (const char* expected : {"Scanning found and added 1 KX network", "Scanning found no additional KX networks"}) {
         ASSERT_TRUE(drive->click(QStringLiteral("discover_scanNetworks_pushButton")));
         EXPECT_FALSE(drive->isEnabled(QStringLiteral("discover_scanNetworks_pushButton")));
         fwtest::moveClock(uiClock, 100);
-        EXPECT_EQ(status(), QString::fromLatin1(expected));
+        EXPECT_TRUE(waitForStatus(QString::fromLatin1(expected))) << qPrintable(status());
         EXPECT_TRUE(drive->isEnabled(QStringLiteral("discover_scanNetworks_pushButton")));
         EXPECT_EQ(combo->currentIndex(), 0);
         EXPECT_EQ(combo->currentText(), RVNetwork::s_FactoryDefaultNwidStr);
@@ -563,6 +567,46 @@ TEST_F(DiscoverRoadTest, ScanAddsEachStandardNetworkOnce)
     EXPECT_EQ(combo->itemText(1), QStringLiteral("B07"));
     fwtest::moveClock(uiClock, 2000);
     EXPECT_TRUE(status().isEmpty());
+}
+
+// A modal dialog opened over the wizard while its network scan is out (the adapter holding the
+// scan's request until the dialog is up) holds nothing of the scan's end: the page shows the
+// scan's result, Scan and Discover given back, while that dialog is still open.
+TEST_F(DiscoverRoadTest, AModalDialogOverTheScanDoesNotHoldItsEnd)
+{
+    peer->core().addNetwork(airNetwork("B07"));
+    openPage();
+    const QString found = QStringLiteral("Scanning found and added 1 KX network");
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);  // opened while it answers
+    peer->setPaused(true);
+    QDialog modal;
+    bool opened = false;
+    bool shownWhileOpen = false;
+    // Opened once the scan holds Discover: the scan is on its way, whatever waits for it.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (opened || drive->isEnabled(QStringLiteral("discover_pushButton")))
+            return;
+        opened = true;
+        poll.stop();
+        QTimer::singleShot(0, &modal, [&] {
+            peer->setPaused(false);
+            shownWhileOpen = waitForStatus(found) && drive->isEnabled(QStringLiteral("discover_scanNetworks_pushButton"))
+                             && drive->isEnabled(QStringLiteral("discover_pushButton"));
+            modal.done(QDialog::Rejected);
+        });
+        modal.exec();
+    });
+    poll.start();
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_scanNetworks_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return opened && !modal.isVisible(); }, 20000));
+    peer->setPaused(false);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(shownWhileOpen) << "the scan's end waited for the modal dialog: " << qPrintable(status());
+    EXPECT_TRUE(waitForStatus(found));
+    EXPECT_EQ(dialog->ui()->discover_network_comboBox->findText(QStringLiteral("B07")), 1);
 }
 
 // With the map's encryption on, a double click takes nothing; without, it
