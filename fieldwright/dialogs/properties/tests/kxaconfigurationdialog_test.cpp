@@ -1313,20 +1313,22 @@ TEST_F(KXAConfigurationGatewayTest, DiscoveredGatewayAndTheUsbWorker)
         ASSERT_TRUE(drive.click("choose_next_pushButton"));
         ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return !d.workers().isEmpty(); }, 100, 30000))
             << log().toStdString();
+        // Which worker has which fixture is fixed when the workers are made; what they have
+        // left already depends on how far they ran since.
         QStringList names;
-        QList<QList<quint64>> lists;
+        QList<QList<bool>> has;
         for (KXAConfigurationThread* w : d.workers()) {
             names << w->name();
-            lists << w->remaining();
+            has << QList<bool>{w->copyOf(a->m_EEsn) != nullptr, w->copyOf(b->m_EEsn) != nullptr};
         }
         if (usbOnly) {
             EXPECT_EQ(names, QStringList{"USB"});
-            EXPECT_EQ(lists.value(0).size(), 2);
+            EXPECT_EQ(has.value(0), (QList<bool>{true, true}));
             EXPECT_TRUE(module.udpRequests().isEmpty());
         } else {
             EXPECT_EQ(names, (QStringList{"A01", "USB"}));
-            EXPECT_EQ(lists.value(0), QList<quint64>{a->m_EEsn});
-            EXPECT_EQ(lists.value(1), QList<quint64>{b->m_EEsn});
+            EXPECT_EQ(has.value(0), (QList<bool>{true, false}));
+            EXPECT_EQ(has.value(1), (QList<bool>{false, true}));
             EXPECT_FALSE(module.udpRequests().isEmpty());
             EXPECT_TRUE(log().contains("Ethernet Gateway 00a1a1a1 at 127.0.0.1 on A01")) << log().toStdString();
         }

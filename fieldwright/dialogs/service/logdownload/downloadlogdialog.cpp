@@ -310,10 +310,23 @@ void DownloadLogDialog::discoverPMU_USBs()
 {
     if (!m_agent)
         m_agent = std::make_unique<DiscoveryAgent>();
-    if (m_closing)
+    if (m_closing || m_portHeld)
         return;
-    // A record of an earlier pass goes before its port is searched again.
-    m_usbPmu.reset();
+    // A record of an earlier pass goes before its port is searched again. Until its last holder
+    // (the export's reads, a worker still ending) lets it go, its connection keeps the port open
+    // and reads what comes in: the search goes on once it is gone, so that the run's connection
+    // is the port's only reader and finds nothing of the earlier run's left to read.
+    if (std::shared_ptr<PMU> earlier = std::exchange(m_usbPmu, nullptr)) {
+        m_portHeld = true;
+        connect(
+            earlier.get(), &QObject::destroyed, this,
+            [this] {
+                m_portHeld = false;
+                discoverPMU_USBs();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     m_agent->clearLists();
     m_agent->discoverPMU_usbs(false);
     if (m_agent->m_pmus.isEmpty()) {
@@ -466,7 +479,8 @@ void DownloadLogDialog::exportDownload()
         QString firmware {};
     };
     auto reads = std::make_shared<Reads>(Reads {m_thread->pmu(), m_remote, m_usbPmu, m_workerAdapter});
-    const DownloadLogThread* worker = m_thread;
+    // Watched, not compared by address: a run started since may have the ended one's address.
+    const QPointer<DownloadLogThread> worker = m_thread;
     m_press = PressWork::startThen(
         this, QStringLiteral("log export reads"),
         [reads] {
@@ -475,6 +489,11 @@ void DownloadLogDialog::exportDownload()
                 reads->versioned = reads->pmu->getRegister(PMU_FIRMWARE_VERSION, reads->firmware).isSuccess();
         },
         [this, reads, worker] {
+            // The reads are over: what they held goes with the dialog's or the worker's hold,
+            // not later with this press.
+            reads->remote.reset();
+            reads->usbPmu.reset();
+            reads->adapter.reset();
             if (m_closing || m_thread != worker)
                 return;
             WriteOutcome outcome = WriteFailed;

@@ -103,6 +103,8 @@ private:
     QPointer<PressWork> m_press;
     bool m_connected = false;
     bool m_closing = false;
+    // The search waits for the record of an earlier pass to be let go, and with it its port.
+    bool m_portHeld = false;
     bool m_error = false;
     bool m_wireless = false;
     quint16 m_limit = 0;

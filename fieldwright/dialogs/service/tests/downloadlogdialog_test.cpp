@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <bit>
+#include <functional>
 #include <memory>
 
 #include "adapterseams.h"
@@ -59,6 +61,25 @@ quint32 todayAt(int h, int m, int s)
 {
     return quint32(QDateTime(QDate(2026, 3, 10), QTime(h, m, s)).toSecsSinceEpoch());
 }
+
+// Calls f as its widget is enabled or disabled, inside the change: what a press at once meets.
+class OnEnabledChange : public QObject
+{
+public:
+    OnEnabledChange(QWidget* widget, std::function<void(bool)> f) : m_f(std::move(f))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_f(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_f;
+};
 
 class DownloadLog : public ::testing::Test
 {
@@ -455,6 +476,109 @@ TEST_F(DownloadLog, FailedNameReadStaysInRetryMode)
     ASSERT_TRUE(fwtest::pumpUntil([&] { return drive.isEnabled("download_pushButtonUSB"); }, 20000));
     press(drive, "download_pushButtonUSB");
     ASSERT_TRUE(closed(d));
+    EXPECT_EQ(dirEntries(), QStringList {"named.csv"});
+}
+
+// The download pressed again the moment retry mode offers it, after the export's reads failed
+// or the download itself: the new run searches the port only once the failed run's connection
+// has let it go, reads its replies alone, and writes the file.
+TEST_F(DownloadLog, PressedAgainAtOnceAfterAFailureDownloads)
+{
+    struct Case
+    {
+        const char* prefix;
+        const char* says;
+    };
+    const Case cases[] = {{"T", "Reading the fixture name failed."}, {"G0005", "Get register returned an error."}};
+    // The failed run's record, taken while its box is up; and whether it was gone, its port with
+    // it, when each search after the first listed the ports.
+    QPointer<PMU> earlier;
+    QList<bool> goneAtSearch;
+    DiscoveryAgent::setPortLister([&] {
+        if (listings > 0)
+            goneAtSearch << earlier.isNull();
+        ++listings;
+        QList<DiscoveryAgent::UsbPort> ports;
+        if (plugged)
+            ports.append({plugged->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
+                          true, 0x6001});
+        return ports;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        listings = 0;
+        goneAtSearch.clear();
+        auto unit = oldUnit(QStringLiteral("Hall"));
+        unit->script().reply(QString::fromLatin1(c.prefix), {QStringLiteral("ERROR: 02")});
+        plugged = unit.get();
+        prompts.asked.clear();
+        const QString file = QString::fromLatin1(c.prefix) + QStringLiteral(".csv");
+        prompts.paths = {dir + QLatin1Char('/') + file};
+        DownloadLogDialog d(nullptr, nullptr);
+        fwtest::DialogDriver drive(&d);
+        d.show();
+        prompts.heldUntil = [&] {
+            if (!earlier && d.worker())
+                earlier = d.worker()->pmu();
+            return true;
+        };
+        bool again = false;
+        OnEnabledChange pressAgain(drive.find<QPushButton>("download_pushButtonUSB"), [&](bool enabled) {
+            if (!enabled || again || !d.isRetryMode())
+                return;
+            again = true;
+            EXPECT_TRUE(drive.click("download_pushButtonUSB"));
+            clock.advance(DownloadLogDialog::s_startMs);
+        });
+        press(drive, "download_pushButtonUSB");
+        ASSERT_TRUE(closed(d));
+        EXPECT_TRUE(again);
+        ASSERT_EQ(prompts.titles(), QStringList {"Error"});
+        EXPECT_EQ(prompts.asked[0].text, c.says);
+        EXPECT_TRUE(QFile::exists(dir + QLatin1Char('/') + file));
+        EXPECT_EQ(goneAtSearch, QList<bool> {true});
+        plugged = nullptr;
+        prompts.heldUntil = {};
+    }
+}
+
+// A run started while the box of the export's failed read is up is the dialog's run from then
+// on: the box's end leaves it to go on, and it downloads and writes the file. The unit holds the
+// new run's first read until the box is gone, so that the run is still at work then.
+TEST_F(DownloadLog, ARunStartedDuringTheExportsFailureBoxGoesOn)
+{
+    auto unit = oldUnit(QStringLiteral("Hall"));
+    unit->script().reply(QStringLiteral("T"), {QStringLiteral("ERROR: 02")});
+    plugged = unit.get();
+    prompts.paths = {dir + "/named.csv"};
+    prompts.realHoldMs = 0;
+    clock.standStill();  // no reply wait runs out while the unit holds its answer
+    std::atomic<bool> pressedAgain {false};
+    fwtest::ThreadGate gate;
+    unit->unit().setRequestHook([&](const QString& request) {
+        if (pressedAgain && request == QLatin1String("G002D") && !gate.reached())
+            gate.hold();
+    });
+    DownloadLogDialog d(nullptr, nullptr);
+    fwtest::DialogDriver drive(&d);
+    prompts.heldUntil = [&] {
+        if (prompts.asked.isEmpty() || prompts.asked[0].text != "Reading the fixture name failed.")
+            return true;
+        if (!pressedAgain) {
+            pressedAgain = true;
+            d.on_download_pushButtonUSB_pressed();
+            clock.advance(DownloadLogDialog::s_startMs);
+        }
+        return gate.reached();
+    };
+    d.show();
+    press(drive, "download_pushButtonUSB");
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return pressedAgain && prompts.holding == 0; }, 20000));
+    EXPECT_TRUE(gate.reached()) << "no run started while the box was up";
+    gate.open();
+    ASSERT_TRUE(closed(d));
+    EXPECT_FALSE(gate.timedOut());
+    EXPECT_EQ(prompts.titles(), QStringList {"Error"});
     EXPECT_EQ(dirEntries(), QStringList {"named.csv"});
 }
 
