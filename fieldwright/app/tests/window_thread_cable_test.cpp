@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+#include "addfixturesdialog.h"
+#include "addfixturesdialog_form.h"
 #include "addsensordialog.h"
 #include "addsensordialog_form.h"
 #include "closework.h"
@@ -152,6 +154,17 @@ protected:
         EXPECT_EQ(d->ui()->topLevel_stackedWidget->currentWidget(), d->ui()->usb_update_page);
         return d;
     }
+    // The add-fixtures wizard on its cable road, polling.
+    std::unique_ptr<QDialog> fixturesOnTheCable()
+    {
+        auto d = std::make_unique<AddFixturesDialog>(&model, false, host, nullptr);
+        d->show();
+        fwtest::DialogDriver drive(d.get());
+        EXPECT_TRUE(drive.setChecked(QStringLiteral("sharedIntro_usb_radioButton"), true));
+        EXPECT_TRUE(drive.click(QStringLiteral("sharedIntro_next_pushButton")));
+        EXPECT_EQ(d->ui()->topLevel_stackedWidget->currentIndex(), int(Ui_AddFixturesDialog::UsbConnect));
+        return d;
+    }
     std::unique_ptr<QDialog> sensorOnTheCable()
     {
         auto d = std::make_unique<AddSensorDialog>(3, &model, host, nullptr);
@@ -269,6 +282,25 @@ TEST_F(WindowThreadCable, CableRoadsKeepTheWindowAnswering)
              allSilent();
          },
          programNow, [&](QDialog&, Drive&) { return unit->unit().requests().size() > mark; }, {}, Out::Close},
+        {"add fixtures, the search, the fixture silent",
+         [this] {
+             plugFixture();
+             unit->script().silence(QString(), -1);
+             return fixturesOnTheCable();
+         },
+         {}, {}, noPress, twoPasses, {}, Out::Close},
+        {"add fixtures, the safe-mode read, the fixture silent",
+         [this] {
+             plugFixture();
+             unit->script().silence(QStringLiteral("G001D"), -1);
+             return fixturesOnTheCable();
+         },
+         {}, {}, noPress, [this](QDialog&, Drive&) { return asked(QStringLiteral("G001D")) > 0; },
+         [](QDialog& d, Drive&) {
+             return static_cast<AddFixturesDialog&>(d).ui()->topLevel_stackedWidget->currentIndex()
+                    == int(Ui_AddFixturesDialog::UsbAccess);
+         },
+         Out::Escape},
         {"update firmware, the search and reads, answering",
          [this] {
              plugFixture();
