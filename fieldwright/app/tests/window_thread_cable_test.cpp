@@ -24,8 +24,10 @@
 #include "addsensordialog_form.h"
 #include "closework.h"
 #include "devicepause.h"
+#include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
+#include "factoryresetdlg.h"
 #include "fixtureunitpty.h"
 #include "gapmeter.h"
 #include "kxdebug.h"
@@ -301,6 +303,26 @@ TEST_F(WindowThreadCable, CableRoadsKeepTheWindowAnswering)
                     == int(Ui_AddFixturesDialog::UsbAccess);
          },
          Out::Escape},
+        {"troubleshoot, the cable's search, the fixture silent",
+         [this] {
+             plugFixture();
+             unit->script().silence(QString(), -1);
+             auto d = std::make_unique<DiagnoseFixtureDialog>(nullptr, &model, false);
+             d->show();
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         {}, {}, [](QDialog&, Drive& drive) { return drive.click(QStringLiteral("connectViaUSB_pushButton")); },
+         twoPasses, {}, Out::Close},
+        {"factory reset, the cable's search, the fixture silent",
+         [this] {
+             plugFixture();
+             unit->script().silence(QString(), -1);
+             auto d = std::make_unique<FactoryResetDlg>(&model, QList<QUuid> {}, host);
+             d->show();
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         {}, {}, [](QDialog&, Drive& drive) { return drive.click(QStringLiteral("reset_begin_usb_pushButton")); },
+         twoPasses, {}, Out::Escape},
         {"update firmware, the search and reads, answering",
          [this] {
              plugFixture();
