@@ -40,6 +40,8 @@
 #include "rvzone.h"
 #include "scriptedprompts.h"
 #include "sensor.h"
+#include "sensordialog.h"
+#include "temprhsensor.h"
 #include "updatedlg.h"
 #include "updatedlg_form.h"
 #include "usbupdatethread.h"
@@ -303,6 +305,27 @@ TEST_F(WindowThreadCable, CableRoadsKeepTheWindowAnswering)
                     == int(Ui_AddFixturesDialog::UsbAccess);
          },
          Out::Escape},
+        {"sensor editor, the cable's search, the sensor silent",
+         [this] {
+             plugSensor();
+             unit->script().silence(QString(), -1);
+             auto* s = new TempRhSensor;
+             s->m_sensorType = 3;
+             s->m_EEsn = kSensorSn;
+             s->m_mapName = s->m_EEname = QStringLiteral("Cold room");
+             s->m_zoneId = model.m_zones.first()->m_zoneId;
+             s->m_networkId = QStringLiteral("B07");
+             EXPECT_TRUE(model.addSensor(s, false));
+             auto d = std::make_unique<SensorDialog>(&model, s);
+             d->show();
+             fwtest::DialogDriver drive(d.get());
+             EXPECT_TRUE(drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Freezer 4")));
+             EXPECT_TRUE(drive.click(QStringLiteral("editAction_pushButton")));
+             EXPECT_TRUE(drive.setChecked(QStringLiteral("syncNowUSB_radioButton"), true));
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         {}, {}, [](QDialog&, Drive& drive) { return drive.click(QStringLiteral("syncAction_pushButton")); },
+         twoPasses, {}, Out::Escape},
         {"troubleshoot, the cable's search, the fixture silent",
          [this] {
              plugFixture();
