@@ -236,6 +236,9 @@ void AddFixturesDialog::usbAccess_page_update()
         [this, check, dravik] {
             releaseUsbPMU();
             m_pmu = check->usb.release();
+            // The wizard left the page meanwhile (a map change): the next search replaces it.
+            if (m_closing || m_ui->topLevel_stackedWidget->currentIndex() != Ui_AddFixturesDialog::UsbAccess)
+                return;
             if (check->read) {
                 if (check->safeMode == 1 || check->safeMode == 2) {
                     Prompts::warning(nullptr, tr("ERROR"), safeModeText(check->safeMode), QMessageBox::Ok);
@@ -303,6 +306,8 @@ void AddFixturesDialog::usbAccess_page_read(bool dravik)
         [this, identity] {
             releaseUsbPMU();
             m_pmu = identity->usb.release();
+            if (m_closing || m_ui->topLevel_stackedWidget->currentIndex() != Ui_AddFixturesDialog::UsbAccess)
+                return;
             QLabel* error = m_ui->usbAccess_error_label;
             QPushButton* retry = m_ui->usbAccess_retry_pushButton;
             switch (identity->outcome) {
