@@ -227,6 +227,23 @@ TEST_F(WindowThreadCable, CableRoadsKeepTheWindowAnswering)
         return static_cast<UpdateDlg&>(d).ui()->usbUpdate_textEdit->toPlainText().split(QLatin1Char('\n')).last().mid(6);
     };
     const auto allSilent = [this] { unit->script().silence(QString(), -1); };
+    // A worker of the road's own at work (its search, reads, programming or unplug check).
+    // The update's cable worker (cancelled) ends on its own; withCableUpdate: it counts too.
+    const auto roadAtWork = [](QDialog& d, bool withCableUpdate = true) {
+        if (auto* s = qobject_cast<AddSensorDialog*>(&d))
+            return PressWork::isRunning(s->m_usbPress) || PressWork::isRunning(s->m_programPress);
+        if (auto* u = qobject_cast<UpdateDlg*>(&d))
+            return PressWork::isRunning(u->m_usbPress) || (withCableUpdate && u->m_usbCableThread != nullptr);
+        if (auto* f = qobject_cast<AddFixturesDialog*>(&d))
+            return PressWork::isRunning(f->m_usbPress);
+        if (auto* e = qobject_cast<SensorDialog*>(&d))
+            return PressWork::isRunning(e->m_syncPress);
+        if (auto* t = qobject_cast<DiagnoseFixtureDialog*>(&d))
+            return t->cableAtWork();
+        if (auto* r = qobject_cast<FactoryResetDlg*>(&d))
+            return r->cableAtWork();
+        return false;
+    };
     qsizetype mark = 0;
     const QList<Row> rows = {
         {"add sensor, the search, answering",
@@ -422,6 +439,9 @@ TEST_F(WindowThreadCable, CableRoadsKeepTheWindowAnswering)
             break;
         }
         }
+        // The window's close hands its presses off at the event loop's next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(roadAtWork(*d, false));
         // Ended at its stop flag: the clock stands, so no reply wait runs out meanwhile.
         EXPECT_TRUE(fwtest::pumpUntil(
             [&] {
@@ -429,10 +449,11 @@ TEST_F(WindowThreadCable, CableRoadsKeepTheWindowAnswering)
                 return KXWorker::handedOffAlive() == 0 && (!u || !u->m_usbCableThread);
             },
             3000));
-        const qsizetype after = unit->unit().requests().size();
+        // No search or check of the road begins after its way out, however long the clock runs.
         fwtest::moveClock(clock, 20000);
         QCoreApplication::processEvents();
-        EXPECT_EQ(unit->unit().requests().size(), after) << "the road went on after its way out";
+        EXPECT_FALSE(roadAtWork(*d)) << "the road went on after its way out";
+        EXPECT_EQ(KXWorker::handedOffAlive(), 0);
         if (row.out == Out::Cancel) {
             EXPECT_TRUE(drive.isEnabled(QStringLiteral("usbUpdate_retry_pushButton")));
             EXPECT_TRUE(drive.isEnabled(QStringLiteral("usbUpdate_done_pushButton")));
