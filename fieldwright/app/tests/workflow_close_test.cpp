@@ -409,7 +409,8 @@ protected:
     {
         cables = {m_cable->linkPath()};
         fwtest::moveClock(dlgClock, 500);
-        return static_cast<UpdateDlg&>(d).m_usbCableThread != nullptr;
+        // The search and the fixture's reads run on a worker.
+        return fwtest::pumpUntil([&] { return static_cast<UpdateDlg&>(d).m_usbCableThread != nullptr; }, 30000);
     }
     std::unique_ptr<fwpeer::FixtureUnitPty> m_cable;
     QTemporaryDir m_cableDir;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -25,6 +26,7 @@ class KXClockTimer;
 class KXWorker;
 class PMU;
 class PMU_USB;
+class PressWork;
 class QLabel;
 class QProgressBar;
 class QTableWidgetItem;
@@ -172,6 +174,8 @@ public:
     KXClockTimer* m_usbPollTimer = nullptr;
     PMU_USB* m_usbPMU = nullptr;
     USBUpdateThread* m_usbCableThread = nullptr;
+    // The search for a cable fixture and its reads, on a worker.
+    QPointer<PressWork> m_usbPress;
 
 private:
     void slotWatchedWorkerFinished();
@@ -198,7 +202,13 @@ private:
     UpdateThread* startWorker(const QString& name, Gateway* gateway, int row, const QList<quint32>& serials);
     // Ends a check of the plugged-in fixture: message in red, the fixture closed, Retry and Done.
     void usbUpdate_stopPoll(const QString& message);
-    bool usbUpdate_checkFixture();
+    // What a search found on a cable and read of it.
+    struct UsbFixtureRead;
+    // On the search's worker: the fixture's registers the checks need.
+    static void usbUpdate_readFixture(UsbFixtureRead& read);
+    // The search's end, on the window's thread: the next poll, a stop, or the update begins.
+    void usbUpdate_fixtureRead(UsbFixtureRead& read);
+    bool usbUpdate_checkFixture(quint64 c, quint32 v);
 
     // Owns the package m_package points at; the workers share it.
     std::shared_ptr<firmware_package> m_packageHold;

@@ -1,7 +1,9 @@
-// The USB-cable page: a fixture plugged in is found by a 500 ms poll, checked
-// against the chosen image on this thread, and handed to the cable worker.
+// The USB-cable page: a fixture plugged in is found by a 500 ms poll and its
+// registers read on a worker (PressWork::startThen), then checked against the
+// chosen image on this thread, and handed to the cable worker.
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -11,11 +13,14 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <utility>
 
+#include "closework.h"
 #include "discoveryagent.h"
 #include "firmwareupdatesteps.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "pmu_usb.h"
 #include "prompts.h"
 #include "rvmodel.h"
@@ -39,6 +44,16 @@ QString versionText(quint32 v)
 }
 
 }  // namespace
+
+struct UpdateDlg::UsbFixtureRead
+{
+    unsigned target = 0;
+    std::unique_ptr<PMU_USB> pmu;  // null: nothing found
+    QString stop;                  // the poll stops with this message
+    QStringList logLines;          // logged in red before the checks
+    quint64 code = 0;              // of the targeted part; 0: mixed or unknown
+    quint32 version = 0;
+};
 
 void UpdateDlg::usbUpdate_page_setup()
 {
@@ -81,26 +96,54 @@ void UpdateDlg::usbUpdate_stopPoll(const QString& message)
 
 void UpdateDlg::usbUpdate_page_pollForPlug()
 {
-    {
-        DiscoveryAgent agent;
-        agent.discoverPMU_usbs(true);
-        for (PMU* p : std::as_const(agent.m_pmus)) {
-            auto* usb = qobject_cast<PMU_USB*>(p);
-            if (!usb) {
-                KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
-                continue;
-            }
-            agent.m_pmus.removeOne(usb);
-            m_usbPMU = usb;
-            break;
-        }
-        qDeleteAll(agent.m_pmus);
-        agent.m_pmus.clear();
-    }
-    if (!m_usbPMU)
+    if (PressWork::isRunning(m_usbPress))
         return;
+    // One search at a time: the next is paced from this one's end.
     m_usbPollTimer->stop();
-    if (!usbUpdate_checkFixture())
+    auto read = std::make_shared<UsbFixtureRead>();
+    read->target = m_fwTarget;
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("firmware cable search"),
+        [read] {
+            {
+                DiscoveryAgent agent;
+                agent.discoverPMU_usbs(true);
+                for (PMU* p : std::as_const(agent.m_pmus)) {
+                    auto* usb = qobject_cast<PMU_USB*>(p);
+                    if (!usb) {
+                        KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
+                        continue;
+                    }
+                    agent.m_pmus.removeOne(usb);
+                    read->pmu.reset(usb);
+                    break;
+                }
+                qDeleteAll(agent.m_pmus);
+                agent.m_pmus.clear();
+            }
+            if (!read->pmu || KXWorker::currentCancelled())
+                return;
+            usbUpdate_readFixture(*read);
+            read->pmu->moveToThread(QCoreApplication::instance()->thread());
+        },
+        [this, read] { usbUpdate_fixtureRead(*read); }, read);
+}
+
+void UpdateDlg::usbUpdate_fixtureRead(UsbFixtureRead& read)
+{
+    if (!read.pmu) {
+        // Nothing on a cable: the next search a poll later.
+        if (m_form->topLevel_stackedWidget->currentWidget() == m_form->usb_update_page)
+            m_usbPollTimer->start(s_usbPollMs);
+        return;
+    }
+    delete m_usbPMU;
+    m_usbPMU = read.pmu.release();
+    for (const QString& line : std::as_const(read.logLines))
+        printToLogRed(m_form->usbUpdate_textEdit, line, false);
+    if (!read.stop.isEmpty())
+        return usbUpdate_stopPoll(read.stop);
+    if (!usbUpdate_checkFixture(read.code, read.version))
         return;
 
     Ui_UpdateDlg& f = *m_form;
@@ -121,44 +164,47 @@ void UpdateDlg::usbUpdate_page_pollForPlug()
     f.usbUpdate_done_pushButton->setEnabled(false);
 }
 
-// The checks of the fixture found: false when the poll stopped with a message.
-bool UpdateDlg::usbUpdate_checkFixture()
+// The fixture's registers, on the worker: a stop message when the poll stops; what is logged
+// meanwhile goes to the page at the end.
+void UpdateDlg::usbUpdate_readFixture(UsbFixtureRead& read)
 {
-    PMU_USB* p = m_usbPMU;
+    PMU_USB* p = read.pmu.get();
+    const unsigned target = read.target;
+    QString& stop = read.stop;
+    QStringList& log = read.logLines;
+    quint64& c = read.code;
+    quint32& v = read.version;
     QString text;
     if (!p->getRegister(s_regFirmwareVersion, text).isSuccess()) {
-        usbUpdate_stopPoll(tr("Can't read firmware version over USB"));
-        return false;
+        stop = tr("Can't read firmware version over USB");
+        return;
     }
     bool ok = false;
     const quint64 firmware = text.trimmed().toULongLong(&ok, 16);
     if (!ok) {
-        usbUpdate_stopPoll(tr("Error reading firmware version over USB"));
-        return false;
+        stop = tr("Error reading firmware version over USB");
+        return;
     }
     p->m_EEfwRevDate = firmware;
     if (((firmware >> 32) & 0xFFFF) <= 0x100) {
-        usbUpdate_stopPoll(tr("The firmware on this fixture is too old to be updated"));
-        return false;
+        stop = tr("The firmware on this fixture is too old to be updated");
+        return;
     }
     unsigned long value = 0;
     if (!p->getRegister(s_regProductCode, value).isSuccess()) {
-        usbUpdate_stopPoll(tr("Error reading power version over USB"));
-        return false;
+        stop = tr("Error reading power version over USB");
+        return;
     }
     p->m_EEprodCode = value;
     p->prodCodeWasUpdated();
     p->readBatteryBackupInfo();
 
-    QTextEdit* log = m_form->usbUpdate_textEdit;
-    quint64 c = 0;
-    quint32 v = 0;
-    switch (m_fwTarget) {
+    switch (target) {
     case FT::FW_PIC_LIVE:
     case FT::FW_EMBER:
         if (!p->getRegister(s_regFirmwareCode, value).isSuccess()) {
-            usbUpdate_stopPoll(tr("Error reading firmware code over USB"));
-            return false;
+            stop = tr("Error reading firmware code over USB");
+            return;
         }
         c = value;
         p->m_EEpicFwCode = c;
@@ -166,12 +212,12 @@ bool UpdateDlg::usbUpdate_checkFixture()
         break;
     case FT::FW_WIRELESS: {
         if (p->isEmber() || !p->hasWirelessFW()) {
-            usbUpdate_stopPoll(tr("This fixture doesn't have wireless firmware"));
-            return false;
+            stop = tr("This fixture doesn't have wireless firmware");
+            return;
         }
         if (!p->getRegister(s_regModuleFirmwareCode, value).isSuccess()) {
-            usbUpdate_stopPoll(tr("Error reading wireless firmware code over USB"));
-            return false;
+            stop = tr("Error reading wireless firmware code over USB");
+            return;
         }
         c = value;
         p->m_EEwirelessFwCode = c;
@@ -183,40 +229,40 @@ bool UpdateDlg::usbUpdate_checkFixture()
     case FT::FW_POWER:
     case FT::HYV_NXP:
         if (!p->hasPowerFW()) {
-            usbUpdate_stopPoll(tr("This fixture doesn't have power firmware"));
-            return false;
+            stop = tr("This fixture doesn't have power firmware");
+            return;
         }
         if (!p->getPowerRegister(0, value).isSuccess()) {
-            usbUpdate_stopPoll(tr("Error reading power firmware code over USB"));
-            return false;
+            stop = tr("Error reading power firmware code over USB");
+            return;
         }
         c = value;
         p->m_EEpowerFwCode = c;
         if (!p->getPowerRegister(1, value).isSuccess()) {
-            usbUpdate_stopPoll(tr("Error reading power firmware version over USB"));
-            return false;
+            stop = tr("Error reading power firmware version over USB");
+            return;
         }
         p->m_EEpowerFW = value;
         v = quint32(value >> 8);
         break;
     case FT::FW_LIGHT_BAR: {
         if (!p->m_isGen3) {
-            usbUpdate_stopPoll(tr("This fixture doesn't have light bar firmware"));
-            return false;
+            stop = tr("This fixture doesn't have light bar firmware");
+            return;
         }
         const int bars = int(qMin<quint32>(p->m_numLightBars, s_maxLightBars));
         quint64 version0 = 0;
         if (bars > 0) {
             if (!p->getLightBarFirmwareCode(0, value).isSuccess()) {
-                usbUpdate_stopPoll(tr("Error reading light bar firmware code over USB"));
-                return false;
+                stop = tr("Error reading light bar firmware code over USB");
+                return;
             }
             c = value;
             unsigned long hi = 0, lo = 0;
             if (p->getLightBarRegister(0, 3, hi).isSuccess() && p->getLightBarRegister(0, 4, lo).isSuccess()) {
                 version0 = quint64(hi) * 65536 + lo;
             } else {
-                printToLogRed(log, tr("Error reading light bar firmware version over USB"), false);
+                log.append(tr("Error reading light bar firmware version over USB"));
                 version0 = 0xFFFFFFFF;
             }
             p->m_EELightBarFwCode[0] = c;
@@ -227,7 +273,7 @@ bool UpdateDlg::usbUpdate_checkFixture()
         for (int bar = 1; bar < bars; ++bar) {
             unsigned long barCode = 0xFFFFFFFF;
             if (!p->getLightBarFirmwareCode(quint8(bar), barCode).isSuccess()) {
-                printToLogRed(log, tr("Error reading light bar %1 firmware code over USB").arg(bar), false);
+                log.append(tr("Error reading light bar %1 firmware code over USB").arg(bar));
                 barCode = 0xFFFFFFFF;
             }
             unsigned long hi = 0, lo = 0;
@@ -236,7 +282,7 @@ bool UpdateDlg::usbUpdate_checkFixture()
                 && p->getLightBarRegister(quint8(bar), 4, lo).isSuccess())
                 barVersion = quint64(hi) * 65536 + lo;
             else
-                printToLogRed(log, tr("Error reading light bar %1 firmware version over USB").arg(bar), false);
+                log.append(tr("Error reading light bar %1 firmware version over USB").arg(bar));
             p->m_EELightBarFwCode[bar] = barCode;
             p->m_EELightBarFWVer[bar] = barVersion;
             const bool codeDiffers = barCode != code;
@@ -254,17 +300,17 @@ bool UpdateDlg::usbUpdate_checkFixture()
     case FT::FW_BATTERY_BACKUP:
     case FT::FW_BB2_PIC: {
         if (p->m_numBatteries == 0) {
-            usbUpdate_stopPoll(tr("This fixture doesn't have battery firmware"));
-            return false;
+            stop = tr("This fixture doesn't have battery firmware");
+            return;
         }
         if (!p->getBatteryFirmwareCode(0, value).isSuccess()) {
-            usbUpdate_stopPoll(tr("Error reading battery firmware code over USB"));
-            return false;
+            stop = tr("Error reading battery firmware code over USB");
+            return;
         }
         c = value;
         unsigned long hi = 0, lo = 0;
         bool read = false;
-        if (m_fwTarget == FT::FW_BATTERY_BACKUP) {
+        if (target == FT::FW_BATTERY_BACKUP) {
             read = p->getBatteryRegister(0, 3, hi).isSuccess() && p->getBatteryRegister(0, 4, lo).isSuccess();
             v = read ? quint32(quint64(hi) * 65536 + lo) : 0;
         } else {
@@ -272,28 +318,34 @@ bool UpdateDlg::usbUpdate_checkFixture()
             v = read ? quint32(lo) : 0;
         }
         if (!read)
-            printToLogRed(log, tr("Error reading battery firmware version over USB"), false);
+            log.append(tr("Error reading battery firmware version over USB"));
         p->m_EEBatteryFWVer[0] = v;
         break;
     }
     case FT::NORDIC:
         if (!p->getPowerRegister(0x9A, value).isSuccess()) {
-            usbUpdate_stopPoll(tr("Error reading beacon firmware code over USB"));
-            return false;
+            stop = tr("Error reading beacon firmware code over USB");
+            return;
         }
         c = value;
         if (!p->getPowerRegister(0x9B, value).isSuccess()) {
-            usbUpdate_stopPoll(tr("Error reading beacon firmware version over USB"));
-            return false;
+            stop = tr("Error reading beacon firmware version over USB");
+            return;
         }
         v = quint32(value >> 8);
         break;
     default:
         break;
     }
-    if (m_fwTarget == FT::FW_LIGHT_BAR || m_fwTarget == FT::FW_BATTERY_BACKUP || m_fwTarget == FT::FW_BB2_PIC)
+    if (target == FT::FW_LIGHT_BAR || target == FT::FW_BATTERY_BACKUP || target == FT::FW_BB2_PIC)
         v >>= 8;
+}
 
+// The checks of the fixture read (code c, version v of the targeted part) against the chosen
+// image: false when the poll stopped with a message.
+bool UpdateDlg::usbUpdate_checkFixture(quint64 c, quint32 v)
+{
+    PMU_USB* p = m_usbPMU;
     QString fixtureType;
     unsigned fixtureTarget = 0;
     fwCodeToTypeAndTarget(quint32(c), fixtureType, fixtureTarget);
@@ -359,6 +411,17 @@ void UpdateDlg::on_usbUpdate_cancel_pushButton_clicked()
     if (m_usbCableThread) {
         // Retry and Done wait for the worker's end, so that no poll opens the port it holds.
         m_usbCableThread->cancel();
+        return;
+    }
+    if (PressWork::isRunning(m_usbPress)) {
+        // The search ends at its stop flag; Retry and Done once it has let the port go.
+        PressWork::drop(std::exchange(m_usbPress, nullptr));
+        KXWorker::whenHandedOffEnded(this, [this] {
+            if (m_usbCableThread || PressWork::isRunning(m_usbPress))
+                return;
+            m_form->usbUpdate_retry_pushButton->setEnabled(true);
+            m_form->usbUpdate_done_pushButton->setEnabled(true);
+        });
         return;
     }
     f.usbUpdate_retry_pushButton->setEnabled(true);

@@ -168,6 +168,8 @@ public:
     KXClockTimer* m_usbConnectProgressTimer = nullptr;
     KXClockTimer* m_usbAccessTimer = nullptr;
     KXClockTimer* m_usbDisconnectTimer = nullptr;
+    // The cable road's search, reads or unplug check, on a worker.
+    QPointer<PressWork> m_usbPress;
     KXClockTimer* m_discoverWaitTimer = nullptr;
     // The zone chosen on the configure page (looked up at each use), or none.
     QUuid m_chosenZone;
@@ -230,6 +232,8 @@ public slots:
     void slot_updateUsbConnectProgress();
     void usbAccess_page_start();
     void usbAccess_page_update();
+    // The access page's reads after the safe-mode check (a Zelvo product is only named).
+    void usbAccess_page_read(bool dravik);
     void sharedIdentify_page_start();
     void sharedIdentify_page_finish();
     void sharedConfig_page_start();

@@ -1,7 +1,8 @@
 // The USB-cable road: wait for a fixture on a serial port, check that it may
 // be added and read it, and after programming wait until it is unplugged.
-// Everything runs on the GUI thread from the dialog's clock timers; the
-// fixture's commands block until it answers or its time-out ends.
+// Paced by the dialog's clock timers; every exchange with the cable runs on a
+// worker (PressWork::startThen) with the fixture its own, and the page goes on
+// at its end.
 
 #include <QLabel>
 #include <QProgressBar>
@@ -12,16 +13,21 @@
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
 #include "appversion.h"
+#include "closework.h"
 #include "dialogpatterns.h"
 #include "discoveryagent.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "platform.h"
 #include "platformmap.h"
 #include "pmu_usb.h"
 #include "prompts.h"
 
+#include <QCoreApplication>
+
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -105,47 +111,75 @@ void AddFixturesDialog::slot_updateUsbConnectProgress()
 
 void AddFixturesDialog::usbConnect_page_poll()
 {
-    static const char* const fn = "void AddFixturesDialog::usbConnect_page_poll()";
-    if (m_closing || m_ui->topLevel_stackedWidget->currentIndex() != Ui_AddFixturesDialog::UsbConnect)
+    if (m_closing || m_ui->topLevel_stackedWidget->currentIndex() != Ui_AddFixturesDialog::UsbConnect
+        || PressWork::isRunning(m_usbPress))
         return;
     // A fixture left from an access step that stopped: the next one found replaces it.
     releaseUsbPMU();
-    {
-        auto agent = std::make_unique<DiscoveryAgent>();
-        agent->discoverPMU_usbs(false);
-        if (agent->m_pmus.isEmpty())
-            return;
-        // The others (if any) go with the agent.
-        m_pmu = agent->m_pmus.takeFirst();
-    }
-    auto* usb = qobject_cast<PMU_USB*>(m_pmu);
-    if (!usb) {
-        KXDebug(1, fn) << "Found non-USB PMU!?";
-        releaseUsbPMU();
-        return;
-    }
-    unsigned long prodCode = 0;
-    QString firmwareText;
-    bool parsed = false;
-    quint64 firmware = 0;
-    if (usb->getRegister(kProductCodeRegister, prodCode).isSuccess() &&
-        usb->getRegister(kFirmwareRegister, firmwareText).isSuccess())
-        firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-    m_prodCode = prodCode;
-    if (parsed) {
-        m_pmu->m_EEfwRevDate = firmware;
-        m_usbConnectTimer->stop();
-        m_usbConnectProgressTimer->stop();
-        usbAccess_page_start();
-        return;
-    }
-    releaseUsbPMU();
-    KXDebug(1, fn) << "Can't communicate with fixture";
-    // The box runs its own event loop: no poll meanwhile.
+    // One search at a time: the next is paced from this one's end.
     m_usbConnectTimer->stop();
-    Prompts::warning(this, tr("Fixture Communication Problem"), tr("Can't communicate with fixture."), QMessageBox::Ok);
-    if (!m_closing && m_ui->topLevel_stackedWidget->currentIndex() == Ui_AddFixturesDialog::UsbConnect)
-        m_usbConnectTimer->start(1000);
+    struct Search
+    {
+        std::unique_ptr<PMU_USB> usb;
+        bool found = false;
+        unsigned long prodCode = 0;
+        bool parsed = false;
+        quint64 firmware = 0;
+    };
+    auto search = std::make_shared<Search>();
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("fixture cable search"),
+        [search] {
+            static const char* const fn = "void AddFixturesDialog::usbConnect_page_poll()";
+            {
+                DiscoveryAgent agent;
+                agent.discoverPMU_usbs(false);
+                if (agent.m_pmus.isEmpty())
+                    return;
+                // The others (if any) go with the agent.
+                std::unique_ptr<PMU> first(agent.m_pmus.takeFirst());
+                if (!qobject_cast<PMU_USB*>(first.get())) {
+                    KXDebug(1, fn) << "Found non-USB PMU!?";
+                    return;
+                }
+                search->usb.reset(static_cast<PMU_USB*>(first.release()));
+            }
+            search->found = true;
+            QString firmwareText;
+            if (!KXWorker::currentCancelled() && search->usb->getRegister(kProductCodeRegister, search->prodCode).isSuccess()
+                && search->usb->getRegister(kFirmwareRegister, firmwareText).isSuccess())
+                search->firmware = firmwareText.trimmed().toULongLong(&search->parsed, 16);
+            search->usb->moveToThread(QCoreApplication::instance()->thread());
+        },
+        [this, search] {
+            static const char* const fn = "void AddFixturesDialog::usbConnect_page_poll()";
+            const bool onPage =
+                !m_closing && m_ui->topLevel_stackedWidget->currentIndex() == Ui_AddFixturesDialog::UsbConnect;
+            if (!search->found) {
+                if (onPage)
+                    m_usbConnectTimer->start(1000);
+                return;
+            }
+            if (!onPage)
+                return;
+            m_prodCode = search->prodCode;
+            if (search->parsed) {
+                releaseUsbPMU();
+                m_pmu = search->usb.release();
+                m_pmu->m_EEfwRevDate = search->firmware;
+                m_usbConnectProgressTimer->stop();
+                usbAccess_page_start();
+                return;
+            }
+            search->usb.reset();
+            KXDebug(1, fn) << "Can't communicate with fixture";
+            // The box runs its own event loop: no poll meanwhile.
+            Prompts::warning(this, tr("Fixture Communication Problem"), tr("Can't communicate with fixture."),
+                             QMessageBox::Ok);
+            if (!m_closing && m_ui->topLevel_stackedWidget->currentIndex() == Ui_AddFixturesDialog::UsbConnect)
+                m_usbConnectTimer->start(1000);
+        },
+        search);
 }
 
 void AddFixturesDialog::usbAccess_page_start()
@@ -163,13 +197,9 @@ void AddFixturesDialog::usbAccess_page_start()
 
 void AddFixturesDialog::usbAccess_page_update()
 {
-    static const char* const fn = "void AddFixturesDialog::usbAccess_page_update()";
     auto* usb = qobject_cast<PMU_USB*>(m_pmu);
     if (m_closing || !usb)
         return;
-    QLabel* error = m_ui->usbAccess_error_label;
-    QPushButton* retry = m_ui->usbAccess_retry_pushButton;
-
     m_pmu->m_EEprodCode = m_prodCode;
     m_pmu->prodCodeWasUpdated();
     platform kind;
@@ -188,18 +218,51 @@ void AddFixturesDialog::usbAccess_page_update()
         }
     }
 
-    unsigned long safeMode = 0;
-    if (usb->getRegister(kSafeModeRegister, safeMode).isSuccess()) {
-        if (safeMode == 1 || safeMode == 2) {
-            Prompts::warning(nullptr, tr("ERROR"), safeModeText(safeMode), QMessageBox::Ok);
-            return;
-        }
-    } else {
-        Prompts::warning(nullptr, tr("ERROR"), tr("Unable to check Safe Mode for this fixture."), QMessageBox::Ok);
-        if (m_closing || !m_pmu)
-            return;
-    }
+    if (PressWork::isRunning(m_usbPress))
+        return;
+    // The fixture is the worker's while it reads; it comes back at the end.
+    struct SafeRead
+    {
+        std::unique_ptr<PMU_USB> usb;
+        bool read = false;
+        unsigned long safeMode = 0;
+    };
+    auto check = std::make_shared<SafeRead>();
+    check->usb.reset(usb);
+    m_pmu = nullptr;
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("fixture cable safe mode"),
+        [check] { check->read = check->usb->getRegister(kSafeModeRegister, check->safeMode).isSuccess(); },
+        [this, check, dravik] {
+            releaseUsbPMU();
+            m_pmu = check->usb.release();
+            // The wizard left the page meanwhile (a map change): the next search replaces it.
+            if (m_closing || m_ui->topLevel_stackedWidget->currentIndex() != Ui_AddFixturesDialog::UsbAccess)
+                return;
+            if (check->read) {
+                if (check->safeMode == 1 || check->safeMode == 2) {
+                    Prompts::warning(nullptr, tr("ERROR"), safeModeText(check->safeMode), QMessageBox::Ok);
+                    return;
+                }
+            } else {
+                Prompts::warning(nullptr, tr("ERROR"), tr("Unable to check Safe Mode for this fixture."),
+                                 QMessageBox::Ok);
+                if (m_closing || !m_pmu)
+                    return;
+            }
+            usbAccess_page_read(dravik);
+        },
+        check);
+}
 
+void AddFixturesDialog::usbAccess_page_read(bool dravik)
+{
+    static const char* const fn = "void AddFixturesDialog::usbAccess_page_update()";
+    auto* usb = qobject_cast<PMU_USB*>(m_pmu);
+    if (m_closing || !usb)
+        return;
+    QLabel* error = m_ui->usbAccess_error_label;
+    QPushButton* retry = m_ui->usbAccess_retry_pushButton;
     if (dravik) {
         error->setText(tr("%1-%2 is an Zelvo product. It cannot be added to a map. Configure this product using its DIP "
                           "switches.")
@@ -210,40 +273,67 @@ void AddFixturesDialog::usbAccess_page_update()
         return;
     }
 
-    QString serialText;
-    if (!m_pmu->isEmber()) {
-        QString mac;
-        QString shortAddress;
-        if (!usb->getRadioRegister(QStringLiteral("GSN"), mac).isSuccess() ||
-            !usb->getRadioRegister(QStringLiteral("WSRC"), shortAddress).isSuccess() ||
-            !usb->getRegister(kSerialRegister, serialText).isSuccess()) {
-            error->setText(tr("Can't retrieve configuration from fixture"));
-            KXDebug(1, fn) << "Get GSN/WSRC/SN failed";
+    enum class Outcome { Read, NoConfiguration, Corrupted, NotRead };
+    struct Identity
+    {
+        std::unique_ptr<PMU_USB> usb;
+        Outcome outcome = Outcome::NotRead;
+        QString serialText, mac, shortAddress;
+    };
+    auto identity = std::make_shared<Identity>();
+    identity->usb.reset(usb);
+    m_pmu = nullptr;
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("fixture cable read"),
+        [identity] {
+            PMU_USB& u = *identity->usb;
+            if (!u.isEmber()) {
+                if (!u.getRadioRegister(QStringLiteral("GSN"), identity->mac).isSuccess()
+                    || !u.getRadioRegister(QStringLiteral("WSRC"), identity->shortAddress).isSuccess()
+                    || !u.getRegister(kSerialRegister, identity->serialText).isSuccess()) {
+                    identity->outcome = Outcome::NoConfiguration;
+                    return;
+                }
+                // A radio that lost its identity: the fixture goes back to the maker.
+                if (identity->mac == QLatin1String("0000000000000000")
+                    || identity->serialText.right(4) != identity->shortAddress) {
+                    identity->outcome = Outcome::Corrupted;
+                    return;
+                }
+            }
+            identity->outcome = u.fromPhysicalFixture().isSuccess() ? Outcome::Read : Outcome::NotRead;
+        },
+        [this, identity] {
+            releaseUsbPMU();
+            m_pmu = identity->usb.release();
+            if (m_closing || m_ui->topLevel_stackedWidget->currentIndex() != Ui_AddFixturesDialog::UsbAccess)
+                return;
+            QLabel* error = m_ui->usbAccess_error_label;
+            QPushButton* retry = m_ui->usbAccess_retry_pushButton;
+            switch (identity->outcome) {
+            case Outcome::Read: sharedIdentify_page_start(); return;
+            case Outcome::NoConfiguration:
+                error->setText(tr("Can't retrieve configuration from fixture"));
+                KXDebug(1, fn) << "Get GSN/WSRC/SN failed";
+                break;
+            case Outcome::Corrupted:
+                error->setText(tr("The parameters of connected fixture %1 have been corrupted\nMAC address = %2\nShort "
+                                  "address = %3\n\nPlease email ")
+                                   .arg(identity->serialText, identity->mac, identity->shortAddress)
+                               + supportEmail() + tr(" about this problem."));
+                KXDebug(1, fn) << QStringLiteral("RMA issue found (GSN=\"%1\", WSRC=\"%2\", SN=\"%3\")")
+                                      .arg(identity->mac, identity->shortAddress, identity->serialText)
+                                      .toUtf8()
+                                      .constData();
+                break;
+            case Outcome::NotRead:
+                error->setText(tr("Can't retrieve configuration from fixture %1.  Try again.").arg(identity->serialText));
+                KXDebug(1, fn) << "fromPhysicalFixture failed";
+                break;
+            }
             retry->setEnabled(true);
-            return;
-        }
-        // A radio that lost its identity: the fixture goes back to the maker.
-        if (mac == QLatin1String("0000000000000000") || serialText.right(4) != shortAddress) {
-            error->setText(tr("The parameters of connected fixture %1 have been corrupted\nMAC address = %2\nShort "
-                              "address = %3\n\nPlease email ")
-                               .arg(serialText, mac, shortAddress) +
-                           supportEmail() + tr(" about this problem."));
-            KXDebug(1, fn) << QStringLiteral("RMA issue found (GSN=\"%1\", WSRC=\"%2\", SN=\"%3\")")
-                                  .arg(mac, shortAddress, serialText)
-                                  .toUtf8()
-                                  .constData();
-            retry->setEnabled(true);
-            return;
-        }
-    }
-
-    if (usb->fromPhysicalFixture().isSuccess()) {
-        sharedIdentify_page_start();
-        return;
-    }
-    error->setText(tr("Can't retrieve configuration from fixture %1.  Try again.").arg(serialText));
-    KXDebug(1, fn) << "fromPhysicalFixture failed";
-    retry->setEnabled(true);
+        },
+        identity);
 }
 
 void AddFixturesDialog::usbDisconnect_page_start()
@@ -255,19 +345,46 @@ void AddFixturesDialog::usbDisconnect_page_start()
 
 void AddFixturesDialog::usbDisconnect_page_poll()
 {
+    if (m_closing || PressWork::isRunning(m_usbPress))
+        return;
     auto* usb = qobject_cast<PMU_USB*>(m_pmu);
-    if (usb) {
-        const int kept = usb->timeoutMs();
-        usb->setTimeoutMs(1000);
-        QString firmware;
-        // Still on the cable: the short time-out stays for the next tick.
-        if (usb->getRegister(kFirmwareRegister, firmware).isSuccess())
-            return;
-        usb->setTimeoutMs(kept);
+    if (!usb) {
+        m_usbDisconnectTimer->stop();
+        releaseUsbPMU();
+        usbConnect_page_start();
+        return;
     }
-    m_usbDisconnectTimer->stop();
-    releaseUsbPMU();
-    usbConnect_page_start();
+    // The fixture is the worker's while it asks; it comes back while still on the cable.
+    struct Check
+    {
+        std::unique_ptr<PMU_USB> usb;
+        bool attached = false;
+    };
+    auto check = std::make_shared<Check>();
+    check->usb.reset(usb);
+    m_pmu = nullptr;
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("fixture unplug check"),
+        [check] {
+            PMU_USB& u = *check->usb;
+            const int kept = u.timeoutMs();
+            u.setTimeoutMs(1000);
+            QString firmware;
+            check->attached = u.getRegister(kFirmwareRegister, firmware).isSuccess();
+            // Still on the cable: the short time-out stays for the next tick.
+            if (!check->attached)
+                u.setTimeoutMs(kept);
+        },
+        [this, check] {
+            releaseUsbPMU();
+            m_pmu = check->usb.release();
+            if (check->attached || m_ui->topLevel_stackedWidget->currentIndex() != Ui_AddFixturesDialog::UsbDisconnect)
+                return;
+            m_usbDisconnectTimer->stop();
+            releaseUsbPMU();
+            usbConnect_page_start();
+        },
+        check);
 }
 
 void AddFixturesDialog::usbDisconnect_page_finish()

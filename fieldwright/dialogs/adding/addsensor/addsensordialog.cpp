@@ -116,6 +116,7 @@ void AddSensorDialog::done(int result)
     m_usbPollTimer->stop();
     m_unplugTimer->stop();
     m_discoverPauseTimer->stop();
+    PressWork::drop(m_usbPress);
     m_discovering = false;
     m_discoveryRuns = false;
     QDialog::done(result);

@@ -96,6 +96,8 @@ public:
     QPointer<PressWork> m_scanPress;
     QPointer<PressWork> m_roundPress;
     QPointer<PressWork> m_programPress;
+    // The USB road's search and reads, or its unplug check, on a worker.
+    QPointer<PressWork> m_usbPress;
     quint64 m_extPanId = 0;
     quint32 m_chMask = 0;
     QString m_joinedNetwork;
@@ -215,9 +217,12 @@ public:
     void addOneModbusChannelLineToLayout();
     void buildPhaseComboBox();
 
-    bool createAndConnectNewSensorUSB(const QString& port);
+    // A device object of the kind on port (null for a kind without a cable form); any thread.
+    static Sensor_USB* newSensorUSB(int kind, const QString& port);
     bool validateFirmwareCodeForSensorType(const QString& code);
-    void checkForDisconnect();
+    // The search's reads of m_sensorUSB checked and taken: the name page, or back to the method page.
+    void takeUsbReads(const QString& fwRev, const QString& prodCode, const QString& eui, const QString& panid,
+                      const QString& chmask, const QString& code);
 
 private:
     // A join, lookup, scan or discovery request of this dialog is at work: a press that

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -16,6 +15,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
+
+#include <utility>
 
 #include "addsensordialog.h"
 #include "adapterpress.h"
@@ -355,12 +356,35 @@ void AddSensorDialog::slot_programSensor()
     status->setText(tr("Programming sensor"));
     record->m_mapFrequency = quint32(m_ui->frequency_comboBox->currentData().toInt());
     if (road() == Usb) {
-        QCoreApplication::processEvents();
-        if (!m_sensorUSB)
+        if (!m_sensorUSB || PressWork::isRunning(m_usbPress))
             return finishProgramming(KXResult::Failure, std::move(record), {}, QString());
-        const KXResult r = m_sensorUSB->toPhysicalSensor(m_model, record.get());
-        return finishProgramming(r, std::move(record), r.isSuccess() ? QStringList {} : m_sensorUSB->notPutBack(),
-                                 m_sensorUSB->getSNStr());
+        // Over the cable on a worker: the device is the run's until its end, and the zone's
+        // network a copy of its own.
+        struct CableRun
+        {
+            std::unique_ptr<Sensor_USB> device;
+            std::unique_ptr<Sensor> record;
+            std::shared_ptr<RVModel> target;
+            KXResult result = KXResult::Failure;
+        };
+        auto run = std::make_shared<CableRun>();
+        run->device.reset(std::exchange(m_sensorUSB, nullptr));
+        run->target = AdapterPress::zoneCopy(m_model, record->m_zoneId);
+        run->record = std::move(record);
+        m_programPress = PressWork::startThen(
+            this, QStringLiteral("sensor cable programming"),
+            [run] { run->result = run->device->toPhysicalSensor(run->target.get(), run->record.get()); },
+            [this, run] {
+                deleteSensorUSB();
+                m_sensorUSB = run->device.release();
+                showWorking();
+                finishProgramming(run->result, std::move(run->record),
+                                  run->result.isSuccess() ? QStringList {} : m_sensorUSB->notPutBack(),
+                                  m_sensorUSB->getSNStr());
+            },
+            run);
+        showWorking();
+        return;
     }
     if (!m_sensorRemote || !m_sensorRemote->m_gateway)
         return finishProgramming(KXResult::Failure, std::move(record), {}, QString());

@@ -1,7 +1,9 @@
 // The USB road: poll for a sensor on a serial port, open it, read its identity
 // and network, check it is of the dialog's kind, and after programming wait
-// until it is unplugged. GUI thread only, paced by the dialog's clock timers.
+// until it is unplugged. Paced by the dialog's clock timers; every exchange with the cable
+// runs on a worker (PressWork::startThen) and the page continues at its end.
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -9,12 +11,15 @@
 #include <QStackedWidget>
 
 #include <memory>
+#include <utility>
 
 #include "addsensordialog.h"
 #include "addsensordialog_form.h"
+#include "closework.h"
 #include "discoveryagent.h"
 #include "kxclock.h"
 #include "kxdebug.h"
+#include "kxworker.h"
 #include "pmu.h"
 #include "pmu_usb.h"
 #include "prompts.h"
@@ -30,6 +35,7 @@ void AddSensorDialog::startUsbPoll()
 void AddSensorDialog::on_cancelUSB_pushButton_pressed()
 {
     m_usbPollTimer->stop();
+    PressWork::drop(std::exchange(m_usbPress, nullptr));
     reject();
 }
 
@@ -39,20 +45,20 @@ void AddSensorDialog::usbFailed()
     m_ui->stackedWidget->setCurrentWidget(m_ui->method_page);
 }
 
-bool AddSensorDialog::createAndConnectNewSensorUSB(const QString& port)
+Sensor_USB* AddSensorDialog::newSensorUSB(int kind, const QString& port)
 {
-    deleteSensorUSB();
-    switch (m_kind) {
-    case 6: m_sensorUSB = new VibeSensor_USB(port); break;
+    Sensor_USB* device = nullptr;
+    switch (kind) {
+    case 6: device = new VibeSensor_USB(port); break;
     case 3:
     case 4:
     case 5:
     case 8:
-    case 9: m_sensorUSB = new Sensor_USB(port); break;
-    default: return false;  // the power meter has no cable form
+    case 9: device = new Sensor_USB(port); break;
+    default: return nullptr;  // the power meter has no cable form
     }
-    m_sensorUSB->m_sensorType = m_kind;
-    return m_sensorUSB->isRealSensorAtPort();
+    device->m_sensorType = kind;
+    return device;
 }
 
 bool AddSensorDialog::validateFirmwareCodeForSensorType(const QString& code)
@@ -70,40 +76,83 @@ bool AddSensorDialog::validateFirmwareCodeForSensorType(const QString& code)
 
 void AddSensorDialog::slot_usbConnect_page_poll()
 {
-    QString port;
+    // A closed dialog searches no more.
+    if (!isVisible() || PressWork::isRunning(m_usbPress))
+        return;
+    // One search at a time: the next is paced from this one's end.
+    m_usbPollTimer->stop();
+    // The search and the reads run on a worker with a device object of their own; the page
+    // takes it at their end.
+    struct Search
     {
-        auto agent = std::make_unique<DiscoveryAgent>();
-        agent->discoverPMU_usbs(false);
-        if (agent->m_pmus.isEmpty())
-            return;
-        m_usbPollTimer->stop();
-        // The others go with the agent.
-        std::unique_ptr<PMU> first(agent->m_pmus.takeFirst());
-        auto* usb = qobject_cast<PMU_USB*>(first.get());
-        if (!usb) {
-            KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
-            return;
-        }
-        port = usb->portName();
-    }
-
-    QString fwRev, prodCode, eui, panid, chmask, code;
-    bool read = createAndConnectNewSensorUSB(port);
-    struct Read
-    {
-        unsigned long reg;
-        QString* into;
+        int kind = 0;
+        bool found = false;  // a fixture unit answered on a port
+        bool read = false;
+        std::unique_ptr<Sensor_USB> device;
+        QString fwRev, prodCode, eui, panid, chmask, code;
     };
-    for (const Read& r : {Read {0x00, &fwRev}, Read {0x01, &prodCode}, Read {0x8E, &eui}, Read {0x3B, &panid},
-                          Read {0x3C, &chmask}, Read {0x41, &code}}) {
-        if (!read)
-            break;
-        read = m_sensorUSB->getRegister(r.reg, *r.into).isSuccess();
-    }
-    if (!read) {
-        Prompts::warning(this, tr("Communication Problem"), tr("Can't communicate with device."));
-        return usbFailed();
-    }
+    auto search = std::make_shared<Search>();
+    search->kind = m_kind;
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("sensor cable search"),
+        [search] {
+            QString port;
+            {
+                DiscoveryAgent agent;
+                agent.discoverPMU_usbs(false);
+                if (agent.m_pmus.isEmpty())
+                    return;
+                // The others go with the agent.
+                std::unique_ptr<PMU> first(agent.m_pmus.takeFirst());
+                auto* usb = qobject_cast<PMU_USB*>(first.get());
+                if (!usb) {
+                    KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
+                    return;
+                }
+                port = usb->portName();
+            }
+            search->found = true;
+            if (KXWorker::currentCancelled())
+                return;
+            search->device.reset(newSensorUSB(search->kind, port));
+            bool read = search->device && search->device->isRealSensorAtPort();
+            struct Read
+            {
+                unsigned long reg;
+                QString* into;
+            };
+            for (const Read& r : {Read {0x00, &search->fwRev}, Read {0x01, &search->prodCode},
+                                  Read {0x8E, &search->eui}, Read {0x3B, &search->panid},
+                                  Read {0x3C, &search->chmask}, Read {0x41, &search->code}}) {
+                if (!read)
+                    break;
+                read = search->device->getRegister(r.reg, *r.into).isSuccess();
+            }
+            search->read = read;
+            if (search->device)
+                search->device->moveToThread(QCoreApplication::instance()->thread());
+        },
+        [this, search] {
+            if (!search->found) {
+                // Nothing on a cable: the next search a poll later.
+                if (m_ui->stackedWidget->currentWidget() == m_ui->usb_page)
+                    m_usbPollTimer->start(1000);
+                return;
+            }
+            deleteSensorUSB();
+            m_sensorUSB = search->device.release();
+            if (!search->read) {
+                Prompts::warning(this, tr("Communication Problem"), tr("Can't communicate with device."));
+                return usbFailed();
+            }
+            takeUsbReads(search->fwRev, search->prodCode, search->eui, search->panid, search->chmask, search->code);
+        },
+        search);
+}
+
+void AddSensorDialog::takeUsbReads(const QString& fwRev, const QString& prodCode, const QString& eui,
+                                   const QString& panid, const QString& chmask, const QString& code)
+{
     if (!validateFirmwareCodeForSensorType(code))
         return usbFailed();
 
@@ -143,29 +192,43 @@ void AddSensorDialog::slot_usbConnect_page_poll()
     m_ui->stackedWidget->setCurrentWidget(m_ui->name_page);
 }
 
-void AddSensorDialog::checkForDisconnect()
-{
-    if (!m_sensorUSB)
-        return;
-    if (m_kind == 3 || m_kind == 4 || m_kind == 6) {
-        const int previous = m_sensorUSB->commandTimeoutMs();
-        m_sensorUSB->setCommandTimeoutMs(1000);
-        QString text;
-        const bool attached = m_sensorUSB->getRegister(0x00, text).isSuccess();
-        m_sensorUSB->setCommandTimeoutMs(previous);
-        if (attached)
-            return;
-    }
-    deleteSensorUSB();
-}
-
 void AddSensorDialog::slot_waitForDisconnect()
 {
-    checkForDisconnect();
-    if (m_sensorUSB) {
-        m_unplugTimer->start(2000);
+    // A closed dialog asks the device no more.
+    if (!isVisible() || !m_sensorUSB || PressWork::isRunning(m_usbPress))
         return;
-    }
-    m_ui->sharedProgram_status_label->setText(tr("Sensor Disconnected"));
-    setFinishedProgrammingButtons();
+    // The device is the worker's while it asks; it comes back while still attached.
+    struct Check
+    {
+        std::unique_ptr<Sensor_USB> device;
+        bool asks = false;
+        bool attached = false;
+    };
+    auto check = std::make_shared<Check>();
+    check->device.reset(std::exchange(m_sensorUSB, nullptr));
+    check->asks = m_kind == 3 || m_kind == 4 || m_kind == 6;
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("sensor unplug check"),
+        [check] {
+            if (!check->asks)
+                return;
+            Sensor_USB& device = *check->device;
+            const int previous = device.commandTimeoutMs();
+            device.setCommandTimeoutMs(1000);
+            QString text;
+            check->attached = device.getRegister(0x00, text).isSuccess();
+            device.setCommandTimeoutMs(previous);
+        },
+        [this, check] {
+            if (check->attached) {
+                deleteSensorUSB();
+                m_sensorUSB = check->device.release();
+                m_unplugTimer->start(2000);
+                return;
+            }
+            check->device.reset();
+            m_ui->sharedProgram_status_label->setText(tr("Sensor Disconnected"));
+            setFinishedProgrammingButtons();
+        },
+        check);
 }

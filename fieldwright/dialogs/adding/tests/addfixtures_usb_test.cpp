@@ -26,6 +26,8 @@
 #include <memory>
 
 #include "addfixturesdialog.h"
+#include "closework.h"
+#include "workerkit.h"
 #include "addfixturesdialog_form.h"
 #include "canvasservices.h"
 #include "dialogdriver.h"
@@ -143,6 +145,17 @@ protected:
     }
 
     int page() const { return dialog->ui()->topLevel_stackedWidget->currentIndex(); }
+    // Moves the clock on; the cable's exchanges that started run on workers, and the wizard
+    // takes their end.
+    void advance(qint64 ms)
+    {
+        clock.advance(ms);
+        // What their end started at once (a 0 ms timer) runs as it did within the move.
+        for (int i = 0; i < 10 && dialog && PressWork::isRunning(dialog->m_usbPress); ++i) {
+            EXPECT_TRUE(fwtest::pumpUntil([this] { return !PressWork::isRunning(dialog->m_usbPress); }, 30000));
+            clock.advance(0);
+        }
+    }
     QString requestsText() const { return unit->unit().requests().join(QLatin1Char('|')); }
 
     // The wizard on the USB road, polling for a fixture.
@@ -161,7 +174,7 @@ protected:
     void connectAndRead(bool replace = false, PMU* replaced = nullptr)
     {
         openConnectPage(replace, replaced);
-        clock.advance(1000);
+        advance(1000);
     }
     // Through identify and configure to Program Now.
     void programNew(bool reset = true)
@@ -439,14 +452,14 @@ TEST_F(UsbRoadTest, SecondGenerationSettles)
     EXPECT_FALSE(unit->unit().requests().contains(QStringLiteral("G001D")));
     QList<int> seen;
     for (int step = 0; step < 31; ++step) {
-        clock.advance(250);
+        advance(250);
         if (seen.isEmpty() || seen.last() != bar->value())
             seen << bar->value();
     }
     // 7.75 s: not read yet.
     EXPECT_EQ(seen, (QList<int> {0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_FALSE(unit->unit().requests().contains(QStringLiteral("G001D")));
-    clock.advance(250);
+    advance(250);
     EXPECT_EQ(bar->value(), 8);
     EXPECT_TRUE(unit->unit().requests().contains(QStringLiteral("G001D")));
     EXPECT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify));
@@ -576,12 +589,12 @@ TEST_F(UsbRoadTest, UnplugReturnsToConnect)
     ASSERT_TRUE(driver->click(QStringLiteral("sharedProgram_addAnother_pushButton")));
     EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbDisconnect));
     for (int tick = 0; tick < 3; ++tick) {
-        clock.advance(1000);
+        advance(1000);
         EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbDisconnect)) << tick;
     }
     ASSERT_TRUE(dialog->m_pmu);
     unit->hangUp();
-    clock.advance(1000);
+    advance(1000);
     EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
     EXPECT_FALSE(dialog->m_pmu);
 }
@@ -595,7 +608,7 @@ TEST_F(UsbRoadTest, ConnectPollAndRetry)
     QLabel* label = dialog->ui()->usbConnect_status_label;
     QStringList shown;
     for (int tick = 0; tick < 5; ++tick) {
-        clock.advance(1000);
+        advance(1000);
         shown << label->text();
     }
     const QString searching = QStringLiteral("Searching for a fixture to connect to");
@@ -607,7 +620,7 @@ TEST_F(UsbRoadTest, ConnectPollAndRetry)
     fwpeer::FixtureUnit& u = plug(0x0A123456);
     u.setFirmwareVersion(kFirmware110);
     unit->script().reply(QStringLiteral("G0000"), {QStringLiteral("G0000: XYZ")}, 1);
-    clock.advance(1000);
+    advance(1000);
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked.first().title, QStringLiteral("Fixture Communication Problem"));
     EXPECT_EQ(prompts.asked.first().text, QStringLiteral("Can't communicate with fixture."));
@@ -618,14 +631,14 @@ TEST_F(UsbRoadTest, ConnectPollAndRetry)
     fwpeer::SerialNetModule radio = u.radio();
     radio.setValue(QStringLiteral("GSN"), QStringLiteral("0000000000000000"));
     u.setRadio(radio);
-    clock.advance(1000);
+    advance(1000);
     ASSERT_EQ(page(), int(Ui_AddFixturesDialog::UsbAccess));
     ASSERT_TRUE(driver->click(QStringLiteral("usbAccess_retry_pushButton")));
     EXPECT_EQ(page(), int(Ui_AddFixturesDialog::UsbConnect));
 
     // Unplugged, another one plugged in.
     plug(0x0A654321);
-    clock.advance(1000);
+    advance(1000);
     ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
     EXPECT_EQ(dialog->m_pmu->m_EEsn, 0x0A654321u);
     EXPECT_EQ(dialog->ui()->sharedIdentify_sn_label->text(), sn8(0x0A654321));

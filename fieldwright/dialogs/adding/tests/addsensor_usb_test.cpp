@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "addsensor_map.h"
+#include "closework.h"
 #include "devicepauses.h"
 #include "discoveryagent.h"
 #include "fixtureunitpty.h"
@@ -82,7 +83,16 @@ protected:
         EXPECT_EQ(wizard->page(), wizard->dialog->ui()->usb_page);
         EXPECT_EQ(wizard->drive.text(QStringLiteral("usbConnect_status_label")), QStringLiteral("Searching for a sensor..."));
         fwtest::moveClock(clock, 1000);
+        EXPECT_TRUE(settle());
         return *wizard;
+    }
+    // The cable's exchanges run on workers: until the wizard has taken their end.
+    bool settle()
+    {
+        return fwtest::pumpUntil([this] {
+            return !PressWork::isRunning(wizard->dialog->m_usbPress)
+                   && !PressWork::isRunning(wizard->dialog->m_programPress);
+        }, 30000);
     }
 
     fwtest::OffsetClock clock;
@@ -202,18 +212,21 @@ TEST_F(AddSensorUsb, RetryAfterARefusalPollsAgain)
     ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 2 ")));
     ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
     fwtest::moveClock(clock, 100);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Error communicating"));
     EXPECT_EQ(w.dialog->m_sensorUSB, nullptr);
     EXPECT_TRUE(map.model->m_sensors.isEmpty());
     ASSERT_TRUE(w.drive.click(QStringLiteral("sharedProgram_retry_pushButton")));
     EXPECT_EQ(w.page(), w.dialog->ui()->usb_page);
     fwtest::moveClock(clock, 1000);
+    ASSERT_TRUE(settle());
     ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
     EXPECT_EQ(w.drive.text(QStringLiteral("name_lineEdit")), QStringLiteral("Fridge 2 "));
 
     // Accepted this time; the stored name is trimmed.
     ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
     fwtest::moveClock(clock, 100);
+    ASSERT_TRUE(settle());
     Sensor* added = map.model->getSensorBySN(kSerial);
     ASSERT_TRUE(added);
     EXPECT_EQ(added->m_mapName, QStringLiteral("Fridge 2"));
@@ -227,6 +240,7 @@ TEST_F(AddSensorUsb, ProgramNowThenUnplug)
     ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
     ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
     fwtest::moveClock(clock, 100);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")),
               QStringLiteral("Programming Complete\n\n*** Please DISCONNECT the device from the USB port ***"));
     Sensor* added = map.model->getSensorBySN(kSerial);
@@ -237,9 +251,11 @@ TEST_F(AddSensorUsb, ProgramNowThenUnplug)
 
     // Still attached: asked again 2 s later.
     fwtest::moveClock(clock, 100);
+    ASSERT_TRUE(settle());
     EXPECT_NE(w.dialog->m_sensorUSB, nullptr);
     unit->hangUp();
     fwtest::moveClock(clock, 2000);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(w.dialog->m_sensorUSB, nullptr);
     EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_status_label")), QStringLiteral("Sensor Disconnected"));
     EXPECT_EQ(w.drive.text(QStringLiteral("sharedProgram_cancel_pushButton")), QStringLiteral("Done"));
@@ -291,6 +307,7 @@ TEST_F(AddSensorUsb, AFailurePartWayPutsBackWhatWasWritten)
         ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 6")));
         ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
         fwtest::moveClock(clock, 100);
+        ASSERT_TRUE(settle());
         u.setRequestHook({});
         ASSERT_TRUE(w.drive.isEnabled(QStringLiteral("sharedProgram_retry_pushButton")));
         EXPECT_TRUE(u.requests().contains(QStringLiteral("T Fridge 6")));

@@ -219,8 +219,8 @@ TEST_F(UpdateCableTest, CancelWhileWaitingStopsThePoll)
     // Done waits for the next fixture again.
     ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_done_pushButton")));
     fwtest::moveClock(clock, 500);
+    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return dialog->m_usbCableThread != nullptr; }, 100, 10000));
     EXPECT_FALSE(peer.unit().requests().isEmpty());
-    ASSERT_NE(dialog->m_usbCableThread, nullptr);
     // Cancel during the transfer: Retry and Done come only with the worker's end.
     ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_cancel_pushButton")));
     EXPECT_FALSE(enabled("usbUpdate_done_pushButton"));

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class KXAIOSensor;
 class KXClockTimer;
@@ -28,6 +29,7 @@ class QStackedWidget;
 class QWidget;
 class RVModel;
 class Sensor;
+class Sensor_USB;
 
 class SensorDialog : public QDialog
 {
@@ -103,9 +105,6 @@ public:
     bool changesRequireSyncing();
     // Writes the map-only changes; false only when the power meter's CT size does not read.
     bool saveNonSyncChanges();
-    // Programs the device from the form's values; the record takes them, and what the
-    // device reported, only when the device took them all. Then sigMapChanged.
-    bool programDevice(Sensor& device);
     bool validateFields();
 
     RVModel* m_model;
@@ -131,7 +130,7 @@ public:
     bool m_initialised = false;
     bool m_programmed = false;
     KXClockTimer* m_usbSearchTimer = nullptr;
-    QPointer<PressWork> m_syncPress;  // the wireless road at work
+    QPointer<PressWork> m_syncPress;  // the wireless road, or the cable's search or sync, at work
 
 public slots:
     void done(int result) override;
@@ -183,6 +182,9 @@ private:
     // record's take of it once the device took it all.
     void prepareProgramming(Sensor& scratch) const;
     void takeProgrammed(const Sensor& scratch);
+    // Programs the device found on the cable from the form's values, on a worker; the record
+    // takes them, and what the device reported, only when the device took them all.
+    void programOverCable(std::unique_ptr<Sensor_USB> device);
 
     // Program page outcomes.
     void showStatus(const QString& text, bool failure);

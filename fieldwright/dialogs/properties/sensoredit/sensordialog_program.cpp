@@ -129,16 +129,6 @@ void SensorDialog::takeProgrammed(const Sensor& scratch)
     emit sigMapChanged();
 }
 
-bool SensorDialog::programDevice(Sensor& device)
-{
-    Sensor scratch;
-    prepareProgramming(scratch);
-    if (!device.toPhysicalSensor(m_model, &scratch).isSuccess())
-        return false;
-    takeProgrammed(scratch);
-    return true;
-}
-
 void SensorDialog::on_syncBack_pushButton_pressed()
 {
     ui->stackedWidget->setCurrentWidget(ui->edit_page);
@@ -172,47 +162,112 @@ void SensorDialog::on_syncAction_pushButton_pressed()
 
 void SensorDialog::slotUsbConnectAndProgram()
 {
-    QString port;
+    if (PressWork::isRunning(m_syncPress))
+        return;
+    // One search at a time: the next is paced from this one's end.
+    m_usbSearchTimer->stop();
+    // The search and the identity reads on a worker, with a device object of its own.
+    struct Search
     {
-        auto agent = std::make_unique<DiscoveryAgent>();
-        agent->discoverPMU_usbs(false);
-        if (agent->m_pmus.isEmpty())
-            return;
-        m_usbSearchTimer->stop();
-        std::unique_ptr<PMU> first(agent->m_pmus.takeFirst());
-        auto* usb = qobject_cast<PMU_USB*>(first.get());
-        if (!usb) {
-            KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
-            return offerRetry(tr("Sync failed for %1").arg(snText()));
-        }
-        port = usb->portName();
-    }  // the agent and the found object go, which closes the port
+        int kind = 0;
+        bool found = false;
+        bool usb = true;
+        bool read = false;
+        QString code;
+        std::unique_ptr<Sensor_USB> device;
+    };
+    auto search = std::make_shared<Search>();
+    search->kind = m_kind;
+    m_syncPress = PressWork::startThen(
+        this, QStringLiteral("sensor cable search"),
+        [search] {
+            QString port;
+            {
+                DiscoveryAgent agent;
+                agent.discoverPMU_usbs(false);
+                if (agent.m_pmus.isEmpty())
+                    return;
+                search->found = true;
+                std::unique_ptr<PMU> first(agent.m_pmus.takeFirst());
+                auto* usb = qobject_cast<PMU_USB*>(first.get());
+                if (!usb) {
+                    KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
+                    search->usb = false;
+                    return;
+                }
+                port = usb->portName();
+            }  // the agent and the found object go, which closes the port
+            if (KXWorker::currentCancelled())
+                return;
+            search->device.reset(search->kind == 6 ? new VibeSensor_USB(port) : new Sensor_USB(port));
+            search->device->m_sensorType = search->kind;
+            search->read =
+                search->device->isRealSensorAtPort() && search->device->getRegister(0x41, search->code).isSuccess();
+            search->device->moveToThread(QCoreApplication::instance()->thread());
+        },
+        [this, search] {
+            if (!search->found) {
+                m_usbSearchTimer->start(1000);
+                return;
+            }
+            if (!search->usb)
+                return offerRetry(tr("Sync failed for %1").arg(snText()));
+            if (!search->read) {
+                const QString text = tr("Can't communicate with device.");
+                Prompts::warning(this, tr("Communication Problem"), text);
+                return offerRetry(text);
+            }
+            const QString expected = QString::fromLatin1(expectedFirmwareCode(m_kind));
+            if (search->code != expected) {
+                const QString text = tr("Incorrect firmware code (0x%1); Was expecting 0x%2.").arg(search->code, expected);
+                Prompts::warning(this, tr("Error"), text);
+                return offerRetry(text);
+            }
+            Sensor_USB& device = *search->device;
+            if (device.getSNStr() != snText()) {
+                const QString text =
+                    tr("This is device %1; you need to attach device %2.").arg(device.getSNStr(), snText());
+                Prompts::warning(this, tr("Error"), text + QStringLiteral("\n\n") + tr("Please try again."));
+                return offerRetry(text);
+            }
+            if (m_kind == 6)
+                device.setMapMode(chosenVibrationMode());
+            programOverCable(std::move(search->device));
+        },
+        search);
+}
 
-    std::unique_ptr<Sensor_USB> device(m_kind == 6 ? new VibeSensor_USB(port) : new Sensor_USB(port));
-    device->m_sensorType = m_kind;
-    QString code;
-    if (!device->isRealSensorAtPort() || !device->getRegister(0x41, code).isSuccess()) {
-        const QString text = tr("Can't communicate with device.");
-        Prompts::warning(this, tr("Communication Problem"), text);
-        return offerRetry(text);
-    }
-    const QString expected = QString::fromLatin1(expectedFirmwareCode(m_kind));
-    if (code != expected) {
-        const QString text = tr("Incorrect firmware code (0x%1); Was expecting 0x%2.").arg(code, expected);
-        Prompts::warning(this, tr("Error"), text);
-        return offerRetry(text);
-    }
-    if (device->getSNStr() != snText()) {
-        const QString text = tr("This is device %1; you need to attach device %2.").arg(device->getSNStr(), snText());
-        Prompts::warning(this, tr("Error"), text + QStringLiteral("\n\n") + tr("Please try again."));
-        return offerRetry(text);
-    }
-    if (m_kind == 6)
-        device->setMapMode(chosenVibrationMode());
-    if (programDevice(*device))
-        programmingSucceeded();
-    else
-        programmingFailed(*device);
+void SensorDialog::programOverCable(std::unique_ptr<Sensor_USB> device)
+{
+    // On a worker with a record and the zone's network of its own: it reads no record of the map.
+    struct Run
+    {
+        std::unique_ptr<Sensor_USB> device;
+        Sensor scratch;
+        std::shared_ptr<RVModel> target;
+        quint64 sn = 0;
+        bool programmed = false;
+    };
+    auto run = std::make_shared<Run>();
+    run->device = std::move(device);
+    prepareProgramming(run->scratch);
+    run->target = AdapterPress::zoneCopy(m_model, run->scratch.m_zoneId);
+    run->sn = m_sensor->m_EEsn;
+    m_syncPress = PressWork::startThen(
+        this, QStringLiteral("sensor cable sync"),
+        [run] { run->programmed = run->device->toPhysicalSensor(run->target.get(), &run->scratch).isSuccess(); },
+        [this, run] {
+            unsetCursor();
+            // The record is looked up again: it may have left the map meanwhile.
+            if (m_model->getSensorBySN(run->sn) != m_sensor)
+                return offerRetry(tr("Sync failed for %1").arg(snText()));
+            if (!run->programmed)
+                return programmingFailed(*run->device);
+            takeProgrammed(run->scratch);
+            programmingSucceeded();
+        },
+        run);
+    setCursor(Qt::BusyCursor);
 }
 
 // ---- wireless road

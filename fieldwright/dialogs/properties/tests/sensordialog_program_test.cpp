@@ -22,6 +22,7 @@
 #include "adapterseams.h"
 #include "ccspowermeter.h"
 #include "devicepause.h"
+#include "closework.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
@@ -210,7 +211,13 @@ protected:
         EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncCancel_pushButton")));
         EXPECT_FALSE(drive->isEnabled(QStringLiteral("syncBack_pushButton")));
         fwtest::moveClock(uiClock, 1000);
+        ASSERT_TRUE(cableIdle());
         ASSERT_TRUE(drive->untilIdle());  // the wireless road's run on its worker
+    }
+    // The cable road's search and sync on their workers have ended.
+    bool cableIdle()
+    {
+        return fwtest::pumpUntil([this] { return !dialog || !PressWork::isRunning(dialog->m_syncPress); }, 30000);
     }
     QString status() const { return drive->text(QStringLiteral("status_label")); }
     bool statusRed() const
@@ -464,6 +471,7 @@ TEST_F(SensorDialogProgram, UsbRoadChecks)
     ASSERT_TRUE(drive->click(QStringLiteral("syncAction_pushButton")));
     EXPECT_EQ(status(), QStringLiteral("Searching: please connect device 71000011 to this computer using a USB cable."));
     fwtest::moveClock(uiClock, 1000);
+    ASSERT_TRUE(cableIdle());
     EXPECT_TRUE(dialog->m_usbSearchTimer->isActive());
     // Closing from the title bar during the search rejects the dialog and ends the search.
     dialog->close();
@@ -477,6 +485,7 @@ TEST_F(SensorDialogProgram, UsbRoadChecks)
 
     plugCable(0x71000099, QStringLiteral("66000000"));
     fwtest::moveClock(uiClock, 1000);
+    ASSERT_TRUE(cableIdle());
     ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Error")});
     EXPECT_EQ(prompts.asked[0].text,
               QStringLiteral("This is device 71000099; you need to attach device 71000011.\n\nPlease try again."));

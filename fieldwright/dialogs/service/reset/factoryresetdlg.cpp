@@ -302,34 +302,61 @@ void FactoryResetDlg::progress_findGateway()
     progress_page_begin_updating_fixtures();
 }
 
+bool FactoryResetDlg::cableAtWork() const
+{
+    return PressWork::isRunning(m_usbPress);
+}
+
 void FactoryResetDlg::progress_findUSBFixture()
 {
-    if (m_closing)
+    if (m_closing || PressWork::isRunning(m_usbPress))
         return;
     if (!m_agent)
         m_agent = std::make_unique<DiscoveryAgent>();
     // A cable record of an earlier run goes before the ports are searched again.
     m_usbPmu.reset();
     m_agent->clearLists();
-    m_agent->discoverPMU_usbs(false);
-    const auto again = [this] { KXClock::current()->singleShot(s_searchMs, this, [this] { progress_findUSBFixture(); }); };
-    if (m_agent->m_pmus.isEmpty()) {
-        again();
-        return;
-    }
-    if (!qobject_cast<PMU_USB*>(m_agent->m_pmus.first())) {
-        KXDebug(1, Q_FUNC_INFO) << "BUG! Converting PMU to PMU_USB failed.";
-        again();
-        return;
-    }
-    // Taken out of the agent's list, so that only this dialog frees it.
-    m_usbPmu.reset(m_agent->m_pmus.takeFirst());
-    m_usbDone = false;
-    m_pmus.clear();
-    m_sensors.clear();
-    m_keypads.clear();
-    m_adapter = nullptr;
-    progress_page_begin_updating_fixtures();
+    // The search on a worker with an agent of its own.
+    struct Search
+    {
+        std::unique_ptr<PMU> found;
+    };
+    auto search = std::make_shared<Search>();
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("reset cable search"),
+        [search] {
+            DiscoveryAgent agent;
+            agent.discoverPMU_usbs(false);
+            if (agent.m_pmus.isEmpty())
+                return;
+            search->found.reset(agent.m_pmus.takeFirst());
+            search->found->moveToThread(QCoreApplication::instance()->thread());
+        },
+        [this, search] {
+            if (m_closing)
+                return;
+            const auto again = [this] {
+                KXClock::current()->singleShot(s_searchMs, this, [this] { progress_findUSBFixture(); });
+            };
+            if (!search->found) {
+                again();
+                return;
+            }
+            if (!qobject_cast<PMU_USB*>(search->found.get())) {
+                KXDebug(1, Q_FUNC_INFO) << "BUG! Converting PMU to PMU_USB failed.";
+                again();
+                return;
+            }
+            // Only this dialog frees it.
+            m_usbPmu = std::move(search->found);
+            m_usbDone = false;
+            m_pmus.clear();
+            m_sensors.clear();
+            m_keypads.clear();
+            m_adapter = nullptr;
+            progress_page_begin_updating_fixtures();
+        },
+        search);
 }
 
 void FactoryResetDlg::progress_page_begin_updating_fixtures()

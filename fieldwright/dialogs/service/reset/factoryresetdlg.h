@@ -6,6 +6,7 @@
 // Retry for the items that did not succeed.
 
 #include <QDialog>
+#include <QPointer>
 #include <QList>
 #include <QUuid>
 
@@ -17,6 +18,7 @@ class DiscoveryAgent;
 class EmberGateway;
 class FactoryResetThread;
 class PMU;
+class PressWork;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -43,6 +45,8 @@ public:
     FactoryResetThread* worker() const { return m_worker; }
     int itemsLeft() const;
     DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
+    // The cable's search is at work on its worker.
+    bool cableAtWork() const;
 
 public slots:
     void reset_page_setup();
@@ -85,6 +89,8 @@ private:
     bool m_closing = false;
     EmberGateway* m_adapter = nullptr;
     std::unique_ptr<DiscoveryAgent> m_agent;
+    // The cable's search, on a worker.
+    QPointer<PressWork> m_usbPress;
     std::unique_ptr<PMU> m_usbPmu;  // the fixture on the cable, taken out of the agent's list
     bool m_usbDone = false;
     // The items not yet reset wirelessly, by serial number: the map's records are read when

@@ -52,6 +52,12 @@
 
 namespace {
 
+// The cable's search and unplug check run on workers: until the dialog has taken their end.
+bool idle(const DiagnoseFixtureDialog& d)
+{
+    return fwtest::pumpUntil([&] { return !d.cableAtWork(); }, 30000);
+}
+
 constexpr quint32 s_oldSn = 0x01234567;   // a serial number below the Ember range
 constexpr quint32 s_emberSn = 0x0A1B2C3D;
 
@@ -581,12 +587,14 @@ TEST_F(Troubleshoot, SupportWritesTheReportFile)
 
     // Unplugged: the next check sees it go, and 500 ms later the search begins again.
     plugged = nullptr;
+    ASSERT_TRUE(idle(d));
     unit->hangUp();
     fwtest::moveClock(clock, DiagnoseFixtureDialog::s_watchMs);
     ASSERT_TRUE(fwtest::pumpUntil([&] { return logText(drive).contains("-- Fixture disconnected --"); }, 20000));
     EXPECT_EQ(d.usbPmu(), nullptr);
     const int before = listings.load();
     fwtest::moveClock(clock, DiagnoseFixtureDialog::s_restartMs);
+    ASSERT_TRUE(idle(d));
     EXPECT_EQ(listings.load(), before + 1);
     EXPECT_EQ(drive.text("status_label"), "Please connect a fixture using a USB cable");
     ASSERT_TRUE(drive.click("done_pushButton"));
@@ -623,7 +631,9 @@ TEST_F(Troubleshoot, UsbRunThenUnplug)
     EXPECT_FALSE(drive.isEnabled("connectViaUSB_pushButton"));
     EXPECT_EQ(pmu.m_EEprodCode, 0u);  // the map's record is not the one on the cable
 
+    ASSERT_TRUE(idle(d));
     fwtest::moveClock(clock, DiagnoseFixtureDialog::s_watchMs);  // still there
+    ASSERT_TRUE(idle(d));
     EXPECT_FALSE(logText(drive).contains("-- Fixture disconnected --"));
     plugged = nullptr;
     unit->hangUp();

@@ -50,6 +50,12 @@
 
 namespace {
 
+// The cable's search runs on a worker: until the dialog has taken its end.
+bool searchEnded(const FactoryResetDlg& d)
+{
+    return fwtest::pumpUntil([&] { return !d.cableAtWork(); }, 30000);
+}
+
 constexpr quint64 kEmber210 = (2ull << 40) | (1ull << 32);
 constexpr quint64 kSerialNet = (1ull << 40) | (2ull << 32) | (30ull << 24);  // 1.2.30: an AT radio with ramps
 
@@ -870,9 +876,11 @@ TEST_F(CableReset, AtRadioTakesTheFactoryNetworkStepByStep)
     EXPECT_FALSE(drive.isEnabled(QStringLiteral("reset_begin_wireless_pushButton")));
     ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
     fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+    ASSERT_TRUE(searchEnded(d));
     EXPECT_EQ(drive.text(QStringLiteral("progress_total_label")), QStringLiteral("Detecting Item via USB"));
     plugged = &unit;
     fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+    ASSERT_TRUE(searchEnded(d));
     ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.worker() && drive.isEnabled(QStringLiteral("progress_done_pushButton")); },
                                   60000))
         << qPrintable(paneLines(drive.find<QTextEdit>(QStringLiteral("progress_log_textEdit"))).join('\n'));
@@ -942,8 +950,10 @@ TEST_F(CableReset, TheMapIsToldOnceOfWhatItsRecordTook)
         const int told = host.count(QStringLiteral("slotMapChanged"));
         ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
         fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        ASSERT_TRUE(searchEnded(d));
         plugged = &unit;
         fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+        ASSERT_TRUE(searchEnded(d));
         ASSERT_TRUE(fwtest::pumpUntil(
             [&] { return !d.worker() && drive.isEnabled(QStringLiteral("progress_done_pushButton")); }, 60000));
         QCoreApplication::processEvents();
@@ -990,8 +1000,10 @@ TEST_F(CableReset, CancelInTheNetworkStepLetsTheRadioFinish)
     QCoreApplication::processEvents();
     ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
     fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+    ASSERT_TRUE(searchEnded(d));
     plugged = &unit;
     fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+    ASSERT_TRUE(searchEnded(d));
     ASSERT_TRUE(fwtest::pumpUntil([&] { return atPanId.load(); }, 60000));
     watched = d.worker();
     ASSERT_NE(watched.load(), nullptr);
@@ -1056,8 +1068,10 @@ TEST_F(CableReset, ASilentRadioModuleHoldsNeitherTheWindowNorTheRecord)
         drive.find<QCheckBox>(QStringLiteral("reset_network_checkBox"))->click();
         ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
         fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        ASSERT_TRUE(searchEnded(*d));
         plugged = &unit;
         fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+        ASSERT_TRUE(searchEnded(*d));
         ASSERT_TRUE(fwtest::pumpUntil([&] { return atPanId.load(); }, 60000));
         const QPointer<FactoryResetThread> worker = d->worker();
         ASSERT_FALSE(worker.isNull());
@@ -1099,6 +1113,7 @@ TEST_F(CableReset, ASilentRadioModuleHoldsNeitherTheWindowNorTheRecord)
         nextDrive.find<QCheckBox>(QStringLiteral("reset_network_checkBox"))->click();
         ASSERT_TRUE(nextDrive.click(QStringLiteral("reset_begin_usb_pushButton")));
         fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        ASSERT_TRUE(searchEnded(next));
         ASSERT_TRUE(fwtest::pumpUntil(
             [&] { return !next.worker() && nextDrive.isEnabled(QStringLiteral("progress_done_pushButton")); }, 60000));
         const QStringList lines = paneLines(nextDrive.find<QTextEdit>(QStringLiteral("progress_log_textEdit")));
@@ -1135,8 +1150,10 @@ TEST_F(CableReset, AWorkerHeldPastTheBoundDoesNotHoldTheClose)
         QCoreApplication::processEvents();
         ASSERT_TRUE(drive.click(QStringLiteral("reset_begin_usb_pushButton")));
         fwtest::moveClock(clock, FactoryResetDlg::s_stepMs);
+        ASSERT_TRUE(searchEnded(*d));
         plugged = &unit;
         fwtest::moveClock(clock, FactoryResetDlg::s_searchMs);
+        ASSERT_TRUE(searchEnded(*d));
         ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 60000));
         QPointer<FactoryResetThread> worker = d->worker();
         ASSERT_FALSE(worker.isNull());

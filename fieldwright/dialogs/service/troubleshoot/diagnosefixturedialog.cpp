@@ -1,6 +1,7 @@
 #include "diagnosefixturedialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -310,31 +311,56 @@ void DiagnoseFixtureDialog::on_connectViaUSB_pushButton_pressed()
     discoverPMU_USBs();
 }
 
+bool DiagnoseFixtureDialog::cableAtWork() const
+{
+    return PressWork::isRunning(m_usbPress);
+}
+
 void DiagnoseFixtureDialog::discoverPMU_USBs()
 {
-    if (m_closing)
+    if (m_closing || PressWork::isRunning(m_usbPress))
         return;
     m_usbPmu = nullptr;
     m_agent->clearLists();
-    m_agent->discoverPMU_usbs(false);
-    if (m_agent->m_pmus.isEmpty()) {
-        if (!m_closing)
-            m_searchTimer->start();
-        return;
-    }
-    PMU* found = m_agent->m_pmus.first();
-    KXDebug(100, Q_FUNC_INFO) << "Found pmu via USB: " << found->getEESNStr();
-    auto* usb = qobject_cast<PMU_USB*>(found);
-    if (!usb) {
-        KXDebug(1, Q_FUNC_INFO) << "BUG! Converting PMU to PMU_USB failed.";
-        return;
-    }
-    m_usbPmu = usb;
-    const QString text = tr("Fixture %1 connected.").arg(usb->getEESNStr());
-    slotLogMessage(text, false);
-    m_status->setText(text);
-    m_wirelessRun = false;
-    diagnoseFixture();
+    // The search on a worker with an agent of its own; the fixture found joins this dialog's.
+    struct Search
+    {
+        std::unique_ptr<PMU> found;
+    };
+    auto search = std::make_shared<Search>();
+    m_usbPress = PressWork::startThen(
+        this, QStringLiteral("troubleshoot cable search"),
+        [search] {
+            DiscoveryAgent agent;
+            agent.discoverPMU_usbs(false);
+            if (agent.m_pmus.isEmpty())
+                return;
+            search->found.reset(agent.m_pmus.takeFirst());
+            search->found->moveToThread(QCoreApplication::instance()->thread());
+        },
+        [this, search] {
+            if (m_closing)
+                return;
+            if (!search->found) {
+                m_searchTimer->start();
+                return;
+            }
+            PMU* found = search->found.release();
+            m_agent->m_pmus.append(found);
+            KXDebug(100, Q_FUNC_INFO) << "Found pmu via USB: " << found->getEESNStr();
+            auto* usb = qobject_cast<PMU_USB*>(found);
+            if (!usb) {
+                KXDebug(1, Q_FUNC_INFO) << "BUG! Converting PMU to PMU_USB failed.";
+                return;
+            }
+            m_usbPmu = usb;
+            const QString text = tr("Fixture %1 connected.").arg(usb->getEESNStr());
+            slotLogMessage(text, false);
+            m_status->setText(text);
+            m_wirelessRun = false;
+            diagnoseFixture();
+        },
+        search);
 }
 
 void DiagnoseFixtureDialog::on_connectWirelessly_pushButton_pressed()
@@ -554,16 +580,43 @@ void DiagnoseFixtureDialog::slotDiagnoseFixtureThreadFinished()
 
 void DiagnoseFixtureDialog::waitForDisconnect()
 {
+    if (PressWork::isRunning(m_usbPress))
+        return;
     if (m_usbPmu && !m_closing) {
-        m_usbPmu->setTimeoutMs(s_unplugCommandMs);
-        QString text;
-        if (m_usbPmu->getRegister(PMU_FIRMWARE_VERSION, text).isSuccess()) {
-            m_watchTimer->start();
-            return;
-        }
+        // The fixture is the worker's while it asks; it comes back while still on the cable.
+        struct Check
+        {
+            std::unique_ptr<PMU_USB> usb;
+            bool attached = false;
+        };
+        auto check = std::make_shared<Check>();
         m_agent->m_pmus.removeOne(m_usbPmu);
-        delete std::exchange(m_usbPmu, nullptr);
+        check->usb.reset(std::exchange(m_usbPmu, nullptr));
+        m_usbPress = PressWork::startThen(
+            this, QStringLiteral("troubleshoot unplug check"),
+            [check] {
+                check->usb->setTimeoutMs(s_unplugCommandMs);
+                QString text;
+                check->attached = check->usb->getRegister(PMU_FIRMWARE_VERSION, text).isSuccess();
+            },
+            [this, check] {
+                if (check->attached && !m_closing) {
+                    m_usbPmu = check->usb.release();
+                    m_agent->m_pmus.append(m_usbPmu);
+                    m_watchTimer->start();
+                    return;
+                }
+                check->usb.reset();
+                fixtureDisconnected();
+            },
+            check);
+        return;
     }
+    fixtureDisconnected();
+}
+
+void DiagnoseFixtureDialog::fixtureDisconnected()
+{
     killDiagnoseFixtureThread();
     m_usb->setEnabled(true);
     slotLogMessage(tr("-- Fixture disconnected --\n"), false);

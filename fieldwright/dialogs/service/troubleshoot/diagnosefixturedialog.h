@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -18,6 +19,7 @@ class NetworkChooser;
 class PMU;
 class PMU_Remote;
 class PMU_USB;
+class PressWork;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -45,6 +47,8 @@ public:
     DiagnoseFixtureThread* worker() const { return m_thread; }
     PMU_USB* usbPmu() const { return m_usbPmu; }
     DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
+    // The cable's search or unplug check is at work on its worker.
+    bool cableAtWork() const;
     // The report file of the support variant, while one is being written.
     QString reportPath() const { return m_reportPath; }
     bool isFileMode() const { return m_fileMode; }
@@ -87,6 +91,8 @@ private:
     void makeWorker();
     void diagnoseFixture();
     void killDiagnoseFixtureThread();
+    // The cable's fixture is gone: the cable button back, and the next run when supporting.
+    void fixtureDisconnected();
     enum class ReportEnd { Complete, CutShort, Stopped };
     void closeReportFile(ReportEnd end);
     // The fixture's record as it is now: the map's of the serial number (none once the map
@@ -102,6 +108,8 @@ private:
     std::shared_ptr<EmberGateway> m_workerAdapter;
     PMU_USB* m_usbPmu = nullptr;
     std::unique_ptr<DiscoveryAgent> m_agent;
+    // The cable's search or unplug check, on a worker.
+    QPointer<PressWork> m_usbPress;
     AdapterJoin* m_join = nullptr;
     NetworkChooser* m_chooser = nullptr;
     DiagnoseFixtureThread* m_thread = nullptr;
