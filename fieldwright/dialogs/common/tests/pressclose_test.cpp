@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "bodyworker.h"
 #include "closework.h"
 #include "gateway_usb_ember.h"
 #include "kxworker.h"
@@ -31,7 +32,10 @@ protected:
         adapter = std::make_unique<Gateway_USB_Ember>(peer.slavePath(), 115200, false);
         adapter->setClock(&clock);
         adapter->serialThread()->setClock(&clock);
-        ASSERT_TRUE(adapter->isRealGateway());
+        // The test's own probe, off the window's thread as every exchange is.
+        bool real = false;
+        fwtest::runOnAWorker([&] { real = adapter->isRealGateway(); });
+        ASSERT_TRUE(real);
         window = std::make_unique<QDialog>();
         window->show();
     }
