@@ -284,9 +284,9 @@ protected:
 // blink's end goes out once the unit answers, and no worker is left running when the window has gone.
 TEST_F(QuitWhileBlinking, QuitWaitsForTheBlinkersEnd)
 {
-    // A map with a zone: Add Fixtures shows the wizard (a hidden one's presses run nothing).
+    // A zone to add to: Add shows the wizard (a press of a hidden one would start no work).
     QUuid zone;
-    RVModel::Instance()->createRVZone(zone);
+    ASSERT_TRUE(RVModel::Instance()->createRVZone(zone));
     w->on_actionAdd_triggered();
     AddFixturesDialog* d = AddFixturesDialogHandle::keptFor(*w)->dialog();
     ASSERT_NE(d, nullptr);

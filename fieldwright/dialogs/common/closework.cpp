@@ -97,14 +97,18 @@ public:
         if (m_top)
             m_top->removeEventFilter(this);
     }
-    bool closed() const { return !m_top || !m_top->isVisible(); }
+    // Its window closed or hidden since the press began: its end, though queued before, is not
+    // taken; the watch hands the press off as it goes.
+    bool shut() const { return m_shut || !m_top || !m_top->isVisible(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // A minimize hides the window too, and leaves it visible: the press goes on.
-        if (watched == m_top && event->type() == QEvent::Hide && !m_top->isVisible())
+        if (watched == m_top && event->type() == QEvent::Hide && !m_top->isVisible() && !m_shut) {
+            m_shut = true;
             deleteLater();
+        }
         return false;
     }
 
@@ -113,6 +117,7 @@ private:
     std::shared_ptr<const void> m_keep;
     QPointer<QWidget> m_top;
     bool m_ended = false;
+    bool m_shut = false;
 };
 
 }  // namespace
@@ -120,14 +125,23 @@ private:
 QPointer<PressWork> PressWork::startThen(QWidget* owner, const QString& name, std::function<void()> work,
                                          std::function<void()> then, std::shared_ptr<const void> keep)
 {
+    // Its window is shut already: nothing starts, as a close would have ended it.
+    if (!owner || !owner->window()->isVisible())
+        return {};
     auto* press = new PressWork(name, std::move(work));
     auto* watch = new PressWatch(owner, press, std::move(keep));
     press->m_watch = watch;
     const QPointer<PressWatch> watching(watch);
-    press->m_waitEnded = [watching] { return !watching || watching->closed(); };
+    press->m_waitEnded = [watching] { return !watching || watching->shut(); };
     QObject::connect(
         press, &QThread::finished, watch,
         [press, watch, then = std::move(then)] {
+            // Its end came in the turn of its window's close, queued before the close: the
+            // watch, going, hands the press off and then never runs.
+            if (watch->shut()) {
+                watch->deleteLater();
+                return;
+            }
             watch->end();
             press->m_watch = nullptr;
             watch->deleteLater();
@@ -139,9 +153,6 @@ QPointer<PressWork> PressWork::startThen(QWidget* owner, const QString& name, st
         },
         Qt::QueuedConnection);
     const QPointer<PressWork> started(press);
-    // Its window is shut already: the press goes as a close would end it.
-    if (watch->closed())
-        watch->deleteLater();
     press->start();
     return started;
 }

@@ -67,8 +67,9 @@ public:
     // of its own, the caller returns at once, and then runs on the window's thread (queued) once
     // work has ended. When owner's window closes or hides, owner is deleted, or drop() is called
     // first, the worker's stop flag is set and it is handed off (keep lives until it is
-    // deleted; its questions close unanswered) and then never runs. work touches only what it
-    // was given; then looks up what it uses again.
+    // deleted; its questions close unanswered) and then never runs, though work's end was
+    // queued before. On a window shut already nothing starts: null, then never runs. work
+    // touches only what it was given; then looks up what it uses again.
     static QPointer<PressWork> startThen(QWidget* owner, const QString& name, std::function<void()> work,
                                          std::function<void()> then, std::shared_ptr<const void> keep = {});
     // GUI thread: ends a press that startThen() made, as its window's close does; nothing for null

@@ -118,7 +118,47 @@ void AdapterMark::leaveOffThread(const std::shared_ptr<AdapterMark>& mark, qint6
         {}, closedAtMs);
 }
 
-std::atomic<int> GlobalGateway::s_leavingAdapters {0};
+void GlobalGateway::endAdapter(EmberGateway* g)
+{
+    // Its port stays open until its leave has ended: every search waits for it until then.
+    auto* usb = qobject_cast<Gateway_USB_Ember*>(g);
+    const bool leaving = g->m_joined && g->isTransportConnected();
+    if (usb && leaving)
+        usb->markLeaving();
+    // Let go on the window's thread, which never converses with the adapter: the leave runs on a
+    // worker handed off; the adapter is deleted on its own thread once that worker is.
+    const auto leaveAndClose = [g, usb] {
+        if (g->m_joined && g->isTransportConnected())
+            g->leaveNetwork();
+        g->m_joined = false;  // tried: its end does not leave again
+        if (usb)
+            usb->closePort();
+    };
+    const auto deleteAtHome = [](EmberGateway* gone) {
+        if (QThread::currentThread() == gone->thread())
+            delete gone;
+        else
+            gone->deleteLater();
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (leaving && app && QThread::currentThread() == app->thread()) {
+        std::shared_ptr<const void> deleting(g, [deleteAtHome](const void* p) {
+            deleteAtHome(static_cast<EmberGateway*>(const_cast<void*>(p)));
+        });
+        CloseWork::runHandedOff(QStringLiteral("adapter leave"), leaveAndClose, std::move(deleting));
+        return;
+    }
+    // Let go on a worker (or with nothing to leave): the leave, a step a stop does not cut
+    // (within the workers' finish bound), and the port's close run here, so that the window's
+    // thread, deleting it later, does neither.
+    if (leaving) {
+        const KXWorker::StopDeadlineScope toItsEnd;
+        leaveAndClose();
+    } else if (usb && !(app && QThread::currentThread() == app->thread())) {
+        usb->closePort();
+    }
+    deleteAtHome(g);
+}
 
 GlobalGateway* GlobalGateway::Instance()
 {
@@ -213,11 +253,8 @@ bool GlobalGateway::scanOnce()
     const auto unlock = qScopeGuard([this] { m_scanLock.unlock(); });
     // An adapter let go is still on its port until its leave has ended: opened again meanwhile,
     // the two would share the port. Its leave ends within the workers' finish bound.
-    while (s_leavingAdapters.load() > 0) {
-        if (KXWorker::currentCancelled())
-            return false;
-        (m_clock ? m_clock : KXClock::system())->pause(10);
-    }
+    if (!Gateway_USB_Ember::waitForLeaves(m_clock ? m_clock : KXClock::system()))
+        return false;
     for (;;) {
         if (holdGateway())
             return true;  // found by the scan before
@@ -234,34 +271,7 @@ bool GlobalGateway::scanOnce()
         // Released on the instance's thread, and only once.
         if (found->thread() != thread())
             found->moveToThread(thread());
-        std::shared_ptr<EmberGateway> owned(found, [](EmberGateway* g) {
-            // A joined adapter leaves its network as it goes: an exchange, which the window's
-            // thread never makes. The leave runs on a worker handed off; the adapter is deleted
-            // on its own thread once that worker is.
-            if (g->m_joined && QThread::currentThread() == g->windowThread()) {
-                ++s_leavingAdapters;
-                std::shared_ptr<const void> deleting(g, [](const void* p) {
-                    auto* gone = static_cast<EmberGateway*>(const_cast<void*>(p));
-                    if (QThread::currentThread() == gone->thread())
-                        delete gone;
-                    else
-                        gone->deleteLater();
-                    --s_leavingAdapters;
-                });
-                CloseWork::runHandedOff(
-                    QStringLiteral("adapter leave"),
-                    [g] {
-                        g->leaveNetwork();
-                        g->m_joined = false;  // tried: its end does not leave again
-                    },
-                    std::move(deleting));
-                return;
-            }
-            if (QThread::currentThread() == g->thread())
-                delete g;
-            else
-                g->deleteLater();
-        });
+        std::shared_ptr<EmberGateway> owned(found, [](EmberGateway* g) { endAdapter(g); });
         QPointer<EmberGateway> watched(found);
         connect(
             found, &Gateway_USB_Ember::sigUsbDisconnected, this,
@@ -333,6 +343,9 @@ void GlobalGateway::deleteGateway()
     // that it is gone, its port closed, when this returns (the demonstration opens it next).
     if (released.use_count() == 1 && released->m_joined && QThread::currentThread() == released->windowThread()) {
         EmberGateway* adapter = released.get();
+        // Counted until its port is closed, below: a worker's search waits for it meanwhile.
+        if (auto* usb = qobject_cast<Gateway_USB_Ember*>(adapter))
+            usb->markLeaving();
         PressWork::runAndWait(
             QStringLiteral("adapter leave"),
             [adapter] {

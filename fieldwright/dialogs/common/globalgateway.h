@@ -129,8 +129,10 @@ private:
     KXResult joinAs(EmberGateway* gateway, int role, quint64 extendedPanId, quint64 channelMask,
                     unsigned int hopCount);
 
-    // Adapters let go whose leave runs on a worker handed off: not deleted, on their port still.
-    static std::atomic<int> s_leavingAdapters;
+    // The shared adapter's end, on the thread of its last holder: a joined one leaves its
+    // network on a worker (that thread when it is one, else one handed off), counted as on its
+    // port until it is closed (Gateway_USB_Ember::markLeaving); then it is deleted at home.
+    static void endAdapter(EmberGateway* g);
     mutable QMutex m_lock;  // the adapter, taken by the GUI thread and workers
     std::shared_ptr<EmberGateway> m_gateway;
     QPointer<EmberGateway> m_watch;

@@ -206,6 +206,10 @@ void DiscoveryAgent::discoverUSBDevices(unsigned kinds, bool all)
         const bool wanted = ((kinds & 1) && !port.ezspAdapter) || ((kinds & 2) && port.ezspAdapter);
         if (known || !wanted)
             continue;
+        // An adapter let go stays on its port until its leave ends: opened beside it, the two
+        // would share the port. A stop ends the search there.
+        if (port.ezspAdapter && !Gateway_USB_Ember::waitForLeaves())
+            return;
         {
             SerialPort probe(port.port);
             if (probe.openPort(115200, false) != 1)

@@ -6,6 +6,7 @@
 
 #include "embergateway.h"
 
+class KXClock;
 class SerialThread_Ember;
 
 class Gateway_USB_Ember : public EmberGateway
@@ -23,6 +24,21 @@ public:
 
     SerialThread_Ember* serialThread() const { return m_serialThread; }
 
+    // An adapter let go whose leave runs still holds its port until closePort(): counted from
+    // markLeaving() to then, so that no search opens the port beside it (waitForLeaves). Once
+    // per adapter; any thread.
+    void markLeaving();
+    // Ends the link and closes the port (its delete then does no more), on the calling thread,
+    // which must be the adapter's last user; ends markLeaving's count. Any thread.
+    void closePort();
+    // Adapters let go whose port is still open (markLeaving, not closed yet).
+    static int leavingCount();
+    // Any thread, before a search opens an adapter's port: returns once no adapter let go is on
+    // its port (true), or at the calling thread's stop flag (false). Their leaves end within the
+    // workers' finish bound; on the window's thread it waits without its events, so a search
+    // runs on a worker. Pauses on clock (null: KXClock::current()).
+    static bool waitForLeaves(KXClock* clock = nullptr);
+
 signals:
     void sigUsbDisconnected();
 
@@ -33,4 +49,5 @@ private:
     QString m_portName;
     SerialThread_Ember* m_serialThread = nullptr;
     std::atomic<bool> m_usbDisconnected {false};
+    std::atomic<bool> m_leaving {false};
 };

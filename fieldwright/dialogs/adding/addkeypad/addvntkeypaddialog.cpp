@@ -396,6 +396,16 @@ bool AddVntKeypadDialog::adapterBusy() const
            || PressWork::isRunning(m_roundPress);
 }
 
+bool AddVntKeypadDialog::isRoundRequestOut() const
+{
+    return PressWork::isRunning(m_roundPress);
+}
+
+bool AddVntKeypadDialog::isProgramming() const
+{
+    return PressWork::isRunning(m_programPress);
+}
+
 void AddVntKeypadDialog::showWorking()
 {
     // One press's end leaves it while another works (a round's request ending under Program Now).

@@ -39,6 +39,9 @@ public:
     LevKeypad_Remote* heldKeypad() const { return m_keypadRemote.get(); }
     quint64 keypadEui64() const { return m_keypadEui64; }
     bool isDiscovering() const { return m_discovering; }
+    // A discovery round's request, or Program Now, at work on its worker.
+    bool isRoundRequestOut() const;
+    bool isProgramming() const;
 
     // The serial page's network id: the factory default network with the
     // first group entry, else group letter and frequency text.
