@@ -195,13 +195,18 @@ TEST_F(Discovery, ASlowOrSilentModuleHoldsNoWindow)
             EXPECT_EQ(gw->getSN(), 0x00C0FFEEu);
             EXPECT_EQ(gw->getTransportConnectionStatus(), KXResult::Success);
             EXPECT_EQ(module.wirelessResets(), 2);
+            gw->m_joined = true;  // on a network, as a run leaves it: its end leaves
         }
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "asked and connected";
+
         module.core().setSilent(true);  // the leave goes unanswered
+        fwtest::GapMeter clearing;
         agent->clearLists();
         EXPECT_TRUE(agent->m_gateways.isEmpty());
         ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
-        gaps.stop();
-        EXPECT_LE(gaps.longestMissMs(), 250);
+        clearing.stop();
+        EXPECT_LE(clearing.longestMissMs(), 250) << "cleared";
         EXPECT_FALSE(module.hasClient());  // the gateway ended all the same
         module.core().setSilent(false);
     }
