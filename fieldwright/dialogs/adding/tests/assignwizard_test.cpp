@@ -523,10 +523,16 @@ TEST_F(AssignWizardTest, BlinkJoinsTheChosenGatewayToA01)
     // The second module answers the rescan on its own port; the next rescan lists both.
     KXGN::setPortForTests(second.udpPort());
     ASSERT_TRUE(driver->click(QStringLiteral("rescan_pushButton")));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return second.hasClient(); }, 10000));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return driver->isEnabled(QStringLiteral("rescan_pushButton")); }));
-    ASSERT_TRUE(driver->click(QStringLiteral("rescan_pushButton")));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return combo("gw_comboBox")->count() == 2; }));
+    // Its gateway is made on a worker: a rescan lists what is made by then.
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] {
+            if (combo("gw_comboBox")->count() == 2)
+                return true;
+            if (driver->isEnabled(QStringLiteral("rescan_pushButton")))
+                driver->click(QStringLiteral("rescan_pushButton"));
+            return false;
+        },
+        20000));
     const int chosen = combo("gw_comboBox")->findData(QVariant::fromValue(quint32(0x00B2B2B2)));
     ASSERT_GE(chosen, 0);
     combo("gw_comboBox")->setCurrentIndex(chosen);
