@@ -81,10 +81,11 @@ bool onWindowThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-// The end of gateways let go: a connected one leaves its network. Off the window's thread
-// (a worker's own agent) they end here; on it, on a worker handed off at once, those living on
-// this thread moved to it first so that it deletes them at home.
-void endGateways(QList<Gateway*> gateways)
+}  // namespace
+
+// Off the window's thread (a worker's own agent) they end here; on it, on a worker handed off at
+// once, those living on this thread moved to it first so that it deletes them at home.
+void DiscoveryAgent::endGateways(QList<Gateway*> gateways)
 {
     if (gateways.isEmpty())
         return;
@@ -102,6 +103,8 @@ void endGateways(QList<Gateway*> gateways)
     worker->start();
     KXWorker::stopAndDelete(worker, 0);
 }
+
+namespace {
 
 QList<EthernetInterface> systemInterfaces()
 {

@@ -105,6 +105,9 @@ public:
     // The gateway of a module whose protocol is known (a map's record): made by the maker when
     // one is set, else for that protocol. Null when there is none to make; the caller owns it.
     static Gateway* makeEthernetGateway(const QHostAddress& module, quint32 sn, int protocol);
+    // The end of gateways let go (a connected one leaves its network): on the window's thread, on
+    // a worker handed off at once; elsewhere here. Any thread; they are the caller's to give.
+    static void endGateways(QList<Gateway*> gateways);
 
     QList<Gateway*> m_gateways;
     QList<PMU*> m_pmus;
