@@ -7,7 +7,9 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "gateway.h"
@@ -58,22 +60,34 @@ Gateway* moduleGateway(const QHostAddress& module, quint32, bool& sensorAgent)
 }
 
 // A device exchange of the agent's on a worker of its own (the window's thread waits on no
-// device); handed off, it runs its work to its end within the workers' finish bound.
+// device). An end (toItsEnd), handed off at once, runs to its end within the workers' finish
+// bound; a question ends at the stop flag.
 class AgentWork : public KXWorker
 {
 public:
-    AgentWork(const QString& name, std::function<void()> work) : m_work(std::move(work)) { setObjectName(name); }
+    AgentWork(const QString& name, bool toItsEnd, std::function<void()> work)
+        : m_toItsEnd(toItsEnd), m_work(std::move(work))
+    {
+        setObjectName(name);
+    }
 
 protected:
     void run() override
     {
-        const KXWorker::StopDeadlineScope toItsEnd;
+        std::optional<KXWorker::StopDeadlineScope> toItsEnd;
+        if (m_toItsEnd)
+            toItsEnd.emplace();
         std::exchange(m_work, {})();
     }
 
 private:
+    bool m_toItsEnd;
     std::function<void()> m_work;
 };
+
+// Gateways let go whose end runs on a worker: a module is asked again only after them, since it
+// takes one link at a time.
+std::atomic<int> s_ending {0};
 
 bool onWindowThread()
 {
@@ -96,7 +110,11 @@ void DiscoveryAgent::endGateways(QList<Gateway*> gateways)
     for (Gateway* g : std::as_const(gateways))
         if (auto* usb = qobject_cast<Gateway_USB_Ember*>(g); usb && usb->m_joined && usb->isTransportConnected())
             usb->markLeaving();  // a search of its port waits for its leave
-    auto* worker = new AgentWork(QStringLiteral("gateways' end"), [gateways] { qDeleteAll(gateways); });
+    ++s_ending;
+    auto* worker = new AgentWork(QStringLiteral("gateways' end"), true, [gateways] {
+        qDeleteAll(gateways);
+        --s_ending;
+    });
     for (Gateway* g : std::as_const(gateways))
         if (g->thread() == QThread::currentThread())
             g->moveToThread(worker);
@@ -450,7 +468,12 @@ void DiscoveryAgent::askNext()
         return;
     const std::shared_ptr<Asking> a = m_asking.first();
     QThread* home = thread();
-    auto* worker = new AgentWork(QStringLiteral("gateway discovery"), [a, home, maker = gatewayMaker()] {
+    auto* worker = new AgentWork(QStringLiteral("gateway discovery"), false, [a, home, maker = gatewayMaker()] {
+        KXClock* clock = KXClock::current();
+        while (s_ending.load() > 0 && !KXWorker::currentCancelled())
+            clock->pause(10);
+        if (KXWorker::currentCancelled())
+            return;
         bool sensorAgent = false;
         Gateway* gw = maker ? maker(a->module, a->sn, sensorAgent) : moduleGateway(a->module, a->sn, sensorAgent);
         if (sensorAgent) {
