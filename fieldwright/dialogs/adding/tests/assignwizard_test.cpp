@@ -31,6 +31,7 @@
 #include "gateway_ether.h"
 #include "kxgn.h"
 #include "kxservices.h"
+#include "kxworker.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -102,6 +103,8 @@ protected:
     {
         driver.reset();
         wizard.reset();
+        // The listed gateways end (their leave) on a worker: before the modules go.
+        KXWorker::finishHandedOff();
         model.reset();
         DiscoveryAgent::setInterfaceLister({});
         DiscoveryAgent::setGatewayMaker({});
