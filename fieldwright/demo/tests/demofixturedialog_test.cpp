@@ -104,6 +104,8 @@ protected:
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
         dialog.reset();
+        // The adapter's end (on a worker) too, before the peer and the clocks go.
+        agent.clearLists();
         // A Connect let go with the dialog ends before the peer and the clocks go.
         KXWorker::finishHandedOff();
         for (quint32 sn : used)

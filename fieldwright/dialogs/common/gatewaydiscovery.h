@@ -12,6 +12,7 @@ class DiscoveryAgent;
 class Gateway;
 class KXClockTimer;
 class PMU;
+class QWidget;
 class RVModel;
 
 class GatewayDiscovery : public QObject
@@ -36,6 +37,11 @@ public:
     // Builds the map's gateways of these serial numbers (EZSP over TCP, made through the
     // agent's gateway maker) and adds to the agent those that connect; the number added.
     int connectStatic(RVModel* model, const QList<quint64>& serials);
+    // The same with the modules' exchanges on a worker, the window's thread going on: the map's
+    // records are read now; sigStaticConnected(added) follows at the worker's end, on this
+    // object's thread, the gateways then in the agent. owner's close or hide, or this object's
+    // deletion, ends it: nothing is added, and what was made ends on a worker.
+    void connectStaticThen(QWidget* owner, RVModel* model, const QList<quint64>& serials);
 
     // Rounds of discovery: each broadcasts on every interface and waits roundMs. Ends when
     // every serial number has answered, or after maxRounds rounds (0: no limit), with
@@ -53,6 +59,7 @@ public:
 signals:
     void sigRound(int round);
     void sigFinished(bool allFound);
+    void sigStaticConnected(int added);
 
 private:
     void runRound();

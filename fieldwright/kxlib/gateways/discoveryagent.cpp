@@ -1,10 +1,16 @@
 #include "discoveryagent.h"
 
+#include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QSerialPortInfo>
+#include <QThread>
 #include <QtEndian>
 
 #include <cstring>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "gateway.h"
 #include "gateway_usb_ember.h"
@@ -52,6 +58,71 @@ Gateway* moduleGateway(const QHostAddress& module, quint32, bool& sensorAgent)
     sensorAgent = protocol == KXGN::ProtocolSensorAgent;
     return sensorAgent ? nullptr : Gateway::createEthernetGatewayForProtocol(module, protocol);
 }
+
+// A device exchange of the agent's on a worker of its own (the window's thread waits on no
+// device). An end (toItsEnd), handed off at once, runs to its end within the workers' finish
+// bound; a question ends at the stop flag.
+class AgentWork : public KXWorker
+{
+public:
+    AgentWork(const QString& name, bool toItsEnd, std::function<void()> work)
+        : m_toItsEnd(toItsEnd), m_work(std::move(work))
+    {
+        setObjectName(name);
+    }
+
+protected:
+    void run() override
+    {
+        std::optional<KXWorker::StopDeadlineScope> toItsEnd;
+        if (m_toItsEnd)
+            toItsEnd.emplace();
+        std::exchange(m_work, {})();
+    }
+
+private:
+    bool m_toItsEnd;
+    std::function<void()> m_work;
+};
+
+// Gateways let go whose end runs on a worker: a module is asked again only after them, since it
+// takes one link at a time.
+std::atomic<int> s_ending {0};
+
+bool onWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+// Off the window's thread (a worker's own agent) they end here; on it, on a worker handed off at
+// once, those living on this thread moved to it first so that it deletes them at home.
+void DiscoveryAgent::endGateways(QList<Gateway*> gateways)
+{
+    if (gateways.isEmpty())
+        return;
+    if (!onWindowThread()) {
+        qDeleteAll(gateways);
+        return;
+    }
+    for (Gateway* g : std::as_const(gateways))
+        if (auto* usb = qobject_cast<Gateway_USB_Ember*>(g); usb && usb->m_joined && usb->isTransportConnected())
+            usb->markLeaving();  // a search of its port waits for its leave
+    ++s_ending;
+    auto* worker = new AgentWork(QStringLiteral("gateways' end"), true, [gateways] {
+        qDeleteAll(gateways);
+        --s_ending;
+    });
+    for (Gateway* g : std::as_const(gateways))
+        if (g->thread() == QThread::currentThread())
+            g->moveToThread(worker);
+    worker->start();
+    KXWorker::stopAndDelete(worker, 0);
+}
+
+namespace {
 
 QList<EthernetInterface> systemInterfaces()
 {
@@ -124,6 +195,20 @@ Gateway* DiscoveryAgent::makeEthernetGateway(const QHostAddress& module, quint32
     return gw;
 }
 
+// One module's answer taken: its gateway is made on a worker. The worker and the agent hand the
+// result over under the lock; once dropped, the worker ends what it made itself.
+struct DiscoveryAgent::Asking
+{
+    QHostAddress module;
+    quint32 sn = 0;
+    bool check = true;
+    KXWorker* worker = nullptr;  // the agent's thread; null until it starts, and once ended
+    std::mutex lock;
+    bool dropped = false;
+    bool sensorAgent = false;
+    Gateway* made = nullptr;  // living on the agent's thread
+};
+
 DiscoveryAgent::DiscoveryAgent()
 {
     buildEthernetInterfaceList();
@@ -141,8 +226,23 @@ DiscoveryAgent::~DiscoveryAgent()
 
 void DiscoveryAgent::clearLists()
 {
-    qDeleteAll(m_gateways);
-    m_gateways.clear();
+    // Questions still out are dropped: what they made ends on their worker, or here with the rest.
+    QList<Gateway*> ending = std::exchange(m_gateways, {});
+    for (const std::shared_ptr<Asking>& a : std::exchange(m_asking, {})) {
+        {
+            const std::lock_guard<std::mutex> locked(a->lock);
+            a->dropped = true;
+            if (a->made)
+                ending.append(std::exchange(a->made, nullptr));
+        }
+        if (KXWorker* w = std::exchange(a->worker, nullptr)) {
+            disconnect(w, nullptr, this, nullptr);
+            KXWorker::stopAndDelete(w, 0);
+        }
+    }
+    for (Gateway* g : std::as_const(ending))
+        disconnect(g, nullptr, this, nullptr);
+    endGateways(std::move(ending));
     qDeleteAll(m_pmus);
     m_pmus.clear();
 }
@@ -343,32 +443,88 @@ bool DiscoveryAgent::processBroadcast(const char* data, unsigned size, const QHo
     }
     const quint32 sn = qFromLittleEndian<quint32>(data + 12);
     KXDebug(200, Q_FUNC_INFO) << "Discovered potential Ethernet Gateway" << QStringLiteral("%1 (s/n %2)").arg(from, hex(sn, 8));
-    // A module already in the list is not asked again: discovery rounds repeat the broadcast.
+    // A module already in the list, or being asked, is not asked again: discovery rounds repeat
+    // the broadcast.
     for (Gateway* had : std::as_const(m_gateways))
         if (had->getSN() == sn)
             return false;
+    for (const std::shared_ptr<Asking>& a : std::as_const(m_asking))
+        if (a->sn == sn)
+            return false;
+    auto asking = std::make_shared<Asking>();
+    asking->module = sender;
+    asking->sn = sn;
+    asking->check = m_check;
+    m_asking.append(asking);
+    if (m_asking.size() == 1)
+        askNext();
+    return true;
+}
+
+void DiscoveryAgent::askNext()
+{
+    // One module at a time, in the order they answered: the gateways are listed in that order.
+    if (m_asking.isEmpty() || m_asking.first()->worker)
+        return;
+    const std::shared_ptr<Asking> a = m_asking.first();
+    QThread* home = thread();
+    auto* worker = new AgentWork(QStringLiteral("gateway discovery"), false, [a, home, maker = gatewayMaker()] {
+        KXClock* clock = KXClock::current();
+        while (s_ending.load() > 0 && !KXWorker::currentCancelled())
+            clock->pause(10);
+        if (KXWorker::currentCancelled())
+            return;
+        bool sensorAgent = false;
+        Gateway* gw = maker ? maker(a->module, a->sn, sensorAgent) : moduleGateway(a->module, a->sn, sensorAgent);
+        if (sensorAgent) {
+            delete gw;
+            gw = nullptr;
+        }
+        if (gw) {
+            gw->setSN(a->sn);
+            if (a->check && gw->openConnection() != KXResult::Success) {
+                delete gw;
+                gw = nullptr;
+            }
+        }
+        std::unique_lock<std::mutex> locked(a->lock);
+        if (a->dropped) {
+            locked.unlock();
+            delete gw;  // its end (a leave) here, on the worker
+            return;
+        }
+        if (gw && gw->thread() == QThread::currentThread())
+            gw->moveToThread(home);
+        a->made = gw;
+        a->sensorAgent = sensorAgent;
+    });
+    a->worker = worker;
+    connect(worker, &QThread::finished, this, [this, a] { moduleAnswered(a); });
+    worker->start();
+}
+
+void DiscoveryAgent::moduleAnswered(const std::shared_ptr<Asking>& a)
+{
+    if (!m_asking.removeOne(a))
+        return;  // dropped meanwhile
+    if (KXWorker* w = std::exchange(a->worker, nullptr))
+        KXWorker::stopAndDelete(w, 0);
+    Gateway* gw = nullptr;
     bool sensorAgent = false;
-    Gateway* gw = gatewayMaker() ? gatewayMaker()(sender, sn, sensorAgent) : moduleGateway(sender, sn, sensorAgent);
+    {
+        const std::lock_guard<std::mutex> locked(a->lock);
+        gw = std::exchange(a->made, nullptr);
+        sensorAgent = a->sensorAgent;
+    }
+    askNext();
     if (sensorAgent) {
-        delete gw;
-        emit signalSensorAgentDiscovered(sender);
-        return true;
+        emit signalSensorAgentDiscovered(a->module);
+        return;
     }
     if (!gw)
-        return false;
-    gw->setSN(sn);
-    if (!m_check) {
-        KXDebug(100, Q_FUNC_INFO) << "Adding" << gw->toString() << "(no check)" << from;
-        addGateway(gw);
-        return true;
-    }
-    if (gw->openConnection() != KXResult::Success) {
-        delete gw;
-        return false;
-    }
-    KXDebug(100, Q_FUNC_INFO) << "Adding " << gw->toString() << from;
+        return;
+    KXDebug(100, Q_FUNC_INFO) << "Adding" << gw->toString() << (a->check ? "" : "(no check)") << a->module.toString();
     addGateway(gw);
-    return true;
 }
 
 PMU* DiscoveryAgent::reconnectPMU_usb(PMU* pmu)

@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 
 #include <functional>
+#include <memory>
 
 class Gateway;
 class Gateway_USB_Ember;
@@ -66,6 +67,9 @@ public:
     DiscoveryAgent();
     ~DiscoveryAgent() override;
 
+    // Empties the lists. The gateways' ends (a connected one leaves its network) and the
+    // questions to modules still out run on workers handed off: the calling thread waits for
+    // no device.
     void clearLists();
     void buildEthernetInterfaceList();
     void rebuildEthernetInterfaceList();
@@ -79,7 +83,12 @@ public:
     void discoverPMU_remotes(Gateway* gateway);
     void addGateway(Gateway* gateway);
     PMU* reconnectPMU_usb(PMU* pmu);
+    // A module's answer to the discovery: true when it is taken, its protocol then asked and its
+    // gateway made (and connected, when checked) on a worker; signalGatewayDiscovered (or
+    // signalSensorAgentDiscovered) follows at the worker's end, on the agent's thread.
     bool processBroadcast(const char* data, unsigned size, const QHostAddress& sender);
+    // Modules whose answer was taken and whose gateway is not made yet.
+    int pendingModules() const { return int(m_asking.size()); }
 
     void setDiscoveryTarget(const QHostAddress& target) { m_target = target; }
     QHostAddress discoveryTarget() const { return m_target; }
@@ -96,6 +105,9 @@ public:
     // The gateway of a module whose protocol is known (a map's record): made by the maker when
     // one is set, else for that protocol. Null when there is none to make; the caller owns it.
     static Gateway* makeEthernetGateway(const QHostAddress& module, quint32 sn, int protocol);
+    // The end of gateways let go (a connected one leaves its network): on the window's thread, on
+    // a worker handed off at once; elsewhere here. Any thread; they are the caller's to give.
+    static void endGateways(QList<Gateway*> gateways);
 
     QList<Gateway*> m_gateways;
     QList<PMU*> m_pmus;
@@ -114,7 +126,12 @@ public slots:
     void slotDiscoverTimeout();
 
 private:
+    struct Asking;
+    void askNext();
+    void moduleAnswered(const std::shared_ptr<Asking>& asking);
+
     QUdpSocket m_socket;
+    QList<std::shared_ptr<Asking>> m_asking;
     QHostAddress m_target {QHostAddress::Broadcast};
     bool m_check = true;
 };

@@ -11,8 +11,10 @@
 #include "discoveryagent.h"
 #include "ethermodulepeer.h"
 #include "fixtureunitpty.h"
+#include "gapmeter.h"
 #include "gateway_usb_ember.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -20,6 +22,7 @@
 #include "radiocoprocessorpty.h"
 #include "shortaddresscache.h"
 #include "tcpembergateway.h"
+#include "workerkit.h"
 
 using fwpeer::EtherModulePeer;
 
@@ -156,6 +159,59 @@ TEST_F(Discovery, SeveralModulesOnLoopbackBecomeGatewaysThroughTheMaker)
     agent->clearLists();
 }
 
+// A module slow to answer, or silent: the window's thread goes on (its 50 ms timer never more
+// than 250 ms late) while the module is asked its protocol and connected, and while the list is
+// cleared with the gateway's leave unanswered; what answers is listed as before.
+TEST_F(Discovery, ASlowOrSilentModuleHoldsNoWindow)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(EtherModulePeer&)> hold;
+        bool listed;
+    } cases[] = {
+        {"its wireless reset acknowledged on the second try", [](EtherModulePeer& m) { m.ignoreWirelessResets(1); }, true},
+        {"its protocol question unanswered", [](EtherModulePeer& m) { m.leaveUnanswered(0x0101, 1); }, false},
+    };
+    const auto protocolQuestions = [this] {
+        int n = 0;
+        for (const QByteArray& r : module.udpRequests())
+            n += r.size() >= 16 && qFromLittleEndian<quint16>(r.constData() + 4) == 0x0101 && qFromLittleEndian<quint32>(r.constData() + 12) == 8;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.hold(module);
+        const int asked = protocolQuestions();
+        QSignalSpy found(agent.get(), &DiscoveryAgent::signalGatewayDiscovered);
+        fwtest::GapMeter gaps;
+        agent->discoverEtherDevices(true);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return protocolQuestions() > asked && agent->pendingModules() == 0; }, 20000));
+        EXPECT_EQ(found.count(), c.listed ? 1 : 0);
+        ASSERT_EQ(agent->m_gateways.size(), c.listed ? 1 : 0);
+        if (c.listed) {
+            auto* gw = qobject_cast<TCPEmberGateway*>(agent->m_gateways.first());
+            ASSERT_NE(gw, nullptr);
+            EXPECT_EQ(gw->getSN(), 0x00C0FFEEu);
+            EXPECT_EQ(gw->getTransportConnectionStatus(), KXResult::Success);
+            EXPECT_EQ(module.wirelessResets(), 2);
+            gw->m_joined = true;  // on a network, as a run leaves it: its end leaves
+        }
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "asked and connected";
+
+        module.core().setSilent(true);  // the leave goes unanswered
+        fwtest::GapMeter clearing;
+        agent->clearLists();
+        EXPECT_TRUE(agent->m_gateways.isEmpty());
+        ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+        clearing.stop();
+        EXPECT_LE(clearing.longestMissMs(), 250) << "cleared";
+        EXPECT_FALSE(module.hasClient());  // the gateway ended all the same
+        module.core().setSilent(false);
+    }
+}
+
 TEST_F(Discovery, RepliesAreCheckedBeforeAnyModuleIsAsked)
 {
     const int asked = int(module.udpRequests().size());
@@ -179,6 +235,7 @@ TEST_F(Discovery, SensorAgentsAndUncheckedGateways)
     QSignalSpy agents(agent.get(), &DiscoveryAgent::signalSensorAgentDiscovered);
     module.setValue(8, 0x800000);
     EXPECT_TRUE(process(reply(0x8000, 24)));
+    ASSERT_TRUE(agents.wait(10000));  // asked on a worker
     EXPECT_EQ(agents.count(), 1);
     EXPECT_TRUE(agent->m_gateways.isEmpty());
 

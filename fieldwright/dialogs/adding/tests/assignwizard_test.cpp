@@ -31,6 +31,7 @@
 #include "gateway_ether.h"
 #include "kxgn.h"
 #include "kxservices.h"
+#include "kxworker.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -102,6 +103,8 @@ protected:
     {
         driver.reset();
         wizard.reset();
+        // The listed gateways end (their leave) on a worker: before the modules go.
+        KXWorker::finishHandedOff();
         model.reset();
         DiscoveryAgent::setInterfaceLister({});
         DiscoveryAgent::setGatewayMaker({});
@@ -523,10 +526,16 @@ TEST_F(AssignWizardTest, BlinkJoinsTheChosenGatewayToA01)
     // The second module answers the rescan on its own port; the next rescan lists both.
     KXGN::setPortForTests(second.udpPort());
     ASSERT_TRUE(driver->click(QStringLiteral("rescan_pushButton")));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return second.hasClient(); }, 10000));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return driver->isEnabled(QStringLiteral("rescan_pushButton")); }));
-    ASSERT_TRUE(driver->click(QStringLiteral("rescan_pushButton")));
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return combo("gw_comboBox")->count() == 2; }));
+    // Its gateway is made on a worker: a rescan lists what is made by then.
+    ASSERT_TRUE(fwtest::pumpUntil(
+        [&] {
+            if (combo("gw_comboBox")->count() == 2)
+                return true;
+            if (driver->isEnabled(QStringLiteral("rescan_pushButton")))
+                driver->click(QStringLiteral("rescan_pushButton"));
+            return false;
+        },
+        20000));
     const int chosen = combo("gw_comboBox")->findData(QVariant::fromValue(quint32(0x00B2B2B2)));
     ASSERT_GE(chosen, 0);
     combo("gw_comboBox")->setCurrentIndex(chosen);

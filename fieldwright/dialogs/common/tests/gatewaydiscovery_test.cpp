@@ -4,14 +4,19 @@
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
 #include "fixtureorder.h"
+#include "gapmeter.h"
 #include "gatewaydiscovery.h"
 #include "kxgn.h"
+#include "kxworker.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
+#include "tcpembergateway.h"
 #include "workerkit.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -156,5 +161,59 @@ TEST(GatewayDiscovery, RoundsEndWhenAllAnswerOrAtTheirCount)
     }
     DiscoveryAgent::setGatewayMaker({});
     DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
+// The map's static gateways connected on a worker, the module slow to answer (its wireless reset
+// acknowledged on the second try): the window's 50 ms timer never more than 250 ms late, the
+// gateway added with its record's name and network at the end; the window closed first, nothing
+// added and the gateway made ended all the same.
+TEST(GatewayDiscovery, StaticGatewaysConnectOnAWorker)
+{
+    fwpeer::EtherModulePeer module;
+    KXGN::setPortForTests(module.udpPort());
+    DiscoveryAgent::setGatewayMaker(
+        [&](const QHostAddress& at, quint32, bool&) -> Gateway* { return new TCPEmberGateway(at, module.tcpPort()); });
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed first" : "open");
+        Map map;
+        map.network(QStringLiteral("A01"), 0xA1);
+        map.model.getGatewayBySN(0xA1)->m_name = QStringLiteral("Lobby GW");
+        DiscoveryAgent agent;
+        GatewayDiscovery discovery(&agent);
+        QWidget window;
+        window.show();
+        QList<int> added;
+        QObject::connect(&discovery, &GatewayDiscovery::sigStaticConnected, [&](int n) { added << n; });
+        module.ignoreWirelessResets(1);
+        const int resets = module.wirelessResets();
+        fwtest::GapMeter gaps;
+        discovery.connectStaticThen(&window, &map.model, {0xA1});
+        EXPECT_TRUE(added.isEmpty());
+        if (closed) {
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return module.wirelessResets() > resets; }, 10000));
+            window.close();
+        }
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return !added.isEmpty() || (closed && KXWorker::handedOffAlive() == 0); }, 20000));
+        gaps.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250);
+        if (closed) {
+            EXPECT_TRUE(added.isEmpty());
+            EXPECT_TRUE(agent.m_gateways.isEmpty());
+            EXPECT_FALSE(module.hasClient());
+            continue;
+        }
+        EXPECT_EQ(added, QList<int> {1});
+        ASSERT_EQ(agent.m_gateways.size(), 1);
+        auto* gw = qobject_cast<TCPEmberGateway*>(agent.m_gateways.first());
+        ASSERT_NE(gw, nullptr);
+        EXPECT_EQ(gw->getSN(), 0xA1u);
+        EXPECT_EQ(gw->getName(), QStringLiteral("Lobby GW"));
+        EXPECT_EQ(gw->getNetworkID(), QStringLiteral("A01"));
+        EXPECT_EQ(gw->getTransportConnectionStatus(), KXResult::Success);
+        agent.clearLists();
+        ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+    }
+    DiscoveryAgent::setGatewayMaker({});
     KXGN::setPortForTests(KXGN::s_port);
 }

@@ -626,8 +626,8 @@ TEST_F(CoolTerm, OtherGatewayGivesAtMostFivePasses)
     };
     open({fixture->m_uuid});
     press("connectViaGateway_pushButton");
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return !made.isEmpty(); }, 5000));
-    EXPECT_EQ(dialog->passCount(), 1);
+    // Made on a worker, the gateway is listed (a pass counted) at its end.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !made.isEmpty() && dialog->passCount() == 1; }, 5000));
     emit made.first()->signalDiscoverTimeout();
     emit made.first()->signalDiscoverTimeout();
     EXPECT_EQ(dialog->passCount(), 5);
