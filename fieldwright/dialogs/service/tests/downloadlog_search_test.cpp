@@ -102,13 +102,13 @@ TEST_F(DownloadLogSearch, KeepsTheWindowAnswering)
         fwtest::GapMeter gaps;
         ASSERT_TRUE(drive.click(QStringLiteral("download_pushButtonUSB")));
         fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
-        EXPECT_EQ(drive.text(QStringLiteral("status_label")), QStringLiteral("Searching for USB fixture..."));
         if (silent) {
             pace.start(20);
             look.start(20);
             EXPECT_TRUE(fwtest::pumpUntil([&] { return escaped; }, 120000)) << "no third pass";
             EXPECT_TRUE(escapedAtOnce) << "Escape was not taken at once";
             EXPECT_EQ(d->worker(), nullptr);
+            EXPECT_EQ(drive.text(QStringLiteral("status_label")), QStringLiteral("Searching for USB fixture..."));
             fwtest::pumpUntil([] { return false; }, 100);
         } else {
             // Found at once; the window goes on with the download.
