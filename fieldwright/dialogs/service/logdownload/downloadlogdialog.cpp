@@ -339,6 +339,9 @@ void DownloadLogDialog::discoverPMU_USBs()
     m_search = PressWork::startThen(
         this, QStringLiteral("log download USB search"),
         [found, window] {
+            // Dropped before it began: no port is listed or opened.
+            if (KXWorker::currentCancelled())
+                return;
             DiscoveryAgent agent;
             agent.discoverPMU_usbs(false);
             if (agent.m_pmus.isEmpty())

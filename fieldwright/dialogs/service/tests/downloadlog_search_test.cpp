@@ -48,7 +48,12 @@ protected:
         });
         dir = QString::fromStdString(fwtest::freshDir("downloadlogsearch").string());
     }
-    void TearDown() override { DiscoveryAgent::setPortLister({}); }
+    void TearDown() override
+    {
+        // The ports are the next test's once every pass dropped has ended.
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+        DiscoveryAgent::setPortLister({});
+    }
 
     // An old-form unit on the cable with no log entries.
     fwpeer::FixtureUnitPty& plugCable()

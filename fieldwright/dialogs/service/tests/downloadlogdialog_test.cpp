@@ -101,6 +101,9 @@ protected:
         if (HasFailure())
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
+        // A search pass dropped by the close ends at its stop flag, on a worker: the ports are
+        // the next test's once it has.
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
         DiscoveryAgent::setPortLister({});
     }
 
