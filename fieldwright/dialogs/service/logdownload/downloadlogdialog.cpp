@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -77,10 +78,9 @@ DownloadLogDialog::~DownloadLogDialog()
 {
     endWorker(KXWorker::s_graceMs);
     // The remote record and the cable record go with the dialog, or with a worker left to
-    // end on its own; the agent keeps only what it found and nobody took.
+    // end on its own; a search pass at work ends with the dialog (its watch) and frees what it found.
     m_remote.reset();
     m_usbPmu.reset();
-    m_agent.reset();
 }
 
 void DownloadLogDialog::buildForm()
@@ -306,11 +306,15 @@ void DownloadLogDialog::connectAndVerify()
         reads);
 }
 
+bool DownloadLogDialog::isSearching() const
+{
+    return PressWork::isRunning(m_search);
+}
+
 void DownloadLogDialog::discoverPMU_USBs()
 {
-    if (!m_agent)
-        m_agent = std::make_unique<DiscoveryAgent>();
-    if (m_closing || m_portHeld)
+    // A pass at work goes on: its end schedules the next.
+    if (m_closing || m_portHeld || isSearching())
         return;
     // A record of an earlier pass goes before its port is searched again. Until its last holder
     // (the export's reads, a worker still ending) lets it go, its connection keeps the port open
@@ -327,20 +331,44 @@ void DownloadLogDialog::discoverPMU_USBs()
             Qt::QueuedConnection);
         return;
     }
-    m_agent->clearLists();
-    m_agent->discoverPMU_usbs(false);
-    if (m_agent->m_pmus.isEmpty()) {
-        if (!m_closing)
-            m_searchTimer->start();
+    // Each port is probed on the worker (up to three tries of 8 s on a unit that does not
+    // answer, ended by its stop flag); the unit found is handed to the window's thread, where
+    // the download's worker and the export use it in turn and it is deleted.
+    auto found = std::make_shared<std::shared_ptr<PMU_USB>>();
+    QThread* window = thread();
+    m_search = PressWork::startThen(
+        this, QStringLiteral("log download USB search"),
+        [found, window] {
+            // Dropped before it began: no port is listed or opened.
+            if (KXWorker::currentCancelled())
+                return;
+            DiscoveryAgent agent;
+            agent.discoverPMU_usbs(false);
+            if (agent.m_pmus.isEmpty())
+                return;
+            std::unique_ptr<PMU> taken(agent.m_pmus.takeFirst());
+            auto* usb = qobject_cast<PMU_USB*>(taken.get());
+            if (!usb) {
+                KXDebug(1, "void DownloadLogDialog::discoverPMU_USBs()")
+                    << "BUG: the fixture found on USB is not a USB fixture record";
+                return;
+            }
+            taken.release();
+            usb->moveToThread(window);
+            found->reset(usb);
+        },
+        [this, found] { usbSearched(std::move(*found)); }, found);
+}
+
+void DownloadLogDialog::usbSearched(std::shared_ptr<PMU_USB> found)
+{
+    if (m_closing)
+        return;
+    if (!found) {
+        m_searchTimer->start();
         return;
     }
-    PMU* found = m_agent->m_pmus.first();
-    if (!qobject_cast<PMU_USB*>(found)) {
-        KXDebug(1, Q_FUNC_INFO) << "BUG: the fixture found on USB is not a USB fixture record";
-        return;
-    }
-    // Taken out of the agent's list, so that only this dialog deletes it.
-    m_usbPmu.reset(m_agent->m_pmus.takeFirst());
+    m_usbPmu = std::move(found);
     report(tr("Found USB fixture..."));
     startWorker();
 }
@@ -389,6 +417,7 @@ void DownloadLogDialog::on_cancel_pushButton_pressed()
     m_closing = true;
     m_searchTimer->stop();
     m_startTimer->stop();
+    PressWork::drop(m_search);
     const bool running = m_thread && m_thread->isRunning();
     if (m_thread)
         m_thread->cancel();
@@ -413,6 +442,7 @@ void DownloadLogDialog::reject()
     m_closing = true;
     m_searchTimer->stop();
     m_startTimer->stop();
+    PressWork::drop(m_search);
     QDialog::reject();
 }
 

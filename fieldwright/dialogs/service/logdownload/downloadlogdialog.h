@@ -1,8 +1,8 @@
 #pragma once
 // Downloads one fixture unit's configuration registers and event log, by the
 // shared USB wireless adapter or by USB cable, and writes the usage-log
-// export. The adapter, network and connection steps are driven from the GUI
-// thread, their exchanges on workers; the reading runs in DownloadLogThread.
+// export. The adapter, network and connection steps and the USB search are driven
+// from the GUI thread, their exchanges on workers; the reading runs in DownloadLogThread.
 
 #include <QDialog>
 #include <QPointer>
@@ -12,12 +12,12 @@
 #include "kxworker.h"
 
 class AdapterJoin;
-class DiscoveryAgent;
 class DownloadLogThread;
 class KXClockTimer;
 class PMU;
 class EmberGateway;
 class PMU_Remote;
+class PMU_USB;
 class PressWork;
 class QButtonGroup;
 class QLabel;
@@ -47,7 +47,8 @@ public:
     quint16 limit() const { return m_limit; }
     bool isRetryMode() const { return m_error; }
     DownloadLogThread* worker() const { return m_thread; }
-    DiscoveryAgent* discoveryAgent() const { return m_agent.get(); }
+    // Whether a pass of the USB search is at work.
+    bool isSearching() const;
 
 public slots:
     void on_download_pushButtonWireless_pressed();
@@ -68,6 +69,8 @@ private:
     void pressed(bool wireless);
     // Reads the limit field; false (with the box) when it is refused.
     bool readLimit();
+    // One pass of the USB search has ended: found, the unit on the cable (the window's thread's).
+    void usbSearched(std::shared_ptr<PMU_USB> found);
     void startWireless();
     void runWirelessSteps();
     // The fixture's connect (when not connected yet) and the verify read, on a worker; the
@@ -93,7 +96,6 @@ private:
     // The adapter the worker reads through: kept while it runs, so that an unplug cannot take it away.
     std::shared_ptr<EmberGateway> m_workerAdapter;
     std::shared_ptr<PMU> m_usbPmu;
-    std::unique_ptr<DiscoveryAgent> m_agent;
     AdapterJoin* m_join = nullptr;
     DownloadLogThread* m_thread = nullptr;
     KXClockTimer* m_startTimer = nullptr;
@@ -101,6 +103,8 @@ private:
     QString m_nwid;
     // The connect or export reads at work, when one is.
     QPointer<PressWork> m_press;
+    // The pass of the USB search at work, when one is: its ports probed on a worker.
+    QPointer<PressWork> m_search;
     bool m_connected = false;
     bool m_closing = false;
     // The search waits for the record of an earlier pass to be let go, and with it its port.

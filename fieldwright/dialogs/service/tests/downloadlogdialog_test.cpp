@@ -101,6 +101,9 @@ protected:
         if (HasFailure())
             for (const QString& line : log.lines())
                 std::printf("log| %s\n", qPrintable(line));
+        // A search pass dropped by the close ends at its stop flag, on a worker: the ports are
+        // the next test's once it has.
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
         DiscoveryAgent::setPortLister({});
     }
 
@@ -129,6 +132,11 @@ protected:
     {
         ASSERT_TRUE(drive.click(button));
         fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
+    }
+    // Lets the pass of the USB search at work end (it runs on a worker): its end schedules the next.
+    static bool passEnded(const DownloadLogDialog& d)
+    {
+        return fwtest::pumpUntil([&] { return !d.isSearching(); }, 20000);
     }
     bool closed(const DownloadLogDialog& d, int ms = 20000)
     {
@@ -242,11 +250,15 @@ TEST_F(DownloadLog, UsbSearchRepeatsUntilCancel)
     d.show();
     press(drive, "download_pushButtonUSB");
     EXPECT_EQ(drive.text("status_label"), "Searching for USB fixture...");
+    ASSERT_TRUE(passEnded(d));
     EXPECT_EQ(listings.load(), 1);
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < 3; ++s) {
         fwtest::moveClock(clock, 1000);
+        ASSERT_TRUE(passEnded(d));
+    }
     EXPECT_EQ(listings.load(), 4);  // three more in 3 s
     fwtest::moveClock(clock, 999);
+    EXPECT_FALSE(d.isSearching());
     EXPECT_EQ(listings.load(), 4);
     ASSERT_TRUE(drive.click("cancel_pushButton"));
     EXPECT_FALSE(d.isVisible());
@@ -274,11 +286,12 @@ TEST_F(DownloadLog, UsbDownloadWritesTheExport)
                      [&](int v) { progress << v; });
     d.show();
     press(drive, "download_pushButtonUSB");
+    ASSERT_TRUE(passEnded(d));
     EXPECT_EQ(listings.load(), 1);
     plugged = unit.get();
     fwtest::moveClock(clock, 1000);
-    EXPECT_EQ(listings.load(), 2);
     ASSERT_TRUE(closed(d));
+    EXPECT_EQ(listings.load(), 2);
     EXPECT_EQ(d.result(), QDialog::Rejected);
 
     QList<int> want {4};
@@ -343,7 +356,7 @@ TEST_F(DownloadLog, CancelDuringTheReadWritesNothing)
     fwtest::DialogDriver drive(&d);
     d.show();
     press(drive, "download_pushButtonUSB");
-    ASSERT_NE(d.worker(), nullptr);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return d.worker() != nullptr; }, 20000));
     ASSERT_TRUE(fwtest::pumpUntil([&] { return unit->unit().requests().contains("L0001"); }, 20000));
     ASSERT_TRUE(drive.click("cancel_pushButton"));
     EXPECT_FALSE(d.isVisible());
