@@ -286,6 +286,9 @@ QList<SerialPortInterface> DiscoveryAgent::getSerialPorts()
 void DiscoveryAgent::discoverUSBDevices(unsigned kinds, bool all)
 {
     for (const SerialPortInterface& port : getSerialPorts()) {
+        // A stopped search probes no further port: a probe is never a clean-up.
+        if (KXWorker::currentCancelled())
+            return;
         KXDebug(800, Q_FUNC_INFO) << "Testing " << port.port;
         bool known = false;
         for (Gateway* g : std::as_const(m_gateways)) {
@@ -321,7 +324,7 @@ void DiscoveryAgent::discoverUSBDevices(unsigned kinds, bool all)
         if ((kinds & 1) && !port.ezspAdapter) {
             auto* pmu = new PMU_USB(port.port);
             bool real = false;
-            for (int i = 0; i < 3 && !real; ++i)
+            for (int i = 0; i < 3 && !real && !KXWorker::currentCancelled(); ++i)
                 real = pmu->isRealPMUAtPort();
             if (real) {
                 KXDebug(100, Q_FUNC_INFO) << "Adding PMU_USB" << port.port;

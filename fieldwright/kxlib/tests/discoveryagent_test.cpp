@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "bodyworker.h"
 #include "discoveryagent.h"
 #include "ethermodulepeer.h"
 #include "fixtureunitpty.h"
@@ -301,6 +302,30 @@ TEST_F(Discovery, UsbPortsAreChosenByTheirIdsAndProbed)
     ASSERT_EQ(agent->m_pmus.size(), 2);
     EXPECT_EQ(agent->m_pmus.last()->m_EEsn, 0x0A654321u);
     agent->clearLists();
+}
+
+// A search stopped while a silent cable's probe awaits its answer tries that port no more,
+// nor the next one: nothing more goes out to either.
+TEST_F(Discovery, AStoppedUsbSearchSendsNothingMore)
+{
+    fwpeer::FixtureUnitPty silent(0x0A123456);
+    fwpeer::FixtureUnitPty next(0x0A654321);
+    silent.script().silence(QStringLiteral("G0002"), -1);
+    DiscoveryAgent::setPortLister([&] {
+        return QList<DiscoveryAgent::UsbPort>{
+            {silent.slavePath(), QStringLiteral("ttyA"), QStringLiteral("cable"), true, 0x0403, true, 0x6001},
+            {next.slavePath(), QStringLiteral("ttyC"), QStringLiteral("cable"), true, 0x0403, true, 0x6001},
+        };
+    });
+    fwtest::BodyWorker search([this] { agent->discoverPMU_usbs(false); });
+    search.start();
+    // The probe's first read goes unawaited; the second awaits its answer.
+    ASSERT_TRUE(silent.waitForRequests(2, 10000));
+    search.cancel();
+    ASSERT_TRUE(search.wait(QDeadlineTimer(20000)));
+    EXPECT_EQ(silent.unit().requests().size(), 2) << silent.unit().requests().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(next.unit().requests().isEmpty());
+    EXPECT_TRUE(agent->m_pmus.isEmpty());
 }
 
 // A clock whose pauses are noted and pass at once (the clock moves on by them).

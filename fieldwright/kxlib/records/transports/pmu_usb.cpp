@@ -266,7 +266,7 @@ bool PMU_USB::isRealPMUAtPort()
 {
     unsigned long sn = 0;
     getRegister(2, sn);  // the unawaited first command of a new object
-    if (getRegister(2, sn).isSuccess()) {
+    if (!KXWorker::currentCancelled() && getRegister(2, sn).isSuccess()) {
         m_EEsn = sn;
         KXDebug(200, Q_FUNC_INFO) << "Confirmed USB PMU at " << m_portName;
         return true;
