@@ -75,15 +75,15 @@ protected:
         QSettings().clear();
     }
 
-    // The clock moves on from a thread of its own, at about four times the real pace: a wait of
-    // the module on the window's thread stands for a quarter of its 2000 ms there, and the
+    // The clock moves on from a thread of its own, at about twice the real pace: a wait of
+    // the module on the window's thread stands for about half of its 2000 ms there, and the
     // window's thread need not run for the clock to move.
     void startTicker()
     {
         ticking = true;
         ticker = std::thread([this] {
             while (ticking) {
-                clock.advance(20);
+                clock.advance(10);
                 peer.waitForUdpRequests(1 << 30, 5);
             }
         });
@@ -103,9 +103,10 @@ protected:
         return wizard->currentId() == int(AssignWizard::ConnectPage) && gateways()->count() == 1 &&
                gateways()->itemText(0).contains(QLatin1String("SN:"));
     }
+    // Asked since the row's press.
     bool asked(quint16 command) const
     {
-        for (const QByteArray& d : peer.udpRequests())
+        for (const QByteArray& d : peer.udpRequests().mid(pressedAt))
             if (d.size() >= 6 && quint16(quint8(d[4]) | quint8(d[5]) << 8) == command)
                 return true;
         return false;
@@ -148,6 +149,7 @@ protected:
     fwtest::RecordingHost host;
     std::unique_ptr<RVModel> model;
     std::unique_ptr<AssignWizard> wizard;
+    qsizetype pressedAt = 0;
     std::atomic<bool> ticking {false};
     std::thread ticker;
 };
@@ -205,6 +207,7 @@ TEST_F(WindowThreadAssign, SearchAndProgramKeepTheWindowAnswering)
         if (row.silence)
             row.silence();
         startTicker();
+        pressedAt = peer.udpRequests().size();
         fwtest::GapMeter gaps;
         ASSERT_TRUE(row.press());
         const bool reached = fwtest::pumpUntil(row.reached, 30000);
