@@ -4,10 +4,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include "awglobals.h"
+#include "closework.h"
 #include "discoveryagent.h"
 #include "gateway.h"
 #include "kxclock.h"
@@ -16,7 +19,7 @@
 #include "rvmodel.h"
 
 AWConnectPage::AWConnectPage(RVModel* model, QWidget* parent)
-    : QWizardPage(parent), m_model(model), m_agent(std::make_unique<DiscoveryAgent>())
+    : QWizardPage(parent), m_model(model), m_agent(std::make_shared<DiscoveryAgent>())
 {
     setObjectName(QStringLiteral("AWConnectPage"));
     resize(400, 300);
@@ -53,7 +56,24 @@ AWConnectPage::AWConnectPage(RVModel* model, QWidget* parent)
     QMetaObject::connectSlotsByName(this);
 }
 
-AWConnectPage::~AWConnectPage() = default;
+AWConnectPage::~AWConnectPage()
+{
+    PressWork::drop(m_reading);
+    PressWork::drop(m_blinking);
+}
+
+std::shared_ptr<const void> AWConnectPage::keepAgent() const
+{
+    // The last holder may be a handed-off worker ending on its own thread: the agent and its
+    // gateways belong to the window's thread and go there. (Not null: a null keep is not kept.)
+    return std::shared_ptr<const void>(m_agent.get(), [agent = m_agent](const void*) mutable {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            agent.reset();
+        else
+            QMetaObject::invokeMethod(app, [agent = std::move(agent)]() mutable { agent.reset(); }, Qt::QueuedConnection);
+    });
+}
 
 void AWConnectPage::initializePage()
 {
@@ -65,36 +85,36 @@ void AWConnectPage::initializePage()
 
 bool AWConnectPage::isComplete() const
 {
-    return m_found && QWizardPage::isComplete();
+    return m_found && !PressWork::isRunning(m_reading) && !PressWork::isRunning(m_blinking) &&
+           QWizardPage::isComplete();
 }
 
 void AWConnectPage::slotFindGWs()
 {
+    if (PressWork::isRunning(m_reading))
+        return;
     if (!m_agent->m_gateways.isEmpty()) {
-        gw_comboBox->clear();
+        // Each gateway's configuration is read on a worker; the list is made at its end.
+        QList<QPointer<QObject>> found;
+        QList<Gateway*> reads;
         for (Gateway* gw : std::as_const(m_agent->m_gateways)) {
             if (gw->m_type != Gateway::TypeEther && gw->m_type != Gateway::TypeTCPEmber)
                 continue;
-            if (!gw->fromPhysicalDevice()) {
-                Prompts::warning(this, tr("Gateway Communication Problem"),
-                                 tr("Can't retrieve configuration from Lighting Gateway"));
-                continue;
-            }
-            setPixmap(QWizard::LogoPixmap, QPixmap(assigngateway::pictureFor(gw)));
-            const quint64 fw = gw->m_fwVersion;
-            gw_comboBox->addItem(QStringLiteral("%1  SN: %2  FW: %3.%4.%5")
-                                     .arg(gw->getName(), assigngateway::hex8(gw->getSN()))
-                                     .arg((fw >> 16) & 0xFF)
-                                     .arg((fw >> 8) & 0xFF)
-                                     .arg(fw & 0xFF),
-                                 QVariant::fromValue(quint32(gw->getSN())));
-            if (Gateway* recorded = m_model->getGatewayBySN(gw->getSN()))
-                gw->m_networkId = recorded->getNetworkID();
-            m_found = true;
-            emit completeChanged();
+            found << QPointer<QObject>(gw);
+            reads << gw;
         }
-        rescan_pushButton->setEnabled(true);
-        blink_pushButton->setEnabled(true);
+        auto read = std::make_shared<QList<bool>>();
+        m_reading = PressWork::startThen(
+            this, QStringLiteral("read gateways"),
+            [reads, read] {
+                for (Gateway* gw : reads) {
+                    if (KXWorker::currentCancelled())
+                        return;
+                    *read << gw->fromPhysicalDevice();
+                }
+            },
+            [this, found, read] { listGateways(found, *read); },
+            keepAgent());
         return;
     }
     for (EthernetInterface* i : std::as_const(m_agent->m_interfaces)) {
@@ -107,8 +127,41 @@ void AWConnectPage::slotFindGWs()
     m_pollTimer->start();
 }
 
+// At the reads' end: the list as read, a warning for each gateway that did not answer.
+void AWConnectPage::listGateways(const QList<QPointer<QObject>>& found, const QList<bool>& read)
+{
+    gw_comboBox->clear();
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        auto* gw = qobject_cast<Gateway*>(found[i].data());
+        if (!gw)
+            continue;
+        if (i >= read.size() || !read[i]) {
+            Prompts::warning(this, tr("Gateway Communication Problem"),
+                             tr("Can't retrieve configuration from Lighting Gateway"));
+            continue;
+        }
+        setPixmap(QWizard::LogoPixmap, QPixmap(assigngateway::pictureFor(gw)));
+        const quint64 fw = gw->m_fwVersion;
+        gw_comboBox->addItem(QStringLiteral("%1  SN: %2  FW: %3.%4.%5")
+                                 .arg(gw->getName(), assigngateway::hex8(gw->getSN()))
+                                 .arg((fw >> 16) & 0xFF)
+                                 .arg((fw >> 8) & 0xFF)
+                                 .arg(fw & 0xFF),
+                             QVariant::fromValue(quint32(gw->getSN())));
+        if (Gateway* recorded = m_model->getGatewayBySN(gw->getSN()))
+            gw->m_networkId = recorded->getNetworkID();
+        m_found = true;
+    }
+    emit completeChanged();
+    rescan_pushButton->setEnabled(true);
+    blink_pushButton->setEnabled(true);
+}
+
 void AWConnectPage::on_rescan_pushButton_clicked()
 {
+    // The agent's new search lets go of the gateways a read or a blink talks to.
+    if (PressWork::isRunning(m_blinking) || PressWork::isRunning(m_reading))
+        return;
     gw_comboBox->clear();
     rescan_pushButton->setEnabled(false);
     m_agent->discoverEtherDevices(true);
@@ -117,10 +170,23 @@ void AWConnectPage::on_rescan_pushButton_clicked()
 
 void AWConnectPage::on_blink_pushButton_clicked()
 {
+    if (PressWork::isRunning(m_blinking) || PressWork::isRunning(m_reading))
+        return;
     const quint32 sn = gw_comboBox->currentData().toUInt();
     for (Gateway* gw : std::as_const(m_agent->m_gateways)) {
         if (gw->getSN() == sn) {
-            gw->joinNamedNetwork(QStringLiteral("A01"));
+            // Rescan and Next wait for the join's end: both let go of, or take, this gateway.
+            blink_pushButton->setEnabled(false);
+            rescan_pushButton->setEnabled(false);
+            m_blinking = PressWork::startThen(
+                this, QStringLiteral("blink gateway"), [gw] { gw->joinNamedNetwork(QStringLiteral("A01")); },
+                [this] {
+                    blink_pushButton->setEnabled(true);
+                    rescan_pushButton->setEnabled(true);
+                    emit completeChanged();
+                },
+                keepAgent());
+            emit completeChanged();
             return;
         }
     }

@@ -4,11 +4,13 @@
 // interface every 2000 ms until one answers, lists them, blinks one (it joins
 // network A01) and takes the chosen one for the next pages.
 
+#include <QPointer>
 #include <QWizardPage>
 
 #include <memory>
 
 class DiscoveryAgent;
+class PressWork;
 class KXClockTimer;
 class QComboBox;
 class QLabel;
@@ -36,9 +38,16 @@ public slots:
     void on_blink_pushButton_clicked();
 
 private:
+    // What a press's worker holds: the agent owns the gateways it talks to.
+    std::shared_ptr<const void> keepAgent() const;
+    void listGateways(const QList<QPointer<QObject>>& found, const QList<bool>& read);
+
     RVModel* m_model;
     bool m_found = false;
-    std::unique_ptr<DiscoveryAgent> m_agent;
+    std::shared_ptr<DiscoveryAgent> m_agent;
+    // The reads of the gateways found and a blink, each on a worker (PressWork::startThen).
+    QPointer<PressWork> m_reading;
+    QPointer<PressWork> m_blinking;
     KXClockTimer* m_pollTimer = nullptr;
     QLabel* variable_label = nullptr;
     QLabel* variable_label_2 = nullptr;

@@ -1,7 +1,6 @@
 #include "awprogrampage.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -10,15 +9,24 @@
 #include <QWizard>
 
 #include "awglobals.h"
+#include "closework.h"
 #include "dialoghost.h"
 #include "gateway_ether.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxservices.h"
+#include "kxworker.h"
 #include "mapitem.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "takengateway.h"
+
+// A program under way: the old record of the serial taken out, the new one in the map.
+struct AWProgramPage::Pending
+{
+    TakenGateway old;
+    QUuid record;
+};
 
 AWProgramPage::AWProgramPage(RVModel* model, QWidget* parent) : QWizardPage(parent), m_model(model)
 {
@@ -60,8 +68,32 @@ AWProgramPage::AWProgramPage(RVModel* model, QWidget* parent) : QWizardPage(pare
     top->addWidget(status_label);
 }
 
+AWProgramPage::~AWProgramPage()
+{
+    PressWork::drop(m_program);
+    undoPending();
+}
+
+bool AWProgramPage::isProgramming() const
+{
+    return PressWork::isRunning(m_program);
+}
+
+void AWProgramPage::undoPending()
+{
+    const std::unique_ptr<Pending> pending = std::move(m_pending);
+    if (!pending)
+        return;
+    PressWork::drop(m_program);
+    m_model->deleteGateway(pending->record);
+    pending->old.putBack();
+}
+
 void AWProgramPage::initializePage()
 {
+    // A close while the name is written ends the write and leaves the map as it was.
+    if (QWizard* w = wizard())
+        connect(w, &QDialog::finished, this, &AWProgramPage::undoPending, Qt::UniqueConnection);
     setPixmap(QWizard::LogoPixmap, QPixmap(assigngateway::pictureFor(g_aw_Gateway)));
     const bool named = g_aw_Gateway && g_aw_Gateway->m_fwVersion != 0;
     _name_label->setVisible(named);
@@ -79,23 +111,22 @@ void AWProgramPage::status(const QString& text, int progress)
 {
     status_progressBar->setValue(progress);
     status_label->setText(text);
-    QApplication::processEvents();
 }
 
 bool AWProgramPage::validatePage()
 {
+    if (std::exchange(m_programmed, false))
+        return true;
+    if (PressWork::isRunning(m_program))
+        return false;
+    // Cancel stays: it ends the write at once.
     QWizard* w = wizard();
-    for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::CancelButton, QWizard::FinishButton})
+    for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::FinishButton})
         if (QAbstractButton* button = w ? w->button(b) : nullptr)
             button->setEnabled(false);
-    QApplication::processEvents();
-    const bool accepted = g_aw_Gateway && program();
-    g_aw_new_Gateway_name = QString();
-    g_aw_new_Gateway_networkID = QStringLiteral(" ");
-    g_aw_Gateway = nullptr;
-    if (QAbstractButton* cancel = w ? w->button(QWizard::CancelButton) : nullptr)
-        cancel->setEnabled(true);
-    return accepted;
+    if (!g_aw_Gateway || !program())
+        programmed(false, false);
+    return false;
 }
 
 bool AWProgramPage::program()
@@ -134,9 +165,9 @@ bool AWProgramPage::program()
 
     // The old record of this serial is only taken out here; it is deleted once the new one
     // is in the map and written, and put back on any failure.
-    TakenGateway old;
+    auto pending = std::make_unique<Pending>();
     if (Gateway* existing = m_model->getGatewayBySN(record->m_sn)) {
-        if (!old.take(m_model, existing)) {
+        if (!pending->old.take(m_model, existing)) {
             delete record;
             return false;
         }
@@ -164,16 +195,66 @@ bool AWProgramPage::program()
     emit sigMapChanged();
     status(tr("Programming Lighting Gateway"), 2);
 
-    if (record->toPhysicalDevice()) {
-        old.drop();
-        status(tr("Success"), 3);
-        return true;
+    pending->record = record->m_uuid;
+    m_pending = std::move(pending);
+
+    // The name goes out through a gateway of the worker's own, made like the record: the
+    // map's record stays the window's.
+    struct Write
+    {
+        bool ether = false;
+        QString address;
+        QString name;
+        quint64 fwVersion = 0;
+        bool written = false;
+        bool real = false;
+    };
+    auto write = std::make_shared<Write>();
+    write->ether = chosen->m_type == Gateway::TypeEther;
+    write->address = address;
+    write->name = record->m_name;
+    write->fwVersion = record->m_fwVersion;
+    m_program = PressWork::startThen(
+        this, QStringLiteral("program gateway"),
+        [write] {
+            std::unique_ptr<Gateway> gw(write->ether ? new Gateway_Ether(write->address)
+                                                     : kxServices().makeEmberGateway(write->address, 26));
+            if (!gw)
+                return;
+            gw->m_fwVersion = write->fwVersion;
+            gw->m_name = write->name;
+            write->written = gw->toPhysicalDevice();
+            if (!write->written && !KXWorker::currentCancelled())
+                write->real = gw->isRealGateway();
+        },
+        [this, write] { programmed(write->written, write->real); });
+    if (!m_program) {
+        undoPending();
+        return false;
     }
-    const bool real = record->isRealGateway();
-    m_model->deleteGateway(record->m_uuid);
-    old.putBack();
-    status_label->setStyleSheet(QStringLiteral("color: red"));
-    status_label->setText(real ? tr("Error programming registers on Lighting Gateway")
-                               : tr("Error communicating with Lighting Gateway via Ethernet"));
-    return false;
+    return true;
+}
+
+void AWProgramPage::programmed(bool written, bool real)
+{
+    const std::unique_ptr<Pending> pending = std::move(m_pending);
+    g_aw_new_Gateway_name = QString();
+    g_aw_new_Gateway_networkID = QStringLiteral(" ");
+    g_aw_Gateway = nullptr;
+    QWizard* w = wizard();
+    if (pending && written) {
+        pending->old.drop();
+        status(tr("Success"), 3);
+        m_programmed = true;
+        if (w)
+            w->accept();
+        return;
+    }
+    if (pending) {
+        m_model->deleteGateway(pending->record);
+        pending->old.putBack();
+        status_label->setStyleSheet(QStringLiteral("color: red"));
+        status_label->setText(real ? tr("Error programming registers on Lighting Gateway")
+                                   : tr("Error communicating with Lighting Gateway via Ethernet"));
+    }
 }

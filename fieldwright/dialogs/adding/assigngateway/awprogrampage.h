@@ -4,9 +4,13 @@
 // name. A record of the same serial leaves the map only once the new one is
 // in and, where a name is sent, the gateway acknowledged it.
 
+#include <QPointer>
 #include <QWizardPage>
 
+#include <memory>
+
 class DialogHost;
+class PressWork;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -18,10 +22,13 @@ class AWProgramPage : public QWizardPage
 
 public:
     AWProgramPage(RVModel* model, QWidget* parent = nullptr);
+    ~AWProgramPage() override;
 
     void initializePage() override;
     bool validatePage() override;
     int nextId() const override { return -1; }
+    // The name's write is under way (Finish pressed, its end not yet taken).
+    bool isProgramming() const;
 
     DialogHost* m_mainWindow = nullptr;
 
@@ -29,10 +36,20 @@ signals:
     void sigMapChanged();
 
 private:
+    struct Pending;
+    // The map changed and the name's write started on a worker; false: nothing changed.
     bool program();
+    // At the write's end (window's thread).
+    void programmed(bool written, bool real);
+    // The map as it was, for a program that did not end (the wizard closed meanwhile).
+    void undoPending();
     void status(const QString& text, int progress);
 
     RVModel* m_model;
+    std::unique_ptr<Pending> m_pending;
+    QPointer<PressWork> m_program;
+    // The write ended well: the next validatePage() (the accept's) lets the wizard finish.
+    bool m_programmed = false;
     QLabel* _fixed_label = nullptr;
     QWidget* _pmu_widget = nullptr;
     QLabel* _name_label = nullptr;

@@ -1,5 +1,10 @@
 #include "takengateway.h"
 
+#include <QCoreApplication>
+
+#include <memory>
+
+#include "closework.h"
 #include "gateway.h"
 #include "kxdebug.h"
 #include "rvmodel.h"
@@ -51,7 +56,18 @@ void TakenGateway::drop()
     for (RVNetwork* n : std::as_const(m_model->m_networks))
         if (n->m_gatewayUuid == m_gateway->m_uuid)
             n->m_gatewayUuid = QUuid();
-    delete m_gateway;
-    m_gateway = nullptr;
+    Gateway* gateway = std::exchange(m_gateway, nullptr);
     m_linked.clear();
+    // An EZSP gateway whose link is up leaves the network on its way out: that runs on a
+    // worker, the delete after it on the window's thread.
+    if (gateway->m_type == Gateway::TypeTCPEmber) {
+        CloseWork::runHandedOff(QStringLiteral("drop gateway"), [gateway] { gateway->closeConnection(); },
+                                std::shared_ptr<const void>(gateway, [](const Gateway* g) {
+                                    auto* gw = const_cast<Gateway*>(g);
+                                    // Its own object lives on its socket thread, which its end stopped.
+                                    QMetaObject::invokeMethod(QCoreApplication::instance(), [gw] { delete gw; }, Qt::QueuedConnection);
+                                }));
+        return;
+    }
+    delete gateway;
 }

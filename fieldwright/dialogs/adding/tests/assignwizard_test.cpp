@@ -24,6 +24,7 @@
 #include "assignwizard.h"
 #include "awconnectpage.h"
 #include "awglobals.h"
+#include "awprogrampage.h"
 #include "canvasservices.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
@@ -134,7 +135,13 @@ protected:
     QAbstractButton* button(QWizard::WizardButton which) const { return wizard->button(which); }
     bool nextEnabled() const { return button(QWizard::NextButton)->isEnabled(); }
     void next() { button(QWizard::NextButton)->click(); }
-    void finish() { button(QWizard::FinishButton)->click(); }
+    // Finish, and the wait a user has for the name's write to end.
+    void finish()
+    {
+        button(QWizard::FinishButton)->click();
+        auto* program = qobject_cast<AWProgramPage*>(wizard->page(AssignWizard::ProgramPage));
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return !program || !program->isProgramming(); }, 20000));
+    }
     // Pages share field names: these look on the current page.
     fwtest::DialogDriver page() const { return fwtest::DialogDriver(wizard->currentPage()); }
     QComboBox* combo(const char* name) const { return page().find<QComboBox>(QString::fromLatin1(name)); }
@@ -571,7 +578,8 @@ TEST_F(AssignWizardTest, DiscoveryReassignReplacesTheOldRecord)
     throughIdentify(QStringLiteral("B02"), QStringLiteral("New GW"));
     finish();
     EXPECT_EQ(wizard->result(), int(QDialog::Accepted));
-    EXPECT_TRUE(watched.isNull());
+    // The old record goes once its link's end (on a worker) is over.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return watched.isNull(); }, 10000));
     ASSERT_EQ(model->m_gateways.size(), 1);
     Gateway* now = model->m_gateways.first();
     EXPECT_EQ(now->m_name, QStringLiteral("New GW"));

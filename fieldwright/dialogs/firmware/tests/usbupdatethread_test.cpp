@@ -16,6 +16,7 @@
 #include <mutex>
 #include <utility>
 
+#include "bodyworker.h"
 #include "devicepause.h"
 #include "firmwarepackage.h"
 #include "firmwareupdatesteps.h"
@@ -75,7 +76,9 @@ struct Cable
     {
         auto* transport = new PMU_USB(link);
         transport->setTimeoutMs(2000);
-        EXPECT_TRUE(transport->isRealPMUAtPort());
+        bool real = false;
+        fwtest::runOnAWorker([&] { real = transport->isRealPMUAtPort(); });
+        EXPECT_TRUE(real);
         transport->m_EEprodCode = s_gen3;
         transport->prodCodeWasUpdated();
         transport->setTimeoutMs(s_timeoutMs);

@@ -26,6 +26,7 @@
 #include <zlib.h>
 
 #include "adapterseams.h"
+#include "bodyworker.h"
 #include "diagnosefixturedialog.h"
 #include "diagnosefixturethread.h"
 #include "dialogdriver.h"
@@ -143,7 +144,9 @@ protected:
     {
         usb = std::make_unique<PMU_USB>(peer->slavePath());
         usb->setTimeoutMs(2000);
-        EXPECT_TRUE(usb->isRealPMUAtPort());
+        bool real = false;
+        fwtest::runOnAWorker([&] { real = usb->isRealPMUAtPort(); });
+        EXPECT_TRUE(real);
         usb->setTimeoutMs(timeoutMs);
         return *usb;
     }
@@ -162,6 +165,13 @@ protected:
                              reports << t;
                          }, direct);
         return w;
+    }
+    // The log's dump, on a worker as the run reads it.
+    static bool dumpLog(DiagnoseFixtureThread& w)
+    {
+        bool dumped = false;
+        fwtest::runOnAWorker([&] { dumped = w.dumpLog(); });
+        return dumped;
     }
     void run(bool support = false)
     {
@@ -320,7 +330,7 @@ TEST_F(Report, LightBarCountAboveSixteen)
 
 namespace {
 
-// The event-log dump on an Ember unit, called on the test's thread.
+// The event-log dump on an Ember unit, called alone.
 class Dump : public Report
 {
 protected:
@@ -346,7 +356,7 @@ TEST_F(Dump, FromTheTailAcrossTheWrap)
     plugEmber(texts, 0x7FF0, 0x0010);
     auto w = worker(true);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    EXPECT_TRUE(w->dumpLog());
+    EXPECT_TRUE(dumpLog(*w));
 
     QStringList want;
     for (int i = 0x7FF0; i <= 0x7FFF; ++i)
@@ -384,7 +394,7 @@ TEST_F(Dump, EmptyBogusAndUnreadableLogsPrintNothing)
         reports.clear();
         plugEmber(c.texts, c.tail, c.head);
         auto w = worker(true);
-        EXPECT_FALSE(w->dumpLog());
+        EXPECT_FALSE(dumpLog(*w));
         EXPECT_TRUE(lines.isEmpty());
         if (c.status) {
             EXPECT_EQ(reports.last(), c.status);
@@ -398,7 +408,7 @@ TEST_F(Report, OldFormLogWithoutEvents)
 {
     plug(s_oldSn, version(1, 0, 7), s_gen1).setRegister(PMU_NUMBER_OF_LOG_ENTRIES, QStringLiteral("0000"));
     open();
-    EXPECT_TRUE(worker(true)->dumpLog());
+    EXPECT_TRUE(dumpLog(*worker(true)));
     EXPECT_EQ(lines, QStringList {"  No valid log events to export."});
 }
 
