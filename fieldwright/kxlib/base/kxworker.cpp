@@ -188,7 +188,8 @@ void KXWorker::stopAndDelete(KXWorker* worker, int ms, std::shared_ptr<const voi
     // Its parent may go first: the worker must not be deleted with it.
     if (worker->parent() && worker->thread() == QThread::currentThread())
         worker->setParent(nullptr);
-    if (keep)
+    // A keep may own no pointer, only a deleter: what counts is that it owns something.
+    if (keep.use_count() > 0)
         connect(worker, &QObject::destroyed, [keep] {});
     // Deleted once its run is over: here when it is over already, else by the worker's thread
     // as it ends (finished may have gone out before this, while the thread is not yet out).

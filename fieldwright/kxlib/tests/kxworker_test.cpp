@@ -169,6 +169,25 @@ TEST(KXWorker, WorkerLeftToEndOnItsOwnOutlivesItsParentWithWhatItUses)
     EXPECT_TRUE(watch.expired());
 }
 
+// A keep that owns no pointer, only its deleter (what ends with the run), lives as long too.
+TEST(KXWorker, AKeepOfADeleterAloneLivesUntilTheWorkerEnds)
+{
+    std::atomic<bool> release {false};
+    std::atomic<bool> released {false};
+    QPointer<BodyWorker> w = new BodyWorker([&](BodyWorker&) {
+        QDeadlineTimer limit(10000);
+        while (!release && !limit.hasExpired())
+            QThread::yieldCurrentThread();
+    });
+    w->start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return w->isRunning(); }));
+    KXWorker::stopAndDelete(w, 0, std::shared_ptr<const void>(nullptr, [&released](const void*) { released = true; }));
+    EXPECT_FALSE(released);
+    release = true;
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return w.isNull(); }, 20000));
+    EXPECT_TRUE(released);
+}
+
 TEST(KXWorker, QuestionWaitsForAnAcceptedAnswer)
 {
     constexpr int ok = 0x400;
