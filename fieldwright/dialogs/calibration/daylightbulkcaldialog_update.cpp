@@ -50,6 +50,11 @@ void DaylightBulkCalDialog::update_page_setup()
     m_discovery = new GatewayDiscovery(m_discoveryAgent.get(), this);
     connect(m_discoveryAgent.get(), &DiscoveryAgent::signalGatewayDiscovered, this,
             &DaylightBulkCalDialog::update_page_slotGatewayDiscovered);
+    connect(m_discovery, &GatewayDiscovery::sigStaticConnected, this, [this](int) {
+        m_connectingStatic = false;
+        ui->update_total_label->setText(tr("Phase 1/4: Discovered Static Gateways: %1").arg(m_foundGatewayList.size()));
+        update_page_begin_updating_fixtures();
+    });
 }
 
 void DaylightBulkCalDialog::cleanup_page_setup()
@@ -119,6 +124,7 @@ void DaylightBulkCalDialog::update_page_start()
     m_discoveryAgent->clearLists();
 
     m_allGatewaysStatic = false;
+    m_connectingStatic = false;
     bool anyStatic = false;
     bool allStatic = true;
     for (PMU* p : all) {
@@ -141,11 +147,9 @@ void DaylightBulkCalDialog::update_discover_gateways()
 {
     if (m_allGatewaysStatic) {
         KXDebug(100, s_fn) << "All gateways are static, so skip discovery";
+        // The connections are made on a worker; the work begins at their end.
         m_connectingStatic = true;
-        m_discovery->connectStatic(m_model, m_neededGatewaySNs);
-        m_connectingStatic = false;
-        ui->update_total_label->setText(tr("Phase 1/4: Discovered Static Gateways: %1").arg(m_foundGatewayList.size()));
-        update_page_begin_updating_fixtures();
+        m_discovery->connectStaticThen(this, m_model, m_neededGatewaySNs);
         return;
     }
     m_discoveryAgent->rebuildEthernetInterfaceList();

@@ -60,43 +60,6 @@ GatewayDiscovery::GatewayDiscovery(DiscoveryAgent* agent, QObject* parent) : QOb
 
 GatewayDiscovery::~GatewayDiscovery() = default;
 
-int GatewayDiscovery::connectStatic(RVModel* model, const QList<quint64>& serials)
-{
-    int added = 0;
-    for (quint64 sn : serials) {
-        Gateway* record = model->getGatewayBySN(sn);
-        if (!record)
-            continue;
-        if (record->m_type != Gateway::TypeTCPEmber) {
-            KXDebug(1, s_fn) << "Bug? All gateways static, but this one is not a TCPEmberGateway (SN, Addr):" << sn
-                             << record->m_address;
-            continue;
-        }
-        Gateway* gw = DiscoveryAgent::makeEthernetGateway(QHostAddress(record->m_address), quint32(sn),
-                                                          KXGN::ProtocolEzsp);
-        if (!gw) {
-            KXDebug(100, s_fn) << QStringLiteral("Failed isRealGateway(): %1 (%2)").arg(hex8(sn), record->m_address);
-            continue;
-        }
-        gw->m_networkId = record->m_networkId;
-        gw->setSN(sn);
-        gw->setName(record->m_name);
-        gw->m_fwVersion = record->m_fwVersion;
-        gw->m_prodCode = record->m_prodCode;
-        gw->m_netmask = record->m_netmask;
-        gw->m_router = record->m_router;
-        if (gw->openConnection() != KXResult::Success) {
-            KXDebug(100, s_fn) << QStringLiteral("Failed isRealGateway(): %1 (%2)").arg(hex8(sn), record->m_address);
-            delete gw;
-            continue;
-        }
-        KXDebug(900, s_fn) << QStringLiteral("Adding %1 (%2) to m_da->m_gatewayList").arg(hex8(sn), record->m_address);
-        m_agent->addGateway(gw);
-        ++added;
-    }
-    return added;
-}
-
 namespace {
 
 // What connectStaticThen reads of a map's record, and what its worker made of it.
@@ -181,7 +144,8 @@ void GatewayDiscovery::connectStaticThen(QWidget* owner, RVModel* model, const Q
         }
         emit self->sigStaticConnected(int(made.size()));
     };
-    PressWork::startThen(owner, QStringLiteral("static gateways"), work, then, run);
+    PressWork::drop(m_static);
+    m_static = PressWork::startThen(owner, QStringLiteral("static gateways"), work, then, run);
 }
 
 void GatewayDiscovery::start(const QList<quint64>& serials, int roundMs, int maxRounds)
@@ -196,6 +160,7 @@ void GatewayDiscovery::start(const QList<quint64>& serials, int roundMs, int max
 void GatewayDiscovery::stop()
 {
     m_timer->stop();
+    PressWork::drop(std::exchange(m_static, {}));
 }
 
 bool GatewayDiscovery::isRunning() const

@@ -7,11 +7,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class DiscoveryAgent;
 class Gateway;
 class KXClockTimer;
 class PMU;
+class PressWork;
 class QWidget;
 class RVModel;
 
@@ -35,18 +37,18 @@ public:
     ~GatewayDiscovery() override;
 
     // Builds the map's gateways of these serial numbers (EZSP over TCP, made through the
-    // agent's gateway maker) and adds to the agent those that connect; the number added.
-    int connectStatic(RVModel* model, const QList<quint64>& serials);
-    // The same with the modules' exchanges on a worker, the window's thread going on: the map's
-    // records are read now; sigStaticConnected(added) follows at the worker's end, on this
-    // object's thread, the gateways then in the agent. owner's close or hide, or this object's
-    // deletion, ends it: nothing is added, and what was made ends on a worker.
+    // agent's gateway maker) and adds to the agent those that connect, the modules' exchanges
+    // on a worker, the window's thread going on: the map's records are read now;
+    // sigStaticConnected(added) follows at the worker's end, on this object's thread, the
+    // gateways then in the agent. owner's close or hide, stop(), or this object's deletion,
+    // ends it: nothing is added, and what was made ends on a worker.
     void connectStaticThen(QWidget* owner, RVModel* model, const QList<quint64>& serials);
 
     // Rounds of discovery: each broadcasts on every interface and waits roundMs. Ends when
     // every serial number has answered, or after maxRounds rounds (0: no limit), with
     // sigFinished. sigRound(n) tells the round about to run (0 first).
     void start(const QList<quint64>& serials, int roundMs, int maxRounds);
+    // Ends the rounds and a static connection under way.
     void stop();
     bool isRunning() const;
     int round() const { return m_round; }
@@ -70,4 +72,5 @@ private:
     int m_roundMs = 1000;
     int m_maxRounds = 10;
     int m_round = 0;
+    QPointer<PressWork> m_static;  // connectStaticThen's press while it works
 };

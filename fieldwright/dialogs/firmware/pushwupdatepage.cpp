@@ -91,6 +91,8 @@ PushWUpdatePage::PushWUpdatePage(RVModel* model, PUSHWIZARDOP op, QWidget* wizar
     top->addWidget(update_log_textEdit, 1);
 
     m_discovery = new GatewayDiscovery(m_da.get(), this);
+    // The static gateways connect on a worker; the run begins at its end.
+    connect(m_discovery, &GatewayDiscovery::sigStaticConnected, this, [this](int) { update_page_begin_updating_fixtures(); });
     connect(m_discovery, &GatewayDiscovery::sigRound, this,
             [this](int round) { update_total_progressBar->setValue(round * 10); });
     connect(m_discovery, &GatewayDiscovery::sigFinished, this, [this](bool) {
@@ -212,8 +214,7 @@ void PushWUpdatePage::initializePage()
     }
     printToLogBlack(tr("Connecting to static gateways"), false);
     KXDebug(100, s_fn) << "All gateways are static, so skip discovery";
-    m_discovery->connectStatic(m_model, m_gatewaySNs);
-    update_page_begin_updating_fixtures();
+    m_discovery->connectStaticThen(this, m_model, m_gatewaySNs);
 }
 
 void PushWUpdatePage::update_discover_gateways()

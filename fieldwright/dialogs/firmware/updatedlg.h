@@ -22,6 +22,7 @@ Q_MOC_INCLUDE(<QTextEdit>)
 class AppNapSuspender;
 class DiscoveryAgent;
 class Gateway;
+class GatewayDiscovery;
 class KXClockTimer;
 class KXWorker;
 class PMU;
@@ -162,6 +163,8 @@ public:
     int m_total = 0;
     int m_discoveryAttempt = 0;
     bool m_allStatic = false;
+    GatewayDiscovery* m_staticConnect = nullptr;  // the static gateways' connection, made at its first use
+    bool m_connectingStatic = false;
     int m_succeeded = 0;
     UpdateThread* m_usbThread = nullptr;
     QList<UpdateThread*> m_threads;

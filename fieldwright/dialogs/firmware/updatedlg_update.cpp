@@ -130,6 +130,7 @@ void UpdateDlg::connectStaticGateways()
 {
     KXDebug(100, Q_FUNC_INFO) << "All gateways are static, so skip discovery";
     QList<QUuid> handled;
+    QList<quint64> serials;
     for (quint64 sn : std::as_const(m_targets)) {
         RVZone* zone = targetZone(m_model, sn);
         RVNetwork* network = zone ? m_model->getRVNetworkByNwid(zone->m_networkId) : nullptr;
@@ -140,8 +141,18 @@ void UpdateDlg::connectStaticGateways()
         if (!record)
             continue;
         KXDebug(1, Q_FUNC_INFO) << QStringLiteral("GO:Trying %1 (%2)").arg(hex8(record->m_sn), record->m_address);
-        GatewayDiscovery(m_da.get()).connectStatic(m_model, {record->m_sn});
+        serials << record->m_sn;
     }
+    if (!m_staticConnect) {
+        m_staticConnect = new GatewayDiscovery(m_da.get(), this);
+        // The run begins at the connection's end, as it would after discovery.
+        connect(m_staticConnect, &GatewayDiscovery::sigStaticConnected, this, [this](int) {
+            m_connectingStatic = false;
+            update_page_begin_updating_fixtures();
+        });
+    }
+    m_connectingStatic = true;
+    m_staticConnect->connectStaticThen(this, m_model, serials);
 }
 
 void UpdateDlg::update_discover_gateways()
@@ -153,7 +164,6 @@ void UpdateDlg::update_discover_gateways()
     }
     if (m_allStatic) {
         connectStaticGateways();
-        update_page_begin_updating_fixtures();
         return;
     }
     if (m_discoveryAttempt == s_discoverySteps) {
@@ -509,6 +519,16 @@ void UpdateDlg::on_update_cancel_pushButton_clicked()
     printToLogRed(m_form->update_log_textEdit, tr("Canceled by user"), false);
     m_cancelled = true;
     update_reset_ui_and_kill_threads();
+    if (m_connectingStatic) {
+        // Nothing runs yet: the connection ends now, the run with it, as a cancelled discovery ends.
+        m_connectingStatic = false;
+        m_staticConnect->stop();
+        Ui_UpdateDlg& f = *m_form;
+        f.update_cancel_pushButton->setEnabled(false);
+        f.update_retry_pushButton->setEnabled(true);
+        f.update_done_pushButton->setEnabled(true);
+        printToLogBlack(f.update_log_textEdit, tr("Finished"), false);
+    }
 }
 
 void UpdateDlg::on_update_clipboard_pushButton_clicked()

@@ -316,6 +316,8 @@ TEST_F(PushWizardTest, StaticGatewaysAreConnectedWithoutDiscovery)
     ASSERT_EQ(g_pushw_pmuList.size(), 3);
     QStringList labels;
     ASSERT_TRUE(next(*w));
+    // The gateway connects on a worker; the run begins at its end.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !w->updatePage()->workers().isEmpty(); }, 20000)) << qPrintable(logText(*w));
     labels << totalLabel(*w);
     ASSERT_TRUE(runToEnd(*w)) << qPrintable(logText(*w));
     labels << totalLabel(*w);

@@ -419,7 +419,10 @@ TEST_F(UpdateRunTest, NodesForgetTheRunsGatewaysBeforeTheyAreDeleted)
     fixture(orphan, 0x0B440001);
     openRun(true, false);
     fwtest::moveClock(clock, 0);
-    ASSERT_TRUE(logText().endsWith(QStringLiteral("ERROR: Can't find network for Orphan"))) << qPrintable(logText());
+    // The static gateway connects on a worker; the run begins at its end.
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return logText().endsWith(QStringLiteral("ERROR: Can't find network for Orphan")); },
+                                  20000))
+        << qPrintable(logText());
     EXPECT_EQ(lineColour(QStringLiteral("Can't find network")), QColor(255, 0, 0));
     EXPECT_TRUE(dialog->m_threads.isEmpty());
     EXPECT_TRUE(dialog->ui()->update_cancel_pushButton->isEnabled());
@@ -432,6 +435,7 @@ TEST_F(UpdateRunTest, NodesForgetTheRunsGatewaysBeforeTheyAreDeleted)
     dialog->update_page_start();
     fwtest::moveClock(clock, 0);
     EXPECT_TRUE(object.isNull());
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return bound->m_gateway != nullptr; }, 20000));
     ASSERT_EQ(made[0x00A1A1A1].size(), 2u);
     EXPECT_EQ(bound->m_gateway, made[0x00A1A1A1][1].data());
     dialog.reset();

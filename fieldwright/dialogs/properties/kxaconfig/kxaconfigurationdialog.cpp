@@ -479,4 +479,6 @@ void KXAConfigurationDialog::update_page_setup()
             Qt::UniqueConnection);
     connect(m_da.get(), &DiscoveryAgent::signalGatewayDiscovered, this,
             &KXAConfigurationDialog::update_page_slotGatewayDiscovered, Qt::UniqueConnection);
+    connect(m_discovery, &GatewayDiscovery::sigStaticConnected, this,
+            &KXAConfigurationDialog::update_page_staticGatewaysConnected, Qt::UniqueConnection);
 }

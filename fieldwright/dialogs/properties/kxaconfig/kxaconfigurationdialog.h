@@ -114,6 +114,7 @@ public slots:
     // The update run.
     void update_page_start();
     void update_discover_gateways();
+    void update_page_staticGatewaysConnected();
     void update_page_slotGatewayDiscovered(Gateway* gateway);
     void update_page_begin_updating_fixtures();
     void update_page_doJobInThreads();
@@ -186,6 +187,7 @@ private:
     QList<Gateway*> m_foundGateways;
     // Connections opened from the map's fixed addresses; the dialog's, released after the run.
     QList<Gateway*> m_staticGateways;
+    bool m_connectingStatic = false;  // the agent's additions then are counted at the connection's end
     QList<KXAConfigurationThread*> m_threads;
     QList<Gateway*> m_threadGateways;  // beside m_threads
     int m_nextStatusRow = 2;

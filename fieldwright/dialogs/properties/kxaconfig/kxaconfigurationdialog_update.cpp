@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QProgressBar>
-#include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -70,6 +69,7 @@ void KXAConfigurationDialog::update_page_start()
     }
     m_foundGateways.clear();
     m_workBegun = false;
+    m_connectingStatic = false;
 
     delete ui->update_exampleNetwork_label;
     ui->update_exampleNetwork_label = nullptr;
@@ -121,11 +121,16 @@ void KXAConfigurationDialog::update_discover_gateways()
         return;
     }
     KXDebug(100, s_fn) << "All gateways are static, so skip discovery";
-    {
-        // The agent reports what is added to it as discovered; these are counted here.
-        const QSignalBlocker quiet(m_da.get());
-        m_discovery->connectStatic(m_model, m_expectedGatewaySNs);
-    }
+    // The connections are made on a worker; the work begins at their end.
+    m_connectingStatic = true;
+    m_discovery->connectStaticThen(this, m_model, m_expectedGatewaySNs);
+}
+
+void KXAConfigurationDialog::update_page_staticGatewaysConnected()
+{
+    if (!m_connectingStatic || m_workBegun)
+        return;
+    m_connectingStatic = false;
     // The connections are the dialog's, not the agent's: it releases only what it discovered.
     const QList<Gateway*> opened = m_da->m_gateways;
     m_da->m_gateways.clear();
@@ -144,7 +149,8 @@ void KXAConfigurationDialog::update_discover_gateways()
 
 void KXAConfigurationDialog::update_page_slotGatewayDiscovered(Gateway* gateway)
 {
-    if (m_workBegun || !gateway)
+    // The agent reports what the static connection adds to it as discovered; those are counted at its end.
+    if (m_workBegun || m_connectingStatic || !gateway)
         return;
     if (gateway->m_type != Gateway::TypeTCPEmber || m_foundGateways.contains(gateway) ||
         !m_expectedGatewaySNs.contains(gateway->getSN()))
