@@ -433,8 +433,10 @@ TEST_F(UpdateRunTest, NodesForgetTheRunsGatewaysBeforeTheyAreDeleted)
 
     // Another run: the first run's object goes, its node forgot it first.
     dialog->update_page_start();
+    EXPECT_EQ(bound->m_gateway, nullptr);
     fwtest::moveClock(clock, 0);
-    EXPECT_TRUE(object.isNull());
+    // The old objects end on a worker, and the next run's gateway connects on one.
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return object.isNull(); }, 20000));
     ASSERT_TRUE(fwtest::pumpUntil([&] { return bound->m_gateway != nullptr; }, 20000));
     ASSERT_EQ(made[0x00A1A1A1].size(), 2u);
     EXPECT_EQ(bound->m_gateway, made[0x00A1A1A1][1].data());
