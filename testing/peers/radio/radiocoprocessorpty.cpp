@@ -87,6 +87,10 @@ void RadioCoprocessorPty::setSendAcks(bool on) { LOCKED; m_sendAcks = on; }
 
 void RadioCoprocessorPty::setPaused(bool on)
 {
+    // The held bytes go before any the line brings after the resume.
+    std::unique_lock feed(m_feed, std::defer_lock);
+    if (!on)
+        feed.lock();
     QByteArray held;
     {
         LOCKED;
@@ -208,6 +212,7 @@ void RadioCoprocessorPty::onBytes(const QByteArray& bytes)
         m_rxDone = std::max(std::chrono::steady_clock::now(), m_rxDone) + std::chrono::nanoseconds(ns * bytes.size());
         sleepUntil(m_rxDone);
     }
+    std::lock_guard feed(m_feed);
     {
         LOCKED;
         if (m_paused) {

@@ -85,6 +85,7 @@ private:
     std::unique_ptr<EzspCoprocessor> m_core;
     PtyMaster m_pty;
     ash::Splitter m_splitter;
+    std::mutex m_feed;  // one feed of the splitter at a time, in the line's order
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     QList<ash::Frame> m_hostFrames;
