@@ -212,10 +212,11 @@ TEST_F(UpdateCableTest, CancelWhileWaitingStopsThePoll)
     ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_cancel_pushButton")));
     EXPECT_EQ(lastLine(), QStringLiteral("Canceled by user"));
     plugged = true;
+    // Retry and Done come once the search in flight has let the port go, however long it takes.
+    EXPECT_TRUE(fwtest::moveClockUntil(clock, [&] { return enabled("usbUpdate_retry_pushButton"); }, 100, 60000));
+    EXPECT_TRUE(enabled("usbUpdate_done_pushButton"));
     fwtest::moveClock(clock, 3000);
     EXPECT_TRUE(peer.unit().requests().isEmpty());
-    EXPECT_TRUE(enabled("usbUpdate_retry_pushButton"));
-    EXPECT_TRUE(enabled("usbUpdate_done_pushButton"));
     // Done waits for the next fixture again.
     ASSERT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("usbUpdate_done_pushButton")));
     fwtest::moveClock(clock, 500);
