@@ -322,6 +322,7 @@ void DemoWindow::on_actionSwitchToFieldwright_triggered()
 
 void DemoWindow::slotAboutToQuit()
 {
+    const char* const fn = Q_FUNC_INFO;
     // The presses at work end here: what they sent stays, nothing more of them goes out.
     dropFixtureJobs();
     std::shared_ptr<PMU> manual;
@@ -353,7 +354,7 @@ void DemoWindow::slotAboutToQuit()
         const QPointer<DemoWindow> window(this);
         CloseWork::runHandedOff(
             QStringLiteral("demonstration end at quit"),
-            [manual, daylight, adapter, usb, window] {
+            [fn, manual, daylight, adapter, usb, window] {
                 if (manual)
                     handBack(*manual, daylight);
                 if (!adapter)
@@ -364,7 +365,7 @@ void DemoWindow::slotAboutToQuit()
                     usb->closePort();
                 if (left == KXResult::Success)
                     return;
-                KXDebug(100, "void DemoWindow::slotAboutToQuit()") << "leaveNetwork returned" << left.toString();
+                KXDebug(100, fn) << "leaveNetwork returned" << left.toString();
                 QMetaObject::invokeMethod(
                     qApp, [window] {
                         if (window)

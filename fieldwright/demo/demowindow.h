@@ -63,7 +63,7 @@ public:
     // Whether a press's steps with the selected fixture are at work (or wait for the one at work).
     bool isFixtureBusy() const { return m_fixtureJobRunning; }
     // Whether the Reset action's steps with the fixture on its cable are at work.
-    bool isResetting() const { return m_resetting; }
+    bool isResetting() const { return !m_reset.expired(); }
 
     int state() const { return m_state; }
     bool tabletopMode() const { return m_tabletopMode; }
@@ -219,8 +219,8 @@ private:
     bool m_fixtureJobRunning = false;
     QList<Step> m_fixtureJobs;
     int m_fixtureEpoch = 0;
-    // The Reset action's steps at work.
-    bool m_resetting = false;
+    // What the Reset action's steps at work share.
+    std::weak_ptr<const void> m_reset;
     // The selected fixture (m_pmu), held here and by the exchanges at work on it.
     std::shared_ptr<PMU> m_pmuHeld;
     // The adapter in use (m_gateway), held here and by the moves at work on it.

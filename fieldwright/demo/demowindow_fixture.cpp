@@ -318,10 +318,8 @@ void DemoWindow::resetUsbFixture(const std::shared_ptr<PMU_USB>& owned)
                        .arg(usb->getEESNStr());
     confirm.buttons = QMessageBox::Ok | QMessageBox::Cancel;
     confirm.defaultButton = QMessageBox::Cancel;
-    m_resetting = true;
     if (Prompts::instance().ask(this, confirm) != QMessageBox::Ok) {
         KXDebug(100, Q_FUNC_INFO) << "User cancelled reset";
-        m_resetting = false;
         return;
     }
 
@@ -330,18 +328,12 @@ void DemoWindow::resetUsbFixture(const std::shared_ptr<PMU_USB>& owned)
     struct Reset
     {
         std::shared_ptr<PMU_USB> usb;
-        QPointer<DemoWindow> window;
         QPointer<QProgressDialog> progress;
-        ~Reset()
-        {
-            delete progress.data();
-            if (window)
-                window->m_resetting = false;
-        }
+        ~Reset() { delete progress.data(); }
     };
     auto reset = std::make_shared<Reset>();
+    m_reset = reset;
     reset->usb = owned;
-    reset->window = this;
     reset->progress = new QProgressDialog(tr("Reset fixture..."), tr("Cancel"), 0, kResetSteps, this);
     reset->progress->setWindowModality(Qt::WindowModal);
     reset->progress->setMinimumDuration(0);

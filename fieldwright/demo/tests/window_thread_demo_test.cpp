@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 #include "demowindow.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
+#include "fixtureunitpty.h"
 #include "gapmeter.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
@@ -54,6 +56,7 @@ namespace {
 constexpr qint64 kMostLateMs = 250;
 constexpr quint16 kLeaveFrame = 0x20;
 constexpr quint32 kSn = 0x1A2B3C4D;
+constexpr quint32 kCableSn = 0x0C0FFEE1;
 
 class WindowThreadDemo : public ::testing::Test
 {
@@ -75,6 +78,8 @@ protected:
             QList<DiscoveryAgent::UsbPort> ports;
             if (peer && peer->isOpen() && QFile::exists(peer->slavePath()))
                 ports.append({peer->slavePath(), peer->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            if (cable && cable->isOpen() && QFile::exists(cable->slavePath()))
+                ports.append({cable->slavePath(), cable->slavePath(), QStringLiteral("cable"), true, 0x0403, true, 0x6001});
             return ports;
         });
         DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
@@ -86,6 +91,7 @@ protected:
         QObject::connect(&heart, &QTimer::timeout, [this] {
             beat = real.elapsed();
             atBeat = gwClock.offset();
+            atWindowBeat = clock.offset();
         });
         heart.start(20);
     }
@@ -117,11 +123,23 @@ protected:
         gwClock.setStepAnswerWaits(true);
         gwClock.setStepGate([this] { return gwClock.offset() - atBeat < 250 || real.elapsed() - beat > 1000; });
     }
+    // The same for the waits on the window's clock (a fixture on a cable): its answers are
+    // awaited on that clock too.
+    void gateTheWindowsClock()
+    {
+        atWindowBeat = clock.offset();
+        clock.setStepPerPause(50);
+        clock.setStepAnswerWaits(true);
+        clock.setStepGate([this] { return clock.offset() - atWindowBeat < 250 || real.elapsed() - beat > 1000; });
+    }
     // The adapter's pace at once again, its answers in real time, as the set-up steps have them.
     void freeTheClock()
     {
         gwClock.setStepGate({});
         gwClock.paceAtOnce();
+        clock.setStepGate({});
+        clock.setStepAnswerWaits(false);
+        clock.setStepPerPause(100);
     }
     // Presses "Join..." and chooses A01 in tabletop mode.
     void pressJoin(fwtest::DialogDriver& drive)
@@ -184,6 +202,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         unit = nullptr;
         peer.reset();
+        cable.reset();
         ShortAddressCache::Instance()->removeAddressForSN(kSn);
         prompts.asked.clear();
         log.clear();
@@ -202,6 +221,8 @@ protected:
     QElapsedTimer real;
     std::atomic<qint64> beat {0};
     std::atomic<qint64> atBeat {0};
+    std::atomic<qint64> atWindowBeat {0};
+    std::unique_ptr<fwpeer::FixtureUnitPty> cable;
     QTimer heart;
 };
 
@@ -313,6 +334,9 @@ TEST_F(WindowThreadDemo, TheFixturesPressesKeepTheWindowAnswering)
         std::function<void()> press;
         // To its end: the result, answering or silent.
         std::function<void(bool silent)> shown;
+        // A fixture on a cable instead of the one on the air: silent after its first write, or
+        // the answer to that write held.
+        bool onCable = false;
     };
     const auto toManual = [this] {
         drive->find<QTabWidget>(QStringLiteral("m_modeTabWidget"))->setCurrentIndex(0);
@@ -351,6 +375,26 @@ TEST_F(WindowThreadDemo, TheFixturesPressesKeepTheWindowAnswering)
              }
              EXPECT_TRUE(drive->isEnabled(QStringLiteral("m_daylightButton")));
          }},
+        {"the reset of a fixture on its cable",
+         [this] {
+             cable = std::make_unique<fwpeer::FixtureUnitPty>(kCableSn);
+             cable->unit().setRegister(0x0001, QStringLiteral("00020103"));
+         },
+         [this] {
+             prompts.answers = {QMessageBox::Ok};
+             window->findChild<QAction*>(QStringLiteral("actionReset"))->trigger();
+         },
+         [this](bool silent) {
+             if (silent) {
+                 // Silent from the request after its first write on.
+                 EXPECT_EQ(status(), QStringLiteral("Setting inactive level... failed"));
+                 EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Confirm Reset")});
+             } else {
+                 EXPECT_EQ(prompts.titles(), (QStringList {QStringLiteral("Confirm Reset"), QStringLiteral("Reset Complete")}));
+                 EXPECT_EQ(cable->unit().requests().last(), QStringLiteral("!N1"));
+             }
+         },
+         true},
     };
     for (const Press& p : presses) {
         for (const bool silent : {false, true}) {
@@ -370,15 +414,34 @@ TEST_F(WindowThreadDemo, TheFixturesPressesKeepTheWindowAnswering)
                 prompts.asked.clear();
                 log.clear();
                 gateOnTheWindow();
-                if (silent || closed)
-                    peer->setPaused(true);
                 const qsizetype before = peer->received().size();
+                const auto requests = [&] { return p.onCable ? cable->unit().requests() : unit->requests(); };
+                // Out, unanswered (or its answer held).
+                const auto out = [&] {
+                    if (p.onCable)
+                        return requests().contains(QStringLiteral("S0008 0000"));
+                    return peer->received().size() > before;
+                };
+                if (p.onCable) {
+                    gateTheWindowsClock();
+                    fwpeer::FixtureUnitScript* script = &cable->script();
+                    if (silent)
+                        cable->unit().setRequestHook([script](const QString& request) {
+                            if (request.startsWith(QLatin1String("S0008")))
+                                script->silence(QString(), -1);
+                        });
+                    else if (closed)
+                        script->delay(QStringLiteral("S0008"), 500);
+                } else if (silent || closed) {
+                    peer->setPaused(true);
+                }
                 fwtest::GapMeter gaps;
                 p.press();
                 if (closed) {
                     // Its first request is out, unanswered; then the window goes.
-                    EXPECT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > before; }, 20000));
-                    const qsizetype reached = unit->requests().size();
+                    EXPECT_TRUE(fwtest::pumpUntil(out, 20000));
+                    const qsizetype reached = requests().size();
+                    const qsizetype askedBefore = prompts.asked.size();
                     QElapsedTimer taken;
                     taken.start();
                     window->close();
@@ -392,16 +455,21 @@ TEST_F(WindowThreadDemo, TheFixturesPressesKeepTheWindowAnswering)
                     peer->setPaused(false);
                     freeTheClock();
                     fwtest::pumpUntil([] { return false; }, 300);
-                    const QStringList after = unit->requests().mid(reached);
+                    const QStringList after = requests().mid(reached);
                     EXPECT_LE(after.size(), 1) << "the press went on after the close: "
                                                << qPrintable(after.join(QLatin1Char('|')));
-                    EXPECT_TRUE(prompts.asked.isEmpty());
+                    EXPECT_EQ(prompts.asked.size(), askedBefore) << "the press asked after the close";
                 } else {
-                    EXPECT_TRUE(settled(120000)) << "the press never ended";
+                    EXPECT_TRUE(fwtest::pumpUntil(
+                        [this] { return !window->isFixtureBusy() && !window->isSearchingCables() && !window->isResetting(); },
+                        120000))
+                        << "the press never ended";
                     gaps.stop();
                     p.shown(silent);
                 }
                 EXPECT_LE(gaps.longestMissMs(), kMostLateMs) << "the window's thread stood still";
+                if (p.onCable)
+                    cable->unit().setRequestHook({});
                 endWindow();
             }
         }
