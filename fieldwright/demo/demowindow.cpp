@@ -181,13 +181,11 @@ void DemoWindow::slotDiscoverGateways()
         KXDebug(100, Q_FUNC_INFO) << "Already connected";
         return;
     }
-    // A rescan still due when the window was hidden, or hidden while the
-    // status was painted: the agent has gone with it. One search at a time.
+    // A rescan still due when the window was hidden: the agent has gone with it. One search at
+    // a time.
     if (!m_discoveryAgent || isSearching())
         return;
     showStatusMessage(tr("Discovering wireless adapters..."), 2000);
-    if (!m_discoveryAgent || isSearching())
-        return;
     // The ports are opened and probed on a worker; what it found comes to the window's thread.
     // Found and not taken (the window closed first), it goes with the worker.
     auto found = std::shared_ptr<QList<Gateway*>>(new QList<Gateway*>, [](QList<Gateway*>* left) {

@@ -135,9 +135,6 @@ void DemoWindow::handleJoinNetwork()
     const QString asRouter = tr("Using %1 to join network %2 as a router...").arg(m_gateway->getAddress(), nwid);
     KXDebug(100, Q_FUNC_INFO) << asRouter;
     showStatusMessage(asRouter, 0);
-    // Painting the status runs queued slots: the adapter may be lost by now.
-    if (!m_gateway)
-        return;
     const char* const fn = Q_FUNC_INFO;
     moveThen(
         QStringLiteral("demonstration join"),
@@ -178,8 +175,6 @@ void DemoWindow::routerAttemptsEnded(const QString& nwid, quint64 panid, quint64
     const QString asCoordinator = tr("Using %1 to join network %2 as a coordinator").arg(m_gateway->getAddress(), nwid);
     KXDebug(100, Q_FUNC_INFO) << asCoordinator;
     showStatusMessage(asCoordinator, 0);
-    if (!m_gateway)
-        return;
     const char* const fn = Q_FUNC_INFO;
     moveThen(
         QStringLiteral("demonstration join as coordinator"),
