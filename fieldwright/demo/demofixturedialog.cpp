@@ -225,8 +225,8 @@ void DemoFixtureDialog::on_m_discoverButton_clicked()
     KXDebug(100, Q_FUNC_INFO);
     ui->m_fixtureComboBox->clear();
     ui->m_fixtureComboBox->setEnabled(false);
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
+    // The cleared list is painted before the round begins.
+    repaint();
     // The answers and the end of the round arrive as the adapter's signals; the request goes out
     // from a worker.
     if (Gateway* gateway = m_gateway)

@@ -76,6 +76,9 @@ DemoWindow::~DemoWindow()
 
 void DemoWindow::show()
 {
+    // A press of the fixture cut by the last hide or close never ends: none is at work now.
+    if (!isVisible())
+        dropFixtureJobs();
     QMainWindow::show();
     if (m_discoveryAgent)
         return;  // shown already: its agent may hold the adapter in use
@@ -88,8 +91,10 @@ void DemoWindow::show()
 void DemoWindow::hide()
 {
     QMainWindow::hide();
-    // A join or leave at work ends at its stop flag; the adapter goes when it has.
+    // A join or leave at work ends at its stop flag; the adapter goes when it has. So does an
+    // exchange with the fixture, and the presses waiting for it go.
     dropMove();
+    dropFixtureJobs();
     endDiscovery();
     m_state = NO_GATEWAY;
     m_gateway = nullptr;
@@ -176,13 +181,11 @@ void DemoWindow::slotDiscoverGateways()
         KXDebug(100, Q_FUNC_INFO) << "Already connected";
         return;
     }
-    // A rescan still due when the window was hidden, or hidden while the
-    // status was painted: the agent has gone with it. One search at a time.
+    // A rescan still due when the window was hidden: the agent has gone with it. One search at
+    // a time.
     if (!m_discoveryAgent || isSearching())
         return;
     showStatusMessage(tr("Discovering wireless adapters..."), 2000);
-    if (!m_discoveryAgent || isSearching())
-        return;
     // The ports are opened and probed on a worker; what it found comes to the window's thread.
     // Found and not taken (the window closed first), it goes with the worker.
     auto found = std::shared_ptr<QList<Gateway*>>(new QList<Gateway*>, [](QList<Gateway*>* left) {
@@ -289,7 +292,7 @@ void DemoWindow::showStatusMessage(const QString& text, int ms)
 {
     ui->m_statusBar->showMessage(text, ms);
     KXDebug(100, Q_FUNC_INFO) << text;
-    QCoreApplication::processEvents();
+    ui->m_statusBar->repaint();
 }
 
 void DemoWindow::openHelpFile(const QString& fileName)
@@ -317,33 +320,76 @@ void DemoWindow::on_actionSwitchToFieldwright_triggered()
 
 void DemoWindow::slotAboutToQuit()
 {
+    const char* const fn = Q_FUNC_INFO;
+    // The presses at work end here: what they sent stays, nothing more of them goes out.
+    dropFixtureJobs();
+    std::shared_ptr<PMU> manual;
+    std::shared_ptr<Gateway> route;
+    bool daylight = false;
     if (m_pmu && ui->m_modeTabWidget->currentIndex() == 0) {
-        exitManualMode();
-        setPMU(nullptr);
+        manual = m_pmuHeld;
+        route = fixtureRoute();
+        daylight = std::exchange(m_daylightWasEnabled, false);
     }
+    setPMU(nullptr);
+    std::shared_ptr<EmberGateway> adapter;
     if (m_state == JOINED_AS_ROUTER || m_state == JOINED_AS_COORDINATOR) {
-        const QString leaving = tr("Leaving network...");
-        showStatusMessage(leaving, 0);
-        // A loss of the adapter handled while the status was painted leaves nothing to leave.
-        // The program ends next: the leave runs on a worker while the window's events run.
+        showStatusMessage(tr("Leaving network..."), 0);
+        // A join at work is let go: the leave below is the adapter's last exchange.
         dropMove();
-        auto left = std::make_shared<KXResult>(KXResult::Success);
-        if (const std::shared_ptr<EmberGateway> adapter = m_adapter; adapter) {
-            *left = KXResult::Failure;
-            PressWork::runAndWait(
-                QStringLiteral("demonstration leave at quit"), [adapter, left] { *left = adapter->leaveNetwork(); },
-                {}, adapter);
-        }
-        if (*left != KXResult::Success) {
-            showStatusMessage(leaving + tr(" failed"), 2000);
-            Prompts::warning(this, tr("Network Error"), tr("Error leaving network. Exiting anyway."));
-        }
-        ui->m_statusBar->clearMessage();
+        // An adapter gone already has nothing to leave; its loss is told as it comes.
+        if (m_adapter && m_adapter->isTransportConnected())
+            adapter = m_adapter;
     }
+    // The program ends next: the fixture is handed back and the adapter leaves on a worker of
+    // their own, handed off at once (the program's end waits for it within the workers' bound).
+    // The leave is counted until its port is closed, as the shared adapter's are, so that no
+    // search opens the port beside it.
+    if (manual || adapter) {
+        auto* usb = qobject_cast<Gateway_USB_Ember*>(adapter.get());
+        if (usb)
+            usb->markLeaving();
+        const QPointer<DemoWindow> window(this);
+        CloseWork::runHandedOff(
+            QStringLiteral("demonstration end at quit"),
+            [fn, manual, daylight, adapter, usb, window] {
+                if (manual)
+                    handBack(*manual, daylight);
+                if (!adapter)
+                    return;
+                const KXResult left = adapter->leaveNetwork();
+                adapter->m_joined = false;  // tried: its end does not leave again
+                if (usb)
+                    usb->closePort();
+                if (left == KXResult::Success)
+                    return;
+                KXDebug(100, fn) << "leaveNetwork returned" << left.toString();
+                QMetaObject::invokeMethod(
+                    qApp, [window] {
+                        if (window)
+                            window->leaveFailedAtQuit();
+                    },
+                    Qt::QueuedConnection);
+            },
+            std::make_shared<std::pair<std::shared_ptr<PMU>, std::shared_ptr<Gateway>>>(manual, route));
+    }
+    // The window lets the adapter go, as a hide does.
+    endDiscovery();
+    m_state = NO_GATEWAY;
+    m_gateway = nullptr;
+    m_adapter.reset();
+    ui->m_statusBar->clearMessage();
     QSettings settings;
     settings.setValue(QStringLiteral("demoWindowGeometry"), saveGeometry());
     settings.setValue(QStringLiteral("demoWindowState"), saveState(0));
     m_joinDialog->aboutToQuit();
     m_fixtureDialog->aboutToQuit();
     close();
+}
+
+void DemoWindow::leaveFailedAtQuit()
+{
+    showStatusMessage(tr("Leaving network...") + tr(" failed"), 2000);
+    Prompts::warning(this, tr("Network Error"), tr("Error leaving network. Exiting anyway."));
+    ui->m_statusBar->clearMessage();
 }

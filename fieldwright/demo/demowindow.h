@@ -38,8 +38,8 @@ public:
     explicit DemoWindow(QWidget* parent = nullptr);
     ~DemoWindow() override;
 
-    // Shows the text in the status line for ms (0: until replaced), logs it,
-    // and paints it before the caller blocks in a device conversation.
+    // Shows the text in the status line for ms (0: until replaced), logs it, and paints it at
+    // once.
     void showStatusMessage(const QString& text, int ms);
     // The adapter is gone: tell the user, forget it, scan again 1000 ms later.
     void handleGatewayDisconnect();
@@ -60,6 +60,10 @@ public:
     bool isSearching() const;
     // Whether the Reset action's search for a fixture on a cable is at work.
     bool isSearchingCables() const;
+    // Whether a press's steps with the selected fixture are at work (or wait for the one at work).
+    bool isFixtureBusy() const { return m_fixtureJobRunning; }
+    // Whether the Reset action's steps with the fixture on its cable are at work.
+    bool isResetting() const { return !m_reset.expired(); }
 
     int state() const { return m_state; }
     bool tabletopMode() const { return m_tabletopMode; }
@@ -127,53 +131,76 @@ private:
     void endDiscovery();
     // Makes pmu the selected fixture, deleting the one it replaces (once no exchange holds it).
     void setPMU(PMU* pmu);
-    // The selected fixture's exchange (through the adapter) on a worker while the window's events
-    // run, the fixture and its adapter kept through it; Failure when the window closed first (the
-    // worker then ends at its stop flag), Unexpected without a fixture. Whatever the caller read
-    // before may have changed when it returns.
-    KXResult onFixture(std::function<KXResult(PMU&)> op);
-    KXResult fixtureRead(unsigned long reg, unsigned long& value);
-    KXResult fixtureRead(unsigned long reg, QString& value);
-    KXResult fixtureWrite(unsigned long reg, unsigned long value, bool wide);
-    KXResult fixtureWrite(unsigned long reg, const QString& value);
-    // The manual levels that came while an exchange with the fixture was out, each written in
-    // turn once none is.
-    void writeWaitingLevels();
+
+    // A step of a press: it calls its Done once at its end (at once or from a worker's end).
+    using Done = std::function<void()>;
+    using Step = std::function<void(Done)>;
+    // Runs steps one after another, each started at the end of the one before, then done.
+    static void inTurn(QList<Step> steps, Done done = {});
+    // A press's steps with the selected fixture, in turn with the others': job starts once those
+    // before it have ended, so that no two presses' writes interleave. Gone with a hide.
+    void fixtureJob(Step job);
+    void nextFixtureJob();
+    void dropFixtureJobs();
+    // The adapter the selected fixture sends through: the one in use, or one lost and kept for it.
+    std::shared_ptr<Gateway> fixtureRoute() const;
+    // The selected fixture's exchange (through the adapter) on a worker, the fixture and its
+    // adapter kept through it; then gets its result on the window's thread at its end, never once
+    // the window has closed or hidden; Unexpected at once without a fixture.
+    void onFixture(std::function<KXResult(PMU&)> op, std::function<void(KXResult)> then);
+    // The value read is 0 when the read failed.
+    void fixtureRead(unsigned long reg, std::function<void(KXResult, unsigned long)> then);
+    void fixtureReadText(unsigned long reg, std::function<void(KXResult, QString)> then);
+    void fixtureWrite(unsigned long reg, unsigned long value, bool wide, std::function<void(KXResult)> then);
+    void fixtureWrite(unsigned long reg, const QString& value, std::function<void(KXResult)> then);
+    // After the fixture dialog's Connect: the new fixture's product code and minimum read, the
+    // controls enabled, automatic mode entered.
+    void takeFixture(const std::shared_ptr<std::unique_ptr<PMU>>& chosen, Done done);
     // The demonstration defaults and the factory default network, into the fixture on the cable;
-    // each exchange on a worker while the window's events run.
+    // each exchange on a worker, the window continuing at its end.
     void resetUsbFixture(const std::shared_ptr<PMU_USB>& usb);
+    // At quit, on the clean-up's worker: the writes of exitManualMode, in its order.
+    static void handBack(PMU& pmu, bool daylight);
+    // A leave at quit that failed, told once the window's thread takes it.
+    void leaveFailedAtQuit();
 
     // Manual mode: the slider's level forced into the fixture for 1800 s.
-    void enterManualMode();
-    void exitManualMode();
-    void setTempOverrideTimeout(unsigned long seconds);
-    void setRemoteSensorTimeout(unsigned long seconds);
-    void setRemoteSensorState(bool active);
-    void setManualOverrideValue(int percent);
+    void enterManualMode(Done done);
+    void exitManualMode(Done done);
+    void setTempOverrideTimeout(unsigned long seconds, Done done);
+    void setRemoteSensorTimeout(unsigned long seconds, Done done);
+    void setRemoteSensorState(bool active, Done done);
+    void setManualOverrideValue(int percent, Done done);
 
     // Automatic mode: the fixture's own levels, delay and ramps, read and shown.
     void buildRampComboBoxes();
-    void enterAutomaticMode();
-    unsigned long readActiveLevel();
-    unsigned long readInactiveLevel();
-    unsigned long readSensorDelay();
-    unsigned long readRampUp();
-    unsigned long readRampDown();
+    void enterAutomaticMode(Done done);
+    // Each gives its value to then at its end.
+    using Value = std::function<void(unsigned long)>;
+    void readActiveLevel(Value then);
+    void readInactiveLevel(Value then);
+    void readSensorDelay(Value then);
+    void readRampUp(Value then);
+    void readRampDown(Value then);
     // The delay item of a delay in seconds; -1 for none.
     static int getMenuIndexForValue(unsigned long seconds);
-    void preserveRampUp();
-    void preserveRampDown();
-    void releaseLevelSlider(bool active);
-    void changeRamp(bool up);
+    void preserveRampUp(Done done);
+    void preserveRampDown(Done done);
+    void releaseLevelSlider(bool active, Done done);
+    void changeDelay(int index, Done done);
+    void changeRamp(bool up, Done done);
 
     // Daylight harvesting.
-    void writeDaylightEnabled(bool on);
-    bool readDaylightEnabled();
+    void writeDaylightEnabled(bool on, Done done);
+    void readDaylightEnabled(std::function<void(bool)> then);
     // 4294967295 when the read fails.
-    unsigned long readDaylightSensor();
+    void readDaylightSensor(Value then);
     // The override register, or the DIP-switch register where it holds no
-    // override; 0 on failure. Appends to the caller's progress text.
-    unsigned long readTempRegister(unsigned long overrideReg, unsigned long dipReg, QString& progress);
+    // override; 0 on failure. Appends to the progress text as it goes.
+    void readTempRegister(unsigned long overrideReg, unsigned long dipReg, QString progress, Value then);
+    void switchDaylight(bool on, Done done);
+    struct Calibration;
+    void calibrate(Done done);
 
     Ui_DemoWindow* ui;
     std::unique_ptr<DiscoveryAgent> m_discoveryAgent;
@@ -188,10 +215,12 @@ private:
     DemoJoinDialog* m_joinDialog = nullptr;
     DemoFixtureDialog* m_fixtureDialog = nullptr;
     bool m_daylightWasEnabled = false;
-    // Exchanges with the fixture out (onFixture), and the manual levels that came meanwhile: a
-    // level set during one is written after it, so that no level's pair of writes is split.
-    int m_fixtureWaits = 0;
-    QList<int> m_levelsWaiting;
+    // The fixture's presses: one at work, those after it waiting (fixtureJob); a hide ends them.
+    bool m_fixtureJobRunning = false;
+    QList<Step> m_fixtureJobs;
+    int m_fixtureEpoch = 0;
+    // What the Reset action's steps at work share.
+    std::weak_ptr<const void> m_reset;
     // The selected fixture (m_pmu), held here and by the exchanges at work on it.
     std::shared_ptr<PMU> m_pmuHeld;
     // The adapter in use (m_gateway), held here and by the moves at work on it.

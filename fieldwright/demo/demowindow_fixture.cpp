@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
@@ -55,59 +55,104 @@ void DemoWindow::setPMU(PMU* pmu)
     releaseLostGateways();
 }
 
-KXResult DemoWindow::onFixture(std::function<KXResult(PMU&)> op)
+void DemoWindow::inTurn(QList<Step> steps, Done done)
+{
+    if (steps.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    const Step first = steps.takeFirst();
+    first([steps = std::move(steps), done = std::move(done)]() mutable { inTurn(std::move(steps), std::move(done)); });
+}
+
+void DemoWindow::fixtureJob(Step job)
+{
+    m_fixtureJobs.append(std::move(job));
+    if (!m_fixtureJobRunning)
+        nextFixtureJob();
+}
+
+void DemoWindow::nextFixtureJob()
+{
+    if (m_fixtureJobs.isEmpty()) {
+        m_fixtureJobRunning = false;
+        return;
+    }
+    m_fixtureJobRunning = true;
+    const Step job = m_fixtureJobs.takeFirst();
+    // A job's end after a hide is not the end of the job at work then.
+    const int epoch = m_fixtureEpoch;
+    auto ended = std::make_shared<bool>(false);
+    job([this, epoch, ended] {
+        if (epoch != m_fixtureEpoch || std::exchange(*ended, true))
+            return;
+        nextFixtureJob();
+    });
+}
+
+void DemoWindow::dropFixtureJobs()
+{
+    // The exchange at work was let go by the close itself (PressWork::startThen).
+    ++m_fixtureEpoch;
+    m_fixtureJobs.clear();
+    m_fixtureJobRunning = false;
+    // A leave waiting its turn held the button.
+    if (!isMoving())
+        ui->m_joinButton->setEnabled(true);
+}
+
+std::shared_ptr<Gateway> DemoWindow::fixtureRoute() const
 {
     if (!m_pmu)
-        return KXResult::Unexpected;
-    // The adapter the record sends through: the one in use, or one lost and kept for it.
-    std::shared_ptr<Gateway> route;
+        return {};
     if (m_adapter && m_pmu->m_gateway == m_adapter.get())
-        route = m_adapter;
+        return m_adapter;
     for (const std::shared_ptr<Gateway>& lost : std::as_const(m_lostGateways))
-        if (!route && m_pmu->m_gateway == lost.get())
-            route = lost;
+        if (m_pmu->m_gateway == lost.get())
+            return lost;
+    return {};
+}
+
+void DemoWindow::onFixture(std::function<KXResult(PMU&)> op, std::function<void(KXResult)> then)
+{
+    if (!m_pmu)
+        return then(KXResult::Unexpected);
     struct Run
     {
         std::shared_ptr<PMU> pmu;
         std::shared_ptr<Gateway> route;
         KXResult result = KXResult::Failure;
     };
-    auto run = std::make_shared<Run>(Run {m_pmuHeld, route});
-    ++m_fixtureWaits;
-    const bool done = PressWork::runAndWait(
-        QStringLiteral("demonstration fixture exchange"), [run, op = std::move(op)] { run->result = op(*run->pmu); },
-        PressWork::closedSince(this), run);
-    if (--m_fixtureWaits == 0 && !m_levelsWaiting.isEmpty())
-        QMetaObject::invokeMethod(this, [this] { writeWaitingLevels(); }, Qt::QueuedConnection);
-    return done ? run->result : KXResult(KXResult::Failure);
+    auto run = std::make_shared<Run>(Run {m_pmuHeld, fixtureRoute()});
+    PressWork::startThen(
+        this, QStringLiteral("demonstration fixture exchange"),
+        [run, op = std::move(op)] { run->result = op(*run->pmu); },
+        [run, then = std::move(then)] { then(run->result); }, run);
 }
 
-KXResult DemoWindow::fixtureRead(unsigned long reg, unsigned long& value)
+void DemoWindow::fixtureRead(unsigned long reg, std::function<void(KXResult, unsigned long)> then)
 {
-    auto read = std::make_shared<unsigned long>(value);
-    const KXResult r = onFixture([reg, read](PMU& p) { return p.getRegister(reg, *read); });
-    if (r.isSuccess())
-        value = *read;
-    return r;
+    auto read = std::make_shared<unsigned long>(0);
+    onFixture([reg, read](PMU& p) { return p.getRegister(reg, *read); },
+              [read, then = std::move(then)](KXResult r) { then(r, r.isSuccess() ? *read : 0); });
 }
 
-KXResult DemoWindow::fixtureRead(unsigned long reg, QString& value)
+void DemoWindow::fixtureReadText(unsigned long reg, std::function<void(KXResult, QString)> then)
 {
-    auto read = std::make_shared<QString>(value);
-    const KXResult r = onFixture([reg, read](PMU& p) { return p.getRegister(reg, *read); });
-    if (r.isSuccess())
-        value = *read;
-    return r;
+    auto read = std::make_shared<QString>();
+    onFixture([reg, read](PMU& p) { return p.getRegister(reg, *read); },
+              [read, then = std::move(then)](KXResult r) { then(r, r.isSuccess() ? *read : QString()); });
 }
 
-KXResult DemoWindow::fixtureWrite(unsigned long reg, unsigned long value, bool wide)
+void DemoWindow::fixtureWrite(unsigned long reg, unsigned long value, bool wide, std::function<void(KXResult)> then)
 {
-    return onFixture([reg, value, wide](PMU& p) { return p.setRegister(reg, value, wide); });
+    onFixture([reg, value, wide](PMU& p) { return p.setRegister(reg, value, wide); }, std::move(then));
 }
 
-KXResult DemoWindow::fixtureWrite(unsigned long reg, const QString& value)
+void DemoWindow::fixtureWrite(unsigned long reg, const QString& value, std::function<void(KXResult)> then)
 {
-    return onFixture([reg, value](PMU& p) { return p.setRegister(reg, value); });
+    onFixture([reg, value](PMU& p) { return p.setRegister(reg, value); }, std::move(then));
 }
 
 void DemoWindow::on_m_selectFixtureButton_clicked()
@@ -130,54 +175,70 @@ void DemoWindow::on_m_selectFixtureButton_clicked()
     if (result != QDialog::Accepted)
         return;
 
-    PMU* pmu = m_fixtureDialog->getPMU();
-    if (!pmu)
+    // The window's from here; deleted with the job if that never runs.
+    auto chosen = std::make_shared<std::unique_ptr<PMU>>(m_fixtureDialog->getPMU());
+    if (!*chosen)
         return;
+    fixtureJob([this, chosen](Done done) { takeFixture(chosen, std::move(done)); });
+}
+
+void DemoWindow::takeFixture(const std::shared_ptr<std::unique_ptr<PMU>>& chosen, Done done)
+{
+    const char* const fn = Q_FUNC_INFO;
     // The fixture replaced leaves manual mode first, from either tab: from the Manual tab
     // it gets its daylight harvesting back, and the new one never gets its setting.
-    if (m_pmu && m_pmu->m_EEsn != pmu->m_EEsn)
-        exitManualMode();
-    setPMU(pmu);
+    const bool replaced = m_pmu && m_pmu->m_EEsn != (*chosen)->m_EEsn;
+    const auto take = [this, fn, chosen, done] {
+        setPMU(chosen->release());
+        fixtureRead(PMU_PRODUCT_CODE, [this, fn, done](KXResult r, unsigned long code) {
+            if (!m_pmu)
+                return done();
+            if (r.isSuccess())
+                m_pmu->m_EEprodCode = code;
+            m_pmu->prodCodeWasUpdated();
 
-    unsigned long code = 0;
-    const bool readCode = fixtureRead(PMU_PRODUCT_CODE, code).isSuccess();
-    // The read ran the window's events: the window may have closed, or dropped the fixture.
-    if (!m_pmu)
-        return;
-    if (readCode)
-        m_pmu->m_EEprodCode = code;
-    m_pmu->prodCodeWasUpdated();
+            const QString sn = m_pmu->getEESNStr();
+            if (m_pmu->supportsKXACalibration()) {
+                const int children = m_pmu->m_daliChildCount;
+                ui->m_fixtureSNLabel->setText(children == 1 ? tr("%1 (%2 child)").arg(sn).arg(children)
+                                                            : tr("%1 (%2 children)").arg(sn).arg(children));
+            } else {
+                ui->m_fixtureSNLabel->setText(sn);
+            }
 
-    const QString sn = m_pmu->getEESNStr();
-    if (m_pmu->supportsKXACalibration()) {
-        const int children = m_pmu->m_daliChildCount;
-        ui->m_fixtureSNLabel->setText(children == 1 ? tr("%1 (%2 child)").arg(sn).arg(children)
-                                                    : tr("%1 (%2 children)").arg(sn).arg(children));
-    } else {
-        ui->m_fixtureSNLabel->setText(sn);
-    }
-
-    if (m_pmu->m_EEminDim == kUnset) {
-        unsigned long minDim = 0;
-        if (!fixtureRead(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess() || !m_pmu) {
-            KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
-            return;
-        }
-        m_pmu->m_EEminDim = minDim;
-    }
-
-    for (QWidget* w : QList<QWidget*> {ui->m_modeTabWidget, ui->m_manualSlider, ui->m_activeSlider,
-                                       ui->m_inactiveSlider, ui->m_delayComboBox, ui->rampUpComboBox,
-                                       ui->rampDownComboBox})
-        w->setEnabled(true);
-    // From the Manual tab, the tab change leaves manual mode and enters automatic mode.
-    if (ui->m_modeTabWidget->currentIndex() == 1)
-        enterAutomaticMode();
-    else
-        ui->m_modeTabWidget->setCurrentIndex(1);
-    const bool daylight = m_pmu->supportsDaylightHarvesting();
-    ui->m_dhEnabledCheckBox->setEnabled(daylight);
-    ui->m_daylightButton->setEnabled(daylight);
+            const auto controls = [this, done] {
+                for (QWidget* w : QList<QWidget*> {ui->m_modeTabWidget, ui->m_manualSlider, ui->m_activeSlider,
+                                                   ui->m_inactiveSlider, ui->m_delayComboBox, ui->rampUpComboBox,
+                                                   ui->rampDownComboBox})
+                    w->setEnabled(true);
+                const auto daylight = [this, done] {
+                    const bool on = m_pmu && m_pmu->supportsDaylightHarvesting();
+                    ui->m_dhEnabledCheckBox->setEnabled(on);
+                    ui->m_daylightButton->setEnabled(on);
+                    done();
+                };
+                // From the Manual tab, the tab change leaves manual mode and enters automatic
+                // mode (a job of its own, after this one).
+                if (ui->m_modeTabWidget->currentIndex() == 1)
+                    return enterAutomaticMode(daylight);
+                ui->m_modeTabWidget->setCurrentIndex(1);
+                daylight();
+            };
+            if (m_pmu->m_EEminDim != kUnset)
+                return controls();
+            fixtureRead(PMU_MINIMUM_DIMMING_VALUE, [this, fn, done, controls](KXResult r, unsigned long minDim) {
+                if (!r.isSuccess() || !m_pmu) {
+                    KXDebug(100, fn) << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
+                    return done();
+                }
+                m_pmu->m_EEminDim = minDim;
+                controls();
+            });
+        });
+    };
+    if (replaced)
+        return exitManualMode(take);
+    take();
 }
 
 void DemoWindow::on_actionReset_triggered()
@@ -262,120 +323,150 @@ void DemoWindow::resetUsbFixture(const std::shared_ptr<PMU_USB>& owned)
         return;
     }
 
-    QProgressDialog progress(tr("Reset fixture..."), tr("Cancel"), 0, kResetSteps, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.show();
-    QCoreApplication::processEvents();
+    // What the steps share; its end (the last step's, a failed one's, or the window's close)
+    // closes the progress.
+    struct Reset
+    {
+        std::shared_ptr<PMU_USB> usb;
+        QPointer<QProgressDialog> progress;
+        ~Reset() { delete progress.data(); }
+    };
+    auto reset = std::make_shared<Reset>();
+    m_reset = reset;
+    reset->usb = owned;
+    reset->progress = new QProgressDialog(tr("Reset fixture..."), tr("Cancel"), 0, kResetSteps, this);
+    reset->progress->setWindowModality(Qt::WindowModal);
+    reset->progress->setMinimumDuration(0);
+    reset->progress->show();
+    reset->progress->repaint();
     handleLeaveNetwork();
 
-    // One exchange with the fixture on the cable; Failure when the window closed first.
-    const auto onCable = [&](std::function<KXResult(PMU_USB&)> op) {
+    using CableOp = std::function<KXResult(PMU_USB&)>;
+    // One exchange with the fixture on the cable, on a worker; then at its end, never once the
+    // window has closed.
+    const auto onCable = [this, reset](CableOp op, std::function<void(KXResult)> then) {
         auto result = std::make_shared<KXResult>(KXResult::Failure);
-        const bool done = PressWork::runAndWait(
-            QStringLiteral("demonstration reset"), [owned, result, op = std::move(op)] { *result = op(*owned); },
-            PressWork::closedSince(this), owned);
-        return done ? *result : KXResult(KXResult::Failure);
+        const std::shared_ptr<PMU_USB> cable = reset->usb;
+        PressWork::startThen(
+            this, QStringLiteral("demonstration reset"), [cable, result, op = std::move(op)] { *result = op(*cable); },
+            [result, then = std::move(then)] { then(*result); }, cable);
     };
-    const auto advance = [&](int value) {
-        progress.setValue(value);
-        QCoreApplication::processEvents();
+    const auto advance = [reset](int value) -> Step {
+        return [reset, value](Done next) {
+            if (reset->progress) {
+                reset->progress->setValue(value);
+                reset->progress->repaint();
+            }
+            next();
+        };
     };
-    // One row: its status, its operation; a failure shows and logs, and ends the reset. Once the
-    // window has closed nothing more is shown.
-    const auto row = [&](const QString& status, const char* failure, std::function<KXResult(PMU_USB&)> op) {
-        showStatusMessage(status, 0);
-        if (onCable(std::move(op)).isSuccess())
-            return true;
-        if (!isVisible())
-            return false;
-        showStatusMessage(status + tr(" failed"), kFailedStatusMs);
-        KXDebug(100, fn) << failure;
-        return false;
+    // One row: its status, its operation; a failure shows and logs, and ends the reset.
+    const auto row = [this, fn, onCable](const QString& status, const char* failure, CableOp op) -> Step {
+        return [this, fn, onCable, status, failure, op](Done next) {
+            showStatusMessage(status, 0);
+            onCable(op, [this, fn, status, failure, next](KXResult r) {
+                if (r.isSuccess())
+                    return next();
+                showStatusMessage(status + tr(" failed"), kFailedStatusMs);
+                KXDebug(100, fn) << failure;
+            });
+        };
     };
-    const auto fails = [&](const char* failure) {
-        KXDebug(100, fn) << failure;
-        if (isVisible())
-            Prompts::critical(this, tr("Reset failed"), tr("Factory reset failed. Please re-try."));
+    // A step of the radio's move: a failure ends the reset with the box.
+    const auto radio = [this, fn, onCable](const char* failure, CableOp op) -> Step {
+        return [this, fn, onCable, failure, op](Done next) {
+            onCable(op, [this, fn, failure, next](KXResult r) {
+                if (r.isSuccess())
+                    return next();
+                KXDebug(100, fn) << failure;
+                Prompts::critical(this, tr("Reset failed"), tr("Factory reset failed. Please re-try."));
+            });
+        };
+    };
+    // A step taken only when the fixture is of a kind, known once the steps before have read it.
+    const auto when = [usb](bool (PMU::*kind)() const, Step step) -> Step {
+        return [usb, kind, step](Done next) {
+            if ((usb->*kind)())
+                return step(next);
+            next();
+        };
     };
 
-    if (!row(tr("Connecting to fixture..."), "fromPhysicalFixtureSimple failed",
-             [](PMU_USB& u) { return u.fromPhysicalFixtureSimple(); }))
-        return;
-    advance(0);
-    if (usb->m_EEminDim == kUnset) {
-        auto minDim = std::make_shared<unsigned long>(0);
-        if (!onCable([minDim](PMU_USB& u) { return u.getRegister(PMU_MINIMUM_DIMMING_VALUE, *minDim); }).isSuccess()) {
-            KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
-            return;
-        }
-        usb->m_EEminDim = *minDim;
-    }
-    advance(1);
-    if (!row(tr("Setting active level..."), "setRegister PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL failed",
-             [](PMU_USB& u) { return u.setRegister(PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL, u.hwDimFromSwDim(100), false); }))
-        return;
-    advance(2);
-    if (!row(tr("Setting inactive level..."), "setRegister PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL failed",
-             [](PMU_USB& u) { return u.setRegister(PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL, u.hwDimFromSwDim(0), false); }))
-        return;
-    advance(3);
-    if (!row(tr("Setting sensor delay..."), "setRegister PMU_SENSOR_OVERRIDE_DELAY_TIME failed",
-             [](PMU_USB& u) { return u.setRegister(PMU_SENSOR_OVERRIDE_DELAY_TIME, 30 - u.m_minDelay, false); }))
-        return;
-    advance(4);
-    if (usb->supportsDaylightHarvesting()
-        && !row(tr("Disabling daylight harvesting..."), "setRegister PMU_ANALOG_DIMMING_MODE failed",
-                [](PMU_USB& u) { return u.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")); }))
-        return;
-    advance(5);
-    const bool ramps = usb->supportsDimRamp();
-    if (ramps && !row(tr("Resetting ramp up speed..."), "setRegister PMU_MAX_RAMP_UP_SPEED failed",
+    QList<Step> steps;
+    steps << row(tr("Connecting to fixture..."), "fromPhysicalFixtureSimple failed",
+                 [](PMU_USB& u) { return u.fromPhysicalFixtureSimple(); })
+          << advance(0)
+          << [usb, fn, onCable](Done next) {
+                 if (usb->m_EEminDim != kUnset)
+                     return next();
+                 auto minDim = std::make_shared<unsigned long>(0);
+                 onCable([minDim](PMU_USB& u) { return u.getRegister(PMU_MINIMUM_DIMMING_VALUE, *minDim); },
+                         [usb, fn, minDim, next](KXResult r) {
+                             if (!r.isSuccess()) {
+                                 KXDebug(100, fn) << "getRegister PMU_MINIMUM_DIMMING_VALUE failed";
+                                 return;
+                             }
+                             usb->m_EEminDim = *minDim;
+                             next();
+                         });
+             }
+          << advance(1)
+          << row(tr("Setting active level..."), "setRegister PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL failed",
+                 [](PMU_USB& u) { return u.setRegister(PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL, u.hwDimFromSwDim(100), false); })
+          << advance(2)
+          << row(tr("Setting inactive level..."), "setRegister PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL failed",
+                 [](PMU_USB& u) { return u.setRegister(PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL, u.hwDimFromSwDim(0), false); })
+          << advance(3)
+          << row(tr("Setting sensor delay..."), "setRegister PMU_SENSOR_OVERRIDE_DELAY_TIME failed",
+                 [](PMU_USB& u) { return u.setRegister(PMU_SENSOR_OVERRIDE_DELAY_TIME, 30 - u.m_minDelay, false); })
+          << advance(4)
+          << when(&PMU_USB::supportsDaylightHarvesting,
+                  row(tr("Disabling daylight harvesting..."), "setRegister PMU_ANALOG_DIMMING_MODE failed",
+                      [](PMU_USB& u) { return u.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")); }))
+          << advance(5)
+          << when(&PMU_USB::supportsDimRamp,
+                  row(tr("Resetting ramp up speed..."), "setRegister PMU_MAX_RAMP_UP_SPEED failed",
                       [](PMU_USB& u) { return u.setRegister(PMU_MAX_RAMP_UP_SPEED, 0ul, false); }))
-        return;
-    advance(6);
-    if (ramps && !row(tr("Resetting ramp down speed..."), "setRegister PMU_MAX_RAMP_DOWN_SPEED failed",
+          << advance(6)
+          << when(&PMU_USB::supportsDimRamp,
+                  row(tr("Resetting ramp down speed..."), "setRegister PMU_MAX_RAMP_DOWN_SPEED failed",
                       [](PMU_USB& u) { return u.setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0ul, false); }))
-        return;
-    advance(7);
-    showStatusMessage(tr("Leaving network..."), 0);
-    onCable([](PMU_USB& u) { return u.leaveNetwork(); });
-    if (!isVisible())
-        return;
-    advance(8);
+          << advance(7)
+          << [this, onCable](Done next) {
+                 showStatusMessage(tr("Leaving network..."), 0);
+                 onCable([](PMU_USB& u) { return u.leaveNetwork(); }, [next](KXResult) { next(); });
+             }
+          << advance(8);
 
     const QString nwid = RVNetwork::s_FactoryDefaultNwidStr;
     const quint64 panid = RVNetwork::panidFromNwid(nwid);
     const quint64 chmask = RVNetwork::chmaskFromNwid(nwid);
-    if (usb->isEmber()) {
-        if (!onCable([panid, chmask](PMU_USB& u) { return u.changeNetwork(1, panid, chmask, u.m_wsrc, false); })
-                 .isSuccess())
-            return fails("changeNetwork failed");
-        advance(12);
-    } else {
-        if (!onCable([panid](PMU_USB& u) { return u.setRadioRegister(QStringLiteral("WPANID"), upperHex(panid, 16)); })
-                 .isSuccess())
-            return fails("Set WPANID failed");
-        advance(9);
-        if (!onCable([chmask](PMU_USB& u) {
-                 return u.setRadioRegister(QStringLiteral("WCHMASK"), upperHex(chmask, 8));
-             }).isSuccess())
-            return fails("Set WCHMASK failed");
-        advance(10);
-        if (!onCable([](PMU_USB& u) { return u.setRadioRegister(QStringLiteral("WAUTONET"), QStringLiteral("1")); })
-                 .isSuccess())
-            return fails("Set WAUTONET failed");
-        advance(11);
-        if (!onCable([](PMU_USB& u) { return u.resetRadio(); }).isSuccess())
-            return fails("Reset radio failed");
-    }
+    const QList<Step> ember = {
+        radio("changeNetwork failed",
+              [panid, chmask](PMU_USB& u) { return u.changeNetwork(1, panid, chmask, u.m_wsrc, false); }),
+        advance(12)};
+    const QList<Step> serialNet = {
+        radio("Set WPANID failed",
+              [panid](PMU_USB& u) { return u.setRadioRegister(QStringLiteral("WPANID"), upperHex(panid, 16)); }),
+        advance(9),
+        radio("Set WCHMASK failed",
+              [chmask](PMU_USB& u) { return u.setRadioRegister(QStringLiteral("WCHMASK"), upperHex(chmask, 8)); }),
+        advance(10),
+        radio("Set WAUTONET failed",
+              [](PMU_USB& u) { return u.setRadioRegister(QStringLiteral("WAUTONET"), QStringLiteral("1")); }),
+        advance(11),
+        radio("Reset radio failed", [](PMU_USB& u) { return u.resetRadio(); })};
+    // Its kind of radio is known once it has been reached.
+    steps << [usb, ember, serialNet](Done next) { inTurn(usb->isEmber() ? ember : serialNet, next); };
 
-    ui->m_statusBar->showMessage(QString(), 0);
-    progress.cancel();
-    QCoreApplication::processEvents();
-    Prompts::information(this, tr("Reset Complete"),
-                         tr("Reset Complete. Before proceeding, please:\n\n1) Unplug the USB cable\n\n2) Power cycle "
-                            "the fixture"));
+    inTurn(steps, [this, reset] {
+        ui->m_statusBar->showMessage(QString(), 0);
+        if (reset->progress)
+            reset->progress->cancel();
+        Prompts::information(this, tr("Reset Complete"),
+                             tr("Reset Complete. Before proceeding, please:\n\n1) Unplug the USB cable\n\n2) Power "
+                                "cycle the fixture"));
+    });
 }
 
 void DemoWindow::slotPMUDiscoverTimeout()

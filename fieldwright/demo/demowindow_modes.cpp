@@ -71,99 +71,135 @@ void showRamp(QComboBox* box, unsigned long value)
 void DemoWindow::on_m_modeTabWidget_currentChanged(int index)
 {
     KXDebug(100, Q_FUNC_INFO) << "Switching to tab " << index;
-    if (index == 0) {
-        enterManualMode();
-        return;
-    }
-    exitManualMode();
-    if (m_pmu)
-        enterAutomaticMode();
+    fixtureJob([this, index](Done done) {
+        if (index == 0)
+            return enterManualMode(std::move(done));
+        exitManualMode([this, done] {
+            if (!m_pmu)
+                return done();
+            enterAutomaticMode(done);
+        });
+    });
 }
 
 // Manual mode.
 
-void DemoWindow::enterManualMode()
+void DemoWindow::enterManualMode(Done done)
 {
     KXDebug(100, Q_FUNC_INFO) << "Entering manual mode";
     if (!m_pmu)
-        return;
+        return done();
     m_daylightWasEnabled = ui->m_dhEnabledCheckBox->isChecked();
+    QList<Step> steps;
     if (m_daylightWasEnabled)
-        writeDaylightEnabled(false);
-    setTempOverrideTimeout(kManualSeconds);
-    setRemoteSensorTimeout(kManualSeconds);
-    setRemoteSensorState(true);
-    setManualOverrideValue(ui->m_manualSlider->value());
+        steps << [this](Done next) { writeDaylightEnabled(false, std::move(next)); };
+    steps << [this](Done next) { setTempOverrideTimeout(kManualSeconds, std::move(next)); }
+          << [this](Done next) { setRemoteSensorTimeout(kManualSeconds, std::move(next)); }
+          << [this](Done next) { setRemoteSensorState(true, std::move(next)); }
+          << [this](Done next) { setManualOverrideValue(ui->m_manualSlider->value(), std::move(next)); };
+    inTurn(std::move(steps), std::move(done));
 }
 
-void DemoWindow::exitManualMode()
+void DemoWindow::exitManualMode(Done done)
 {
     KXDebug(100, Q_FUNC_INFO) << "Exiting manual mode";
     if (!m_pmu)
-        return;
-    setTempOverrideTimeout(kReleaseSeconds);
-    setRemoteSensorState(false);
-    setRemoteSensorTimeout(kRemoteStateReleased);
-    if (m_daylightWasEnabled) {
-        writeDaylightEnabled(true);
-        m_daylightWasEnabled = false;
-    }
+        return done();
+    QList<Step> steps = {[this](Done next) { setTempOverrideTimeout(kReleaseSeconds, std::move(next)); },
+                         [this](Done next) { setRemoteSensorState(false, std::move(next)); },
+                         [this](Done next) { setRemoteSensorTimeout(kRemoteStateReleased, std::move(next)); }};
+    if (m_daylightWasEnabled)
+        steps << [this](Done next) {
+            writeDaylightEnabled(true, [this, next] {
+                m_daylightWasEnabled = false;
+                next();
+            });
+        };
+    inTurn(std::move(steps), std::move(done));
 }
 
-void DemoWindow::setTempOverrideTimeout(unsigned long seconds)
+void DemoWindow::handBack(PMU& pmu, bool daylight)
 {
-    KXDebug(100, Q_FUNC_INFO) << "PMU_TEMPORARY_OVERRIDE_TIMEOUT to" << seconds;
-    if (m_pmu && !fixtureWrite(PMU_TEMPORARY_OVERRIDE_TIMEOUT, seconds, true).isSuccess())
-        KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_TEMPORARY_OVERRIDE_TIMEOUT failed";
+    const char* const fn = Q_FUNC_INFO;
+    KXDebug(100, fn) << "Exiting manual mode";
+    if (!pmu.setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, kReleaseSeconds, true).isSuccess())
+        KXDebug(100, fn) << "setRegister PMU_TEMPORARY_OVERRIDE_TIMEOUT failed";
+    if (!pmu.setRegister(PMU_SET_REMOTE_STATE, QStringLiteral("00")).isSuccess())
+        KXDebug(100, fn) << "setRegister PMU_SET_REMOTE_STATE failed";
+    if (!pmu.setRegister(PMU_REMOTE_SET_DELAY_TIME, kRemoteStateReleased, false).isSuccess())
+        KXDebug(100, fn) << "setRegister PMU_REMOTE_SET_DELAY_TIME failed";
+    if (daylight && !pmu.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")).isSuccess())
+        KXDebug(100, fn) << "setRegister 0x0048 failed";
 }
 
-void DemoWindow::setRemoteSensorTimeout(unsigned long seconds)
+void DemoWindow::setTempOverrideTimeout(unsigned long seconds, Done done)
 {
-    KXDebug(100, Q_FUNC_INFO) << "PMU_REMOTE_SET_DELAY_TIME to" << seconds;
-    if (m_pmu && !fixtureWrite(PMU_REMOTE_SET_DELAY_TIME, seconds, false).isSuccess())
-        KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_REMOTE_SET_DELAY_TIME failed";
-}
-
-void DemoWindow::setRemoteSensorState(bool active)
-{
-    KXDebug(100, Q_FUNC_INFO) << "Remote sensor state to" << active;
-    const QString state = active ? QStringLiteral("01") : QStringLiteral("00");
-    if (m_pmu && !fixtureWrite(PMU_SET_REMOTE_STATE, state).isSuccess())
-        KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_SET_REMOTE_STATE failed";
-}
-
-void DemoWindow::setManualOverrideValue(int percent)
-{
+    const char* const fn = Q_FUNC_INFO;
+    KXDebug(100, fn) << "PMU_TEMPORARY_OVERRIDE_TIMEOUT to" << seconds;
     if (!m_pmu)
-        return;
+        return done();
+    fixtureWrite(PMU_TEMPORARY_OVERRIDE_TIMEOUT, seconds, true, [fn, done](KXResult r) {
+        if (!r.isSuccess())
+            KXDebug(100, fn) << "setRegister PMU_TEMPORARY_OVERRIDE_TIMEOUT failed";
+        done();
+    });
+}
+
+void DemoWindow::setRemoteSensorTimeout(unsigned long seconds, Done done)
+{
+    const char* const fn = Q_FUNC_INFO;
+    KXDebug(100, fn) << "PMU_REMOTE_SET_DELAY_TIME to" << seconds;
+    if (!m_pmu)
+        return done();
+    fixtureWrite(PMU_REMOTE_SET_DELAY_TIME, seconds, false, [fn, done](KXResult r) {
+        if (!r.isSuccess())
+            KXDebug(100, fn) << "setRegister PMU_REMOTE_SET_DELAY_TIME failed";
+        done();
+    });
+}
+
+void DemoWindow::setRemoteSensorState(bool active, Done done)
+{
+    const char* const fn = Q_FUNC_INFO;
+    KXDebug(100, fn) << "Remote sensor state to" << active;
+    const QString state = active ? QStringLiteral("01") : QStringLiteral("00");
+    if (!m_pmu)
+        return done();
+    fixtureWrite(PMU_SET_REMOTE_STATE, state, [fn, done](KXResult r) {
+        if (!r.isSuccess())
+            KXDebug(100, fn) << "setRegister PMU_SET_REMOTE_STATE failed";
+        done();
+    });
+}
+
+void DemoWindow::setManualOverrideValue(int percent, Done done)
+{
+    const char* const fn = Q_FUNC_INFO;
+    if (!m_pmu)
+        return done();
     const unsigned long hw = m_pmu->hwDimFromSwDim(static_cast<unsigned long>(percent));
-    KXDebug(100, Q_FUNC_INFO) << QStringLiteral("sw: %1 hw: %2").arg(percent).arg(hw, 4, 16, QLatin1Char('0'));
-    if (!fixtureWrite(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, hw, false).isSuccess() || !m_pmu) {
-        KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL failed";
-        return;
-    }
-    if (!fixtureWrite(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, hw, false).isSuccess()) {
-        KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL failed";
-        return;
-    }
-    ui->m_dimmingValueLabel->setText(percentText(static_cast<unsigned long>(percent)));
+    KXDebug(100, fn) << QStringLiteral("sw: %1 hw: %2").arg(percent).arg(hw, 4, 16, QLatin1Char('0'));
+    fixtureWrite(PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL, hw, false, [this, fn, hw, percent, done](KXResult r) {
+        if (!r.isSuccess() || !m_pmu) {
+            KXDebug(100, fn) << "setRegister PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL failed";
+            return done();
+        }
+        fixtureWrite(PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL, hw, false, [this, fn, percent, done](KXResult r) {
+            if (!r.isSuccess()) {
+                KXDebug(100, fn) << "setRegister PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL failed";
+                return done();
+            }
+            ui->m_dimmingValueLabel->setText(percentText(static_cast<unsigned long>(percent)));
+            done();
+        });
+    });
 }
 
 void DemoWindow::on_m_manualSlider_valueChanged(int value)
 {
-    // Every value is written, in the order the slider passed through them; one that comes while
-    // an exchange is out waits for it.
-    if (m_fixtureWaits > 0) {
-        m_levelsWaiting.append(value);
-        return;
-    }
-    setManualOverrideValue(value);
-}
-
-void DemoWindow::writeWaitingLevels()
-{
-    while (m_fixtureWaits == 0 && !m_levelsWaiting.isEmpty())
-        setManualOverrideValue(m_levelsWaiting.takeFirst());
+    // Every value is written, in the order the slider passed through them: one that comes while
+    // the fixture is busy waits its turn, and no level's pair of writes is split.
+    fixtureJob([this, value](Done done) { setManualOverrideValue(value, std::move(done)); });
 }
 
 // Automatic mode.
@@ -179,89 +215,118 @@ void DemoWindow::buildRampComboBoxes()
     }
 }
 
-void DemoWindow::enterAutomaticMode()
+void DemoWindow::enterAutomaticMode(Done done)
 {
     KXDebug(100, Q_FUNC_INFO) << "Entering automatic mode";
     if (!m_pmu)
-        return;
-    const unsigned long active = readActiveLevel();
-    {
-        const QSignalBlocker blocker(ui->m_activeSlider);
-        ui->m_activeSlider->setValue(int(active));
-    }
-    ui->m_activeLabel->setText(percentText(active));
-    const unsigned long inactive = readInactiveLevel();
-    {
-        const QSignalBlocker blocker(ui->m_inactiveSlider);
-        ui->m_inactiveSlider->setValue(int(inactive));
-    }
-    ui->m_inactiveLabel->setText(percentText(inactive));
-    const int delay = getMenuIndexForValue(readSensorDelay());
-    {
-        const QSignalBlocker blocker(ui->m_delayComboBox);
-        ui->m_delayComboBox->setCurrentIndex(delay);
-    }
-    const bool daylight = readDaylightEnabled();
-    {
-        const QSignalBlocker blocker(ui->m_dhEnabledCheckBox);
-        ui->m_dhEnabledCheckBox->setChecked(daylight);
-    }
-    showRamp(ui->rampUpComboBox, readRampUp());
-    showRamp(ui->rampDownComboBox, readRampDown());
-    showStatusMessage(QString(), 0);
+        return done();
+    const QList<Step> steps = {
+        [this](Done next) {
+            readActiveLevel([this, next](unsigned long active) {
+                {
+                    const QSignalBlocker blocker(ui->m_activeSlider);
+                    ui->m_activeSlider->setValue(int(active));
+                }
+                ui->m_activeLabel->setText(percentText(active));
+                next();
+            });
+        },
+        [this](Done next) {
+            readInactiveLevel([this, next](unsigned long inactive) {
+                {
+                    const QSignalBlocker blocker(ui->m_inactiveSlider);
+                    ui->m_inactiveSlider->setValue(int(inactive));
+                }
+                ui->m_inactiveLabel->setText(percentText(inactive));
+                next();
+            });
+        },
+        [this](Done next) {
+            readSensorDelay([this, next](unsigned long seconds) {
+                const QSignalBlocker blocker(ui->m_delayComboBox);
+                ui->m_delayComboBox->setCurrentIndex(getMenuIndexForValue(seconds));
+                next();
+            });
+        },
+        [this](Done next) {
+            readDaylightEnabled([this, next](bool daylight) {
+                const QSignalBlocker blocker(ui->m_dhEnabledCheckBox);
+                ui->m_dhEnabledCheckBox->setChecked(daylight);
+                next();
+            });
+        },
+        [this](Done next) {
+            readRampUp([this, next](unsigned long value) {
+                showRamp(ui->rampUpComboBox, value);
+                next();
+            });
+        },
+        [this](Done next) {
+            readRampDown([this, next](unsigned long value) {
+                showRamp(ui->rampDownComboBox, value);
+                next();
+            });
+        }};
+    inTurn(steps, [this, done] {
+        showStatusMessage(QString(), 0);
+        done();
+    });
 }
 
-unsigned long DemoWindow::readActiveLevel()
+void DemoWindow::readActiveLevel(Value then)
 {
     if (!m_pmu)
-        return 0;
-    QString progress = tr("Reading active level...");
-    const unsigned long hw = readTempRegister(PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL, PMU_LIGHT_ACTIVE_LEVEL, progress);
-    return m_pmu ? m_pmu->swDimFromHwDim(hw) : 0;
+        return then(0);
+    readTempRegister(PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL, PMU_LIGHT_ACTIVE_LEVEL, tr("Reading active level..."),
+                     [this, then](unsigned long hw) { then(m_pmu ? m_pmu->swDimFromHwDim(hw) : 0); });
 }
 
-unsigned long DemoWindow::readInactiveLevel()
+void DemoWindow::readInactiveLevel(Value then)
 {
     if (!m_pmu)
-        return 0;
-    QString progress = tr("Reading inactive level...");
-    const unsigned long hw = readTempRegister(PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL, PMU_LIGHT_INACTIVE_LEVEL, progress);
-    return m_pmu ? m_pmu->swDimFromHwDim(hw) : 0;
+        return then(0);
+    readTempRegister(PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL, PMU_LIGHT_INACTIVE_LEVEL, tr("Reading inactive level..."),
+                     [this, then](unsigned long hw) { then(m_pmu ? m_pmu->swDimFromHwDim(hw) : 0); });
 }
 
-unsigned long DemoWindow::readSensorDelay()
+void DemoWindow::readSensorDelay(Value then)
 {
     if (!m_pmu)
-        return 0;
-    QString progress = tr("Reading sensor delay...");
-    const unsigned long value = readTempRegister(PMU_SENSOR_OVERRIDE_DELAY_TIME, PMU_SENSOR_DELAY_TIME, progress);
-    if (value == kAlwaysOn || !m_pmu)
-        return value;
-    return value + static_cast<unsigned long>(m_pmu->m_minDelay);
+        return then(0);
+    readTempRegister(PMU_SENSOR_OVERRIDE_DELAY_TIME, PMU_SENSOR_DELAY_TIME, tr("Reading sensor delay..."),
+                     [this, then](unsigned long value) {
+                         if (value == kAlwaysOn || !m_pmu)
+                             return then(value);
+                         then(value + static_cast<unsigned long>(m_pmu->m_minDelay));
+                     });
 }
 
-unsigned long DemoWindow::readRampUp()
+void DemoWindow::readRampUp(Value then)
 {
+    const char* const fn = Q_FUNC_INFO;
     if (!m_pmu)
-        return kNoRamp;
-    unsigned long value = 0;
-    if (fixtureRead(PMU_MAX_RAMP_UP_SPEED, value).isSuccess())
-        return value;
-    showStatusMessage(tr("Can't get ramp up speed register"), kStatusMs);
-    KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MAX_RAMP_UP_SPEED failed";
-    return kNoRamp;
+        return then(kNoRamp);
+    fixtureRead(PMU_MAX_RAMP_UP_SPEED, [this, fn, then](KXResult r, unsigned long value) {
+        if (r.isSuccess())
+            return then(value);
+        showStatusMessage(tr("Can't get ramp up speed register"), kStatusMs);
+        KXDebug(100, fn) << "getRegister PMU_MAX_RAMP_UP_SPEED failed";
+        then(kNoRamp);
+    });
 }
 
-unsigned long DemoWindow::readRampDown()
+void DemoWindow::readRampDown(Value then)
 {
+    const char* const fn = Q_FUNC_INFO;
     if (!m_pmu)
-        return kNoRamp;
-    unsigned long value = 0;
-    if (fixtureRead(PMU_MAX_RAMP_DOWN_SPEED, value).isSuccess())
-        return value;
-    showStatusMessage(tr("Can't get ramp down speed register"), kStatusMs);
-    KXDebug(100, Q_FUNC_INFO) << "getRegister PMU_MAX_RAMP_DOWN_SPEED failed";
-    return kNoRamp;
+        return then(kNoRamp);
+    fixtureRead(PMU_MAX_RAMP_DOWN_SPEED, [this, fn, then](KXResult r, unsigned long value) {
+        if (r.isSuccess())
+            return then(value);
+        showStatusMessage(tr("Can't get ramp down speed register"), kStatusMs);
+        KXDebug(100, fn) << "getRegister PMU_MAX_RAMP_DOWN_SPEED failed";
+        then(kNoRamp);
+    });
 }
 
 int DemoWindow::getMenuIndexForValue(unsigned long seconds)
@@ -272,16 +337,24 @@ int DemoWindow::getMenuIndexForValue(unsigned long seconds)
     return -1;
 }
 
-void DemoWindow::preserveRampUp()
+void DemoWindow::preserveRampUp(Done done)
 {
-    if (m_preservedRampUp == kNoRamp)
-        m_preservedRampUp = readRampUp();
+    if (m_preservedRampUp != kNoRamp)
+        return done();
+    readRampUp([this, done](unsigned long value) {
+        m_preservedRampUp = value;
+        done();
+    });
 }
 
-void DemoWindow::preserveRampDown()
+void DemoWindow::preserveRampDown(Done done)
 {
-    if (m_preservedRampDown == kNoRamp)
-        m_preservedRampDown = readRampDown();
+    if (m_preservedRampDown != kNoRamp)
+        return done();
+    readRampDown([this, done](unsigned long value) {
+        m_preservedRampDown = value;
+        done();
+    });
 }
 
 void DemoWindow::on_m_activeSlider_sliderMoved(int value)
@@ -298,20 +371,20 @@ void DemoWindow::on_m_inactiveSlider_sliderMoved(int value)
 
 void DemoWindow::on_m_activeSlider_sliderReleased()
 {
-    releaseLevelSlider(true);
+    fixtureJob([this](Done done) { releaseLevelSlider(true, std::move(done)); });
 }
 
 void DemoWindow::on_m_inactiveSlider_sliderReleased()
 {
-    releaseLevelSlider(false);
+    fixtureJob([this](Done done) { releaseLevelSlider(false, std::move(done)); });
 }
 
-void DemoWindow::releaseLevelSlider(bool active)
+void DemoWindow::releaseLevelSlider(bool active, Done done)
 {
     const char* const fn = Q_FUNC_INFO;
     // The controls stay enabled after the window has dropped its fixture.
     if (!m_pmu)
-        return;
+        return done();
     QSlider* slider = active ? ui->m_activeSlider : ui->m_inactiveSlider;
     QLabel* label = active ? ui->m_activeLabel : ui->m_inactiveLabel;
     const unsigned long v = static_cast<unsigned long>(slider->value());
@@ -319,125 +392,151 @@ void DemoWindow::releaseLevelSlider(bool active)
     label->setText(percentText(v));
     KXDebug(100, fn) << "Tracking is " << slider->hasTracking();
 
-    const unsigned long c = active ? readActiveLevel() : readInactiveLevel();
-    PromptRequest confirm;
-    confirm.icon = QMessageBox::Question;
-    confirm.title = tr("Confirm change");
-    if (c != v)
-        confirm.text = (active ? tr("Are you sure you want to change the active dimming level from %1 to %2?")
-                               : tr("Are you sure you want to change the inactive dimming level from %1 to %2?"))
-                           .arg(c)
-                           .arg(v);
-    else
-        confirm.text = (active ? tr("Are you sure you want to re-set the active dimming level to %1?")
-                               : tr("Are you sure you want to re-set the inactive dimming level to %1?"))
-                           .arg(v);
-    confirm.buttons = QMessageBox::Ok | QMessageBox::Cancel;
-    confirm.defaultButton = QMessageBox::Cancel;
-    if (Prompts::instance().ask(this, confirm) != QMessageBox::Ok) {
-        {
-            const QSignalBlocker blocker(slider);
-            slider->setValue(int(c));
+    const auto confirmed = [this, fn, active, slider, label, v, done](unsigned long c) {
+        PromptRequest confirm;
+        confirm.icon = QMessageBox::Question;
+        confirm.title = tr("Confirm change");
+        if (c != v)
+            confirm.text = (active ? tr("Are you sure you want to change the active dimming level from %1 to %2?")
+                                   : tr("Are you sure you want to change the inactive dimming level from %1 to %2?"))
+                               .arg(c)
+                               .arg(v);
+        else
+            confirm.text = (active ? tr("Are you sure you want to re-set the active dimming level to %1?")
+                                   : tr("Are you sure you want to re-set the inactive dimming level to %1?"))
+                               .arg(v);
+        confirm.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        confirm.defaultButton = QMessageBox::Cancel;
+        if (Prompts::instance().ask(this, confirm) != QMessageBox::Ok) {
+            {
+                const QSignalBlocker blocker(slider);
+                slider->setValue(int(c));
+            }
+            label->setText(percentText(c));
+            KXDebug(100, fn) << "User cancelled write";
+            return done();
         }
-        label->setText(percentText(c));
-        KXDebug(100, fn) << "User cancelled write";
-        return;
-    }
-    // The question ran a modal loop.
-    if (!m_pmu)
-        return;
-    const QString status = active ? tr("Setting active level...") : tr("Setting inactive level...");
-    showStatusMessage(status, kStatusMs);
-    if (!m_pmu)
-        return;
-    const unsigned long reg = active ? PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL : PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL;
-    if (fixtureWrite(reg, m_pmu->hwDimFromSwDim(v), false).isSuccess()) {
-        ui->m_statusBar->clearMessage();
-        return;
-    }
-    showStatusMessage(status + tr(" failed"), kStatusMs);
-    KXDebug(100, fn) << (active ? "setRegister PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL failed"
-                                : "setRegister PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL failed");
+        // The question ran a modal loop.
+        if (!m_pmu)
+            return done();
+        const QString status = active ? tr("Setting active level...") : tr("Setting inactive level...");
+        showStatusMessage(status, kStatusMs);
+        const unsigned long reg = active ? PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL : PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL;
+        fixtureWrite(reg, m_pmu->hwDimFromSwDim(v), false, [this, fn, active, status, done](KXResult r) {
+            if (r.isSuccess()) {
+                ui->m_statusBar->clearMessage();
+                return done();
+            }
+            showStatusMessage(status + tr(" failed"), kStatusMs);
+            KXDebug(100, fn) << (active ? "setRegister PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL failed"
+                                        : "setRegister PMU_LIGHT_OVERRIDE_INACTIVE_LEVEL failed");
+            done();
+        });
+    };
+    if (active)
+        readActiveLevel(confirmed);
+    else
+        readInactiveLevel(confirmed);
 }
 
 void DemoWindow::on_m_delayComboBox_currentIndexChanged(int index)
 {
+    fixtureJob([this, index](Done done) { changeDelay(index, std::move(done)); });
+}
+
+void DemoWindow::changeDelay(int index, Done done)
+{
+    const char* const fn = Q_FUNC_INFO;
     if (!m_pmu)
-        return;
+        return done();
     QComboBox* box = ui->m_delayComboBox;
-    KXDebug(100, Q_FUNC_INFO) << "Setting sensor delay to " << box->currentText();
-    const int ci = getMenuIndexForValue(readSensorDelay());
-    PromptRequest confirm;
-    confirm.icon = QMessageBox::Question;
-    confirm.title = tr("Confirm change");
-    confirm.text = ci >= 0 ? tr("Are you sure you want to change the sensor delay from %1 to %2?")
-                                 .arg(box->itemText(ci), box->currentText())
-                           : tr("Are you sure you want to change the sensor delay to %1?").arg(box->currentText());
-    confirm.buttons = QMessageBox::Ok | QMessageBox::Cancel;
-    confirm.defaultButton = QMessageBox::Cancel;
-    const auto backToLastGood = [&] {
-        const QSignalBlocker blocker(box);
-        box->setCurrentIndex(m_delayIndex);
-    };
-    if (Prompts::instance().ask(this, confirm) != QMessageBox::Ok) {
-        backToLastGood();
-        KXDebug(100, Q_FUNC_INFO) << "User cancelled write";
-        return;
-    }
-    if (index < 0 || index >= int(kDelaySeconds.size())) {
-        KXDebug(100, Q_FUNC_INFO) << "Internal error: bad index in sensor combo box.";
-        return;
-    }
-    if (!m_pmu)
-        return;
-    const unsigned long seconds = kDelaySeconds[std::size_t(index)];
-    const unsigned long value = seconds == kAlwaysOn ? kAlwaysOn : seconds - static_cast<unsigned long>(m_pmu->m_minDelay);
-    const QString status = tr("Setting sensor delay...");
-    showStatusMessage(status, kStatusMs);
-    if (!m_pmu)
-        return;
-    if (fixtureWrite(PMU_SENSOR_OVERRIDE_DELAY_TIME, value, false).isSuccess()) {
-        m_delayIndex = index;
-        ui->m_statusBar->clearMessage();
-        return;
-    }
-    showStatusMessage(status + tr(" failed"), kStatusMs);
-    KXDebug(100, Q_FUNC_INFO) << "setRegister PMU_SENSOR_OVERRIDE_DELAY_TIME failed";
-    backToLastGood();
+    KXDebug(100, fn) << "Setting sensor delay to " << box->currentText();
+    readSensorDelay([this, fn, box, index, done](unsigned long current) {
+        const int ci = getMenuIndexForValue(current);
+        PromptRequest confirm;
+        confirm.icon = QMessageBox::Question;
+        confirm.title = tr("Confirm change");
+        confirm.text = ci >= 0 ? tr("Are you sure you want to change the sensor delay from %1 to %2?")
+                                     .arg(box->itemText(ci), box->currentText())
+                               : tr("Are you sure you want to change the sensor delay to %1?").arg(box->currentText());
+        confirm.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        confirm.defaultButton = QMessageBox::Cancel;
+        const auto backToLastGood = [this, box] {
+            const QSignalBlocker blocker(box);
+            box->setCurrentIndex(m_delayIndex);
+        };
+        if (Prompts::instance().ask(this, confirm) != QMessageBox::Ok) {
+            backToLastGood();
+            KXDebug(100, fn) << "User cancelled write";
+            return done();
+        }
+        if (index < 0 || index >= int(kDelaySeconds.size())) {
+            KXDebug(100, fn) << "Internal error: bad index in sensor combo box.";
+            return done();
+        }
+        if (!m_pmu)
+            return done();
+        const unsigned long seconds = kDelaySeconds[std::size_t(index)];
+        const unsigned long value =
+            seconds == kAlwaysOn ? kAlwaysOn : seconds - static_cast<unsigned long>(m_pmu->m_minDelay);
+        const QString status = tr("Setting sensor delay...");
+        showStatusMessage(status, kStatusMs);
+        fixtureWrite(PMU_SENSOR_OVERRIDE_DELAY_TIME, value, false,
+                     [this, fn, index, status, backToLastGood, done](KXResult r) {
+                         if (r.isSuccess()) {
+                             m_delayIndex = index;
+                             ui->m_statusBar->clearMessage();
+                             return done();
+                         }
+                         showStatusMessage(status + tr(" failed"), kStatusMs);
+                         KXDebug(100, fn) << "setRegister PMU_SENSOR_OVERRIDE_DELAY_TIME failed";
+                         backToLastGood();
+                         done();
+                     });
+    });
 }
 
 void DemoWindow::on_rampUpComboBox_currentIndexChanged(int)
 {
-    changeRamp(true);
+    fixtureJob([this](Done done) { changeRamp(true, std::move(done)); });
 }
 
 void DemoWindow::on_rampDownComboBox_currentIndexChanged(int)
 {
-    changeRamp(false);
+    fixtureJob([this](Done done) { changeRamp(false, std::move(done)); });
 }
 
-void DemoWindow::changeRamp(bool up)
+void DemoWindow::changeRamp(bool up, Done done)
 {
     const char* const fn = Q_FUNC_INFO;
     if (!m_pmu)
-        return;
+        return done();
     QComboBox* box = up ? ui->rampUpComboBox : ui->rampDownComboBox;
     const int seconds = box->currentData().toInt();
     KXDebug(100, fn) << (up ? "Setting ramp up speed to" : "Setting ramp down speed to") << box->currentText()
                      << seconds;
+    const auto write = [this, fn, up, seconds, done] {
+        if (!m_pmu)
+            return done();
+        const unsigned long value = static_cast<unsigned long>(seconds) << kRampShift;
+        fixtureWrite(up ? PMU_MAX_RAMP_UP_SPEED : PMU_MAX_RAMP_DOWN_SPEED, value, false,
+                     [this, fn, up, seconds, done](KXResult r) {
+                         if (r.isSuccess()) {
+                             showStatusMessage(
+                                 (up ? tr("Ramp up speed set to %1") : tr("Ramp down speed set to %1")).arg(seconds),
+                                 kStatusMs);
+                             return done();
+                         }
+                         showStatusMessage(up ? tr("Can't set ramp up speed register")
+                                              : tr("Can't set ramp down speed register"),
+                                           kStatusMs);
+                         KXDebug(100, fn) << (up ? "setRegister PMU_MAX_RAMP_UP_SPEED failed"
+                                                 : "setRegister PMU_MAX_RAMP_DOWN_SPEED failed");
+                         done();
+                     });
+    };
     if (up)
-        preserveRampUp();
+        preserveRampUp(write);
     else
-        preserveRampDown();
-    if (!m_pmu)
-        return;
-    const unsigned long value = static_cast<unsigned long>(seconds) << kRampShift;
-    if (fixtureWrite(up ? PMU_MAX_RAMP_UP_SPEED : PMU_MAX_RAMP_DOWN_SPEED, value, false).isSuccess()) {
-        showStatusMessage((up ? tr("Ramp up speed set to %1") : tr("Ramp down speed set to %1")).arg(seconds),
-                          kStatusMs);
-        return;
-    }
-    showStatusMessage(up ? tr("Can't set ramp up speed register") : tr("Can't set ramp down speed register"),
-                      kStatusMs);
-    KXDebug(100, fn) << (up ? "setRegister PMU_MAX_RAMP_UP_SPEED failed" : "setRegister PMU_MAX_RAMP_DOWN_SPEED failed");
+        preserveRampDown(write);
 }

@@ -135,9 +135,6 @@ void DemoWindow::handleJoinNetwork()
     const QString asRouter = tr("Using %1 to join network %2 as a router...").arg(m_gateway->getAddress(), nwid);
     KXDebug(100, Q_FUNC_INFO) << asRouter;
     showStatusMessage(asRouter, 0);
-    // Painting the status runs queued slots: the adapter may be lost by now.
-    if (!m_gateway)
-        return;
     const char* const fn = Q_FUNC_INFO;
     moveThen(
         QStringLiteral("demonstration join"),
@@ -178,8 +175,6 @@ void DemoWindow::routerAttemptsEnded(const QString& nwid, quint64 panid, quint64
     const QString asCoordinator = tr("Using %1 to join network %2 as a coordinator").arg(m_gateway->getAddress(), nwid);
     KXDebug(100, Q_FUNC_INFO) << asCoordinator;
     showStatusMessage(asCoordinator, 0);
-    if (!m_gateway)
-        return;
     const char* const fn = Q_FUNC_INFO;
     moveThen(
         QStringLiteral("demonstration join as coordinator"),
@@ -281,32 +276,41 @@ void DemoWindow::coordinatorJoined(const QString& nwid)
 
 void DemoWindow::handleLeaveNetwork(std::function<void()> after)
 {
-    // The fixture returns to its own behaviour before the adapter leaves.
-    if (m_pmu && ui->m_modeTabWidget->currentIndex() == 0)
-        exitManualMode();
-    if (!m_gateway || !m_adapter || isMoving()) {
-        if (after)
-            after();
-        return;
-    }
-    moveThen(
-        QStringLiteral("demonstration leave"),
-        [](EmberGateway& adapter, MoveResult& r) { take(r, adapter.leaveNetwork()); },
-        [this, after = std::move(after)](const MoveResult& r) {
-            if (r.result != KXResult::Success) {
-                Prompts::warning(this, tr("Network Error"),
-                                 r.silent ? AdapterPress::silentText(r.result) : tr("Failed to leave network."));
-            } else {
-                m_fixtureDialog->handleLeaveNetwork();
-                ui->m_selectFixtureButton->setEnabled(false);
-                ui->m_modeTabWidget->setEnabled(false);
-                m_state = GATEWAY_CONNECTED;
-                ui->m_networkStatusLabel->setText(tr("Wireless Adapter Connected"));
-                ui->m_joinButton->setText(tr("Join..."));
-                ui->m_fixtureSNLabel->setText(tr("--------"));
+    // The fixture returns to its own behaviour before the adapter leaves: the leave waits its
+    // turn after the fixture's presses, the join button held meanwhile.
+    ui->m_joinButton->setEnabled(false);
+    fixtureJob([this, after = std::move(after)](Done done) {
+        const auto leave = [this, after, done] {
+            done();
+            if (!m_gateway || !m_adapter || isMoving()) {
+                ui->m_joinButton->setEnabled(!isMoving());
+                if (after)
+                    after();
+                return;
             }
-            if (after)
-                after();
-        },
-        after);
+            moveThen(
+                QStringLiteral("demonstration leave"),
+                [](EmberGateway& adapter, MoveResult& r) { take(r, adapter.leaveNetwork()); },
+                [this, after](const MoveResult& r) {
+                    if (r.result != KXResult::Success) {
+                        Prompts::warning(this, tr("Network Error"),
+                                         r.silent ? AdapterPress::silentText(r.result) : tr("Failed to leave network."));
+                    } else {
+                        m_fixtureDialog->handleLeaveNetwork();
+                        ui->m_selectFixtureButton->setEnabled(false);
+                        ui->m_modeTabWidget->setEnabled(false);
+                        m_state = GATEWAY_CONNECTED;
+                        ui->m_networkStatusLabel->setText(tr("Wireless Adapter Connected"));
+                        ui->m_joinButton->setText(tr("Join..."));
+                        ui->m_fixtureSNLabel->setText(tr("--------"));
+                    }
+                    if (after)
+                        after();
+                },
+                after);
+        };
+        if (m_pmu && ui->m_modeTabWidget->currentIndex() == 0)
+            return exitManualMode(leave);
+        leave();
+    });
 }

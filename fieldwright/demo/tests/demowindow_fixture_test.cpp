@@ -153,6 +153,12 @@ protected:
         ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isMoving(); }, 20000));
         ASSERT_EQ(window->state(), DemoWindow::JOINED_AS_ROUTER);
     }
+    // Until the presses of the fixture have ended: the window continues at each exchange's end.
+    void settle()
+    {
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isFixtureBusy(); }, 60000))
+            << "the fixture's presses never ended";
+    }
     // Runs the fixture dialog from the window's button; act drives it.
     void select(const std::function<void(fwtest::DialogDriver&)>& act)
     {
@@ -161,6 +167,7 @@ protected:
             act(d);
         });
         ASSERT_TRUE(drive->click(QStringLiteral("m_selectFixtureButton")));
+        settle();
     }
     void selectBySerial(quint32 sn)
     {
@@ -199,8 +206,10 @@ protected:
     void reset()
     {
         window->findChild<QAction*>(QStringLiteral("actionReset"))->trigger();
-        // The cables are searched on a worker; a fixture found is reset at its end.
-        ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isSearchingCables(); }, 60000));
+        // The cables are searched on a worker; a fixture found is reset at its end, each step on
+        // a worker too.
+        ASSERT_TRUE(
+            fwtest::pumpUntil([this] { return !window->isSearchingCables() && !window->isResetting(); }, 60000));
     }
 
     fwtest::LogCapture log {1000};
@@ -238,6 +247,7 @@ TEST_F(DemoFixtureTest, SelectingShowsTheFixtureAndEnablesTheControls)
     fwpeer::FixtureUnit& unit = remote(kRemoteSn);
     auto* tabs = drive->find<QTabWidget>(QStringLiteral("m_modeTabWidget"));
     tabs->setCurrentIndex(0);
+    settle();
     QPointer<PMU> previous;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,11 +536,13 @@ TEST_F(DemoFixtureTest, ReplacingAFixtureInManualModeGivesItBack)
         held.setRegister(0x48, QStringLiteral("05"));
         other.setRegister(0x48, QStringLiteral("00"));
         tabs->setCurrentIndex(1);
+        settle();
         selectBySerial(kRemoteSn);
         ASSERT_EQ(window->pmu()->m_EEsn, kRemoteSn);
         ASSERT_TRUE(drive->find<QCheckBox>(QStringLiteral("m_dhEnabledCheckBox"))->isChecked());
         if (row.tab == 0) {
             tabs->setCurrentIndex(0);
+            settle();
             ASSERT_EQ(held.registerValue(0x48), QStringLiteral("00"));  // manual mode: daylight off
             ASSERT_EQ(held.registerValue(0x2A), QStringLiteral("01"));
         }

@@ -125,6 +125,12 @@ protected:
         ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isMoving(); }, 20000));
         ASSERT_EQ(window->state(), DemoWindow::JOINED_AS_ROUTER);
     }
+    // Until the presses of the fixture have ended: the window continues at each exchange's end.
+    void settle()
+    {
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !window->isFixtureBusy(); }, 60000))
+            << "the fixture's presses never ended";
+    }
     // Selects the fixture by its serial number in the fixture dialog.
     void select(quint32 sn = kSn)
     {
@@ -134,6 +140,7 @@ protected:
             d.click(QStringLiteral("m_connectButton"));
         });
         ASSERT_TRUE(drive->click(QStringLiteral("m_selectFixtureButton")));
+        settle();
         ASSERT_NE(window->pmu(), nullptr);
     }
     // Scripted misbehaviour of the fixture's answers.
@@ -189,7 +196,9 @@ protected:
 TEST_F(DemoModesTest, ATabSwitchWithoutAFixtureWritesNothing)
 {
     tabs()->setCurrentIndex(0);
+    settle();
     tabs()->setCurrentIndex(1);
+    settle();
     EXPECT_EQ(log.matching(QStringLiteral("\"Switching to tab \" 0")).size(), 1);
     EXPECT_EQ(log.matching(QStringLiteral("Entering manual mode")).size(), 1);
     EXPECT_EQ(log.matching(QStringLiteral("Exiting manual mode")).size(), 1);
@@ -226,6 +235,7 @@ TEST_F(DemoModesTest, ManualModeEntersAndExitsInOrder)
         }
         int from = mark();
         tabs()->setCurrentIndex(0);
+        settle();
         QStringList entry;
         if (c.daylight)
             entry << QStringLiteral("S0048 00");
@@ -236,6 +246,7 @@ TEST_F(DemoModesTest, ManualModeEntersAndExitsInOrder)
 
         from = mark();
         tabs()->setCurrentIndex(1);
+        settle();
         QStringList exit = {QStringLiteral("S0029 00000001"), QStringLiteral("S002A 00"), QStringLiteral("S002B FFFF")};
         if (c.daylight)
             exit << QStringLiteral("S0048 05");
@@ -265,10 +276,13 @@ TEST_F(DemoModesTest, TheManualSliderWritesEveryStep)
     select();
     ASSERT_EQ(window->pmu()->m_EEminDim, 0xFFu);
     tabs()->setCurrentIndex(0);
+    settle();
     auto* slider = drive->find<QSlider>(QStringLiteral("m_manualSlider"));
     int from = mark();
     slider->setValue(50);
+    settle();
     slider->setValue(1);
+    settle();
     EXPECT_EQ(writesSince(from), (QStringList {QStringLiteral("S0026 0080"), QStringLiteral("S0027 0080"),
                                                QStringLiteral("S0026 00FF"), QStringLiteral("S0027 00FF")}));
     EXPECT_EQ(drive->text(QStringLiteral("m_dimmingValueLabel")), QStringLiteral("1%"));
@@ -280,6 +294,7 @@ TEST_F(DemoModesTest, TheManualSliderWritesEveryStep)
     QTimer::singleShot(0, slider, [slider] { slider->setValue(80); });
     QTimer::singleShot(0, slider, [slider] { slider->setValue(20); });
     slider->setValue(60);
+    settle();
     const QStringList drag = {QStringLiteral("S0026 0067"), QStringLiteral("S0027 0067"),
                               QStringLiteral("S0026 0033"), QStringLiteral("S0027 0033"),
                               QStringLiteral("S0026 00CE"), QStringLiteral("S0027 00CE")};
@@ -291,6 +306,7 @@ TEST_F(DemoModesTest, TheManualSliderWritesEveryStep)
     script().reply(QStringLiteral("S0026"), {QStringLiteral("ERROR: 02")}, -1);
     from = mark();
     slider->setValue(100);
+    settle();
     EXPECT_TRUE(writesSince(from).isEmpty());  // the refused write is not the unit's
     EXPECT_EQ(log.matching(QStringLiteral("setRegister PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL failed")).size(), 1);
     EXPECT_TRUE(log.matching(QStringLiteral("PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL failed")).isEmpty());
@@ -354,11 +370,13 @@ TEST_F(DemoModesTest, AutomaticModeShowsTheFixtureSettings)
     unit->setRegister(0x48, QStringLiteral("05"));
     select();
     tabs()->setCurrentIndex(0);
+    settle();
     fwpeer::FixtureUnitScript& s = script();
     for (const char* reg : {"G0009", "G000B", "G0072", "G0048"})
         s.reply(QString::fromLatin1(reg), {QStringLiteral("ERROR: 02")}, -1);
     statuses.clear();
     tabs()->setCurrentIndex(1);
+    settle();
     EXPECT_EQ(drive->text(QStringLiteral("m_inactiveLabel")), QStringLiteral("100%"));
     EXPECT_EQ(drive->find<QComboBox>(QStringLiteral("m_delayComboBox"))->currentText(), QStringLiteral("30 sec."));
     EXPECT_EQ(drive->find<QComboBox>(QStringLiteral("rampDownComboBox"))->currentIndex(), -1);
@@ -405,6 +423,7 @@ TEST_F(DemoModesTest, LevelReleasesAskAndWrite)
         prompts.answers = {c.answer};
         const int from = mark();
         drag(QLatin1String(c.slider), c.value);
+        settle();
         ASSERT_EQ(prompts.asked.size(), 1);
         EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Confirm change"));
         EXPECT_EQ(prompts.asked[0].text, c.question);
@@ -422,6 +441,7 @@ TEST_F(DemoModesTest, LevelReleasesAskAndWrite)
     const int from = mark();
     prompts.asked.clear();
     active->setValue(40);
+    settle();
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_TRUE(writesSince(from).isEmpty());
     EXPECT_EQ(drive->text(QStringLiteral("m_activeLabel")), QStringLiteral("100%"));
@@ -431,6 +451,7 @@ TEST_F(DemoModesTest, LevelReleasesAskAndWrite)
     prompts.answers = {QMessageBox::Ok};
     statuses.clear();
     drag(QStringLiteral("m_activeSlider"), 30);
+    settle();
     EXPECT_EQ(active->value(), 30);
     EXPECT_EQ(statuses.last(), QStringLiteral("Setting active level... failed"));
     EXPECT_EQ(log.matching(QStringLiteral("setRegister PMU_LIGHT_OVERRIDE_ACTIVE_LEVEL failed")).size(), 1);
@@ -448,6 +469,7 @@ TEST_F(DemoModesTest, DelayChangesAskAndFallBackToTheLastGoodItem)
     prompts.answers = {QMessageBox::Ok};
     int from = mark();
     drive->choose(QStringLiteral("m_delayComboBox"), QStringLiteral("1 min."));
+    settle();
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Are you sure you want to change the sensor delay to 1 min.?"));
     EXPECT_EQ(writesSince(from), QStringList {QStringLiteral("S000B 001E")});
@@ -463,6 +485,7 @@ TEST_F(DemoModesTest, DelayChangesAskAndFallBackToTheLastGoodItem)
         prompts.answers = {QMessageBox::Ok};
         from = mark();
         drive->choose(QStringLiteral("m_delayComboBox"), QLatin1String(c.item));
+        settle();
         EXPECT_EQ(writesSince(from), QStringList {c.written});
         EXPECT_EQ(box->currentText(), QLatin1String(c.item));
     }
@@ -473,6 +496,7 @@ TEST_F(DemoModesTest, DelayChangesAskAndFallBackToTheLastGoodItem)
     prompts.answers = {QMessageBox::Cancel};
     from = mark();
     drive->choose(QStringLiteral("m_delayComboBox"), QStringLiteral("Always On"));
+    settle();
     EXPECT_TRUE(writesSince(from).isEmpty());
     EXPECT_EQ(box->currentText(), QStringLiteral("2 min."));
     EXPECT_EQ(log.matching(QStringLiteral("User cancelled write")).size(), 1);
@@ -482,6 +506,7 @@ TEST_F(DemoModesTest, DelayChangesAskAndFallBackToTheLastGoodItem)
     prompts.answers = {QMessageBox::Ok};
     statuses.clear();
     drive->choose(QStringLiteral("m_delayComboBox"), QStringLiteral("5 min."));
+    settle();
     EXPECT_EQ(box->currentText(), QStringLiteral("2 min."));
     EXPECT_TRUE(statuses.contains(QStringLiteral("Setting sensor delay... failed")));
     EXPECT_EQ(log.matching(QStringLiteral("setRegister PMU_SENSOR_OVERRIDE_DELAY_TIME failed")).size(), 1);
@@ -498,6 +523,7 @@ TEST_F(DemoModesTest, CancelWithoutAnEarlierWriteShowsTheFirstItem)
     prompts.answers = {QMessageBox::Cancel};
     const int from = mark();
     drive->choose(QStringLiteral("m_delayComboBox"), QStringLiteral("Always On"));
+    settle();
     EXPECT_EQ(prompts.asked.last().text,
               QStringLiteral("Are you sure you want to change the sensor delay from 2 min. to Always On?"));
     EXPECT_TRUE(writesSince(from).isEmpty());
@@ -531,6 +557,7 @@ TEST_F(DemoModesTest, RampChangesWriteAtOnceAndKeepTheFirstValue)
         SCOPED_TRACE(c.item);
         const int from = mark();
         drive->choose(QLatin1String(c.box), QLatin1String(c.item));
+        settle();
         QStringList got;
         for (const QString& r : unit->requests().mid(from))
             if (r.startsWith(QLatin1String("G007")) || r.startsWith(QLatin1String("S007")))
@@ -543,6 +570,7 @@ TEST_F(DemoModesTest, RampChangesWriteAtOnceAndKeepTheFirstValue)
 
     script().reply(QStringLiteral("S0072"), {QStringLiteral("ERROR: 02")}, -1);
     drive->choose(QStringLiteral("rampDownComboBox"), QStringLiteral("1 Second"));
+    settle();
     EXPECT_EQ(status(), QStringLiteral("Can't set ramp down speed register"));
     EXPECT_EQ(drive->find<QComboBox>(QStringLiteral("rampDownComboBox"))->currentText(), QStringLiteral("1 Second"));
     EXPECT_EQ(log.matching(QStringLiteral("setRegister PMU_MAX_RAMP_DOWN_SPEED failed")).size(), 1);
@@ -568,6 +596,7 @@ TEST_F(DemoModesTest, TheDaylightSwitchRefusesAnUncalibratedFixture)
         prompts.asked.clear();
         const int from = mark();
         ASSERT_TRUE(drive->click(QStringLiteral("m_dhEnabledCheckBox")));
+        settle();
         ASSERT_EQ(prompts.asked.size(), 1);
         EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Fixture Not Calibrated"));
         EXPECT_EQ(prompts.asked[0].text, QStringLiteral("You must calibrate this fixture for daylight harvesting first."));
@@ -581,16 +610,19 @@ TEST_F(DemoModesTest, TheDaylightSwitchRefusesAnUncalibratedFixture)
     prompts.asked.clear();
     int from = mark();
     ASSERT_TRUE(drive->click(QStringLiteral("m_dhEnabledCheckBox")));
+    settle();
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(writesSince(from), QStringList {QStringLiteral("S0048 05")});
     from = mark();
     ASSERT_TRUE(drive->click(QStringLiteral("m_dhEnabledCheckBox")));
+    settle();
     EXPECT_EQ(writesSince(from), QStringList {QStringLiteral("S0048 00")});
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_TRUE(status().isEmpty());
 
     script().reply(QStringLiteral("S0048"), {QStringLiteral("ERROR: 02")}, -1);
     ASSERT_TRUE(drive->click(QStringLiteral("m_dhEnabledCheckBox")));
+    settle();
     EXPECT_EQ(status(), QStringLiteral("Setting Daylight Enabled mode to 5failed"));
     EXPECT_EQ(log.matching(QStringLiteral("setRegister 0x0048 failed")).size(), 1);
 }
@@ -625,13 +657,17 @@ protected:
                 out << w;
         return out;
     }
-    // Clicks Calibrate...; samples the locked controls whenever events run meanwhile.
+    // Clicks Calibrate... and waits for its end; samples the locked controls whenever events run
+    // meanwhile.
     void calibrate()
     {
         locked.clear();
         QTimer sampler;
         sampler.setInterval(0);
         QObject::connect(&sampler, &QTimer::timeout, [this] {
+            // While the run is at work: at its end the controls are given back.
+            if (!window->isFixtureBusy())
+                return;
             QStringList enabled;
             for (const char* name : {"m_daylightButton", "m_modeTabWidget", "m_selectFixtureButton", "m_joinButton"})
                 if (drive->find<QWidget>(QLatin1String(name))->isEnabled())
@@ -643,6 +679,7 @@ protected:
         });
         sampler.start();
         ASSERT_TRUE(drive->click(QStringLiteral("m_daylightButton")));
+        settle();
         sampler.stop();
     }
     void expectUnlocked()
@@ -730,7 +767,9 @@ TEST_F(DemoCalibrationTest, ThreeReadingsGiveTargetsGainAndHysteresis)
     // Calibrated now: the switch takes it.
     prompts.asked.clear();
     ASSERT_TRUE(drive->click(QStringLiteral("m_dhEnabledCheckBox")));
+    settle();
     ASSERT_TRUE(drive->click(QStringLiteral("m_dhEnabledCheckBox")));
+    settle();
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 

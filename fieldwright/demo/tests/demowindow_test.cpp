@@ -513,6 +513,8 @@ TEST_F(DemoWindowTest, ARefusedLeaveIsReported)
             continue;
         }
         window->slotAboutToQuit();
+        // The leave's end is told as it comes.
+        EXPECT_TRUE(fwtest::pumpUntil([this] { return !prompts.asked.isEmpty(); }, 20000));
         ASSERT_EQ(prompts.asked.size(), 1);
         EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Network Error"));
         EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Error leaving network. Exiting anyway."));
@@ -551,6 +553,7 @@ TEST_F(DemoWindowTest, QuitAndSwitchLeaveTheNetwork)
     join({QStringLiteral("A"), QStringLiteral("01"), true});
     ASSERT_TRUE(peer.core().onNetwork());
     window->slotAboutToQuit();
+    EXPECT_TRUE(KXWorker::finishHandedOff());
     EXPECT_FALSE(peer.core().onNetwork());
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Leaving network...")).size(), 1);
     EXPECT_TRUE(prompts.asked.isEmpty());
@@ -633,8 +636,8 @@ TEST_F(DemoWindowTest, PulledDuringAJoinStopsTheAttemptsAndWarnsTwice)
     EXPECT_EQ(discoveringPasses(), passes);
 }
 
-// Quitting while the adapter's loss is still queued: painting "Leaving
-// network..." handles the loss, and the quit goes on without the adapter.
+// Quitting while the adapter's loss is still queued: the quit goes on without the adapter,
+// sends no leave to it, and the loss is told as it comes.
 TEST_F(DemoWindowTest, QuitWithTheLossStillQueuedEndsWithoutTheAdapter)
 {
     RadioCoprocessorPty& peer = showWithAdapter();
@@ -650,7 +653,11 @@ TEST_F(DemoWindowTest, QuitWithTheLossStillQueuedEndsWithoutTheAdapter)
     peer.hangUp();
     ASSERT_EQ(noticed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 
+    const qsizetype frames = peer.received().size();
     window->slotAboutToQuit();
+    EXPECT_TRUE(fwtest::pumpUntil([this] { return !prompts.asked.isEmpty(); }, 10000));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    EXPECT_EQ(peer.received().size(), frames);
     EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Network Error")});
     EXPECT_EQ(prompts.asked.value(0).text, QStringLiteral("Lost connection with USB Wireless Adapter."));
     EXPECT_EQ(window->state(), DemoWindow::NO_GATEWAY);
