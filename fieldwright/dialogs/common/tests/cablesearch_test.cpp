@@ -49,9 +49,9 @@ protected:
 
 }  // namespace
 
-// Two units answering: the caller gets the first cable's; the second cable is asked only when
-// every cable is to be, and its unit found then goes with the search (the leak check holds it).
-TEST_F(CableSearchTest, TheFirstCablesUnitIsTakenAndTheOthersGo)
+// Two units answering: the caller gets the first cable's either way; the second cable is asked
+// only when every cable is to be (the firmware road's search).
+TEST_F(CableSearchTest, TheFirstCablesUnitIsTakenAndTheSecondAskedOnlyForAll)
 {
     for (const bool all : {false, true}) {
         SCOPED_TRACE(all ? "every cable" : "up to the first that answers");
