@@ -15,8 +15,8 @@
 #include <memory>
 #include <utility>
 
+#include "cablesearch.h"
 #include "closework.h"
-#include "discoveryagent.h"
 #include "firmwareupdatesteps.h"
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -105,22 +105,7 @@ void UpdateDlg::usbUpdate_page_pollForPlug()
     m_usbPress = PressWork::startThen(
         this, QStringLiteral("firmware cable search"),
         [read] {
-            {
-                DiscoveryAgent agent;
-                agent.discoverPMU_usbs(true);
-                for (PMU* p : std::as_const(agent.m_pmus)) {
-                    auto* usb = qobject_cast<PMU_USB*>(p);
-                    if (!usb) {
-                        KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
-                        continue;
-                    }
-                    agent.m_pmus.removeOne(usb);
-                    read->pmu.reset(usb);
-                    break;
-                }
-                qDeleteAll(agent.m_pmus);
-                agent.m_pmus.clear();
-            }
+            read->pmu = CableSearch::firstFixture(true);
             if (!read->pmu || KXWorker::currentCancelled())
                 return;
             usbUpdate_readFixture(*read);

@@ -15,13 +15,11 @@
 
 #include "addsensordialog.h"
 #include "addsensordialog_form.h"
+#include "cablesearch.h"
 #include "closework.h"
-#include "discoveryagent.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxworker.h"
-#include "pmu.h"
-#include "pmu_usb.h"
 #include "prompts.h"
 #include "rvnetwork.h"
 #include "sensor_usb.h"
@@ -96,24 +94,10 @@ void AddSensorDialog::slot_usbConnect_page_poll()
     m_usbPress = PressWork::startThen(
         this, QStringLiteral("sensor cable search"),
         [search] {
-            QString port;
-            {
-                DiscoveryAgent agent;
-                agent.discoverPMU_usbs(false);
-                if (agent.m_pmus.isEmpty())
-                    return;
-                // The others go with the agent.
-                std::unique_ptr<PMU> first(agent.m_pmus.takeFirst());
-                auto* usb = qobject_cast<PMU_USB*>(first.get());
-                if (!usb) {
-                    KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
-                    return;
-                }
-                port = usb->portName();
-            }
-            search->found = true;
-            if (KXWorker::currentCancelled())
+            const QString port = CableSearch::firstFixturePort();
+            if (port.isEmpty())
                 return;
+            search->found = true;
             search->device.reset(newSensorUSB(search->kind, port));
             bool read = search->device && search->device->isRealSensorAtPort();
             struct Read

@@ -13,16 +13,14 @@
 #include <memory>
 
 #include "adapterpress.h"
+#include "cablesearch.h"
 #include "closework.h"
 #include "dialogpatterns.h"
-#include "discoveryagent.h"
 #include "embergateway.h"
 #include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxworker.h"
-#include "pmu.h"
-#include "pmu_usb.h"
 #include "prompts.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -171,7 +169,6 @@ void SensorDialog::slotUsbConnectAndProgram()
     {
         int kind = 0;
         bool found = false;
-        bool usb = true;
         bool read = false;
         QString code;
         std::unique_ptr<Sensor_USB> device;
@@ -181,24 +178,10 @@ void SensorDialog::slotUsbConnectAndProgram()
     m_syncPress = PressWork::startThen(
         this, QStringLiteral("sensor cable search"),
         [search] {
-            QString port;
-            {
-                DiscoveryAgent agent;
-                agent.discoverPMU_usbs(false);
-                if (agent.m_pmus.isEmpty())
-                    return;
-                search->found = true;
-                std::unique_ptr<PMU> first(agent.m_pmus.takeFirst());
-                auto* usb = qobject_cast<PMU_USB*>(first.get());
-                if (!usb) {
-                    KXDebug(1, Q_FUNC_INFO) << "Found non-USB PMU!?";
-                    search->usb = false;
-                    return;
-                }
-                port = usb->portName();
-            }  // the agent and the found object go, which closes the port
-            if (KXWorker::currentCancelled())
+            const QString port = CableSearch::firstFixturePort();
+            if (port.isEmpty())
                 return;
+            search->found = true;
             search->device.reset(search->kind == 6 ? new VibeSensor_USB(port) : new Sensor_USB(port));
             search->device->m_sensorType = search->kind;
             search->read =
@@ -210,8 +193,6 @@ void SensorDialog::slotUsbConnectAndProgram()
                 m_usbSearchTimer->start(1000);
                 return;
             }
-            if (!search->usb)
-                return offerRetry(tr("Sync failed for %1").arg(snText()));
             if (!search->read) {
                 const QString text = tr("Can't communicate with device.");
                 Prompts::warning(this, tr("Communication Problem"), text);

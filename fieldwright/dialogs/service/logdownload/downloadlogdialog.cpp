@@ -19,9 +19,9 @@
 
 #include "adapterjoin.h"
 #include "appversion.h"
+#include "cablesearch.h"
 #include "closework.h"
 #include "dialogpatterns.h"
-#include "discoveryagent.h"
 #include "downloadlogthread.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
@@ -331,33 +331,10 @@ void DownloadLogDialog::discoverPMU_USBs()
             Qt::QueuedConnection);
         return;
     }
-    // Each port is probed on the worker (up to three tries of 8 s on a unit that does not
-    // answer, ended by its stop flag); the unit found is handed to the window's thread, where
-    // the download's worker and the export use it in turn and it is deleted.
-    auto found = std::make_shared<std::shared_ptr<PMU_USB>>();
-    QThread* window = thread();
-    m_search = PressWork::startThen(
-        this, QStringLiteral("log download USB search"),
-        [found, window] {
-            // Dropped before it began: no port is listed or opened.
-            if (KXWorker::currentCancelled())
-                return;
-            DiscoveryAgent agent;
-            agent.discoverPMU_usbs(false);
-            if (agent.m_pmus.isEmpty())
-                return;
-            std::unique_ptr<PMU> taken(agent.m_pmus.takeFirst());
-            auto* usb = qobject_cast<PMU_USB*>(taken.get());
-            if (!usb) {
-                KXDebug(1, "void DownloadLogDialog::discoverPMU_USBs()")
-                    << "BUG: the fixture found on USB is not a USB fixture record";
-                return;
-            }
-            taken.release();
-            usb->moveToThread(window);
-            found->reset(usb);
-        },
-        [this, found] { usbSearched(std::move(*found)); }, found);
+    // The unit found is the window's thread's, where the download's worker and the export use
+    // it in turn and it is deleted.
+    m_search = CableSearch::startThen(this, QStringLiteral("log download USB search"),
+                                      [this](std::unique_ptr<PMU_USB> found) { usbSearched(std::move(found)); });
 }
 
 void DownloadLogDialog::usbSearched(std::shared_ptr<PMU_USB> found)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include "cablesearch.h"
 #include "closework.h"
 #include "dialoghost.h"
 #include "discoveryagent.h"
@@ -316,47 +317,23 @@ void FactoryResetDlg::progress_findUSBFixture()
     // A cable record of an earlier run goes before the ports are searched again.
     m_usbPmu.reset();
     m_agent->clearLists();
-    // The search on a worker with an agent of its own.
-    struct Search
-    {
-        std::unique_ptr<PMU> found;
-    };
-    auto search = std::make_shared<Search>();
-    m_usbPress = PressWork::startThen(
-        this, QStringLiteral("reset cable search"),
-        [search] {
-            DiscoveryAgent agent;
-            agent.discoverPMU_usbs(false);
-            if (agent.m_pmus.isEmpty())
-                return;
-            search->found.reset(agent.m_pmus.takeFirst());
-            search->found->moveToThread(QCoreApplication::instance()->thread());
-        },
-        [this, search] {
+    m_usbPress = CableSearch::startThen(
+        this, QStringLiteral("reset cable search"), [this](std::unique_ptr<PMU_USB> found) {
             if (m_closing)
                 return;
-            const auto again = [this] {
+            if (!found) {
                 KXClock::current()->singleShot(s_searchMs, this, [this] { progress_findUSBFixture(); });
-            };
-            if (!search->found) {
-                again();
-                return;
-            }
-            if (!qobject_cast<PMU_USB*>(search->found.get())) {
-                KXDebug(1, Q_FUNC_INFO) << "BUG! Converting PMU to PMU_USB failed.";
-                again();
                 return;
             }
             // Only this dialog frees it.
-            m_usbPmu = std::move(search->found);
+            m_usbPmu = std::move(found);
             m_usbDone = false;
             m_pmus.clear();
             m_sensors.clear();
             m_keypads.clear();
             m_adapter = nullptr;
             progress_page_begin_updating_fixtures();
-        },
-        search);
+        });
 }
 
 void FactoryResetDlg::progress_page_begin_updating_fixtures()

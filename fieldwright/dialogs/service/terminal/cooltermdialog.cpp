@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "adapterjoin.h"
+#include "cablesearch.h"
 #include "closework.h"
 #include "cooltermrun.h"
 #include "dialogpatterns.h"
@@ -585,24 +586,11 @@ void CoolTermDialog::startUsbSearch()
     m_usbSearch = PressWork::startThen(
         this, QStringLiteral("terminal USB search"),
         [found, window] {
-            DiscoveryAgent agent;
-            PMU_USB* usb = nullptr;
-            for (;;) {
-                agent.discoverPMU_usbs(false);
-                if (!agent.m_pmus.isEmpty()) {
-                    std::unique_ptr<PMU> taken(agent.m_pmus.takeFirst());
-                    usb = qobject_cast<PMU_USB*>(taken.get());
-                    if (usb)
-                        taken.release();
-                    break;
-                }
+            std::shared_ptr<PMU_USB> fixture;
+            while (!(fixture = CableSearch::firstFixture()))
                 if (!KXWorker::devicePause(KXClock::current(), s_searchMs))
                     return;
-            }
-            if (!usb)
-                return;
-            std::shared_ptr<PMU_USB> fixture(usb);
-            found->sn = hex8(usb->m_EEsn).toUpper();
+            found->sn = hex8(fixture->m_EEsn).toUpper();
             KXDebug(100, s_tag) << "Found via USB: " << QStringLiteral("\"%1\"").arg(found->sn);
             int sensorType = 0;
             if (found->sn.startsWith(QLatin1String("0E")))
@@ -612,12 +600,12 @@ void CoolTermDialog::startUsbSearch()
             else if (found->sn.startsWith(QLatin1String("66")))
                 sensorType = 3;
             if (!sensorType) {
-                usb->moveToThread(window);
+                fixture->moveToThread(window);
                 found->fixture = std::move(fixture);
                 return;
             }
             // The sensor's link takes the port alone.
-            const QString port = usb->portName();
+            const QString port = fixture->portName();
             fixture.reset();
             auto sensor = std::make_shared<Sensor_USB>(port);
             if (!sensor->isRealSensorAtPort()) {

@@ -24,6 +24,7 @@
 
 #include "adapterjoin.h"
 #include "appversion.h"
+#include "cablesearch.h"
 #include "closework.h"
 #include "desktopservices.h"
 #include "diagnosefixturethread.h"
@@ -322,45 +323,25 @@ void DiagnoseFixtureDialog::discoverPMU_USBs()
         return;
     m_usbPmu = nullptr;
     m_agent->clearLists();
-    // The search on a worker with an agent of its own; the fixture found joins this dialog's.
-    struct Search
-    {
-        std::unique_ptr<PMU> found;
-    };
-    auto search = std::make_shared<Search>();
-    m_usbPress = PressWork::startThen(
-        this, QStringLiteral("troubleshoot cable search"),
-        [search] {
-            DiscoveryAgent agent;
-            agent.discoverPMU_usbs(false);
-            if (agent.m_pmus.isEmpty())
-                return;
-            search->found.reset(agent.m_pmus.takeFirst());
-            search->found->moveToThread(QCoreApplication::instance()->thread());
-        },
-        [this, search] {
+    // The fixture found joins this dialog's agent.
+    m_usbPress = CableSearch::startThen(
+        this, QStringLiteral("troubleshoot cable search"), [this](std::unique_ptr<PMU_USB> found) {
             if (m_closing)
                 return;
-            if (!search->found) {
+            if (!found) {
                 m_searchTimer->start();
                 return;
             }
-            PMU* found = search->found.release();
-            m_agent->m_pmus.append(found);
-            KXDebug(100, Q_FUNC_INFO) << "Found pmu via USB: " << found->getEESNStr();
-            auto* usb = qobject_cast<PMU_USB*>(found);
-            if (!usb) {
-                KXDebug(1, Q_FUNC_INFO) << "BUG! Converting PMU to PMU_USB failed.";
-                return;
-            }
+            PMU_USB* usb = found.release();
+            m_agent->m_pmus.append(usb);
+            KXDebug(100, Q_FUNC_INFO) << "Found pmu via USB: " << usb->getEESNStr();
             m_usbPmu = usb;
             const QString text = tr("Fixture %1 connected.").arg(usb->getEESNStr());
             slotLogMessage(text, false);
             m_status->setText(text);
             m_wirelessRun = false;
             diagnoseFixture();
-        },
-        search);
+        });
 }
 
 void DiagnoseFixtureDialog::on_connectWirelessly_pushButton_pressed()
