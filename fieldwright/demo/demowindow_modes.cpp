@@ -52,6 +52,16 @@ QString percentText(unsigned long percent)
     return QStringLiteral("%1%").arg(percent);
 }
 
+// Shows a level read from the fixture, without writing it back.
+void showLevel(QSlider* slider, QLabel* label, unsigned long percent)
+{
+    {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(int(percent));
+    }
+    label->setText(percentText(percent));
+}
+
 // Selects the item of a ramp register value (seconds × 128); none when no item matches.
 void showRamp(QComboBox* box, unsigned long value)
 {
@@ -223,21 +233,13 @@ void DemoWindow::enterAutomaticMode(Done done)
     const QList<Step> steps = {
         [this](Done next) {
             readActiveLevel([this, next](unsigned long active) {
-                {
-                    const QSignalBlocker blocker(ui->m_activeSlider);
-                    ui->m_activeSlider->setValue(int(active));
-                }
-                ui->m_activeLabel->setText(percentText(active));
+                showLevel(ui->m_activeSlider, ui->m_activeLabel, active);
                 next();
             });
         },
         [this](Done next) {
             readInactiveLevel([this, next](unsigned long inactive) {
-                {
-                    const QSignalBlocker blocker(ui->m_inactiveSlider);
-                    ui->m_inactiveSlider->setValue(int(inactive));
-                }
-                ui->m_inactiveLabel->setText(percentText(inactive));
+                showLevel(ui->m_inactiveSlider, ui->m_inactiveLabel, inactive);
                 next();
             });
         },
@@ -408,11 +410,7 @@ void DemoWindow::releaseLevelSlider(bool active, Done done)
         confirm.buttons = QMessageBox::Ok | QMessageBox::Cancel;
         confirm.defaultButton = QMessageBox::Cancel;
         if (Prompts::instance().ask(this, confirm) != QMessageBox::Ok) {
-            {
-                const QSignalBlocker blocker(slider);
-                slider->setValue(int(c));
-            }
-            label->setText(percentText(c));
+            showLevel(slider, label, c);
             KXDebug(100, fn) << "User cancelled write";
             return done();
         }

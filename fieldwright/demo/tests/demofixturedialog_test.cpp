@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bodyworker.h"
+#include "democatalogue.h"
 #include "demofixturedialog.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
@@ -19,14 +20,11 @@
 #include "gateway_usb_ember.h"
 #include "logcapture.h"
 #include "offsetclock.h"
-#include "platform.h"
-#include "platformmap.h"
 #include "pmu_remote.h"
 #include "radiocoprocessorpty.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "shortaddresscache.h"
-#include "testhome.h"
 #include "kxworker.h"
 #include "workerkit.h"
 
@@ -76,11 +74,7 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
-        platform first;
-        hadCatalogue = platformmap_get_platform_by_index(first, 0);
-        const QString resources = QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources");
-        ASSERT_FALSE(platformmap_load_fixtures_file(resources + QStringLiteral("/fixtures.xml")));
-        platformmap_set_bundled_folder(resources);
+        ASSERT_TRUE(catalogue.load());
         QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
         clock.setFastPause(true);
         // The connection's waits, on its worker, run on at once.
@@ -111,9 +105,7 @@ protected:
         for (quint32 sn : used)
             ShortAddressCache::Instance()->removeAddressForSN(sn);
         QFile::remove(FixtureCharacterization::getPathToKxFixtureCharacterizationsFile());
-        platformmap_set_bundled_folder(QString());
-        if (!hadCatalogue)
-            platformmap_load_fixtures_file(QString::fromStdString((fwtest::freshDir("none") / "missing.xml").string()));
+        catalogue.restore();
         QSettings().clear();
     }
     // The dialog as the window shows it: over the adapter, its signals connected.
@@ -171,7 +163,7 @@ protected:
     std::unique_ptr<DemoFixtureDialog> dialog;
     std::unique_ptr<fwtest::DialogDriver> drive;
     QList<quint32> used;
-    bool hadCatalogue = false;
+    fwtest::DemoCatalogue catalogue;
 };
 
 // A saved number opens in the field, emphasised, Connect enabled; Connect

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "democatalogue.h"
 #include "demofixturedialog.h"
 #include "demowindow.h"
 #include "kxworker.h"
@@ -29,15 +30,12 @@
 #include "gateway_usb_ember.h"
 #include "logcapture.h"
 #include "offsetclock.h"
-#include "platform.h"
-#include "platformmap.h"
 #include "pmu.h"
 #include "radiocoprocessorpty.h"
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "shortaddresscache.h"
-#include "testhome.h"
 #include "workerkit.h"
 
 using fwpeer::FixtureUnitPty;
@@ -89,11 +87,7 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
-        platform first;
-        hadCatalogue = platformmap_get_platform_by_index(first, 0);
-        const QString resources = QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources");
-        ASSERT_FALSE(platformmap_load_fixtures_file(resources + QStringLiteral("/fixtures.xml")));
-        platformmap_set_bundled_folder(resources);
+        ASSERT_TRUE(catalogue.load());
         clock.setFastPause(true);
         gwClock.setFastPause(true);
         // The adapter's pace runs on at once on the workers too; its answers come in real time.
@@ -131,9 +125,7 @@ protected:
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});
         ShortAddressCache::Instance()->removeAddressForSN(kRemoteSn);
-        platformmap_set_bundled_folder(QString());
-        if (!hadCatalogue)
-            platformmap_load_fixtures_file(QString::fromStdString((fwtest::freshDir("none") / "missing.xml").string()));
+        catalogue.restore();
         QSettings().clear();
     }
     // Joins the factory default network, which is on the air.
@@ -221,7 +213,7 @@ protected:
     ScriptedPrompts prompts;
     std::unique_ptr<DemoWindow> window;
     std::unique_ptr<fwtest::DialogDriver> drive;
-    bool hadCatalogue = false;
+    fwtest::DemoCatalogue catalogue;
     bool onAir = false;
 };
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "democatalogue.h"
 #include "demowindow.h"
 #include "kxworker.h"
 #include "dialogdriver.h"
@@ -26,15 +27,12 @@
 #include "gateway_usb_ember.h"
 #include "logcapture.h"
 #include "offsetclock.h"
-#include "platform.h"
-#include "platformmap.h"
 #include "pmu.h"
 #include "radiocoprocessorpty.h"
 #include "rvnetwork.h"
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "shortaddresscache.h"
-#include "testhome.h"
 #include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
@@ -58,11 +56,7 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
-        platform first;
-        hadCatalogue = platformmap_get_platform_by_index(first, 0);
-        const QString resources = QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources");
-        ASSERT_FALSE(platformmap_load_fixtures_file(resources + QStringLiteral("/fixtures.xml")));
-        platformmap_set_bundled_folder(resources);
+        ASSERT_TRUE(catalogue.load());
         clock.setFastPause(true);
         gwClock.setFastPause(true);
         // The adapter's pace runs on at once on the workers too; its answers come in real time.
@@ -106,9 +100,7 @@ protected:
         DiscoveryAgent::setUsbGatewaySetup({});
         ShortAddressCache::Instance()->removeAddressForSN(kSn);
         ShortAddressCache::Instance()->removeAddressForSN(kOtherSn);
-        platformmap_set_bundled_folder(QString());
-        if (!hadCatalogue)
-            platformmap_load_fixtures_file(QString::fromStdString((fwtest::freshDir("none") / "missing.xml").string()));
+        catalogue.restore();
         QSettings().clear();
     }
     void join()
@@ -189,7 +181,7 @@ protected:
     std::unique_ptr<fwtest::DialogDriver> drive;
     fwpeer::FixtureUnit* unit = nullptr;
     QStringList statuses;
-    bool hadCatalogue = false;
+    fwtest::DemoCatalogue catalogue;
 };
 
 // Before a fixture is selected a tab switch only logs.

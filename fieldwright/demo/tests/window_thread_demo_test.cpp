@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+#include "democatalogue.h"
 #include "demowindow.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
@@ -37,8 +38,6 @@
 #include "kxworker.h"
 #include "logcapture.h"
 #include "offsetclock.h"
-#include "platform.h"
-#include "platformmap.h"
 #include "pmu.h"
 #include "radiocoprocessorpty.h"
 #include "resumeafterrequest.h"
@@ -46,7 +45,6 @@
 #include "scriptedprompts.h"
 #include "serialthread_ember.h"
 #include "shortaddresscache.h"
-#include "testhome.h"
 #include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
@@ -64,11 +62,7 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
-        platform first;
-        hadCatalogue = platformmap_get_platform_by_index(first, 0);
-        const QString resources = QStringLiteral(FW_SOURCE_DIR "/fieldwright/resources");
-        ASSERT_FALSE(platformmap_load_fixtures_file(resources + QStringLiteral("/fixtures.xml")));
-        platformmap_set_bundled_folder(resources);
+        ASSERT_TRUE(catalogue.load());
         // The calibration's settling waits pass on the window's clock at once.
         clock.setFastPause(true);
         clock.setStepPerPause(100);
@@ -109,9 +103,7 @@ protected:
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});
         ShortAddressCache::Instance()->removeAddressForSN(kSn);
-        platformmap_set_bundled_folder(QString());
-        if (!hadCatalogue)
-            platformmap_load_fixtures_file(QString::fromStdString((fwtest::freshDir("none") / "missing.xml").string()));
+        catalogue.restore();
         QSettings().clear();
     }
     // At most 250 ms of the adapter's time a beat of the window's thread.
@@ -217,7 +209,7 @@ protected:
     std::unique_ptr<DemoWindow> window;
     std::unique_ptr<fwtest::DialogDriver> drive;
     fwpeer::FixtureUnit* unit = nullptr;
-    bool hadCatalogue = false;
+    fwtest::DemoCatalogue catalogue;
     QElapsedTimer real;
     std::atomic<qint64> beat {0};
     std::atomic<qint64> atBeat {0};
