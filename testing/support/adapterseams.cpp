@@ -11,6 +11,7 @@
 #include "globalgateway.h"
 #include "kxworker.h"
 #include "serialthread_ember.h"
+#include "usbports.h"
 #include "workerkit.h"
 
 namespace fwtest {
@@ -22,10 +23,10 @@ AdapterSeams::AdapterSeams(std::function<QStringList()> adapterPaths, KXClock* s
     DiscoveryAgent::setPortLister([paths = std::move(adapterPaths), cables = std::move(cablePaths)] {
         QList<DiscoveryAgent::UsbPort> ports;
         for (const QString& p : paths())
-            ports.append({p, p, QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
+            ports.append(adapterPort(p));
         if (cables)
             for (const QString& p : cables())
-                ports.append({p, p, QStringLiteral("cable"), true, 0x0403, true, 0x6001});
+                ports.append(cablePort(p, p));
         return ports;
     });
     DiscoveryAgent::setUsbGatewaySetup([adapterClock](Gateway_USB_Ember* g) {

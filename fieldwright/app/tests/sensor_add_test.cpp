@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <bit>
 #include <functional>
 #include <memory>
 
@@ -17,6 +16,7 @@
 #include "ezspcoprocessor.h"
 #include "fixtureunit.h"
 #include "offsetclock.h"
+#include "radioair.h"
 #include "radiocoprocessorpty.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -120,14 +120,7 @@ protected:
                                                                                  : QStringList {};
             },
             &sharedClock, &adapterClock);
-        const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
-        quint32 group = 0, freq = 0;
-        bool encrypted = false;
-        quint16 shortPan = 0;
-        RVNetwork::groupAndFreqFromNwid(fdn, &group, &freq, &encrypted);
-        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
-        peer->core().addNetwork({RVNetwork::panidFromNwid(fdn), shortPan,
-                                 quint8(std::countr_zero(RVNetwork::chmaskFromNwid(fdn))), -50});
+        peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
         fwpeer::EzspCoprocessor::RadioNode n;
         n.serialNumber = kSerial;
         n.shortAddress = 0x3131;

@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 
@@ -23,17 +20,15 @@
 #include "addsensordialog.h"
 #include "addsensordialog_form.h"
 #include "closework.h"
-#include "devicepause.h"
 #include "diagnosefixturedialog.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "factoryresetdlg.h"
+#include "firmwaresite.h"
 #include "fixtureunitpty.h"
 #include "gapmeter.h"
-#include "kxdebug.h"
 #include "kxworker.h"
 #include "offsetclock.h"
-#include "platformmap.h"
 #include "recordinghost.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -44,6 +39,8 @@
 #include "temprhsensor.h"
 #include "updatedlg.h"
 #include "updatedlg_form.h"
+#include "updatekit.h"
+#include "usbports.h"
 #include "usbupdatethread.h"
 #include "workerkit.h"
 
@@ -56,31 +53,16 @@ constexpr qint64 kMostLateMs = 250;
 // dozen beats on a worker, and stands for its real 8 s on the window's thread.
 constexpr qint64 kStepMs = 500;
 
-constexpr quint64 firmware(quint64 major, quint64 minor, quint64 patch)
-{
-    return major << 40 | minor << 32 | patch << 24 | 0x170C01;
-}
+using updatetest::firmware;
 
-class WindowThreadCable : public ::testing::Test
+class WindowThreadCable : public fwtest::FirmwareSite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_FALSE(platformmap_load_firmware_codes_file(FW_SOURCE_DIR "/fieldwright/resources/firmware_codes.xml"));
-        ASSERT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));
-    }
     void SetUp() override
     {
-        QSettings().clear();
-        // The update dialog sets the log level back from this when it goes.
-        QSettings().setValue(QStringLiteral("logLevel"), g_kxlibDebugLevel);
-        m_previousPause = DevicePause::setHandler([](int) {});
+        FirmwareSite::SetUp();
         DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (unit && unit->isOpen() && QFile::exists(unit->slavePath()))
-                ports.append({unit->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true,
-                              0x6001});
-            return ports;
+            return unit && fwtest::isPlugged(*unit) ? fwtest::cableListing(unit) : QList<DiscoveryAgent::UsbPort> {};
         });
         makeMap();
     }
@@ -103,9 +85,7 @@ protected:
         EXPECT_TRUE(KXWorker::finishHandedOff());
         DiscoveryAgent::setPortLister({});
         unit.reset();
-        DevicePause::setHandler(m_previousPause);
-        g_kxlibDebugLevel = QSettings().value(QStringLiteral("logLevel")).toInt();
-        QSettings().clear();
+        FirmwareSite::TearDown();
         model.purge();
     }
 
@@ -142,17 +122,11 @@ protected:
     // The update dialog at its cable page, the poll running.
     std::unique_ptr<QDialog> firmwareOnTheCable()
     {
-        prompts.paths << QStringLiteral(FW_SOURCE_DIR "/fieldwright/dialogs/firmware/tests/data/images.zip");
         QList<QUuid> none;
         auto d = std::make_unique<UpdateDlg>(&model, none);
         d->show();
+        updatetest::chooseControllerImage(*d, prompts);
         fwtest::DialogDriver drive(d.get());
-        EXPECT_TRUE(drive.click(QStringLiteral("choose_choose_pushButton")));
-        QTableWidget* images = d->ui()->choose_image_tableWidget;
-        for (int row = 0; row < images->rowCount(); ++row)
-            if (images->item(row, 0)->text() == QStringLiteral("Fixture controller"))
-                images->selectRow(row);
-        EXPECT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
         drive.setChecked(QStringLiteral("connectType_usbCable_radioButton"), true);
         EXPECT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));
         EXPECT_EQ(d->ui()->topLevel_stackedWidget->currentWidget(), d->ui()->usb_update_page);
@@ -185,9 +159,6 @@ protected:
     fwtest::RecordingHost host;
     RVModel model;
     std::unique_ptr<fwpeer::FixtureUnitPty> unit;
-
-private:
-    DevicePause::Handler m_previousPause = nullptr;
 };
 
 }  // namespace

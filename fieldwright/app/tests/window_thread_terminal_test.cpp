@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -26,6 +25,7 @@
 #include "gapmeter.h"
 #include "kxgn.h"
 #include "kxworker.h"
+#include "pacedescape.h"
 #include "pmu_remote.h"
 #include "pmu_usb.h"
 #include "radiosite.h"
@@ -147,26 +147,15 @@ TEST_F(WindowThreadTerminal, TheUsbSearchKeepsTheWindowAnswering)
         QCoreApplication::processEvents();
         // The unit's reply waits run on the dialogs' clock, moved on from the window's thread;
         // Escape once a third pass has begun, from there too.
-        QTimer pace;
-        QObject::connect(&pace, &QTimer::timeout, [&] { dlgClock.advance(1000); });
-        bool escaped = false;
-        bool escapedAtOnce = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (silent && !escaped && unit.unit().requests().size() > 2 * kReadsPerPass) {
-                escaped = true;
-                QTest::keyClick(d.get(), Qt::Key_Escape);
-                escapedAtOnce = !d->isVisible();
-            }
-        });
+        fwtest::PacedEscape escape(
+            d.get(), [&] { return unit.unit().requests().size() > 2 * kReadsPerPass; }, dlgClock, 1000);
         fwtest::GapMeter gaps;
         if (silent)
-            pace.start(20);
-        look.start(20);
+            escape.start();
         drive.click(QStringLiteral("connectViaUSB_pushButton"));
         if (silent) {
-            EXPECT_TRUE(fwtest::pumpUntil([&] { return escaped; }, 120000)) << "no third pass";
-            EXPECT_TRUE(escapedAtOnce) << "Escape was not taken at once";
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return escape.escaped(); }, 120000)) << "no third pass";
+            EXPECT_TRUE(escape.goneAtOnce()) << "Escape was not taken at once";
             EXPECT_EQ(d->usbFixture(), nullptr);
         } else {
             EXPECT_TRUE(fwtest::pumpUntil([&] { return d->usbFixture() != nullptr; }, 20000));
@@ -174,8 +163,7 @@ TEST_F(WindowThreadTerminal, TheUsbSearchKeepsTheWindowAnswering)
             EXPECT_TRUE(drive.isEnabled(QStringLiteral("sendCommand_pushButton")));
         }
         fwtest::pumpUntil([] { return false; }, 100);
-        pace.stop();
-        look.stop();
+        escape.stop();
         gaps.stop();
         EXPECT_LE(gaps.longestMissMs(), kMostLateMs) << "the window's thread stood still";
         d.reset();

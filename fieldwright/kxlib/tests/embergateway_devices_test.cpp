@@ -24,6 +24,7 @@
 #include "rvzone.h"
 #include "serialthread_ember.h"
 #include "shortaddresscache.h"
+#include "stoppedcommand.h"
 #include "workerkit.h"
 
 using fwpeer::EzspCoprocessor;
@@ -287,17 +288,15 @@ TEST_F(EmberDevices, ACommandStoppedAwaitingItsMessageSentKeepsTheAddressAndSend
     core().setMessageSentSilent(true);
     clock.standStill();  // no time-out: only the stop ends the wait
     const int mark = int(core().frameIds().size());
-    const int taken = int(log.matching(QStringLiteral("EZSP ++")).size());
     KXResult result = KXResult::Success;
-    fwtest::BodyWorker run([&] {
-        QString reply;
-        result = command(s_sn, QStringLiteral("G0002"), reply);
-    });
-    run.start();
-    // The unicast's reply taken: the run awaits its messageSentHandler.
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return int(log.matching(QStringLiteral("EZSP ++")).size()) > taken; }, 20000));
-    run.cancel();
-    ASSERT_TRUE(run.stop(20000));
+    // Stopped once the unicast's reply is taken: the run awaits its messageSentHandler.
+    ASSERT_NO_FATAL_FAILURE(fwtest::stopAwaitingMessageSent(
+        log,
+        [&] {
+            QString reply;
+            return command(s_sn, QStringLiteral("G0002"), reply);
+        },
+        result));
     EXPECT_EQ(result, KXResult::Failure);
     // A read of the test's own: whatever the run sent is in before its reply.
     quint16 node = 0;

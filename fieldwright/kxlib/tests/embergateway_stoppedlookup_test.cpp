@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "bodyworker.h"
 #include "gateway_usb_ember.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "radiocoprocessorpty.h"
 #include "serialthread_ember.h"
 #include "shortaddresscache.h"
+#include "stoppedcommand.h"
 #include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
@@ -35,17 +35,15 @@ TEST(EmberStoppedLookup, AStoppedCommandWhoseAddressIsBeingConfirmedSendsNoLooku
     peer.core().setMessageSentSilent(true);
     clock.standStill();  // no time-out: only the stop ends the wait
     const int mark = int(peer.core().frameIds().size());
-    const int taken = int(log.matching(QStringLiteral("EZSP ++")).size());
     KXResult result = KXResult::Success;
-    fwtest::BodyWorker run([&] {
-        QString reply;
-        result = gw.issuePMUCommand(s_olderSn, QStringLiteral("T"), reply, 1, false, false);
-    });
-    run.start();
-    // The probe's unicast taken: the run awaits its messageSentHandler.
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return int(log.matching(QStringLiteral("EZSP ++")).size()) > taken; }, 20000));
-    run.cancel();
-    ASSERT_TRUE(run.stop(20000));
+    // Stopped once the probe's unicast is taken: the run awaits its messageSentHandler.
+    ASSERT_NO_FATAL_FAILURE(fwtest::stopAwaitingMessageSent(
+        log,
+        [&] {
+            QString reply;
+            return gw.issuePMUCommand(s_olderSn, QStringLiteral("T"), reply, 1, false, false);
+        },
+        result));
     EXPECT_EQ(result, KXResult::Failure);
     // A read of the test's own: whatever the run sent is in before its reply.
     quint16 node = 0;

@@ -3,27 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QScopeGuard>
-#include <QSettings>
 #include <QTableWidget>
 
-#include <bit>
-#include <cstdio>
 #include <memory>
 
-#include "adapterseams.h"
 #include "addsensor_map.h"
 #include "closework.h"
-#include "devicepauses.h"
 #include "fixtureunitscript.h"
-#include "logcapture.h"
-#include "offsetclock.h"
-#include "radiocoprocessorpty.h"
-#include "recordinghost.h"
-#include "rvnetwork.h"
-#include "scriptedprompts.h"
-#include "shortaddresscache.h"
+#include "heldroundsite.h"
 #include "workerkit.h"
 
 using addsensortest::SensorMap;
@@ -35,43 +22,17 @@ namespace {
 constexpr quint32 kSn = 0x71000011;
 constexpr quint64 kEui = 0x000B57FFFE000011ull;
 
-TEST(AddSensorBusyCursor, StaysWhileProgramNowWorksThoughARoundsRequestEndsMeanwhile)
+class AddSensorBusyCursor : public addingtest::HeldRoundSite
 {
-    QSettings().clear();
-    fwtest::LogCapture log {1000};
-    const auto printLog = qScopeGuard([&log] {
-        if (::testing::Test::HasFailure())
-            for (const QString& line : log.lines())
-                std::printf("log| %s\n", qPrintable(line.left(220)));
-    });
-    fwtest::OffsetClock clock;
-    fwtest::OffsetClock gwClock;
-    fwtest::OffsetClock uiClock;
-    fwtest::CurrentClockScope uiClockScope {&uiClock};
-    clock.setFastPause(true);
-    clock.setStepPerPause(50);
-    gwClock.setFastPause(true);
-    gwClock.paceAtOnce();
-    gwClock.standStill();  // the waits for the adapter's answers end only as the test says
-    uiClock.setFastPause(true);
-    uiClock.setStepPerPause(50);
-    fwtest::DevicePauses pauses;
-    fwpeer::RadioCoprocessorPty peer;
-    auto seams = std::make_unique<fwtest::AdapterSeams>([&] { return QStringList {peer.slavePath()}; }, &clock,
-                                                        &gwClock);
-    ScriptedPrompts prompts;
-    fwtest::RecordingHost host;
+protected:
+    AddSensorBusyCursor() : HeldRoundSite(kSn) {}
+
     SensorMap map;
+};
+
+TEST_F(AddSensorBusyCursor, StaysWhileProgramNowWorksThoughARoundsRequestEndsMeanwhile)
+{
     map.zone(QStringLiteral("Hall"), QStringLiteral("B07"));
-    ShortAddressCache::Instance()->removeAddressForSN(kSn);
-    const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
-    quint32 group = 0, freq = 0;
-    bool encrypted = false;
-    quint16 shortPan = 0;
-    RVNetwork::groupAndFreqFromNwid(fdn, &group, &freq, &encrypted);
-    RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
-    peer.core().addNetwork(
-        {RVNetwork::panidFromNwid(fdn), shortPan, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(fdn))), -50});
     EzspCoprocessor::RadioNode n;
     n.serialNumber = kSn;
     n.shortAddress = 0x1111;
@@ -100,12 +61,7 @@ TEST(AddSensorBusyCursor, StaysWhileProgramNowWorksThoughARoundsRequestEndsMeanw
         ASSERT_TRUE(PressWork::isRunning(w.dialog->m_roundPress));
         table->selectRow(0);
         ASSERT_TRUE(w.drive.click(QStringLiteral("discover_next_pushButton")));
-        ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Boiler room")));
-        ASSERT_TRUE(w.drive.choose(QStringLiteral("frequency_comboBox"), QStringLiteral("5 minutes")));
-        for (const char* field : {"ch1low_lineEdit", "ch1rangeMin_lineEdit"})
-            ASSERT_TRUE(w.drive.type(QString::fromLatin1(field), QStringLiteral("0")));
-        for (const char* field : {"ch1high_lineEdit", "ch1rangeMax_lineEdit"})
-            ASSERT_TRUE(w.drive.type(QString::fromLatin1(field), QStringLiteral("10")));
+        ASSERT_NO_FATAL_FAILURE(w.fillBoilerRoom());
         // Program Now waits for the round's turn on the adapter; the unit then holds its answer.
         script->silence(QString());
         ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
@@ -114,23 +70,12 @@ TEST(AddSensorBusyCursor, StaysWhileProgramNowWorksThoughARoundsRequestEndsMeanw
         ASSERT_TRUE(PressWork::isRunning(w.dialog->m_roundPress));
         EXPECT_EQ(w.dialog->cursor().shape(), Qt::BusyCursor);
         // The round's request ends: its message-sent callback comes.
-        const EzspCoprocessor::AirMessage round = peer.core().airMessages().last();
-        ASSERT_TRUE(round.broadcast);
-        QByteArray sent;
-        sent.append(char(3));
-        sent.append(char(round.destination & 0xFF)).append(char(round.destination >> 8));
-        sent.append(round.aps).append(char(round.tag)).append(char(0));
-        sent.append(char(quint8(round.payload.size()))).append(round.payload);
-        peer.core().queueCallback(0x3F, sent);
-        peer.flushCallbacks();
+        ASSERT_NO_FATAL_FAILURE(endRound());
         ASSERT_TRUE(fwtest::pumpUntil([&] { return !PressWork::isRunning(w.dialog->m_roundPress); }, 10000));
         ASSERT_TRUE(PressWork::isRunning(w.dialog->m_programPress));
         EXPECT_EQ(w.dialog->cursor().shape(), Qt::BusyCursor) << "the round's end took the busy cursor from Program Now";
         EXPECT_TRUE(w.dialog->testAttribute(Qt::WA_SetCursor));
     }
-    seams.reset();
-    ShortAddressCache::Instance()->removeAddressForSN(kSn);
-    QSettings().clear();
 }
 
 }  // namespace

@@ -97,6 +97,16 @@ struct Wizard
     {
         return drive.setChecked(QString::fromLatin1(radio), true) && drive.click(QStringLiteral("method_next_pushButton"));
     }
+    // The settings of a one-channel sensor: "Boiler room", read every 5 minutes, channel 1 from 0 to 10.
+    void fillBoilerRoom()
+    {
+        ASSERT_TRUE(drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Boiler room")));
+        ASSERT_TRUE(drive.choose(QStringLiteral("frequency_comboBox"), QStringLiteral("5 minutes")));
+        for (const char* field : {"ch1low_lineEdit", "ch1rangeMin_lineEdit"})
+            ASSERT_TRUE(drive.type(QString::fromLatin1(field), QStringLiteral("0")));
+        for (const char* field : {"ch1high_lineEdit", "ch1rangeMax_lineEdit"})
+            ASSERT_TRUE(drive.type(QString::fromLatin1(field), QStringLiteral("10")));
+    }
 
     std::unique_ptr<AddSensorDialog> dialog;
     fwtest::DialogDriver drive;

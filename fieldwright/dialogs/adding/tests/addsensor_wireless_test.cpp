@@ -34,6 +34,7 @@
 #include "globalgateway.h"
 #include "logcapture.h"
 #include "offsetclock.h"
+#include "radioair.h"
 #include "radiocoprocessorpty.h"
 #include "sensorgroup.h"
 #include "shortaddresscache.h"
@@ -90,14 +91,7 @@ protected:
                                                                                  : QStringList {};
             },
             &clock, &gwClock);
-        const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
-        quint32 group = 0, freq = 0;
-        bool encrypted = false;
-        quint16 shortPan = 0;
-        RVNetwork::groupAndFreqFromNwid(fdn, &group, &freq, &encrypted);
-        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
-        peer->core().addNetwork({RVNetwork::panidFromNwid(fdn), shortPan,
-                                 quint8(std::countr_zero(RVNetwork::chmaskFromNwid(fdn))), -50});
+        peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
         hall = map.zone(QStringLiteral("Hall"), QStringLiteral("B07"));
         for (quint32 sn : {kFirst, kSecond})
             ShortAddressCache::Instance()->removeAddressForSN(sn);
@@ -367,12 +361,7 @@ TEST_F(AddSensorWireless, ProgrammedSensorReplacesTheOldOne)
     EXPECT_EQ(table()->item(0, 0)->foreground().color(), QColor(Qt::darkGray));
     table()->selectRow(0);
     ASSERT_TRUE(w.drive.click(QStringLiteral("discover_next_pushButton")));
-    ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Boiler room")));
-    ASSERT_TRUE(w.drive.choose(QStringLiteral("frequency_comboBox"), QStringLiteral("5 minutes")));
-    for (const char* field : {"ch1low_lineEdit", "ch1rangeMin_lineEdit"})
-        ASSERT_TRUE(w.drive.type(QString::fromLatin1(field), QStringLiteral("0")));
-    for (const char* field : {"ch1high_lineEdit", "ch1rangeMax_lineEdit"})
-        ASSERT_TRUE(w.drive.type(QString::fromLatin1(field), QStringLiteral("10")));
+    ASSERT_NO_FATAL_FAILURE(w.fillBoilerRoom());
     ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
     fwtest::moveClock(uiClock, 100);
     ASSERT_TRUE(w.drive.untilIdle());

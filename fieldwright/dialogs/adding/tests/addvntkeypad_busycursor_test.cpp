@@ -3,32 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QScopeGuard>
-#include <QSettings>
 #include <QTableWidget>
 
-#include <bit>
-#include <cstdio>
 #include <memory>
 
-#include "adapterseams.h"
 #include "addvntkeypaddialog.h"
 #include "addvntkeypaddialog_form.h"
-#include "devicepauses.h"
 #include "dialogdriver.h"
 #include "fixtureunit.h"
 #include "fixtureunitscript.h"
-#include "logcapture.h"
-#include "offsetclock.h"
-#include "radiocoprocessorpty.h"
-#include "recordinghost.h"
+#include "heldroundsite.h"
 #include "rvmodel.h"
-#include "rvnetwork.h"
 #include "rvzone.h"
-#include "scriptedprompts.h"
-#include "shortaddresscache.h"
 #include "workerkit.h"
 
 using fwpeer::EzspCoprocessor;
@@ -37,48 +23,23 @@ namespace {
 
 constexpr quint32 kSn = 0x7A000011;
 
-TEST(AddKeypadBusyCursor, StaysWhileProgramNowWorksThoughARoundsRequestEndsMeanwhile)
+class AddKeypadBusyCursor : public addingtest::HeldRoundSite
 {
-    QSettings().clear();
-    fwtest::LogCapture log {1000};
-    const auto printLog = qScopeGuard([&log] {
-        if (::testing::Test::HasFailure())
-            for (const QString& line : log.lines())
-                std::printf("log| %s\n", qPrintable(line.left(220)));
-    });
-    fwtest::DevicePauses pauses;
-    fwtest::OffsetClock clock;
-    fwtest::OffsetClock gwClock;
-    fwtest::OffsetClock uiClock;
-    fwtest::CurrentClockScope uiClockScope {&uiClock};
-    clock.setFastPause(true);
-    clock.setStepPerPause(50);
-    gwClock.setFastPause(true);
-    gwClock.paceAtOnce();
-    gwClock.standStill();  // the waits for the adapter's answers end only as the test says
-    uiClock.setFastPause(true);
-    uiClock.setStepPerPause(50);
-    fwpeer::RadioCoprocessorPty peer;
-    auto seams = std::make_unique<fwtest::AdapterSeams>([&] { return QStringList {peer.slavePath()}; }, &clock,
-                                                        &gwClock);
-    ScriptedPrompts prompts;
-    fwtest::RecordingHost host;
-    const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
-    quint32 group = 0, freq = 0;
-    bool encrypted = false;
-    quint16 shortPan = 0;
-    RVNetwork::groupAndFreqFromNwid(fdn, &group, &freq, &encrypted);
-    RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
-    peer.core().addNetwork(
-        {RVNetwork::panidFromNwid(fdn), shortPan, quint8(std::countr_zero(RVNetwork::chmaskFromNwid(fdn))), -50});
-    auto model = std::make_unique<RVModel>();
+protected:
+    AddKeypadBusyCursor() : HeldRoundSite(kSn) {}
+
+    std::unique_ptr<RVModel> model;
+};
+
+TEST_F(AddKeypadBusyCursor, StaysWhileProgramNowWorksThoughARoundsRequestEndsMeanwhile)
+{
+    model = std::make_unique<RVModel>();
     ASSERT_TRUE(model->createRVNetwork(QStringLiteral("B03")));
     QUuid uuid;
     ASSERT_TRUE(model->createRVZone(uuid));
     RVZone* zone = model->getRVZonebyUUID(uuid);
     zone->m_name = QStringLiteral("Lobby");
     zone->m_networkId = QStringLiteral("B03");
-    ShortAddressCache::Instance()->removeAddressForSN(kSn);
     EzspCoprocessor::RadioNode n;
     n.serialNumber = kSn;
     n.shortAddress = 0x1111;
@@ -118,24 +79,13 @@ TEST(AddKeypadBusyCursor, StaysWhileProgramNowWorksThoughARoundsRequestEndsMeanw
         ASSERT_TRUE(d.isRoundRequestOut());
         EXPECT_EQ(d.cursor().shape(), Qt::BusyCursor);
         // The round's request ends: its message-sent callback comes.
-        const EzspCoprocessor::AirMessage round = peer.core().airMessages().last();
-        ASSERT_TRUE(round.broadcast);
-        QByteArray sent;
-        sent.append(char(3));
-        sent.append(char(round.destination & 0xFF)).append(char(round.destination >> 8));
-        sent.append(round.aps).append(char(round.tag)).append(char(0));
-        sent.append(char(quint8(round.payload.size()))).append(round.payload);
-        peer.core().queueCallback(0x3F, sent);
-        peer.flushCallbacks();
+        ASSERT_NO_FATAL_FAILURE(endRound());
         ASSERT_TRUE(fwtest::pumpUntil([&] { return !d.isRoundRequestOut(); }, 10000));
         ASSERT_TRUE(d.isProgramming());
         EXPECT_EQ(d.cursor().shape(), Qt::BusyCursor) << "the round's end took the busy cursor from Program Now";
         EXPECT_TRUE(d.testAttribute(Qt::WA_SetCursor));
         script->clear();
     }
-    seams.reset();
-    ShortAddressCache::Instance()->removeAddressForSN(kSn);
-    QSettings().clear();
 }
 
 }  // namespace

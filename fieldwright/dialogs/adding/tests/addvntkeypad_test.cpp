@@ -21,7 +21,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include <bit>
 #include <memory>
 
 #include "addvntkeypaddialog.h"
@@ -37,6 +36,7 @@
 #include "levkeypad_remote.h"
 #include "logcapture.h"
 #include "offsetclock.h"
+#include "radioair.h"
 #include "radiocoprocessorpty.h"
 #include "recordinghost.h"
 #include "rvmodel.h"
@@ -80,14 +80,7 @@ protected:
                                                                                        : QStringList {};
             },
             &clock, &gwClock);
-        const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
-        quint32 group = 0, freq = 0;
-        bool encrypted = false;
-        quint16 shortPan = 0;
-        RVNetwork::groupAndFreqFromNwid(fdn, &group, &freq, &encrypted);
-        RVNetwork::shortPanIDFromGroupAndFreq(group, freq, encrypted, &shortPan);
-        peer->core().addNetwork({RVNetwork::panidFromNwid(fdn), shortPan,
-                                 quint8(std::countr_zero(RVNetwork::chmaskFromNwid(fdn))), -50});
+        peer->core().addNetwork(fwtest::airOf(RVNetwork::s_FactoryDefaultNwidStr));
         model = std::make_unique<RVModel>();
         ASSERT_TRUE(model->createRVNetwork(QStringLiteral("B03")));
         QUuid uuid;

@@ -33,6 +33,7 @@
 #include "kxgn.h"
 #include "kxservices.h"
 #include "kxworker.h"
+#include "lobbygateway.h"
 #include "logcapture.h"
 #include "offsetclock.h"
 #include "pmu_remote.h"
@@ -85,11 +86,8 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
-        KXGN::setPortForTests(peer.udpPort());
-        peer.setName(QStringLiteral("Lobby GW"));
-        peer.setSerialNumber(0x00C0FFEE);
-        peer.setValue(0, 0x0A0B0C);
-        setInterfaces(1);
+        addingtest::answerAsLobbyGateway(peer);
+        addingtest::listLoopbackInterfaces(1);
         model = std::make_unique<RVModel>();
         for (const char* nwid : {"A01", "B02"}) {
             ASSERT_TRUE(model->createRVNetwork(QString::fromLatin1(nwid)));
@@ -112,19 +110,6 @@ protected:
         KXGN::setPortForTests(KXGN::s_port);
         QSettings().clear();
     }
-    // count made-up interfaces (127.0.0.2, .3, ...), each broadcasting to the peers' 127.0.0.1.
-    static void setInterfaces(int count)
-    {
-        DiscoveryAgent::setInterfaceLister([count] {
-            QList<EthernetInterface> list;
-            for (int i = 0; i < count; ++i)
-                list.append({QStringLiteral("Ethernet %1").arg(i), QStringLiteral("en%1").arg(i), QString(),
-                             QHostAddress(QStringLiteral("127.0.0.%1").arg(i + 2)),
-                             QHostAddress(QStringLiteral("127.0.0.1"))});
-            return list;
-        });
-    }
-
     AssignWizard& make(const QStringList& nwids = {QStringLiteral("A01"), QStringLiteral("B02")})
     {
         wizard = std::make_unique<AssignWizard>(model.get(), nwids, host);
@@ -281,7 +266,7 @@ TEST_F(AssignWizardTest, ListsTheAnsweringGatewayAndRescanListsItAgain)
 // Nothing answers: each poll, 2000 ms apart, broadcasts once on each interface.
 TEST_F(AssignWizardTest, EachPollBroadcastsOnEveryInterface)
 {
-    setInterfaces(2);
+    addingtest::listLoopbackInterfaces(2);
     peer.setUdpSilent(true);
     openConnectPage();
     const auto polled = [&] { return int(log.matchingUnquoted(QStringLiteral("interface Ethernet")).size()); };

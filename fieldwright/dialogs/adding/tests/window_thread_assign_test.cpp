@@ -23,6 +23,7 @@
 #include "gateway.h"
 #include "kxgn.h"
 #include "kxworker.h"
+#include "lobbygateway.h"
 #include "offsetclock.h"
 #include "recordinghost.h"
 #include "rvmodel.h"
@@ -41,16 +42,8 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
-        KXGN::setPortForTests(peer.udpPort());
-        peer.setName(QStringLiteral("Lobby GW"));
-        peer.setSerialNumber(0x00C0FFEE);
-        peer.setValue(0, 0x0A0B0C);
-        // One made-up interface broadcasting to the peer's 127.0.0.1.
-        DiscoveryAgent::setInterfaceLister([] {
-            return QList<EthernetInterface> {{QStringLiteral("Ethernet 0"), QStringLiteral("en0"), QString(),
-                                              QHostAddress(QStringLiteral("127.0.0.2")),
-                                              QHostAddress(QStringLiteral("127.0.0.1"))}};
-        });
+        addingtest::answerAsLobbyGateway(peer);
+        addingtest::listLoopbackInterfaces(1);
         makeMap();
     }
     void makeMap()

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QTextBlock>
@@ -39,6 +38,7 @@
 #include "serialthread_ember.h"
 #include "silentclose.h"
 #include "threadgate.h"
+#include "usbports.h"
 #include "workerkit.h"
 
 namespace {
@@ -115,12 +115,7 @@ protected:
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
         gg->setClock(&clock);
-        DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (peer.isOpen() && QFile::exists(peer.slavePath()))
-                ports.append({peer.slavePath(), peer.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
-            return ports;
-        });
+        DiscoveryAgent::setPortLister([this] { return fwtest::adapterListing(peer); });
         DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
             g->setClock(&gwClock);
             g->serialThread()->setClock(&gwClock);

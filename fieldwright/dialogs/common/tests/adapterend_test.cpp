@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <atomic>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "radiocoprocessorpty.h"
 #include "rvnetwork.h"
 #include "serialthread_ember.h"
+#include "usbports.h"
 #include "workerkit.h"
 
 using fwpeer::RadioCoprocessorPty;
@@ -57,12 +57,7 @@ protected:
         gwClock.paceAtOnce();
         gg->setClock(&clock);
         clock.setFastPause(true);
-        DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (peer.isOpen() && QFile::exists(peer.slavePath()))
-                ports.append({peer.slavePath(), peer.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
-            return ports;
-        });
+        DiscoveryAgent::setPortLister([this] { return fwtest::adapterListing(peer); });
         DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
             // The port is open now: the adapter before must have left and closed it.
             ++opened;

@@ -5,23 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTextEdit>
 
 #include <bit>
 #include <memory>
 
-#include "devicepause.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
+#include "firmwaresite.h"
 #include "gapmeter.h"
 #include "kxgn.h"
 #include "kxworker.h"
 #include "offsetclock.h"
-#include "platformmap.h"
 #include "pmu_remote.h"
 #include "pushwizard.h"
 #include "pushwizardglobals.h"
@@ -33,6 +31,7 @@
 #include "scriptedprompts.h"
 #include "updatedlg.h"
 #include "updatedlg_form.h"
+#include "updatekit.h"
 #include "workerkit.h"
 
 namespace {
@@ -40,18 +39,12 @@ namespace {
 constexpr quint32 kGatewaySn = 0x00ABCDEF;
 constexpr quint32 kFixtureSn = 0x0A4400C1;
 
-class StaticGatewayRoadTest : public ::testing::Test
+class StaticGatewayRoadTest : public fwtest::FirmwareSite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_FALSE(platformmap_load_firmware_codes_file(FW_SOURCE_DIR "/fieldwright/resources/firmware_codes.xml"));
-        ASSERT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));
-    }
     void SetUp() override
     {
-        QSettings().clear();
-        m_previousPause = DevicePause::setHandler([](int) {});
+        FirmwareSite::SetUp();
         clock.setFastPause(true);
         clock.setStepPerPause(100);
         KXGN::setPortForTests(module.udpPort());
@@ -97,10 +90,9 @@ protected:
         EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
         DiscoveryAgent::setPortLister({});
         KXGN::setPortForTests(KXGN::s_port);
-        DevicePause::setHandler(m_previousPause);
         g_pushw_pmuList.clear();
         g_pushw_failedPmuList.clear();
-        QSettings().clear();
+        FirmwareSite::TearDown();
     }
 
     fwtest::OffsetClock clock;
@@ -108,9 +100,6 @@ protected:
     ScriptedPrompts prompts;
     fwpeer::EtherModulePeer module;
     RVModel model;
-
-private:
-    DevicePause::Handler m_previousPause = nullptr;
 };
 
 // One road through one dialog: how it starts, whether its workers run, its log, its end.
@@ -136,14 +125,8 @@ TEST_F(StaticGatewayRoadTest, ASlowStaticGatewayLeavesTheWindowFreeAndACloseIsTa
                                QList<QUuid> none;
                                update = std::make_unique<UpdateDlg>(&model, none);
                                update->show();
+                               updatetest::chooseControllerImage(*update, prompts);
                                fwtest::DialogDriver drive(update.get());
-                               prompts.paths << QStringLiteral(FW_SOURCE_DIR "/fieldwright/dialogs/firmware/tests/data/images.zip");
-                               EXPECT_TRUE(drive.click(QStringLiteral("choose_choose_pushButton")));
-                               QTableWidget* images = update->ui()->choose_image_tableWidget;
-                               for (int row = 0; row < images->rowCount(); ++row)
-                                   if (images->item(row, 0)->text() == QStringLiteral("Fixture controller"))
-                                       images->selectRow(row);
-                               EXPECT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
                                drive.setChecked(QStringLiteral("connectType_gateways_checkbox"), true);
                                drive.setChecked(QStringLiteral("connectType_usbWireless_checkbox"), false);
                                EXPECT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));

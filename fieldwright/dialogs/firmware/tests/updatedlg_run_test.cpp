@@ -12,11 +12,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTest>
@@ -30,11 +28,11 @@
 #include <vector>
 
 #include "childrun.h"
-#include "devicepause.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
+#include "firmwaresite.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
 #include "radiocoprocessorpty.h"
@@ -42,7 +40,6 @@
 #include "firmwareupdatesteps.h"
 #include "kxgn.h"
 #include "offsetclock.h"
-#include "platformmap.h"
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -50,13 +47,13 @@
 #include "scriptedprompts.h"
 #include "updatedlg.h"
 #include "updatedlg_form.h"
+#include "updatekit.h"
 #include "updatethread.h"
 #include "virtualdisplay.h"
 #include "workerkit.h"
 
 namespace {
 
-const QString kData = QStringLiteral(FW_SOURCE_DIR "/fieldwright/dialogs/firmware/tests/data/");
 constexpr quint64 kGen3 = 0x00030107;
 constexpr quint32 kImageVersion = 0x020205;  // "Fixture controller" 2.2.5 of images.zip, code 0x10
 const QString kGoodCode = QStringLiteral("00000010");
@@ -78,19 +75,12 @@ int discoveryQueries(const fwpeer::EtherModulePeer& module)
 
 // A site of networks, gateway records and fixtures; the gateway modules that answer the
 // discovery are fake gateways carrying their network's units.
-class UpdateRunTest : public ::testing::Test
+class UpdateRunTest : public fwtest::FirmwareSite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_FALSE(platformmap_load_firmware_codes_file(FW_SOURCE_DIR "/fieldwright/resources/firmware_codes.xml"));
-        ASSERT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));
-    }
     void SetUp() override
     {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("logLevel"), g_kxlibDebugLevel);
-        m_previousPause = DevicePause::setHandler([](int) {});
+        FirmwareSite::SetUp();
         clock.setFastPause(true);
         clock.setStepPerPause(100);
         KXGN::setPortForTests(module.udpPort());
@@ -122,9 +112,7 @@ protected:
         DiscoveryAgent::setInterfaceLister({});
         DiscoveryAgent::setGatewayMaker({});
         KXGN::setPortForTests(KXGN::s_port);
-        DevicePause::setHandler(m_previousPause);
-        g_kxlibDebugLevel = QSettings().value(QStringLiteral("logLevel")).toInt();
-        QSettings().clear();
+        FirmwareSite::TearDown();
     }
     void configure(fwpeer::FixtureUnit& u, const QString& code)
     {
@@ -175,14 +163,8 @@ protected:
         QList<QUuid> none;
         dialog = std::make_unique<UpdateDlg>(&model, none);
         dialog->show();
+        updatetest::chooseControllerImage(*dialog, prompts);
         fwtest::DialogDriver drive(dialog.get());
-        prompts.paths << kData + QStringLiteral("images.zip");
-        EXPECT_TRUE(drive.click(QStringLiteral("choose_choose_pushButton")));
-        QTableWidget* images = dialog->ui()->choose_image_tableWidget;
-        for (int row = 0; row < images->rowCount(); ++row)
-            if (images->item(row, 0)->text() == QStringLiteral("Fixture controller"))
-                images->selectRow(row);
-        EXPECT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
         drive.setChecked(QStringLiteral("connectType_gateways_checkbox"), gateways);
         drive.setChecked(QStringLiteral("connectType_usbWireless_checkbox"), adapter);
         EXPECT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));
@@ -258,9 +240,6 @@ protected:
     int failDelayMs = 0;
     QString holdPrefix;  // the commands the units leave unanswered whatever the stop says
     std::unique_ptr<UpdateDlg> dialog;
-
-private:
-    DevicePause::Handler m_previousPause = nullptr;
 };
 
 }  // namespace

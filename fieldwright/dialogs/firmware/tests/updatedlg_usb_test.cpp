@@ -5,53 +5,41 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <memory>
 
-#include "devicepause.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
+#include "firmwaresite.h"
 #include "fixtureunitpty.h"
 #include "offsetclock.h"
-#include "platformmap.h"
 #include "rvmodel.h"
 #include "scriptedprompts.h"
 #include "updatedlg.h"
 #include "updatedlg_form.h"
+#include "updatekit.h"
+#include "usbports.h"
 #include "usbupdatethread.h"
 #include "workerkit.h"
 
 namespace {
 
-const QString kData = QStringLiteral(FW_SOURCE_DIR "/fieldwright/dialogs/firmware/tests/data/");
 constexpr quint32 kSn = 0x71000001;
 constexpr quint32 kImageVersion = 0x020205;  // "Fixture controller" 2.2.5 of images.zip, code 0x10
 
-constexpr quint64 firmware(quint64 major, quint64 minor, quint64 patch)
-{
-    return major << 40 | minor << 32 | patch << 24 | 0x170C01;
-}
+using updatetest::firmware;
 
 // The dialog over an empty map, so that it goes to the cable; one fixture on a simulated cable
 // that the port listing shows while it is plugged in.
-class UpdateCableTest : public ::testing::Test
+class UpdateCableTest : public fwtest::FirmwareSite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_FALSE(platformmap_load_firmware_codes_file(FW_SOURCE_DIR "/fieldwright/resources/firmware_codes.xml"));
-        ASSERT_FALSE(platformmap_load_fixtures_file(FW_SOURCE_DIR "/fieldwright/resources/fixtures.xml"));
-    }
     void SetUp() override
     {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("logLevel"), g_kxlibDebugLevel);
-        m_previousPause = DevicePause::setHandler([](int) {});
+        FirmwareSite::SetUp();
         clock.setFastPause(true);
         clock.setStepPerPause(100);
         link = dir.filePath(QStringLiteral("ttyUSB0"));
@@ -67,19 +55,14 @@ protected:
         u.setVersionAfterBootload(kImageVersion);
         peer.setRestartOnProcessorBootload(true);
         DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (plugged)
-                ports.append({link, QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403, true, 0x6001});
-            return ports;
+            return plugged ? QList<DiscoveryAgent::UsbPort> {fwtest::cablePort(link)} : QList<DiscoveryAgent::UsbPort> {};
         });
     }
     void TearDown() override
     {
         dialog.reset();
         DiscoveryAgent::setPortLister({});
-        DevicePause::setHandler(m_previousPause);
-        g_kxlibDebugLevel = QSettings().value(QStringLiteral("logLevel")).toInt();
-        QSettings().clear();
+        FirmwareSite::TearDown();
     }
     // Through the package, its controller image and the connection page to the cable page.
     UpdateDlg& open()
@@ -87,15 +70,8 @@ protected:
         QList<QUuid> none;
         dialog = std::make_unique<UpdateDlg>(&model, none);
         dialog->show();
-        fwtest::DialogDriver drive(dialog.get());
-        prompts.paths << kData + QStringLiteral("images.zip");
-        EXPECT_TRUE(drive.click(QStringLiteral("choose_choose_pushButton")));
-        QTableWidget* images = dialog->ui()->choose_image_tableWidget;
-        for (int row = 0; row < images->rowCount(); ++row)
-            if (images->item(row, 0)->text() == QStringLiteral("Fixture controller"))
-                images->selectRow(row);
-        EXPECT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
-        EXPECT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));
+        updatetest::chooseControllerImage(*dialog, prompts);
+        EXPECT_TRUE(fwtest::DialogDriver(dialog.get()).click(QStringLiteral("connectType_next_pushButton")));
         EXPECT_EQ(dialog->ui()->topLevel_stackedWidget->currentWidget(), dialog->ui()->usb_update_page);
         return *dialog;
     }
@@ -119,9 +95,6 @@ protected:
     bool plugged = true;
     RVModel model;
     std::unique_ptr<UpdateDlg> dialog;
-
-private:
-    DevicePause::Handler m_previousPause = nullptr;
 };
 
 }  // namespace

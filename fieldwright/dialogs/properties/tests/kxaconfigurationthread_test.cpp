@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -30,6 +29,7 @@
 #include "pmu_remote.h"
 #include "rvmodel.h"
 #include "testhome.h"
+#include "usbports.h"
 #include "workerkit.h"
 
 namespace {
@@ -861,12 +861,7 @@ protected:
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
         gg->setClock(&clock);
-        DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (peer.isOpen() && QFile::exists(peer.slavePath()))
-                ports.append({peer.slavePath(), peer.slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
-            return ports;
-        });
+        DiscoveryAgent::setPortLister([this] { return fwtest::adapterListing(peer); });
         DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
             g->setClock(&gwClock);
             g->serialThread()->setClock(&gwClock);

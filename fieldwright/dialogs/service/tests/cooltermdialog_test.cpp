@@ -35,6 +35,7 @@
 #include "sensor_remote.h"
 #include "testhome.h"
 #include "threadgate.h"
+#include "usbports.h"
 #include "wqlservicedata.h"
 
 namespace {
@@ -85,12 +86,8 @@ protected:
         DiscoveryAgent::setPortLister([this] {
             QList<DiscoveryAgent::UsbPort> ports;
             for (const auto& p : peers)
-                if (p->isOpen() && QFile::exists(p->slavePath()))
-                    ports.append({p->slavePath(), p->slavePath(), QStringLiteral("adapter"), true, 0x1A86, true, 0x7523});
-            if (plugged)
-                ports.append({plugged->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
-                              true, 0x6001});
-            return ports;
+                ports += fwtest::adapterListing(*p);
+            return ports + fwtest::cableListing(plugged);
         });
         fixture = new PMU_Remote(s_sn, s_sn & 0xFFFF);
         fixture->m_uuid = QUuid::createUuid();
@@ -153,6 +150,23 @@ protected:
                                               QHostAddress(QStringLiteral("127.0.0.2")),
                                               QHostAddress(QStringLiteral("127.0.0.1"))}};
         });
+    }
+
+    // The map's gateway on B07, serial number 00A1A1A1.
+    fwpeer::FakeGateway* addMapGateway()
+    {
+        auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
+        record->m_sn = 0x00A1A1A1;
+        model.m_gateways.append(record);
+        return record;
+    }
+    // The discovery queries the module has had.
+    static int discoveryQueries(const fwpeer::EtherModulePeer& module)
+    {
+        int n = 0;
+        for (const QByteArray& q : module.udpRequests())
+            n += q.startsWith("Pyxo");
+        return n;
     }
 
     RVModel model;
@@ -543,10 +557,7 @@ TEST_F(CoolTerm, GatewayRoadLeavesAndFreesTheLock)
         ++made;
         return gw;
     });
-    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
-    record->m_sn = 0x00A1A1A1;
-    record->m_name = QStringLiteral("Hall");
-    model.m_gateways.append(record);
+    addMapGateway()->m_name = QStringLiteral("Hall");
 
     fwpeer::FixtureUnitPty unit(s_sn);
     open({fixture->m_uuid});
@@ -615,15 +626,8 @@ TEST_F(CoolTerm, OtherGatewayGivesAtMostFivePasses)
         made << gw;
         return gw;
     });
-    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
-    record->m_sn = 0x00A1A1A1;
-    model.m_gateways.append(record);
-    const auto queries = [&] {
-        int n = 0;
-        for (const QByteArray& q : module.udpRequests())
-            n += q.startsWith("Pyxo");
-        return n;
-    };
+    addMapGateway();
+    const auto queries = [&] { return discoveryQueries(module); };
     open({fixture->m_uuid});
     press("connectViaGateway_pushButton");
     // Made on a worker, the gateway is listed (a pass counted) at its end.
@@ -664,15 +668,8 @@ TEST_F(CoolTerm, TheGatewayPressedAgainLeavesBeforeItsDiscoveryGoesOut)
         });
         return gw;
     });
-    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
-    record->m_sn = 0x00A1A1A1;
-    model.m_gateways.append(record);
-    const auto queries = [&] {
-        int n = 0;
-        for (const QByteArray& q : module.udpRequests())
-            n += q.startsWith("Pyxo");
-        return n;
-    };
+    addMapGateway();
+    const auto queries = [&] { return discoveryQueries(module); };
     open({fixture->m_uuid});
     press("connectViaGateway_pushButton");
     ASSERT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected() && dialog->etherGateway(); }, 10000));
@@ -753,10 +750,7 @@ TEST_F(CoolTerm, GatewayConnectWaitsOffTheWindowsThread)
         gw->addUnit(s_sn).setRegister(0x68, QStringLiteral("04"));
         return gw;
     });
-    auto* record = new fwpeer::FakeGateway(Gateway::TypeTCPEmber, QStringLiteral("B07"));
-    record->m_sn = 0x00A1A1A1;
-    record->m_name = QStringLiteral("Hall");
-    model.m_gateways.append(record);
+    addMapGateway()->m_name = QStringLiteral("Hall");
     const QString b07 = QStringLiteral("B07");
     const QString inUse = QStringLiteral("B07 is in use by another run; waiting");
     fwtest::LogCapture log(1);

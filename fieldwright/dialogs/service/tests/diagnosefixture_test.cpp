@@ -19,11 +19,8 @@
 #include <QTextEdit>
 
 #include <atomic>
-#include <bit>
 #include <memory>
 #include <mutex>
-
-#include <zlib.h>
 
 #include "adapterseams.h"
 #include "bodyworker.h"
@@ -49,6 +46,8 @@
 #include "shortaddresscache.h"
 #include "testhome.h"
 #include "threadgate.h"
+#include "troubleshootradio.h"
+#include "usbports.h"
 #include "workerkit.h"
 
 namespace {
@@ -68,34 +67,17 @@ constexpr const char* s_gen1 = "00010101";
 constexpr const char* s_gen2 = "00020103";
 constexpr const char* s_gen3 = "00030107";
 
-// A firmware version as the unit reports it: release in bits 24 to 47, a build date below.
-constexpr quint64 version(quint32 major, quint32 minor, quint32 build)
-{
-    return quint64(major) << 40 | quint64(minor) << 32 | quint64(build) << 24 | 0x180C01;
-}
+using troubleshoottest::version;
 
 // The catalogue rows of the platforms the report tells apart.
 void loadTestCatalogue()
 {
-    const QString dir = QString::fromStdString(fwtest::freshDir("catalogue").string());
     const QByteArray rest = "m=\"1\" p0=\"1.0\" p1=\"2.0\" p100=\"50.0\" l=\"80\" h=\"90\" d=\"40\" i=\"0\"/>\n";
-    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<fixtures version=\"1\" release=\"77\" checksum=\"0xDEADBEEF\">\n"
-                            "  <f p=\"0x00010101\" t=\"Gen1\" n=\"T-GEN1\" w=\"ZigBit\" b=\"2\" " + rest +
-                            "  <f p=\"0x00020103\" t=\"Gen2\" n=\"T-GEN2\" w=\"ZigBit\" b=\"3\" " + rest +
-                            "  <f p=\"0x00030107\" t=\"Gen3\" n=\"T-GEN3\" w=\"Ember\" b=\"0\" " + rest +
-                            "  <f p=\"0x00040101\" t=\"Orrin\" n=\"T-ORRIN\" w=\"Ember\" b=\"0\" " + rest +
-                            "  <f p=\"0x00050101\" t=\"Dravik\" n=\"T-DRAVIK\" w=\"Ember\" b=\"0\" " + rest +
-                            "</fixtures>\n";
-    const unsigned long crc =
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size()));
-    QByteArray sealed = text;
-    sealed.replace("0xDEADBEEF", "0x" + QByteArray::number(qulonglong(crc), 16).rightJustified(8, '0').toUpper());
-    QFile f(dir + "/fixtures.xml");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(sealed);
-    f.close();
-    ASSERT_FALSE(platformmap_load_fixtures_file(dir + "/fixtures.xml"));
+    troubleshoottest::loadCatalogue("  <f p=\"0x00010101\" t=\"Gen1\" n=\"T-GEN1\" w=\"ZigBit\" b=\"2\" " + rest +
+                                    "  <f p=\"0x00020103\" t=\"Gen2\" n=\"T-GEN2\" w=\"ZigBit\" b=\"3\" " + rest +
+                                    "  <f p=\"0x00030107\" t=\"Gen3\" n=\"T-GEN3\" w=\"Ember\" b=\"0\" " + rest +
+                                    "  <f p=\"0x00040101\" t=\"Orrin\" n=\"T-ORRIN\" w=\"Ember\" b=\"0\" " + rest +
+                                    "  <f p=\"0x00050101\" t=\"Dravik\" n=\"T-DRAVIK\" w=\"Ember\" b=\"0\" " + rest);
 }
 
 // The registers a request list reads, in order ("G0012" gives 0x12).
@@ -423,11 +405,7 @@ protected:
         loadTestCatalogue();
         DiscoveryAgent::setPortLister([this] {
             ++listings;
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (plugged)
-                ports.append({plugged->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
-                              true, 0x6001});
-            return ports;
+            return fwtest::cableListing(plugged);
         });
         desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QDir().mkpath(desktop);
@@ -867,59 +845,16 @@ namespace {
 
 // The wireless road: the shared adapter on the simulated coprocessor, the fixture as a radio
 // node on network B07, and its record in the map.
-class TroubleshootWireless : public ::testing::Test
+class TroubleshootWireless : public troubleshoottest::TroubleshootRadio
 {
 protected:
-    static constexpr quint32 s_sn = 0x0A5B1234;
+    TroubleshootWireless() : TroubleshootRadio(100) {}
 
     void SetUp() override
     {
         loadTestCatalogue();
-        ggClock.setStepPerPause(50);
-        gwClock.setFastPause(true);
-        gwClock.paceAtOnce();  // the joins run on workers
-        gwClock.armed = false;
-        ShortAddressCache::Instance()->removeAddressForSN(s_sn);
-        seams = std::make_unique<fwtest::AdapterSeams>([this] { return QStringList {adapter.slavePath()}; }, &ggClock,
-                                                       &gwClock);
-        const QString nwid = QStringLiteral("B07");
-        adapter.core().addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
-                                   quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
-        mapPmu.m_networkId = nwid;
-        fwpeer::FixtureUnit& u = adapter.core().addFixture(s_sn, quint16(s_sn & 0xFFFF));
-        // Orrin: no power board, no light bars, and below 2.1 no battery reads, so the
-        // run's last command is the failing read of 0x00AC in phase D.
-        u.setRegister(PMU_PRODUCT_CODE, QStringLiteral("00040101"));
-        u.setRegister(PMU_SAFE_MODE, QStringLiteral("02"));
-        u.setFirmwareVersion(version(2, 0, 1));
-        u.setRegister(PMU_WIRELESS_PANID, QStringLiteral("%1").arg(RVNetwork::panidFromNwid(nwid), 16, 16, QLatin1Char('0')));
-        u.setRegister(PMU_WIRELESS_CHMASK, QStringLiteral("%1").arg(RVNetwork::chmaskFromNwid(nwid), 8, 16, QLatin1Char('0')));
-        u.setRegister(PMU_WIRELESS_ROLE, QStringLiteral("1"));
+        TroubleshootRadio::SetUp();
     }
-    void TearDown() override
-    {
-        if (HasFailure())
-            for (const QString& line : log.lines())
-                std::printf("log| %s\n", qPrintable(line));
-        seams.reset();
-        ShortAddressCache::Instance()->removeAddressForSN(s_sn);
-    }
-
-    fwtest::LogCapture log {100};
-    fwtest::OffsetClock clock;
-    fwtest::CurrentClockScope clockScope {&clock};
-    fwtest::OffsetClock ggClock;
-    // The adapter's clock: it holds a run in its command once armed.
-    fwtest::HoldingClock<DiagnoseFixtureThread> gwClock;
-    fwpeer::RadioCoprocessorPty adapter;
-    std::unique_ptr<fwtest::AdapterSeams> seams;
-    ScriptedPrompts prompts;
-    RVModel model;
-    PMU_Remote& mapPmu = [this]() -> PMU_Remote& {
-        auto* p = new PMU_Remote(s_sn, s_sn & 0xFFFF);
-        model.m_pmus.append(p);
-        return *p;
-    }();
 };
 
 }  // namespace

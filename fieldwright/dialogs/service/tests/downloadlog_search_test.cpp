@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTest>
-#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -22,8 +20,10 @@
 #include "gapmeter.h"
 #include "kxworker.h"
 #include "offsetclock.h"
+#include "pacedescape.h"
 #include "scriptedprompts.h"
 #include "testhome.h"
+#include "usbports.h"
 #include "workerkit.h"
 
 namespace {
@@ -39,13 +39,7 @@ class DownloadLogSearch : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DiscoveryAgent::setPortLister([this] {
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (cable)
-                ports.append({cable->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
-                              true, 0x6001});
-            return ports;
-        });
+        DiscoveryAgent::setPortLister([this] { return fwtest::cableListing(cable); });
         dir = QString::fromStdString(fwtest::freshDir("downloadlogsearch").string());
     }
     void TearDown() override
@@ -92,26 +86,15 @@ TEST_F(DownloadLogSearch, KeepsTheWindowAnswering)
         QCoreApplication::processEvents();
         // The unit's reply waits and the search's interval run on the clock, moved on from the
         // window's thread; Escape once a third pass has begun, from there too.
-        QTimer pace;
-        QObject::connect(&pace, &QTimer::timeout, [&] { clock.advance(1000); });
-        bool escaped = false;
-        bool escapedAtOnce = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (silent && !escaped && unit.unit().requests().size() > 2 * kReadsPerPass) {
-                escaped = true;
-                QTest::keyClick(d.get(), Qt::Key_Escape);
-                escapedAtOnce = !d->isVisible();
-            }
-        });
+        fwtest::PacedEscape escape(
+            d.get(), [&] { return unit.unit().requests().size() > 2 * kReadsPerPass; }, clock, 1000);
         fwtest::GapMeter gaps;
         ASSERT_TRUE(drive.click(QStringLiteral("download_pushButtonUSB")));
         fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
         if (silent) {
-            pace.start(20);
-            look.start(20);
-            EXPECT_TRUE(fwtest::pumpUntil([&] { return escaped; }, 120000)) << "no third pass";
-            EXPECT_TRUE(escapedAtOnce) << "Escape was not taken at once";
+            escape.start();
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return escape.escaped(); }, 120000)) << "no third pass";
+            EXPECT_TRUE(escape.goneAtOnce()) << "Escape was not taken at once";
             EXPECT_EQ(d->worker(), nullptr);
             EXPECT_EQ(drive.text(QStringLiteral("status_label")), QStringLiteral("Searching for USB fixture..."));
             fwtest::pumpUntil([] { return false; }, 100);
@@ -119,8 +102,7 @@ TEST_F(DownloadLogSearch, KeepsTheWindowAnswering)
             // Found at once; the window goes on with the download.
             EXPECT_TRUE(fwtest::pumpUntil([&] { return d->worker() != nullptr; }, 20000));
         }
-        pace.stop();
-        look.stop();
+        escape.stop();
         gaps.stop();
         EXPECT_LE(gaps.longestMissMs(), kMostLateMs) << "the window's thread stood still";
         if (!silent) {

@@ -20,13 +20,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <bit>
 #include <functional>
 #include <memory>
 
 #include "adapterseams.h"
+#include "b07site.h"
 #include "dialogdriver.h"
 #include "pmu_remote.h"
+#include "radioair.h"
 #include "radiocoprocessorpty.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -45,6 +46,7 @@
 #include "scriptedprompts.h"
 #include "testhome.h"
 #include "threadgate.h"
+#include "usbports.h"
 #include "workerkit.h"
 
 namespace {
@@ -88,11 +90,7 @@ protected:
     {
         DiscoveryAgent::setPortLister([this] {
             ++listings;
-            QList<DiscoveryAgent::UsbPort> ports;
-            if (plugged)
-                ports.append({plugged->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
-                              true, 0x6001});
-            return ports;
+            return fwtest::cableListing(plugged);
         });
         dir = QString::fromStdString(fwtest::freshDir("downloadlog").string());
     }
@@ -511,11 +509,7 @@ TEST_F(DownloadLog, PressedAgainAtOnceAfterAFailureDownloads)
         if (listings > 0)
             goneAtSearch << earlier.isNull();
         ++listings;
-        QList<DiscoveryAgent::UsbPort> ports;
-        if (plugged)
-            ports.append({plugged->slavePath(), QStringLiteral("ttyUSB0"), QStringLiteral("cable"), true, 0x0403,
-                          true, 0x6001});
-        return ports;
+        return fwtest::cableListing(plugged);
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
@@ -599,55 +593,33 @@ namespace {
 
 // The wireless road: the shared adapter on the simulated coprocessor, with the
 // fixture as a radio node on the zone's network.
-class DownloadLogWireless : public ::testing::Test
+class DownloadLogWireless : public fwtest::B07Site<fwtest::OffsetClock>
 {
 protected:
-    static constexpr quint32 s_sn = 0x0A5B1234;
+    DownloadLogWireless() : B07Site(100) {}
 
     void SetUp() override
     {
-        ggClock.setStepPerPause(50);
-        gwClock.setFastPause(true);
-        gwClock.paceAtOnce();  // the joins run on workers
-        ShortAddressCache::Instance()->removeAddressForSN(s_sn);
-        seams = std::make_unique<fwtest::AdapterSeams>([this] { return QStringList {adapter.slavePath()}; }, &ggClock,
-                                                       &gwClock);
-        const QString nwid = QStringLiteral("B07");
-        adapter.core().addNetwork({RVNetwork::panidFromNwid(nwid), 0x0100,
-                                   quint8(std::countr_zero(RVNetwork::chmaskFromNwid(nwid))), -50});
+        B07Site::SetUp();
         QUuid uuid;
         model.createRVZone(uuid);
         zone = model.getRVZonebyUUID(uuid);
-        zone->m_networkId = nwid;
+        zone->m_networkId = QStringLiteral("B07");
         mapPmu.m_zoneId = zone->m_zoneId;
 
-        fwpeer::FixtureUnit& u = adapter.core().addFixture(s_sn, quint16(s_sn & 0xFFFF));
-        u.setName(QStringLiteral("Radio 7"));
+        unit->setName(QStringLiteral("Radio 7"));
         for (quint32 r = 0x03; r <= 0x15; ++r)
-            u.setRegister(r, QStringLiteral("0000"));
-        u.setRegister(PMU_POWER_UP_TIME_IN_SECONDS, QStringLiteral("00000064"));
-        u.setEmberLog({QStringLiteral("12053C04D2"), QStringLiteral("1101401E")}, 0x0000, 0x0002, 0xFFFF);
+            unit->setRegister(r, QStringLiteral("0000"));
+        unit->setRegister(PMU_POWER_UP_TIME_IN_SECONDS, QStringLiteral("00000064"));
+        unit->setEmberLog({QStringLiteral("12053C04D2"), QStringLiteral("1101401E")}, 0x0000, 0x0002, 0xFFFF);
     }
     void TearDown() override
     {
-        if (HasFailure())
-            for (const QString& line : log.lines())
-                std::printf("log| %s\n", qPrintable(line));
-        seams.reset();
-        ShortAddressCache::Instance()->removeAddressForSN(s_sn);
+        B07Site::TearDown();
         model.purge();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    fwtest::LogCapture log {100};
-    fwtest::OffsetClock clock;
-    fwtest::CurrentClockScope clockScope {&clock};
-    fwtest::OffsetClock ggClock;
-    fwtest::OffsetClock gwClock;
-    fwpeer::RadioCoprocessorPty adapter;
-    std::unique_ptr<fwtest::AdapterSeams> seams;
-    ScriptedPrompts prompts;
-    RVModel model;
     RVZone* zone = nullptr;
     PMU_Remote mapPmu {s_sn, s_sn & 0xFFFF};
 };
