@@ -2,8 +2,11 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "bodyworker.h"
 #include "ethermodulepeer.h"
@@ -88,6 +91,97 @@ TEST(KXWorkerDeviceWaits, CableCommandOnASilentUnitEndsAtTheCancel)
         EXPECT_EQ(log.matching(QStringLiteral("cancelled")).size(), 1);
         EXPECT_TRUE(log.matching(QStringLiteral("timeout")).isEmpty());
     }
+}
+
+// A stopped run sends nothing more down the cable: the command of a worker stopped before it
+// asks, or of a search thread whose stop flag is set, sends no frame and fails at once. A
+// clean-up that runs to its end (StopDeadlineScope) still goes out and is answered; on a silent
+// unit its wait ends at the scope's deadline, not at the stop nor at its time-out.
+TEST(KXWorkerDeviceWaits, AStoppedRunsCableCommandSendsNothingButItsCleanUp)
+{
+    enum class Stop { Worker, SearchFlag };
+    struct Case
+    {
+        const char* name;
+        Stop stop;
+        bool cleanUp;
+        bool silent;
+        bool sent;
+        KXResult result;
+    };
+    const Case cases[] = {
+        {"a stopped worker's command", Stop::Worker, false, false, false, KXResult::Failure},
+        {"a stopped search thread's command", Stop::SearchFlag, false, false, false, KXResult::Failure},
+        {"a stopped worker's clean-up", Stop::Worker, true, false, true, KXResult::Success},
+        {"a stopped worker's clean-up, the unit silent", Stop::Worker, true, true, true, KXResult::Failure},
+    };
+    fwtest::LogCapture log(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fwpeer::FixtureUnitPty unit;
+        unit.unit().setRegister(0x68, QStringLiteral("03"));
+        StillClock clock;
+        PMU_USB pmu(unit.slavePath());
+        pmu.setClock(&clock);
+        QString reply;
+        pmu.issueCommand(QStringLiteral("G0002"), reply, 5);  // not awaited
+        ASSERT_TRUE(unit.waitForRequests(1, 5000));
+        if (c.silent)
+            unit.script().silence(QString(), -1);
+        const qint64 from = clock.steadyMs();
+        KXResult result = KXResult::Timeout;
+        const auto command = [&] { result = pmu.issueCommand(QStringLiteral("G0068"), reply, 5); };
+        if (c.stop == Stop::SearchFlag) {
+            const std::atomic<bool> stopped {true};
+            auto search = std::async(std::launch::async, [&] {
+                const KXWorker::StopFlagScope scope(stopped);
+                command();
+            });
+            ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        } else {
+            BodyWorker w([&] {
+                std::optional<KXWorker::StopDeadlineScope> toItsEnd;
+                if (c.cleanUp)
+                    toItsEnd.emplace();
+                command();
+            });
+            w.setClock(&clock);
+            w.cancel();
+            w.start();
+            if (c.silent) {
+                ASSERT_TRUE(unit.waitForRequests(2, 5000));
+                // Short of the deadline the clean-up still waits; past it, it ends.
+                clock.advance(KXWorker::s_finishMs - 500);
+                ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return w.isFinished(); }, 100, 5000));
+                EXPECT_GE(clock.steadyMs() - from, KXWorker::s_finishMs);
+                EXPECT_LT(clock.steadyMs() - from, pmu.timeoutMs());
+            } else {
+                // The clock stands still: no time-out ends the wait, only the command's own end.
+                const bool ended = fwtest::waitForWorkerEnd(w, 5000);
+                if (!ended)
+                    clock.advance(KXWorker::s_finishMs + 1);  // so that the worker's end comes
+                ASSERT_TRUE(ended);
+            }
+        }
+        EXPECT_EQ(result, c.result);
+        if (c.result == KXResult::Success) {
+            EXPECT_EQ(reply, QStringLiteral("03"));
+        }
+        // A command of the test's own, answered (on the running clock, bounded): whatever the run
+        // sent is in before it.
+        unit.script().clear();
+        pmu.setClock(nullptr);
+        const QStringList before = unit.unit().requests();
+        EXPECT_EQ(pmu.issueCommand(QStringLiteral("G0068"), reply, 5), KXResult::Success);
+        const QStringList sent = unit.unit().requests().mid(before.size());
+        EXPECT_EQ(before.size(), c.sent ? 2 : 1);
+        EXPECT_EQ(sent, QStringList {QStringLiteral("G0068")});
+        if (c.sent) {
+            EXPECT_EQ(before.last(), QStringLiteral("G0068"));
+        }
+    }
+    EXPECT_EQ(log.matching(QStringLiteral("stopped: no command goes out")).size(), 2);
+    EXPECT_TRUE(log.matching(QStringLiteral("timeout")).isEmpty());
 }
 
 TEST(KXWorkerDeviceWaits, CableCommandTakesItsTimeOutFromTheClock)

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "cooltermrun.h"
+#include "kxworker.h"
 #include "pmu.h"
 #include "pmu_remote.h"
 #include "pmu_usb.h"
@@ -55,6 +56,8 @@ void CoolTermDialog::specialLightBarBootLoaderMode(Run& run)
         run.processEvents();
     };
     run.append(tr("Setting light bar count to 8, verifying:"));
+    // A run stopped before its first write has nothing to put back.
+    const bool countWritten = !run.stopped();
     sendAndReport(QStringLiteral("S0068 08"));
     sendAndReport(QStringLiteral("G0068"));
     run.append(tr("Putting all possible light bars in bootload mode:"));
@@ -71,7 +74,12 @@ void CoolTermDialog::specialLightBarBootLoaderMode(Run& run)
         sendAndReport(QStringLiteral("R") + hex(0x40 + i, 2).toUpper() + QStringLiteral("00"));
     const quint32 count = run.lightBars;
     run.append(tr("Restoring light bar count to %1, verifying:").arg(count));
-    sendAndReport(QStringLiteral("S0068 %1").arg(hex(count, 2)));
+    if (countWritten) {
+        // The count goes back past a close, within the close's bound: a stopped run sends nothing
+        // else.
+        const KXWorker::StopDeadlineScope toItsEnd;
+        sendAndReport(QStringLiteral("S0068 %1").arg(hex(count, 2)));
+    }
     sendAndReport(QStringLiteral("G0068"));
     run.append(QStringLiteral("-- End LightBarBootLoaderMode Macro --\n"));
 }

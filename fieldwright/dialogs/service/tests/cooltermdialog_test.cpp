@@ -405,6 +405,58 @@ TEST_F(CoolTerm, LightBarBootLoaderModeReadsTheCount)
     }
 }
 
+// The dialog closed while LBBLM holds the light bars in bootload mode, by the cable and by the
+// adapter: the count the macro changed goes back to the fixture, and nothing else goes out.
+TEST_F(CoolTerm, LightBarBootLoaderModeClosedMidwayPutsTheCountBack)
+{
+    for (const bool cable : {true, false}) {
+        SCOPED_TRACE(cable ? "by the cable" : "by the adapter");
+        std::unique_ptr<fwpeer::FixtureUnitPty> pty;
+        fwpeer::FixtureUnit* unit = nullptr;
+        std::shared_ptr<fwpeer::FixtureUnitScript> air;
+        fwpeer::FixtureUnitScript* script = nullptr;
+        if (cable) {
+            pty = std::make_unique<fwpeer::FixtureUnitPty>(s_sn);
+            unit = &pty->unit();
+            script = &pty->script();
+        } else {
+            unit = &addFixture(s_sn, s_fw);
+            air = scriptFor(s_sn);
+            script = air.get();
+        }
+        unit->setLightBarBootloadGuard(s_guard);
+        unit->setRegister(0x68, QStringLiteral("03"));
+        fixture->setNumLightBars(3);
+        open({fixture->m_uuid});
+        if (cable)
+            connectUsb(*pty);
+        else
+            press("connectWirelessly_pushButton");
+        ASSERT_TRUE(cable || dialog->isConnected());
+        // The fourth light bar's bootload command is never answered: the macro waits there.
+        std::atomic<bool> held {false};
+        script->setOnSilence([&held](const QString&) { held = true; });
+        script->silence(QStringLiteral("R03A1"));
+        drive->find<QLineEdit>("command_lineEdit")->setText(QStringLiteral("lbblm"));
+        ASSERT_TRUE(drive->click("sendCommand_pushButton"));
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return held.load(); }, 20000));
+        EXPECT_EQ(unit->registerValue(0x68), QStringLiteral("08"));
+        dialog->close();
+        EXPECT_FALSE(dialog->isVisible());
+        dialog.reset();
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        // After the last bootload command answered (the one held is the radio unit's to record or not).
+        QStringList after;
+        for (const QString& r : unit->requests().mid(unit->requests().indexOf(QStringLiteral("R02A1 B10D")) + 1))
+            if (r != QLatin1String("R03A1 B10D"))
+                after << r;
+        EXPECT_EQ(after.join(QLatin1Char('|')).toStdString(), "S0068 03");
+        EXPECT_EQ(unit->registerValue(0x68), QStringLiteral("03"));
+        script->setOnSilence({});
+        plugged = nullptr;
+    }
+}
+
 // LBT reads the light bars over and over until Escape.
 TEST_F(CoolTerm, LightBarTestRunsUntilEscape)
 {

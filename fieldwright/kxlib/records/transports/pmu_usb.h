@@ -3,7 +3,9 @@
 // fixture-unit command set down the USB cable plugged into the fixture.
 // A command waits for its reply on the calling thread, which may be any but
 // the window's: one thread at a time uses the object, and the thread's stop
-// flag ends the wait. The line reader calls back on its own thread.
+// flag ends the wait. A thread whose stop flag is set sends nothing, unless it
+// runs a clean-up (KXWorker::StopDeadlineScope). The line reader calls back on
+// its own thread.
 
 #include <QMutex>
 #include <QString>
