@@ -663,9 +663,9 @@ TEST_F(DiscoverRoadTest, DoubleClickTakesTheRowUnlessEncrypted)
 }
 
 // A double click on the only fixture found, during a round: the fixture goes to the configure
-// page as before, and the rounds end with the page. The round in flight ends (its request, when
-// out, is answered) and no discovery goes out after it however long the clocks run; the network's
-// lock, held while the round's request is out, is free once that request's worker has ended.
+// page as before, and the rounds end with the page. The round in flight ends and no discovery
+// goes out after it however long the clocks run; the network's lock, held while the round's
+// request is out, is free once that request's worker has ended.
 TEST_F(DiscoverRoadTest, ADoubleClickDuringARoundEndsTheRounds)
 {
     enum class Moment { Request, Window, Pause };
@@ -724,6 +724,12 @@ TEST_F(DiscoverRoadTest, ADoubleClickDuringARoundEndsTheRounds)
         }
         ASSERT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Stop Discovering"));
         const QPointer<PressWork> request = d.m_roundPress;
+        // Whether the lock is still held as the round's worker goes (deleted once it has ended).
+        QObject watch;
+        bool heldAtItsEnd = false;
+        if (request)
+            QObject::connect(request, &QObject::destroyed, &watch,
+                             [&] { heldAtItsEnd = NetworkLocker::Instance()->isHeld(fdn); });
         const qsizetype sent = discoveries().size() + (row.moment == Moment::Request ? 1 : 0);
 
         d.on_discover_tableWidget_itemDoubleClicked(table()->item(0, 1));
@@ -733,19 +739,19 @@ TEST_F(DiscoverRoadTest, ADoubleClickDuringARoundEndsTheRounds)
         EXPECT_EQ(d.m_pmu->m_EEsn, kFirst);
         EXPECT_EQ(d.m_pmu->m_networkId, fdn);
         EXPECT_EQ(d.m_pmu->m_gateway, gg->holdGateway().get());
-        if (row.replace)
+        if (row.replace) {
             EXPECT_EQ(d.ui()->sharedConfig_newFixtureSN_label->text(), snText(kFirst));
-        else
+        } else {
             EXPECT_TRUE(d.ui()->sharedConfig_newName_lineEdit->text().contains(snText(kFirst)))
                 << qPrintable(d.ui()->sharedConfig_newName_lineEdit->text());
+        }
         EXPECT_EQ(rows(), 0);
 
-        if (row.moment == Moment::Request) {
-            QCoreApplication::processEvents();
-            EXPECT_TRUE(NetworkLocker::Instance()->isHeld(fdn)) << "the lock went back under the round's request";
-            peer->setPaused(false);
-        }
+        peer->setPaused(false);
         EXPECT_TRUE(fwtest::pumpUntil([&] { return request.isNull(); }, 20000)) << "the round's worker did not end";
+        if (row.moment == Moment::Request) {
+            EXPECT_TRUE(heldAtItsEnd) << "the lock went back before the round's worker ended";
+        }
         EXPECT_TRUE(fwtest::pumpUntil([&] { return !NetworkLocker::Instance()->isHeld(fdn); }, 5000))
             << "the rounds kept the network's lock";
         for (int i = 0; i < 3; ++i) {
@@ -759,7 +765,6 @@ TEST_F(DiscoverRoadTest, ADoubleClickDuringARoundEndsTheRounds)
         ASSERT_NE(d.m_pmu, nullptr);
         EXPECT_EQ(d.m_pmu->m_EEsn, kFirst);
         dialog.reset();
-        peer->setPaused(false);
         peer->core().clearAirMessages();
     }
 }
