@@ -19,12 +19,14 @@
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
 #include "addsensordialog.h"
+#include "closework.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
 #include "fixtureregisters.h"
 #include "gapmeter.h"
 #include "globalgateway.h"
 #include "kxworker.h"
+#include "networklocker.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
 #include "recordinghost.h"
@@ -151,7 +153,8 @@ TEST_F(WindowThreadWizard, ASilentAdapterEndsTheRoundsAndTheWindowAnswersThrough
 // Stop Discovering pressed at each moment of a round: while its request is out (the adapter
 // paused until after the press), in the adapter's window, and in the page's pause before the
 // next round. Each ends the discovery: the button offers Discover, no round is asked for after
-// the press however long the clocks run, and the network's lock is back.
+// the press however long the clocks run, and the network's lock is back (a request out keeps it
+// until its worker has ended).
 TEST_F(WindowThreadWizard, StopDiscoveringEndsTheDiscoveryWhenEverItIsPressed)
 {
     enum class Moment { Request, Window, Pause };
@@ -180,10 +183,18 @@ TEST_F(WindowThreadWizard, StopDiscoveringEndsTheDiscoveryWhenEverItIsPressed)
         }
         ASSERT_EQ(button(), QStringLiteral("Stop Discovering"));
         const int asked = roundsAsked();
+        QObject watch;
+        bool heldAtItsEnd = true;
+        if (row.moment == Moment::Request) {
+            ASSERT_TRUE(PressWork::isRunning(wizard->m_roundPress));
+            QObject::connect(wizard->m_roundPress, &QObject::destroyed, &watch,
+                             [&] { heldAtItsEnd = NetworkLocker::Instance()->isHeld(kB07); });
+        }
         press();
         peer->setPaused(false);
         runClocks(3 * (kWindowMs + kPauseMs));
         EXPECT_EQ(roundsAsked(), asked) << "a round was asked for after the stop";
+        EXPECT_TRUE(heldAtItsEnd) << "the lock went back before the round's worker ended";
         EXPECT_EQ(button(), QStringLiteral("Discover"));
         EXPECT_FALSE(wizard->m_discovering);
         EXPECT_EQ(wizard->m_join, nullptr);

@@ -102,6 +102,8 @@ AddFixturesDialog::AddFixturesDialog(RVModel* model, bool replaceMode, DialogHos
 
 AddFixturesDialog::~AddFixturesDialog()
 {
+    // The pages' deletion below changes the page shown: nothing of this dialog is run for it.
+    disconnect(m_ui->topLevel_stackedWidget, nullptr, this, nullptr);
     // A pass still talking ends with the dialog: its worker takes the device along.
     m_pendingClose = nullptr;
     dropPassTalk();

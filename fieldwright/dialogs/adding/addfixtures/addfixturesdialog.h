@@ -204,6 +204,8 @@ public:
     // until its rounds end.
     DiscoverJoin* m_join = nullptr;
     QString m_lockedNetwork;
+    // The discover page is the one shown: leaving it ends its discovery.
+    bool m_onDiscoverPage = false;
     // The program pass's taking of that lock while it runs.
     DiscoverJoin* m_passJoin = nullptr;
     int m_discoverRand = 10;
@@ -334,8 +336,13 @@ private:
     // Gives back the lock of the network the page joined; a later Discover there takes it again
     // before it reuses the join.
     void releaseNetworkLock();
-    // The join and the rounds end and the network's lock goes back: the page works on its
-    // network no more (hidden, or its map gone).
+    // The same once the page's join and round's request, let go next, have ended (at once when
+    // none runs): their exchange stands on the lock. The page holds it no more from here.
+    void releaseNetworkLockAtWorkersEnd();
+    // The network's lock as a hold: given back on the window's thread when the last copy goes.
+    static std::shared_ptr<const void> heldNetworkLock(QString nwid);
+    // The join and the rounds end and the network's lock goes back once they have: the page works
+    // on its network no more (hidden, left, or its map gone).
     void endDiscovering();
     void answerCoordination(DiscoverJoin* join, const QString& nwid);
     void answerBifurcation(DiscoverJoin* join);
@@ -351,11 +358,27 @@ private:
     void endPassUnheld(const KXResult& result);
     static QString safeModeText(unsigned long state);
     void releaseUsbPMU();
-    void showProgramPage();
+    // The program page, ready for the pass; false (the page's network lock given back) when the
+    // dialog is closing or has no fixture to program.
+    bool showProgramPage();
     void setRedStatus(const QString& text);
     // Worker: whether the device is out of safe mode; a device in it is named to the user on the
     // window's thread (while the dialog waits).
     static bool safeModeClear(PMU& device, const QPointer<AddFixturesDialog>& dialog);
+    // Worker: a pass's first steps: safe mode (false when it is not clear), the firmware read,
+    // which makes the device's own version known, and with the reset chosen its clock set; a
+    // failed read or write of these sets failed. Stopped: the rest does not go out.
+    static bool openPass(PMU& device, const QPointer<AddFixturesDialog>& dialog, bool resetChoice, unsigned long stamp,
+                         bool& failed);
+    // The fixture a replacement took out goes for good.
+    void forgetTakenOutPMU();
+    // A pass is over: its network's lock goes back, then the pass (a close asked for meanwhile
+    // runs as it goes).
+    void passOver(std::unique_ptr<Pass>& pass);
+    // A pass's program: at once on the cable, on the air once the pass holds its network (the
+    // page says "Modifying map"). Else the pass ends there (drop), with what a failed hold says
+    // while it still has what it programs (ready).
+    void programWhenHeld(std::function<bool()> ready, std::function<void()> drop, std::function<void()> program);
     // The pass's conversation on a worker (keep: what it works on), Cancel offered meanwhile; no
     // wait on the window's thread. then runs there at the worker's end (false), or at once when a
     // close, Cancel, the hide or a map change drops the pass (true: the worker's stop flag is set

@@ -116,6 +116,14 @@ void AddFixturesDialog::discover_page_setup()
     }
     masks->setCurrentIndex(-1);
 
+    // Leaving the page by any road (a double click, Next, another page) ends its discovery: no
+    // round goes on behind the later pages.
+    connect(m_ui->topLevel_stackedWidget, &QStackedWidget::currentChanged, this, [this](int index) {
+        const bool here = index == Ui_AddFixturesDialog::Discover;
+        if (std::exchange(m_onDiscoverPage, here) && !here)
+            endDiscovering();
+    });
+
     m_discoverWaitTimer->setSingleShot(true);
     m_discoverWaitTimer->setInterval(kRoundWaitMs);
     connect(m_discoverWaitTimer, &KXClockTimer::timeout, this, &AddFixturesDialog::slot_discoverTimeoutWaitComplete,
@@ -306,6 +314,7 @@ void AddFixturesDialog::discover_start_discovering()
 void AddFixturesDialog::discover_stop_discovering()
 {
     KXDebug(100, Q_FUNC_INFO) << "========== UI: Stop Discovering Fixtures ==========";
+    releaseNetworkLockAtWorkersEnd();
     endJoin();
     endRound();
     m_rejoinRequested = m_selectionPending = false;
@@ -316,13 +325,13 @@ void AddFixturesDialog::discover_stop_discovering()
     showDiscoverIdle();
     m_discovering = false;
     m_stopping = false;
-    releaseNetworkLock();
 }
 
 void AddFixturesDialog::endDiscovering()
 {
     endScan();
     const bool working = m_discovering || m_join || m_discoveryOn || PressWork::isRunning(m_roundPress);
+    releaseNetworkLockAtWorkersEnd();
     endJoin();
     endRound();
     if (const std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
@@ -332,7 +341,6 @@ void AddFixturesDialog::endDiscovering()
         slot_discover_clearStatusLabel();
         showDiscoverIdle();
     }
-    releaseNetworkLock();
 }
 
 void AddFixturesDialog::discoverOnNetwork(bool join)
@@ -579,6 +587,15 @@ void AddFixturesDialog::endJoin()
     disconnect(join, nullptr, this, nullptr);
     join->abandon();
     KXWorker::stopAndDelete(join, KXWorker::s_graceMs);
+}
+
+void AddFixturesDialog::releaseNetworkLockAtWorkersEnd()
+{
+    // Before they are let go: one that has ended is deleted as it is.
+    const std::shared_ptr<const void> lock = heldNetworkLock(std::exchange(m_lockedNetwork, QString()));
+    for (QObject* worker : {static_cast<QObject*>(m_join), static_cast<QObject*>(m_roundPress.data())})
+        if (worker)
+            connect(worker, &QObject::destroyed, qApp, [lock] {});
 }
 
 void AddFixturesDialog::releaseNetworkLock()
@@ -895,7 +912,9 @@ void AddFixturesDialog::on_discover_clear_pushButton_clicked()
     m_ui->discover_next_pushButton->setEnabled(false);
     m_ui->discover_pushButton->setText(tr("Stop Discovering"));
     m_ui->discover_network_comboBox->setEnabled(false);
-    QCoreApplication::processEvents();
+    // Shown, not a turn of the window's events: a round's end run there would blink a row this
+    // empties.
+    repaint();
     emptyDiscoverTable();
     m_ui->discover_clear_pushButton->setEnabled(false);
     showDiscoverIdle();

@@ -191,6 +191,15 @@ struct PassTalk
             delete device;
         }
     }
+    // Window's thread, at the pass's drop: a device the worker may still talk through is the
+    // worker's now, no longer the dialog's (current).
+    void takeDevice(PMU*& current)
+    {
+        if (device != current)
+            return;
+        ownsDevice = true;
+        current = nullptr;
+    }
     // Window's thread: what the worker changed of its copy, written into the map's record.
     void giveBack(PMU& to) const
     {
@@ -228,9 +237,44 @@ bool repairBadSerial(PMU& device, PMU& record, const char* fn)
     return true;
 }
 
+// Worker: the usage counters and, but on a QPM, the event log reset; false when either failed
+// (logged for fn). Stopped before the log's: it does not go out.
+bool resetUsageAndLog(PMU& device, const char* fn)
+{
+    bool ok = true;
+    if (!device.resetUsage().isSuccess()) {
+        KXDebug(1, fn) << "m_pmu->resetUsage() failed";
+        ok = false;
+    }
+    if (!device.m_isQPM && !KXWorker::currentCancelled() && !device.resetLog().isSuccess()) {
+        KXDebug(1, fn) << "m_pmu->resetLog() failed";
+        ok = false;
+    }
+    return ok;
+}
+
+// A pass's end as startPassTalk runs it: at a drop, the device the worker may still talk through
+// (current, the dialog's) becomes the worker's first.
+std::function<void(bool)> passThen(const std::shared_ptr<PassTalk>& talk, PMU*& current,
+                                   std::function<void(bool dropped)> end)
+{
+    return [talk, &current, end = std::move(end)](bool dropped) {
+        if (dropped)
+            talk->takeDevice(current);
+        end(dropped);
+    };
+}
+
+// Worker: what a pass whose writes failed says.
+QString writesFailedText(PMU& device)
+{
+    return usbGone(device) ? AddFixturesDialog::tr("Error communicating with fixture via USB")
+                           : AddFixturesDialog::tr("Error programming registers on fixture");
+}
+
 }  // namespace
 
-void AddFixturesDialog::showProgramPage()
+bool AddFixturesDialog::showProgramPage()
 {
     m_ui->topLevel_stackedWidget->setCurrentIndex(Ui_AddFixturesDialog::SharedProgram);
     m_ui->sharedProgram_title_label->setText(m_path == Discover
@@ -249,6 +293,11 @@ void AddFixturesDialog::showProgramPage()
     repaint();
     status->setText(tr("Modifying map"));
     repaint();
+    if (m_closing || !m_pmu) {
+        releaseNetworkLock();
+        return false;
+    }
+    return true;
 }
 
 void AddFixturesDialog::setRedStatus(const QString& text)
@@ -272,11 +321,68 @@ bool AddFixturesDialog::safeModeClear(PMU& device, const QPointer<AddFixturesDia
     return true;
 }
 
+bool AddFixturesDialog::openPass(PMU& device, const QPointer<AddFixturesDialog>& dialog, bool resetChoice,
+                                 unsigned long stamp, bool& failed)
+{
+    if (!safeModeClear(device, dialog))
+        return false;
+    if (KXWorker::currentCancelled())
+        return true;
+    QString firmwareText;
+    if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
+        failed = true;
+        return true;
+    }
+    bool parsed = false;
+    const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
+    // What the transfer decides on the firmware (the zone's ramps) and the battery read look at
+    // the device's own version: a fixture found on the air is known by it now.
+    if (parsed && firmware)
+        device.m_EEfwRevDate = firmware;
+    if (resetChoice && parsed && firmware >= kClockFirmware && !KXWorker::currentCancelled() &&
+        !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
+        failed = true;
+    return true;
+}
+
+void AddFixturesDialog::passOver(std::unique_ptr<Pass>& pass)
+{
+    releaseNetworkLock();
+    pass.reset();
+}
+
+void AddFixturesDialog::forgetTakenOutPMU()
+{
+    delete std::exchange(m_takenOutPMU, nullptr);
+    m_takenOutIndex = -1;
+}
+
+void AddFixturesDialog::programWhenHeld(std::function<bool()> ready, std::function<void()> drop,
+                                        std::function<void()> program)
+{
+    if (m_path != Discover) {
+        program();
+        return;
+    }
+    holdPassNetwork([this, ready = std::move(ready), drop = std::move(drop),
+                     program = std::move(program)](PassHold hold, const KXResult& joined) {
+        if (hold == PassHold::Ended || m_closing || !ready() || hold == PassHold::Failed) {
+            if (hold == PassHold::Failed && !m_closing && ready())
+                endPassUnheld(joined);
+            drop();
+            return;
+        }
+        setColor(m_ui->sharedProgram_status_label, Qt::black);
+        m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
+        program();
+    });
+}
+
 namespace {
 
-// The network's lock a pass's worker holds: given back at the pass's end, or, for a pass dropped
-// while its worker talked, once that worker has ended (it goes with the worker). The window's
-// thread holds it, and gives it back.
+// The network's lock a worker's exchange stands on (a pass's, the discovery's): given back at
+// the work's end, or, for work dropped while its worker talked, once that worker has ended (it
+// goes with the worker). The window's thread holds it, and gives it back.
 class PassNetworkLock
 {
 public:
@@ -306,6 +412,11 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const void> AddFixturesDialog::heldNetworkLock(QString nwid)
+{
+    return std::make_shared<PassNetworkLock>(std::move(nwid));
+}
 
 void AddFixturesDialog::startPassTalk(const QString& name, std::function<void()> work,
                                       std::function<void(bool dropped)> then, std::shared_ptr<const void> keep)
@@ -499,11 +610,8 @@ void AddFixturesDialog::sharedProgram_page_start()
     m_ui->sharedProgram_status_label->clear();
     if (!m_pmu)
         return;
-    showProgramPage();
-    if (m_closing || !m_pmu) {
-        releaseNetworkLock();
+    if (!showProgramPage())
         return;
-    }
     // The rest of the pass, once its network is held. The network's lock is the pass's until its
     // end, whichever way it ends: its end gives it back, or its worker takes it along.
     const auto program = [this, st] {
@@ -595,10 +703,7 @@ void AddFixturesDialog::sharedProgram_page_start()
         // end or when a close, the hide or a map change dropped it (dropped).
         const auto end = [this, st](Outcome outcome, const std::shared_ptr<PassTalk>& talk, bool dropped) {
             // The pass is over whichever way this goes: a close asked for meanwhile runs after it.
-            const auto over = qScopeGuard([this, st] {
-                releaseNetworkLock();
-                st->pass.reset();
-            });
+            const auto over = qScopeGuard([this, st] { passOver(st->pass); });
             QLabel* status = m_ui->sharedProgram_status_label;
             // The window ran meanwhile: the map, the record and its zone are found again; a pass whose
             // map closed leaves the next one alone.
@@ -608,8 +713,7 @@ void AddFixturesDialog::sharedProgram_page_start()
             if (m_model->mapId() != st->map) {
                 st->undo.reset();
                 // The fixture taken out was the closed map's.
-                delete std::exchange(m_takenOutPMU, nullptr);
-                m_takenOutIndex = -1;
+                forgetTakenOutPMU();
             } else {
                 record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
                 zone = m_model->getRVZonebyUUID(st->zoneUuid);
@@ -667,9 +771,7 @@ void AddFixturesDialog::sharedProgram_page_start()
                     m_model->dropLookupIndex();
                 }
                 // The fixture this one replaced in the map is gone for good.
-                delete m_takenOutPMU;
-                m_takenOutPMU = nullptr;
-                m_takenOutIndex = -1;
+                forgetTakenOutPMU();
                 m_ui->sharedProgram_progressBar->setValue(2);
                 setColor(status, Qt::black);
                 status->setText(tr("Success"));
@@ -741,24 +843,11 @@ void AddFixturesDialog::sharedProgram_page_start()
             PMU& device = *talk->device;
             PMU_Remote& copy = *talk->record;
             Outcome& outcome = talk->outcome;
-            QString firmwareText;
-            if (!safeModeClear(device, dialog)) {
+            bool unread = false;
+            if (!openPass(device, dialog, resetChoice, stamp, unread))
                 outcome = F3;
-            } else if (stopped()) {
-                return;
-            } else if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
+            else if (unread)
                 outcome = F4;
-            } else {
-                bool parsed = false;
-                const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-                // What the transfer decides on the firmware (the zone's ramps) and the battery read
-                // look at the device's own version: a fixture found on the air is known by it now.
-                if (parsed && firmware)
-                    device.m_EEfwRevDate = firmware;
-                if (resetChoice && parsed && firmware >= kClockFirmware && !stopped() &&
-                    !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
-                    outcome = F4;
-            }
             if (stopped())
                 return;
             if (outcome == F4) {
@@ -792,8 +881,7 @@ void AddFixturesDialog::sharedProgram_page_start()
                 return;
             }
             device.m_EEminDim = minDim;
-            KXResult usage = KXResult::Success;
-            KXResult log = KXResult::Success;
+            bool resetsDone = true;
             if (stopped())
                 return;
             if (device.m_isGen3 && !device.readLightbarFirmwareVersions(&copy).isSuccess())
@@ -820,16 +908,7 @@ void AddFixturesDialog::sharedProgram_page_start()
             if (resetChoice) {
                 if (stopped())
                     return;
-                usage = device.resetUsage();
-                if (!usage.isSuccess())
-                    KXDebug(1, kProgramFn) << "m_pmu->resetUsage() failed";
-                if (!device.m_isQPM) {
-                    if (stopped())
-                        return;
-                    log = device.resetLog();
-                    if (!log.isSuccess())
-                        KXDebug(1, kProgramFn) << "m_pmu->resetLog() failed";
-                }
+                resetsDone = resetUsageAndLog(device, kProgramFn);
             }
             if (forceMove) {
                 device.m_networkId.clear();
@@ -870,39 +949,15 @@ void AddFixturesDialog::sharedProgram_page_start()
             if (stopped())
                 return;
             // F. Outcome.
-            if (!usage.isSuccess() || !log.isSuccess() || !program.isSuccess()) {
+            if (!resetsDone || !program.isSuccess()) {
                 outcome = F4;
-                talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
-                                                 : tr("Error programming registers on fixture");
+                talk->failText = writesFailedText(device);
             }
         };
         startPassTalk(QStringLiteral("fixture programming"), work,
-                      [this, talk, end](bool dropped) {
-                          if (dropped && talk->device == m_pmu) {
-                              // The worker may still talk through the device: it is the worker's now.
-                              talk->ownsDevice = true;
-                              m_pmu = nullptr;
-                          }
-                          end(Ok, talk, dropped);
-                      },
-                      talk);
+                      passThen(talk, m_pmu, [talk, end](bool dropped) { end(Ok, talk, dropped); }), talk);
     };
-    if (m_path != Discover) {
-        program();
-        return;
-    }
-    holdPassNetwork([this, st, program](PassHold hold, const KXResult& joined) {
-        if (hold == PassHold::Ended || m_closing || !m_pmu || hold == PassHold::Failed) {
-            if (hold == PassHold::Failed && !m_closing && m_pmu)
-                endPassUnheld(joined);
-            releaseNetworkLock();
-            st->pass.reset();
-            return;
-        }
-        setColor(m_ui->sharedProgram_status_label, Qt::black);
-        m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
-        program();
-    });
+    programWhenHeld([this] { return m_pmu != nullptr; }, [this, st] { passOver(st->pass); }, program);
 }
 
 // ---- replace mode
@@ -941,11 +996,8 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
     }
     if (!m_pmu || !m_replacedPMU)
         return;
-    showProgramPage();
-    if (m_closing || !m_pmu) {
-        releaseNetworkLock();
+    if (!showProgramPage())
         return;
-    }
     // The rest of the pass, once its network is held (see the add mode's).
     const auto program = [this, st] {
         QLabel* status = m_ui->sharedProgram_status_label;
@@ -980,18 +1032,14 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
         // The pass's end, on the window's thread: at once when it never talked, else at its worker's
         // end or when a close, the hide or a map change dropped it (dropped).
         const auto end = [this, st](bool failed, const std::shared_ptr<PassTalk>& talk, bool dropped) {
-            const auto over = qScopeGuard([this, st] {
-                releaseNetworkLock();
-                st->pass.reset();
-            });
+            const auto over = qScopeGuard([this, st] { passOver(st->pass); });
             QLabel* status = m_ui->sharedProgram_status_label;
             // The window ran meanwhile: the map, the record and its zone are found again; a pass
             // whose map closed touches nothing, and the fixture it took out was the closed map's.
             PMU_Remote* record = nullptr;
             RVZone* zone = nullptr;
             if (m_model->mapId() != st->map) {
-                delete std::exchange(m_takenOutPMU, nullptr);
-                m_takenOutIndex = -1;
+                forgetTakenOutPMU();
             } else {
                 record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
                 zone = st->zoneUuid.isNull() ? nullptr : m_model->getRVZonebyUUID(st->zoneUuid);
@@ -1027,9 +1075,7 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
                 setColor(status, Qt::black);
                 status->setText(tr("Success"));
                 // The fixture that carried the new serial is gone for good.
-                delete m_takenOutPMU;
-                m_takenOutPMU = nullptr;
-                m_takenOutIndex = -1;
+                forgetTakenOutPMU();
                 emit sigMapChanged();
                 noteAddedKXA(record, zone);
                 m_replaced = true;
@@ -1090,27 +1136,10 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             PMU_Remote& copy = *talk->record;
             bool programFailed = false;
             bool failed = false;
-            QString firmwareText;
             unsigned long minDim = 0;
-            if (!safeModeClear(device, dialog)) {
+            if (!openPass(device, dialog, resetChoice, stamp, programFailed)) {
                 failed = true;
-            } else {
-                if (stopped())
-                    return;
-                if (!device.getRegister(PMU_FIRMWARE_VERSION, firmwareText).isSuccess()) {
-                    programFailed = true;
-                } else {
-                    bool parsed = false;
-                    const quint64 firmware = firmwareText.trimmed().toULongLong(&parsed, 16);
-                    // The battery read and the transfer look at the device's own version.
-                    if (parsed && firmware)
-                        device.m_EEfwRevDate = firmware;
-                    if (resetChoice && parsed && firmware >= kClockFirmware && !stopped() &&
-                        !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
-                        programFailed = true;
-                }
-                if (stopped())
-                    return;
+            } else if (!stopped()) {
                 if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess())
                     failed = true;
                 else
@@ -1154,16 +1183,8 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             if (resetChoice) {
                 if (stopped())
                     return;
-                if (!device.resetUsage().isSuccess()) {
-                    KXDebug(1, kReplaceFn) << "m_pmu->resetUsage() failed";
+                if (!resetUsageAndLog(device, kReplaceFn))
                     programFailed = true;
-                }
-                if (stopped())
-                    return;
-                if (!device.m_isQPM && !device.resetLog().isSuccess()) {
-                    KXDebug(1, kReplaceFn) << "m_pmu->resetLog() failed";
-                    programFailed = true;
-                }
                 if (stopped())
                     return;
                 if (!device.setRegister(PMU_UNIX_TIME_RTC, timeStamp(), true).isSuccess()) {
@@ -1182,35 +1203,11 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
                 return;
             if (programFailed) {
                 talk->outcome = F4;
-                talk->failText = usbGone(device) ? tr("Error communicating with fixture via USB")
-                                                 : tr("Error programming registers on fixture");
+                talk->failText = writesFailedText(device);
             }
         };
         startPassTalk(QStringLiteral("fixture programming"), work,
-                      [this, talk, end](bool dropped) {
-                          if (dropped && talk->device == m_pmu) {
-                              // The worker may still talk through the device: it is the worker's now.
-                              talk->ownsDevice = true;
-                              m_pmu = nullptr;
-                          }
-                          end(false, talk, dropped);
-                      },
-                      talk);
+                      passThen(talk, m_pmu, [talk, end](bool dropped) { end(false, talk, dropped); }), talk);
     };
-    if (m_path != Discover) {
-        program();
-        return;
-    }
-    holdPassNetwork([this, st, program](PassHold hold, const KXResult& joined) {
-        if (hold == PassHold::Ended || m_closing || !m_pmu || !m_replacedPMU || hold == PassHold::Failed) {
-            if (hold == PassHold::Failed && !m_closing && m_pmu && m_replacedPMU)
-                endPassUnheld(joined);
-            releaseNetworkLock();
-            st->pass.reset();
-            return;
-        }
-        setColor(m_ui->sharedProgram_status_label, Qt::black);
-        m_ui->sharedProgram_status_label->setText(tr("Modifying map"));
-        program();
-    });
+    programWhenHeld([this] { return m_pmu && m_replacedPMU; }, [this, st] { passOver(st->pass); }, program);
 }

@@ -144,13 +144,14 @@ protected:
         QSettings().clear();
     }
 
-    AddFixturesDialog& openPage()
+    AddFixturesDialog& openPage(bool replace = false)
     {
-        dialog = std::make_unique<AddFixturesDialog>(model.get(), false, host, nullptr);
+        dialog = std::make_unique<AddFixturesDialog>(model.get(), replace, host, nullptr);
         drive = std::make_unique<fwtest::DialogDriver>(dialog.get());
         dialog->show();
-        drive->setChecked(QStringLiteral("sharedIntro_discover_radioButton"), true);
-        EXPECT_TRUE(drive->click(QStringLiteral("sharedIntro_next_pushButton")));
+        const QString intro = replace ? QStringLiteral("sharedIntroReplacing") : QStringLiteral("sharedIntro");
+        drive->setChecked(intro + QStringLiteral("_discover_radioButton"), true);
+        EXPECT_TRUE(drive->click(intro + QStringLiteral("_next_pushButton")));
         EXPECT_EQ(dialog->ui()->topLevel_stackedWidget->currentWidget(), dialog->ui()->discover_page);
         QTest::keyClick(dialog.get(), Qt::Key_Alt);  // the parameters panel
         EXPECT_TRUE(dialog->ui()->discover_secret_widget->isVisible());
@@ -210,6 +211,15 @@ protected:
     bool waitForStatus(const QString& text)
     {
         return fwtest::pumpUntil([&] { return status() == text; }, 10000);
+    }
+    // The one fixture found by the first round, and selected while that round runs.
+    void selectDuringTheFirstRound()
+    {
+        peer->core().addFixture(kFirst, 0x1111, -60);
+        openPage();
+        pressDiscover();
+        ASSERT_TRUE(waitForRows(1));
+        table()->selectRow(0);
     }
     // One round that finds the one fixture, then that fixture selected until it blinks.
     void blinkTheOnlyFixture()
@@ -511,11 +521,8 @@ TEST_F(DiscoverRoadTest, SelectBlinkTakeAndComeBack)
 // A selection during a round waits for the round's end and starts no further round.
 TEST_F(DiscoverRoadTest, SelectionDuringARoundActsAtItsEnd)
 {
-    peer->core().addFixture(kFirst, 0x1111, -60);
-    AddFixturesDialog& d = openPage();
-    pressDiscover();
-    ASSERT_TRUE(waitForRows(1));
-    table()->selectRow(0);
+    ASSERT_NO_FATAL_FAILURE(selectDuringTheFirstRound());
+    AddFixturesDialog& d = *dialog;
     EXPECT_EQ(d.m_blinker, nullptr);
     EXPECT_TRUE(d.m_selectionPending);
     endRound();
@@ -543,6 +550,30 @@ TEST_F(DiscoverRoadTest, ClearEmptiesTheTableWhileTheRoundGoesOn)
     peer->flushCallbacks();
     ASSERT_TRUE(waitForRows(1));
     EXPECT_EQ(table()->item(0, 1)->data(Qt::UserRole).toInt(), -58);
+}
+
+// Clear pressed as the pause after a round with a selection waiting falls due (its end queued
+// behind the press): the list stays empty and nothing blinks, Next not offered; the pause's end
+// finds no selection.
+TEST_F(DiscoverRoadTest, ClearAsTheRoundsEndFallsDueBlinksNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(selectDuringTheFirstRound());
+    AddFixturesDialog& d = *dialog;
+    ASSERT_TRUE(d.m_selectionPending);
+    ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+    QCoreApplication::processEvents();
+    fwtest::moveClock(gwClock, 3073);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return d.m_discoverWaitTimer->isActive(); }, 10000));
+    // Moved on another thread: the pause's end is queued to the window's thread.
+    fwtest::runOnAWorker([&] { uiClock.advance(1000); });
+    ASSERT_TRUE(drive->click(QStringLiteral("discover_clear_pushButton")));
+    EXPECT_EQ(d.m_blinker, nullptr) << "a blink began under the Clear";
+    QCoreApplication::processEvents();
+    fwtest::moveClock(uiClock, 1000);  // when a blinker would start
+    EXPECT_EQ(d.m_blinker, nullptr);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(drive->isEnabled(QStringLiteral("discover_next_pushButton")));
+    EXPECT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Discover"));
 }
 
 // Scanning adds each network of the air once, never one with another short
@@ -629,6 +660,113 @@ TEST_F(DiscoverRoadTest, DoubleClickTakesTheRowUnlessEncrypted)
     EXPECT_EQ(d.m_pmu->m_EEsn, kFirst);
     EXPECT_EQ(d.m_pmu->m_networkId, RVNetwork::s_FactoryDefaultNwidStr);
     EXPECT_EQ(rows(), 0);
+}
+
+// A double click on the only fixture found, during a round: the fixture goes to the configure
+// page as before, and the rounds end with the page. The round in flight ends and no discovery
+// goes out after it however long the clocks run; the network's lock, held while the round's
+// request is out, is free once that request's worker has ended.
+TEST_F(DiscoverRoadTest, ADoubleClickDuringARoundEndsTheRounds)
+{
+    enum class Moment { Request, Window, Pause };
+    const struct
+    {
+        const char* name;
+        Moment moment;
+        bool replace;
+    } moments[] = {
+        {"while the round's request is out", Moment::Request, false},
+        {"in the adapter's window", Moment::Window, false},
+        {"in the pause between rounds", Moment::Pause, false},
+        {"in the adapter's window, replacing a fixture", Moment::Window, true},
+    };
+    const QString fdn = RVNetwork::s_FactoryDefaultNwidStr;
+    peer->core().addFixture(kFirst, 0x1111, -60);
+    // Found once only: a later round finds nothing, so rounds would go on for ever.
+    const auto hideFromRounds = [&](bool hidden) {
+        ASSERT_TRUE(peer->core().editNode(kFirst, [hidden](fwpeer::EzspCoprocessor::RadioNode& n) {
+            n.kindMask = hidden ? 0x80000000 : 0;
+        }));
+    };
+    for (const auto& row : moments) {
+        SCOPED_TRACE(row.name);
+        hideFromRounds(row.moment == Moment::Request);
+        ShortAddressCache::Instance()->removeAddressForSN(kFirst);
+        AddFixturesDialog& d = openPage(row.replace);
+        pressDiscover();
+        if (row.moment == Moment::Request) {
+            // The first round finds nothing; the second's request stays out, and the fixture's
+            // answer comes meanwhile.
+            ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+            QCoreApplication::processEvents();
+            fwtest::moveClock(gwClock, 3073);
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return d.m_discoverWaitTimer->isActive(); }, 10000));
+            peer->setPaused(true);
+            const qsizetype received = peer->received().size();
+            fwtest::moveClock(uiClock, 1000);
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > received; }, 10000));
+            ASSERT_TRUE(PressWork::isRunning(d.m_roundPress));
+            hideFromRounds(false);
+            ASSERT_TRUE(peer->core().queueDiscoveryAnswer(kFirst, -60));
+            peer->flushCallbacks();
+            ASSERT_TRUE(waitForRows(1));
+            hideFromRounds(true);
+        } else {
+            ASSERT_TRUE(waitForRows(1));
+            hideFromRounds(true);
+            ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+            QCoreApplication::processEvents();
+            if (row.moment == Moment::Pause) {
+                fwtest::moveClock(gwClock, 3073);
+                ASSERT_TRUE(fwtest::pumpUntil([&] { return d.m_discoverWaitTimer->isActive(); }, 10000));
+                fwtest::moveClock(uiClock, 500);
+            }
+        }
+        ASSERT_EQ(drive->text(QStringLiteral("discover_pushButton")), QStringLiteral("Stop Discovering"));
+        const QPointer<PressWork> request = d.m_roundPress;
+        // Whether the lock is still held as the round's worker goes (deleted once it has ended).
+        QObject watch;
+        bool heldAtItsEnd = false;
+        if (request)
+            QObject::connect(request, &QObject::destroyed, &watch,
+                             [&] { heldAtItsEnd = NetworkLocker::Instance()->isHeld(fdn); });
+        const qsizetype sent = discoveries().size() + (row.moment == Moment::Request ? 1 : 0);
+
+        d.on_discover_tableWidget_itemDoubleClicked(table()->item(0, 1));
+        QWidget* configure = row.replace ? d.ui()->sharedConfigReplacing_page : d.ui()->sharedConfig_page;
+        EXPECT_EQ(d.ui()->topLevel_stackedWidget->currentWidget(), configure);
+        ASSERT_NE(d.m_pmu, nullptr);
+        EXPECT_EQ(d.m_pmu->m_EEsn, kFirst);
+        EXPECT_EQ(d.m_pmu->m_networkId, fdn);
+        EXPECT_EQ(d.m_pmu->m_gateway, gg->holdGateway().get());
+        if (row.replace) {
+            EXPECT_EQ(d.ui()->sharedConfig_newFixtureSN_label->text(), snText(kFirst));
+        } else {
+            EXPECT_TRUE(d.ui()->sharedConfig_newName_lineEdit->text().contains(snText(kFirst)))
+                << qPrintable(d.ui()->sharedConfig_newName_lineEdit->text());
+        }
+        EXPECT_EQ(rows(), 0);
+
+        peer->setPaused(false);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return request.isNull(); }, 20000)) << "the round's worker did not end";
+        if (row.moment == Moment::Request) {
+            EXPECT_TRUE(heldAtItsEnd) << "the lock went back before the round's worker ended";
+        }
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !NetworkLocker::Instance()->isHeld(fdn); }, 5000))
+            << "the rounds kept the network's lock";
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            fwtest::moveClock(gwClock, 3073);
+            fwtest::moveClock(uiClock, 1000);
+            ASSERT_TRUE(requestEnded());
+        }
+        EXPECT_EQ(discoveries().size(), sent) << "rounds went on behind the configure page";
+        EXPECT_EQ(d.ui()->topLevel_stackedWidget->currentWidget(), configure);
+        ASSERT_NE(d.m_pmu, nullptr);
+        EXPECT_EQ(d.m_pmu->m_EEsn, kFirst);
+        dialog.reset();
+        peer->core().clearAirMessages();
+    }
 }
 
 // The adapter released under a running blinker: the blinker keeps its hold,
