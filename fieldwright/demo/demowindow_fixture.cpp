@@ -12,11 +12,11 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QThread>
 
 #include <functional>
 #include <memory>
 
+#include "cablesearch.h"
 #include "closework.h"
 #include "demofixturedialog.h"
 #include "demoregisters.h"
@@ -253,30 +253,13 @@ void DemoWindow::on_actionReset_triggered()
     // The cables are opened and probed on a worker; a fixture found is announced, and reset, at
     // its end, before the time-out starts. Found and not taken (the window closed first), it goes
     // with the worker.
-    auto found = std::shared_ptr<QList<PMU*>>(new QList<PMU*>, [](QList<PMU*>* left) {
-        qDeleteAll(*left);
-        delete left;
-    });
-    QThread* home = thread();
-    m_cableSearch = PressWork::startThen(
-        this, QStringLiteral("demonstration cable search"),
-        [found, home] {
-            DiscoveryAgent agent;
-            agent.discoverPMU_usbs(false);
-            for (PMU* p : std::as_const(agent.m_pmus))
-                p->moveToThread(home);
-            *found = std::exchange(agent.m_pmus, {});
-        },
-        [this, found] {
-            for (PMU* p : std::exchange(*found, {})) {
-                if (m_discoveryAgent)
-                    m_discoveryAgent->slotPMUDiscovered(p);  // announced as the agent's own
-                else
-                    delete p;
-            }
+    m_cableSearch =
+        CableSearch::startThen(this, QStringLiteral("demonstration cable search"), [this](std::unique_ptr<PMU_USB> unit) {
+            // Announced as the agent's own.
+            if (unit && m_discoveryAgent)
+                m_discoveryAgent->slotPMUDiscovered(unit.release());
             KXClock::current()->singleShot(kNoFixtureMs, this, [this] { slotPMUDiscoverTimeout(); });
-        },
-        found);
+        });
 }
 
 bool DemoWindow::isSearchingCables() const

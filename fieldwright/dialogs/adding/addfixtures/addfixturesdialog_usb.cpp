@@ -13,9 +13,9 @@
 #include "addfixturesdialog.h"
 #include "addfixturesdialog_form.h"
 #include "appversion.h"
+#include "cablesearch.h"
 #include "closework.h"
 #include "dialogpatterns.h"
-#include "discoveryagent.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "kxworker.h"
@@ -130,20 +130,9 @@ void AddFixturesDialog::usbConnect_page_poll()
     m_usbPress = PressWork::startThen(
         this, QStringLiteral("fixture cable search"),
         [search] {
-            static const char* const fn = "void AddFixturesDialog::usbConnect_page_poll()";
-            {
-                DiscoveryAgent agent;
-                agent.discoverPMU_usbs(false);
-                if (agent.m_pmus.isEmpty())
-                    return;
-                // The others (if any) go with the agent.
-                std::unique_ptr<PMU> first(agent.m_pmus.takeFirst());
-                if (!qobject_cast<PMU_USB*>(first.get())) {
-                    KXDebug(1, fn) << "Found non-USB PMU!?";
-                    return;
-                }
-                search->usb.reset(static_cast<PMU_USB*>(first.release()));
-            }
+            search->usb = CableSearch::firstFixture();
+            if (!search->usb)
+                return;
             search->found = true;
             QString firmwareText;
             if (!KXWorker::currentCancelled() && search->usb->getRegister(kProductCodeRegister, search->prodCode).isSuccess()
