@@ -191,8 +191,10 @@ TEST_F(Discovery, ASlowOrSilentModuleHoldsNoWindow)
     const auto pumpMovingWhile = [&clock](const std::function<bool()>& done, const std::function<bool()>& unanswered) {
         return fwtest::pumpUntil(
             [&] {
+                // Small steps: the next question, sent before the module has read it, keeps
+                // most of its own bound.
                 if (!done() && unanswered())
-                    clock.advance(50);
+                    clock.advance(25);
                 return done();
             },
             20000);
