@@ -234,7 +234,13 @@ TEST_F(WindowThreadLevels, LevelWritesKeepTheWindowAnsweringAndTheLastValueWins)
                 if (site.closesAtOnce) {
                     EXPECT_FALSE(d->isVisible()) << "the close waited";
                 }
-                EXPECT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 30000)) << "the close was not taken";
+                // Silent beside the other run's held join, a close that puts the fixture back
+                // waits for the adapter's turn, which never comes: its bound runs out on the
+                // adapter's clock, moved meanwhile (nothing it waits for could answer).
+                const auto closed = [&] { return !d->isVisible(); };
+                EXPECT_TRUE(silent && beside ? fwtest::moveClockUntil(gwClock, closed, 100, 30000)
+                                             : fwtest::pumpUntil(closed, 30000))
+                    << "the close was not taken";
                 d.reset();
                 if (hold)
                     hold->gate.open();

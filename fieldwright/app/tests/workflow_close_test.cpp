@@ -1314,8 +1314,13 @@ void WorkflowClose::runTable(qsizetype part, qsizetype parts)
                if (!peer->waitUntilAcknowledged(5000))
                    return false;
                QCoreApplication::processEvents();
-               fwtest::moveClock(gwClock, 3073);  // the adapter's window, then the page's follow-up
-               fwtest::moveClock(dlgClock, 1000);
+               fwtest::moveClock(gwClock, 3073);  // the adapter's window
+               // The page's follow-up waits for the round's request too, which a slow machine
+               // ends after the window: its wait starts then.
+               auto* status = d.findChild<QLabel*>(QStringLiteral("discover_status_label"));
+               if (!fwtest::moveClockUntil(dlgClock, [&] { return status->text() == QStringLiteral("Discovery complete."); },
+                                           100, 10000))
+                   return false;
                table->selectRow(0);
                fwtest::moveClock(dlgClock, 1000);  // the blinker starts
                return fwtest::pumpUntil([&] { return requests().contains(QStringLiteral("S0049 020004")); }, 10000);

@@ -162,23 +162,42 @@ TEST_F(Discovery, SeveralModulesOnLoopbackBecomeGatewaysThroughTheMaker)
 
 // A module slow to answer, or silent: the window's thread goes on (its 50 ms timer never more
 // than 250 ms late) while the module is asked its protocol and connected, and while the list is
-// cleared with the gateway's leave unanswered; what answers is listed as before.
+// cleared with the gateway's leave unanswered; what answers is listed as before. The test clock
+// moves on only while a question stands unanswered, so what the module does answer is awaited
+// within its real bound however slow the machine.
 TEST_F(Discovery, ASlowOrSilentModuleHoldsNoWindow)
 {
-    const struct
-    {
-        const char* what;
-        std::function<void(EtherModulePeer&)> hold;
-        bool listed;
-    } cases[] = {
-        {"its wireless reset acknowledged on the second try", [](EtherModulePeer& m) { m.ignoreWirelessResets(1); }, true},
-        {"its protocol question unanswered", [](EtherModulePeer& m) { m.leaveUnanswered(0x0101, 1); }, false},
-    };
+    fwtest::OffsetClock clock;
+    const fwtest::CurrentClockScope onClock(&clock);
     const auto protocolQuestions = [this] {
         int n = 0;
         for (const QByteArray& r : module.udpRequests())
             n += r.size() >= 16 && qFromLittleEndian<quint16>(r.constData() + 4) == 0x0101 && qFromLittleEndian<quint32>(r.constData() + 12) == 8;
         return n;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(EtherModulePeer&)> hold;
+        // Whether the question the module leaves unanswered stands: its wait may run out.
+        std::function<bool(int asked)> unanswered;
+        bool listed;
+    } cases[] = {
+        {"its wireless reset acknowledged on the second try", [](EtherModulePeer& m) { m.ignoreWirelessResets(1); },
+         [this](int) { return module.wirelessResets() == 1; }, true},
+        {"its protocol question unanswered", [](EtherModulePeer& m) { m.leaveUnanswered(0x0101, 1); },
+         [&](int asked) { return protocolQuestions() > asked; }, false},
+    };
+    const auto pumpMovingWhile = [&clock](const std::function<bool()>& done, const std::function<bool()>& unanswered) {
+        return fwtest::pumpUntil(
+            [&] {
+                // Small steps: the next question, sent before the module has read it, keeps
+                // most of its own bound.
+                if (!done() && unanswered())
+                    clock.advance(25);
+                return done();
+            },
+            20000);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,7 +206,8 @@ TEST_F(Discovery, ASlowOrSilentModuleHoldsNoWindow)
         QSignalSpy found(agent.get(), &DiscoveryAgent::signalGatewayDiscovered);
         fwtest::GapMeter gaps;
         agent->discoverEtherDevices(true);
-        ASSERT_TRUE(fwtest::pumpUntil([&] { return protocolQuestions() > asked && agent->pendingModules() == 0; }, 20000));
+        ASSERT_TRUE(pumpMovingWhile([&] { return protocolQuestions() > asked && agent->pendingModules() == 0; },
+                                    [&] { return c.unanswered(asked); }));
         EXPECT_EQ(found.count(), c.listed ? 1 : 0);
         ASSERT_EQ(agent->m_gateways.size(), c.listed ? 1 : 0);
         if (c.listed) {
@@ -201,11 +221,11 @@ TEST_F(Discovery, ASlowOrSilentModuleHoldsNoWindow)
         gaps.stop();
         EXPECT_LE(gaps.longestMissMs(), 250) << "asked and connected";
 
-        module.core().setSilent(true);  // the leave goes unanswered
+        module.core().setSilent(true);  // the leave goes unanswered, and all the end asks after it
         fwtest::GapMeter clearing;
         agent->clearLists();
         EXPECT_TRUE(agent->m_gateways.isEmpty());
-        ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+        ASSERT_TRUE(pumpMovingWhile([] { return KXWorker::handedOffAlive() == 0; }, [] { return true; }));
         clearing.stop();
         EXPECT_LE(clearing.longestMissMs(), 250) << "cleared";
         EXPECT_FALSE(module.hasClient());  // the gateway ended all the same

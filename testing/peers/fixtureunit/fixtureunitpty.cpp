@@ -102,6 +102,9 @@ bool FixtureUnitPty::waitForRequests(int count, int timeoutMs)
 
 void FixtureUnitPty::onBytes(const QByteArray& bytes)
 {
+    // Once a restart has handed the unit to a fresh terminal, that terminal's reader owns the
+    // line's state: this one touches it no more.
+    PtyMaster* const reader = m_current.load();
     if (const qint64 ns = m_byteNs) {
         const auto now = std::chrono::steady_clock::now();
         m_rxDone = std::max(now, m_rxDone) + std::chrono::nanoseconds(ns * bytes.size());
@@ -116,7 +119,7 @@ void FixtureUnitPty::onBytes(const QByteArray& bytes)
         const QString line = QString::fromUtf8(raw).trimmed();
         if (!line.isEmpty())
             handleLine(line);
-        if (!isOpen())
+        if (m_current.load() != reader || !reader->isOpen())
             return;
     }
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 
 namespace fwpeer {
 
@@ -81,6 +82,8 @@ EtherModulePeer::~EtherModulePeer()
     for (int fd : {m_udp, m_listen, m_client, m_wake[0], m_wake[1]})
         if (fd >= 0)
             ::close(fd);
+    for (int fd : std::as_const(m_dropped))
+        ::close(fd);
 }
 
 #define LOCKED std::lock_guard guard(m_lock)
@@ -141,8 +144,10 @@ void EtherModulePeer::closeClient()
     {
         LOCKED;
         if (m_client >= 0) {
+            // Shut here, closed on the peer's thread: it may be reading the descriptor now, and
+            // a number closed under it could already name the program's next socket.
             ::shutdown(m_client, SHUT_RDWR);
-            ::close(m_client);
+            m_dropped << m_client;
             m_client = -1;
         }
         m_tcpBuffer.clear();
@@ -162,6 +167,8 @@ void EtherModulePeer::loop()
         int client = -1;
         {
             LOCKED;
+            for (int fd : std::exchange(m_dropped, {}))
+                ::close(fd);
             client = m_client;
         }
         if (client >= 0)

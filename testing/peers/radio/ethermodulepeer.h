@@ -69,6 +69,7 @@ private:
     int m_udp = -1;
     int m_listen = -1;
     int m_client = -1;
+    QList<int> m_dropped;  // clients the test closed: the peer's thread closes them
     int m_wake[2] = {-1, -1};
     quint16 m_udpPort = 0;
     quint16 m_tcpPort = 0;

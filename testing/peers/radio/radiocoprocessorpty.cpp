@@ -49,6 +49,8 @@ void RadioCoprocessorPty::hangUp()
 
 bool RadioCoprocessorPty::writeRaw(const QByteArray& bytes)
 {
+    // Under the lock as every other write: a paced line's pieces and its time go in one order.
+    std::lock_guard guard(m_lock);
     return put(bytes);
 }
 

@@ -169,6 +169,17 @@ TEST_F(StaticGatewayRoadTest, ASlowStaticGatewayLeavesTheWindowFreeAndACloseIsTa
         SCOPED_TRACE(c.name);
         module.ignoreWirelessResets(1);
         const int resets = module.wirelessResets();
+        // The clock moves on only while the module leaves the first reset unanswered: its wait
+        // runs out at its bound, and what the module answers is awaited as it stands.
+        const auto pumpMovingWhileUnanswered = [&](const std::function<bool()>& done, int ms) {
+            return fwtest::pumpUntil(
+                [&] {
+                    if (!done() && module.wirelessResets() == resets + 1)
+                        clock.advance(25);
+                    return done();
+                },
+                ms);
+        };
         fwtest::GapMeter gaps;
         QWidget* window = c.road.open();
         ASSERT_TRUE(fwtest::pumpUntil([&] { return module.wirelessResets() > resets; }, 20000));
@@ -184,7 +195,7 @@ TEST_F(StaticGatewayRoadTest, ASlowStaticGatewayLeavesTheWindowFreeAndACloseIsTa
             EXPECT_FALSE(c.road.log().contains(QStringLiteral("Ethernet Gateway"))) << qPrintable(c.road.log());
             EXPECT_TRUE(fwtest::pumpUntil([&] { return !module.hasClient(); }, 20000));
         } else {
-            ASSERT_TRUE(fwtest::pumpUntil([&] { return c.road.working(); }, 30000)) << qPrintable(c.road.log());
+            ASSERT_TRUE(pumpMovingWhileUnanswered([&] { return c.road.working(); }, 30000)) << qPrintable(c.road.log());
             gaps.stop();
             EXPECT_LE(gaps.longestMissMs(), 250);
             ASSERT_TRUE(fwtest::moveClockUntil(clock, c.road.finished, 100, 60000)) << qPrintable(c.road.log());

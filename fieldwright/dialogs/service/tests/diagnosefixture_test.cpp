@@ -950,6 +950,9 @@ TEST_F(TroubleshootWireless, ReadingsTheRecordHoldsTellTheMapNothing)
 // then joins and reports; Done during the wait ends it with nothing sent.
 TEST_F(TroubleshootWireless, ARunOnANetworkAnotherRunHoldsWaitsForItsLock)
 {
+    // The close's leave runs to the workers' bound on this clock: standing, a slow machine cuts
+    // it no sooner than a fast one, and it has reached the adapter before the next row counts.
+    clock.standStill();
     const QString b07 = QStringLiteral("B07");
     for (const bool done : {false, true}) {
         SCOPED_TRACE(done ? "Done during the wait" : "the lock given back");
