@@ -541,7 +541,9 @@ TEST_F(EmberNetwork, AJoinStoppedAfterItsPermitRequestSendsNoRouteRequest)
     join.cancel();
     ASSERT_TRUE(join.stop(20000));
     hold.released = true;
-    // A read of the test's own after the stop: what the run sent is in before its reply.
+    // A read of the test's own after the stop: what the run sent is in before its reply, which
+    // it awaits however long a loaded machine takes to give it.
+    clock.setStepAnswerWaits(false);
     quint16 node = 0;
     ASSERT_EQ(gw->ezspGetNodeId(node), KXResult::Success);
     const QList<quint16> sent = core().frameIds().mid(mark);
