@@ -135,13 +135,13 @@ bool RadioCoprocessorPty::waitForEzspRequests(int count, int timeoutMs)
 
 bool RadioCoprocessorPty::waitUntilAcknowledged(int timeoutMs)
 {
-    return waitFor([&](const QList<ash::Frame>&) { return m_unacked.isEmpty(); }, timeoutMs);
+    return waitFor([&](const QList<ash::Frame>&) { return m_unacked.isEmpty() && m_answering == 0; }, timeoutMs);
 }
 
 bool RadioCoprocessorPty::isAcknowledged() const
 {
     std::lock_guard locked(m_lock);
-    return m_unacked.isEmpty();
+    return m_unacked.isEmpty() && m_answering == 0;
 }
 
 QByteArray RadioCoprocessorPty::dataFrame(int num, const QByteArray& ezsp, bool retransmit)
@@ -289,6 +289,9 @@ void RadioCoprocessorPty::onData(const ash::Frame& f)
         if (m_sendAcks)
             put(ash::frame(quint8(0x80 | m_ackNum)));
         delay = m_delayMs;
+        // Answered once its answers are written: until then the core shows the frame taken
+        // while none of its answers waits for the host's acknowledgement.
+        ++m_answering;
     }
     const QList<QByteArray> answers = m_core->handle(f.data);
     notify();
@@ -299,10 +302,13 @@ void RadioCoprocessorPty::onData(const ash::Frame& f)
 
 void RadioCoprocessorPty::sendAnswers(const QList<QByteArray>& frames)
 {
-    if (frames.isEmpty())
-        return;
-    LOCKED;
-    writeDataFrames(frames);
+    {
+        LOCKED;
+        if (!frames.isEmpty())
+            writeDataFrames(frames);
+        --m_answering;
+    }
+    notify();
 }
 
 }  // namespace fwpeer

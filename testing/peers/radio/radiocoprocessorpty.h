@@ -65,10 +65,10 @@ public:
     bool waitFor(const std::function<bool(const QList<ash::Frame>&)>& pred, int timeoutMs);
     bool waitForResets(int count, int timeoutMs);
     bool waitForEzspRequests(int count, int timeoutMs);
-    // Waits until the host has acknowledged every DATA frame sent to it; the adapter does so
-    // once it has handled the frame.
+    // Waits until every DATA frame taken from the host is answered and the host has
+    // acknowledged every DATA frame sent to it; the adapter does so once it has handled the frame.
     bool waitUntilAcknowledged(int timeoutMs);
-    // Whether the host has acknowledged every DATA frame sent to it so far.
+    // Whether every DATA frame taken so far is answered and every answer acknowledged.
     bool isAcknowledged() const;
 
 private:
@@ -94,6 +94,7 @@ private:
     int m_ackNum = 0;   // next frame number expected from the host
     int m_frmNum = 0;   // number of the next DATA frame sent
     QList<QPair<int, QByteArray>> m_unacked;
+    int m_answering = 0;  // DATA frames taken whose answers are not yet written
     int m_drop = 0;
     int m_corrupt = 0;
     bool m_swap = false;

@@ -14,12 +14,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "cooltermdialog.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
+#include "embergateway.h"
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
 #include "fixtureunitpty.h"
@@ -159,6 +162,37 @@ protected:
         record->m_sn = 0x00A1A1A1;
         model.m_gateways.append(record);
         return record;
+    }
+    // The adapter's clock steps on only in the waits for a lookup's answer: once the
+    // coprocessor has taken the lookup and the adapter has read all it sent back, for the
+    // lookup's own bound. The exchanges that carry each lookup out are answered however long
+    // the coprocessor takes, and every wait from the moment stands() holds over the broadcasts.
+    void stepLookupWaits(std::function<bool(const QList<QByteArray>&)> stands = {})
+    {
+        const std::shared_ptr<EmberGateway> adapter = gg->holdGateway();
+        ASSERT_NE(adapter, nullptr);
+        // On the clock's reading, as the lookup's wait counts, and two steps more: a pause under
+        // way as the answers are read steps too. So the next lookup's exchanges step two at most.
+        const qint64 bound = adapter->deviceCommandTimeout() + 100;
+        struct Lookups
+        {
+            qsizetype taken = 0;
+            qint64 from = -1;  // the clock's reading as the last one taken had its answers read
+        };
+        auto seen = std::make_shared<Lookups>(Lookups {broadcasts().size()});
+        gwClock.setStepAnswerWaits(true);
+        gwClock.setStepGate([this, seen, bound, stands = std::move(stands)] {
+            const QList<QByteArray> sent = broadcasts();
+            if (stands && stands(sent))
+                return false;
+            if (sent.size() > seen->taken) {
+                if (!peer->isAcknowledged())
+                    return false;
+                seen->taken = sent.size();
+                seen->from = gwClock.steadyMs();
+            }
+            return seen->from >= 0 && gwClock.steadyMs() - seen->from < bound;
+        });
     }
     // The discovery queries the module has had.
     static int discoveryQueries(const fwpeer::EtherModulePeer& module)
@@ -499,14 +533,12 @@ TEST_F(CoolTerm, FindWql)
     open({fixture->m_uuid});
     press("connectWirelessly_pushButton");
     ASSERT_TRUE(dialog->isConnected());
-    gwClock.setStepAnswerWaits(true);  // the lookups nobody answers end on the adapter's clock
+    stepLookupWaits();  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("findwql"));
     ASSERT_TRUE(commandsEnded());
     QStringList expected {"0A001234"};
     for (int k = 1; k <= 30; ++k)
         expected << QStringLiteral("0B%1").arg(k, 2, 16, QLatin1Char('0')).toUpper() + "1234";
-    // The last lookup times out on the adapter's clock while its frame may still be on the line.
-    peer->waitFor([&](const auto&) { return lookups().size() >= expected.size(); }, 5000);
     EXPECT_EQ(lookups(), expected) << lookups().join(' ').toStdString();
     EXPECT_TRUE(pane().contains("WQL 0b1e1234: not found"));
     EXPECT_TRUE(pane().endsWith("-- End Find WQL --\n")) << pane().toStdString();
@@ -516,13 +548,13 @@ TEST_F(CoolTerm, FindWql)
     // The adapter's clock stands once the dialog's lookup for the node that is there is out, so
     // its answer is awaited however long the radio takes; the lookups before it end on the clock.
     const qsizetype lookupsBefore = broadcasts().size();
-    gwClock.setStepGate([&] {
-        const QList<QByteArray> sent = broadcasts();
+    stepLookupWaits([lookupsBefore](const QList<QByteArray>& sent) {
         for (qsizetype i = lookupsBefore; i < sent.size(); ++i)
             if (sent.at(i).startsWith("A0B051234"))
-                return false;
-        return true;
+                return true;
+        return false;
     });
+    peer->setAnswerDelayMs(20);  // a slow coprocessor: the clock waits for it, never outruns it
     send(QStringLiteral("FINDWQL"));
     ASSERT_TRUE(commandsEnded());
     const QString text = pane();
@@ -541,8 +573,12 @@ TEST_F(CoolTerm, FindWql)
     send(QStringLiteral("g0002"));
     ASSERT_TRUE(commandsEnded());
     EXPECT_EQ(requests(0x0B051234, "G0002").size(), 2);
+    // Every lookup went out: only the waits for their answers ended on the clock.
+    const QStringList unsent = log.matching(QStringLiteral("GW SEND ERROR"));
+    EXPECT_TRUE(unsent.isEmpty()) << unsent.join('\n').toStdString();
     drive->screenshot(QStringLiteral("cooltermdialog_findwql"));
     gwClock.setStepGate({});
+    peer->setAnswerDelayMs(0);
     dialog.reset();
 
     gwClock.paceAtOnce();
