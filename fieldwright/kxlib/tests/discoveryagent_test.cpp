@@ -50,6 +50,8 @@ protected:
     void TearDown() override
     {
         agent.reset();
+        // The listed gateways' ends, handed off by a clear, log into this test's capture.
+        EXPECT_TRUE(KXWorker::finishHandedOff());
         DiscoveryAgent::setInterfaceLister({});
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setGatewayMaker({});
