@@ -125,13 +125,7 @@ TEST_F(StaticGatewayRoadTest, ASlowStaticGatewayLeavesTheWindowFreeAndACloseIsTa
                                QList<QUuid> none;
                                update = std::make_unique<UpdateDlg>(&model, none);
                                update->show();
-                               updatetest::chooseControllerImage(*update, prompts);
-                               fwtest::DialogDriver drive(update.get());
-                               drive.setChecked(QStringLiteral("connectType_gateways_checkbox"), true);
-                               drive.setChecked(QStringLiteral("connectType_usbWireless_checkbox"), false);
-                               EXPECT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));
-                               update->ui()->select_fixtures_tableWidget->selectAll();
-                               EXPECT_TRUE(drive.click(QStringLiteral("select_updateNow_pushButton")));
+                               updatetest::updateEveryNode(*update, prompts, true, false);
                                fwtest::moveClock(clock, 0);
                                return update.get();
                            },

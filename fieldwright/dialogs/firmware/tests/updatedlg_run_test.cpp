@@ -163,13 +163,7 @@ protected:
         QList<QUuid> none;
         dialog = std::make_unique<UpdateDlg>(&model, none);
         dialog->show();
-        updatetest::chooseControllerImage(*dialog, prompts);
-        fwtest::DialogDriver drive(dialog.get());
-        drive.setChecked(QStringLiteral("connectType_gateways_checkbox"), gateways);
-        drive.setChecked(QStringLiteral("connectType_usbWireless_checkbox"), adapter);
-        EXPECT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));
-        dialog->ui()->select_fixtures_tableWidget->selectAll();
-        EXPECT_TRUE(drive.click(QStringLiteral("select_updateNow_pushButton")));
+        updatetest::updateEveryNode(*dialog, prompts, gateways, adapter);
         return *dialog;
     }
     QString logText() const { return dialog->ui()->update_log_textEdit->toPlainText(); }

@@ -32,4 +32,16 @@ inline void chooseControllerImage(UpdateDlg& d, ScriptedPrompts& prompts)
     EXPECT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
 }
 
+// From the first page to Update Now on every node, by the roads chosen.
+inline void updateEveryNode(UpdateDlg& d, ScriptedPrompts& prompts, bool gateways, bool adapter)
+{
+    chooseControllerImage(d, prompts);
+    fwtest::DialogDriver drive(&d);
+    drive.setChecked(QStringLiteral("connectType_gateways_checkbox"), gateways);
+    drive.setChecked(QStringLiteral("connectType_usbWireless_checkbox"), adapter);
+    EXPECT_TRUE(drive.click(QStringLiteral("connectType_next_pushButton")));
+    d.ui()->select_fixtures_tableWidget->selectAll();
+    EXPECT_TRUE(drive.click(QStringLiteral("select_updateNow_pushButton")));
+}
+
 }  // namespace updatetest
