@@ -185,7 +185,8 @@ void MainWindow::on_actionOpen_triggered()
     removeTrailingTwiddles(path);
     if (path.isEmpty())
         return;
-    QCoreApplication::processEvents();
+    // The chooser's area painted before the load, with no turn of the events.
+    repaint();
     m_nonANetwork = false;
     resetWindow();
     loadFile(path, false);
@@ -211,7 +212,7 @@ void MainWindow::on_actionMerge_triggered()
                          tr("You cannot merge a map with itself.  Please pick another map file to merge."));
         return;
     }
-    QCoreApplication::processEvents();
+    repaint();
     KXDebug(100, "void MainWindow::on_actionMerge_triggered()") << "========== UI: Merge ==========";
     loadFile(path, true);
     autoSave();

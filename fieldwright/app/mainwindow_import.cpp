@@ -1,7 +1,6 @@
 // CSV map import: fixture lists with their gateway section, geometric files
 // and zone files, and the finding or creating of the records their rows name.
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -242,7 +241,8 @@ void MainWindow::on_actionImport_triggered()
     setModalDialogActive(false);
     if (path.isEmpty())
         return;
-    QCoreApplication::processEvents();
+    // The chooser's area painted before the import, with no turn of the events.
+    repaint();
     importFile(path);
     m_importDir = path.left(path.lastIndexOf(QLatin1Char('/')));
 }

@@ -93,7 +93,6 @@ void KXAConfigurationDialog::update_page_updateStatus()
 {
     ui->update_total_label->setText(tr("%1/%2 complete (%3 failed)").arg(m_succeeded).arg(m_total).arg(m_failed));
     ui->update_total_progressBar->setValue(m_succeeded + m_failed);
-    QCoreApplication::processEvents();
 }
 
 // The worker names the fixture by serial number; its record is found here, on the GUI thread,
