@@ -2330,7 +2330,8 @@ TEST_F(WorkflowCloseWizard, TheProgramPassWhoseRecordAndMapGoAtConnectingToFixtu
     ASSERT_TRUE(taken) << "the pass ran no turn at \"Connecting to fixture\"";
     EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
     EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
-    EXPECT_EQ(status->text(), QStringLiteral("Error communicating with fixture"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("The map was closed while the fixture was being programmed.\n")))
+        << qPrintable(status->text());
     EXPECT_TRUE(wizard->ui()->sharedProgram_cancel_pushButton->isEnabled());
     EXPECT_EQ(wizard->ui()->sharedProgram_cancel_pushButton->text(), QStringLiteral("Done"));
     EXPECT_FALSE(wizard->ui()->sharedProgram_retry_pushButton->isEnabled());
@@ -3126,10 +3127,10 @@ TEST_F(WorkflowCloseWizardLock, AProgramPassKeepsTheWindowAnsweringAndItsWayOutI
 
 // The window's events while the pass's conversation runs (the adapter held silent from the pass's
 // turn at "Connecting to fixture", so that its first request is still out when the window acts):
-// the window deletes the new record, or closes the map as File > New does. The pass finds them
-// gone once its conversation ends: with the record deleted it fails (Add Another offered, no
-// Retry) and the map's own fixture of that serial, taken out for the pass, is back; with the map
-// closed the new map is given nothing and the fixture taken out went with the old map.
+// the window deletes the new record, or closes the map as File > New does. The pass ends and says
+// which (Add Another offered, no Retry): with the record deleted the map stays as the user left
+// it, without the map's own fixture of that serial that the new record had taken the place of;
+// with the map closed the new map is given nothing and the fixture taken out went with the old map.
 TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFoundAtItsEnd)
 {
     struct Row
@@ -3181,18 +3182,27 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
         window.stop();
         peer->setPaused(false);
         ASSERT_TRUE(taken) << "the window did not act during the conversation";
-        EXPECT_EQ(programStatus()->text(), QStringLiteral("Error communicating with fixture"));
+        EXPECT_TRUE(programStatus()->text().startsWith(
+            row.newMap ? QStringLiteral("The map was closed while the fixture was being programmed.\n")
+                       : QStringLiteral("The fixture was deleted from the map while it was being programmed.\n")))
+            << qPrintable(programStatus()->text());
         EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
         EXPECT_TRUE(wizard->ui()->sharedProgram_addAnother_pushButton->isEnabled());
         EXPECT_FALSE(wizard->ui()->sharedProgram_retry_pushButton->isEnabled());
         if (row.newMap) {
             EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
         } else {
-            EXPECT_EQ(model.getPMUbySN(kSn), pmu) << "the fixture taken out is not back";
-            EXPECT_EQ(model.m_pmus.size(), 1);
+            EXPECT_EQ(model.getPMUbySN(kSn), nullptr) << "the fixture taken out is back";
+            EXPECT_TRUE(model.m_pmus.isEmpty());
         }
         ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
         EXPECT_TRUE(KXWorker::finishHandedOff());
+        if (!row.newMap) {
+            // The next row's map, with the map's own fixture, as File > New and a read give it.
+            model.purge();
+            wizard->reset();
+            makeMap();
+        }
         for (const char* nwid : {"B07", "C02"})
             EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
     }
@@ -3236,7 +3246,8 @@ TEST_F(WorkflowCloseWizardLock, FileNewDuringThePassSendsNothingMoreAndB07GoesBa
     EXPECT_LE(after.size(), 1) << "the pass went on after the map change: " << qPrintable(after.join(QLatin1Char('|')));
     EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
     EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
-    EXPECT_EQ(programStatus()->text(), QStringLiteral("Error communicating with fixture"));
+    EXPECT_TRUE(programStatus()->text().startsWith(QStringLiteral("The map was closed while the fixture was being programmed.\n")))
+        << qPrintable(programStatus()->text());
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
