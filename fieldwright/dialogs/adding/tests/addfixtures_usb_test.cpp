@@ -920,14 +920,14 @@ TEST_F(UsbRoadTest, ARenameAndAMoveDuringThePassStay)
 
 // The pass's record deleted in the window while the transfer talks (the fixture holding its answer
 // to the first write of the map's settings), by the window's Delete and by the road of an undo,
-// which takes the record out of the map and keeps it; and the map closed as File > New closes it.
-// The deletion stops the pass: nothing reaches the fixture after it but the request out then; the
-// wizard says what ended the pass and what the fixture holds; the map stays as the user left it
-// (a new record's pass does not bring back the fixture of its serial it had taken out, nor does an
-// existing record's pass write to the record taken out).
+// which takes the record out of the map and keeps it; its zone deleted by the map's road; and the
+// map closed as File > New closes it. Each stops the pass: nothing reaches the fixture after it
+// but the request out then; the wizard says what ended the pass and what the fixture holds; the
+// map stays as the user left it (a new record's pass does not bring back the fixture of its serial
+// it had taken out, nor does an existing record's pass write to the record taken out).
 TEST_F(UsbRoadTest, APassWhoseRecordIsDeletedDuringTheTransferStopsAndSaysSo)
 {
-    enum Road { Delete, TakeOut, NewMap };
+    enum Road { Delete, TakeOut, DeleteZone, NewMap };
     struct Row
     {
         const char* name;
@@ -944,6 +944,8 @@ TEST_F(UsbRoadTest, APassWhoseRecordIsDeletedDuringTheTransferStopsAndSaysSo)
         {"a new record, deleted", false, false, Delete, deleted},
         {"a new record, taken out", false, false, TakeOut, deleted},
         {"a replacement, deleted", false, true, Delete, deleted},
+        {"an existing record's zone deleted", true, false, DeleteZone,
+         "The fixture's zone was deleted while the fixture was being programmed."},
         {"a new record, the map closed", false, false, NewMap, closed},
     };
     for (const Row& row : rows) {
@@ -952,6 +954,7 @@ TEST_F(UsbRoadTest, APassWhoseRecordIsDeletedDuringTheTransferStopsAndSaysSo)
         hall = zone(QStringLiteral("Hall"));
         PMU* old = fixture(0x0A000777, QStringLiteral("Old One"), QPointF(40, 50));
         PMU* mine = fixture(0x0A123456, QStringLiteral("Mine"), QPointF(3, 4));
+        mine->m_mapAmbActLev = 0x123456;
         fixture(0x0A000002, QStringLiteral("After"));
         plug(0x0A123456);
         connectAndRead(row.replace, row.replace ? old : nullptr);
@@ -982,6 +985,7 @@ TEST_F(UsbRoadTest, APassWhoseRecordIsDeletedDuringTheTransferStopsAndSaysSo)
                 ASSERT_TRUE(model->removePMU(record->m_uuid));
                 takenOut.reset(record);
                 break;
+            case DeleteZone: ASSERT_TRUE(model->deleteRVZone(hall->m_uuid)); break;
             case NewMap:
                 model->purge();
                 dialog->reset();
@@ -995,12 +999,20 @@ TEST_F(UsbRoadTest, APassWhoseRecordIsDeletedDuringTheTransferStopsAndSaysSo)
         ASSERT_FALSE(after.isEmpty());
         EXPECT_TRUE(after.first().startsWith(QStringLiteral("S0008 ")));
         EXPECT_EQ(after.size(), 1) << "the pass went on: " << qPrintable(after.join(QLatin1Char('|')));
-        EXPECT_EQ(status(), QString::fromLatin1(row.why) + QStringLiteral("\nThe fixture was partly programmed: it "
-                                                                          "holds some of the new settings."));
+        EXPECT_EQ(status().toStdString(),
+                  std::string(row.why) + "\nThe fixture was partly programmed: it holds some of the new settings.");
         EXPECT_TRUE(dialog->ui()->sharedProgram_cancel_pushButton->isEnabled());
         EXPECT_FALSE(dialog->m_replaced);
         EXPECT_EQ(dialog->m_takenOutPMU, nullptr);
-        EXPECT_TRUE(sameMap(left));
+        if (row.road == DeleteZone) {
+            // The record stays, what the pass wrote of it undone.
+            ASSERT_TRUE(model->m_pmus.contains(mine));
+            EXPECT_EQ(mine->m_mapName, QStringLiteral("Mine"));
+            EXPECT_EQ(mine->m_EEsn, 0x0A123456u);
+            EXPECT_EQ(mine->m_mapAmbActLev, 0x123456u);
+        } else {
+            EXPECT_TRUE(sameMap(left));
+        }
         if (takenOut) {
             EXPECT_EQ(takenOut->m_mapName, row.existing ? QStringLiteral("Mine") : QStringLiteral("New One"));
             EXPECT_EQ(takenOut->m_EEsn, 0x0A123456u);
