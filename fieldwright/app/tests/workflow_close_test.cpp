@@ -2957,6 +2957,49 @@ TEST_F(WorkflowCloseWizardLock, APassMeetingB07HeldSaysItWaitsAndItsCancelEndsTh
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
 
+// File > New while the pass waits for B07's lock, which another thread holds: the pass ends there,
+// nothing of it reaches the fixture, and the page says the map was closed and that nothing was
+// written, Done offered.
+TEST_F(WorkflowCloseWizardLock, FileNewWhileThePassWaitsForB07SaysTheMapWasClosed)
+{
+    ASSERT_TRUE(readyToProgram());
+    fwtest::LockHolder other(QStringLiteral("B07"));
+    other.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other.got == 1; }, 10000));
+    mark();
+    bool changed = false;
+    std::string newMapState;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (changed || programStatus()->text() != QStringLiteral("B07 is in use by another run; waiting"))
+            return;
+        changed = true;
+        model.purge();
+        wizard->reset();
+        makeMap();
+        giveRooms(model);
+        newMapState = mapState();
+    });
+    window.start(0);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
+    window.stop();
+    ASSERT_TRUE(changed) << qPrintable(programStatus()->text());
+    EXPECT_EQ(programStatus()->text().toStdString(),
+              "The map was closed while the fixture was being programmed.\nNothing was written to the fixture.");
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(wizard->ui()->sharedProgram_cancel_pushButton->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(wizard->ui()->sharedProgram_cancel_pushButton->isEnabled());
+    EXPECT_TRUE(requests().isEmpty()) << qPrintable(requests().join(QLatin1Char('|')));
+    EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
+    other.letGo();
+    ASSERT_TRUE(other.wait(10000));
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
+
 // Another run moves the adapter to C02 between the wizard's discovery and its pass: the pass finds
 // the adapter no longer where the wizard's join left it, joins B07 again and programs the fixture
 // there; no lock is left held.
