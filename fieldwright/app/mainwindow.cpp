@@ -186,8 +186,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 
     // The add-mode wizard lives as long as the window.
     m_addFixtures = DialogFactory::instance().createAddFixtures(this, m_model, *this);
-    if (m_addFixtures)
+    if (m_addFixtures) {
         m_addFixtures->setPMUSelectedReceiver([this](PMU* pmu) { m_scene->slotPMUSelectedExternally(pmu); });
+        // Re-commissioning waits, greyed, while the wizard programs a fixture.
+        m_addFixtures->setPassRunningReceiver([this](bool running) { ui->actionRecommissionWQL->setEnabled(!running); });
+    }
 
     m_legend = DialogFactory::instance().createLegend(this);
     if (m_legend) {

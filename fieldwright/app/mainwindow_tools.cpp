@@ -533,9 +533,15 @@ void MainWindow::on_actionRecommissionWQL_triggered()
     static const char* const tag = "void MainWindow::on_actionRecommissionWQL_triggered()";
     const QString banner = QStringLiteral("========== UI: Recommission WQL ==========");
     KXDebug(100, tag) << banner;
-    PMU* p = nullptr;
-    if (m_addFixtures && m_addFixtures->isVisible()) {
-        p = m_addFixtures->getBlinkerPMU();
+    if (m_addFixtures && m_addFixtures->passRunning()) {
+        // Greyed until the wizard's pass ends; reached all the same, it opens nothing.
+        KXDebug(100, tag) << "The Add Fixtures wizard is programming a fixture: nothing re-commissioned";
+        KXDebug(100, tag) << banner + QLatin1Char('\n');
+        return;
+    }
+    // The wizard is hidden only to take the fixture it blinks to the dialog.
+    PMU* p = m_addFixtures && m_addFixtures->isVisible() ? m_addFixtures->getBlinkerPMU() : nullptr;
+    if (p) {
         m_addFixtures->interruptBlink();
         m_addFixtures->hide();
     } else {

@@ -8,12 +8,16 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <memory>
 
 #include "addfixturesdialog.h"
+#include "addfixturesdialog_form.h"
 #include "addfixturesdialoghandle.h"
 #include "addfixtureshandle.h"
 #include "appservices.h"
@@ -24,6 +28,7 @@
 #include "kxservices.h"
 #include "kxworker.h"
 #include "mainwindow.h"
+#include "mainwindowform.h"
 #include "mapgraphicsscene.h"
 #include "platformmap.h"
 #include "pmu_remote.h"
@@ -50,8 +55,10 @@ public:
         real.showAddFixtures(parent, host, at);
     }
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override { return real.runReplaceFixture(host, pmu); }
+    void runSerializeWQL(QWidget*, PMU*, RVModel*) override { ++serialized; }
 
     WidgetDialogFactory real;
+    int serialized = 0;
 };
 
 class AddFixturesWiringTest : public ::testing::Test
@@ -329,4 +336,65 @@ TEST_F(QuitWhileBlinking, QuitWaitsForTheBlinkersEnd)
     EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     // Sent as the blinker ended, unawaited: the unit takes it a little later.
     EXPECT_TRUE(fwtest::pumpUntil([&] { return unit.requests().last() == QStringLiteral("S0049 000000"); }, 5000));
+}
+
+// Tools > Re-Commission WQL while the kept wizard programs a fixture it found: the action is greyed
+// for the pass, and its slot reached all the same neither hides the wizard nor opens anything; the
+// pass goes on to its end on the wizard's page, and the action is offered again.
+TEST_F(QuitWhileBlinking, RecommissionDuringThePassWaitsGreyedAndDropsNothing)
+{
+    QUuid zone;
+    ASSERT_TRUE(RVModel::Instance()->createRVZone(zone));
+    QUuid room;
+    ASSERT_TRUE(RVModel::Instance()->createRVRoom(room));
+    RVModel::Instance()->getRVZonebyUUID(zone)->m_roomUuid = room;
+    peer->core().unitOf(kBlinkSn)->setRegister(0x1D, QStringLiteral("0000"));  // not in safe mode
+    w->on_actionAdd_triggered();
+    AddFixturesDialog* d = AddFixturesDialogHandle::keptFor(*w)->dialog();
+    ASSERT_NE(d, nullptr);
+    fwtest::DialogDriver drive(d);
+    drive.setChecked(QStringLiteral("sharedIntro_discover_radioButton"), true);
+    ASSERT_TRUE(drive.click(QStringLiteral("sharedIntro_next_pushButton")));
+    ASSERT_TRUE(drive.click(QStringLiteral("discover_pushButton")));
+    fwtest::moveClock(dlgClock, 100);  // the page's step: join and request
+    auto* table = d->findChild<QTableWidget*>(QStringLiteral("discover_tableWidget"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return table->rowCount() == 1; }, 10000));
+    ASSERT_TRUE(peer->waitUntilAcknowledged(5000));
+    QCoreApplication::processEvents();
+    fwtest::moveClock(gwClock, 3073);  // the adapter's window, then the page's follow-up
+    fwtest::moveClock(dlgClock, 1000);
+    d->on_discover_tableWidget_itemDoubleClicked(table->item(0, 1));
+    ASSERT_EQ(d->ui()->topLevel_stackedWidget->currentWidget(), d->ui()->sharedConfig_page);
+    d->ui()->sharedConfig_new_radioButton->setChecked(true);
+    d->ui()->sharedConfig_newName_lineEdit->setText(QStringLiteral("Desk"));
+    d->sharedConfig_page_updateButtons();
+    QAction* recommission = w->form()->actionRecommissionWQL;
+    recommission->setVisible(true);  // as support mode shows it
+    ASSERT_TRUE(recommission->isEnabled());
+
+    bool pressed = false;
+    bool greyed = false;
+    bool shownAfter = false;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (pressed || d->ui()->sharedProgram_status_label->text() != QStringLiteral("Programming fixture"))
+            return;
+        pressed = true;
+        greyed = !recommission->isEnabled();
+        QMetaObject::invokeMethod(w.get(), "on_actionRecommissionWQL_triggered");
+        shownAfter = d->isVisible();
+    });
+    window.start(0);
+    ASSERT_TRUE(drive.click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->passRunning(); }, 30000));
+    window.stop();
+    ASSERT_TRUE(pressed) << "the pass never said \"Programming fixture\"";
+    EXPECT_TRUE(greyed) << "Re-Commission WQL was offered during the pass";
+    EXPECT_TRUE(shownAfter) << "the press hid the wizard";
+    EXPECT_EQ(prompts->serialized, 0);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->ui()->sharedProgram_status_label->text(), QStringLiteral("Success"));
+    EXPECT_TRUE(recommission->isEnabled());
+    ASSERT_TRUE(drive.click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
 }

@@ -469,12 +469,17 @@ TEST_F(ToolsAction, BlinkingFixtureOfTheWizardIsHandedOn)
         EXPECT_FALSE(prompts->kept->visible) << k.slot;
         EXPECT_EQ(prompts->kept->interrupted, 1) << k.slot;
     }
-    // A visible wizard blinking nothing: no update.
+    // A visible wizard blinking nothing: no update; the re-commission takes the selection and
+    // leaves the wizard shown.
     prompts->dialogs.clear();
     prompts->kept->visible = true;
     prompts->kept->blinker = nullptr;
     w->on_actionUpdateFirmware_triggered();
     EXPECT_TRUE(prompts->dialogs.isEmpty());
+    w->on_actionRecommissionWQL_triggered();
+    EXPECT_EQ(prompts->dialogs, QStringList {QStringLiteral("SerializeWQL F1")});
+    EXPECT_TRUE(prompts->kept->visible);
+    prompts->dialogs.clear();
     // Hidden wizard: the data view's selection.
     prompts->kept->visible = false;
     w->on_actionUpdateFirmware_triggered();

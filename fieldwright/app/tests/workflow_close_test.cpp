@@ -2330,7 +2330,8 @@ TEST_F(WorkflowCloseWizard, TheProgramPassWhoseRecordAndMapGoAtConnectingToFixtu
     ASSERT_TRUE(taken) << "the pass ran no turn at \"Connecting to fixture\"";
     EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
     EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
-    EXPECT_EQ(status->text(), QStringLiteral("Error communicating with fixture"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("The map was closed while the fixture was being programmed.\n")))
+        << qPrintable(status->text());
     EXPECT_TRUE(wizard->ui()->sharedProgram_cancel_pushButton->isEnabled());
     EXPECT_EQ(wizard->ui()->sharedProgram_cancel_pushButton->text(), QStringLiteral("Done"));
     EXPECT_FALSE(wizard->ui()->sharedProgram_retry_pushButton->isEnabled());
@@ -2956,6 +2957,49 @@ TEST_F(WorkflowCloseWizardLock, APassMeetingB07HeldSaysItWaitsAndItsCancelEndsTh
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
 
+// File > New while the pass waits for B07's lock, which another thread holds: the pass ends there,
+// nothing of it reaches the fixture, and the page says the map was closed and that nothing was
+// written, Done offered.
+TEST_F(WorkflowCloseWizardLock, FileNewWhileThePassWaitsForB07SaysTheMapWasClosed)
+{
+    ASSERT_TRUE(readyToProgram());
+    fwtest::LockHolder other(QStringLiteral("B07"));
+    other.start();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return other.got == 1; }, 10000));
+    mark();
+    bool changed = false;
+    std::string newMapState;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (changed || programStatus()->text() != QStringLiteral("B07 is in use by another run; waiting"))
+            return;
+        changed = true;
+        model.purge();
+        wizard->reset();
+        makeMap();
+        giveRooms(model);
+        newMapState = mapState();
+    });
+    window.start(0);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(passEnded());
+    window.stop();
+    ASSERT_TRUE(changed) << qPrintable(programStatus()->text());
+    EXPECT_EQ(programStatus()->text().toStdString(),
+              "The map was closed while the fixture was being programmed.\nNothing was written to the fixture.");
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(wizard->ui()->sharedProgram_cancel_pushButton->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(wizard->ui()->sharedProgram_cancel_pushButton->isEnabled());
+    EXPECT_TRUE(requests().isEmpty()) << qPrintable(requests().join(QLatin1Char('|')));
+    EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
+    other.letGo();
+    ASSERT_TRUE(other.wait(10000));
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
+
 // Another run moves the adapter to C02 between the wizard's discovery and its pass: the pass finds
 // the adapter no longer where the wizard's join left it, joins B07 again and programs the fixture
 // there; no lock is left held.
@@ -3126,10 +3170,10 @@ TEST_F(WorkflowCloseWizardLock, AProgramPassKeepsTheWindowAnsweringAndItsWayOutI
 
 // The window's events while the pass's conversation runs (the adapter held silent from the pass's
 // turn at "Connecting to fixture", so that its first request is still out when the window acts):
-// the window deletes the new record, or closes the map as File > New does. The pass finds them
-// gone once its conversation ends: with the record deleted it fails (Add Another offered, no
-// Retry) and the map's own fixture of that serial, taken out for the pass, is back; with the map
-// closed the new map is given nothing and the fixture taken out went with the old map.
+// the window deletes the new record, or closes the map as File > New does. The pass ends and says
+// which (Add Another offered, no Retry): with the record deleted the map stays as the user left
+// it, without the map's own fixture of that serial that the new record had taken the place of;
+// with the map closed the new map is given nothing and the fixture taken out went with the old map.
 TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFoundAtItsEnd)
 {
     struct Row
@@ -3181,18 +3225,27 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
         window.stop();
         peer->setPaused(false);
         ASSERT_TRUE(taken) << "the window did not act during the conversation";
-        EXPECT_EQ(programStatus()->text(), QStringLiteral("Error communicating with fixture"));
+        EXPECT_TRUE(programStatus()->text().startsWith(
+            row.newMap ? QStringLiteral("The map was closed while the fixture was being programmed.\n")
+                       : QStringLiteral("The fixture was deleted from the map while it was being programmed.\n")))
+            << qPrintable(programStatus()->text());
         EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
         EXPECT_TRUE(wizard->ui()->sharedProgram_addAnother_pushButton->isEnabled());
         EXPECT_FALSE(wizard->ui()->sharedProgram_retry_pushButton->isEnabled());
         if (row.newMap) {
             EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
         } else {
-            EXPECT_EQ(model.getPMUbySN(kSn), pmu) << "the fixture taken out is not back";
-            EXPECT_EQ(model.m_pmus.size(), 1);
+            EXPECT_EQ(model.getPMUbySN(kSn), nullptr) << "the fixture taken out is back";
+            EXPECT_TRUE(model.m_pmus.isEmpty());
         }
         ASSERT_TRUE(drive->click(QStringLiteral("sharedProgram_cancel_pushButton")));
         EXPECT_TRUE(KXWorker::finishHandedOff());
+        if (!row.newMap) {
+            // The next row's map, with the map's own fixture, as File > New and a read give it.
+            model.purge();
+            wizard->reset();
+            makeMap();
+        }
         for (const char* nwid : {"B07", "C02"})
             EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
     }
@@ -3236,7 +3289,8 @@ TEST_F(WorkflowCloseWizardLock, FileNewDuringThePassSendsNothingMoreAndB07GoesBa
     EXPECT_LE(after.size(), 1) << "the pass went on after the map change: " << qPrintable(after.join(QLatin1Char('|')));
     EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";
     EXPECT_EQ(wizard->m_takenOutPMU, nullptr);
-    EXPECT_EQ(programStatus()->text(), QStringLiteral("Error communicating with fixture"));
+    EXPECT_TRUE(programStatus()->text().startsWith(QStringLiteral("The map was closed while the fixture was being programmed.\n")))
+        << qPrintable(programStatus()->text());
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }

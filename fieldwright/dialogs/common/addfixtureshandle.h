@@ -23,6 +23,9 @@ public:
     virtual void interruptBlink() = 0;
     // Where the wizard's sigPMUSelected goes (the scene's slotPMUSelectedExternally).
     virtual void setPMUSelectedReceiver(std::function<void(PMU*)> receiver) = 0;
+    // Whether the wizard programs a fixture now; receiver hears when that changes.
+    virtual bool passRunning() const { return false; }
+    virtual void setPassRunningReceiver(std::function<void(bool running)> receiver) { (void)receiver; }
 
 protected:
     AddFixturesHandle() = default;

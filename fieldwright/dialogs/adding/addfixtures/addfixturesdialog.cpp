@@ -196,7 +196,8 @@ QString AddFixturesDialog::proposeFixtureName()
 
 AddFixturesDialog::Pass::Pass(AddFixturesDialog& dialog) : m_dialog(dialog)
 {
-    ++m_dialog.m_passDepth;
+    if (++m_dialog.m_passDepth == 1)
+        emit m_dialog.sigPassRunning(true);
 }
 
 AddFixturesDialog::Pass::~Pass()
@@ -206,7 +207,10 @@ AddFixturesDialog::Pass::~Pass()
 
 void AddFixturesDialog::endPass()
 {
-    if (--m_passDepth > 0 || !m_pendingClose)
+    if (--m_passDepth > 0)
+        return;
+    emit sigPassRunning(false);
+    if (!m_pendingClose)
         return;
     auto close = std::move(m_pendingClose);
     m_pendingClose = nullptr;

@@ -219,6 +219,8 @@ signals:
     void sigPMUSelected(PMU* pmu);
     void sigMapChanged();
     void sigKXAsAdded(QList<QUuid>& uuids);
+    // A pass began (true) or the last one ended (false).
+    void sigPassRunning(bool running);
 
 public slots:
     // Shows the intro page (also when already shown), with the saved geometry.
@@ -356,6 +358,8 @@ private:
     void holdPassNetwork(std::function<void(PassHold, const KXResult&)> then);
     // The pass's end when it could not hold its network.
     void endPassUnheld(const KXResult& result);
+    // The pass's end when a map change let its hold go: nothing went to the fixture.
+    void endPassOnClosedMap();
     static QString safeModeText(unsigned long state);
     void releaseUsbPMU();
     // The program page, ready for the pass; false (the page's network lock given back) when the
@@ -366,10 +370,11 @@ private:
     // window's thread (while the dialog waits).
     static bool safeModeClear(PMU& device, const QPointer<AddFixturesDialog>& dialog);
     // Worker: a pass's first steps: safe mode (false when it is not clear), the firmware read,
-    // which makes the device's own version known, and with the reset chosen its clock set; a
-    // failed read or write of these sets failed. Stopped: the rest does not go out.
+    // which makes the device's own version known, and with the reset chosen its clock set (writing
+    // called before it goes out); a failed read or write of these sets failed. Stopped: the rest
+    // does not go out.
     static bool openPass(PMU& device, const QPointer<AddFixturesDialog>& dialog, bool resetChoice, unsigned long stamp,
-                         bool& failed);
+                         bool& failed, const std::function<void()>& writing);
     // The fixture a replacement took out goes for good.
     void forgetTakenOutPMU();
     // A pass is over: its network's lock goes back, then the pass (a close asked for meanwhile

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -158,6 +159,13 @@ std::unique_ptr<RVModel> passMapCopy(RVModel* model, const QList<RVZone*>& zones
 
 enum Outcome { Ok, F1, F2, F3, F4 };
 
+// How far a pass got with its writes to the fixture: raised before a step's first write goes out,
+// so that once the pass has stopped it is the most the fixture may hold of it.
+enum class Written { Nothing, Prepared, Transfer, Programmed };
+
+// The pass's record or its zone deleted by a road of the map while the pass ran.
+enum class PassGone { No, Record, Zone };
+
 // A pass's conversation on its worker: the dialog's device, and copies of the map's record
 // and of what the programming reads of the map. What the worker learned goes to the map's
 // record, looked up again, on the window's thread.
@@ -177,6 +185,8 @@ struct PassTalk
     bool lightBarNote = false;
     bool movesNetwork = false;
     bool serialRepaired = false;
+    // Worker's, read on the window's thread at the pass's end (a dropped one's too).
+    std::atomic<Written> written {Written::Nothing};
 
     PassTalk(RVModel* model, PMU* record, const QList<RVZone*>& zones)
         : map(passMapCopy(model, zones)), record(std::make_unique<PMU_Remote>()), given(std::make_unique<PMU_Remote>())
@@ -207,7 +217,71 @@ struct PassTalk
         FixtureRecordDelta::copyValues(*given, before);
         FixtureRecordDelta::take(*record, before).applyTo(to);
     }
+    // Worker: the writes of a step are about to go out.
+    void writing(Written step)
+    {
+        if (written.load() < step)
+            written = step;
+    }
 };
+
+// The deletion of a pass's record or of its zone by any road of the map (a Delete, an undo, a
+// download, a purge) while the pass runs: stop is called at once, and the pass's end learns it.
+class PassRecordWatch
+{
+public:
+    PassRecordWatch(RVModel* model, QObject* context, const QUuid& record, const QUuid& zone, std::function<void()> stop)
+    {
+        auto gone = m_gone;
+        m_removed = QObject::connect(model, &RVModel::signalPMURemoved, context, [gone, record, stop](PMU* pmu) {
+            if (pmu && pmu->m_uuid == record && *gone == PassGone::No) {
+                *gone = PassGone::Record;
+                stop();
+            }
+        });
+        m_zoneDeleted = QObject::connect(model, &RVModel::signalRVZoneDeleted, context, [gone, zone, stop](RVZone* z) {
+            if (z && !zone.isNull() && z->m_uuid == zone && *gone == PassGone::No) {
+                *gone = PassGone::Zone;
+                stop();
+            }
+        });
+    }
+    ~PassRecordWatch()
+    {
+        QObject::disconnect(m_removed);
+        QObject::disconnect(m_zoneDeleted);
+    }
+    PassRecordWatch(const PassRecordWatch&) = delete;
+    PassRecordWatch& operator=(const PassRecordWatch&) = delete;
+    PassGone gone() const { return *m_gone; }
+
+private:
+    std::shared_ptr<PassGone> m_gone = std::make_shared<PassGone>(PassGone::No);
+    QMetaObject::Connection m_removed;
+    QMetaObject::Connection m_zoneDeleted;
+};
+
+// What a pass that a map change or its record's deletion ended says: why, then what the fixture
+// holds of it.
+QString endedPassText(bool mapClosed, PassGone gone, Written written)
+{
+    const QString why =
+        mapClosed              ? AddFixturesDialog::tr("The map was closed while the fixture was being programmed.")
+        : gone == PassGone::Zone ? AddFixturesDialog::tr("The fixture's zone was deleted while the fixture was being programmed.")
+                                 : AddFixturesDialog::tr("The fixture was deleted from the map while it was being programmed.");
+    QString held;
+    switch (written) {
+    case Written::Nothing: held = AddFixturesDialog::tr("Nothing was written to the fixture."); break;
+    case Written::Prepared:
+        held = AddFixturesDialog::tr("The fixture was only prepared for programming: it keeps its old settings.");
+        break;
+    case Written::Transfer:
+        held = AddFixturesDialog::tr("The fixture was partly programmed: it holds some of the new settings.");
+        break;
+    case Written::Programmed: held = AddFixturesDialog::tr("The fixture was programmed: it holds the new settings."); break;
+    }
+    return why + QLatin1Char('\n') + held;
+}
 
 // Worker: whether a fixture still answers down the cable (an exchange).
 bool usbGone(PMU& device)
@@ -322,7 +396,7 @@ bool AddFixturesDialog::safeModeClear(PMU& device, const QPointer<AddFixturesDia
 }
 
 bool AddFixturesDialog::openPass(PMU& device, const QPointer<AddFixturesDialog>& dialog, bool resetChoice,
-                                 unsigned long stamp, bool& failed)
+                                 unsigned long stamp, bool& failed, const std::function<void()>& writing)
 {
     if (!safeModeClear(device, dialog))
         return false;
@@ -339,9 +413,11 @@ bool AddFixturesDialog::openPass(PMU& device, const QPointer<AddFixturesDialog>&
     // the device's own version: a fixture found on the air is known by it now.
     if (parsed && firmware)
         device.m_EEfwRevDate = firmware;
-    if (resetChoice && parsed && firmware >= kClockFirmware && !KXWorker::currentCancelled() &&
-        !device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
-        failed = true;
+    if (resetChoice && parsed && firmware >= kClockFirmware && !KXWorker::currentCancelled()) {
+        writing();
+        if (!device.setRegister(PMU_UNIX_TIME_RTC, stamp, true).isSuccess())
+            failed = true;
+    }
     return true;
 }
 
@@ -364,11 +440,14 @@ void AddFixturesDialog::programWhenHeld(std::function<bool()> ready, std::functi
         program();
         return;
     }
-    holdPassNetwork([this, ready = std::move(ready), drop = std::move(drop),
+    const quint64 map = m_model->mapId();
+    holdPassNetwork([this, map, ready = std::move(ready), drop = std::move(drop),
                      program = std::move(program)](PassHold hold, const KXResult& joined) {
         if (hold == PassHold::Ended || m_closing || !ready() || hold == PassHold::Failed) {
             if (hold == PassHold::Failed && !m_closing && ready())
                 endPassUnheld(joined);
+            else if (hold == PassHold::Ended && !m_closing && !m_pendingClose && isVisible() && m_model->mapId() != map)
+                endPassOnClosedMap();
             drop();
             return;
         }
@@ -558,6 +637,17 @@ void AddFixturesDialog::holdPassNetwork(std::function<void(PassHold, const KXRes
     join->start();
 }
 
+void AddFixturesDialog::endPassOnClosedMap()
+{
+    setColor(m_ui->sharedProgram_status_label, Qt::black);
+    m_ui->sharedProgram_status_label->setText(endedPassText(true, PassGone::No, Written::Nothing));
+    m_ui->sharedProgram_cancel_pushButton->setText(tr("Done"));
+    m_ui->sharedProgram_cancel_pushButton->setEnabled(true);
+    m_ui->sharedProgram_retry_pushButton->setEnabled(false);
+    m_ui->sharedProgram_addAnother_pushButton->setEnabled(true);
+    repaint();
+}
+
 void AddFixturesDialog::endPassUnheld(const KXResult& result)
 {
     setRedStatus(result == KXResult::Timeout ? GlobalGateway::silentAdapterText() : tr("Unable to connect to fixture"));
@@ -583,6 +673,7 @@ struct AddPass
     QUuid zoneUuid;
     QUuid carrierUuid;
     std::optional<PassUndo> undo;  // one of the map's fixtures: what the pass wrote of it
+    std::unique_ptr<PassRecordWatch> watch;  // while its worker talks
 };
 
 }  // namespace
@@ -705,12 +796,16 @@ void AddFixturesDialog::sharedProgram_page_start()
             // The pass is over whichever way this goes: a close asked for meanwhile runs after it.
             const auto over = qScopeGuard([this, st] { passOver(st->pass); });
             QLabel* status = m_ui->sharedProgram_status_label;
+            // What the pass does from here on to the map is no deletion by another road.
+            const PassGone gone = st->watch ? st->watch->gone() : PassGone::No;
+            st->watch.reset();
+            const bool mapClosed = m_model->mapId() != st->map;
             // The window ran meanwhile: the map, the record and its zone are found again; a pass whose
             // map closed leaves the next one alone.
             PMU_Remote* record = nullptr;
             RVZone* zone = nullptr;
             PMU* otherCarrier = nullptr;
-            if (m_model->mapId() != st->map) {
+            if (mapClosed) {
                 st->undo.reset();
                 // The fixture taken out was the closed map's.
                 forgetTakenOutPMU();
@@ -787,9 +882,14 @@ void AddFixturesDialog::sharedProgram_page_start()
                                             "fixture, please contact ") +
                                              supportEmail() + QLatin1Char('.'));
             } else {
-                if (!closed && (status->text() == tr("Modifying map") || status->text() == tr("Connecting to fixture") ||
-                                status->text() == tr("Programming fixture")))
+                if (!closed && talk && (mapClosed || gone != PassGone::No)) {
+                    // Not the fixture's failure: what ended the pass, and what the fixture got.
+                    setColor(status, Qt::black);
+                    status->setText(endedPassText(mapClosed, gone, talk->written));
+                } else if (!closed && (status->text() == tr("Modifying map") || status->text() == tr("Connecting to fixture") ||
+                                       status->text() == tr("Programming fixture"))) {
                     status->setText(tr("Error communicating with fixture"));
+                }
                 if (record && st->asNew) {
                     // A failed new record goes; so does its serial, before, as the map saw it.
                     if (outcome == F4) {
@@ -806,7 +906,11 @@ void AddFixturesDialog::sharedProgram_page_start()
                     if (outcome == F4)
                         emit sigMapChanged();
                 }
-                if (m_takenOutPMU) {
+                if (gone == PassGone::Record) {
+                    // The record the user deleted had taken the place of the one it replaced: that
+                    // one stays out too.
+                    forgetTakenOutPMU();
+                } else if (m_takenOutPMU) {
                     PMU* back = m_takenOutPMU;
                     putBackTakenOutPMU(back);
                 }
@@ -843,8 +947,9 @@ void AddFixturesDialog::sharedProgram_page_start()
             PMU& device = *talk->device;
             PMU_Remote& copy = *talk->record;
             Outcome& outcome = talk->outcome;
+            const auto prepared = [talk] { talk->writing(Written::Prepared); };
             bool unread = false;
-            if (!openPass(device, dialog, resetChoice, stamp, unread))
+            if (!openPass(device, dialog, resetChoice, stamp, unread, prepared))
                 outcome = F3;
             else if (unread)
                 outcome = F4;
@@ -866,6 +971,8 @@ void AddFixturesDialog::sharedProgram_page_start()
             const quint64 before = copy.m_EEsn;
             if (stopped())
                 return;
+            if (PMU::isBadWQLSerial(device.m_EEsn, device.m_EEprodCode))
+                prepared();
             if (!repairBadSerial(device, copy, kProgramFn)) {
                 outcome = F3;
                 talk->failText = tr("Unable to correct bad WQL serial number");
@@ -901,6 +1008,7 @@ void AddFixturesDialog::sharedProgram_page_start()
                     copy.m_EEBatteryFWVer[i] = device.m_EEBatteryFWVer[i];
                 }
             }
+            prepared();
             device.setRegister(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000"));
             disableDaylight(&copy);
             const RVZone* zone = talk->map->getRVZonebyID(zoneId);
@@ -938,6 +1046,7 @@ void AddFixturesDialog::sharedProgram_page_start()
             }
             if (outcome != Ok || stopped())
                 return;
+            talk->writing(Written::Transfer);
             KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
             if (!program.isSuccess()) {
                 KXDebug(1, kProgramFn) << "m_pmu->toPhysicalFixture() failed";
@@ -946,6 +1055,8 @@ void AddFixturesDialog::sharedProgram_page_start()
                     talk->lightBarNote = true;
                 }
             }
+            if (program.isSuccess())
+                talk->writing(Written::Programmed);
             if (stopped())
                 return;
             // F. Outcome.
@@ -954,6 +1065,11 @@ void AddFixturesDialog::sharedProgram_page_start()
                 talk->failText = writesFailedText(device);
             }
         };
+        st->watch = std::make_unique<PassRecordWatch>(m_model, this, st->recordUuid, st->zoneUuid, [this] {
+            // Its worker stops at its next step; the pass ends at the worker's end, as it goes.
+            if (m_passPress)
+                m_passPress->cancel();
+        });
         startPassTalk(QStringLiteral("fixture programming"), work,
                       passThen(talk, m_pmu, [talk, end](bool dropped) { end(Ok, talk, dropped); }), talk);
     };
@@ -972,6 +1088,7 @@ struct ReplacePass
     quint64 map = 0;
     QUuid recordUuid;
     QUuid zoneUuid;
+    std::unique_ptr<PassRecordWatch> watch;  // while its worker talks
 };
 
 }  // namespace
@@ -1034,11 +1151,15 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
         const auto end = [this, st](bool failed, const std::shared_ptr<PassTalk>& talk, bool dropped) {
             const auto over = qScopeGuard([this, st] { passOver(st->pass); });
             QLabel* status = m_ui->sharedProgram_status_label;
+            // What the pass does from here on to the map is no deletion by another road.
+            const PassGone gone = st->watch ? st->watch->gone() : PassGone::No;
+            st->watch.reset();
+            const bool mapClosed = m_model->mapId() != st->map;
             // The window ran meanwhile: the map, the record and its zone are found again; a pass
             // whose map closed touches nothing, and the fixture it took out was the closed map's.
             PMU_Remote* record = nullptr;
             RVZone* zone = nullptr;
-            if (m_model->mapId() != st->map) {
+            if (mapClosed) {
                 forgetTakenOutPMU();
             } else {
                 record = qobject_cast<PMU_Remote*>(m_model->getPMUbyUUID(st->recordUuid));
@@ -1083,7 +1204,10 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
                 // E. The map as before the pass.
                 if (record && m_model->m_pmus.contains(record))
                     m_model->deletePMU(record->m_uuid);
-                if (m_takenOutPMU) {
+                if (gone == PassGone::Record) {
+                    // The record the user deleted had taken the place of the one it replaced.
+                    forgetTakenOutPMU();
+                } else if (m_takenOutPMU) {
                     PMU* back = m_takenOutPMU;
                     putBackTakenOutPMU(back);
                     emit sigMapChanged();
@@ -1091,6 +1215,10 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             }
             if (closed)
                 return;
+            if (failed && talk && (mapClosed || gone != PassGone::No)) {
+                setColor(status, Qt::black);
+                status->setText(endedPassText(mapClosed, gone, talk->written));
+            }
             if (m_path == Discover && m_pmu) {
                 m_pmu->setGateway(nullptr);
                 KXDebug(100, kReplaceFn) << "Deleting gateway at done:";
@@ -1134,10 +1262,11 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             const auto stopped = [] { return KXWorker::currentCancelled(); };
             PMU& device = *talk->device;
             PMU_Remote& copy = *talk->record;
+            const auto prepared = [talk] { talk->writing(Written::Prepared); };
             bool programFailed = false;
             bool failed = false;
             unsigned long minDim = 0;
-            if (!openPass(device, dialog, resetChoice, stamp, programFailed)) {
+            if (!openPass(device, dialog, resetChoice, stamp, programFailed, prepared)) {
                 failed = true;
             } else if (!stopped()) {
                 if (!device.getRegister(PMU_MINIMUM_DIMMING_VALUE, minDim).isSuccess())
@@ -1147,6 +1276,8 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             }
             if (stopped())
                 return;
+            if (!failed && PMU::isBadWQLSerial(device.m_EEsn, device.m_EEprodCode))
+                prepared();
             if (!failed && !repairBadSerial(device, copy, kReplaceFn)) {
                 talk->failText = tr("Unable to correct bad WQL serial number");
                 talk->failRed = false;
@@ -1183,6 +1314,7 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             if (resetChoice) {
                 if (stopped())
                     return;
+                prepared();
                 if (!resetUsageAndLog(device, kReplaceFn))
                     programFailed = true;
                 if (stopped())
@@ -1194,10 +1326,13 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
             }
             if (stopped())
                 return;
+            talk->writing(Written::Transfer);
             const KXResult program = device.toPhysicalFixture(talk->map.get(), &copy);
             if (!program.isSuccess()) {
                 KXDebug(1, kReplaceFn) << "m_pmu->toPhysicalFixture() failed";
                 programFailed = true;
+            } else {
+                talk->writing(Written::Programmed);
             }
             if (stopped())
                 return;
@@ -1206,6 +1341,10 @@ void AddFixturesDialog::sharedProgramReplacing_page_start()
                 talk->failText = writesFailedText(device);
             }
         };
+        st->watch = std::make_unique<PassRecordWatch>(m_model, this, st->recordUuid, st->zoneUuid, [this] {
+            if (m_passPress)
+                m_passPress->cancel();
+        });
         startPassTalk(QStringLiteral("fixture programming"), work,
                       passThen(talk, m_pmu, [talk, end](bool dropped) { end(false, talk, dropped); }), talk);
     };

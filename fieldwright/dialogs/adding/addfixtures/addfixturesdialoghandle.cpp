@@ -86,6 +86,20 @@ void AddFixturesDialogHandle::setPMUSelectedReceiver(std::function<void(PMU*)> r
         QObject::connect(m_dialog, &AddFixturesDialog::sigPMUSelected, m_dialog, std::move(receiver));
 }
 
+bool AddFixturesDialogHandle::passRunning() const
+{
+    return m_dialog && m_dialog->passRunning();
+}
+
+void AddFixturesDialogHandle::setPassRunningReceiver(std::function<void(bool running)> receiver)
+{
+    if (!m_dialog)
+        return;
+    QObject::disconnect(m_dialog, &AddFixturesDialog::sigPassRunning, nullptr, nullptr);
+    if (receiver)
+        QObject::connect(m_dialog, &AddFixturesDialog::sigPassRunning, m_dialog, std::move(receiver));
+}
+
 bool AddFixturesDialogHandle::runReplaceFixture(QWidget* parent, RVModel* model, DialogHost& host, PMU* pmu)
 {
     AddFixturesDialog dialog(model, true, host, parent);

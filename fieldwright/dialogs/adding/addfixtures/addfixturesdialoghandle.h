@@ -24,6 +24,8 @@ public:
     PMU* getBlinkerPMU() const override;
     void interruptBlink() override;
     void setPMUSelectedReceiver(std::function<void(PMU*)> receiver) override;
+    bool passRunning() const override;
+    void setPassRunningReceiver(std::function<void(bool running)> receiver) override;
 
     AddFixturesDialog* dialog() const;
     // The wizard kept for host, if a handle holds one.

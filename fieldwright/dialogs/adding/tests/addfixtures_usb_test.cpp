@@ -917,3 +917,107 @@ TEST_F(UsbRoadTest, ARenameAndAMoveDuringThePassStay)
         dialog.reset();
     }
 }
+
+// The pass's record deleted in the window while the transfer talks (the fixture holding its answer
+// to the first write of the map's settings), by the window's Delete and by the road of an undo,
+// which takes the record out of the map and keeps it; its zone deleted by the map's road; and the
+// map closed as File > New closes it. Each stops the pass: nothing reaches the fixture after it
+// but the request out then; the wizard says what ended the pass and what the fixture holds; the
+// map stays as the user left it (a new record's pass does not bring back the fixture of its serial
+// it had taken out, nor does an existing record's pass write to the record taken out).
+TEST_F(UsbRoadTest, APassWhoseRecordIsDeletedDuringTheTransferStopsAndSaysSo)
+{
+    enum Road { Delete, TakeOut, DeleteZone, NewMap };
+    struct Row
+    {
+        const char* name;
+        bool existing;  // one of the map's fixtures, else a new record
+        bool replace;
+        Road road;
+        const char* why;
+    };
+    const char* const deleted = "The fixture was deleted from the map while it was being programmed.";
+    const char* const closed = "The map was closed while the fixture was being programmed.";
+    const Row rows[] = {
+        {"an existing record, deleted", true, false, Delete, deleted},
+        {"an existing record, taken out", true, false, TakeOut, deleted},
+        {"a new record, deleted", false, false, Delete, deleted},
+        {"a new record, taken out", false, false, TakeOut, deleted},
+        {"a replacement, deleted", false, true, Delete, deleted},
+        {"an existing record's zone deleted", true, false, DeleteZone,
+         "The fixture's zone was deleted while the fixture was being programmed."},
+        {"a new record, the map closed", false, false, NewMap, closed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        model = std::make_unique<RVModel>();
+        hall = zone(QStringLiteral("Hall"));
+        PMU* old = fixture(0x0A000777, QStringLiteral("Old One"), QPointF(40, 50));
+        PMU* mine = fixture(0x0A123456, QStringLiteral("Mine"), QPointF(3, 4));
+        mine->m_mapAmbActLev = 0x123456;
+        fixture(0x0A000002, QStringLiteral("After"));
+        plug(0x0A123456);
+        connectAndRead(row.replace, row.replace ? old : nullptr);
+        ASSERT_EQ(page(), int(Ui_AddFixturesDialog::SharedIdentify)) << qPrintable(dialog->ui()->usbAccess_error_label->text());
+        ASSERT_TRUE(driver->click(QStringLiteral("sharedIdentify_existing_yes_pushButton")));
+        const QString prefix = row.replace ? QStringLiteral("sharedConfigReplacing") : QStringLiteral("sharedConfig");
+        if (row.existing) {
+            ASSERT_TRUE(driver->setChecked(QStringLiteral("sharedConfig_existing_radioButton"), true));
+            QTreeWidget* tree = dialog->ui()->sharedConfig_existing_treeWidget;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toUuid() == mine->m_uuid)
+                    tree->setCurrentItem(*it);
+            ASSERT_TRUE(tree->currentItem());
+        } else {
+            ASSERT_TRUE(driver->type(prefix + QStringLiteral("_newName_lineEdit"), QStringLiteral("New One")));
+        }
+        std::unique_ptr<PMU> takenOut;
+        QString left;
+        fwtest::ThreadGate gate;
+        holdAt(QStringLiteral("S0008 "), gate);
+        pressHeld(prefix + QStringLiteral("_programNow_pushButton"), gate, [&] {
+            PMU* record = model->getPMUbySN(0x0A123456);
+            ASSERT_TRUE(record);
+            ASSERT_EQ(record == mine, row.existing);
+            switch (row.road) {
+            case Delete: ASSERT_TRUE(model->deletePMU(record->m_uuid)); break;
+            case TakeOut:
+                ASSERT_TRUE(model->removePMU(record->m_uuid));
+                takenOut.reset(record);
+                break;
+            case DeleteZone: ASSERT_TRUE(model->deleteRVZone(hall->m_uuid)); break;
+            case NewMap:
+                model->purge();
+                dialog->reset();
+                hall = zone(QStringLiteral("Hall"));
+                break;
+            }
+            left = save();
+        });
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        const QStringList after = unit->unit().requests().mid(mark);
+        ASSERT_FALSE(after.isEmpty());
+        EXPECT_TRUE(after.first().startsWith(QStringLiteral("S0008 ")));
+        EXPECT_EQ(after.size(), 1) << "the pass went on: " << qPrintable(after.join(QLatin1Char('|')));
+        EXPECT_EQ(status().toStdString(),
+                  std::string(row.why) + "\nThe fixture was partly programmed: it holds some of the new settings.");
+        EXPECT_TRUE(dialog->ui()->sharedProgram_cancel_pushButton->isEnabled());
+        EXPECT_FALSE(dialog->m_replaced);
+        EXPECT_EQ(dialog->m_takenOutPMU, nullptr);
+        if (row.road == DeleteZone) {
+            // The record stays, what the pass wrote of it undone.
+            ASSERT_TRUE(model->m_pmus.contains(mine));
+            EXPECT_EQ(mine->m_mapName, QStringLiteral("Mine"));
+            EXPECT_EQ(mine->m_EEsn, 0x0A123456u);
+            EXPECT_EQ(mine->m_mapAmbActLev, 0x123456u);
+        } else {
+            EXPECT_TRUE(sameMap(left));
+        }
+        if (takenOut) {
+            EXPECT_EQ(takenOut->m_mapName, row.existing ? QStringLiteral("Mine") : QStringLiteral("New One"));
+            EXPECT_EQ(takenOut->m_EEsn, 0x0A123456u);
+        }
+        unit->unit().setRequestHook({});
+        dialog.reset();
+    }
+}
