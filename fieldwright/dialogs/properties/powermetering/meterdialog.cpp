@@ -37,7 +37,7 @@ struct GroupSelectionScope
 }  // namespace
 
 MeterDialog::MeterDialog(RVModel* model, Meter* meter, bool isNew, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_meter(meter), m_isNew(isNew)
+    : QDialog(parent), ui(new Form), m_model(model), m_meter(model, meter), m_isNew(isNew)
 {
     buildForm();
     QList<QString> types;
@@ -320,6 +320,13 @@ void MeterDialog::on_group_comboBox_currentIndexChanged(int index)
 
 void MeterDialog::on_buttonBox_accepted()
 {
+    // Each box below returns: nothing runs events between this look-up and the writes.
+    Meter* meter = m_meter.get();
+    if (!meter) {
+        tellHeldRecordGone(this, heldRecordGoneText(tr("meter")));
+        reject();
+        return;
+    }
     bool ok = false;
     const quint64 sn = getSerialNumber().toULongLong(&ok, 16);
     // A meter's serial number has 32 bits; a longer one would lose its high digits.
@@ -328,7 +335,7 @@ void MeterDialog::on_buttonBox_accepted()
         return;
     }
     Meter* same = m_model->getMeterBySN(quint32(sn));
-    if (same && (m_isNew || same != m_meter)) {
+    if (same && (m_isNew || same != meter)) {
         Prompts::warning(this, tr("Duplicate Serial Number"),
                          tr("A meter with this serial number already exists. Please enter a valid serial number."));
         return;
@@ -360,14 +367,14 @@ void MeterDialog::on_buttonBox_accepted()
     if (!group)
         return;
 
-    m_meter->m_groupId = group->m_id;
-    m_meter->m_EEsn = sn;
-    m_meter->m_mapName = getName();
-    m_meter->m_meterType = getMeterType();
-    m_meter->m_modbusAddress = quint16(address);
-    m_meter->m_ctSize = ctSize;
-    m_meter->m_mbGatewayUuid = getMBGatewayUuid();
-    m_meter->m_description = description;
-    m_meter->m_phases = quint16(ui->phases_comboBox->currentData().toInt());
+    meter->m_groupId = group->m_id;
+    meter->m_EEsn = sn;
+    meter->m_mapName = getName();
+    meter->m_meterType = getMeterType();
+    meter->m_modbusAddress = quint16(address);
+    meter->m_ctSize = ctSize;
+    meter->m_mbGatewayUuid = getMBGatewayUuid();
+    meter->m_description = description;
+    meter->m_phases = quint16(ui->phases_comboBox->currentData().toInt());
     accept();
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+#include "heldrecord.h"
+
 class Meter;
 class QComboBox;
 class QDialogButtonBox;
@@ -86,7 +88,8 @@ private:
     SensorGroup* meterGroupByName(const QString& name) const;
 
     RVModel* m_model;
-    Meter* m_meter;
+    // Looked up at each use: the map may free the meter while the dialog is open.
+    HeldRecord<Meter> m_meter;
     bool m_isNew;
     bool m_setUp = false;
 };
