@@ -178,7 +178,8 @@ void SensorDialog::sensorGone()
     PressWork::drop(m_syncPress);
     unsetCursor();
     showStatus(heldRecordGoneText(tr("sensor")), true);
-    for (QPushButton* b : {ui->syncAction_pushButton, ui->syncBack_pushButton, ui->editAction_pushButton})
+    // Done on the edit page tells and closes.
+    for (QPushButton* b : {ui->syncAction_pushButton, ui->syncBack_pushButton})
         b->setEnabled(false);
     ui->syncCancel_pushButton->setEnabled(true);
 }
@@ -631,6 +632,8 @@ bool SensorDialog::validateFields()
 
 void SensorDialog::on_editAction_pushButton_pressed()
 {
+    if (!sensor())
+        return;
     if (!validateFields())
         return;
     const qsizetype length = ui->description_lineEdit->text().size();

@@ -98,7 +98,8 @@ void VntKeypadDialog::keypadGone()
     PressWork::drop(m_syncPress);
     unsetCursor();
     showStatus(heldRecordGoneText(tr("keypad")), true);
-    for (QPushButton* b : {ui->syncAction_pushButton, ui->syncBack_pushButton, ui->editAction_pushButton})
+    // Done on the edit page tells and closes.
+    for (QPushButton* b : {ui->syncAction_pushButton, ui->syncBack_pushButton})
         b->setEnabled(false);
     ui->syncCancel_pushButton->setEnabled(true);
 }

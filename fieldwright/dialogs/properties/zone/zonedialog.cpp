@@ -553,6 +553,11 @@ void ZoneDialog::on_dhEnabled_checkBox_stateChanged(int)
 void ZoneDialog::on_buttonBox_accepted()
 {
     static const char* const fn = "void ZoneDialog::on_buttonBox_accepted()";
+    if (m_zones.present().isEmpty()) {
+        tellHeldRecordGone(this, heldRecordsGoneText(tr("zone"), tr("zones"), m_zones.size()));
+        reject();
+        return;
+    }
     const int active = levelOf(ui->zoneActive_lineEdit->text());
     const int inactive = levelOf(ui->zoneInactive_lineEdit->text());
     const QString delayText = ui->zoneDelay_lineEdit->text();

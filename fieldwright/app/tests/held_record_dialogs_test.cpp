@@ -1,0 +1,239 @@
+// The window's properties dialogs and editors opened modal on a record as the window opens
+// them, the record deleted by the map's road meanwhile: the dialog frees nothing it holds,
+// says the record is gone, and writes nothing to another record.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+#include "dialogdriver.h"
+#include "editwindowtest.h"
+#include "group.h"
+#include "kxclock.h"
+#include "keypad.h"
+#include "levkeypad.h"
+#include "mbgateway.h"
+#include "meter.h"
+#include "pmu_remote.h"
+#include "rvmodel.h"
+#include "rvzone.h"
+#include "scriptedprompts.h"
+#include "temprhsensor.h"
+#include "widgetdialogfactory.h"
+
+namespace {
+
+class RealPropertiesDialogs : public ScriptedPrompts
+{
+public:
+    WidgetDialogFactory real;
+    bool runLightDialog(QWidget* p, const QList<PMU*>& pmus, bool isNew, DialogHost& host) override
+    {
+        return real.runLightDialog(p, pmus, isNew, host);
+    }
+    bool runZoneDialog(QWidget* p, const QList<RVZone*>& zones, bool isNew, DialogHost& host) override
+    {
+        return real.runZoneDialog(p, zones, isNew, host);
+    }
+    bool runKeypadDialog(QWidget* p, Keypad* keypad, bool isNew) override
+    {
+        return real.runKeypadDialog(p, keypad, isNew);
+    }
+    bool runVntKeypadDialog(QWidget* p, LevKeypad* keypad) override { return real.runVntKeypadDialog(p, keypad); }
+    bool runMBGatewayDialog(QWidget* p, MBGateway* gateway, bool isNew) override
+    {
+        return real.runMBGatewayDialog(p, gateway, isNew);
+    }
+    bool runMeterDialog(QWidget* p, Meter* meter, bool isNew) override { return real.runMeterDialog(p, meter, isNew); }
+    bool runSensorDialog(QWidget* p, Sensor* sensor) override { return real.runSensorDialog(p, sensor); }
+    bool runGroupDialog(QWidget* p, const QList<Group*>& groups, bool isNew) override
+    {
+        return real.runGroupDialog(p, groups, isNew);
+    }
+};
+
+using HeldRecordDialogs = EditWindowTest<RealPropertiesDialogs>;
+
+// What a row makes: the window's opening of the dialog on the record, the map's removal of
+// it, and what the other record of its kind reads (which must stay as it was).
+struct Opened {
+    std::function<void()> open;
+    std::function<void()> remove;
+    std::function<QString()> other;
+};
+
+TEST_F(HeldRecordDialogs, ARecordDeletedUnderItsOpenDialogIsToldAndNothingIsWritten)
+{
+    RVZone* zone = model->createNewZone();
+    zone->m_name = QStringLiteral("Hall");
+    zone->m_networkId = QStringLiteral("B07");
+    zone->m_temperature = 1;
+    model->createRVNetwork(QStringLiteral("B07"));
+    const quint16 zoneId = zone->m_zoneId;
+    MainWindow* win = w.get();
+    RVModel* m = model;
+
+    const struct Row {
+        const char* dialog;
+        const char* press;  // the button pressed after the deletion (empty: the box's OK)
+        std::function<Opened()> make;
+    } rows[] = {
+        {"fixture", "",
+         [&] {
+             QUuid uuids[2];
+             for (int i = 0; i < 2; ++i) {
+                 auto* p = new PMU_Remote(0x0A000010u + quint32(i), 0);
+                 p->m_mapName = QStringLiteral("Fixture %1").arg(i);
+                 m->addPMU(p, zone->m_uuid);
+                 uuids[i] = p->m_uuid;
+             }
+             return Opened{[=] {
+                               QList<QUuid> one{uuids[0]};
+                               win->slotEditPMUs(one);
+                           },
+                           [=] { m->deletePMU(uuids[0]); },
+                           [=] { return m->getPMUbyUUID(uuids[1])->m_mapName; }};
+         }},
+        {"zone", "",
+         [&] {
+             RVZone* z = m->createNewZone();
+             z->m_name = QStringLiteral("Doomed");
+             z->m_temperature = 1;
+             const QUuid uuid = z->m_uuid;
+             const quint16 id = z->m_zoneId;
+             return Opened{[=] {
+                               QList<unsigned short> ids{id};
+                               win->slotEditZone(ids);
+                           },
+                           [=] { m->deleteRVZone(uuid); },
+                           [=] { return m->getRVZonebyID(zoneId)->m_name; }};
+         }},
+        {"Ethernet keypad", "",
+         [&] {
+             auto* a = new Keypad(0, QStringLiteral("Doomed"), 0x9001, QStringLiteral("10.0.0.5"), QString());
+             auto* b = new Keypad(0, QStringLiteral("Other"), 0x9002, QStringLiteral("10.0.0.6"), QString());
+             m->addKeypad(a);
+             m->addKeypad(b);
+             const quint32 id = a->m_id, other = b->m_id;
+             return Opened{[=] { win->slotEditKeypad(id); }, [=] { m->deleteKeypad(id); },
+                           [=] { return m->getKeypadByID(other)->m_name; }};
+         }},
+        {"cloud keypad", "editAction_pushButton",
+         [&] {
+             QUuid uuids[2];
+             for (int i = 0; i < 2; ++i) {
+                 auto* k = new LevKeypad;
+                 k->m_EEsn = 0x5A000070u + quint32(i);
+                 k->m_mapName = QStringLiteral("Keypad %1").arg(i);
+                 k->m_zoneId = zoneId;
+                 k->m_networkId = QStringLiteral("B07");
+                 m->addLevKeypad(k);
+                 uuids[i] = k->m_uuid;
+             }
+             return Opened{[=] { win->slotEditLevKeypad(uuids[0]); }, [=] { m->deleteLevKeypad(uuids[0]); },
+                           [=] { return m->getLevKeypadByUUID(uuids[1])->m_mapName; }};
+         }},
+        {"power gateway", "",
+         [&] {
+             QUuid uuids[2];
+             for (int i = 0; i < 2; ++i) {
+                 auto* g = new MBGateway(QUuid::createUuid());
+                 g->m_mapName = QStringLiteral("Gateway %1").arg(i);
+                 g->m_macAddress = 0x0050C2000010ull + quint64(i);
+                 g->m_ipAddress = QStringLiteral("10.0.1.%1").arg(i + 1);
+                 m->addMBGateway(g);
+                 uuids[i] = g->m_uuid;
+             }
+             return Opened{[=] { win->slotEditMBGateway(uuids[0]); }, [=] { m->deleteMBGateway(uuids[0]); },
+                           [=] { return m->getMBGatewayByUUID(uuids[1])->m_mapName; }};
+         }},
+        {"meter", "",
+         [&] {
+             QUuid uuids[2];
+             for (int i = 0; i < 2; ++i) {
+                 auto* meter = new Meter(QUuid::createUuid());
+                 meter->m_mapName = QStringLiteral("Meter %1").arg(i);
+                 meter->m_EEsn = 0x7000001u + quint32(i);
+                 meter->m_modbusAddress = quint16(1 + i);
+                 m->addMeter(meter);
+                 uuids[i] = meter->m_uuid;
+             }
+             return Opened{[=] { win->slotEditMeter(uuids[0]); }, [=] { m->deleteMeter(uuids[0]); },
+                           [=] { return m->getMeterByUUID(uuids[1])->m_mapName; }};
+         }},
+        {"sensor", "editAction_pushButton",
+         [&] {
+             QUuid uuids[2];
+             for (int i = 0; i < 2; ++i) {
+                 auto* s = new TempRhSensor;
+                 s->m_sensorType = 3;
+                 s->m_EEsn = 0x66000120u + quint32(i);
+                 s->m_mapName = s->m_EEname = QStringLiteral("Sensor %1").arg(i);
+                 s->m_zoneId = zoneId;
+                 s->m_networkId = QStringLiteral("B07");
+                 m->addSensor(s, false);
+                 uuids[i] = s->m_uuid;
+             }
+             return Opened{[=] { win->slotEditSensor(uuids[0]); }, [=] { m->deleteSensor(uuids[0]); },
+                           [=] { return m->getSensorByUUID(uuids[1])->m_mapName; }};
+         }},
+        {"group", "",
+         [&] {
+             m->createRootGroup();
+             m->createGroup(1, QStringLiteral("Doomed"));
+             m->createGroup(1, QStringLiteral("Other"));
+             const quint16 id = m->getGroupByName(QStringLiteral("Doomed"))->m_id;
+             const quint16 other = m->getGroupByName(QStringLiteral("Other"))->m_id;
+             return Opened{[=] {
+                               QList<unsigned short> ids{id};
+                               win->slotEditGroups(ids);
+                           },
+                           [=] { m->deleteGroupByID(id); },
+                           [=] { return m->getGroupByID(other)->m_name; }};
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        const Opened opened = row.make();
+        QCoreApplication::processEvents();
+        w->flushAutoSave();
+        const QString otherBefore = opened.other();
+        prompts->asked.clear();
+        bool shown = false;
+        bool closed = false;
+        fwtest::whenModalShows([&](QWidget* modal) {
+            shown = true;
+            // The map's road runs inside the dialog's own loop, as a pass's end or a delivery
+            // does; the autosave copy written after it pares what the map no longer uses.
+            KXClock::current()->singleShot(0, modal, [&, modal] {
+                opened.remove();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                w->flushAutoSave();
+                if (*row.press) {
+                    fwtest::DialogDriver(modal).click(QString::fromLatin1(row.press));
+                } else if (auto* box = modal->findChild<QDialogButtonBox*>()) {
+                    box->button(QDialogButtonBox::Ok)->click();
+                }
+                closed = !modal->isVisible();
+                if (modal->isVisible())
+                    static_cast<QDialog*>(modal)->reject();
+            });
+        });
+        opened.open();
+        QCoreApplication::processEvents();
+        w->flushAutoSave();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(closed);
+        bool told = false;
+        for (const PromptRequest& r : std::as_const(prompts->asked))
+            told = told || r.text.contains(QLatin1String("was deleted from the map while this window was open"));
+        EXPECT_TRUE(told) << prompts->titles().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(opened.other(), otherBefore);
+    }
+}
+
+}  // namespace
