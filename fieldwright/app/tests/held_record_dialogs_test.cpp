@@ -6,7 +6,11 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <functional>
 
@@ -16,6 +20,7 @@
 #include "kxclock.h"
 #include "keypad.h"
 #include "levkeypad.h"
+#include "mapgraphicsscene.h"
 #include "mbgateway.h"
 #include "meter.h"
 #include "pmu_remote.h"
@@ -233,6 +238,47 @@ TEST_F(HeldRecordDialogs, ARecordDeletedUnderItsOpenDialogIsToldAndNothingIsWrit
             told = told || r.text.contains(QLatin1String("was deleted from the map while this window was open"));
         EXPECT_TRUE(told) << prompts->titles().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(opened.other(), otherBefore);
+    }
+}
+
+// The background's scale and transparency dialogs: the map closed while one is open (its
+// picture freed), OK touches nothing freed, says the picture is gone and leaves no undo step.
+TEST_F(HeldRecordDialogs, ABackgroundGoneUnderItsSliderDialogIsToldAndNotTouched)
+{
+    QTemporaryDir dir;
+    QPixmap pixmap(40, 30);
+    pixmap.fill(Qt::darkGreen);
+    const QString path = dir.filePath(QStringLiteral("plan.png"));
+    ASSERT_TRUE(pixmap.save(path));
+    const struct {
+        const char* dialog;
+        void (MainWindow::*open)();
+    } rows[] = {
+        {"scale", &MainWindow::on_actionSetBackgroundScale_triggered},
+        {"transparency", &MainWindow::on_actionSetBackgroundTransparency_triggered},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        ASSERT_TRUE(w->scene()->loadBackgroundImageFile(path));
+        ASSERT_NE(w->scene()->backgroundItem(), nullptr);
+        w->undoStack()->clear();
+        prompts->asked.clear();
+        bool shown = false;
+        fwtest::whenModalShows([&](QWidget* modal) {
+            shown = true;
+            KXClock::current()->singleShot(0, modal, [&, modal] {
+                modal->findChild<QSlider*>()->setValue(50);
+                model->purge();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+        });
+        (w.get()->*row.open)();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(w->scene()->backgroundItem(), nullptr);
+        EXPECT_EQ(w->undoStack()->count(), 0);
+        ASSERT_EQ(prompts->asked.size(), 1);
+        EXPECT_TRUE(prompts->asked.first().text.contains(QLatin1String("background picture was deleted")));
     }
 }
 
