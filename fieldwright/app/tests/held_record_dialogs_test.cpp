@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QUndoStack>
 
 #include <functional>
 
+#include "cooltermdialog.h"
 #include "dialogdriver.h"
+#include "mapitem.h"
 #include "editwindowtest.h"
 #include "group.h"
 #include "kxclock.h"
@@ -58,6 +61,10 @@ public:
     bool runGroupDialog(QWidget* p, const QList<Group*>& groups, bool isNew) override
     {
         return real.runGroupDialog(p, groups, isNew);
+    }
+    void runCoolTerm(QWidget* p, const QList<QUuid>& uuids, RVModel* model) override
+    {
+        real.runCoolTerm(p, uuids, model);
     }
 };
 
@@ -239,6 +246,41 @@ TEST_F(HeldRecordDialogs, ARecordDeletedUnderItsOpenDialogIsToldAndNothingIsWrit
         EXPECT_TRUE(told) << prompts->titles().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(opened.other(), otherBefore);
     }
+}
+
+// The terminal opened on a fixture: the fixture deleted meanwhile, the terminal says so and
+// offers no road to it.
+TEST_F(HeldRecordDialogs, TheTerminalsFixtureDeletedMeanwhileIsToldAndItsRoadsClose)
+{
+    RVZone* zone = model->createNewZone();
+    zone->m_networkId = QStringLiteral("B07");
+    auto* p = new PMU_Remote(0x0A000020u, 0);
+    ASSERT_TRUE(model->addPMU(p, zone->m_uuid));
+    const QUuid uuid = p->m_uuid;
+    QCoreApplication::processEvents();
+    w->scene()->clearSelection();
+    p->mapItem()->setSelected(true);
+    QCoreApplication::processEvents();
+    bool shown = false;
+    QString said;
+    QStringList open;
+    fwtest::whenModalShows([&](QWidget* modal) {
+        shown = true;
+        KXClock::current()->singleShot(0, modal, [&, modal] {
+            model->deletePMU(uuid);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            w->flushAutoSave();
+            said = modal->findChild<QTextEdit*>(QStringLiteral("results_textEdit"))->toPlainText();
+            for (const char* road : {"connectWirelessly_pushButton", "connectViaGateway_pushButton"})
+                if (modal->findChild<QPushButton*>(QLatin1String(road))->isEnabled())
+                    open << QLatin1String(road);
+            static_cast<QDialog*>(modal)->reject();
+        });
+    });
+    QMetaObject::invokeMethod(w.get(), "on_actionCoolTerm_triggered");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(said.contains(QLatin1String("fixture was deleted from the map"))) << said.toStdString();
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char(' ')).toStdString();
 }
 
 // The background's scale and transparency dialogs: the map closed while one is open (its
