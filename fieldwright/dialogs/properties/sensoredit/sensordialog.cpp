@@ -102,7 +102,8 @@ QString SensorDialog::numberText(double value)
 }
 
 SensorDialog::SensorDialog(RVModel* model, Sensor* sensor, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_sensor(model, sensor), m_snText(sensor->getSNStr()), m_kind(sensor->m_sensorType)
+    : QDialog(parent), ui(new Form), m_model(model), m_sensor(model, sensor), m_snText(sensor->getSNStr()),
+      m_kind(sensor->m_sensorType)
 {
     buildForm();
     // The window the dialog reports its record changes to, when it has that slot.

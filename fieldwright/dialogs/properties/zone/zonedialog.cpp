@@ -98,7 +98,8 @@ void groupFreqOf(const QString& nwid, quint32& group, quint32& freq)
 }  // namespace
 
 ZoneDialog::ZoneDialog(RVModel* model, const QList<RVZone*>& zones, bool isNew, bool outsideGroupA, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_zones(model, zones), m_isNew(isNew), m_outsideGroupA(outsideGroupA)
+    : QDialog(parent), ui(new Form), m_model(model), m_zones(model, zones), m_isNew(isNew),
+      m_outsideGroupA(outsideGroupA)
 {
     buildForm();
     createNetworkCombos(m_model->m_encryptionEnabled);
