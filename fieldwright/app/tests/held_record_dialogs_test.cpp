@@ -248,6 +248,95 @@ TEST_F(HeldRecordDialogs, ARecordDeletedUnderItsOpenDialogIsToldAndNothingIsWrit
     }
 }
 
+// OK writes into the record only what its user changed: a name another road gave the record
+// while the dialog was open stays, the description the user typed goes in.
+TEST_F(HeldRecordDialogs, OkWritesOnlyWhatItsUserChanged)
+{
+    RVZone* zone = model->createNewZone();
+    zone->m_networkId = QStringLiteral("B07");
+    model->createRVNetwork(QStringLiteral("B07"));
+    MainWindow* win = w.get();
+    RVModel* m = model;
+    struct Made {
+        std::function<void()> open;
+        QString* name;
+        QString* description;
+    };
+    const struct Row {
+        const char* dialog;
+        const char* press;
+        std::function<Made()> make;
+    } rows[] = {
+        {"Ethernet keypad", "",
+         [&] {
+             auto* k = new Keypad(0, QStringLiteral("Keypad"), 0x9101, QStringLiteral("10.0.2.5"), QString());
+             m->addKeypad(k);
+             const quint32 id = k->m_id;
+             return Made{[=] { win->slotEditKeypad(id); }, &k->m_name, &k->m_description};
+         }},
+        {"power gateway", "",
+         [&] {
+             auto* g = new MBGateway(QUuid::createUuid());
+             g->m_mapName = QStringLiteral("Gateway");
+             g->m_macAddress = 0x0050C2000101ull;
+             g->m_ipAddress = QStringLiteral("10.0.3.1");
+             m->addMBGateway(g);
+             const QUuid uuid = g->m_uuid;
+             return Made{[=] { win->slotEditMBGateway(uuid); }, &g->m_mapName, &g->m_description};
+         }},
+        {"meter", "",
+         [&] {
+             auto* meter = new Meter(QUuid::createUuid());
+             meter->m_mapName = QStringLiteral("Meter");
+             meter->m_EEsn = 0x7000101;
+             meter->m_modbusAddress = 3;
+             m->addMeter(meter);
+             const QUuid uuid = meter->m_uuid;
+             return Made{[=] { win->slotEditMeter(uuid); }, &meter->m_mapName, &meter->m_description};
+         }},
+        {"cloud keypad", "editAction_pushButton",
+         [&] {
+             auto* k = new LevKeypad;
+             k->m_EEsn = 0x5A000101;
+             k->m_mapName = QStringLiteral("Keypad");
+             k->m_zoneId = zone->m_zoneId;
+             k->m_networkId = QStringLiteral("B07");
+             m->addLevKeypad(k);
+             const QUuid uuid = k->m_uuid;
+             return Made{[=] { win->slotEditLevKeypad(uuid); }, &k->m_mapName, &k->m_description};
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        const Made made = row.make();
+        QCoreApplication::processEvents();
+        bool shown = false;
+        fwtest::whenModalShows([&](QWidget* modal) {
+            shown = true;
+            KXClock::current()->singleShot(0, modal, [&, modal] {
+                // Another road renames the record meanwhile; the user types a description.
+                *made.name = QStringLiteral("Delivered");
+                if (auto* text = modal->findChild<QTextEdit*>(QStringLiteral("description_textEdit")))
+                    text->setPlainText(QStringLiteral("north wall"));
+                else
+                    modal->findChild<QLineEdit*>(QStringLiteral("description_lineEdit"))
+                        ->setText(QStringLiteral("north wall"));
+                if (*row.press)
+                    fwtest::DialogDriver(modal).click(QString::fromLatin1(row.press));
+                else
+                    modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                if (modal->isVisible())
+                    static_cast<QDialog*>(modal)->reject();
+            });
+        });
+        made.open();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(*made.name, QStringLiteral("Delivered"));
+        EXPECT_EQ(*made.description, QStringLiteral("north wall"));
+    }
+}
+
 // The terminal opened on a fixture: the fixture deleted meanwhile, the terminal says so and
 // offers no road to it.
 TEST_F(HeldRecordDialogs, TheTerminalsFixtureDeletedMeanwhileIsToldAndItsRoadsClose)

@@ -50,7 +50,21 @@ MeterDialog::MeterDialog(RVModel* model, Meter* meter, bool isNew, QWidget* pare
         fillFields();
     updateOKButton();
     setWindowTitle(m_isNew ? tr("New Power Meter") : tr("Edit Power Meter"));
+    m_formAtOpen = formEntries();
     m_setUp = true;
+}
+
+QStringList MeterDialog::formEntries() const
+{
+    return {ui->group_comboBox->currentText().trimmed(),
+            getSerialNumber(),
+            getName(),
+            getMeterType(),
+            ui->modbusAddr_lineEdit->text(),
+            ui->ctSize_lineEdit->text(),
+            getMBGatewayUuid().toString(),
+            getDescription(),
+            QString::number(ui->phases_comboBox->currentIndex())};
 }
 
 MeterDialog::~MeterDialog()
@@ -358,23 +372,34 @@ void MeterDialog::on_buttonBox_accepted()
                          tr("This description has %1 characters; the maximum is 256 letters.").arg(description.size()));
         return;
     }
-    const QString groupName = ui->group_comboBox->currentText().trimmed();
-    SensorGroup* group = meterGroupByName(groupName);
-    if (!group) {
-        m_model->createSensorGroup(groupName, kMeterGroupType);
-        group = meterGroupByName(groupName);
+    const QStringList now = formEntries();
+    const auto edited = [&](Entry entry) { return m_isNew || now.at(entry) != m_formAtOpen.value(entry); };
+    if (edited(GroupEntry)) {
+        const QString groupName = ui->group_comboBox->currentText().trimmed();
+        SensorGroup* group = meterGroupByName(groupName);
+        if (!group) {
+            m_model->createSensorGroup(groupName, kMeterGroupType);
+            group = meterGroupByName(groupName);
+        }
+        if (!group)
+            return;
+        meter->m_groupId = group->m_id;
     }
-    if (!group)
-        return;
-
-    meter->m_groupId = group->m_id;
-    meter->m_EEsn = sn;
-    meter->m_mapName = getName();
-    meter->m_meterType = getMeterType();
-    meter->m_modbusAddress = quint16(address);
-    meter->m_ctSize = ctSize;
-    meter->m_mbGatewayUuid = getMBGatewayUuid();
-    meter->m_description = description;
-    meter->m_phases = quint16(ui->phases_comboBox->currentData().toInt());
+    if (edited(SerialEntry))
+        meter->m_EEsn = sn;
+    if (edited(NameEntry))
+        meter->m_mapName = getName();
+    if (edited(TypeEntry))
+        meter->m_meterType = getMeterType();
+    if (edited(AddressEntry))
+        meter->m_modbusAddress = quint16(address);
+    if (edited(CtEntry))
+        meter->m_ctSize = ctSize;
+    if (edited(GatewayEntry))
+        meter->m_mbGatewayUuid = getMBGatewayUuid();
+    if (edited(DescriptionEntry))
+        meter->m_description = description;
+    if (edited(PhasesEntry))
+        meter->m_phases = quint16(ui->phases_comboBox->currentData().toInt());
     accept();
 }

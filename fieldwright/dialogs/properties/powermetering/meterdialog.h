@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include "heldrecord.h"
@@ -92,4 +93,9 @@ private:
     HeldRecord<Meter> m_meter;
     bool m_isNew;
     bool m_setUp = false;
+    // The form's entries as it opened: OK writes into an edited meter only what the user changed.
+    enum Entry { GroupEntry, SerialEntry, NameEntry, TypeEntry, AddressEntry, CtEntry, GatewayEntry, DescriptionEntry,
+                 PhasesEntry };
+    QStringList formEntries() const;
+    QStringList m_formAtOpen;
 };

@@ -76,6 +76,9 @@ VntKeypadDialog::VntKeypadDialog(RVModel* model, LevKeypad* keypad, QWidget* par
     ui->warning_label->hide();
     ui->status_label->hide();
     ui->stackedWidget->setCurrentWidget(ui->edit_page);
+    m_openName = ui->name_lineEdit->text();
+    m_openDescription = ui->description_lineEdit->text();
+    m_openZoneEntry = ui->zone_comboBox->currentIndex();
     auto* watch = new HeldRecordWatch(model, this);
     watch->watch(m_keypad);
     connect(watch, &HeldRecordWatch::recordGone, this, &VntKeypadDialog::keypadGone);
@@ -257,8 +260,12 @@ void VntKeypadDialog::saveNonSyncChanges()
     LevKeypad* keypad = m_keypad.get();
     if (!keypad)
         return;
-    keypad->m_mapName = ui->name_lineEdit->text();
-    keypad->m_description = ui->description_lineEdit->text();
+    if (ui->name_lineEdit->text() != m_openName)
+        keypad->m_mapName = ui->name_lineEdit->text();
+    if (ui->description_lineEdit->text() != m_openDescription)
+        keypad->m_description = ui->description_lineEdit->text();
+    if (ui->zone_comboBox->currentIndex() == m_openZoneEntry)
+        return;
     RVZone* zone = ui->zone_comboBox->currentIndex() < 0
                        ? nullptr
                        : m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt()));

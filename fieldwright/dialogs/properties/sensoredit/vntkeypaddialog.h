@@ -84,6 +84,10 @@ private:
     // Looked up at each use: the map may free the keypad while the dialog is open.
     HeldRecord<LevKeypad> m_keypad;
     bool m_toldGone = false;
+    // The form as it opened: the record takes only what the user changed.
+    QString m_openName;
+    QString m_openDescription;
+    int m_openZoneEntry = -1;
     bool m_programmed = false;
     QPointer<PressWork> m_syncPress;  // the wireless road at work
 };
