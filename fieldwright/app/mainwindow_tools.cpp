@@ -16,6 +16,7 @@
 #include "adjustbackgroundtransparencydialog.h"
 #include "dataview.h"
 #include "dialogfactory.h"
+#include "heldrecord.h"
 #include "kxdebug.h"
 #include "levkeypad.h"
 #include "mainwindow.h"
@@ -663,7 +664,17 @@ void MainWindow::on_actionSetBackgroundScale_triggered()
             &MapGraphicsScene::slotBackgroundScaleChanged);
     dialog.setInitialSliderValue(int(oldScale * 100));
     dialog.restoreGeometry(QSettings().value(QStringLiteral("scaleDialogWindowGeometry")).toByteArray());
-    if (dialog.exec() != QDialog::Accepted) {
+    const quint64 map = m_model->mapId();
+    const int result = dialog.exec();
+    // Looked up again: the dialog's loop may have let the map close or its picture go.
+    if (m_model->mapId() != map || m_scene->backgroundItem() != background) {
+        inModalFrame([&] {
+            tellHeldRecordGone(this, heldRecordGoneText(tr("background picture")));
+            return true;
+        });
+        return;
+    }
+    if (result != QDialog::Accepted) {
         background->setScale(oldScale);
         background->update();
         return;
@@ -683,7 +694,17 @@ void MainWindow::on_actionSetBackgroundTransparency_triggered()
             &MapGraphicsScene::slotBackgroundTransparencyChanged);
     dialog.setInitialSliderValue(int(oldOpacity * 100));
     dialog.restoreGeometry(QSettings().value(QStringLiteral("transparencyDialogWindowGeometry")).toByteArray());
-    if (dialog.exec() != QDialog::Accepted) {
+    const quint64 map = m_model->mapId();
+    const int result = dialog.exec();
+    // Looked up again: the dialog's loop may have let the map close or its picture go.
+    if (m_model->mapId() != map || m_scene->backgroundItem() != background) {
+        inModalFrame([&] {
+            tellHeldRecordGone(this, heldRecordGoneText(tr("background picture")));
+            return true;
+        });
+        return;
+    }
+    if (result != QDialog::Accepted) {
         background->setOpacity(oldOpacity);
         background->update();
         return;

@@ -2,8 +2,13 @@
 
 #include "fixturecharacterization.h"
 #include "gateway.h"
+#include "group.h"
+#include "keypad.h"
 #include "levkeypad.h"
+#include "mbgateway.h"
+#include "meter.h"
 #include "pmu.h"
+#include "prompts.h"
 #include "rvmodel.h"
 #include "rvzone.h"
 #include "sensor.h"
@@ -19,6 +24,10 @@ FixtureCharacterization* lookUp(RVModel& model, const QUuid& uuid, FixtureCharac
 {
     return model.getFixtureCharacterizationByUUID(uuid);
 }
+MBGateway* lookUp(RVModel& model, const QUuid& uuid, MBGateway*) { return model.getMBGatewayByUUID(uuid); }
+Meter* lookUp(RVModel& model, const QUuid& uuid, Meter*) { return model.getMeterByUUID(uuid); }
+Keypad* lookUpById(RVModel& model, quint32 id, Keypad*) { return model.getKeypadByID(id); }
+Group* lookUpById(RVModel& model, quint32 id, Group*) { return model.getGroupByID(quint16(id)); }
 
 }  // namespace
 
@@ -88,12 +97,64 @@ QList<QUuid> HeldRecords<T>::uuids() const
     return out;
 }
 
+template <class T>
+HeldRecordById<T>::HeldRecordById(RVModel* model, T* record)
+{
+    if (!model || !record)
+        return;
+    m_model = model;
+    m_map = model->mapId();
+    m_id = record->m_id;
+    m_taken = true;
+}
+
+template <class T>
+T* HeldRecordById<T>::get() const
+{
+    if (!m_taken || !m_model || m_model->mapId() != m_map)
+        return nullptr;
+    return lookUpById(*m_model, m_id, static_cast<T*>(nullptr));
+}
+
+template <class T>
+HeldRecordsById<T>::HeldRecordsById(RVModel* model, const QList<T*>& records)
+{
+    m_held.reserve(records.size());
+    for (T* record : records)
+        m_held.append(HeldRecordById<T>(model, record));
+}
+
+template <class T>
+QList<T*> HeldRecordsById<T>::present() const
+{
+    QList<T*> out;
+    for (const HeldRecordById<T>& held : m_held) {
+        if (T* record = held.get())
+            out.append(record);
+    }
+    return out;
+}
+
+template <class T>
+qsizetype HeldRecordsById<T>::goneCount() const
+{
+    qsizetype gone = 0;
+    for (const HeldRecordById<T>& held : m_held)
+        gone += held.isGone() ? 1 : 0;
+    return gone;
+}
+
 template class HeldRecord<PMU>;
 template class HeldRecord<Sensor>;
 template class HeldRecord<RVZone>;
 template class HeldRecord<Gateway>;
 template class HeldRecord<LevKeypad>;
 template class HeldRecord<FixtureCharacterization>;
+template class HeldRecord<MBGateway>;
+template class HeldRecord<Meter>;
+template class HeldRecordById<Keypad>;
+template class HeldRecordById<Group>;
+template class HeldRecordsById<Group>;
 template class HeldRecords<PMU>;
 template class HeldRecords<Sensor>;
 template class HeldRecords<RVZone>;
@@ -113,6 +174,8 @@ HeldRecordWatch::HeldRecordWatch(RVModel* model, QObject* parent) : QObject(pare
     });
     connect(model, &RVModel::signalSensorDeleted, this, &HeldRecordWatch::seen);
     connect(model, &RVModel::signalLevKeypadDeleted, this, &HeldRecordWatch::seen);
+    connect(model, &RVModel::signalMBGatewayDeleted, this, &HeldRecordWatch::seen);
+    connect(model, &RVModel::signalMeterDeleted, this, &HeldRecordWatch::seen);
 }
 
 void HeldRecordWatch::watch(const QUuid& uuid)
@@ -136,4 +199,18 @@ QString heldRecordGoneText(const QString& what)
 {
     return QObject::tr("The %1 was deleted from the map while this window was open; nothing more is done with it.")
         .arg(what);
+}
+
+QString heldRecordsGoneText(const QString& what, const QString& whats, qsizetype gone)
+{
+    if (gone == 1)
+        return heldRecordGoneText(what);
+    return QObject::tr("%1 %2 were deleted from the map while this window was open; nothing more is done with them.")
+        .arg(gone)
+        .arg(whats);
+}
+
+void tellHeldRecordGone(QWidget* parent, const QString& text)
+{
+    Prompts::warning(parent, QObject::tr("Deleted from the Map"), text);
 }

@@ -350,14 +350,14 @@ struct Records
             dispose(record);
         }
     }
-    // Taken out, freed, then announced.
+    // Taken out, announced while it still exists (so that whoever holds it lets go), then freed.
     template <class Announce>
     bool drop(T* record, Announce announce) const
     {
         if (!record || !take(record))
             return false;
-        delete record;
         announce();
+        delete record;
         return true;
     }
 };
@@ -1225,7 +1225,8 @@ bool RVModel::addSensor(Sensor* sensor, bool replace)
             continue;
         if (!replace)
             return false;
-        m_sensors.removeAll(s);
+        // The map's road: the table and whoever holds the record are told before it is freed.
+        removeSensor(s->m_uuid);
         delete s;
         break;
     }
@@ -1409,8 +1410,8 @@ bool RVModel::deleteKeypad(quint32 id)
     if (!keypad || !Records{m_keypads, m_keypadContainerModel}.take(keypad))
         return false;
     KXDebug(100, Q_FUNC_INFO) << "keypad:" << keypad->m_sn << keypad->m_ipAddress;
-    delete keypad;
     emit signalRVKeypadDeleted(id);
+    delete keypad;
     return true;
 }
 
@@ -1420,8 +1421,8 @@ bool RVModel::deleteLevKeypad(QUuid uuid)
     if (!keypad || !Records{m_levKeypads, m_levKeypadContainerModel}.take(keypad))
         return false;
     KXDebug(100, Q_FUNC_INFO) << "keypad:" << keypad->getSNStr();
-    delete keypad;
     emit signalLevKeypadDeleted(uuid);
+    delete keypad;
     return true;
 }
 

@@ -469,7 +469,8 @@ TEST_F(RVModelRecords, AddSensorWithReplaceSwapsTheOldOne)
     const QUuid before = fresh->m_uuid;
     ModelRecorder rec(&m);
     EXPECT_TRUE(m.addSensor(fresh, true));
-    EXPECT_EQ(rec.signalsOnly(), QStringList{"signalSensorAdded"});
+    // The old one leaves by the removal road, told before it is freed.
+    EXPECT_EQ(rec.signalsOnly(), (QStringList{"signalSensorDeleted", "signalSensorAdded"}));
     ASSERT_EQ(m.m_sensors.size(), 1);
     EXPECT_EQ(m.m_sensors[0], fresh);
     EXPECT_NE(fresh->m_uuid, before);

@@ -26,7 +26,7 @@ QString hex8(quint32 value)
 }  // namespace
 
 KeypadDialog::KeypadDialog(RVModel* model, Keypad* keypad, bool isNew, const QPointF& position, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_keypad(keypad), m_isNew(isNew), m_position(position)
+    : QDialog(parent), ui(new Form), m_model(model), m_keypad(model, keypad), m_isNew(isNew), m_position(position)
 {
     buildForm();
     setWindowTitle(isNew ? tr("New Keypad") : tr("Edit Keypad"));
@@ -40,6 +40,10 @@ KeypadDialog::KeypadDialog(RVModel* model, Keypad* keypad, bool isNew, const QPo
     ui->serialNumber_lineEdit->setText(QString::number(keypad->m_sn, 16));
     ui->ipAddress_lineEdit->setText(keypad->m_ipAddress);
     ui->description_textEdit->setPlainText(keypad->m_description);
+    m_openName = getName();
+    m_openSn = getSerialNumber();
+    m_openIp = getIPAddress();
+    m_openDescription = getDescription();
 }
 
 KeypadDialog::~KeypadDialog()
@@ -135,6 +139,13 @@ void KeypadDialog::on_buttonBox_accepted()
     static const char* const fn = "void KeypadDialog::on_buttonBox_accepted()";
     static const QRegularExpression ipPattern(QStringLiteral(
         "^([1-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])(\\.([0-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])){3}$"));
+    // Each box below returns: nothing runs events between this look-up and the writes.
+    Keypad* keypad = m_keypad.get();
+    if (!keypad) {
+        tellHeldRecordGone(this, heldRecordGoneText(tr("keypad")));
+        reject();
+        return;
+    }
     const QString ip = getIPAddress();
     if (!ipPattern.match(ip).hasMatch()) {
         Prompts::warning(this, tr("Invalid IP Address"), tr("Please enter a valid IP address."));
@@ -146,7 +157,7 @@ void KeypadDialog::on_buttonBox_accepted()
         return;
     }
     // A new keypad is in the map already with its first values: every match counts.
-    const auto other = [this](Keypad* found) { return found && (m_isNew || found != m_keypad); };
+    const auto other = [this, keypad](Keypad* found) { return found && (m_isNew || found != keypad); };
     if (other(m_model->getKeypadBySN(sn))) {
         Prompts::warning(this, tr("Duplicate Serial Number"),
                          tr("A keypad with this serial number already exists. Please enter a valid serial number."));
@@ -165,14 +176,21 @@ void KeypadDialog::on_buttonBox_accepted()
         return;
     }
 
-    m_keypad->m_name = getName();
-    m_keypad->m_typeName = getType();
-    m_keypad->m_modelName = getModel();
-    m_keypad->m_sn = sn;
-    m_keypad->m_ipAddress = ip;
-    m_keypad->m_description = description;
-    KXDebug(100, fn) << QStringLiteral("Keypad %1 set to:").arg(hex8(sn)) << m_keypad->m_name << m_keypad->m_typeName
-                     << m_keypad->m_modelName << m_keypad->m_ipAddress << m_keypad->m_description;
+    // A new keypad takes the whole form; an edited one what the user changed.
+    if (m_isNew || getName() != m_openName)
+        keypad->m_name = getName();
+    if (m_isNew) {
+        keypad->m_typeName = getType();
+        keypad->m_modelName = getModel();
+    }
+    if (m_isNew || getSerialNumber() != m_openSn)
+        keypad->m_sn = sn;
+    if (m_isNew || ip != m_openIp)
+        keypad->m_ipAddress = ip;
+    if (m_isNew || description != m_openDescription)
+        keypad->m_description = description;
+    KXDebug(100, fn) << QStringLiteral("Keypad %1 set to:").arg(hex8(keypad->m_sn)) << keypad->m_name
+                     << keypad->m_typeName << keypad->m_modelName << keypad->m_ipAddress << keypad->m_description;
     accept();
 }
 

@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QString>
 
+#include "heldrecord.h"
+
 class Keypad;
 class QDialogButtonBox;
 class QLabel;
@@ -59,7 +61,10 @@ private:
     static bool parseSerialNumber(const QString& text, quint32& sn);
 
     RVModel* m_model;
-    Keypad* m_keypad;
+    // Looked up at each use: the map may free the keypad while the dialog is open.
+    HeldRecordById<Keypad> m_keypad;
+    // The form as it opened: OK writes only what the user changed.
+    QString m_openName, m_openSn, m_openIp, m_openDescription;
     bool m_isNew;
     QPointF m_position;
 };

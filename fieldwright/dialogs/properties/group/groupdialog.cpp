@@ -15,7 +15,7 @@
 #include "rvmodel.h"
 
 GroupDialog::GroupDialog(RVModel* model, const QList<Group*>& groups, bool isNew, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_groups(groups), m_isNew(isNew)
+    : QDialog(parent), ui(new Form), m_model(model), m_groups(model, groups), m_isNew(isNew)
 {
     buildForm();
     if (parent && parent->metaObject()->indexOfSlot("slotMapChanged()") >= 0)
@@ -24,9 +24,9 @@ GroupDialog::GroupDialog(RVModel* model, const QList<Group*>& groups, bool isNew
     setWindowTitle(isNew ? tr("New Group") : groups.size() == 1 ? tr("Edit Group") : tr("Edit Groups"));
     fillParents();
 
-    Group* first = m_groups.value(0);
+    Group* first = groups.value(0);
     bool sameParent = true;
-    for (Group* g : std::as_const(m_groups))
+    for (Group* g : groups)
         sameParent = sameParent && g->m_parentId == first->m_parentId;
     {
         const QSignalBlocker block(ui->parent_comboBox);
@@ -93,8 +93,9 @@ void GroupDialog::fillParents()
     QComboBox* combo = ui->parent_comboBox;
     const QSignalBlocker block(combo);
     auto* items = qobject_cast<QStandardItemModel*>(combo->model());
+    const QList<Group*> edited = m_groups.present();
     for (Group* g : std::as_const(m_model->m_groups)) {
-        if (m_groups.contains(g))
+        if (edited.contains(g))
             continue;
         int at = 0;
         if (g->m_id != 0) {
@@ -106,12 +107,12 @@ void GroupDialog::fillParents()
         }
         combo->insertItem(at, g->m_name, uint(g->m_id));
         // A group below an edited one is shown but cannot be chosen: the tree stays a tree.
-        if (items && groupIsChildOfAnyGroup(g, m_groups))
+        if (items && groupIsChildOfAnyGroup(g, edited))
             if (QStandardItem* item = items->item(at))
                 item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
     }
-    for (Group* g : std::as_const(m_groups))
-        m_startParents.insert(g, g->m_parentId);
+    for (Group* g : edited)
+        m_startParents.insert(g->m_id, g->m_parentId);
 }
 
 bool GroupDialog::groupIsChildOfAnyGroup(Group* group, const QList<Group*>& groups)
@@ -138,7 +139,7 @@ bool GroupDialog::groupIsChildOfAnyGroup(Group* group, const QList<Group*>& grou
 void GroupDialog::updateGroupPath()
 {
     QString path;
-    Group* g = m_groups.value(0);
+    Group* g = m_groups.present().value(0);
     QSet<quint16> seen;
     while (g && g->m_id != 0 && !seen.contains(g->m_id)) {
         seen.insert(g->m_id);
@@ -161,8 +162,10 @@ void GroupDialog::setParent(Group* group, quint16 parentId)
 
 void GroupDialog::applyParent(quint16 parentId)
 {
-    for (Group* g : std::as_const(m_groups))
-        setParent(g, parentId);
+    // One at a time: a refusal's box runs events.
+    for (const HeldRecordById<Group>& held : m_groups.held())
+        if (Group* g = held.get())
+            setParent(g, parentId);
 }
 
 void GroupDialog::on_parent_comboBox_currentIndexChanged(int index)
@@ -177,7 +180,19 @@ void GroupDialog::on_parent_comboBox_currentIndexChanged(int index)
 void GroupDialog::on_buttonBox_accepted()
 {
     const QString name = ui->name_lineEdit->text().remove(QLatin1Char(','));
-    Group* first = m_groups.value(0);
+    if (m_groups.goneCount() > 0) {
+        tellHeldRecordGone(this, heldRecordsGoneText(tr("group"), tr("groups"), m_groups.goneCount()));
+        if (m_groups.present().isEmpty()) {
+            QDialog::reject();
+            return;
+        }
+    }
+    // Looked up after the box, which runs events.
+    Group* first = m_groups.present().value(0);
+    if (!first) {
+        QDialog::reject();
+        return;
+    }
     bool changed = false;
     if (m_groups.size() == 1 && !name.isEmpty() && name != first->m_name) {
         Group* other = m_model->getGroupByName(name);
@@ -206,8 +221,8 @@ void GroupDialog::on_buttonBox_rejected()
 
 void GroupDialog::reject()
 {
-    for (Group* g : std::as_const(m_groups))
-        if (m_startParents.contains(g))
-            setParent(g, m_startParents.value(g));
+    for (const HeldRecordById<Group>& held : m_groups.held())
+        if (Group* g = held.get(); g && m_startParents.contains(g->m_id))
+            setParent(g, m_startParents.value(g->m_id));
     QDialog::reject();
 }

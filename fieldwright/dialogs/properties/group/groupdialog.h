@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QList>
 
+#include "heldrecord.h"
+
 class Group;
 class QComboBox;
 class QDialogButtonBox;
@@ -55,7 +57,8 @@ private:
     void setParent(Group* group, quint16 parentId);
 
     RVModel* m_model;
-    QList<Group*> m_groups;
+    // Looked up at each use: the map may free a group while the dialog is open.
+    HeldRecordsById<Group> m_groups;
     bool m_isNew;
-    QHash<Group*, quint16> m_startParents;
+    QHash<quint32, quint16> m_startParents;  // by group id
 };

@@ -21,22 +21,26 @@ const QString kDhcpAddress = QStringLiteral("0.0.0.0");
 }  // namespace
 
 MBGatewayDialog::MBGatewayDialog(RVModel* model, MBGateway* gateway, bool isNew, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_gateway(gateway), m_isNew(isNew)
+    : QDialog(parent), ui(new Form), m_model(model), m_gateway(model, gateway), m_isNew(isNew)
 {
     buildForm();
-    if (!m_isNew && m_gateway) {
-        ui->name_lineEdit->setText(m_gateway->m_mapName);
-        ui->type_label->setText(m_gateway->m_mbgwType);
-        ui->macAddress_lineEdit->setText(m_gateway->getMACAddressStr());
-        ui->description_textEdit->setPlainText(m_gateway->m_description);
+    if (!m_isNew && gateway) {
+        ui->name_lineEdit->setText(gateway->m_mapName);
+        ui->type_label->setText(gateway->m_mbgwType);
+        ui->macAddress_lineEdit->setText(gateway->getMACAddressStr());
+        ui->description_textEdit->setPlainText(gateway->m_description);
         // An empty stored address is a static one still to be entered.
-        if (m_gateway->m_ipAddress != kDhcpAddress) {
+        if (gateway->m_ipAddress != kDhcpAddress) {
             ui->staticIP_radioButton->setChecked(true);
-            ui->ipAddress_lineEdit->setText(m_gateway->m_ipAddress);
+            ui->ipAddress_lineEdit->setText(gateway->m_ipAddress);
         } else {
             ui->dhcp_radioButton->setChecked(true);
             ui->ipAddress_lineEdit->setText(kDhcpAddress);
         }
+        m_openName = getName();
+        m_openMac = getMACAddressStr();
+        m_openAddress = gateway->m_ipAddress;
+        m_openDescription = getDescription();
     }
     updateIPaddressLineEditEnabled();
     setWindowTitle(m_isNew ? tr("New Power Gateway") : tr("Edit Power Gateway"));
@@ -146,11 +150,18 @@ void MBGatewayDialog::updateIPaddressLineEditEnabled()
 
 bool MBGatewayDialog::isOther(const MBGateway* found) const
 {
-    return found && (m_isNew || found != m_gateway);
+    return found && (m_isNew || found != m_gateway.get());
 }
 
 void MBGatewayDialog::on_buttonBox_accepted()
 {
+    // Each box below returns: nothing runs events between this look-up and the writes.
+    MBGateway* gateway = m_gateway.get();
+    if (!gateway) {
+        tellHeldRecordGone(this, heldRecordGoneText(tr("power gateway")));
+        reject();
+        return;
+    }
     quint64 mac = 0;
     if (!parseMACAddress(getMACAddressStr(), mac)) {
         Prompts::warning(this, tr("Invalid MAC Address"),
@@ -191,10 +202,16 @@ void MBGatewayDialog::on_buttonBox_accepted()
         return;
     }
 
-    m_gateway->m_macAddress = mac;
-    m_gateway->m_mapName = getName();
-    m_gateway->m_mbgwType = getMBGWType();
-    m_gateway->m_ipAddress = address;
-    m_gateway->m_description = description;
+    // A new gateway takes the whole form; an edited one what the user changed.
+    if (m_isNew || getMACAddressStr() != m_openMac)
+        gateway->m_macAddress = mac;
+    if (m_isNew || getName() != m_openName)
+        gateway->m_mapName = getName();
+    if (m_isNew)
+        gateway->m_mbgwType = getMBGWType();
+    if (m_isNew || address != m_openAddress)
+        gateway->m_ipAddress = address;
+    if (m_isNew || description != m_openDescription)
+        gateway->m_description = description;
     accept();
 }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "heldrecord.h"
+
 class MBGateway;
 class QDialogButtonBox;
 class QLabel;
@@ -65,6 +67,9 @@ private:
     bool isOther(const MBGateway* found) const;
 
     RVModel* m_model;
-    MBGateway* m_gateway;
+    // Looked up at each use: the map may free the gateway while the dialog is open.
+    HeldRecord<MBGateway> m_gateway;
+    // The form as it opened: OK writes only what the user changed.
+    QString m_openName, m_openMac, m_openAddress, m_openDescription;
     bool m_isNew;
 };

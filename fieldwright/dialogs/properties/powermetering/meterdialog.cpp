@@ -37,7 +37,7 @@ struct GroupSelectionScope
 }  // namespace
 
 MeterDialog::MeterDialog(RVModel* model, Meter* meter, bool isNew, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_meter(meter), m_isNew(isNew)
+    : QDialog(parent), ui(new Form), m_model(model), m_meter(model, meter), m_isNew(isNew)
 {
     buildForm();
     QList<QString> types;
@@ -50,7 +50,21 @@ MeterDialog::MeterDialog(RVModel* model, Meter* meter, bool isNew, QWidget* pare
         fillFields();
     updateOKButton();
     setWindowTitle(m_isNew ? tr("New Power Meter") : tr("Edit Power Meter"));
+    m_formAtOpen = formEntries();
     m_setUp = true;
+}
+
+QStringList MeterDialog::formEntries() const
+{
+    return {ui->group_comboBox->currentText().trimmed(),
+            getSerialNumber(),
+            getName(),
+            getMeterType(),
+            ui->modbusAddr_lineEdit->text(),
+            ui->ctSize_lineEdit->text(),
+            getMBGatewayUuid().toString(),
+            getDescription(),
+            QString::number(ui->phases_comboBox->currentIndex())};
 }
 
 MeterDialog::~MeterDialog()
@@ -320,6 +334,13 @@ void MeterDialog::on_group_comboBox_currentIndexChanged(int index)
 
 void MeterDialog::on_buttonBox_accepted()
 {
+    // Each box below returns: nothing runs events between this look-up and the writes.
+    Meter* meter = m_meter.get();
+    if (!meter) {
+        tellHeldRecordGone(this, heldRecordGoneText(tr("meter")));
+        reject();
+        return;
+    }
     bool ok = false;
     const quint64 sn = getSerialNumber().toULongLong(&ok, 16);
     // A meter's serial number has 32 bits; a longer one would lose its high digits.
@@ -328,7 +349,7 @@ void MeterDialog::on_buttonBox_accepted()
         return;
     }
     Meter* same = m_model->getMeterBySN(quint32(sn));
-    if (same && (m_isNew || same != m_meter)) {
+    if (same && (m_isNew || same != meter)) {
         Prompts::warning(this, tr("Duplicate Serial Number"),
                          tr("A meter with this serial number already exists. Please enter a valid serial number."));
         return;
@@ -351,23 +372,34 @@ void MeterDialog::on_buttonBox_accepted()
                          tr("This description has %1 characters; the maximum is 256 letters.").arg(description.size()));
         return;
     }
-    const QString groupName = ui->group_comboBox->currentText().trimmed();
-    SensorGroup* group = meterGroupByName(groupName);
-    if (!group) {
-        m_model->createSensorGroup(groupName, kMeterGroupType);
-        group = meterGroupByName(groupName);
+    const QStringList now = formEntries();
+    const auto edited = [&](Entry entry) { return m_isNew || now.at(entry) != m_formAtOpen.value(entry); };
+    if (edited(GroupEntry)) {
+        const QString groupName = ui->group_comboBox->currentText().trimmed();
+        SensorGroup* group = meterGroupByName(groupName);
+        if (!group) {
+            m_model->createSensorGroup(groupName, kMeterGroupType);
+            group = meterGroupByName(groupName);
+        }
+        if (!group)
+            return;
+        meter->m_groupId = group->m_id;
     }
-    if (!group)
-        return;
-
-    m_meter->m_groupId = group->m_id;
-    m_meter->m_EEsn = sn;
-    m_meter->m_mapName = getName();
-    m_meter->m_meterType = getMeterType();
-    m_meter->m_modbusAddress = quint16(address);
-    m_meter->m_ctSize = ctSize;
-    m_meter->m_mbGatewayUuid = getMBGatewayUuid();
-    m_meter->m_description = description;
-    m_meter->m_phases = quint16(ui->phases_comboBox->currentData().toInt());
+    if (edited(SerialEntry))
+        meter->m_EEsn = sn;
+    if (edited(NameEntry))
+        meter->m_mapName = getName();
+    if (edited(TypeEntry))
+        meter->m_meterType = getMeterType();
+    if (edited(AddressEntry))
+        meter->m_modbusAddress = quint16(address);
+    if (edited(CtEntry))
+        meter->m_ctSize = ctSize;
+    if (edited(GatewayEntry))
+        meter->m_mbGatewayUuid = getMBGatewayUuid();
+    if (edited(DescriptionEntry))
+        meter->m_description = description;
+    if (edited(PhasesEntry))
+        meter->m_phases = quint16(ui->phases_comboBox->currentData().toInt());
     accept();
 }

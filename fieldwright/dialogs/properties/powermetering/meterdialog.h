@@ -6,7 +6,10 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
+
+#include "heldrecord.h"
 
 class Meter;
 class QComboBox;
@@ -86,7 +89,13 @@ private:
     SensorGroup* meterGroupByName(const QString& name) const;
 
     RVModel* m_model;
-    Meter* m_meter;
+    // Looked up at each use: the map may free the meter while the dialog is open.
+    HeldRecord<Meter> m_meter;
     bool m_isNew;
     bool m_setUp = false;
+    // The form's entries as it opened: OK writes into an edited meter only what the user changed.
+    enum Entry { GroupEntry, SerialEntry, NameEntry, TypeEntry, AddressEntry, CtEntry, GatewayEntry, DescriptionEntry,
+                 PhasesEntry };
+    QStringList formEntries() const;
+    QStringList m_formAtOpen;
 };

@@ -20,6 +20,7 @@
 
 #include "addsensordialog.h"
 #include "ccspowermeter.h"
+#include "closework.h"
 #include "kxaiosensor.h"
 #include "kxclock.h"
 #include "kxdebug.h"
@@ -101,7 +102,8 @@ QString SensorDialog::numberText(double value)
 }
 
 SensorDialog::SensorDialog(RVModel* model, Sensor* sensor, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_sensor(sensor), m_kind(sensor->m_sensorType)
+    : QDialog(parent), ui(new Form), m_model(model), m_sensor(model, sensor), m_snText(sensor->getSNStr()),
+      m_kind(sensor->m_sensorType)
 {
     buildForm();
     // The window the dialog reports its record changes to, when it has that slot.
@@ -122,6 +124,9 @@ SensorDialog::SensorDialog(RVModel* model, Sensor* sensor, QWidget* parent)
     ui->frequency_comboBox->setToolTip(tr("The current frequency for this device is %1")
                                            .arg(SensorContainerModel::frequencyToString(m_deviceFrequency)));
     slotUpdateActionButton();
+    auto* watch = new HeldRecordWatch(model, this);
+    watch->watch(m_sensor);
+    connect(watch, &HeldRecordWatch::recordGone, this, &SensorDialog::sensorGone);
 
     for (QLineEdit* e : {ui->name_lineEdit, ui->description_lineEdit})
         connect(e, &QLineEdit::textChanged, this, &SensorDialog::slotUpdateActionButton);
@@ -154,6 +159,30 @@ SensorDialog::~SensorDialog()
 {
     m_usbSearchTimer->stop();
     delete ui;
+}
+
+Sensor* SensorDialog::sensor()
+{
+    Sensor* sensor = m_sensor.get();
+    if (!sensor && !m_toldGone) {
+        m_toldGone = true;
+        tellHeldRecordGone(this, heldRecordGoneText(tr("sensor")));
+        reject();
+    }
+    return sensor;
+}
+
+void SensorDialog::sensorGone()
+{
+    // Nothing more goes out for a sensor the map no longer has.
+    m_usbSearchTimer->stop();
+    PressWork::drop(m_syncPress);
+    unsetCursor();
+    showStatus(heldRecordGoneText(tr("sensor")), true);
+    // Done on the edit page tells and closes.
+    for (QPushButton* b : {ui->syncAction_pushButton, ui->syncBack_pushButton})
+        b->setEnabled(false);
+    ui->syncCancel_pushButton->setEnabled(true);
 }
 
 void SensorDialog::done(int result)
@@ -283,7 +312,7 @@ void SensorDialog::setupControlsForSensorType()
     } else if (m_kind == 4) {
         populateKxaioControls();
     } else if (m_kind == 7) {
-        if (auto* meter = qobject_cast<CCSPowerMeter*>(m_sensor)) {
+        if (auto* meter = qobject_cast<CCSPowerMeter*>(m_sensor.get())) {
             f.ctSize_lineEdit->setText(ctSizeLocale().toString(meter->m_ctSize, 'g', 6));
             switch (meter->m_phases) {
             case 1: f.phases_comboBox->setCurrentIndex(0); break;
@@ -298,7 +327,7 @@ void SensorDialog::setupControlsForSensorType()
 
 void SensorDialog::populateKxaioControls()
 {
-    auto* node = qobject_cast<KXAIOSensor*>(m_sensor);
+    auto* node = qobject_cast<KXAIOSensor*>(m_sensor.get());
     if (!node)
         return;
     for (int n = 0; n < 2; ++n) {
@@ -490,24 +519,28 @@ quint32 SensorDialog::chosenVibrationMode() const
     if (ui->impactMode_radioButton->isChecked())
         return 2;
     KXDebug(100, Q_FUNC_INFO) << "Bug! Neither vibration mode was set";
-    return m_sensor->getMapMode();
+    Sensor* sensor = m_sensor.get();
+    return sensor ? sensor->getMapMode() : 0;
 }
 
 bool SensorDialog::changesRequireSyncing()
 {
     // Only compares: the record changes when the edit is stored.
+    Sensor* sensor = m_sensor.get();
+    if (!sensor)
+        return false;
     if (ui->name_lineEdit->text() != m_deviceName)
         return true;
     if (selectedFrequency() != m_deviceFrequency)
         return true;
-    if (m_kind == 6 && chosenVibrationMode() != m_sensor->getEEMode())
+    if (m_kind == 6 && chosenVibrationMode() != sensor->getEEMode())
         return true;
     RVZone* zone = m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt()));
     if (!zone || ui->zone_comboBox->currentIndex() < 0) {
         KXDebug(1, Q_FUNC_INFO) << "Error: can't find zone for device";
         return false;
     }
-    return zone->m_networkId != m_sensor->m_networkId;
+    return zone->m_networkId != sensor->m_networkId;
 }
 
 void SensorDialog::slotUpdateActionButton()
@@ -600,6 +633,8 @@ bool SensorDialog::validateFields()
 
 void SensorDialog::on_editAction_pushButton_pressed()
 {
+    if (!sensor())
+        return;
     if (!validateFields())
         return;
     const qsizetype length = ui->description_lineEdit->text().size();
@@ -608,6 +643,9 @@ void SensorDialog::on_editAction_pushButton_pressed()
                          tr("This description has %1 characters; the maximum is 256 letters.").arg(length));
         return;
     }
+    // The boxes above run events.
+    if (!sensor())
+        return;
     if (changesRequireSyncing()) {
         ui->stackedWidget->setCurrentWidget(ui->program_page);
         return;
@@ -636,6 +674,9 @@ void SensorDialog::applyDeviceFields(Sensor& record) const
 
 bool SensorDialog::saveNonSyncChanges()
 {
+    Sensor* sensor = m_sensor.get();
+    if (!sensor)
+        return false;
     const QString groupName = ui->sensorGroup_comboBox->currentText().trimmed();
     SensorGroup* group = m_model->getSensorGroupByName(groupName);
     if (!group) {
@@ -643,11 +684,11 @@ bool SensorDialog::saveNonSyncChanges()
         group = m_model->getSensorGroupByName(groupName);
     }
     if (group)
-        m_sensor->m_groupId = group->m_id;
-    m_sensor->m_description = ui->description_lineEdit->text();
-    applyDeviceFields(*m_sensor);
+        sensor->m_groupId = group->m_id;
+    sensor->m_description = ui->description_lineEdit->text();
+    applyDeviceFields(*sensor);
     if (m_kind == 7) {
-        auto* meter = qobject_cast<CCSPowerMeter*>(m_sensor);
+        auto* meter = qobject_cast<CCSPowerMeter*>(sensor);
         if (!meter)
             return true;
         const int index = ui->phases_comboBox->currentIndex();
@@ -664,7 +705,7 @@ bool SensorDialog::saveNonSyncChanges()
         return ok;
     }
     if (m_kind == 4)
-        if (auto* node = qobject_cast<KXAIOSensor*>(m_sensor))
+        if (auto* node = qobject_cast<KXAIOSensor*>(sensor))
             calcKxaioValuesFromFields(node);
     return true;
 }

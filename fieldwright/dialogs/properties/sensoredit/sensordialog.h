@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "heldrecord.h"
+
 class KXAIOSensor;
 class KXClockTimer;
 class PressWork;
@@ -107,8 +109,16 @@ public:
     bool saveNonSyncChanges();
     bool validateFields();
 
+    // The sensor, or null after telling the user it left the map (once) and closing.
+    Sensor* sensor();
+    // The map's road tells before the sensor is freed: a search or sync at work is ended.
+    void sensorGone();
+
     RVModel* m_model;
-    Sensor* m_sensor;
+    // Looked up at each use: the map may free the sensor while the dialog is open.
+    HeldRecord<Sensor> m_sensor;
+    QString m_snText;
+    bool m_toldGone = false;
     const int m_kind;
     QString m_deviceName;
     quint32 m_deviceFrequency = 0;

@@ -49,7 +49,8 @@ QStringList leftChanged(Sensor& device)
 
 QString SensorDialog::snText() const
 {
-    return m_sensor->getSNStr();
+    const Sensor* sensor = m_sensor.get();
+    return sensor ? sensor->getSNStr() : m_snText;
 }
 
 void SensorDialog::showStatus(const QString& text, bool failure)
@@ -113,7 +114,7 @@ void copyDeviceSide(const Sensor& from, Sensor& to)
 void SensorDialog::prepareProgramming(Sensor& scratch) const
 {
     scratch.m_sensorType = m_sensor->m_sensorType;
-    copyDeviceSide(*m_sensor, scratch);
+    copyDeviceSide(*m_sensor.get(), scratch);
     scratch.m_zoneId = m_sensor->m_zoneId;
     scratch.m_mapFrequency = m_sensor->m_mapFrequency;
     scratch.m_mapMode = m_sensor->getMapMode();
@@ -123,7 +124,7 @@ void SensorDialog::prepareProgramming(Sensor& scratch) const
 void SensorDialog::takeProgrammed(const Sensor& scratch)
 {
     saveNonSyncChanges();
-    copyDeviceSide(scratch, *m_sensor);
+    copyDeviceSide(scratch, *m_sensor.get());
     emit sigMapChanged();
 }
 
@@ -139,6 +140,8 @@ void SensorDialog::on_syncCancel_pushButton_pressed()
 
 void SensorDialog::on_syncAction_pushButton_pressed()
 {
+    if (!sensor())
+        return;
     if (m_programmed || ui->syncLater_radioButton->isChecked()) {
         saveNonSyncChanges();
         accept();
@@ -161,6 +164,8 @@ void SensorDialog::on_syncAction_pushButton_pressed()
 void SensorDialog::slotUsbConnectAndProgram()
 {
     if (PressWork::isRunning(m_syncPress))
+        return;
+    if (!sensor())
         return;
     // One search at a time: the next is paced from this one's end.
     m_usbSearchTimer->stop();
@@ -220,6 +225,9 @@ void SensorDialog::slotUsbConnectAndProgram()
 
 void SensorDialog::programOverCable(std::unique_ptr<Sensor_USB> device)
 {
+    // The boxes of the search's end run events.
+    if (!sensor())
+        return;
     // On a worker with a record and the zone's network of its own: it reads no record of the map.
     struct Run
     {
@@ -240,7 +248,10 @@ void SensorDialog::programOverCable(std::unique_ptr<Sensor_USB> device)
         [this, run] {
             unsetCursor();
             // The record is looked up again: it may have left the map meanwhile.
-            if (m_model->getSensorBySN(run->sn) != m_sensor)
+            Sensor* sensor = m_sensor.get();
+            if (!sensor)
+                return sensorGone();
+            if (m_model->getSensorBySN(run->sn) != sensor)
                 return offerRetry(tr("Sync failed for %1").arg(snText()));
             if (!run->programmed)
                 return programmingFailed(*run->device);
@@ -263,6 +274,9 @@ void SensorDialog::slotWirelessConnectAndProgram()
     const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
     if (!held)
         return offerRetry(tr("No USB wireless adapter for %1").arg(snText()));
+    // The adapter's question runs events.
+    if (!sensor())
+        return;
 
     // What the worker needs, taken now: it reads no record of the map.
     struct Sync
@@ -326,7 +340,10 @@ void SensorDialog::slotWirelessConnectAndProgram()
             unsetCursor();
             ui->syncCancel_pushButton->setEnabled(false);
             // The record is looked up again: it may have left the map meanwhile.
-            if (m_model->getSensorBySN(sync->sn) != m_sensor)
+            Sensor* sensor = m_sensor.get();
+            if (!sensor)
+                return sensorGone();
+            if (m_model->getSensorBySN(sync->sn) != sensor)
                 return offerRetry(tr("Sync failed for %1").arg(sn));
             switch (sync->outcome) {
             case Sync::NotJoined: return offerRetry(tr("Did not join network"));

@@ -61,7 +61,7 @@ void buttonRow(QVBoxLayout* into, std::initializer_list<QPushButton*> buttons)
 }  // namespace
 
 VntKeypadDialog::VntKeypadDialog(RVModel* model, LevKeypad* keypad, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_keypad(keypad)
+    : QDialog(parent), ui(new Form), m_model(model), m_keypad(model, keypad)
 {
     buildForm();
     setWindowTitle(tr("Edit Vantora Keypad"));
@@ -76,6 +76,35 @@ VntKeypadDialog::VntKeypadDialog(RVModel* model, LevKeypad* keypad, QWidget* par
     ui->warning_label->hide();
     ui->status_label->hide();
     ui->stackedWidget->setCurrentWidget(ui->edit_page);
+    m_openName = ui->name_lineEdit->text();
+    m_openDescription = ui->description_lineEdit->text();
+    m_openZoneEntry = ui->zone_comboBox->currentIndex();
+    auto* watch = new HeldRecordWatch(model, this);
+    watch->watch(m_keypad);
+    connect(watch, &HeldRecordWatch::recordGone, this, &VntKeypadDialog::keypadGone);
+}
+
+LevKeypad* VntKeypadDialog::keypad()
+{
+    LevKeypad* keypad = m_keypad.get();
+    if (!keypad && !m_toldGone) {
+        m_toldGone = true;
+        tellHeldRecordGone(this, heldRecordGoneText(tr("keypad")));
+        reject();
+    }
+    return keypad;
+}
+
+void VntKeypadDialog::keypadGone()
+{
+    // Nothing more goes out for a keypad the map no longer has.
+    PressWork::drop(m_syncPress);
+    unsetCursor();
+    showStatus(heldRecordGoneText(tr("keypad")), true);
+    // Done on the edit page tells and closes.
+    for (QPushButton* b : {ui->syncAction_pushButton, ui->syncBack_pushButton})
+        b->setEnabled(false);
+    ui->syncCancel_pushButton->setEnabled(true);
 }
 
 VntKeypadDialog::~VntKeypadDialog()
@@ -189,7 +218,8 @@ bool VntKeypadDialog::changesRequireSyncing()
         nwid = zone->m_networkId;
     else
         KXDebug(1, Q_FUNC_INFO) << "Error: can't find zone for device";
-    return nwid != m_keypad->m_networkId;
+    const LevKeypad* keypad = m_keypad.get();
+    return keypad && nwid != keypad->m_networkId;
 }
 
 void VntKeypadDialog::slotUpdateActionButton()
@@ -215,6 +245,8 @@ void VntKeypadDialog::on_editAction_pushButton_pressed()
                          tr("This description has %1 characters; the maximum is 256 letters.").arg(length));
         return;
     }
+    if (!keypad())
+        return;
     if (changesRequireSyncing()) {
         ui->stackedWidget->setCurrentWidget(ui->program_page);
         return;
@@ -225,13 +257,20 @@ void VntKeypadDialog::on_editAction_pushButton_pressed()
 
 void VntKeypadDialog::saveNonSyncChanges()
 {
-    m_keypad->m_mapName = ui->name_lineEdit->text();
-    m_keypad->m_description = ui->description_lineEdit->text();
+    LevKeypad* keypad = m_keypad.get();
+    if (!keypad)
+        return;
+    if (ui->name_lineEdit->text() != m_openName)
+        keypad->m_mapName = ui->name_lineEdit->text();
+    if (ui->description_lineEdit->text() != m_openDescription)
+        keypad->m_description = ui->description_lineEdit->text();
+    if (ui->zone_comboBox->currentIndex() == m_openZoneEntry)
+        return;
     RVZone* zone = ui->zone_comboBox->currentIndex() < 0
                        ? nullptr
                        : m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt()));
     if (zone)
-        m_keypad->m_zoneId = zone->m_zoneId;
+        keypad->m_zoneId = zone->m_zoneId;
     else
         KXDebug(1, Q_FUNC_INFO) << "Error: can't find zone for device";
 }
@@ -263,6 +302,8 @@ void VntKeypadDialog::offerRetry(const QString& failure)
 
 void VntKeypadDialog::on_syncAction_pushButton_pressed()
 {
+    if (!keypad())
+        return;
     if (m_programmed || ui->syncLater_radioButton->isChecked()) {
         saveNonSyncChanges();
         accept();
@@ -300,7 +341,10 @@ void VntKeypadDialog::slotWirelessConnectAndProgram()
 {
     if (PressWork::isRunning(m_syncPress))
         return;
-    const QString sn = m_keypad->getSNStr();
+    const LevKeypad* keypad = this->keypad();
+    if (!keypad)
+        return;
+    const QString sn = keypad->getSNStr();
     if (!GlobalGateway::Instance()->getGateway(this, true))
         return offerRetry(tr("No USB wireless adapter for %1").arg(sn));
     const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
@@ -321,11 +365,11 @@ void VntKeypadDialog::slotWirelessConnectAndProgram()
     };
     auto sync = std::make_shared<Sync>();
     sync->adapter = held;
-    sync->nwid = m_keypad->m_networkId;
-    sync->sn = quint32(m_keypad->m_EEsn);
-    sync->scratch.m_EEsn = m_keypad->m_EEsn;
-    sync->scratch.m_networkId = m_keypad->m_networkId;
-    sync->scratch.m_zoneId = m_keypad->m_zoneId;
+    sync->nwid = keypad->m_networkId;
+    sync->sn = quint32(keypad->m_EEsn);
+    sync->scratch.m_EEsn = keypad->m_EEsn;
+    sync->scratch.m_networkId = keypad->m_networkId;
+    sync->scratch.m_zoneId = keypad->m_zoneId;
     if (ui->zone_comboBox->currentIndex() >= 0)
         if (RVZone* zone = m_model->getRVZonebyID(quint16(ui->zone_comboBox->currentData().toUInt())))
             sync->scratch.m_zoneId = zone->m_zoneId;
@@ -366,7 +410,10 @@ void VntKeypadDialog::slotWirelessConnectAndProgram()
             unsetCursor();
             ui->syncCancel_pushButton->setEnabled(false);
             // The record is looked up again: it may have left the map meanwhile.
-            if (m_model->getLevKeypadBySN(sync->sn) != m_keypad)
+            LevKeypad* keypad = m_keypad.get();
+            if (!keypad)
+                return keypadGone();
+            if (m_model->getLevKeypadBySN(sync->sn) != keypad)
                 return offerRetry(tr("Sync failed for %1").arg(sn));
             switch (sync->outcome) {
             case Sync::NotJoined: return offerRetry(tr("Did not join network"));
@@ -376,11 +423,11 @@ void VntKeypadDialog::slotWirelessConnectAndProgram()
             }
             const LevKeypad& scratch = sync->scratch;
             saveNonSyncChanges();
-            m_keypad->m_EEfwRevDate = scratch.m_EEfwRevDate;
-            m_keypad->m_EEprodCode = scratch.m_EEprodCode;
-            m_keypad->m_EEsn = scratch.m_EEsn;
-            m_keypad->m_EEhwRev = scratch.m_EEhwRev;
-            m_keypad->m_networkId = scratch.m_networkId;
+            keypad->m_EEfwRevDate = scratch.m_EEfwRevDate;
+            keypad->m_EEprodCode = scratch.m_EEprodCode;
+            keypad->m_EEsn = scratch.m_EEsn;
+            keypad->m_EEhwRev = scratch.m_EEhwRev;
+            keypad->m_networkId = scratch.m_networkId;
             showStatus(tr("Sync complete for %1").arg(sn), false);
             ui->syncAction_pushButton->setText(tr("Done"));
             ui->syncAction_pushButton->setEnabled(true);

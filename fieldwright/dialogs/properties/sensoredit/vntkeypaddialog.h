@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "heldrecord.h"
+
 class LevKeypad;
 class PressWork;
 class QComboBox;
@@ -73,9 +75,19 @@ private:
     void buildZoneComboBox();
     void showStatus(const QString& text, bool failure);
     void offerRetry(const QString& failure);
+    // The keypad, or null after telling the user it left the map (once) and closing.
+    LevKeypad* keypad();
+    // The map's road tells before the keypad is freed: a sync at work is ended.
+    void keypadGone();
 
     RVModel* m_model;
-    LevKeypad* m_keypad;
+    // Looked up at each use: the map may free the keypad while the dialog is open.
+    HeldRecord<LevKeypad> m_keypad;
+    bool m_toldGone = false;
+    // The form as it opened: the record takes only what the user changed.
+    QString m_openName;
+    QString m_openDescription;
+    int m_openZoneEntry = -1;
     bool m_programmed = false;
     QPointer<PressWork> m_syncPress;  // the wireless road at work
 };

@@ -98,7 +98,8 @@ void groupFreqOf(const QString& nwid, quint32& group, quint32& freq)
 }  // namespace
 
 ZoneDialog::ZoneDialog(RVModel* model, const QList<RVZone*>& zones, bool isNew, bool outsideGroupA, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_zones(zones), m_isNew(isNew), m_outsideGroupA(outsideGroupA)
+    : QDialog(parent), ui(new Form), m_model(model), m_zones(model, zones), m_isNew(isNew),
+      m_outsideGroupA(outsideGroupA)
 {
     buildForm();
     createNetworkCombos(m_model->m_encryptionEnabled);
@@ -246,8 +247,9 @@ void ZoneDialog::createNetworkCombos(bool encrypted)
 
 void ZoneDialog::loadZones()
 {
-    RVZone* ref = m_zones.first();
-    const bool many = m_zones.size() >= 2;
+    const QList<RVZone*> zones = m_zones.present();
+    RVZone* ref = zones.first();
+    const bool many = zones.size() >= 2;
     if (many) {
         ui->manyZones_label->setText(tr("%1 zones selected").arg(m_zones.size()));
         ui->zoneName_lineEdit->hide();
@@ -312,7 +314,7 @@ void ZoneDialog::loadZones()
     } else {
         quint32 g0 = 0, f0 = 0;
         groupFreqOf(ref->m_networkId, g0, f0);
-        for (RVZone* z : std::as_const(m_zones)) {
+        for (RVZone* z : zones) {
             roomShared = roomShared && z->m_roomUuid == ref->m_roomUuid;
             tempShared = tempShared && z->m_temperature == ref->m_temperature;
             quint32 g = 0, f = 0;
@@ -552,6 +554,11 @@ void ZoneDialog::on_dhEnabled_checkBox_stateChanged(int)
 void ZoneDialog::on_buttonBox_accepted()
 {
     static const char* const fn = "void ZoneDialog::on_buttonBox_accepted()";
+    if (m_zones.present().isEmpty()) {
+        tellHeldRecordGone(this, heldRecordsGoneText(tr("zone"), tr("zones"), m_zones.size()));
+        reject();
+        return;
+    }
     const int active = levelOf(ui->zoneActive_lineEdit->text());
     const int inactive = levelOf(ui->zoneInactive_lineEdit->text());
     const QString delayText = ui->zoneDelay_lineEdit->text();
@@ -625,6 +632,15 @@ void ZoneDialog::on_buttonBox_accepted()
     const bool encrypted = m_model->m_encryptionEnabled;
     const int temperature = tempEntry == 0 ? 1 : 2;
 
+    const QList<RVZone*> zones = m_zones.present();
+    if (zones.size() != m_zones.size()) {
+        tellHeldRecordGone(this, heldRecordsGoneText(tr("zone"), tr("zones"), m_zones.size() - zones.size()));
+        if (m_zones.present().isEmpty()) {
+            reject();
+            return;
+        }
+    }
+
     bool changed = false;
     auto mark = [&changed](auto& field, const auto& value) {
         if (field != value) {
@@ -637,7 +653,8 @@ void ZoneDialog::on_buttonBox_accepted()
     const quint32 bits[4] = {RVZone::IgnoreOccupancy, RVZone::SafetyLighting, RVZone::CoordinationEnabled,
                              RVZone::DaylightHarvesting};
 
-    for (RVZone* zone : std::as_const(m_zones)) {
+    // Looked up again: the box above runs events.
+    for (RVZone* zone : m_zones.present()) {
         RVRule* rule = m_model->getRVRulebyUUID(zone->m_ruleUuid);
         if (!rule)
             continue;
@@ -695,6 +712,12 @@ void ZoneDialog::on_buttonBox_accepted()
                 Prompts::warning(this, tr("Duplicate Name"),
                                  tr("The name \"%1\" matches an existing zone and will be ignored").arg(name),
                                  QMessageBox::Ok, QMessageBox::Ok);
+                // The box runs events: the zone may have gone meanwhile.
+                zone = m_zones.first();
+                if (!zone) {
+                    tellHeldRecordGone(this, heldRecordGoneText(tr("zone")));
+                    break;
+                }
                 name = zone->m_name;
                 ui->zoneName_lineEdit->setText(name);
             }

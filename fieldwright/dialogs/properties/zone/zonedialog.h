@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "heldrecord.h"
+
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -83,7 +85,8 @@ private:
     int roomEntry(const QString& text) const;
 
     RVModel* m_model;
-    QList<RVZone*> m_zones;
+    // Looked up at each use: the map may free a zone while the dialog is open.
+    HeldRecords<RVZone> m_zones;
     bool m_isNew;
     bool m_outsideGroupA;
     bool m_filled = false;

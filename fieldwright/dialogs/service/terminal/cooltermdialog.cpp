@@ -56,11 +56,21 @@ CoolTermDialog::CoolTermDialog(const QList<QUuid>& uuids, RVModel* model, QWidge
         connect(this, SIGNAL(sigMapChanged()), parent, SLOT(slotMapChanged()));
     if (uuids.size() == 1 && m_model) {
         const QUuid& uuid = uuids.first();
-        m_pmu = m_model->getPMUbyUUID(uuid);
+        m_pmu = HeldRecord<PMU>(m_model, m_model->getPMUbyUUID(uuid));
         if (!m_pmu)
-            m_sensor = m_model->getSensorByUUID(uuid);
+            m_sensor = HeldRecord<Sensor>(m_model, m_model->getSensorByUUID(uuid));
         if (!m_pmu && !m_sensor)
-            m_keypad = m_model->getLevKeypadByUUID(uuid);
+            m_keypad = HeldRecord<LevKeypad>(m_model, m_model->getLevKeypadByUUID(uuid));
+        // Told before the record is freed: the roads to it are closed, a connection made stays.
+        auto* watch = new HeldRecordWatch(m_model, this);
+        watch->watch(m_pmu);
+        watch->watch(m_sensor);
+        watch->watch(m_keypad);
+        connect(watch, &HeldRecordWatch::recordGone, this, [this] {
+            const QString what = !m_pmu.isNull() ? tr("fixture") : !m_sensor.isNull() ? tr("sensor") : tr("keypad");
+            append(heldRecordGoneText(what), true);
+            updateEnabled();
+        });
     }
     QString kind;
     QString nwid;

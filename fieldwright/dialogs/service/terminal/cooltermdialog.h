@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "heldrecord.h"
 #include "kxdebug.h"
 
 class AdapterJoin;
@@ -124,9 +125,11 @@ private:
     static void specialFixPGE(Run& run);
 
     RVModel* m_model;
-    PMU* m_pmu = nullptr;
-    Sensor* m_sensor = nullptr;
-    LevKeypad* m_keypad = nullptr;
+    // The record the terminal was opened on, looked up at each use: the map may free it
+    // while the terminal is open.
+    HeldRecord<PMU> m_pmu;
+    HeldRecord<Sensor> m_sensor;
+    HeldRecord<LevKeypad> m_keypad;
     QString m_nwid;
     QString m_lockedNwid;
     quint64 m_panid = 0;
