@@ -280,7 +280,7 @@ bool AddVntKeypadDialog::joinNetwork()
     report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
     m_joining = true;
     const bool settled = PressWork::runAndWait(
-        QStringLiteral("keypad join settle"), [] { KXClock::current()->pause(kAfterJoinMs); }, closedOrClosing());
+        QStringLiteral("keypad join settle"), [] { KXWorker::devicePause(KXClock::current(), kAfterJoinMs); }, closedOrClosing());
     m_joining = false;
     return settled && !m_closing;
 }

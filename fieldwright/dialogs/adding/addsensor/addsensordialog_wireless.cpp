@@ -221,7 +221,7 @@ bool AddSensorDialog::joinNetwork()
     }
     m_joining = true;
     const bool settled = PressWork::runAndWait(
-        QStringLiteral("sensor join settle"), [] { KXClock::current()->pause(kAfterJoinMs); },
+        QStringLiteral("sensor join settle"), [] { KXWorker::devicePause(KXClock::current(), kAfterJoinMs); },
         PressWork::closedSince(this));
     m_joining = false;
     return settled;
