@@ -393,6 +393,11 @@ bool AddVntKeypadDialog::adapterBusy() const
            || PressWork::isRunning(m_roundPress);
 }
 
+bool AddVntKeypadDialog::isJoining() const
+{
+    return PressWork::isRunning(m_joinPress);
+}
+
 bool AddVntKeypadDialog::isRoundRequestOut() const
 {
     return PressWork::isRunning(m_roundPress);

@@ -39,7 +39,8 @@ public:
     LevKeypad_Remote* heldKeypad() const { return m_keypadRemote.get(); }
     quint64 keypadEui64() const { return m_keypadEui64; }
     bool isDiscovering() const { return m_discovering; }
-    // A discovery round's request, or Program Now, at work on its worker.
+    // The join or its settle, a discovery round's request, or Program Now, at work on its worker.
+    bool isJoining() const;
     bool isRoundRequestOut() const;
     bool isProgramming() const;
 
