@@ -182,9 +182,11 @@ TEST_F(WirelessJoinUnderABox, TheJoinAndItsSettleGoOnWhileTheBoxIsUp)
             return row.settle ? drive.text(QStringLiteral("status2_label")).startsWith(joined)
                               : peer.received().size() > heardBefore;
         };
+        // The join's end: its text, or the lookup's that may follow it between two looks.
         const auto shown = [&] {
+            const QString text = drive.text(QStringLiteral("status2_label"));
             return row.settle ? broadcastsFrom(airBefore, next) > 0
-                              : drive.text(QStringLiteral("status2_label")).startsWith(joined);
+                              : text.startsWith(joined) || text.startsWith(QLatin1String("Connected to"));
         };
         QTimer opener;
         opener.setInterval(5);
