@@ -10,6 +10,7 @@
 
 #include "adapterseams.h"
 #include "addsensordialog.h"
+#include "closework.h"
 #include "devicepauses.h"
 #include "dialogdriver.h"
 #include "editwindowtest.h"
@@ -164,6 +165,8 @@ TEST_F(SensorAddOverTheAirTest, DoneAfterProgrammingKeepsTheModifiedMark)
         ASSERT_TRUE(drive.type(QStringLiteral("serialNumber_lineEdit"), QStringLiteral("71000031")));
         ASSERT_TRUE(drive.click(QStringLiteral("connect_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        // The join and its settle run on workers, then the lookup.
+        ASSERT_TRUE(fwtest::pumpUntil([d] { return !PressWork::isRunning(d->m_joinPress); }, 30000));
         ASSERT_TRUE(drive.untilIdle());
         ASSERT_TRUE(drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000031")));
         ASSERT_TRUE(drive.click(QStringLiteral("enterSerial_next_pushButton")));

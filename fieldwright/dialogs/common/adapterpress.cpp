@@ -6,6 +6,8 @@
 #include "embergateway.h"
 #include "gateway.h"
 #include "globalgateway.h"
+#include "kxclock.h"
+#include "kxworker.h"
 #include "networkfoundresult.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
@@ -62,6 +64,36 @@ QPointer<PressWork> scanThen(QWidget* owner, std::shared_ptr<EmberGateway> adapt
         owner, QStringLiteral("network scan"), std::move(adapter),
         [found](EmberGateway& adapter) { return adapter.findAllNetworks(*found); },
         [found, then = std::move(then)](KXResult r) { then(r, *found); });
+}
+
+QPointer<PressWork> joinThen(QWidget* owner, const QString& name, quint64 panid, quint64 chmask,
+                             unsigned int hopCount, std::function<void(KXResult)> then)
+{
+    struct Join
+    {
+        quint64 panid;
+        quint64 chmask;
+        unsigned int hops;
+        KXResult result = KXResult::Failure;
+    };
+    auto join = std::make_shared<Join>(Join {panid, chmask, hopCount});
+    return PressWork::startThen(
+        owner, name,
+        [join] {
+            join->result =
+                GlobalGateway::Instance()->joinNetwork(join->panid, join->chmask, true, true, true, join->hops, false);
+        },
+        [join, then = std::move(then)] {
+            if (then)
+                then(join->result);
+        },
+        join);
+}
+
+QPointer<PressWork> pauseThen(QWidget* owner, const QString& name, int ms, std::function<void()> then)
+{
+    return PressWork::startThen(
+        owner, name, [ms] { KXWorker::devicePause(KXClock::current(), ms); }, std::move(then));
 }
 
 std::shared_ptr<RVModel> zoneCopy(RVModel* model, quint16 zoneId)

@@ -40,6 +40,14 @@ QPointer<PressWork> lookupThen(QWidget* owner, std::shared_ptr<EmberGateway> ada
 QPointer<PressWork> scanThen(QWidget* owner, std::shared_ptr<EmberGateway> adapter,
                              std::function<void(KXResult, const QList<networkFoundResultWithRssi>&)> then);
 
+// The shared adapter's join as a router with hopCount hops (GlobalGateway::joinNetwork, asking
+// before it coordinates and resolving a split network); a question it asks closes unanswered
+// with owner's window.
+QPointer<PressWork> joinThen(QWidget* owner, const QString& name, quint64 panid, quint64 chmask,
+                             unsigned int hopCount, std::function<void(KXResult)> then);
+// ms on the dialogs' clock (KXClock::current()) on a worker, as a network settles after a join.
+QPointer<PressWork> pauseThen(QWidget* owner, const QString& name, int ms, std::function<void()> then);
+
 // GUI thread: the map's zone zoneId and its network, copied into a map of their own for a
 // worker's programming pass (which looks the zone's network up there), so that the worker
 // reads no record of the map. Deleted on the window's thread.

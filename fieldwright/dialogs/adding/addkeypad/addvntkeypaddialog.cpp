@@ -201,24 +201,30 @@ void AddVntKeypadDialog::slot_connectToKeypad()
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter)
         return;
-    // The join waits in a nested loop: the adapter is looked up again after it.
+    // Held through the join: the adapter is looked up again at its end.
     const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
     const QString nwid = serialPageNetworkId();
     m_extPanId = RVNetwork::panidFromNwid(nwid);
     m_chMask = RVNetwork::chmaskFromNwid(nwid);
-    if (!joinNetwork()) {
-        report(m_ui->status2_label, tr("Did not join network"), false);
-        return;
-    }
-    report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
-    if (m_closing)
-        return;
-    if (!held || GlobalGateway::Instance()->holdGateway() != held) {
-        report(m_ui->status2_label, tr("Failed to connect"), false);
-        updateButtonStatus();
-        return;
-    }
+    joinNetworkThen([this, held, nwid](bool joined) {
+        if (!joined) {
+            report(m_ui->status2_label, tr("Did not join network"), false);
+            return;
+        }
+        report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
+        if (m_closing)
+            return;
+        if (!held || GlobalGateway::Instance()->holdGateway() != held) {
+            report(m_ui->status2_label, tr("Failed to connect"), false);
+            updateButtonStatus();
+            return;
+        }
+        lookUpKeypad(held, nwid);
+    });
+}
 
+void AddVntKeypadDialog::lookUpKeypad(const std::shared_ptr<EmberGateway>& held, const QString& nwid)
+{
     // The lookup on a worker; Connect waits for it.
     m_lookupPress = AdapterPress::lookupThen(
         this, held, m_serialNumber, false, [this, held, nwid](KXResult found, const AdapterPress::Lookup& looked) {
@@ -247,7 +253,7 @@ void AddVntKeypadDialog::slot_connectToKeypad()
     updateButtonStatus();
 }
 
-bool AddVntKeypadDialog::joinNetwork()
+void AddVntKeypadDialog::joinNetworkThen(std::function<void(bool joined)> then)
 {
     report(m_ui->status_label, tr("Joining network as a router"), false);
     report(m_ui->status2_label, tr("Joining network as a router"), false);
@@ -258,38 +264,29 @@ bool AddVntKeypadDialog::joinNetwork()
     const QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
     if (valid && nwid == m_joinedNetwork) {
         KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
-        return true;
+        then(true);
+        return;
     }
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
-    // On a worker while the window answers; the dialog's close ends the wait (the worker, handed
-    // off, ends at its stop flag). A press meanwhile that talks to the adapter does nothing.
-    m_joining = true;
-    KXResult result = KXResult::Failure;
-    const bool ended =
-        PressWork::joinAndWait(QStringLiteral("keypad join"), m_extPanId, m_chMask, 3, closedOrClosing(), result);
-    m_joining = false;
-    if (!ended || m_closing || !result.isSuccess())
-        return false;
-    if (!valid) {
-        KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << m_extPanId
-                                << m_chMask;
-        return false;
-    }
-    m_joinedNetwork = nwid;
-    report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
-    report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
-    m_joining = true;
-    const bool settled = PressWork::runAndWait(
-        QStringLiteral("keypad join settle"), [] { KXClock::current()->pause(kAfterJoinMs); }, closedOrClosing());
-    m_joining = false;
-    return settled && !m_closing;
-}
-
-std::function<bool()> AddVntKeypadDialog::closedOrClosing()
-{
-    return [closed = PressWork::closedSince(this), self = QPointer<AddVntKeypadDialog>(this)] {
-        return !self || self->m_closing || closed();
-    };
+    // On a worker; the page goes on at its end, and at the settle's end after it. The dialog's
+    // close ends either (the worker, handed off, ends at its stop flag) and then never runs. A
+    // press meanwhile that talks to the adapter does nothing.
+    m_joinPress = AdapterPress::joinThen(
+        this, QStringLiteral("keypad join"), m_extPanId, m_chMask, 3,
+        [this, panid = m_extPanId, chmask = m_chMask, valid, nwid, then = std::move(then)](KXResult result) {
+            if (m_closing || !result.isSuccess())
+                return then(false);
+            if (!valid) {
+                KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << panid
+                                        << chmask;
+                return then(false);
+            }
+            m_joinedNetwork = nwid;
+            report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
+            report(m_ui->status2_label, tr("Joined network %1").arg(nwid), false);
+            m_joinPress = AdapterPress::pauseThen(this, QStringLiteral("keypad join settle"), kAfterJoinMs,
+                                                  [this, then] { then(!m_closing); });
+        });
 }
 
 void AddVntKeypadDialog::on_enterSerial_next_pushButton_pressed()
@@ -392,8 +389,13 @@ void AddVntKeypadDialog::stopAnyBlinking()
 
 bool AddVntKeypadDialog::adapterBusy() const
 {
-    return m_joining || PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress)
+    return PressWork::isRunning(m_joinPress) || PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress)
            || PressWork::isRunning(m_roundPress);
+}
+
+bool AddVntKeypadDialog::isJoining() const
+{
+    return PressWork::isRunning(m_joinPress);
 }
 
 bool AddVntKeypadDialog::isRoundRequestOut() const
@@ -445,6 +447,7 @@ void AddVntKeypadDialog::setSignalStrengthIconForItem(QTableWidgetItem* item, in
 void AddVntKeypadDialog::aboutToClose()
 {
     m_closing = true;
+    PressWork::drop(m_joinPress);
     m_waitTimer->stop();
     if (std::shared_ptr<EmberGateway> adapter = GlobalGateway::Instance()->holdGateway())
         connectAdapterDiscovery(adapter.get(), false);

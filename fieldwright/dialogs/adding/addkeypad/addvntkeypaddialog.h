@@ -39,7 +39,8 @@ public:
     LevKeypad_Remote* heldKeypad() const { return m_keypadRemote.get(); }
     quint64 keypadEui64() const { return m_keypadEui64; }
     bool isDiscovering() const { return m_discovering; }
-    // A discovery round's request, or Program Now, at work on its worker.
+    // The join or its settle, a discovery round's request, or Program Now, at work on its worker.
+    bool isJoining() const;
     bool isRoundRequestOut() const;
     bool isProgramming() const;
 
@@ -93,9 +94,11 @@ private:
     void buildDiscoveryNetworkComboBox();
     void buildZoneComboBox();
     int addScannedNetworksToComboBox(const QList<networkFoundResultWithRssi>& found);
-    bool joinNetwork();
-    // The end of a join's wait: the dialog closed or closing.
-    std::function<bool()> closedOrClosing();
+    // Joins the network of m_extPanId and m_chMask, unless joined to it already, and lets it
+    // settle; then(joined) runs at the end, unless the dialog closed first.
+    void joinNetworkThen(std::function<void(bool joined)> then);
+    // Connect's lookup of m_serialNumber through held, on a worker, after its join.
+    void lookUpKeypad(const std::shared_ptr<EmberGateway>& held, const QString& nwid);
     LevKeypad_Remote* createNewLevKeypadRemote(quint64 serialNumber, quint16 shortAddress, const QString& nwid,
                                                EmberGateway* gateway) const;
     // Puts the record into the map; replace: a map keypad of its serial number
@@ -162,8 +165,9 @@ private:
     QPointer<PressWork> m_scanPress;
     QPointer<PressWork> m_roundPress;
     QPointer<PressWork> m_programPress;
+    // The join, then its settle, on a worker.
+    QPointer<PressWork> m_joinPress;
     bool m_closing = false;
-    bool m_joining = false;  // a join (or its settle) runs on a worker
     QPointF m_crosshair;
     KXClockTimer* m_waitTimer = nullptr;
 };

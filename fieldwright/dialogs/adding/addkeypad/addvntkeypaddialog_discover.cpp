@@ -112,29 +112,33 @@ void AddVntKeypadDialog::discoverOnNetwork(bool join)
         return;
     }
     m_ui->network_comboBox->setEnabled(false);
-    if (join) {
-        report(m_ui->status_label, tr("Joining network..."), false);
-        const QString nwid = m_ui->network_comboBox->currentText();
-        m_extPanId = RVNetwork::panidFromNwid(nwid);
-        m_chMask = RVNetwork::chmaskFromNwid(nwid);
-        if (!joinNetwork()) {
+    if (!join) {
+        requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+        return;
+    }
+    report(m_ui->status_label, tr("Joining network..."), false);
+    const QString nwid = m_ui->network_comboBox->currentText();
+    m_extPanId = RVNetwork::panidFromNwid(nwid);
+    m_chMask = RVNetwork::chmaskFromNwid(nwid);
+    joinNetworkThen([this, nwid](bool joined) {
+        if (!joined) {
             m_ui->network_comboBox->setCurrentIndex(0);
             showDiscoverIdle();
             return;
         }
-        // Looked up again after the join's wait: stopped meanwhile, or the adapter gone.
+        // Looked up again at the join's end: stopped meanwhile, or the adapter gone.
         if (!m_discovering)
             return;
-        adapter = GlobalGateway::Instance()->holdGateway().get();
-        if (!adapter) {
+        EmberGateway* now = GlobalGateway::Instance()->holdGateway().get();
+        if (!now) {
             showDiscoverIdle();
             m_discovering = false;
             return;
         }
-        connectAdapterDiscovery(adapter, true);  // (a Stop and Discover meanwhile let it go)
+        connectAdapterDiscovery(now, true);  // (a Stop and Discover meanwhile let it go)
         report(m_ui->status_label, tr("Joined network %1").arg(nwid), false);
-    }
-    requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+        requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+    });
 }
 
 void AddVntKeypadDialog::requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter)

@@ -148,7 +148,7 @@ void AddSensorDialog::deleteSensorUSB()
 
 bool AddSensorDialog::adapterBusy() const
 {
-    return m_joining || PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress)
+    return PressWork::isRunning(m_joinPress) || PressWork::isRunning(m_lookupPress) || PressWork::isRunning(m_scanPress)
            || PressWork::isRunning(m_roundPress);
 }
 

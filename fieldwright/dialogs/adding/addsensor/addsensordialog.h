@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CCSPowerMeter;
@@ -90,8 +91,9 @@ public:
     // A discovery runs, from Discover until it ends (Stop, complete, a failure), the pause
     // between rounds included: Stop Discovering ends it whenever pressed.
     bool m_discoveryRuns = false;
-    bool m_joining = false;  // a join (or its settle) runs on a worker
-    // The shared adapter's exchanges at work on their workers (PressWork::startThen).
+    // The shared adapter's exchanges at work on their workers (PressWork::startThen): the join,
+    // then its settle, in m_joinPress.
+    QPointer<PressWork> m_joinPress;
     QPointer<PressWork> m_lookupPress;
     QPointer<PressWork> m_scanPress;
     QPointer<PressWork> m_roundPress;
@@ -189,7 +191,9 @@ public:
     void buildAllNetworksComboBox();
     void buildDiscoveryNetworkComboBox();
     int addScannedNetworksToComboBox(QList<networkFoundResultWithRssi>& found);
-    bool joinNetwork();
+    // Joins the network of m_extPanId and m_chMask, unless joined to it already, and lets it
+    // settle; then(joined) runs at the end, unless the dialog closed first.
+    void joinNetworkThen(std::function<void(bool joined)> then);
     void discoverOnNetwork(bool join);
     void createNewSensorRemote(quint64 sn, quint16 shortAddress, const QString& nwid, Gateway* adapter);
     void updateButtonStatus();
@@ -230,6 +234,8 @@ private:
     bool adapterBusy() const;
     // The busy cursor while any of them works.
     void showWorking();
+    // Connect's lookup of m_sn through held, on a worker, after its join.
+    void lookUpSensor(const std::shared_ptr<EmberGateway>& held, const QString& nwid);
     // The discovery's request of a round, on a worker.
     void requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter);
     void deleteSensorRemote();

@@ -125,24 +125,30 @@ void AddSensorDialog::slot_connectToSensor()
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(this, true);
     if (!adapter)
         return;
-    // The join waits in a nested loop: the adapter is looked up again after it.
+    // Held through the join: the adapter is looked up again at its end.
     const std::shared_ptr<EmberGateway> held = GlobalGateway::Instance()->holdGateway();
     const QString nwid = enterSerialNetworkId();
     m_extPanId = RVNetwork::panidFromNwid(nwid);
     m_chMask = quint32(RVNetwork::chmaskFromNwid(nwid));
-    QLabel* status = m_ui->status2_label;
-    if (!joinNetwork()) {
+    joinNetworkThen([this, held, nwid](bool joined) {
+        QLabel* status = m_ui->status2_label;
+        if (!joined) {
+            setColor(status, Qt::black);
+            status->setText(tr("Did not join network"));
+            return;
+        }
         setColor(status, Qt::black);
-        status->setText(tr("Did not join network"));
-        return;
-    }
-    setColor(status, Qt::black);
-    status->setText(tr("Joined network %1").arg(nwid));
-    if (!held || GlobalGateway::Instance()->holdGateway() != held) {
-        status->setText(tr("Failed to connect"));
-        return;
-    }
+        status->setText(tr("Joined network %1").arg(nwid));
+        if (!held || GlobalGateway::Instance()->holdGateway() != held) {
+            status->setText(tr("Failed to connect"));
+            return;
+        }
+        lookUpSensor(held, nwid);
+    });
+}
 
+void AddSensorDialog::lookUpSensor(const std::shared_ptr<EmberGateway>& held, const QString& nwid)
+{
     const KindInfo* info = kindInfo(m_kind);
     const bool sleepy = info && info->sleepy;
     // The lookup on a worker; Connect waits for it.
@@ -182,49 +188,46 @@ void AddSensorDialog::createNewSensorRemote(quint64 sn, quint16 shortAddress, co
     m_sn = sn;
 }
 
-bool AddSensorDialog::joinNetwork()
+void AddSensorDialog::joinNetworkThen(std::function<void(bool joined)> then)
 {
     for (QLabel* label : {m_ui->status_label, m_ui->status2_label}) {
         setColor(label, Qt::black);
         label->setText(tr("Joining network as a router"));
     }
+    const quint64 panid = m_extPanId;
+    const quint32 chmask = m_chMask;
     quint32 group = 0;
     quint32 freq = 0;
     bool encrypted = false;
-    bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
-    QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
+    const bool valid = RVNetwork::groupAndFreqFromPanidAndChmask(panid, chmask, &group, &freq, &encrypted);
+    const QString nwid = valid ? RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted) : QString();
     if (valid && nwid == m_joinedNetwork) {
         KXDebug(100, Q_FUNC_INFO) << "Already joined to" << nwid;
-        return true;
+        then(true);
+        return;
     }
     KXDebug(100, Q_FUNC_INFO) << "Joining" << nwid;
-    // On a worker while the window answers; the dialog's close ends the wait (the worker, handed
-    // off, ends at its stop flag). A press meanwhile that talks to the adapter does nothing.
-    m_joining = true;
-    KXResult result = KXResult::Failure;
-    const bool ended = PressWork::joinAndWait(QStringLiteral("sensor join"), m_extPanId, m_chMask, 3,
-                                              PressWork::closedSince(this), result);
-    m_joining = false;
-    if (!ended || !result.isSuccess())
-        return false;
-    valid = RVNetwork::groupAndFreqFromPanidAndChmask(m_extPanId, m_chMask, &group, &freq, &encrypted);
-    if (!valid) {
-        KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << m_extPanId
-                                << m_chMask;
-        return false;
-    }
-    nwid = RVNetwork::nwidFromGroupAndFreq(group, freq, encrypted);
-    m_joinedNetwork = nwid;
-    for (QLabel* label : {m_ui->status_label, m_ui->status2_label}) {
-        setColor(label, Qt::black);
-        label->setText(tr("Joined network %1").arg(nwid));
-    }
-    m_joining = true;
-    const bool settled = PressWork::runAndWait(
-        QStringLiteral("sensor join settle"), [] { KXClock::current()->pause(kAfterJoinMs); },
-        PressWork::closedSince(this));
-    m_joining = false;
-    return settled;
+    // On a worker; the page goes on at its end, and at the settle's end after it. The dialog's
+    // close ends either (the worker, handed off, ends at its stop flag) and then never runs. A
+    // press meanwhile that talks to the adapter does nothing.
+    m_joinPress = AdapterPress::joinThen(
+        this, QStringLiteral("sensor join"), panid, chmask, 3,
+        [this, panid, chmask, valid, nwid, then = std::move(then)](KXResult result) {
+            if (!result.isSuccess())
+                return then(false);
+            if (!valid) {
+                KXDebug(1, Q_FUNC_INFO) << "Error: failed to get groupAndFreqFromPanidAndChmask using" << panid
+                                        << chmask;
+                return then(false);
+            }
+            m_joinedNetwork = nwid;
+            for (QLabel* label : {m_ui->status_label, m_ui->status2_label}) {
+                setColor(label, Qt::black);
+                label->setText(tr("Joined network %1").arg(nwid));
+            }
+            m_joinPress = AdapterPress::pauseThen(this, QStringLiteral("sensor join settle"), kAfterJoinMs,
+                                                  [then] { then(true); });
+        });
 }
 
 void AddSensorDialog::on_enterSerial_next_pushButton_pressed()
@@ -401,32 +404,37 @@ void AddSensorDialog::discoverOnNetwork(bool join)
     }
     m_ui->network_comboBox->setEnabled(false);
     QLabel* status = m_ui->status_label;
-    if (join) {
-        setColor(status, Qt::black);
-        status->setText(tr("Joining network..."));
-        const QString nwid = m_ui->network_comboBox->currentText();
-        m_extPanId = RVNetwork::panidFromNwid(nwid);
-        m_chMask = quint32(RVNetwork::chmaskFromNwid(nwid));
-        if (!joinNetwork()) {
+    if (!join) {
+        requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+        return;
+    }
+    setColor(status, Qt::black);
+    status->setText(tr("Joining network..."));
+    const QString nwid = m_ui->network_comboBox->currentText();
+    m_extPanId = RVNetwork::panidFromNwid(nwid);
+    m_chMask = quint32(RVNetwork::chmaskFromNwid(nwid));
+    joinNetworkThen([this, nwid](bool joined) {
+        if (!joined) {
             m_ui->network_comboBox->setCurrentIndex(0);
             showDiscoverIdle();
             m_discovering = false;
             return;
         }
-        // Looked up again after the join's wait: stopped meanwhile, or the adapter gone.
+        // Looked up again at the join's end: stopped meanwhile, or the adapter gone.
         if (!m_discovering)
             return;
-        adapter = GlobalGateway::Instance()->holdGateway().get();
-        if (!adapter) {
+        EmberGateway* now = GlobalGateway::Instance()->holdGateway().get();
+        if (!now) {
             showDiscoverIdle();
             m_discovering = false;
             return;
         }
-        connectAdapterDiscovery(adapter, true);  // (a Stop and Discover meanwhile let it go)
+        connectAdapterDiscovery(now, true);  // (a Stop and Discover meanwhile let it go)
+        QLabel* status = m_ui->status_label;
         setColor(status, Qt::black);
         status->setText(tr("Joined network %1").arg(nwid));
-    }
-    requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+        requestDiscoveryRound(GlobalGateway::Instance()->holdGateway());
+    });
 }
 
 void AddSensorDialog::requestDiscoveryRound(const std::shared_ptr<EmberGateway>& adapter)

@@ -28,6 +28,7 @@
 #include "addsensor_map.h"
 #include "ccspowermeter.h"
 #include "childrun.h"
+#include "closework.h"
 #include "devicepauses.h"
 #include "emberdialog.h"
 #include "embergateway.h"
@@ -71,6 +72,12 @@ void primeProgrammedValues(fwpeer::FixtureUnit& u)
     u.setRegister(0x003B, QStringLiteral("%1").arg(RVNetwork::panidFromNwid(fdn), 16, 16, QLatin1Char('0')));
     u.setRegister(0x003C, QStringLiteral("%1").arg(RVNetwork::chmaskFromNwid(fdn), 8, 16, QLatin1Char('0')));
     u.setRegister(0x0073, QString(32, QLatin1Char('0')));
+}
+
+// The join and its settle run on workers: the window's events run until they have ended.
+bool untilJoined(const AddSensorDialog& d)
+{
+    return fwtest::pumpUntil([&d] { return !PressWork::isRunning(d.m_joinPress); }, 30000);
 }
 
 class AddSensorWireless : public ::testing::Test
@@ -230,6 +237,7 @@ TEST_F(AddSensorWireless, FailedProgrammingLeavesTheMapAsBefore)
     ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
     EXPECT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connecting to 71000011.")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined(*w.dialog));
     ASSERT_TRUE(w.drive.untilIdle());
     EXPECT_EQ(w.drive.text(QStringLiteral("status2_label")),
               QStringLiteral("Connected to 71000011 on %1 at 3101").arg(RVNetwork::s_FactoryDefaultNwidStr));
@@ -303,6 +311,7 @@ TEST_F(AddSensorWireless, AFailurePartWayPutsBackWhatWasWritten)
         ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
         ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(untilJoined(*w.dialog));
         ASSERT_TRUE(w.drive.untilIdle());
         ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
         ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 5")));
@@ -527,7 +536,8 @@ TEST_F(AddSensorWireless, StopDuringTheDiscoverJoinSendsNoRound)
     });
     watch.start(10);
     ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
-    fwtest::moveClock(uiClock, 100);  // the join's wait nests here
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined(*w.dialog));
     watch.stop();
     EXPECT_TRUE(stopped) << "the window stood still during the join";
     EXPECT_EQ(log.matchingUnquoted(QStringLiteral("Joining ") + RVNetwork::s_FactoryDefaultNwidStr).size(), 1);
@@ -550,6 +560,7 @@ TEST_F(AddSensorWireless, RefusedJoins)
     ASSERT_TRUE(serial.drive.choose(QStringLiteral("netFreq_comboBox"), QStringLiteral("07")));
     ASSERT_TRUE(serial.drive.click(QStringLiteral("connect_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined(*serial.dialog));
     ASSERT_TRUE(serial.drive.untilIdle());
     EXPECT_EQ(serial.drive.text(QStringLiteral("status2_label")), QStringLiteral("Did not join network"));
     EXPECT_EQ(serial.dialog->m_sensorRemote, nullptr);
@@ -559,6 +570,7 @@ TEST_F(AddSensorWireless, RefusedJoins)
     ASSERT_TRUE(discover.drive.choose(QStringLiteral("network_comboBox"), QStringLiteral("B07")));
     ASSERT_TRUE(discover.drive.click(QStringLiteral("discover_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined(*discover.dialog));
     auto* nets = discover.drive.find<QComboBox>(QStringLiteral("network_comboBox"));
     EXPECT_EQ(nets->currentIndex(), 0);
     EXPECT_TRUE(nets->isEnabled());
@@ -575,6 +587,7 @@ TEST_F(AddSensorWireless, AdapterPulledOutBetweenRounds)
     Wizard& w = open(9, "discover_radioButton");
     ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined(*w.dialog));
     // The empty round ends; in the pause before the next the adapter goes.
     ASSERT_TRUE(w.drive.untilIdle());
     ASSERT_TRUE(fwtest::pumpUntil([&] { return gwClock.activeTimers() > 0; }, 10000));
@@ -597,6 +610,7 @@ TEST_F(AddSensorWireless, DiscoveryOnAGoneAdapter)
     Wizard& w = open(9, "discover_radioButton");
     ASSERT_TRUE(w.drive.click(QStringLiteral("discover_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined(*w.dialog));
     ASSERT_TRUE(w.drive.untilIdle());
     EmberGateway* adapter = GlobalGateway::Instance()->getGateway(nullptr, false);
     ASSERT_TRUE(adapter);
@@ -626,6 +640,7 @@ TEST_F(AddSensorWireless, AdapterPulledOutBeforeProgramming)
     ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
     ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
     fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined(*w.dialog));
     ASSERT_TRUE(w.drive.untilIdle());
     ASSERT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000011")));
     ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
@@ -674,6 +689,7 @@ TEST_F(AddSensorWireless, PowerMeterUnderADecimalCommaLocale)
         if (row.now) {
             ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
             fwtest::moveClock(uiClock, 100);
+            ASSERT_TRUE(untilJoined(*w.dialog));
             ASSERT_TRUE(w.drive.untilIdle());
             ASSERT_TRUE(w.drive.text(QStringLiteral("status2_label")).startsWith(QStringLiteral("Connected to 71000011")));
         }

@@ -138,7 +138,13 @@ protected:
         ASSERT_TRUE(drive->type(QStringLiteral("serialNumber_lineEdit"), sn8(sn)));
         ASSERT_TRUE(drive->click(QStringLiteral("connect_pushButton")));
         fwtest::moveClock(uiClock, 100);
+        ASSERT_TRUE(untilJoined());
         ASSERT_TRUE(drive->untilIdle());  // the lookup, and the blink after it
+    }
+    // The join and its settle run on workers: the window's events run until they have ended.
+    bool untilJoined() const
+    {
+        return fwtest::pumpUntil([this] { return !dialog->isJoining(); }, 30000);
     }
     int joins() const { return int(peer->core().frameIds().count(ezsp::JoinNetwork)); }
     // The shared adapter learns kA's EUI-64 from a sleepy lookup of it.
@@ -443,7 +449,8 @@ TEST_F(KeypadRoadTest, StopDuringTheDiscoverJoinSendsNoRound)
     });
     watch.start(10);
     ASSERT_TRUE(drive->click(QStringLiteral("discover_pushButton")));
-    fwtest::moveClock(uiClock, 100);  // the join's wait nests here
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined());
     watch.stop();
     EXPECT_TRUE(stopped) << "the window stood still during the join";
     EXPECT_EQ(joins(), 1);

@@ -717,7 +717,6 @@ std::shared_ptr<CoolTermDialog::Run> CoolTermDialog::makeRun()
 {
     auto run = std::make_shared<Run>();
     run->dialog = this;
-    run->window = thread();
     run->remote = m_remote;
     run->usbPmu = m_usbPmu;
     run->usbSensor = m_usbSensor;
@@ -750,26 +749,24 @@ void CoolTermDialog::runNext()
             break;
         m_run = run;
         holdRoads();
-        if (run->adapter || run->usbPmu || run->usbSensor || run->ether) {
-            setCursor(Qt::BusyCursor);
-            const QPointer<PressWork> work = PressWork::startThen(
-                this, QStringLiteral("terminal command"), [run, job] { job(*run); },
-                [this] {
-                    m_run.reset();
-                    unsetCursor();
-                    holdRoads();
-                    runNext();
-                },
-                run);
-            // The adapter's or the gateway's leave at the close goes after the command.
-            if (work && run->adapter)
-                m_join->leaveAfter(work);
-            if (work && run->ether)
-                m_etherWork = work;
-            return;
-        }
-        job(*run);
-        m_run.reset();
+        // On a worker whatever its road, none too (a macro then still runs until Escape): the
+        // window goes on at its end.
+        setCursor(Qt::BusyCursor);
+        const QPointer<PressWork> work = PressWork::startThen(
+            this, QStringLiteral("terminal command"), [run, job] { job(*run); },
+            [this] {
+                m_run.reset();
+                unsetCursor();
+                holdRoads();
+                runNext();
+            },
+            run);
+        // The adapter's or the gateway's leave at the close goes after the command.
+        if (work && run->adapter)
+            m_join->leaveAfter(work);
+        if (work && run->ether)
+            m_etherWork = work;
+        return;
     }
     if (m_closing)
         m_jobs.clear();
@@ -783,9 +780,7 @@ bool CoolTermDialog::macroRunning() const
 
 bool CoolTermDialog::Run::stopped() const
 {
-    if (!onWindowThread())
-        return KXWorker::currentCancelled();
-    return !dialog || dialog->m_closing;
+    return KXWorker::currentCancelled();
 }
 
 KXResult CoolTermDialog::Run::send(const QString& command, QString& reply)
@@ -804,11 +799,6 @@ KXResult CoolTermDialog::Run::send(const QString& command, QString& reply)
 
 void CoolTermDialog::Run::toWindow(std::function<void(CoolTermDialog&)> f)
 {
-    if (onWindowThread()) {
-        if (dialog)
-            f(*dialog);
-        return;
-    }
     // Posted in order; the run, kept by the call, is read on the window's thread only.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -839,22 +829,9 @@ void CoolTermDialog::Run::reportResult(KXResult result, const QString& command, 
         append(QStringLiteral("%1: %2").arg(resultText(result), command), true);
 }
 
-void CoolTermDialog::Run::processEvents(int ms)
-{
-    if (!onWindowThread())
-        return;  // the window runs its own
-    if (ms > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
-    else
-        QCoreApplication::processEvents();
-}
-
 void CoolTermDialog::Run::pause(int ms)
 {
-    if (onWindowThread())
-        KXClock::current()->pause(ms);
-    else
-        KXWorker::devicePause(KXClock::current(), ms);
+    KXWorker::devicePause(KXClock::current(), ms);
 }
 
 bool CoolTermDialog::eventFilter(QObject* watched, QEvent* event)

@@ -118,7 +118,7 @@ private:
     quint64 deviceSn() const;
     quint16 deviceShortAddress() const;
 
-    // The macros, on whichever thread their run's road has them (Run).
+    // The macros, on their run's worker (Run).
     static void specialLightBarBootLoaderMode(Run& run);
     static void specialLightBarTest(Run& run);
     static void specialFindWQL(Run& run);

@@ -53,7 +53,6 @@ void CoolTermDialog::specialLightBarBootLoaderMode(Run& run)
         QString r;
         const KXResult result = run.send(command, r);
         run.reportResult(result, command, r);
-        run.processEvents();
     };
     run.append(tr("Setting light bar count to 8, verifying:"));
     // A run stopped before its first write has nothing to put back.
@@ -66,7 +65,6 @@ void CoolTermDialog::specialLightBarBootLoaderMode(Run& run)
         const QString command = QStringLiteral("R%1A1 %2").arg(hex(b, 2), hex(guard, 4).toUpper());
         run.append(command);
         run.send(command, reply);
-        run.processEvents();
     }
     run.append(tr("Validating comms with all light bars:"));
     // Light bar i answers at location 0x40 + i in its bootloader.
@@ -100,7 +98,6 @@ void CoolTermDialog::specialLightBarTest(Run& run)
                 break;
             }
         }
-        run.processEvents(20);
         if (n == 0 && run.macroStop)
             run.pause(20);  // nothing to send: wait for Escape without spinning
     }
@@ -120,7 +117,6 @@ void CoolTermDialog::specialFindWQL(Run& run)
         return;
     }
     run.append(QStringLiteral("\n-- Beginning Find WQL --"));
-    run.processEvents();
     QList<quint32> candidates {(sn & 0xFFFF) | 0x0A000000};
     for (quint32 k = 0; k < 30; ++k)
         candidates << (((sn & 0xFFFF) | 0x0B010000) + k * 0x10000);
@@ -139,7 +135,6 @@ void CoolTermDialog::specialFindWQL(Run& run)
         }
         run.append(tr("WQL %1: not found").arg(hex(c, 8)), true);
         run.remote->m_EEsn = sn;
-        run.processEvents();
     }
     if (found) {
         run.append(tr("WQL %1: connected").arg(hex(c, 8)));
@@ -164,7 +159,6 @@ void CoolTermDialog::specialFixPGE(Run& run)
         return;
     }
     run.append(QStringLiteral("\n-- Beginning Fix PGE --"));
-    run.processEvents();
     const auto sendAndReport = [&run](const QString& command) {
         QString r;
         const KXResult result = run.send(command, r);
@@ -172,7 +166,6 @@ void CoolTermDialog::specialFixPGE(Run& run)
         return result.isSuccess();
     };
     const bool read = sendAndReport(QStringLiteral("G0001"));
-    run.processEvents();
     const WqlServiceData& data = WqlServiceData::instance();
     for (int i = 0; read && i < int(run.childProdCodes.size()) && !run.stopped(); ++i) {
         const quint64 p = run.childProdCodes.at(i);
@@ -201,7 +194,6 @@ void CoolTermDialog::specialFixPGE(Run& run)
             rebooted = !run.stopped() && run.remote->dali_command(quint8(i), 0xFA, 0, reply).isSuccess();
         }
         run.append(rebooted ? tr("Child %1 memory bank restored").arg(i) : tr("Child %1 reboot did not succeed").arg(i));
-        run.processEvents();
     }
     run.append(QStringLiteral("-- End Fix PGE --\n"));
 }

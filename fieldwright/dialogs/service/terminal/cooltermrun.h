@@ -1,11 +1,10 @@
 #pragma once
-// One typed command or macro of the terminal and what it works with, taken when it starts: on
-// every road it runs on a worker, which touches only this and reports to the window by queued
-// calls; without a road (nothing to send through) it runs on the window's thread.
+// One typed command or macro of the terminal and what it works with, taken when it starts: it
+// runs on a worker (on every road, and without one), which touches only this and reports to the
+// window by queued calls.
 
 #include <QList>
 #include <QPointer>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -23,7 +22,6 @@ class Sensor_USB;
 struct CoolTermDialog::Run : std::enable_shared_from_this<CoolTermDialog::Run>
 {
     QPointer<CoolTermDialog> dialog;  // read on the window's thread only
-    QThread* window = nullptr;
     std::shared_ptr<EmberGateway> adapter;  // the shared adapter's road, held for the run
     std::shared_ptr<PMU_Remote> remote;
     std::shared_ptr<Gateway> ether;  // the dialog's own roads, held for the run
@@ -37,8 +35,7 @@ struct CoolTermDialog::Run : std::enable_shared_from_this<CoolTermDialog::Run>
     quint32 lightBars = 0;
     QList<unsigned long long> childProdCodes;
 
-    bool onWindowThread() const { return QThread::currentThread() == window; }
-    // The dialog closed, or the worker stopped.
+    // The worker stopped (the dialog closed).
     bool stopped() const;
     // One command by the first road that exists (cable fixture, cable sensor, gateway).
     KXResult send(const QString& command, QString& reply);
@@ -49,8 +46,6 @@ struct CoolTermDialog::Run : std::enable_shared_from_this<CoolTermDialog::Run>
     QString resultText(KXResult result) const;
     // A macro's result line.
     void reportResult(KXResult result, const QString& command, const QString& reply);
-    // The window's pending events, where the macro runs on its thread.
-    void processEvents(int ms = 0);
-    // ms on the dialogs' clock; on a worker its stop ends it.
+    // ms on the dialogs' clock; the worker's stop ends it.
     void pause(int ms);
 };

@@ -22,10 +22,12 @@
 #include "cooltermdialog.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
+#include "emberdialog.h"
 #include "embergateway.h"
 #include "ethermodulepeer.h"
 #include "fakegateway.h"
 #include "fixtureunitpty.h"
+#include "globalgateway.h"
 #include "gapmeter.h"
 #include "kxgn.h"
 #include "kxworker.h"
@@ -516,6 +518,106 @@ TEST_F(CoolTerm, LightBarTestRunsUntilEscape)
         EXPECT_EQ(reads[i], i % 2 ? "R0100" : "R0000") << i;
     EXPECT_TRUE(pane().endsWith("-- End Light Bar Test --\n"));
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// LBT with a dialog run with exec() opened while it runs, by the cable (its reads going out)
+// and with no road (the adapter pulled out since the connect, its prompt cancelled): Escape in
+// the command line, then the terminal's close, ends it while the dialog is up. Its end shows
+// within 1 s of the way out, the dialog still up, which then closes at once; the window's 50 ms
+// timer is never more than 250 ms late.
+TEST_F(CoolTerm, AMacroEndsWhileABoxOpenedDuringItIsUp)
+{
+    for (const bool cable : {true, false}) {
+        SCOPED_TRACE(cable ? "by the cable" : "with no road");
+        std::unique_ptr<fwpeer::FixtureUnitPty> unit;
+        std::unique_ptr<QTimer> cancelling;
+        if (cable) {
+            unit = std::make_unique<fwpeer::FixtureUnitPty>(s_sn);
+            for (quint8 b = 0; b < 2; ++b)
+                unit->unit().setBusDevice(b, 0x1234, {{0, 0x22}});
+            fixture->setNumLightBars(2);
+            open({fixture->m_uuid});
+            ASSERT_NO_FATAL_FAILURE(connectUsb(*unit));
+        } else {
+            fixture->setNumLightBars(0);
+            open({fixture->m_uuid});
+            press("connectWirelessly_pushButton");
+            ASSERT_TRUE(dialog->isConnected());
+            peer->hangUp();
+            ASSERT_TRUE(waitUntilReleased());
+            cancelling = std::make_unique<QTimer>();
+            QObject::connect(cancelling.get(), &QTimer::timeout, [] {
+                if (EmberDialog* prompt = GlobalGateway::Instance()->prompt())
+                    prompt->reject();
+            });
+            cancelling->start(5);
+        }
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(escape ? "Escape" : "the close");
+            const QString end = QStringLiteral("-- End Light Bar Test --\n");
+            const int endsBefore = int(pane().count(QStringLiteral("-- End Light Bar Test --")));
+            bool opened = false;
+            bool shownWhileUp = false;
+            qint64 lateMs = -1;
+            qint64 closeMs = -1;
+            QTimer opener;
+            opener.setInterval(5);
+            QObject::connect(&opener, &QTimer::timeout, [&] {
+                if (opened || !dialog->macroRunning())
+                    return;
+                opened = true;
+                opener.stop();
+                QDialog box(dialog.get());
+                QElapsedTimer out;
+                QElapsedTimer closing;
+                QTimer check;
+                QObject::connect(&check, &QTimer::timeout, [&] {
+                    if (!out.isValid()) {
+                        // Up: the way out.
+                        out.start();
+                        if (escape)
+                            QTest::keyClick(drive->find<QLineEdit>("command_lineEdit"), Qt::Key_Escape);
+                        else
+                            dialog->close();
+                        return;
+                    }
+                    if (closing.isValid())
+                        return;
+                    const bool ended = pane().count(QStringLiteral("-- End Light Bar Test --")) > endsBefore
+                                       && pane().endsWith(end) && (!escape || !dialog->commandsPending());
+                    if (ended) {
+                        shownWhileUp = true;
+                        lateMs = out.elapsed();
+                    } else if (out.elapsed() < 5000) {
+                        return;
+                    }
+                    closing.start();
+                    box.accept();
+                });
+                check.start(5);
+                box.exec();
+                closeMs = closing.isValid() ? closing.elapsed() : -1;
+            });
+            opener.start();
+            fwtest::GapMeter gaps;
+            drive->find<QLineEdit>("command_lineEdit")->setText(QStringLiteral("lbt"));
+            ASSERT_TRUE(drive->click("sendCommand_pushButton"));
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return opened && closeMs >= 0; }, 30000)) << "the box never went up";
+            opener.stop();
+            gaps.stop();
+            EXPECT_TRUE(shownWhileUp) << "the macro's end waited for the box: " << pane().right(200).toStdString();
+            EXPECT_LE(lateMs, 1000) << "the macro's end came late";
+            EXPECT_LE(closeMs, 250) << "the box was held";
+            EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+            EXPECT_EQ(dialog->isVisible(), escape);
+            if (escape) {
+                EXPECT_TRUE(fwtest::pumpUntil([this] { return !dialog->commandsPending(); }, 20000));
+            }
+        }
+        dialog.reset();
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        plugged = nullptr;
+    }
 }
 
 // FINDWQL tries the old form and the thirty new forms in order; a node at one of them is
