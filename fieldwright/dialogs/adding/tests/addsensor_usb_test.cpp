@@ -18,6 +18,7 @@
 #include "devicepauses.h"
 #include "discoveryagent.h"
 #include "fixtureunitpty.h"
+#include "logcapture.h"
 #include "offsetclock.h"
 #include "sensor_usb.h"
 #include "threadgate.h"
@@ -354,7 +355,7 @@ TEST_F(AddSensorUsb, ClosedDuringProgramNowSendsNoMoreStepsAndPutsBack)
         bool silentAfter;  // the sensor answers that request, then nothing
     };
     const Case cases[] = {
-        {"closed at a read", "G0000", Out::Close, false},
+        {"closed at a read", "G0017", Out::Close, false},
         {"Escape at the name's write", "T Fridge 6", Out::Escape, false},
         {"closed at a register's write", "S0020", Out::Close, false},
         {"Escape at a register's write, the sensor silent from then on", "S0020", Out::Escape, true},
@@ -368,6 +369,7 @@ TEST_F(AddSensorUsb, ClosedDuringProgramNowSendsNoMoreStepsAndPutsBack)
         ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
         ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 6")));
 
+        fwtest::LogCapture log(100);
         fwtest::ThreadGate gate;
         std::atomic<int> held {-1};  // the held request's place in the unit's log
         const QString heldAt = QLatin1String(c.heldAt);
@@ -404,6 +406,7 @@ TEST_F(AddSensorUsb, ClosedDuringProgramNowSendsNoMoreStepsAndPutsBack)
             fwtest::moveClock(clock, KXWorker::s_finishMs + 1);
         }
         ASSERT_TRUE(fwtest::pumpUntil([&] { return ended && !press; }, 20000));
+        ASSERT_TRUE(unit->waitUntilHandled(5000));  // what the run sent, answered or not
         u.setRequestHook({});
 
         const QStringList sent = u.requests();
@@ -441,6 +444,8 @@ TEST_F(AddSensorUsb, ClosedDuringProgramNowSendsNoMoreStepsAndPutsBack)
         if (!c.silentAfter) {
             EXPECT_TRUE(changed.isEmpty()) << qPrintable(changed.join(QStringLiteral(", ")));
             EXPECT_TRUE(prompts.asked.isEmpty()) << qPrintable(prompts.titles().join(QStringLiteral(", ")));
+            // Each write-back was awaited and taken: none is named as not written back.
+            EXPECT_TRUE(log.matching(QStringLiteral("partly programmed")).isEmpty());
         } else {
             EXPECT_FALSE(changed.isEmpty());
             ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Partly Programmed")});
