@@ -117,9 +117,11 @@ TEST(KXWorkerDeviceWaits, AStoppedRunsCableCommandSendsNothingButItsCleanUp)
         {"a stopped worker's clean-up", Stop::Worker, true, false, true, KXResult::Success},
         {"a stopped worker's clean-up, the unit silent", Stop::Worker, true, true, true, KXResult::Failure},
     };
-    // One command of a cable transport: its read of register 68, its clock, its time-out.
+    // A cable transport: its first command (a read of register 2), its read of register 68, its
+    // clock, its time-out.
     struct Cable
     {
+        std::function<void()> first;
         std::function<KXResult(QString& reply)> read68;
         std::function<void(KXClock*)> setClock;
         int timeoutMs;
@@ -134,14 +136,22 @@ TEST(KXWorkerDeviceWaits, AStoppedRunsCableCommandSendsNothingButItsCleanUp)
          [](const QString& port, std::shared_ptr<QObject>& keep) {
              auto pmu = std::make_shared<PMU_USB>(port);
              keep = pmu;
-             return Cable {[pmu](QString& reply) { return pmu->issueCommand(QStringLiteral("G0068"), reply, 5); },
+             return Cable {[pmu] {
+                               QString reply;
+                               pmu->issueCommand(QStringLiteral("G0002"), reply, 5);
+                           },
+                           [pmu](QString& reply) { return pmu->issueCommand(QStringLiteral("G0068"), reply, 5); },
                            [pmu](KXClock* c) { pmu->setClock(c); }, pmu->timeoutMs()};
          }},
         {"Sensor_USB",
          [](const QString& port, std::shared_ptr<QObject>& keep) {
              auto sensor = std::make_shared<Sensor_USB>(port);
              keep = sensor;
-             return Cable {[sensor](QString& reply) { return sensor->getRegister(0x68, reply); },
+             return Cable {[sensor] {
+                               QString reply;
+                               sensor->getRegister(2, reply);
+                           },
+                           [sensor](QString& reply) { return sensor->getRegister(0x68, reply); },
                            [sensor](KXClock* c) { sensor->setClock(c); }, sensor->commandTimeoutMs()};
          }},
     };
@@ -155,14 +165,13 @@ TEST(KXWorkerDeviceWaits, AStoppedRunsCableCommandSendsNothingButItsCleanUp)
             std::shared_ptr<QObject> keep;
             const Cable cable = t.open(unit.slavePath(), keep);
             cable.setClock(&clock);
-            QString reply;
-            cable.read68(reply);  // the fixture's first command is not awaited
+            cable.first();  // the fixture's is not awaited
             ASSERT_TRUE(unit.waitForRequests(1, 5000));
             if (c.silent)
                 unit.script().silence(QString(), -1);
             const qint64 from = clock.steadyMs();
             KXResult result = KXResult::Timeout;
-            reply.clear();
+            QString reply;
             const auto command = [&] { result = cable.read68(reply); };
             if (c.stop == Stop::SearchFlag) {
                 const std::atomic<bool> stopped {true};
