@@ -457,3 +457,54 @@ TEST_F(AddSensorUsb, ClosedDuringProgramNowSendsNoMoreStepsAndPutsBack)
         wizard.reset();
     }
 }
+
+namespace {
+
+// Holds the first pause of a second on a worker (the one after the network command) until the
+// gate opens.
+fwtest::ThreadGate* s_pauseGate = nullptr;
+std::atomic<bool> s_pauseHeld {false};
+void holdTheNetworkCommandsPause(int ms)
+{
+    if (ms == 1000 && s_pauseGate && KXWorker::current() && !s_pauseHeld.exchange(true))
+        s_pauseGate->hold();
+}
+
+}  // namespace
+
+// The wizard closed once the sensor has taken the last step (in the pause after its network
+// command): the run has nothing to put back, and the sensor, programmed but not in the map,
+// is told about once the wizard is gone.
+TEST_F(AddSensorUsb, ClosedAsTheLastStepEndsTellsTheSensorIsNotInTheMap)
+{
+    fwpeer::FixtureUnit& u = plug(QStringLiteral("66000000"));
+    Wizard& w = openAndPoll();
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 6")));
+    fwtest::ThreadGate gate;
+    s_pauseGate = &gate;
+    s_pauseHeld = false;
+    const DevicePause::Handler previous = DevicePause::setHandler(&holdTheNetworkCommandsPause);
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(clock, 100);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 10000));
+    const QPointer<PressWork> press = w.dialog->m_programPress;
+    ASSERT_TRUE(press);
+    QObject endSeen;
+    bool ended = false;
+    QObject::connect(press, &QThread::finished, &endSeen, [&ended] { ended = true; }, Qt::QueuedConnection);
+    w.dialog->close();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !press || press->isCancelled(); }, 5000));
+    gate.open();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return ended && !press; }, 20000));
+    DevicePause::setHandler(previous);
+    s_pauseGate = nullptr;
+    ASSERT_TRUE(unit->waitUntilHandled(5000));
+
+    EXPECT_EQ(u.requests().last(), QStringLiteral("!N1"));
+    EXPECT_EQ(u.name(), QStringLiteral("Fridge 6"));
+    EXPECT_TRUE(map.model->m_sensors.isEmpty());
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Sensor Not Added")});
+    EXPECT_EQ(prompts.asked[0].text,
+              QStringLiteral("Sensor 66000123 was programmed, but the wizard closed before it was added to the map."));
+}
