@@ -76,6 +76,14 @@ KXResult keep(const Road& road, unsigned long reg)
     return KXResult::Success;
 }
 
+// A stop after keep() and before its write: nothing was written, nothing is to be put back.
+KXResult stoppedBeforeTheWrite(const Road& road)
+{
+    if (road.written && !road.written->entries.isEmpty())
+        road.written->entries.removeLast();
+    return KXResult::Failure;
+}
+
 // The result of the write that keep() preceded. One the device refused may still have taken
 // (the write-back reads it first); a refused one whose value before is unknown is let be.
 KXResult wrote(const Road& road, KXResult r)
@@ -103,7 +111,7 @@ KXResult setKept(const Road& road, unsigned long reg, const QString& value)
     if (!r.isSuccess())
         return r;
     if (stopped())
-        return KXResult::Failure;
+        return stoppedBeforeTheWrite(road);
     return wrote(road, road.device->setRegister(reg, value));
 }
 
@@ -113,7 +121,7 @@ KXResult setKept(const Road& road, unsigned long reg, unsigned long value, bool 
     if (!r.isSuccess())
         return r;
     if (stopped())
-        return KXResult::Failure;
+        return stoppedBeforeTheWrite(road);
     return wrote(road, road.device->setRegister(reg, value, wide));
 }
 
@@ -156,7 +164,7 @@ KXResult programSteps(const Road& road, RVModel* model, Sensor* mapRecord)
     if (!r.isSuccess())
         return r;
     if (stopped())
-        return KXResult::Failure;
+        return stoppedBeforeTheWrite(road);
     d->m_EEname = mapRecord->m_mapName;
     r = wrote(road, road.setText(d, d->m_EEname));
     if (!r.isSuccess())
@@ -237,8 +245,11 @@ KXResult programSteps(const Road& road, RVModel* model, Sensor* mapRecord)
             if (!r.isSuccess())
                 return r;
         }
-        if (stopped())
+        if (stopped()) {
+            if (road.written)
+                road.written->entries.resize(first);  // kept, none written
             return KXResult::Failure;
+        }
         r = d->changeNetwork(0, network->panid(), static_cast<unsigned long>(network->chmask()),
                              road.remote ? d->m_wsrc : 0u, false);
         if (!r.isSuccess()) {
