@@ -425,7 +425,8 @@ TEST_F(AddSensorUsb, ClosedDuringProgramNowSendsNoMoreStepsAndPutsBack)
             const QString head = r.startsWith(QLatin1Char('G')) ? QStringLiteral("S") + r.mid(1)
                                                                  : r.section(QLatin1Char(' '), 0, 0);
             const bool read = r == QLatin1String("T") || r.startsWith(QLatin1Char('G'));
-            const bool putBack = !read && r.section(QLatin1Char(' '), 1).compare(beforeOf(head), Qt::CaseInsensitive) == 0;
+            const bool putBack =
+                !read && r.section(QLatin1Char(' '), 1).compare(beforeOf(head), Qt::CaseInsensitive) == 0;
             EXPECT_TRUE(written.contains(head) && (read || putBack))
                 << "sent after the close: " << qPrintable(r) << " (" << qPrintable(sent.join(QStringLiteral(", ")))
                 << ")";
