@@ -37,11 +37,14 @@ protected:
         return runUntil([&] { return text(d, name) == t; });
     }
     // A release of the slider's handle at value, as the user's drag ends.
-    static void release(KXQSlider* slider, int value)
+    // The slider let go at value, and the level writes it starts ended.
+    static void release(DaylightCalDialog& d, int value)
     {
+        KXQSlider* slider = d.ui->target_nometer_horizontalSlider;
         slider->setSliderDown(true);
         slider->setValue(value);
         slider->setSliderDown(false);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.stepWaits(); }, 20000));
     }
 };
 
@@ -67,11 +70,11 @@ TEST_F(DaylightCalRuns, NoMeterRoadFollowsTheSlider)
     EXPECT_TRUE(slider->isEnabled());
 
     int from = int(unit(s_target).requests().size());
-    release(slider, 80);  // the level it had: nothing goes out
+    release(*d, 80);  // the level it had: nothing goes out
     EXPECT_TRUE(requests(s_target, from).isEmpty());
     EXPECT_TRUE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
 
-    release(slider, 60);
+    release(*d, 60);
     EXPECT_EQ(requests(s_target, from), (QStringList {"S0026 " + hw(s_target, 60), "S0027 " + hw(s_target, 60)}));
     EXPECT_EQ(drive.text("target_nometer_activeTargetLevel_label"), QStringLiteral("60"));
     EXPECT_FALSE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
@@ -85,10 +88,10 @@ TEST_F(DaylightCalRuns, NoMeterRoadFollowsTheSlider)
 
     // A refused level puts the slider back.
     scriptFor(s_target)->reply(QStringLiteral("S0026"), {QStringLiteral("ERROR: 02")}, 1);
-    release(slider, 70);
+    release(*d, 70);
     EXPECT_EQ(slider->value(), 60);
     EXPECT_EQ(drive.text("target_nometer_settle_label"), QStringLiteral("ERROR setting fixture level"));
-    release(slider, 65);
+    release(*d, 65);
     fwtest::moveClock(dlgClock, 4000);
     ASSERT_TRUE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
 
@@ -130,7 +133,7 @@ TEST_F(DaylightCalRuns, LeavingOrRestartingTheTargetPageStopsItsTimers)
     d->ui->target_tabWidget->setCurrentIndex(1);
     drive.click(QStringLiteral("target_nometer_beginContinue_pushButton"));
     ASSERT_TRUE(label(*d, "target_nometer_progress_label", "Position slider to active target level then click Continue"));
-    release(d->ui->target_nometer_horizontalSlider, 60);
+    release(*d, 60);
     fwtest::moveClock(dlgClock, 0);
     EXPECT_EQ(drive.text("target_nometer_settle_label"), QStringLiteral("Waiting 4 seconds for fixture to settle"));
     drive.click(QStringLiteral("target_restart_pushButton"));
@@ -185,7 +188,7 @@ TEST_F(DaylightCalRuns, CalibrateMoreKeepsTheMarkAndModePerFixture)
     table->selectRow(1);
     drive.click(QStringLiteral("choose_next_pushButton"));
     ASSERT_TRUE(ready(*d));
-    EXPECT_EQ(d->m_pmu, record(s_sameZone));
+    EXPECT_EQ(d->m_pmu.get(), record(s_sameZone));
     EXPECT_FALSE(d->m_applied);
     EXPECT_EQ(unit(s_sameZone).registerValue(0x48), QStringLiteral("00"));
     drive.click(QStringLiteral("intro_cancel_pushButton"));
@@ -215,7 +218,7 @@ TEST_F(DaylightCalRuns, RecalibratedFixtureGetsItsNewModeBack)
     d->ui->choose_light_tableWidget->selectRow(0);
     drive.click(QStringLiteral("choose_next_pushButton"));
     ASSERT_TRUE(ready(*d));
-    EXPECT_EQ(d->m_pmu, record(s_target));
+    EXPECT_EQ(d->m_pmu.get(), record(s_target));
     EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("00"));
     EXPECT_FALSE(d->m_applied);  // switched off again: no longer applied
     EXPECT_EQ(d->m_oldMode, QStringLiteral("05"));
@@ -352,7 +355,7 @@ TEST_F(DaylightCalRuns, EveryWayOutOfTheDisablePassRestoresTheNeighbours)
             EXPECT_EQ(unit(s_sameZone).registerValue(0x29), QStringLiteral("00000E10"));
             const QList<pmuInfo>& failed = row.after == 2 ? d->m_failedList : d->m_disableQueue;
             ASSERT_EQ(failed.size(), 1);
-            EXPECT_EQ(failed[0].pmu, record(s_sameZone));
+            EXPECT_EQ(failed[0].pmu.get(), record(s_sameZone));
         }
         EXPECT_EQ(record(s_sameZone)->m_gateway, d->m_gateway);
         switch (row.out) {
@@ -472,7 +475,7 @@ TEST_F(DaylightCalRuns, EveryWayOutOfAnUnfinishedApplyRestoresTheFixture)
         d->ui->choose_light_tableWidget->selectRow(0);
         drive.click(QStringLiteral("choose_next_pushButton"));
         ASSERT_TRUE(ready(*d));
-        ASSERT_EQ(d->m_pmu, t);
+        ASSERT_EQ(d->m_pmu.get(), t);
         d->m_gain = 4;
         d->m_ambientActiveLevel = 0x353;
         d->m_ambientInactiveLevel = 0x1a1;
@@ -523,7 +526,7 @@ TEST_F(DaylightCalRuns, EveryWayOutOfAnUnfinishedApplyRestoresTheFixture)
             QTest::keyClick(d.get(), Qt::Key_Escape);
         } else {
             drive.click(QStringLiteral("apply_calibrateMore_pushButton"));
-            ASSERT_TRUE(onPage(*d, d->ui->choose_page));
+            ASSERT_TRUE(runUntil([&] { return onPage(*d, d->ui->choose_page); }));
             for (quint32 reg : regs)
                 EXPECT_EQ(unit(s_target).registerValue(reg).toUpper().toStdString(), before[reg].toStdString())
                     << "before the cleanup, register " << std::hex << reg;
@@ -572,8 +575,7 @@ TEST_F(DaylightCalRuns, ASilentAdapterNeverStandsTheCleanupStill)
         auto d = open({s_target});
         ASSERT_TRUE(ready(*d));
         // A neighbour disabled as the disable page leaves it, bound to the adapter.
-        d->m_disabledList.append(
-            {record(s_sameZone), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+        d->m_disabledList.append(disabled(*d, s_sameZone));
         record(s_sameZone)->setGateway(d->m_gateway);
         const int targetFrom = int(unit(s_target).requests().size());
         const int zoneFrom = int(unit(s_sameZone).requests().size());
@@ -670,8 +672,7 @@ TEST_F(DaylightCalRuns, AFailedRestoreMarksTheMapChangedOnceAndTheCleanupGoesOn)
         auto d = open({s_target});
         ASSERT_TRUE(ready(*d));
         for (quint32 sn : {s_sameZone, s_sameRoom}) {
-            d->m_disabledList.append(
-                {record(sn), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+            d->m_disabledList.append(disabled(*d, sn));
             record(sn)->setGateway(d->m_gateway);
             record(sn)->setEEDaylightHarvestingEnabled(false);
         }
