@@ -352,7 +352,7 @@ TEST_F(ManualControl, ABoxBesideTheJoinOrTheConnectNeitherHoldsItsEndNorIsHeldBy
         if (!holdText || !request.startsWith(QLatin1Char('T')))
             return;
         textOut = true;
-        wake.wait_for(held, std::chrono::seconds(20), [&] { return textReleased; });
+        wake.wait_for(held, std::chrono::seconds(10), [&] { return textReleased; });
     });
     const auto releaseText = [&] {
         std::lock_guard held(lock);
@@ -404,7 +404,7 @@ TEST_F(ManualControl, ABoxBesideTheJoinOrTheConnectNeitherHoldsItsEndNorIsHeldBy
             const auto runBox = [&] {
                 opened = true;
                 QDialog box(d.get());
-                QDeadlineTimer limit(20000);
+                QDeadlineTimer limit(10000);
                 QTimer check;
                 QObject::connect(&check, &QTimer::timeout, [&] {
                     if (limit.hasExpired())
