@@ -337,8 +337,9 @@ TEST_F(ManualControl, ACloseDuringTheConnectStillPutsBackWhatItSwitchedOff)
 
 // A box run with exec() from a timer, its own loop, beside the join's and the connect's exchange
 // with its answer held: opened while the exchange is out, the step's end comes while the box is
-// up, within 1 s on the dialog's clock of the answer's release; and a step begun under the box
-// does not hold the box, which closes while the exchange is still out.
+// up, within 1 s on the dialog's clock of the answer's release, the window's 50 ms timer never
+// more than 250 ms late meanwhile; and a step begun under the box does not hold the box, which
+// closes while the exchange is still out.
 TEST_F(ManualControl, ABoxBesideTheJoinOrTheConnectNeitherHoldsItsEndNorIsHeldByIt)
 {
     // The connect's first request ("T") held in the unit until released.
@@ -401,6 +402,7 @@ TEST_F(ManualControl, ABoxBesideTheJoinOrTheConnectNeitherHoldsItsEndNorIsHeldBy
             bool workingAtClose = false;
             qint64 releasedAt = -1;
             qint64 endedAt = -1;
+            fwtest::GapMeter gaps;
             const auto runBox = [&] {
                 opened = true;
                 QDialog box(d.get());
@@ -440,12 +442,14 @@ TEST_F(ManualControl, ABoxBesideTheJoinOrTheConnectNeitherHoldsItsEndNorIsHeldBy
                 fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
             EXPECT_TRUE(fwtest::pumpUntil([&] { return opened; }, 30000)) << "the exchange never went out";
             opener.stop();
+            gaps.stop();
             if (boxFirst) {
                 EXPECT_TRUE(workingAtClose) << "the box was held until the step ended";
                 row.release();
             } else {
                 EXPECT_TRUE(endedWhileUp) << "the step's end waited for the box";
                 EXPECT_LE(endedAt - releasedAt, 1000);
+                EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
             }
             levelWritten(*d);
             EXPECT_TRUE(d->isConnected());
