@@ -217,7 +217,8 @@ std::optional<DaylightCalDialog::Answer> DaylightCalDialog::exchangeOn(
 
 std::optional<KXResult> DaylightCalDialog::onDevice(PMU* pmu, std::function<KXResult(PMU& unit)> exchange)
 {
-    const std::optional<Answer> a = exchangeOn(pmu, [exchange = std::move(exchange)](PMU& u, Answer&) { return exchange(u); });
+    const std::optional<Answer> a =
+        exchangeOn(pmu, [exchange = std::move(exchange)](PMU& u, Answer&) { return exchange(u); });
     if (!a)
         return std::nullopt;
     return a->result;
@@ -225,7 +226,8 @@ std::optional<KXResult> DaylightCalDialog::onDevice(PMU* pmu, std::function<KXRe
 
 std::optional<KXResult> DaylightCalDialog::deviceGet(PMU* pmu, unsigned long reg, unsigned long& value)
 {
-    const std::optional<Answer> a = exchangeOn(pmu, [reg](PMU& u, Answer& out) { return u.getRegister(reg, out.value); });
+    const std::optional<Answer> a =
+        exchangeOn(pmu, [reg](PMU& u, Answer& out) { return u.getRegister(reg, out.value); });
     if (!a)
         return std::nullopt;
     value = a->value;
@@ -234,7 +236,8 @@ std::optional<KXResult> DaylightCalDialog::deviceGet(PMU* pmu, unsigned long reg
 
 std::optional<KXResult> DaylightCalDialog::deviceGet(PMU* pmu, unsigned long reg, QString& value)
 {
-    const std::optional<Answer> a = exchangeOn(pmu, [reg](PMU& u, Answer& out) { return u.getRegister(reg, out.text); });
+    const std::optional<Answer> a =
+        exchangeOn(pmu, [reg](PMU& u, Answer& out) { return u.getRegister(reg, out.text); });
     if (!a)
         return std::nullopt;
     value = a->text;

@@ -553,7 +553,8 @@ void DaylightCalDialog::target_meter_update()
                               ui->target_meter_dimToOff_checkBox, [this] { target_meter_updatePixmap(5); });
     });
     runStep(road, m_meterStep, ui->target_meter_progress_label, m_meterTimer,
-            [this](const QString& error) { meterFail(error); }, [this, chain = chain()] { return movedOn(chain) || stepWaits(); });
+            [this](const QString& error) { meterFail(error); },
+            [this, chain = chain()] { return movedOn(chain) || stepWaits(); });
 }
 
 void DaylightCalDialog::target_nometer_update()
@@ -647,7 +648,8 @@ void DaylightCalDialog::target_nometer_update()
                               ui->target_nometer_dimToOff_checkBox, [this] { target_nometer_updatePixmap(3); });
     });
     runStep(road, m_noMeterStep, ui->target_nometer_progress_label, m_noMeterTimer,
-            [this](const QString& error) { nometerFail(error); }, [this, chain = chain()] { return movedOn(chain) || stepWaits(); });
+            [this](const QString& error) { nometerFail(error); },
+            [this, chain = chain()] { return movedOn(chain) || stepWaits(); });
 }
 
 void DaylightCalDialog::on_target_meter_ftc_radioButton_toggled(bool checked)

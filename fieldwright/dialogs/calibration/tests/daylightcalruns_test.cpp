@@ -793,7 +793,9 @@ TEST_F(DaylightCalRuns, ABoxBesideAnExchangeNeitherHoldsItsEndNorIsHeldByIt)
     const QList<Row> rows = {
         {"the intro's read", s_target, "G002D", [](DaylightCalDialog&) {},
          [this](DaylightCalDialog&) { fwtest::moveClock(dlgClock, 0); },
-         [](DaylightCalDialog& d) { return text(d, "intro_progress_label") == QStringLiteral("Fetching daylight harvesting mode"); }},
+         [](DaylightCalDialog& d) {
+             return text(d, "intro_progress_label") == QStringLiteral("Fetching daylight harvesting mode");
+         }},
         {"the disable pass's exchange", s_sameZone, "G0048",
          [this](DaylightCalDialog& d) {
              ASSERT_TRUE(ready(d));

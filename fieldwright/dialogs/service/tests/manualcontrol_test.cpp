@@ -428,7 +428,8 @@ TEST_F(ManualControl, ABoxBesideTheJoinOrTheConnectNeitherHoldsItsEndNorIsHeldBy
                 });
                 check.start(5);
                 if (boxFirst)
-                    QTimer::singleShot(0, &box, [this] { fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs); });
+                    QTimer::singleShot(0, &box,
+                                       [this] { fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs); });
                 box.exec();
                 workingAtClose = d->isWorking();
             };
@@ -487,8 +488,9 @@ TEST_F(ManualControl, TheRecordDeletedUnderTheOpenDialog)
             fwtest::DialogDriver drive(&dialog);
             QTimer::singleShot(0, &dialog, [&] {
                 fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
-                const bool ready = connected ? fwtest::pumpUntil([&] { return !dialog.isWorking() && !dialog.isWritingLevel(); }, 30000)
-                                             : fwtest::pumpUntil([&] { return requests(s_sn, "S0071").size() > rampsBefore; }, 30000);
+                const auto settled = [&] { return !dialog.isWorking() && !dialog.isWritingLevel(); };
+                const auto rampOut = [&] { return requests(s_sn, "S0071").size() > rampsBefore; };
+                const bool ready = fwtest::pumpUntil(connected ? std::function<bool()>(settled) : rampOut, 30000);
                 EXPECT_TRUE(ready);
                 sent();
                 ASSERT_TRUE(model.deletePMU(record->m_uuid));
