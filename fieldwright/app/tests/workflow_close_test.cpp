@@ -1084,7 +1084,8 @@ void WorkflowClose::runSilentAdapterCloses()
          },
          [this](QDialog& d, fwtest::DialogDriver&) {
              fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
-             return static_cast<ManualControlDialog&>(d).isConnected();
+             auto& m = static_cast<ManualControlDialog&>(d);
+             return fwtest::pumpUntil([&m] { return m.isConnected(); }, 30000);
          },
          true},
         // The Begin's join begins by leaving C02 (another holder's): the close ends its wait.
@@ -2649,6 +2650,8 @@ TEST_F(WorkflowClose, JoinsAndScansWithTheAdapterSilentKeepTheWindowAnswering)
              scriptFor(kSn)->silence(QStringLiteral("T"), -1);
              fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
              auto& m = static_cast<ManualControlDialog&>(d);
+             if (!fwtest::pumpUntil([&m] { return !m.isWorking(); }, 30000))
+                 return false;
              scriptFor(kSn);
              return m.isJoined() && !m.isConnected() && drive.isEnabled(QStringLiteral("connect_pushButton"));
          },
