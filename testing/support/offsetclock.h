@@ -141,8 +141,13 @@ private:
     {
         if (!m_gated)
             return true;
-        std::lock_guard lock(m_gateLock);
-        return !m_gate || m_gate();
+        // Asked outside the lock: a gate may hold its thread, and the others pause on.
+        std::function<bool()> gate;
+        {
+            std::lock_guard lock(m_gateLock);
+            gate = m_gate;
+        }
+        return !gate || gate();
     }
 
     class Timer : public KXClockTimer
