@@ -1145,6 +1145,8 @@ void WorkflowClose::runSilentAdapterCloses()
 
 void WorkflowClose::runTable(qsizetype part, qsizetype parts)
 {
+    // The adapter's pace (the joins' settling pauses) at once, its answers awaited in real time.
+    gwClock.paceAtOnce();
     const auto started = [](QDialog&) { return true; };
     const auto readingFrom = [this](const char* head) {
         return [this, head](QDialog&) {
