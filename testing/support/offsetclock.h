@@ -141,13 +141,8 @@ private:
     {
         if (!m_gated)
             return true;
-        // Asked outside the lock: a gate may hold its thread, and the others pause on.
-        std::function<bool()> gate;
-        {
-            std::lock_guard lock(m_gateLock);
-            gate = m_gate;
-        }
-        return !gate || gate();
+        std::lock_guard lock(m_gateLock);
+        return !m_gate || m_gate();
     }
 
     class Timer : public KXClockTimer

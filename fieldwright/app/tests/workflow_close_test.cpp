@@ -3208,7 +3208,9 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
 TEST_F(WorkflowCloseWizardLock, FileNewDuringThePassSendsNothingMoreAndB07GoesBackWithItsWorker)
 {
     ASSERT_TRUE(readyToProgram());
-    // Shared: a hook or a gate already called may still run as they are taken off.
+    // Shared: a hook already called may still run as it is taken off. The gate is asked under
+    // the clock's lock: other threads' pauses on the adapter's clock wait while it holds the
+    // worker; the window's thread pauses on none.
     struct Hold
     {
         std::atomic<bool> minDimAsked {false};
