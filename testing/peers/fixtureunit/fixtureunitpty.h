@@ -55,6 +55,8 @@ public:
     bool waitUntilHandled(int timeoutMs);
     // Every byte received from the port.
     QByteArray received() const { return pty().received(); }
+    // Links of the program open on the terminal now: two read each other's answers.
+    int portOpenings() const { return pty().portOpenings(); }
     // Paces both directions as a serial line of this rate (10 bits a byte) would; 0: no pacing.
     void setLineRate(int baud) { m_byteNs = baud > 0 ? 10'000'000'000ll / baud : 0; }
 
