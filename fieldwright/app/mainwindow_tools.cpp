@@ -377,7 +377,7 @@ void MainWindow::on_actionReadRegisters_triggered()
     dataView()->getSelectedPMUList(uuids);
     const QList<PMU*> pmus = foundPMUs(m_model, uuids, tag);
     if (!pmus.isEmpty())
-        DialogFactory::instance().runReadRegisters(this, pmus);
+        DialogFactory::instance().runReadRegisters(this, pmus, m_model);
 }
 
 void MainWindow::on_actionBulkCalibrateDaylightHarvesting_triggered()

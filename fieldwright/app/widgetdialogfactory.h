@@ -33,7 +33,7 @@ public:
     void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runManualControl(QWidget* parent, const QList<PMU*>& pmus, RVModel* model) override;
-    void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus) override;
+    void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus, RVModel* model) override;
     void runStaticGateways(QWidget* parent, DialogHost& host) override;
     void runStaticPortal7(QWidget* parent, DialogHost& host) override;
     bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,

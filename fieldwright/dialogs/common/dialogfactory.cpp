@@ -91,7 +91,7 @@ void DialogFactory::runBlink(QWidget*, const QList<PMU*>&) {}
 void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runManualControl(QWidget*, const QList<PMU*>&, RVModel*) {}
-void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&) {}
+void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&, RVModel*) {}
 void DialogFactory::runStaticGateways(QWidget*, DialogHost&) {}
 void DialogFactory::runStaticPortal7(QWidget*, DialogHost&) {}
 bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, WorldScale&, bool&)

@@ -164,8 +164,8 @@ public:
     // "Manual Control" of the first of pmus (records of model's map), modally; what its
     // close puts back reaches the record by the model's road, a failed restore marks the map.
     virtual void runManualControl(QWidget* parent, const QList<PMU*>& pmus, RVModel* model);
-    // "Read Fixture Info" of the first of pmus, modally.
-    virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus);
+    // "Read Fixture Info" of the first of pmus (records of model's map), modally.
+    virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus, RVModel* model);
 
     // "Site Configuration" loaded from the two records, modally. When accepted
     // (true) both records hold what the form holds and each flag tells whether
