@@ -223,9 +223,9 @@ void WidgetDialogFactory::runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* mo
     dialog.exec();
 }
 
-void WidgetDialogFactory::runBlink(QWidget* parent, const QList<PMU*>& pmus)
+void WidgetDialogFactory::runBlink(QWidget* parent, const QList<PMU*>& pmus, RVModel* model)
 {
-    BlinkDialog dialog(pmus, parent);
+    BlinkDialog dialog(model, pmus, parent);
     dialog.exec();
 }
 
@@ -398,9 +398,10 @@ bool WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, cons
     return confirmed;
 }
 
-void WidgetDialogFactory::runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors)
+void WidgetDialogFactory::runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors,
+                                  RVModel* model)
 {
-    PingDialog dialog(pmus, sensors, parent);
+    PingDialog dialog(model, pmus, sensors, parent);
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }

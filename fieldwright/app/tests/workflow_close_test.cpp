@@ -3414,7 +3414,7 @@ TEST_P(HeldDialogOnThePass, ItsPressAfterAFailedPassDeletedTheRecordSaysTheRecor
     ASSERT_TRUE(passEnded());
     EXPECT_NE(passSaid, QStringLiteral("Success"));
     EXPECT_TRUE(recordWent) << "the failed pass kept its new record";
-    EXPECT_EQ(said, gone);
+    EXPECT_EQ(said.toStdString(), gone.toStdString());
     EXPECT_TRUE(KXWorker::finishHandedOff());
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;

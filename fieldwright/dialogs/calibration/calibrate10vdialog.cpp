@@ -54,11 +54,12 @@ QString snText(quint64 sn)
 
 PMU_Remote* Calibrate10vDialog::fixture() const
 {
-    return qobject_cast<PMU_Remote*>(m_fixture.get());
+    return m_model ? qobject_cast<PMU_Remote*>(m_fixture.get()) : m_ownFixture;
 }
 
 Calibrate10vDialog::Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* parent)
     : QDialog(parent), ui(new Form), m_model(model), m_fixture(model, qobject_cast<PMU_Remote*>(fixture)),
+      m_ownFixture(model ? nullptr : qobject_cast<PMU_Remote*>(fixture)),
       m_serial(fixture ? fixture->m_EEsn : 0), m_mark(std::make_shared<AdapterMark>())
 {
     setupForm();
@@ -303,6 +304,12 @@ void Calibrate10vDialog::slotActuallyStart()
 {
     if (m_joinWork)
         return;
+    // The record as it is now: the map may have freed it since the dialog opened.
+    if (!fixture()) {
+        logMessage(heldRecordGoneText(tr("fixture")), 1);
+        ui->stop_pushButton->setText(tr("Try Again"));
+        return;
+    }
     m_running = true;
     m_failed = false;
     logMessage(tr("Beginning calibration"), 0);
@@ -384,11 +391,8 @@ void Calibrate10vDialog::dropJoin()
 void Calibrate10vDialog::joinAndConnectWirelessly(std::function<void(bool connected)> then)
 {
     m_joined = false;
-    if (!fixture()) {
-        if (m_fixture.isGone())
-            logMessage(heldRecordGoneText(tr("fixture")), 1);
+    if (!fixture())
         return then(false);
-    }
     GlobalGateway* gg = GlobalGateway::Instance();
     // The adapter prompt waits here while the window runs: a close meanwhile is taken after it.
     const QPointer<Calibrate10vDialog> alive(this);

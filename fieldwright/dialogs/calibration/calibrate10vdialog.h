@@ -39,7 +39,8 @@ class Calibrate10vDialog : public QDialog
     Q_OBJECT
 
 public:
-    // fixture: a record of model's map (model takes what the run's worker learns of it).
+    // fixture: a record of model's map (model takes what the run's worker learns of it), held by
+    // the map and looked up at each use; with no model, a record of the caller's own.
     Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* parent = nullptr);
     ~Calibrate10vDialog() override;
 
@@ -146,6 +147,7 @@ private:
 
     RVModel* m_model = nullptr;
     HeldRecord<PMU> m_fixture;  // looked up at each use: any road may free it meanwhile
+    PMU_Remote* m_ownFixture = nullptr;  // with no map: the caller's own, outliving the dialog
     quint64 m_serial = 0;  // the fixture's, as the dialog was made
     Calibrate10vThread* m_thread = nullptr;
     // The Begin's join or first read while it is out; the last one let go, while it lives.

@@ -274,7 +274,7 @@ TEST_F(DialogRun, BeginAfterTheRecordLeftTheMapSaysItIsGoneAndJoinsNothing)
     start(drive);
     ASSERT_TRUE(waitFor([&] { return drive.text("stop_pushButton") == "Try Again"; }));
     EXPECT_TRUE(logged(d, heldRecordGoneText(QStringLiteral("fixture"))));
-    EXPECT_FALSE(logged(d, "Joining network..."));
+    EXPECT_FALSE(logged(d, "Beginning calibration"));
     EXPECT_EQ(d.worker(), nullptr);
 }
 
