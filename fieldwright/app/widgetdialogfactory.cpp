@@ -436,17 +436,9 @@ void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, con
                                             PMU* specific, DialogHost& host)
 {
     QList<QUuid> uuids = selected;
-    // The dialog reads the fixture's identity after events that may free the record given (the
-    // wizard's blinking fixture): it gets a copy of it.
-    std::unique_ptr<PMU_Remote> target;
-    if (specific) {
-        target = std::make_unique<PMU_Remote>(specific->m_EEsn, quint16(specific->m_EEsn));
-        target->m_EEprodCode = specific->m_EEprodCode;
-        target->m_uuid = specific->m_uuid;
-    }
     UpdateDlg dialog(model, uuids, parent);
     QObject::connect(&dialog, &UpdateDlg::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
-    dialog.m_specificTargetPMU = target.get();
+    dialog.setSpecificTarget(specific);
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }
