@@ -3354,8 +3354,9 @@ TEST_P(HeldDialogOnThePass, ItsPressAfterAFailedPassDeletedTheRecordSaysTheRecor
     ASSERT_TRUE(model.deletePMU(pmu->m_uuid));
     pmu = nullptr;
     ASSERT_TRUE(readyToProgram());
-    // The pass is held in its transfer until the dialog is open; the fixture then refuses the
-    // transfer's next write.
+    // The pass is held in its transfer until the dialog is open; the fixture refuses the
+    // transfer's next write. (The peer is not touched while it is held.)
+    scriptFor(kSn)->reply(QStringLiteral("S0009"), {QStringLiteral("ERROR: 01")}, -1);
     fwtest::ThreadGate refused;
     unit().setRequestHook([&refused](const QString& request) {
         if (request.startsWith(QLatin1String("S0008")))
@@ -3375,7 +3376,6 @@ TEST_P(HeldDialogOnThePass, ItsPressAfterAFailedPassDeletedTheRecordSaysTheRecor
         if (opened || !refused.reached())
             return;
         opened = true;
-        scriptFor(kSn)->reply(QStringLiteral("S0009"), {QStringLiteral("ERROR: 01")}, -1);
         PMU* selected = nullptr;
         for (PMU* p : std::as_const(model.m_pmus))
             selected = p->m_mapName == QStringLiteral("Desk") ? p : selected;
@@ -3413,6 +3413,7 @@ TEST_P(HeldDialogOnThePass, ItsPressAfterAFailedPassDeletedTheRecordSaysTheRecor
     window.stop();
     ASSERT_TRUE(passEnded());
     EXPECT_NE(passSaid, QStringLiteral("Success"));
+    EXPECT_FALSE(refused.timedOut()) << "the pass was held past the dialog's opening";
     EXPECT_TRUE(recordWent) << "the failed pass kept its new record";
     EXPECT_EQ(said.toStdString(), gone.toStdString());
     EXPECT_TRUE(KXWorker::finishHandedOff());
