@@ -25,6 +25,13 @@ extern "C" const char* __asan_default_options()
 // Where a sanitizer runtime is linked, the fault's stack is printed with it.
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
+// Freed memory is filled: a freed record read inside Qt's own (uninstrumented) code, a QString
+// copied from it, then meets garbage instead of the old values. ASAN_OPTIONS still override.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "max_free_fill_size=65536";
+}
+
 namespace {
 
 // The call chains caught in the running test: each is printed and failed once, however often
