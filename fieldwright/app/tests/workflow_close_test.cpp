@@ -3421,7 +3421,9 @@ const HeldDialogCase kHeldDialogCases[] = {
     {"Troubleshoot",
      [](RVModel& model, PMU* selected) { WidgetDialogFactory().runDiagnoseFixture(nullptr, selected, &model, false); },
      "connectWirelessly_pushButton", "status_label"},
-    // Manual Control: its row goes here.
+    {"ManualControl",
+     [](RVModel& model, PMU* selected) { WidgetDialogFactory().runManualControl(nullptr, {selected}, &model); },
+     "connect_pushButton", "status_label"},
 };
 
 class HeldDialogOnThePass : public WorkflowCloseWizardLock, public ::testing::WithParamInterface<HeldDialogCase>
@@ -3482,7 +3484,9 @@ TEST_P(HeldDialogOnThePass, ItsPressAfterAFailedPassDeletedTheRecordSaysTheRecor
             if (!pressed) {
                 passSaid = programStatus()->text();
                 recordWent = !model.getPMUbyUUID(uuid);
-                pressed = drive.click(QString::fromLatin1(row.press));
+                // A dialog told of the record's end already offers no press on it.
+                const QString press = QString::fromLatin1(row.press);
+                pressed = !drive.isEnabled(press) || drive.click(press);
                 return;
             }
             fwtest::moveClock(dlgClock, 10);
