@@ -625,9 +625,8 @@ TEST_F(WindowThreadDemo, EveryWayOutHandsTheFixtureBackThenLeaves)
             EXPECT_LE(gaps.longestMissMs(), kMostLateMs) << "the window's thread stood still";
             prompts.heldUntil = {};
             if (silent) {
-                ASSERT_EQ(prompts.asked.size(), 1);
-                EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Network Error"));
-                EXPECT_EQ(prompts.asked[0].text,
+                EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Network Error")});
+                EXPECT_EQ(prompts.asked.value(0).text,
                           QStringLiteral("Error returning the fixture to automatic mode. Exiting anyway."));
                 EXPECT_TRUE(upAtTheBox) << "the box came after the window went";
             } else {
@@ -635,6 +634,8 @@ TEST_F(WindowThreadDemo, EveryWayOutHandsTheFixtureBackThenLeaves)
                 EXPECT_TRUE(prompts.asked.isEmpty());
             }
             EXPECT_EQ(peer->core().frameIds().count(kLeaveFrame), 1) << "the adapter did not leave";
+            EXPECT_TRUE(log.matchingUnquoted(QStringLiteral("leaveNetwork returned")).isEmpty())
+                << "the leave was cut by the hand-back's bound";
             EXPECT_FALSE(peer->core().onNetwork());
             EXPECT_TRUE(KXWorker::finishHandedOff());
             EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 0);
