@@ -48,6 +48,9 @@ DaylightBulkCalDialog::DaylightBulkCalDialog(RVModel* model, const QList<QUuid>&
       m_appNap(std::make_unique<AppNapSuspender>())
 {
     ui->setupUi(this);
+    // Told before a held record is freed, whatever road frees it.
+    m_watch = new HeldRecordWatch(m_model, this);
+    connect(m_watch, &HeldRecordWatch::recordGone, this, &DaylightBulkCalDialog::recordGone);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
     ui->update_total_label->clear();
     ui->update_exampleNetwork_label->clear();
@@ -88,14 +91,16 @@ void DaylightBulkCalDialog::deleteAllWorkers(int ms)
         // Still in a device exchange (or its leave): it keeps its gateway and its copies and
         // ends on its own, handed off so that the map's close waits for it. It talks through
         // its copies only: the map's records let go of its gateway now.
-        for (auto it = m_bound.begin(); it != m_bound.end();) {
+        QList<PMU*> bound = m_bound.present();
+        for (auto it = bound.begin(); it != bound.end();) {
             if ((*it)->m_gateway == w->m_gateway) {
                 (*it)->setGateway(nullptr);
-                it = m_bound.erase(it);
+                it = bound.erase(it);
             } else {
                 ++it;
             }
         }
+        m_bound = HeldRecords<PMU>(m_model, bound);
         m_discoveryAgent->m_gateways.removeAll(w->m_gateway);
         m_foundGatewayList.removeAll(w->m_gateway);
         w->adoptGateway();
@@ -132,6 +137,53 @@ void DaylightBulkCalDialog::closeAfterRestoring()
     QDialog::reject();
 }
 
+void DaylightBulkCalDialog::watchHeld()
+{
+    for (PMU* p : targetsAndNeighbours()) {
+        m_heldNames.insert(p->m_uuid, {p->m_EEsn, p->m_mapName});
+        m_watch->watch(p->m_uuid);
+    }
+}
+
+void DaylightBulkCalDialog::recordGone(const QUuid& uuid)
+{
+    // Off the map already: what is still on it is held again, the gone record left out.
+    const bool held = m_targets.uuids().contains(uuid) || m_neighbours.uuids().contains(uuid);
+    m_targets = HeldRecords<PMU>(m_model, m_targets.present());
+    m_neighbours = HeldRecords<PMU>(m_model, m_neighbours.present());
+    m_calibrated = HeldRecords<PMU>(m_model, m_calibrated.present());
+    m_bound = HeldRecords<PMU>(m_model, m_bound.present());
+    QTableWidget* table = ui->choose_light_tableWidget;
+    // The choice is rebuilt below, and only on the choose page.
+    const QSignalBlocker quiet(table);
+    for (int r = table->rowCount() - 1; r >= 0; --r)
+        if (QTableWidgetItem* item = table->item(r, 0); item && item->data(Qt::UserRole).toUuid() == uuid) {
+            if (item == m_firstDefaultItem)
+                m_firstDefaultItem = nullptr;
+            table->removeRow(r);
+        }
+    const HeldName gone = m_heldNames.take(uuid);
+    if (!held)
+        return;
+    for (DaylightBulkCalThread* w : std::as_const(m_workers))
+        w->dropFixture(gone.sn);
+    const QString text = heldRecordGoneText(tr("fixture %1").arg(gone.name));
+    KXDebug(1, s_fn) << "Record left the map:" << gone.name;
+    QWidget* page = ui->topLevel_stackedWidget->currentWidget();
+    if (page == ui->update_page || page == ui->cleanup_page) {
+        printToLogRed(text, false);
+        return;
+    }
+    if (page == ui->choose_page) {
+        choose_page_rebuildTargetList();
+    } else if (page == ui->review_page) {
+        review_page_start();
+        ui->review_next_pushButton->setEnabled(!m_targets.isEmpty());
+    }
+    // Out of the map's road: the box runs events.
+    KXClock::current()->singleShot(0, this, [this, text] { tellHeldRecordGone(this, text); });
+}
+
 void DaylightBulkCalDialog::showPage(QWidget* page, const QString& title)
 {
     ui->topLevel_stackedWidget->setCurrentWidget(page);
@@ -158,6 +210,8 @@ void DaylightBulkCalDialog::choose_page_setup()
         table->insertRow(row);
         auto* name = new QTableWidgetItem(p->m_mapName);
         name->setData(Qt::UserRole, p->m_uuid);
+        // Its row goes with the record.
+        m_watch->watch(p->m_uuid);
         QTableWidgetItem* cells[3] = {name, new QTableWidgetItem(p->getEESNStr()),
                                       new QTableWidgetItem(zone->m_name)};
         for (int c = 0; c < 3; ++c) {
@@ -245,7 +299,7 @@ void DaylightBulkCalDialog::choose_page_prepareDefaults()
 
 void DaylightBulkCalDialog::choose_page_rebuildTargetList()
 {
-    m_targets.clear();
+    QList<PMU*> targets;
     if (ui->choose_light_radioButton->isChecked()) {
         QTableWidget* table = ui->choose_light_tableWidget;
         for (int r = 0; r < table->rowCount(); ++r) {
@@ -254,7 +308,7 @@ void DaylightBulkCalDialog::choose_page_rebuildTargetList()
                 continue;
             const QUuid uuid = item->data(Qt::UserRole).toUuid();
             if (PMU* p = m_model->getPMUbyUUID(uuid))
-                m_targets << p;
+                targets << p;
             else
                 KXDebug(1, s_fn) << "Bug: Can't find PMU from table row:" << r << "  uuid:" << uuid;
         }
@@ -266,7 +320,7 @@ void DaylightBulkCalDialog::choose_page_rebuildTargetList()
         } else {
             for (PMU* p : std::as_const(m_model->m_pmus))
                 if (p->m_zoneId == zone->m_zoneId)
-                    m_targets << p;
+                    targets << p;
         }
     } else if (ui->choose_network_radioButton->isChecked()) {
         const QString nwid = ui->choose_network_comboBox->currentText();
@@ -277,17 +331,20 @@ void DaylightBulkCalDialog::choose_page_rebuildTargetList()
                 continue;
             }
             if (zone->m_networkId == nwid)
-                m_targets << p;
+                targets << p;
         }
     }
-    const int n = int(m_targets.size());
+    m_targets = HeldRecords<PMU>(m_model, targets);
+    watchHeld();
+    const int n = int(targets.size());
     ui->choose_summary_label->setText(n == 1 ? tr("%1 Fixture selected").arg(n) : tr("%1 Fixtures selected").arg(n));
     ui->choose_next_pushButton->setEnabled(n > 0);
 }
 
 void DaylightBulkCalDialog::choose_page_finish()
 {
-    m_neighbours = pmusNearby(m_targets, m_model->m_pmus);
+    m_neighbours = HeldRecords<PMU>(m_model, pmusNearby(m_targets.present(), m_model->m_pmus));
+    watchHeld();
     review_page_start();
 }
 
@@ -336,7 +393,8 @@ void DaylightBulkCalDialog::review_page_setup()
 void DaylightBulkCalDialog::review_page_start()
 {
     showPage(ui->review_page, tr("Review Settings"));
-    const int n = int(m_targets.size());
+    ui->review_next_pushButton->setEnabled(true);
+    const int n = int(m_targets.present().size());
     ui->review_calibrate_label->setText(n == 1 ? tr("About to calibrate Daylight Harvesting for %1 fixture.").arg(n)
                                                : tr("About to calibrate Daylight Harvesting for %1 fixtures.").arg(n));
     ui->review_dim_label->setText(ui->choose_dimToOff_checkBox->isChecked()

@@ -5,10 +5,13 @@
 // and put every sensor back. Pages: choose, review, update, cleanup.
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QUuid>
 
 #include <memory>
+
+#include "heldrecord.h"
 
 Q_MOC_INCLUDE("gateway.h")
 Q_MOC_INCLUDE("pmu.h")
@@ -53,12 +56,14 @@ public:
     MapGraphicsScene* m_scene = nullptr;
     double m_bulkDHCalDisableRadius = 2.0;
     QTableWidgetItem* m_firstDefaultItem = nullptr;
-    QList<PMU*> m_targets;
-    QList<PMU*> m_neighbours;
+    // The records of the run, held by uuid across its events and looked up at each use; one
+    // deleted meanwhile leaves them at once, with a word to the user.
+    HeldRecords<PMU> m_targets;
+    HeldRecords<PMU> m_neighbours;
     QList<DaylightBulkCalThread*> m_workers;
 
     // Update page.
-    QList<PMU*> m_calibrated;
+    HeldRecords<PMU> m_calibrated;
     QList<quint64> m_neededGatewaySNs;
     QList<Gateway*> m_foundGatewayList;
     bool m_allGatewaysStatic = false;
@@ -70,6 +75,10 @@ public:
     bool m_canceled = false;
 
     DiscoveryAgent* discoveryAgent() const { return m_discoveryAgent.get(); }
+    // Those of the run still on the map.
+    QList<PMU*> targets() const { return m_targets.present(); }
+    QList<PMU*> neighbours() const { return m_neighbours.present(); }
+    QList<PMU*> calibrated() const { return m_calibrated.present(); }
 
 signals:
     void sigMapChanged();
@@ -128,6 +137,11 @@ public slots:
     void slotShowNeedCoordinationDialog(QString nwid);
 
 private:
+    // The map's road is about to free a record: it leaves every hold, its worker does no more
+    // with it (what it changed still goes back in the re-enable), and the user is told.
+    void recordGone(const QUuid& uuid);
+    // Watches the targets and neighbours taken, keeping what the word about them needs.
+    void watchHeld();
     void showPage(QWidget* page, const QString& title);
     void printColoured(const QString& text, const QColor& colour);
     // Stops the workers together, each within ms of the first; a worker still running then
@@ -137,12 +151,19 @@ private:
     void closeAfterRestoring();
     // Clears the gateway of every fixture bound to the run's gateway objects.
     void unbindFixtures();
-    QList<PMU*> targetsAndNeighbours() const { return m_targets + m_neighbours; }
+    QList<PMU*> targetsAndNeighbours() const { return m_targets.present() + m_neighbours.present(); }
 
     std::unique_ptr<DiscoveryAgent> m_discoveryAgent;
     GatewayDiscovery* m_discovery = nullptr;
     std::unique_ptr<AppNapSuspender> m_appNap;
-    QList<PMU*> m_bound;
+    HeldRecords<PMU> m_bound;
+    HeldRecordWatch* m_watch = nullptr;
+    struct HeldName
+    {
+        quint64 sn = 0;
+        QString name;
+    };
+    QHash<QUuid, HeldName> m_heldNames;
     bool m_connectingStatic = false;
     bool m_sampleRowDeleted = false;
     bool m_closing = false;

@@ -64,17 +64,19 @@ void DaylightBulkCalDialog::cleanup_page_setup()
 
 void DaylightBulkCalDialog::unbindFixtures()
 {
-    for (PMU* p : std::as_const(m_bound))
+    for (PMU* p : m_bound.present())
         p->setGateway(nullptr);
-    m_bound.clear();
+    m_bound = {};
 }
 
 void DaylightBulkCalDialog::update_page_start()
 {
     ui->update_cancel_pushButton->setEnabled(true);
     showPage(ui->update_page, tr("Calibrating Daylight Harvesting"));
-    m_calibrated.clear();
-    sortByNetwork(m_targets);
+    m_calibrated = {};
+    QList<PMU*> targets = m_targets.present();
+    sortByNetwork(targets);
+    m_targets = HeldRecords<PMU>(m_model, targets);
 
     m_neededGatewaySNs.clear();
     QStringList missing;
@@ -190,7 +192,10 @@ void DaylightBulkCalDialog::update_page_slotGatewayDiscovered(Gateway* gateway)
 void DaylightBulkCalDialog::update_page_begin_updating_fixtures()
 {
     QStringList unserved;
-    for (PMU* p : targetsAndNeighbours()) {
+    QList<PMU*> bound = m_bound.present();
+    const QList<PMU*> targets = m_targets.present();
+    const QList<PMU*> neighbours = m_neighbours.present();
+    for (PMU* p : targets + neighbours) {
         RVZone* zone = m_model->getRVZonebyID(p->m_zoneId);
         if (!zone) {
             printToLogRed(tr("ERROR: Can't find zone for %1").arg(p->m_mapName), false);
@@ -210,13 +215,14 @@ void DaylightBulkCalDialog::update_page_begin_updating_fixtures()
         for (Gateway* g : std::as_const(m_foundGatewayList))
             if (g->getSN() == record->m_sn) {
                 p->setGateway(g);
-                if (!m_bound.contains(p))
-                    m_bound << p;
+                if (!bound.contains(p))
+                    bound << p;
                 break;
             }
         if (!p->m_gateway && !unserved.contains(record->m_networkId))
             unserved << record->m_networkId;
     }
+    m_bound = HeldRecords<PMU>(m_model, bound);
     if (!unserved.isEmpty()) {
         printToLogRed(tr("You must assign a Lighting Gateway to each of the following Networks before proceeding:"),
                       false);
@@ -228,14 +234,14 @@ void DaylightBulkCalDialog::update_page_begin_updating_fixtures()
     int row = 2;
     for (Gateway* g : std::as_const(m_foundGatewayList)) {
         QList<PMU*> chosen;
-        for (PMU* p : std::as_const(m_targets))
+        for (PMU* p : targets)
             if (p->m_gateway == g)
                 chosen << p;
         for (PMU* p : std::as_const(chosen)) {
             // Targets of other gateways near P are calibrated by other workers: P's worker
             // holds them still while it measures P. Serial order, the same for all workers.
             p->m_nearbyPMUs = {p};
-            const QList<PMU*> near = pmusNearby({p}, m_targets);
+            const QList<PMU*> near = pmusNearby({p}, targets);
             KXDebug(800, s_fn) << "Chosen PMU" << p->getEESNStr() << "(Gateway" << g->getAddress() << ")";
             for (PMU* q : near) {
                 if (q->m_gateway == p->m_gateway)
@@ -250,7 +256,7 @@ void DaylightBulkCalDialog::update_page_begin_updating_fixtures()
         }
         KXDebug(800, s_fn) << "Building gwDisablePMUList";
         QList<PMU*> disable;
-        for (PMU* p : std::as_const(m_neighbours))
+        for (PMU* p : neighbours)
             if (p->m_gateway == g) {
                 KXDebug(800, s_fn) << "        Adding" << p->getEESNStr();
                 disable << p;
@@ -283,11 +289,11 @@ void DaylightBulkCalDialog::update_page_doJobInThreads()
     switch (m_job) {
     case 1:
         m_phaseText = tr("Phase 2/4: Disabling Sensors");
-        m_totalCount = int(m_targets.size() + m_neighbours.size());
+        m_totalCount = int(m_targets.present().size() + m_neighbours.present().size());
         break;
     case 2:
         m_phaseText = tr("Phase 3/4: Calibrating Fixtures");
-        m_totalCount = int(m_targets.size());
+        m_totalCount = int(m_targets.present().size());
         break;
     case 3:
         ui->update_cancel_pushButton->setEnabled(false);
@@ -320,13 +326,14 @@ void DaylightBulkCalDialog::fixtureSucceeded(quint64 sn)
     emit sigMapChanged();
     ++m_doneCount;
     if (m_job == 2) {
-        const auto it =
-            std::find_if(m_targets.begin(), m_targets.end(), [sn](const PMU* p) { return p->m_EEsn == sn; });
-        if (it != m_targets.end()) {
+        QList<PMU*> targets = m_targets.present();
+        const auto it = std::find_if(targets.begin(), targets.end(), [sn](const PMU* p) { return p->m_EEsn == sn; });
+        if (it != targets.end()) {
             PMU* pmu = *it;
-            m_calibrated << pmu;
-            m_targets.erase(it);
-            m_neighbours << pmu;
+            m_calibrated = HeldRecords<PMU>(m_model, m_calibrated.present() << pmu);
+            targets.erase(it);
+            m_targets = HeldRecords<PMU>(m_model, targets);
+            m_neighbours = HeldRecords<PMU>(m_model, m_neighbours.present() << pmu);
         }
     }
     ui->update_total_label->setText(
@@ -365,7 +372,7 @@ void DaylightBulkCalDialog::update_page_finish()
     const bool sensorsLeft = std::any_of(m_workers.cbegin(), m_workers.cend(),
                                          [](DaylightBulkCalThread* w) { return w->workLeft() > 0; });
     // A sensor left disabled is as unfinished as a fixture left uncalibrated.
-    if (!m_targets.isEmpty() || sensorsLeft) {
+    if (!m_targets.present().isEmpty() || sensorsLeft) {
         printToLogRed(tr("Bulk Daylight Harvesting Calibration did NOT complete."), false);
         ui->update_retry_pushButton->setEnabled(true);
     } else {
@@ -393,7 +400,7 @@ void DaylightBulkCalDialog::on_update_cancel_pushButton_clicked()
 void DaylightBulkCalDialog::on_update_retry_pushButton_clicked()
 {
     ui->update_retry_pushButton->setEnabled(false);
-    if (m_targets.isEmpty() && !m_workers.isEmpty()) {
+    if (m_targets.present().isEmpty() && !m_workers.isEmpty()) {
         // Every target calibrated, some sensor still disabled: the living workers still hold
         // what they saved, so they only re-enable again.
         ui->update_next_pushButton->setEnabled(false);
@@ -531,7 +538,7 @@ void DaylightBulkCalDialog::cleanup_page_start()
 {
     if (ui->choose_enableDH_checkBox->isChecked()) {
         QList<RVZone*> zones;
-        for (PMU* p : std::as_const(m_calibrated)) {
+        for (PMU* p : m_calibrated.present()) {
             RVZone* zone = m_model->getRVZonebyID(p->m_zoneId);
             if (zone && !(zone->m_flags & RVZone::DaylightHarvesting) && !zones.contains(zone))
                 zones << zone;
@@ -545,9 +552,11 @@ void DaylightBulkCalDialog::cleanup_page_start()
                     : tr("Daylight Harvesting is disabled for %1 zones that contain newly calibrated fixtures. Would "
                          "you like to enable it for those zones now?")
                           .arg(zones.size());
+            // The box runs events: the zones are looked up after it.
+            const HeldRecords<RVZone> held(m_model, zones);
             if (Prompts::warning(this, tr("Zone DH Disabled"), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes) == QMessageBox::Yes)
-                for (RVZone* z : std::as_const(zones))
+                for (RVZone* z : held.present())
                     z->m_flags |= RVZone::DaylightHarvesting;
         }
     }

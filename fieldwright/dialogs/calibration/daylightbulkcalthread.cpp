@@ -256,6 +256,23 @@ QList<quint64> DaylightBulkCalThread::savedFixtures() const
     return out;
 }
 
+void DaylightBulkCalThread::dropFixture(quint64 sn)
+{
+    const QMutexLocker locked(&m_droppedLock);
+    m_dropped.insert(sn);
+}
+
+bool DaylightBulkCalThread::isDropped(quint64 sn) const
+{
+    const QMutexLocker locked(&m_droppedLock);
+    return m_dropped.contains(sn);
+}
+
+bool DaylightBulkCalThread::stepEnds() const
+{
+    return isCancelled() || (m_fixture && isDropped(m_fixture->sn));
+}
+
 DaylightBulkCalThread::Fixture* DaylightBulkCalThread::fixtureOf(quint64 sn) const
 {
     for (const auto& f : m_fixtures)
@@ -308,12 +325,19 @@ void DaylightBulkCalThread::slotDoJob(int job)
     for (;;) {
         const QList<Fixture*> snapshot = m_workList;
         for (Fixture* f : snapshot) {
+            // A fixture whose record went is neither disabled nor calibrated any more.
+            if (job != 3 && isDropped(f->sn)) {
+                m_workList.removeAll(f);
+                continue;
+            }
             m_fixture = f;
             switch (job) {
             case 1: disableSensor(); break;
             case 2: calibrateFixture(); break;
             default: reenableSensor(); break;
             }
+            if (job != 3 && isDropped(f->sn))
+                m_workList.removeAll(f);
             postCommandState();
             m_changes.announce();
             emitLabel(int(m_workList.size()));
@@ -545,7 +569,7 @@ bool DaylightBulkCalThread::setTemporaryLevels(unsigned long percent)
 bool DaylightBulkCalThread::disableSensor()
 {
     const quint64 sn = m_fixture->sn;
-    if (isCancelled())
+    if (stepEnds())
         return false;
     bool readNow = false;
     if (!m_savedAnalogDimming.contains(sn)) {
@@ -562,14 +586,14 @@ bool DaylightBulkCalThread::disableSensor()
     if (ramps && !(m_savedRampUpSpeed.contains(sn) && m_savedRampDownSpeed.contains(sn))) {
         QString up;
         QString down;
-        if (isCancelled())
+        if (stepEnds())
             return false;
         if (readText(PMU_MAX_RAMP_UP_SPEED, up, QStringLiteral("Ramp up speed for")) != KXResult::Success) {
             printToLogRed(early, true);
             return false;
         }
         m_savedRampUpSpeed.insert(sn, up);
-        if (isCancelled())
+        if (stepEnds())
             return false;
         if (readText(PMU_MAX_RAMP_DOWN_SPEED, down, QStringLiteral("Ramp down speed for")) != KXResult::Success) {
             // Both are read again on the next pass.
@@ -579,7 +603,7 @@ bool DaylightBulkCalThread::disableSensor()
         }
         m_savedRampDownSpeed.insert(sn, down);
     }
-    if (isCancelled())
+    if (stepEnds())
         return false;
     if (writeText(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00"), QStringLiteral("Analog dimming to 00 for")) !=
         KXResult::Success) {
@@ -589,7 +613,7 @@ bool DaylightBulkCalThread::disableSensor()
     changeRecord([](PMU& r) { r.setEEDaylightHarvestingEnabled(false); });
     const QString failed = tr("Failed to disable sensor");
     if (ramps) {
-        if (isCancelled())
+        if (stepEnds())
             return false;
         if (writeNumber(PMU_MAX_RAMP_UP_SPEED, 0, false, QStringLiteral("Ramp up speed to 0 for")) !=
             KXResult::Success) {
@@ -597,7 +621,7 @@ bool DaylightBulkCalThread::disableSensor()
             return false;
         }
         changeRecord([](PMU& r) { r.m_EErampUpSpeed = 0; });
-        if (isCancelled())
+        if (stepEnds())
             return false;
         if (writeNumber(PMU_MAX_RAMP_DOWN_SPEED, 0, false, QStringLiteral("Ramp down speed to 0 for")) !=
             KXResult::Success) {
@@ -606,7 +630,7 @@ bool DaylightBulkCalThread::disableSensor()
         }
         changeRecord([](PMU& r) { r.m_EErampDownSpeed = 0; });
     }
-    if (isCancelled())
+    if (stepEnds())
         return false;
     if (writeNumber(PMU_TEMPORARY_OVERRIDE_TIMEOUT, s_temporaryTimeout, true,
                     QStringLiteral("Temporary timeout to 600 for")) != KXResult::Success) {
@@ -614,7 +638,7 @@ bool DaylightBulkCalThread::disableSensor()
         return false;
     }
     if (!setTemporaryLevels(100)) {
-        if (!isCancelled())
+        if (!stepEnds())
             printToLogRed(failed, true);
         return false;
     }
@@ -643,7 +667,7 @@ bool DaylightBulkCalThread::calibrateFixture()
         }
     } unlock {f.locks};
 
-    if (!f.hasLevels || isCancelled())
+    if (!f.hasLevels || stepEnds())
         return false;
     const unsigned long active = f.activeLevel;
     const unsigned long inactive = f.inactiveLevel;
@@ -670,15 +694,15 @@ bool DaylightBulkCalThread::calibrateFixture()
     qint64 value[5] = {};
     for (int i = 0; i < 5; ++i) {
         if (!setTemporaryLevels(unsigned(readings[i].level)))
-            return isCancelled() ? false : fail(QString());
+            return stepEnds() ? false : fail(QString());
         for (int s = 0; s < 5; ++s)
-            if (isCancelled() || !devicePause(clock(), 1000))
+            if (stepEnds() || !devicePause(clock(), 1000))
                 return false;
-        if (isCancelled())
+        if (stepEnds())
             return false;
         unsigned long v = 0;
         if (readNumber(PMU_AMBIENT_SENSOR_VALUE, v, QString::fromLatin1(readings[i].name)) != KXResult::Success)
-            return isCancelled() ? false : fail(QString());
+            return stepEnds() ? false : fail(QString());
         KXDebug(1, s_fn) << readings[i].name << quint64(v);
         if (v == 0)
             return fail(tr(readings[i].zeroText));
@@ -695,10 +719,10 @@ bool DaylightBulkCalThread::calibrateFixture()
         if (plat.getAmbientDivisor(divisor) != KXResult::Success)
             return fail(tr("Platform doesn't support daylight harvesting (no ambient divisor)"));
     } else {
-        if (isCancelled())
+        if (stepEnds())
             return false;
         if (readNumber(PMU_AMBIENT_DIVISOR, divisor, QStringLiteral("Ambient divisor for")) != KXResult::Success)
-            return isCancelled() ? false : fail(QString());
+            return stepEnds() ? false : fail(QString());
     }
     if (divisor == 0)
         return fail(tr("Ambient divisor read 0"));
@@ -709,18 +733,18 @@ bool DaylightBulkCalThread::calibrateFixture()
     if (!r.ok)
         return fail(r.error);
 
-    if (isCancelled())
+    if (stepEnds())
         return false;
     if (writeText(PMU_AMBIENT_OFF_HYSTERESIS, QStringLiteral("000000"), QStringLiteral("Off hysteresis to 0 for")) !=
         KXResult::Success)
-        return isCancelled() ? false : fail(QString());
+        return stepEnds() ? false : fail(QString());
     changeRecord([](PMU& r) {
         r.setAmbientSensorCalibrated(false);
         r.m_mapAmbOffHyst = 0;
         r.m_EEAmbOffHyst = 0;
     });
     const auto step = [&](const std::function<KXResult()>& write, const std::function<void(PMU&)>& change) {
-        if (isCancelled())
+        if (stepEnds())
             return false;
         if (write() != KXResult::Success)
             return false;
@@ -742,7 +766,7 @@ bool DaylightBulkCalThread::calibrateFixture()
         step([&] { return writeText(PMU_AMBIENT_OFF_HYSTERESIS, hex6(r.off), QStringLiteral("Off hysteresis for")); },
              [v = quint32(r.off)](PMU& q) { q.m_mapAmbOffHyst = q.m_EEAmbOffHyst = v; });
     if (!written)
-        return isCancelled() ? false : fail(QString());
+        return stepEnds() ? false : fail(QString());
     changeRecord([active, inactive, at0, at1, at100](PMU& q) {
         q.setAmbientSensorCalibrated(true);
         q.setUseAmbientSensor(true);
@@ -755,14 +779,14 @@ bool DaylightBulkCalThread::calibrateFixture()
         q.m_mapDhActiveTargetLevel = q.m_EEDhActiveTargetLevel = quint32(active);
         q.m_mapDhInactiveTargetLevel = q.m_EEDhInactiveTargetLevel = quint32(inactive);
     });
-    if (isCancelled())
+    if (stepEnds())
         return false;
     if (writeText(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00"), QStringLiteral("Analog dimming to 00 for")) !=
         KXResult::Success)
-        return isCancelled() ? false : fail(QString());
+        return stepEnds() ? false : fail(QString());
     changeRecord([](PMU& q) { q.setEEDaylightHarvestingEnabled(false); });
     if (!setTemporaryLevels(100))
-        return isCancelled() ? false : fail(QString());
+        return stepEnds() ? false : fail(QString());
 
     m_calibratedHere.insert(f.sn);
     printToLogGreen(tr("Calibrated fixture"), true);

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -83,6 +84,11 @@ public:
 
     void setSegmentJoiner(SegmentJoiner joiner);
 
+    // Any thread: the map's record of sn is gone. The worker disables and calibrates it no
+    // more from its next step on; a sensor it already disabled still gets its settings back.
+    void dropFixture(quint64 sn);
+    bool isDropped(quint64 sn) const;
+
     // Serial numbers of the fixtures whose saved settings job 3 gives back, in serial order.
     QList<quint64> savedFixtures() const;
     int savedAnalogDimmingCount() const { return int(m_savedAnalogDimming.size()); }
@@ -140,6 +146,8 @@ private:
     bool disableSensor();
     bool calibrateFixture();
     bool reenableSensor();
+    // A disable or calibration ends at a stop, or once its fixture's record went.
+    bool stepEnds() const;
 
     // Gateway connection and join; false when the job must end.
     bool connectGateway(bool jobStart);
@@ -180,4 +188,6 @@ private:
     QPointer<QProgressBar> m_ownProgressBar;
     bool m_ownsGateway = false;
     SegmentJoiner m_segmentJoiner;
+    mutable QMutex m_droppedLock;
+    QSet<quint64> m_dropped;
 };

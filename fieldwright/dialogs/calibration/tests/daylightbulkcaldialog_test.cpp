@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "dialogdriver.h"
 #include "gapmeter.h"
 #include "gatewaydiscovery.h"
+#include "heldrecord.h"
 #include "logcapture.h"
 #include "networklocker.h"
 #include "threadgate.h"
@@ -122,7 +124,7 @@ TEST_F(BulkCalDialogTest, ChoosePageListsGreysMismatchedRowsAndReviews)
         EXPECT_EQ(table->item(r, 0)->toolTip().isEmpty(), !grey);
         EXPECT_EQ(table->item(r, 0)->font().italic(), grey);
     }
-    EXPECT_EQ(d->m_targets, QList<PMU*> {a});
+    EXPECT_EQ(d->targets(), QList<PMU*> {a});
     EXPECT_EQ(drive.text(QStringLiteral("choose_summary_label")), QStringLiteral("1 Fixture selected"));
     d->ui->choose_zone_radioButton->setChecked(true);
     EXPECT_EQ(drive.text(QStringLiteral("choose_summary_label")), QStringLiteral("2 Fixtures selected"));
@@ -203,8 +205,8 @@ TEST_F(BulkCalDialogTest, TwoStaticGatewaysRunAllFourPhases)
     EXPECT_FALSE(text.contains(QStringLiteral("Discovering Gateways [")));
     ASSERT_FALSE(phase1.isEmpty());
     EXPECT_EQ(phase1.first(), QStringLiteral("Phase 1/4: Discovered Static Gateways: 2"));
-    EXPECT_TRUE(d->m_neighbours.contains(n1));
-    EXPECT_EQ(names(d->m_calibrated), names({t1, t2}));
+    EXPECT_TRUE(d->neighbours().contains(n1));
+    EXPECT_EQ(names(d->calibrated()), names({t1, t2}));
     // The near targets of the other gateway are in each other's lock lists, in serial order.
     EXPECT_EQ(t1->m_nearbyPMUs, (QList<PMU*> {t1, t2}));
     EXPECT_EQ(t2->m_nearbyPMUs, (QList<PMU*> {t1, t2}));
@@ -301,7 +303,7 @@ TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest
     EXPECT_TRUE(text.contains(QStringLiteral("CANCELED BY USER")));
     EXPECT_TRUE(text.contains(QStringLiteral("Phase 4/4: Re-enabling Sensors")));
     EXPECT_TRUE(text.contains(QStringLiteral("Bulk Daylight Harvesting Calibration did NOT complete.")));
-    EXPECT_TRUE(d->m_targets.contains(t1));
+    EXPECT_TRUE(d->targets().contains(t1));
     EXPECT_EQ(unit(on->m_EEsn).registerValue(0x48), QStringLiteral("05"));
     EXPECT_EQ(unit(off->m_EEsn).registerValue(0x48), QStringLiteral("00"));
     EXPECT_EQ(unit(t1->m_EEsn).registerValue(0x48), QStringLiteral("05"));
@@ -309,7 +311,7 @@ TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest
     EXPECT_EQ(unit(on->m_EEsn).registerValue(0x29), QStringLiteral("00000000"));
     ASSERT_TRUE(d->ui->update_retry_pushButton->isEnabled());
 
-    const QList<PMU*> left = d->m_targets;
+    const QList<PMU*> left = d->targets();
     // The retry's own gateway objects only.
     made.clear();
     hook = nullptr;
@@ -319,7 +321,7 @@ TEST_F(BulkCalDialogTest, CancelInPhase3RestoresSavedDimmingAndRetryTakesTheRest
         const int calibrations = int(commandsTo(p->m_EEsn).filter(QStringLiteral("S005C")).size());
         EXPECT_EQ(calibrations, left.contains(p) ? 1 : 0) << p->getEESNStr().toStdString();
     }
-    EXPECT_TRUE(d->m_targets.isEmpty());
+    EXPECT_TRUE(d->targets().isEmpty());
     EXPECT_TRUE(log(*d).endsWith(QStringLiteral("Bulk Daylight Harvesting Calibration Complete")));
     EXPECT_EQ(unit(off->m_EEsn).registerValue(0x48), QStringLiteral("00"));
     fwtest::DialogDriver(d.get()).screenshot(QStringLiteral("daylightbulkcal_retry"));
@@ -340,7 +342,7 @@ TEST_F(BulkCalDialogTest, FailedReenableLeavesRetryThatRestoresTheSensor)
     EXPECT_TRUE(text.contains(QStringLiteral("B02 ERROR: Failed to re-enable 1 sensor."))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("Bulk Daylight Harvesting Calibration did NOT complete.")));
     EXPECT_FALSE(text.contains(QStringLiteral("Calibration Complete")));
-    EXPECT_TRUE(d->m_targets.isEmpty());
+    EXPECT_TRUE(d->targets().isEmpty());
     EXPECT_EQ(unit(n->m_EEsn).registerValue(0x48), QStringLiteral("00"));
     ASSERT_TRUE(d->ui->update_retry_pushButton->isEnabled());
 
@@ -380,7 +382,7 @@ TEST_F(BulkCalDialogTest, EscapeInPhase2RestoresThreeDarkenedNeighbours)
     };
     ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached() && dark(); }, 100, 20000)) << qPrintable(log(*d));
     ASSERT_EQ(d->m_job, 1);
-    ASSERT_EQ(names(d->m_neighbours), names(near));
+    ASSERT_EQ(names(d->neighbours()), names(near));
     const qint64 pressed = clock.offset();
     endBy(*d, Way::Escape);
     gate.open();
@@ -754,3 +756,117 @@ TEST_F(BulkCalDialogTest, BifurcationQuestionOfANonEzspGatewayIsAnswered)
 }
 
 }  // namespace
+
+// When the map's road deletes a target and a neighbour under the open dialog.
+enum class Moment {
+    Choosing,     // on the choose page: the neighbour is not taken yet
+    Reviewing,    // on the review page
+    Disabling,    // the worker in a disable exchange with the other target
+    Calibrating,  // the worker reading the gone target's own sensor
+};
+
+class BulkCalGoneTest : public BulkCalDialogTest, public ::testing::WithParamInterface<Moment>
+{
+};
+
+// Nothing freed is read (the run's end, Next, Done and the close included), the user is told
+// of each record gone, the rest of the run goes on, and every unit has its settings back.
+TEST_P(BulkCalGoneTest, RecordDeletedUnderTheDialogIsToldAndTheRestGoesOn)
+{
+    const Moment moment = GetParam();
+    RVZone* za = network(QStringLiteral("A01"), 0xA1);
+    PMU* kept = fixture(za, 0x0A100001, 0, 0);
+    PMU* target = fixture(za, 0x0A100002, 50, 0);
+    PMU* neighbour = fixture(za, 0x0A100003, 100, 0);
+    PMU* other = fixture(za, 0x0A100004, 0, 50);
+    const quint32 goneSn = quint32(target->m_EEsn);
+    const quint32 goneNeighbourSn = quint32(neighbour->m_EEsn);
+    const QList<QUuid> gone {target->m_uuid, neighbour->m_uuid};
+    const QStringList goneTexts {heldRecordGoneText(QStringLiteral("fixture ") + target->m_mapName),
+                                 heldRecordGoneText(QStringLiteral("fixture ") + neighbour->m_mapName)};
+    fwtest::ThreadGate gate;
+    if (moment == Moment::Disabling)
+        commandHook = [&, sn = quint32(kept->m_EEsn)](quint32 to, const QString& command) {
+            if (to == sn && command.startsWith(QStringLiteral("G0048")) && !gate.reached())
+                gate.hold();
+        };
+    if (moment == Moment::Calibrating)
+        hook = [&](quint32 sn, quint16) {
+            if (sn == goneSn && !gate.reached())
+                gate.hold();
+        };
+    bool deleted = false;
+    const auto deleteBoth = [&] {
+        QTimer::singleShot(0, &model, [&] {
+            for (const QUuid& uuid : gone)
+                EXPECT_TRUE(model.deletePMU(uuid));
+            deleted = true;
+        });
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return deleted; }, 5000));
+    };
+    auto d = open({kept, target});
+    fwtest::DialogDriver drive(d.get());
+    ASSERT_EQ(d->targets().size(), 2);
+    if (moment == Moment::Choosing) {
+        deleteBoth();
+        EXPECT_EQ(d->ui->choose_light_tableWidget->rowCount(), 2);
+        EXPECT_EQ(drive.text(QStringLiteral("choose_summary_label")), QStringLiteral("1 Fixture selected"));
+    }
+    ASSERT_TRUE(drive.click(QStringLiteral("choose_next_pushButton")));
+    if (moment == Moment::Reviewing) {
+        deleteBoth();
+        EXPECT_EQ(drive.text(QStringLiteral("review_calibrate_label")),
+                  QStringLiteral("About to calibrate Daylight Harvesting for 1 fixture."));
+    }
+    ASSERT_TRUE(drive.click(QStringLiteral("review_next_pushButton")));
+    if (moment == Moment::Disabling || moment == Moment::Calibrating) {
+        ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return gate.reached(); }, 100, 20000)) << qPrintable(log(*d));
+        ASSERT_EQ(d->m_job, moment == Moment::Disabling ? 1 : 2);
+        deleteBoth();
+        gate.open();
+    }
+    ASSERT_TRUE(finished(*d)) << qPrintable(log(*d));
+    const QString text = log(*d);
+
+    // Told: in a box before the run (of the neighbour only once it was taken), in the log during it.
+    QStringList boxes;
+    for (const PromptRequest& r : std::as_const(prompts.asked))
+        if (r.title == QStringLiteral("Deleted from the Map"))
+            boxes << r.text;
+    const bool inRun = moment == Moment::Disabling || moment == Moment::Calibrating;
+    if (moment == Moment::Choosing)
+        EXPECT_EQ(boxes, QStringList {goneTexts[0]});
+    else if (moment == Moment::Reviewing)
+        EXPECT_EQ(boxes, goneTexts);
+    else
+        EXPECT_TRUE(boxes.isEmpty());
+    for (const QString& t : goneTexts)
+        EXPECT_EQ(text.contains(t), inRun) << qPrintable(text);
+
+    // The rest went on: the kept target calibrated, the gone one not, every sensor back.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Bulk Daylight Harvesting Calibration Complete"))) << qPrintable(text);
+    EXPECT_EQ(d->calibrated(), QList<PMU*> {kept});
+    EXPECT_EQ(names(d->targets()), QStringList {});
+    EXPECT_TRUE(d->neighbours().contains(other));
+    EXPECT_EQ(commandsTo(quint32(kept->m_EEsn)).filter(QStringLiteral("S005C")).size(), 1);
+    EXPECT_TRUE(commandsTo(goneSn).filter(QStringLiteral("S005C")).isEmpty());
+    for (const quint32 sn : {quint32(kept->m_EEsn), goneSn, goneNeighbourSn, quint32(other->m_EEsn)}) {
+        EXPECT_EQ(unit(sn).registerValue(0x48), QStringLiteral("05")) << std::hex << sn;
+        EXPECT_EQ(unit(sn).registerValue(0x71), QStringLiteral("0100")) << std::hex << sn;
+        EXPECT_EQ(unit(sn).registerValue(0x72), QStringLiteral("0080")) << std::hex << sn;
+    }
+    if (moment == Moment::Calibrating) {
+        EXPECT_EQ(unit(goneSn).registerValue(0x29), QStringLiteral("00000000"));
+    }
+
+    ASSERT_TRUE(drive.click(QStringLiteral("update_next_pushButton")));
+    ASSERT_TRUE(drive.click(QStringLiteral("cleanup_done_pushButton")));
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    d.reset();
+    EXPECT_EQ(kept->m_gateway, nullptr);
+    EXPECT_EQ(other->m_gateway, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMoment, BulkCalGoneTest,
+                         ::testing::Values(Moment::Choosing, Moment::Reviewing, Moment::Disabling,
+                                           Moment::Calibrating));
