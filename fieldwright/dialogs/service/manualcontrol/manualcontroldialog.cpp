@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -277,19 +276,11 @@ void ManualControlDialog::slot_joinAndConnectToFixture()
 {
     if (!m_pmu || m_working)
         return;
-    // Its join and connect wait on workers: a press meanwhile does nothing.
+    // Its join and connect run on workers, the connect going on at the join's end: a press
+    // meanwhile does nothing.
     m_working = true;
-    const auto done = qScopeGuard([this] { m_working = false; });
-    if (!m_joined)
-        m_joined = join();
-    if (m_joined && !m_connected)
-        connectToFixture();
-    if (m_joined && m_connected) {
-        m_slider->setEnabled(true);
-        m_connect->setEnabled(false);
-    } else {
-        offerConnect();
-    }
+    if (m_joined || !join())
+        joined(m_joined);
 }
 
 bool ManualControlDialog::join()
@@ -298,7 +289,21 @@ bool ManualControlDialog::join()
     if (!m_join->takeAdapter())
         return false;
     m_join->setTarget(m_nwid);
-    return m_join->join();
+    return m_join->joinThen([this](KXResult result) { joined(result == KXResult::Success); });
+}
+
+void ManualControlDialog::joined(bool success)
+{
+    m_joined = success;
+    if (m_joined && !m_connected)
+        connectToFixture();
+    m_working = false;
+    if (m_joined && m_connected) {
+        m_slider->setEnabled(true);
+        m_connect->setEnabled(false);
+    } else {
+        offerConnect();
+    }
 }
 
 bool ManualControlDialog::connectToFixture()

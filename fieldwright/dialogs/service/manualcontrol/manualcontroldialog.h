@@ -33,12 +33,15 @@ public:
     ~ManualControlDialog() override;
 
     bool isJoined() const { return m_joined; }
+    // A join or connect runs on its worker; the window goes on at its end.
+    bool isWorking() const { return m_working; }
     bool isConnected() const { return m_connected; }
     // A level write is out on its worker, or a level waits for it.
     bool isWritingLevel() const;
     bool daylightFlag() const { return m_daylight; }
     bool rampFlag() const { return m_ramp; }
 
+    // Starts the join; the connect follows at its end (joined). False when it could not start.
     bool join();
     bool connectToFixture();
     // Any thread: pmu's own gateway does the write.
@@ -55,6 +58,8 @@ private slots:
     void slot_gatewayDeleted();
 
 private:
+    // At the join's end (or with the one kept): the connect, then the controls.
+    void joined(bool success);
     void offerConnect();
     void setLevel(int percent);
     // One level's write, made as it goes out.

@@ -135,6 +135,12 @@ protected:
         ASSERT_TRUE(fwtest::pumpUntil([this] { return dialog->usbFixture() != nullptr; }, 20000));
     }
     void press(const char* button) { ASSERT_TRUE(drive->click(QString::fromLatin1(button))); }
+    // Connect Wirelessly; its join runs on a worker: the window's events run until it has ended.
+    void connectWirelessly()
+    {
+        press("connectWirelessly_pushButton");
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !dialog->isJoining(); }, 20000));
+    }
     void choose(const QString& group, int freq)
     {
         drive->find<QComboBox>("netGroup_comboBox")->setCurrentIndex(
@@ -332,7 +338,7 @@ TEST_F(CoolTerm, WirelessRejoinsOnlyForAnotherNetworkAndTheCableKeepsTheCommands
     open({fixture->m_uuid});
     connectUsb(unit);
     choose(QStringLiteral("A"), 1);
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     EXPECT_EQ(frames(s_joinFrame), 1);
     EXPECT_TRUE(pane().contains("Joined network A01"));
@@ -342,10 +348,10 @@ TEST_F(CoolTerm, WirelessRejoinsOnlyForAnotherNetworkAndTheCableKeepsTheCommands
     EXPECT_TRUE(requests(s_sn, "G0002").isEmpty());
 
     choose(QStringLiteral("B"), 2);
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     EXPECT_EQ(frames(s_joinFrame), 2);
     EXPECT_TRUE(pane().contains("Joined network B02")) << pane().toStdString();
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     EXPECT_EQ(frames(s_joinFrame), 2);
     EXPECT_FALSE(drive->isEnabled("connectViaUSB_pushButton"));
 }
@@ -355,7 +361,7 @@ TEST_F(CoolTerm, WirelessCommandsReachTheNode)
 {
     addFixture(s_sn, s_fw).setRegister(0x68, QStringLiteral("03"));
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     EXPECT_EQ(drive->text("status_label"), "Joined network B07");
     send(QStringLiteral("g0068"));
@@ -368,7 +374,7 @@ TEST_F(CoolTerm, WirelessCommandsReachTheNode)
 TEST_F(CoolTerm, ACommandWithoutAnAddressNamesTheSerial)
 {
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     gwClock.setStepAnswerWaits(true);  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("g0002"));
@@ -467,7 +473,7 @@ TEST_F(CoolTerm, LightBarBootLoaderModeClosedMidwayPutsTheCountBack)
         if (cable)
             connectUsb(*pty);
         else
-            press("connectWirelessly_pushButton");
+            connectWirelessly();
         ASSERT_TRUE(cable || dialog->isConnected());
         // The fourth light bar's bootload command is never answered: the macro waits there.
         std::atomic<bool> held {false};
@@ -541,7 +547,7 @@ TEST_F(CoolTerm, AMacroEndsWhileABoxOpenedDuringItIsUp)
         } else {
             fixture->setNumLightBars(0);
             open({fixture->m_uuid});
-            press("connectWirelessly_pushButton");
+            connectWirelessly();
             ASSERT_TRUE(dialog->isConnected());
             peer->hangUp();
             ASSERT_TRUE(waitUntilReleased());
@@ -633,7 +639,7 @@ TEST_F(CoolTerm, FindWql)
         return out;
     };
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     stepLookupWaits();  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("findwql"));
@@ -686,7 +692,7 @@ TEST_F(CoolTerm, FindWql)
     gwClock.paceAtOnce();
     fixture->m_EEsn = 0x0C001234;
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     send(QStringLiteral("findwql"));
     ASSERT_TRUE(commandsEnded());
     EXPECT_TRUE(pane().endsWith("Joined network B07\n\nThis fixture does not have a WQL serial number."))
@@ -705,7 +711,7 @@ TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
     unit.addDaliChild();
     unit.addDaliChild();
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     send(QStringLiteral("fixpge"));
     ASSERT_TRUE(commandsEnded());

@@ -63,9 +63,10 @@ protected:
         levelWritten(*d);
         return d;
     }
+    // The join and connect ended, and the level they set written.
     static void levelWritten(ManualControlDialog& d)
     {
-        EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.isWritingLevel(); }, 30000));
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.isWorking() && !d.isWritingLevel(); }, 30000));
     }
     // The close's restores are handed off: true once they have ended and reached the map.
     static bool restoresEnded()
@@ -304,7 +305,7 @@ TEST_F(ManualControl, ACloseDuringTheConnectStillPutsBackWhatItSwitchedOff)
     scriptFor(s_sn)->silence(QStringLiteral("S0071"), -1);
     auto d = std::make_unique<ManualControlDialog>(&pmus, &model);
     d->show();
-    // The connect's wait nests in the start timer: the close comes from the window's events.
+    // The join goes on to the connect at its end: the close comes from the window's events.
     const auto rampUpOut = [this] {
         for (const auto& m : peer->core().airMessages())
             if (!m.broadcast && m.destination == (s_sn & 0xFFFF) && m.payload.startsWith("S0071"))
@@ -321,6 +322,7 @@ TEST_F(ManualControl, ACloseDuringTheConnectStillPutsBackWhatItSwitchedOff)
     });
     watch.start(10);
     fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 30000));
     watch.stop();
     EXPECT_TRUE(busy) << "the dialog did not show that it works";
     EXPECT_FALSE(d->isVisible());
