@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -919,9 +920,14 @@ public:
             if (*m_silent)
                 return KXResult::Timeout;
         }
-        return TracedGateway::joinNetwork(role, panid, chmask, shortAddress);
+        const KXResult r = TracedGateway::joinNetwork(role, panid, chmask, shortAddress);
+        if (joined)
+            joined();
+        return r;
     }
     static inline std::atomic<bool> reached {false};
+    // Called on the join's thread once it has been answered; {} calls nothing.
+    static inline std::function<void()> joined;
 
 private:
     std::atomic<bool>* m_silent;
@@ -1033,6 +1039,118 @@ TEST_F(CoolTerm, GatewayConnectWaitsOffTheWindowsThread)
     EXPECT_TRUE(returned) << "a lock was left held";
     EXPECT_TRUE(log.matching(QStringLiteral("wrong thread")).isEmpty()) << log.lines().join('\n').toStdString();
 
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
+// Each road's join with a modal dialog run by exec() from a timer while it waits (the adapter's
+// answers held, or the gateway silent, until the box is up): the connection comes within 1 s of
+// the join's end on its worker while the box is still up, and the box then closes at once. The
+// window's 50 ms timer is never more than 250 ms late.
+TEST_F(CoolTerm, EachRoadsJoinEndsWhileABoxOpenedDuringItIsUp)
+{
+    struct Row
+    {
+        const char* name;
+        bool gateway;  // Connect via Ethernet Gateway, else Connect Wirelessly
+    };
+    const Row rows[] = {
+        {"Connect Wirelessly: the adapter's join", false},
+        {"Connect via Ethernet Gateway: the gateway's join", true},
+    };
+    fwpeer::EtherModulePeer module;
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
+    QStringList trace;
+    std::atomic<bool> silent {false};
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
+        auto* gw = new SilentJoinGateway(&trace, &silent, &dlgClock);
+        gw->setClock(&dlgClock);
+        return gw;
+    });
+    addMapGateway();
+    QElapsedTimer real;
+    real.start();
+    std::atomic<qint64> joinEnded {-1};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+        joinEnded = -1;
+        const qsizetype heardBefore = peer->received().size();
+        SilentJoinGateway::reached = false;
+        if (row.gateway) {
+            silent = true;
+            SilentJoinGateway::joined = [&] { joinEnded = real.elapsed(); };
+        } else {
+            log.setOnLine([&](const QString& line) {
+                if (line.contains(QLatin1String("Joined with short addr")))
+                    joinEnded = real.elapsed();
+            });
+            peer->setPaused(true);  // the join waits for its answers until the box is up
+        }
+        open({fixture->m_uuid});
+        const auto underWay = [&] {
+            return row.gateway ? SilentJoinGateway::reached.load() : peer->received().size() > heardBefore;
+        };
+        bool opened = false;
+        bool shownWhileUp = false;
+        qint64 lateMs = -1;
+        qint64 closeMs = -1;
+        QTimer opener;
+        opener.setInterval(5);
+        QObject::connect(&opener, &QTimer::timeout, [&] {
+            if (opened || !underWay())
+                return;
+            opened = true;
+            opener.stop();
+            QDialog box(dialog.get());
+            QElapsedTimer up;
+            QElapsedTimer closing;
+            QTimer check;
+            QObject::connect(&check, &QTimer::timeout, [&] {
+                if (!up.isValid()) {
+                    // Up: the join may end now.
+                    up.start();
+                    silent = false;
+                    peer->setPaused(false);
+                    return;
+                }
+                if (closing.isValid())
+                    return;
+                if (dialog->isConnected()) {
+                    shownWhileUp = true;
+                    lateMs = joinEnded >= 0 ? real.elapsed() - joinEnded : -1;
+                } else if (up.elapsed() < 5000) {
+                    return;
+                }
+                closing.start();
+                box.accept();
+            });
+            check.start(5);
+            box.exec();
+            closeMs = closing.isValid() ? closing.elapsed() : -1;
+        });
+        opener.start();
+        fwtest::GapMeter gaps;
+        press(row.gateway ? "connectViaGateway_pushButton" : "connectWirelessly_pushButton");
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return opened && closeMs >= 0; }, 30000)) << "the box never went up";
+        opener.stop();
+        gaps.stop();
+        EXPECT_TRUE(shownWhileUp) << "the join's end waited for the box";
+        EXPECT_NE(lateMs, -1) << "the join's end on its worker was not seen";
+        EXPECT_LE(lateMs, 1000) << "the join's end came late";
+        EXPECT_LE(closeMs, 250) << "the box was held";
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        // The connection once the box is down, whatever came first.
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected(); }, 20000));
+        EXPECT_EQ(dialog->networkLocked(), row.gateway);
+        silent = false;
+        peer->setPaused(false);
+        dialog.reset();
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        log.setOnLine({});
+        SilentJoinGateway::joined = {};
+    }
     DiscoveryAgent::setGatewayMaker({});
     DiscoveryAgent::setInterfaceLister({});
     KXGN::setPortForTests(KXGN::s_port);
