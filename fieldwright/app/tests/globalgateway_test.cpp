@@ -86,6 +86,8 @@ protected:
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
+        // The adapters' pace (the joins' settling pauses) at once, their answers in real time.
+        gwClock.paceAtOnce();
         gg->setClock(&clock);
         // Each open peer is listed as a wireless adapter (USB ids of the discovery table),
         // the other devices with their own ids.

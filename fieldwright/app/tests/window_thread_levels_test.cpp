@@ -153,8 +153,8 @@ TEST_F(WindowThreadLevels, LevelWritesKeepTheWindowAnsweringAndTheLastValueWins)
              d->show();
              fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
              auto& m = *d;
+             EXPECT_TRUE(fwtest::pumpUntil([&] { return !m.isWorking() && !m.isWritingLevel(); }, 30000));
              EXPECT_TRUE(m.isConnected());
-             EXPECT_TRUE(fwtest::pumpUntil([&] { return !m.isWritingLevel(); }, 30000));
              return std::unique_ptr<QDialog>(std::move(d));
          },
          [](QDialog& d) {

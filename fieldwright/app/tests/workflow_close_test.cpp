@@ -1084,7 +1084,8 @@ void WorkflowClose::runSilentAdapterCloses()
          },
          [this](QDialog& d, fwtest::DialogDriver&) {
              fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
-             return static_cast<ManualControlDialog&>(d).isConnected();
+             auto& m = static_cast<ManualControlDialog&>(d);
+             return fwtest::pumpUntil([&m] { return m.isConnected(); }, 30000);
          },
          true},
         // The Begin's join begins by leaving C02 (another holder's): the close ends its wait.
@@ -1145,6 +1146,8 @@ void WorkflowClose::runSilentAdapterCloses()
 
 void WorkflowClose::runTable(qsizetype part, qsizetype parts)
 {
+    // The adapter's pace (the joins' settling pauses) at once, its answers awaited in real time.
+    gwClock.paceAtOnce();
     const auto started = [](QDialog&) { return true; };
     const auto readingFrom = [this](const char* head) {
         return [this, head](QDialog&) {
@@ -2649,6 +2652,8 @@ TEST_F(WorkflowClose, JoinsAndScansWithTheAdapterSilentKeepTheWindowAnswering)
              scriptFor(kSn)->silence(QStringLiteral("T"), -1);
              fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
              auto& m = static_cast<ManualControlDialog&>(d);
+             if (!fwtest::pumpUntil([&m] { return !m.isWorking(); }, 30000))
+                 return false;
              scriptFor(kSn);
              return m.isJoined() && !m.isConnected() && drive.isEnabled(QStringLiteral("connect_pushButton"));
          },
@@ -3251,20 +3256,43 @@ TEST_F(WorkflowCloseWizardLock, WhatTheWindowDoesDuringThePassesConversationIsFo
     }
 }
 
-// File > New while the wizard's pass talks to the fixture on B07 (at the window's first turn once
-// the pass says "Programming fixture"): nothing more of the pass reaches the fixture after the map
-// change but the one request that may be out then, the new map is given nothing, and B07's lock
-// stays the pass's until its worker has ended.
+// File > New while the wizard's pass talks to the fixture on B07 (its worker held in its wait for
+// the minimum dimming level's answer, past "Programming fixture", as a fixture slow to answer
+// holds it): nothing more of the pass reaches the fixture after the map change but the one
+// request that may be out then, the new map is given nothing, and B07's lock stays the pass's
+// until its worker has ended.
 TEST_F(WorkflowCloseWizardLock, FileNewDuringThePassSendsNothingMoreAndB07GoesBackWithItsWorker)
 {
     ASSERT_TRUE(readyToProgram());
+    // Shared: a hook already called may still run as it is taken off. The gate is asked under
+    // the clock's lock: other threads' pauses on the adapter's clock wait while it holds the
+    // worker; the window's thread pauses on none.
+    struct Hold
+    {
+        std::atomic<bool> minDimAsked {false};
+        fwtest::ThreadGate gate;
+    };
+    const auto hold = std::make_shared<Hold>();
+    fwtest::ThreadGate& held = hold->gate;
+    unit().setRequestHook([hold](const QString& request) {
+        if (request.startsWith(QLatin1String("G002D")))
+            hold->minDimAsked = true;
+    });
+    gwClock.setStepGate([hold] {
+        const KXWorker* w = KXWorker::current();
+        if (hold->minDimAsked && !hold->gate.reached() && w
+            && w->objectName() == QLatin1String("fixture programming"))
+            hold->gate.hold();
+        return true;
+    });
     bool changed = false;
     bool heldAfterTheChange = false;
+    bool workerOut = false;
     qsizetype at = -1;
     std::string newMapState;
     QTimer window;
     QObject::connect(&window, &QTimer::timeout, [&] {
-        if (changed || programStatus()->text() != QStringLiteral("Programming fixture"))
+        if (changed || !held.reached() || programStatus()->text() != QStringLiteral("Programming fixture"))
             return;
         changed = true;
         at = unit().requests().size();
@@ -3274,17 +3302,22 @@ TEST_F(WorkflowCloseWizardLock, FileNewDuringThePassSendsNothingMoreAndB07GoesBa
         makeMap();
         giveRooms(model);
         newMapState = mapState();
-        // Held while the pass's worker is still out (a worker that has ended already took it back).
-        heldAfterTheChange = NetworkLocker::Instance()->isHeld(QStringLiteral("B07"))
-                             || (!wizard->passRunning() && KXWorker::handedOffAlive() == 0);
+        heldAfterTheChange = NetworkLocker::Instance()->isHeld(QStringLiteral("B07"));
+        workerOut = KXWorker::handedOffAlive() > 0;
+        held.open();
     });
     window.start(0);
     ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
     ASSERT_TRUE(passEnded());
     window.stop();
-    ASSERT_TRUE(changed) << "the pass never said \"Programming fixture\"";
+    held.open();
+    ASSERT_TRUE(changed) << "the pass's worker was not held past \"Programming fixture\"";
+    EXPECT_FALSE(held.timedOut());
+    EXPECT_TRUE(workerOut) << "the pass's worker was not out at the map change";
     EXPECT_TRUE(heldAfterTheChange) << "B07 went back while the pass's worker still talked";
     EXPECT_TRUE(KXWorker::finishHandedOff());
+    gwClock.setStepGate({});
+    unit().setRequestHook({});
     const QStringList after = unit().requests().mid(at);
     EXPECT_LE(after.size(), 1) << "the pass went on after the map change: " << qPrintable(after.join(QLatin1Char('|')));
     EXPECT_EQ(mapState(), newMapState) << "the pass changed the new map";

@@ -38,8 +38,15 @@ DaylightCalDialog::DaylightCalDialog(RVModel* model, const QList<QUuid>& uuids, 
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui->target_nometer_horizontalSlider->m_owner = this;
+    // Told before a record it holds is freed: the calibration ends in its cleanup there.
+    m_watch = new HeldRecordWatch(m_model, this);
+    connect(m_watch, &HeldRecordWatch::recordGone, this, &DaylightCalDialog::recordGone);
     if (m_uuids.size() == 1)
-        m_pmu = m_model->getPMUbyUUID(m_uuids.first());
+        if (PMU* p = m_model->getPMUbyUUID(m_uuids.first())) {
+            m_pmu = HeldRecord<PMU>(m_model, p);
+            m_pmuUnit = std::make_shared<FixtureUnitCopy>(*p, nullptr);
+            m_watch->watch(m_pmu);
+        }
     choose_page_setup();
     intro_page_setup();
     disableSensors_page_setup();
@@ -61,8 +68,8 @@ DaylightCalDialog::~DaylightCalDialog()
     QSettings settings;
     settings.setValue(QStringLiteral("daylightCalUnits"), ui->target_meter_ftc_radioButton->isChecked() ? 0 : 1);
     settings.setValue(QStringLiteral("targetTabIndex"), ui->target_tabWidget->currentIndex());
-    for (PMU* p : m_previousGateways.keys())
-        giveGatewayBack(p);
+    PressWork::drop(m_exchange);
+    giveGatewaysBack();
     ui->target_nometer_horizontalSlider->m_owner = nullptr;
     delete ui;
     ui = nullptr;
@@ -88,53 +95,153 @@ DaylightCalDialog::~DaylightCalDialog()
         AdapterMark::leaveOffThread(mark, closed);
 }
 
-QString DaylightCalDialog::serialOf(PMU* pmu) const
+QString DaylightCalDialog::serialOf(const PMU* pmu) const
 {
     return pmu ? pmu->getEESNStr() : QString();
 }
 
-std::optional<KXResult> DaylightCalDialog::onDevice(PMU* pmu, std::function<KXResult(PMU& unit)> exchange)
+PMU* DaylightCalDialog::fixture()
 {
+    PMU* p = m_pmu.get();
+    if (!p && m_pmu.isGone())
+        recordGone(m_pmu.uuid());
+    return p;
+}
+
+RVZone* DaylightCalDialog::zone() const
+{
+    return m_model->getRVZonebyID(m_zoneId);
+}
+
+RVRule* DaylightCalDialog::rule() const
+{
+    return m_model->getRVRulebyUUID(m_ruleUuid);
+}
+
+pmuInfo DaylightCalDialog::infoOf(PMU* pmu) const
+{
+    pmuInfo info;
+    info.pmu = HeldRecord<PMU>(m_model, pmu);
+    info.unit = std::make_shared<FixtureUnitCopy>(*pmu, nullptr);
+    info.serial = serialOf(pmu);
+    info.name = pmu->m_EEname;
+    info.networkId = pmu->m_networkId;
+    return info;
+}
+
+void DaylightCalDialog::recordGone(const QUuid& uuid)
+{
+    const bool calibrated = uuid == m_pmu.uuid();
+    m_previousGateways.remove(uuid);
+    if (!calibrated || m_recordGone)
+        return;
+    m_recordGone = true;
+    KXDebug(1, Q_FUNC_INFO) << "The calibrated fixture's record left the map";
+    // Nothing more goes to it but the cleanup's restores, from its copy.
+    ++m_stepSerial;
+    PressWork::drop(m_exchange);
+    if (m_cleanupStarted)
+        return;
+    ++m_chain;
+    cleanup_page_start();
+    ui->cleanup_text_label->setText(heldRecordGoneText(tr("fixture")));
+}
+
+void DaylightCalDialog::deviceStep(std::function<void()> step)
+{
+    PressWork::drop(m_exchange);
+    ++m_stepSerial;
+    m_step = std::move(step);
+    m_answers.clear();
+    runStepAgain();
+}
+
+void DaylightCalDialog::runStepAgain()
+{
+    if (m_recordGone || !fixture())
+        return;
+    m_answered = 0;
+    const std::function<void()> step = m_step;
+    const bool outer = std::exchange(m_inStep, true);
+    const QPointer<DaylightCalDialog> alive(this);
+    step();
+    if (alive)
+        m_inStep = outer;
+}
+
+bool DaylightCalDialog::stepWaits() const
+{
+    return PressWork::isRunning(m_exchange);
+}
+
+std::optional<DaylightCalDialog::Answer> DaylightCalDialog::exchangeOn(
+    PMU* pmu, std::function<KXResult(PMU& unit, Answer& answer)> exchange)
+{
+    // Answered already in an earlier run of this step.
+    if (m_answered < m_answers.size())
+        return m_answers.at(m_answered++);
+    if (!m_inStep) {
+        KXDebug(1, Q_FUNC_INFO) << "An exchange outside a device step: not sent";
+        return std::nullopt;
+    }
     struct Exchange
     {
-        Exchange(const PMU& from, std::shared_ptr<EmberGateway> held, std::function<KXResult(PMU&)> f)
+        Exchange(const PMU& from, std::shared_ptr<EmberGateway> held, std::function<KXResult(PMU&, Answer&)> f)
             : adapter(std::move(held)), unit(from, from.m_gateway), exchange(std::move(f))
         {
         }
         std::shared_ptr<EmberGateway> adapter;  // kept open while the copy talks through it
         FixtureUnitCopy unit;
-        std::function<KXResult(PMU&)> exchange;
-        KXResult result = KXResult::Failure;
+        std::function<KXResult(PMU&, Answer&)> exchange;
+        Answer answer;
     };
     auto run = std::make_shared<Exchange>(*pmu, m_heldGateway, std::move(exchange));
+    const HeldRecord<PMU> record(m_model, pmu);
     const int chain = m_chain;
-    const QPointer<DaylightCalDialog> alive(this);
-    const std::function<bool()> closed = PressWork::closedSince(this);
-    const bool ended = PressWork::runAndWait(
-        QStringLiteral("daylight calibration exchange"), [run] { run->result = run->exchange(run->unit); },
-        [alive, chain, closed] { return !alive || alive->m_chain != chain || closed(); }, run);
-    if (!ended || !alive || chain != m_chain)
+    const int serial = m_stepSerial;
+    PressWork::drop(m_exchange);
+    m_exchange = PressWork::startThen(
+        this, QStringLiteral("daylight calibration exchange"),
+        [run] { run->answer.result = run->exchange(run->unit, run->answer); },
+        [this, run, record, chain, serial] {
+            if (chain != m_chain || serial != m_stepSerial)
+                return;
+            if (PMU* p = record.get())
+                p->m_lastCommandState = run->unit.m_lastCommandState;
+            m_answers.append(run->answer);
+            runStepAgain();
+        },
+        run);
+    return std::nullopt;
+}
+
+std::optional<KXResult> DaylightCalDialog::onDevice(PMU* pmu, std::function<KXResult(PMU& unit)> exchange)
+{
+    const std::optional<Answer> a =
+        exchangeOn(pmu, [exchange = std::move(exchange)](PMU& u, Answer&) { return exchange(u); });
+    if (!a)
         return std::nullopt;
-    pmu->m_lastCommandState = run->unit.m_lastCommandState;
-    return run->result;
+    return a->result;
 }
 
 std::optional<KXResult> DaylightCalDialog::deviceGet(PMU* pmu, unsigned long reg, unsigned long& value)
 {
-    auto read = std::make_shared<unsigned long>(0);
-    const std::optional<KXResult> r = onDevice(pmu, [reg, read](PMU& u) { return u.getRegister(reg, *read); });
-    if (r)
-        value = *read;
-    return r;
+    const std::optional<Answer> a =
+        exchangeOn(pmu, [reg](PMU& u, Answer& out) { return u.getRegister(reg, out.value); });
+    if (!a)
+        return std::nullopt;
+    value = a->value;
+    return a->result;
 }
 
 std::optional<KXResult> DaylightCalDialog::deviceGet(PMU* pmu, unsigned long reg, QString& value)
 {
-    auto read = std::make_shared<QString>();
-    const std::optional<KXResult> r = onDevice(pmu, [reg, read](PMU& u) { return u.getRegister(reg, *read); });
-    if (r)
-        value = *read;
-    return r;
+    const std::optional<Answer> a =
+        exchangeOn(pmu, [reg](PMU& u, Answer& out) { return u.getRegister(reg, out.text); });
+    if (!a)
+        return std::nullopt;
+    value = a->text;
+    return a->result;
 }
 
 std::optional<KXResult> DaylightCalDialog::deviceSet(PMU* pmu, unsigned long reg, const QString& value)
@@ -149,25 +256,37 @@ std::optional<KXResult> DaylightCalDialog::deviceSet(PMU* pmu, unsigned long reg
 
 void DaylightCalDialog::bindToAdapter(PMU* pmu)
 {
-    if (!m_previousGateways.contains(pmu))
-        m_previousGateways.insert(pmu, pmu->m_gateway);
+    if (!m_previousGateways.contains(pmu->m_uuid)) {
+        m_previousGateways.insert(pmu->m_uuid, pmu->m_gateway);
+        m_watch->watch(pmu->m_uuid);
+    }
     pmu->setGateway(m_gateway);
 }
 
-void DaylightCalDialog::giveGatewayBack(PMU* pmu)
+void DaylightCalDialog::giveGatewayBack(const QUuid& uuid)
 {
-    const auto it = m_previousGateways.constFind(pmu);
+    const auto it = m_previousGateways.constFind(uuid);
     if (it == m_previousGateways.cend())
         return;
     Gateway* before = it.value();
     m_previousGateways.erase(it);
-    pmu->setGateway(before == m_gateway ? nullptr : before);
+    if (PMU* pmu = m_model->getPMUbyUUID(uuid))
+        pmu->setGateway(before == m_gateway ? nullptr : before);
+}
+
+void DaylightCalDialog::giveGatewaysBack()
+{
+    for (const QUuid& uuid : m_previousGateways.keys())
+        giveGatewayBack(uuid);
 }
 
 void DaylightCalDialog::showPage(QWidget* page, const QString& title)
 {
     ++m_chain;
     dropJoin();
+    // The exchange of the page left stops: nothing more of it goes out.
+    ++m_stepSerial;
+    PressWork::drop(m_exchange);
     for (KXClockTimer* t : {m_meterTimer, m_noMeterTimer, m_target_nometer_continueTimer})
         if (t)
             t->stop();
@@ -319,9 +438,13 @@ void DaylightCalDialog::choose_page_finish()
     QTableWidgetItem* cell = row >= 0 ? table->item(row, 0) : nullptr;
     if (!cell)
         return;
-    m_pmu = m_model->getPMUbyUUID(cell->data(Qt::UserRole).toUuid());
-    if (m_pmu)
-        intro_page_start();
+    PMU* p = m_model->getPMUbyUUID(cell->data(Qt::UserRole).toUuid());
+    if (!p)
+        return;
+    m_pmu = HeldRecord<PMU>(m_model, p);
+    m_pmuUnit = std::make_shared<FixtureUnitCopy>(*p, nullptr);
+    m_watch->watch(m_pmu);
+    intro_page_start();
 }
 
 void DaylightCalDialog::choose_page_itemCalibrated(PMU* pmu)
@@ -351,6 +474,9 @@ void DaylightCalDialog::intro_page_setup()
 
 void DaylightCalDialog::intro_page_start()
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     showPage(ui->intro_page, tr("Current State"));
     for (QLabel* l : {ui->intro_selected_name_label, ui->intro_selected_serial_label, ui->intro_selected_zone_label,
                       ui->intro_selected_room_label})
@@ -360,33 +486,34 @@ void DaylightCalDialog::intro_page_start()
     ui->intro_progress_label->setText(tr("Reading current configuration"));
     ui->intro_next_pushButton->setText(tr("Next >"));
     ui->intro_next_pushButton->setEnabled(false);
-    if (!m_pmu)
+    if (!pmu)
         return;
-    const QString serial = serialOf(m_pmu);
+    const QString serial = serialOf(pmu);
     m_applyBegun = false;
     m_applied = m_appliedSerials.contains(serial);
     m_oldMode = m_oldModes.value(serial);
-    ui->intro_selected_name_label->setText(m_pmu->m_mapName);
+    ui->intro_selected_name_label->setText(pmu->m_mapName);
     ui->intro_selected_serial_label->setText(serial);
     ui->intro_selected_zone_label->setText(tr("ERROR: Bad zone pointer"));
     ui->intro_selected_room_label->setText(tr("ERROR: Bad room pointer"));
-    m_zone = m_model->getRVZonebyID(m_pmu->m_zoneId);
-    if (!m_zone)
+    m_zoneId = pmu->m_zoneId;
+    RVZone* zone = this->zone();
+    if (!zone)
         return;
-    ui->intro_selected_zone_label->setText(m_zone->m_name);
-    m_networkId = m_pmu->m_networkId;
+    ui->intro_selected_zone_label->setText(zone->m_name);
+    m_networkId = pmu->m_networkId;
     m_extPanId = RVNetwork::panidFromNwid(m_networkId);
     m_chMask = RVNetwork::chmaskFromNwid(m_networkId);
-    m_rule = m_model->getRVRulebyUUID(m_zone->m_ruleUuid);
-    if (!m_rule)
+    m_ruleUuid = zone->m_ruleUuid;
+    if (!rule())
         return;
-    m_roomUuid = m_zone->m_roomUuid;
+    m_roomUuid = zone->m_roomUuid;
     RVRoom* room = m_model->getRVRoombyUUID(m_roomUuid);
     if (!room)
         return;
     ui->intro_selected_room_label->setText(room->m_name);
     QComboBox* scope = ui->disableSensors_scope_comboBox;
-    scope->setItemText(1, tr("Zone: %1").arg(m_zone->m_name));
+    scope->setItemText(1, tr("Zone: %1").arg(zone->m_name));
     scope->setItemText(2, tr("Room: %1").arg(room->m_name));
     scope->setItemText(3, tr("Network: %1").arg(m_networkId));
     m_introStep = 0;
@@ -404,6 +531,14 @@ QString decimal(quint64 v)
 
 void DaylightCalDialog::intro_page_update()
 {
+    // Its exchanges on workers; it runs again at each one's end (deviceStep).
+    if (!m_inStep) {
+        deviceStep([this] { intro_page_update(); });
+        return;
+    }
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     const int chain = m_chain;
     ui->intro_progressBar->setValue(m_introStep);
     QString ok;
@@ -421,8 +556,8 @@ void DaylightCalDialog::intro_page_update()
             m_heldGateway = GlobalGateway::Instance()->holdGateway();
             m_gateway = m_heldGateway.get();
             // Another adapter than before: the records bound so far follow it.
-            for (PMU* p : m_previousGateways.keys())
-                if (m_gateway && p->m_gateway != m_gateway)
+            for (const QUuid& uuid : m_previousGateways.keys())
+                if (PMU* p = m_model->getPMUbyUUID(uuid); p && m_gateway && p->m_gateway != m_gateway)
                     p->setGateway(m_gateway);
         }
         if (!m_gateway) {
@@ -445,15 +580,15 @@ void DaylightCalDialog::intro_page_update()
         });
         return;
     case 3:
-        bindToAdapter(m_pmu);
-        if (m_pmu->hasPowerFW()) {
-            auto v = std::make_shared<unsigned long>(0);
-            const std::optional<KXResult> r = onDevice(m_pmu, [v](PMU& u) { return u.getPowerRegister(0, *v); });
+        bindToAdapter(pmu);
+        if (pmu->hasPowerFW()) {
+            const std::optional<Answer> r =
+                exchangeOn(pmu, [](PMU& u, Answer& out) { return u.getPowerRegister(0, out.value); });
             if (!r)
                 return;
-            if (*r != KXResult::Success)
+            if (r->result != KXResult::Success)
                 error = tr("Error connecting to fixture");
-            else if (*v == 0)
+            else if (r->value == 0)
                 error = tr("Error communicating with power board.") + QLatin1Char('\n')
                         + tr("This fixture must be powered via AC, not USB.");
         }
@@ -461,19 +596,19 @@ void DaylightCalDialog::intro_page_update()
         break;
     case 4: {
         unsigned long v = 0;
-        const std::optional<KXResult> r = deviceGet(m_pmu, PMU_MINIMUM_DIMMING_VALUE, v);
+        const std::optional<KXResult> r = deviceGet(pmu, PMU_MINIMUM_DIMMING_VALUE, v);
         if (!r)
             return;
         if (*r != KXResult::Success)
             error = tr("Error fetching minimum dimming level");
         else
-            m_pmu->m_EEminDim = v;
+            pmu->m_EEminDim = v;
         ok = tr("Fetching daylight harvesting mode");
         break;
     }
     case 5: {
         QString mode;
-        const std::optional<KXResult> r = deviceGet(m_pmu, PMU_ANALOG_DIMMING_MODE, mode);
+        const std::optional<KXResult> r = deviceGet(pmu, PMU_ANALOG_DIMMING_MODE, mode);
         if (!r)
             return;
         if (*r != KXResult::Success) {
@@ -481,7 +616,7 @@ void DaylightCalDialog::intro_page_update()
             break;
         }
         // A retry after the switch-off keeps the mode the fixture had before it.
-        const QString serial = serialOf(m_pmu);
+        const QString serial = serialOf(pmu);
         if (!m_modeSwitchedOff.contains(serial))
             m_oldModes.insert(serial, mode);
         m_oldMode = m_oldModes.value(serial);
@@ -491,7 +626,7 @@ void DaylightCalDialog::intro_page_update()
     }
     case 6: {
         unsigned long v = 0;
-        const std::optional<KXResult> r = deviceGet(m_pmu, PMU_AMBIENT_OFF_HYSTERESIS, v);
+        const std::optional<KXResult> r = deviceGet(pmu, PMU_AMBIENT_OFF_HYSTERESIS, v);
         if (!r)
             return;
         if (*r != KXResult::Success) {
@@ -546,7 +681,7 @@ void DaylightCalDialog::intro_page_update()
         };
         const Read& r = reads[m_introStep - 7];
         unsigned long v = 0;
-        const std::optional<KXResult> read = deviceGet(m_pmu, r.reg, v);
+        const std::optional<KXResult> read = deviceGet(pmu, r.reg, v);
         if (!read)
             return;
         if (*read != KXResult::Success) {
@@ -560,7 +695,7 @@ void DaylightCalDialog::intro_page_update()
         break;
     }
     case 11: {
-        const std::optional<KXResult> off = deviceSet(m_pmu, PMU_ANALOG_DIMMING_MODE, QStringLiteral("00"));
+        const std::optional<KXResult> off = deviceSet(pmu, PMU_ANALOG_DIMMING_MODE, QStringLiteral("00"));
         if (!off)
             return;
         if (*off != KXResult::Success) {
@@ -569,22 +704,22 @@ void DaylightCalDialog::intro_page_update()
         }
         m_readCalibration = {m_offHysteresis, m_gain, m_ambientActiveLevel, m_ambientInactiveLevel, m_onHysteresis};
         // Off again: a calibration applied earlier no longer holds on the device.
-        m_modeSwitchedOff.insert(serialOf(m_pmu));
-        m_appliedSerials.remove(serialOf(m_pmu));
+        m_modeSwitchedOff.insert(serialOf(pmu));
+        m_appliedSerials.remove(serialOf(pmu));
         m_applied = false;
-        m_pmu->setEEDaylightHarvestingEnabled(false);
-        if (m_pmu->supportsDimRamp()) {
-            m_oldRampUp = m_pmu->m_EErampUpSpeed;
-            m_oldRampDown = m_pmu->m_EErampDownSpeed;
-            m_rampsSwitchedOff.insert(serialOf(m_pmu));
-            const std::optional<KXResult> up = deviceSet(m_pmu, PMU_MAX_RAMP_UP_SPEED, 0, false);
+        pmu->setEEDaylightHarvestingEnabled(false);
+        if (pmu->supportsDimRamp()) {
+            m_oldRampUp = pmu->m_EErampUpSpeed;
+            m_oldRampDown = pmu->m_EErampDownSpeed;
+            m_rampsSwitchedOff.insert(serialOf(pmu));
+            const std::optional<KXResult> up = deviceSet(pmu, PMU_MAX_RAMP_UP_SPEED, 0, false);
             if (!up)
                 return;
             if (*up != KXResult::Success) {
                 error = tr("Error temporarily disabling ramp up");
                 break;
             }
-            const std::optional<KXResult> down = deviceSet(m_pmu, PMU_MAX_RAMP_DOWN_SPEED, 0, false);
+            const std::optional<KXResult> down = deviceSet(pmu, PMU_MAX_RAMP_DOWN_SPEED, 0, false);
             if (!down)
                 return;
             if (*down != KXResult::Success) {
@@ -593,7 +728,7 @@ void DaylightCalDialog::intro_page_update()
             }
         }
         if (m_calibrated) {
-            const QString units = m_pmu->m_dhMeterUnits;
+            const QString units = pmu->m_dhMeterUnits;
             const bool none = units == QLatin1String("none");
             for (QWidget* w : {static_cast<QWidget*>(ui->_intro_config_meter100_label),
                                static_cast<QWidget*>(ui->intro_config_meter100_label),
@@ -604,14 +739,14 @@ void DaylightCalDialog::intro_page_update()
                 return none ? decimal(v) : QStringLiteral("%1 %2").arg(v).arg(units);
             };
             if (!none) {
-                ui->intro_config_meter100_label->setText(withUnits(m_pmu->m_dhMeter100));
-                ui->intro_config_meter1_label->setText(withUnits(m_pmu->m_dhMeter1));
+                ui->intro_config_meter100_label->setText(withUnits(pmu->m_dhMeter100));
+                ui->intro_config_meter1_label->setText(withUnits(pmu->m_dhMeter1));
             }
-            ui->intro_config_activeTargetLevel_label->setText(withUnits(m_pmu->m_EEDhActiveTargetLevel));
-            ui->intro_config_inactiveTargetLevel_label->setText(withUnits(m_pmu->m_EEDhInactiveTargetLevel));
-            ui->intro_config_HW_ambient0_label->setText(decimal(m_pmu->m_dhAmb0));
-            ui->intro_config_HW_ambient1_label->setText(decimal(m_pmu->m_dhAmb1));
-            ui->intro_config_HW_ambient100_label->setText(decimal(m_pmu->m_dhAmb100));
+            ui->intro_config_activeTargetLevel_label->setText(withUnits(pmu->m_EEDhActiveTargetLevel));
+            ui->intro_config_inactiveTargetLevel_label->setText(withUnits(pmu->m_EEDhInactiveTargetLevel));
+            ui->intro_config_HW_ambient0_label->setText(decimal(pmu->m_dhAmb0));
+            ui->intro_config_HW_ambient1_label->setText(decimal(pmu->m_dhAmb1));
+            ui->intro_config_HW_ambient100_label->setText(decimal(pmu->m_dhAmb100));
         }
         done = true;
         break;

@@ -5,8 +5,9 @@
 // for an hour, the targets are measured, reviewed and written, and the
 // cleanup puts back every fixture it changed. Every device conversation up to
 // the cleanup is a chain of timer steps on the GUI thread through the shared
-// USB adapter, each join on a worker whose end continues the chain; the
-// cleanup's runs on a worker of its own (DaylightCalCleanup).
+// USB adapter, each exchange and join on a worker whose end continues the chain;
+// the cleanup's runs on a worker of its own (DaylightCalCleanup). The records are
+// held by uuid: one deleted meanwhile ends the calibration in its cleanup.
 
 #include <QDialog>
 #include <QList>
@@ -21,9 +22,13 @@
 #include <memory>
 #include <optional>
 
+#include "heldrecord.h"
+#include "kxdebug.h"
+
 class AdapterMark;
 class DaylightCalCleanup;
 class EmberGateway;
+class FixtureUnitCopy;
 class Gateway;
 class KXClockTimer;
 class KXResult;
@@ -38,7 +43,13 @@ struct Ui_DaylightCalDialog;
 // A fixture whose sensors the dialog disables, with what to put back.
 struct pmuInfo
 {
-    PMU* pmu = nullptr;
+    HeldRecord<PMU> pmu;
+    // Its identity taken with it: the cleanup puts back what it changed whether or not the
+    // record is still on the map.
+    std::shared_ptr<FixtureUnitCopy> unit;
+    QString serial;
+    QString name;
+    QString networkId;
     QString oldMode;
     QString oldRampUp;
     QString oldRampDown;
@@ -134,12 +145,35 @@ protected:
     void dropJoin();
     // Whether the adapter is on networkId by this dialog's own join, unmoved since.
     bool joinedTo(const QString& networkId) const;
-    QString serialOf(PMU* pmu) const;
+    QString serialOf(const PMU* pmu) const;
     // A device exchange of the chain's step on a worker, through a copy of pmu bound to pmu's
     // gateway, while the window runs its events; the copy's last command state goes back to pmu.
     // exchange keeps only what it captured (by value). Empty when the chain moved on or the
     // dialog closed meanwhile (the exchange let go, ending at its stop flag): the step returns.
+    //
+    // A step that talks to a device runs as deviceStep(): its first exchange goes out on a worker
+    // and the step returns (empty); at the exchange's end the step runs again from its start,
+    // each exchange it made so far answered at once in order, the next one going out; so the
+    // window waits in no loop of its own. A step's code before its last exchange runs again
+    // with it, and so only reads and sets what it sets the same way each time.
+    struct Answer
+    {
+        KXResult result = KXResult::Failure;
+        unsigned long value = 0;
+        QString text;
+        std::shared_ptr<const void> keep;  // what a custom exchange learnt
+    };
+    std::optional<Answer> exchangeOn(PMU* pmu, std::function<KXResult(PMU& unit, Answer& answer)> exchange);
     std::optional<KXResult> onDevice(PMU* pmu, std::function<KXResult(PMU& unit)> exchange);
+    // Runs step as a device step (a step begun while another's exchange is out ends that one).
+    void deviceStep(std::function<void()> step);
+    void runStepAgain();
+    // The calibrated fixture's record, looked up; null once it left the map (the dialog then
+    // ends in its cleanup).
+    PMU* fixture();
+    RVZone* zone() const;
+    RVRule* rule() const;
+    void recordGone(const QUuid& uuid);
     std::optional<KXResult> deviceGet(PMU* pmu, unsigned long reg, unsigned long& value);
     std::optional<KXResult> deviceGet(PMU* pmu, unsigned long reg, QString& value);
     std::optional<KXResult> deviceSet(PMU* pmu, unsigned long reg, const QString& value);
@@ -150,13 +184,8 @@ protected:
     // Binds a record to the adapter, keeping the gateway it had; the second
     // gives that gateway back (none when it was the adapter itself).
     void bindToAdapter(PMU* pmu);
-    void giveGatewayBack(PMU* pmu);
-    // An apply that began and did not finish: the fixture gets back the
-    // daylight registers the intro read, its record the values it had.
-    void restoreCalibration();
-    // The calibrated fixture's own mode and ramps from before its intro; false
-    // when a write was refused.
-    bool restoreOwnMode();
+    void giveGatewayBack(const QUuid& uuid);
+    void giveGatewaysBack();
     // The cleanup's worker, made with copies of what its restores need.
     DaylightCalCleanup* makeCleanup();
     // The cleanup's worker left to end on its own (a close during it, or its end).
@@ -177,12 +206,19 @@ protected:
     bool meterToSensor(int target, quint64& out, double& raw) const;
 
 public:
+    // An entry of the disable pass for pmu, with the copies its cleanup needs.
+    pmuInfo infoOf(PMU* pmu) const;
+    // An exchange of a device step is out: the step returns, and runs again at its end.
+    bool stepWaits() const;
+
     RVModel* m_model = nullptr;
     QList<QUuid> m_uuids;
-    PMU* m_pmu = nullptr;
+    HeldRecord<PMU> m_pmu;
+    // Its identity, for its cleanup.
+    std::shared_ptr<FixtureUnitCopy> m_pmuUnit;
     bool m_applied = false;
-    RVZone* m_zone = nullptr;
-    RVRule* m_rule = nullptr;
+    quint16 m_zoneId = 0;
+    QUuid m_ruleUuid;
     QUuid m_roomUuid;
     Gateway* m_gateway = nullptr;
     // The adapter kept alive while the dialog talks through it: pulled out, it
@@ -259,8 +295,18 @@ private:
     // Fixtures whose ramps the intro switched off and no apply has put back
     // yet: the cleanup puts back m_oldRampUp and m_oldRampDown with the mode.
     QSet<QString> m_rampsSwitchedOff;
-    // Every record bound to the adapter, with the gateway it had before.
-    QMap<PMU*, Gateway*> m_previousGateways;
+    // Every record bound to the adapter (by uuid), with the gateway it had before.
+    QMap<QUuid, Gateway*> m_previousGateways;
+    // Told before a held record is freed.
+    HeldRecordWatch* m_watch = nullptr;
+    bool m_recordGone = false;
+    // The device step under way and the answers of its exchanges so far.
+    std::function<void()> m_step;
+    QList<Answer> m_answers;
+    int m_answered = 0;
+    int m_stepSerial = 0;
+    bool m_inStep = false;
+    QPointer<PressWork> m_exchange;
     // The calibrated fixture's daylight registers as the intro read them
     // (off hysteresis, gain, active and inactive targets, on hysteresis), and
     // its record's values from before the first apply on it.

@@ -62,9 +62,12 @@ void DaylightCalDialog::review_page_setup()
 
 void DaylightCalDialog::review_page_start()
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     showPage(ui->review_page, tr("Review"));
     ui->review_instruction_label->setText(
-        tr("These are the new settings for %1 (%2):").arg(m_pmu->m_mapName, serialOf(m_pmu)));
+        tr("These are the new settings for %1 (%2):").arg(pmu->m_mapName, serialOf(pmu)));
     const bool meter = ui->target_tabWidget->currentWidget() == ui->target_meter_tab;
     const QString units = ui->target_meter_ftc_radioButton->isChecked() ? tr("ft-c") : tr("lux");
     const auto withUnits = [&](int v) { return QStringLiteral("%1 %2").arg(v).arg(units); };
@@ -179,6 +182,9 @@ void DaylightCalDialog::apply_page_setup()
 
 void DaylightCalDialog::apply_page_start()
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     showPage(ui->apply_page, tr("Apply Results"));
     ui->apply_progressBar->reset();
     ui->apply_progress_label->clear();
@@ -186,10 +192,10 @@ void DaylightCalDialog::apply_page_start()
     ui->apply_done_pushButton->setText(tr("Done"));
     ui->apply_done_pushButton->setEnabled(false);
     ui->apply_calibrateMore_pushButton->setEnabled(false);
-    ui->apply_instruction_label->setText(tr("Applying new settings to %1 (%2)").arg(m_pmu->m_mapName, serialOf(m_pmu)));
+    ui->apply_instruction_label->setText(tr("Applying new settings to %1 (%2)").arg(pmu->m_mapName, serialOf(pmu)));
     ui->apply_progress_label->setText(tr("Clearing daylight harvesting off hysteresis"));
     if (!m_applyBegun) {
-        PMU* p = m_pmu;
+        PMU* p = pmu;
         m_recordCalibration = {{p->m_mapAmbOffHyst, p->m_EEAmbOffHyst, p->m_mapAmbEnvGain, p->m_EEAmbientEnvironmentGain,
                                 p->m_mapAmbActLev, p->m_EEAmbActLev, p->m_mapAmbInactLev, p->m_EEAmbInactLev,
                                 p->m_mapAmbOnHyst, p->m_EEAmbOnHyst},
@@ -199,38 +205,6 @@ void DaylightCalDialog::apply_page_start()
     }
     m_applyStep = 0;
     apply_page_update();
-}
-
-bool DaylightCalDialog::restoreOwnMode()
-{
-    bool restored = true;
-    if (m_oldMode.isEmpty()) {
-        KXDebug(100, Q_FUNC_INFO) << "mode never read, not restored for" << serialOf(m_pmu);
-    } else if (const std::optional<KXResult> r = deviceSet(m_pmu, PMU_ANALOG_DIMMING_MODE, m_oldMode); !r) {
-        return false;
-    } else if (*r == KXResult::Success) {
-        if (isOnMode(m_oldMode))
-            m_pmu->setEEDaylightHarvestingEnabled(true);
-    } else {
-        restored = false;
-        emit sigMapChanged();
-    }
-    // The ramps the intro switched off come back with the mode.
-    if (m_rampsSwitchedOff.contains(serialOf(m_pmu)) && m_pmu->supportsDimRamp()) {
-        const std::optional<KXResult> up = deviceSet(m_pmu, PMU_MAX_RAMP_UP_SPEED, m_oldRampUp, false);
-        if (!up)
-            return false;
-        std::optional<KXResult> down = KXResult(KXResult::Failure);
-        if (*up == KXResult::Success && !(down = deviceSet(m_pmu, PMU_MAX_RAMP_DOWN_SPEED, m_oldRampDown, false)))
-            return false;
-        if (*up != KXResult::Success || *down != KXResult::Success) {
-            restored = false;
-            emit sigMapChanged();
-        } else {
-            m_rampsSwitchedOff.remove(serialOf(m_pmu));
-        }
-    }
-    return restored;
 }
 
 bool DaylightCalDialog::writeReadCalibration(PMU& unit, const ReadCalibration& c)
@@ -258,25 +232,18 @@ void DaylightCalDialog::putRecordCalibration(PMU& p, const RecordCalibration& r)
     p.m_mapDaylight = r.mapDaylight;
 }
 
-void DaylightCalDialog::restoreCalibration()
-{
-    PMU* p = m_pmu;
-    if (!p || !m_applyBegun || m_applied)
-        return;
-    m_applyBegun = false;
-    const std::optional<KXResult> r = onDevice(p, [c = m_readCalibration](PMU& u) {
-        return writeReadCalibration(u, c) ? KXResult(KXResult::Success) : KXResult(KXResult::Failure);
-    });
-    if (!r || *r != KXResult::Success)
-        KXDebug(100, Q_FUNC_INFO) << "daylight registers not put back for" << serialOf(p);
-    putRecordCalibration(*p, m_recordCalibration);
-    emit sigMapChanged();
-}
-
 void DaylightCalDialog::apply_page_update()
 {
+    // Its exchanges on workers; it runs again at each one's end (deviceStep).
+    if (!m_inStep) {
+        deviceStep([this] { apply_page_update(); });
+        return;
+    }
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     ui->apply_progressBar->setValue(m_applyStep);
-    PMU* p = m_pmu;
+    PMU* p = pmu;
     QString error;
     QString next;
     switch (m_applyStep) {
@@ -392,7 +359,7 @@ void DaylightCalDialog::apply_page_update()
         // Its own entry goes back into the queue as daylight harvesting, so that
         // a later run and the cleanup keep it on.
         for (int i = 0; i < m_disabledList.size(); ++i) {
-            if (m_disabledList[i].pmu != p)
+            if (m_disabledList[i].pmu.uuid() != p->m_uuid)
                 continue;
             pmuInfo own = m_disabledList.takeAt(i);
             own.oldMode = QStringLiteral("05");
@@ -400,7 +367,7 @@ void DaylightCalDialog::apply_page_update()
             break;
         }
         for (pmuInfo& queued : m_disableQueue)
-            if (queued.pmu == p)
+            if (queued.pmu.uuid() == p->m_uuid)
                 queued.oldMode = QStringLiteral("05");
         // Its mode from now on is daylight harvesting: that is what a later
         // switch-off of it has to give back.
@@ -436,7 +403,7 @@ void DaylightCalDialog::apply_page_update()
 
 void DaylightCalDialog::apply_page_checkZone()
 {
-    RVZone* zone = m_zone;
+    RVZone* zone = this->zone();
     if (!zone || (zone->m_flags & RVZone::DaylightHarvesting))
         return;
     const QMessageBox::StandardButton answer =
@@ -462,34 +429,110 @@ void DaylightCalDialog::apply_page_finish()
 
 void DaylightCalDialog::apply_page_more()
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     apply_page_checkZone();
-    if (!m_applied && m_pmu) {
-        // Left unapplied: the fixture goes back to what it had before its intro.
-        const int chain = m_chain;
-        restoreCalibration();
-        if (movedOn(chain))
-            return;
-        const std::optional<KXResult> ended = deviceSet(m_pmu, PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true);
-        if (!ended)
-            return;
-        const bool restored = *ended == KXResult::Success && restoreOwnMode();
-        if (movedOn(chain))
-            return;
-        if (restored)
-            m_modeSwitchedOff.remove(serialOf(m_pmu));
+    if (m_applied) {
+        choose_page_start();
+        return;
     }
-    choose_page_start();
+    // Left unapplied: the fixture goes back to what it had before its intro, in one exchange on
+    // a worker: an apply that began gives back the daylight registers the intro read, then the
+    // override ends and, once it has, its own mode and the ramps the intro switched off.
+    struct Restore
+    {
+        bool calibration = false;
+        ReadCalibration read;
+        QString mode;
+        bool ramps = false;
+        quint32 up = 0;
+        quint32 down = 0;
+        bool calibrationWritten = false;
+        bool ended = false;
+        bool modeWritten = false;
+        bool upWritten = false;
+        bool downWritten = false;
+    };
+    auto r = std::make_shared<Restore>();
+    r->calibration = m_applyBegun;
+    r->read = m_readCalibration;
+    r->mode = m_oldMode;
+    r->ramps = m_rampsSwitchedOff.contains(serialOf(pmu)) && pmu->supportsDimRamp();
+    r->up = m_oldRampUp;
+    r->down = m_oldRampDown;
+    m_applyBegun = false;
+    deviceStep([this, r] {
+        PMU* const pmu = fixture();
+        const std::optional<Answer> a = exchangeOn(pmu, [r](PMU& u, Answer& out) {
+            auto done = std::make_shared<Restore>(*r);
+            out.keep = done;
+            if (done->calibration)
+                done->calibrationWritten = writeReadCalibration(u, done->read);
+            done->ended = u.setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, 0, true) == KXResult::Success;
+            if (!done->ended)
+                return KXResult(KXResult::Success);
+            if (!done->mode.isEmpty())
+                done->modeWritten = u.setRegister(PMU_ANALOG_DIMMING_MODE, done->mode) == KXResult::Success;
+            if (done->ramps) {
+                done->upWritten = u.setRegister(PMU_MAX_RAMP_UP_SPEED, done->up, false) == KXResult::Success;
+                done->downWritten = done->upWritten
+                                    && u.setRegister(PMU_MAX_RAMP_DOWN_SPEED, done->down, false) == KXResult::Success;
+            }
+            return KXResult(KXResult::Success);
+        });
+        if (!a)
+            return;
+        const auto done = std::static_pointer_cast<const Restore>(a->keep);
+        if (!done) {
+            choose_page_start();
+            return;
+        }
+        const QString serial = serialOf(pmu);
+        if (done->calibration) {
+            if (!done->calibrationWritten)
+                KXDebug(100, Q_FUNC_INFO) << "daylight registers not put back for" << serial;
+            putRecordCalibration(*pmu, m_recordCalibration);
+            emit sigMapChanged();
+        }
+        bool restored = done->ended;
+        if (done->ended) {
+            if (done->mode.isEmpty()) {
+                KXDebug(100, Q_FUNC_INFO) << "mode never read, not restored for" << serial;
+            } else if (done->modeWritten) {
+                if (isOnMode(done->mode))
+                    pmu->setEEDaylightHarvestingEnabled(true);
+            } else {
+                restored = false;
+                emit sigMapChanged();
+            }
+            // The ramps the intro switched off come back with the mode.
+            if (done->ramps) {
+                if (done->upWritten && done->downWritten) {
+                    m_rampsSwitchedOff.remove(serial);
+                } else {
+                    restored = false;
+                    emit sigMapChanged();
+                }
+            }
+        }
+        if (restored)
+            m_modeSwitchedOff.remove(serial);
+        choose_page_start();
+    });
 }
 
 // The cleanup run.
 
 DaylightCalCleanup* DaylightCalDialog::makeCleanup()
 {
+    // The record, or its copy once it left the map: the device gets back what was changed.
+    const PMU* const pmu = m_pmu.get() ? static_cast<const PMU*>(m_pmu.get()) : m_pmuUnit.get();
     using Outcome = DaylightCalCleanup::Outcome;
     auto* w = new DaylightCalCleanup(m_heldGateway, m_mark, m_joinedNetwork,
                                      MapNodeChange(m_model, MapNodeChange::Announce::Later));
-    if (m_pmu) {
-        const QString serial = serialOf(m_pmu);
+    if (pmu) {
+        const QString serial = serialOf(pmu);
         QList<DaylightCalCleanup::Part> own;
         // Its override ended (whatever the answer); an apply that began and did not finish
         // gives back the daylight registers the intro read, its record the values it had.
@@ -526,15 +569,18 @@ DaylightCalCleanup* DaylightCalDialog::makeCleanup()
                             return o;
                         }});
         }
-        w->add(*m_pmu, QString(), own);
+        w->add(*pmu, QString(), own);
     }
     for (int i = 0; i < m_disabledList.size(); ++i) {
         const pmuInfo& e = m_disabledList[i];
-        const QString serial = serialOf(e.pmu);
+        // The record as it is now, or its copy once it left the map.
+        const PMU* const live = e.pmu.get();
+        const PMU& fixture = live ? *live : *e.unit;
+        const QString serial = e.serial;
         m_cleanupLabels << tr("Re-enabling fixture %1/%2 - %3 (%4)")
                                .arg(i + 1)
                                .arg(m_cleanupCount)
-                               .arg(e.pmu->m_EEname, serial);
+                               .arg(live ? live->m_EEname : e.name, serial);
         const auto restore = [mode = e.oldMode, rampUp = e.oldRampUp, rampDown = e.oldRampDown, serial](PMU& u) {
             const char* const fn = "DaylightCalDialog::makeCleanup";
             Outcome failed {false, {}, false};
@@ -579,7 +625,7 @@ DaylightCalCleanup* DaylightCalDialog::makeCleanup()
                 };
             return o;
         };
-        w->add(*e.pmu, e.pmu->m_networkId, {{i, restore}});
+        w->add(fixture, live ? live->m_networkId : e.networkId, {{i, restore}});
     }
     return w;
 }
@@ -630,8 +676,7 @@ void DaylightCalDialog::cleanup_page_update()
     });
     connect(w, &QThread::finished, this, &DaylightCalDialog::cleanup_page_finish, Qt::QueuedConnection);
     // The records no longer talk to the adapter: they get back the gateways they had.
-    for (PMU* p : m_previousGateways.keys())
-        giveGatewayBack(p);
+    giveGatewaysBack();
     m_cleanup = w;
     m_cleanupAlive = w;
     w->start();
@@ -652,7 +697,6 @@ void DaylightCalDialog::cleanup_page_finish()
     ++m_chain;
     // Ended: gone at once (its thread is only leaving run()).
     handOffCleanup(KXWorker::s_graceMs);
-    for (PMU* p : m_previousGateways.keys())
-        giveGatewayBack(p);
+    giveGatewaysBack();
     QDialog::reject();
 }

@@ -25,7 +25,7 @@ QString hex4(quint32 v)
 
 bool holds(const QList<pmuInfo>& list, PMU* pmu)
 {
-    return std::any_of(list.cbegin(), list.cend(), [pmu](const pmuInfo& i) { return i.pmu == pmu; });
+    return std::any_of(list.cbegin(), list.cend(), [pmu](const pmuInfo& i) { return i.pmu.uuid() == pmu->m_uuid; });
 }
 
 }  // namespace
@@ -41,12 +41,15 @@ void DaylightCalDialog::disableSensors_page_setup()
 
 void DaylightCalDialog::disableSensors_page_start()
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     showPage(ui->disableSensors_page, tr("Disable Sensors"));
     m_disableRunning = false;
     ui->disableSensors_instruction_label->setText(
         tr("Before starting the calibration process on %1 (%2), occupancy and daylight sensors on all nearby "
            "fixtures must be temporarily disabled")
-            .arg(m_pmu->m_mapName, serialOf(m_pmu)));
+            .arg(pmu->m_mapName, serialOf(pmu)));
     ui->disableSensors_scope_comboBox->setEnabled(true);
     ui->disableSensors_disable_pushButton->setEnabled(true);
     ui->disableSensors_progressBar->reset();
@@ -58,6 +61,9 @@ void DaylightCalDialog::disableSensors_page_start()
 
 void DaylightCalDialog::on_disableSensors_disable_pushButton_clicked()
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     if (m_disableRunning)
         return;
     QList<PMU*> candidates;
@@ -69,7 +75,7 @@ void DaylightCalDialog::on_disableSensors_disable_pushButton_clicked()
         break;
     case 1:
         for (PMU* p : std::as_const(m_model->m_pmus))
-            if (p->m_zoneId == m_pmu->m_zoneId)
+            if (p->m_zoneId == pmu->m_zoneId)
                 candidates << p;
         break;
     case 2:
@@ -81,7 +87,7 @@ void DaylightCalDialog::on_disableSensors_disable_pushButton_clicked()
         break;
     case 3:
         for (PMU* p : std::as_const(m_model->m_pmus))
-            if (p->m_networkId == m_pmu->m_networkId)
+            if (p->m_networkId == pmu->m_networkId)
                 candidates << p;
         break;
     default:
@@ -90,9 +96,8 @@ void DaylightCalDialog::on_disableSensors_disable_pushButton_clicked()
     for (PMU* p : std::as_const(candidates)) {
         if (holds(m_disableQueue, p) || holds(m_disabledList, p))
             continue;
-        pmuInfo info;
-        info.pmu = p;
-        if (p == m_pmu) {
+        pmuInfo info = infoOf(p);
+        if (p == pmu) {
             // The intro page has switched it off already: its entry keeps what it had before.
             info.oldMode = m_oldMode;
             if (p->supportsDimRamp()) {
@@ -131,7 +136,7 @@ void DaylightCalDialog::on_disableSensors_retry_pushButton_clicked()
     ui->disableSensors_progress_label->setText(tr("Disabling fixture %1/%2 - %3 (%4)")
                                                    .arg(m_disableIndex + 1)
                                                    .arg(m_disableCount)
-                                                   .arg(head.pmu->m_EEname, serialOf(head.pmu)));
+                                                   .arg(head.name, head.serial));
     later(0, &DaylightCalDialog::disableSensors_page_update);
 }
 
@@ -139,7 +144,9 @@ void DaylightCalDialog::disableSensors_page_update()
 {
     if (!m_disableRunning || m_disableQueue.isEmpty())
         return;
-    const QString networkId = m_disableQueue.first().pmu->m_networkId;
+    const pmuInfo& head = m_disableQueue.first();
+    const PMU* const live = head.pmu.get();
+    const QString networkId = live ? live->m_networkId : head.networkId;
     if (joinedTo(networkId)) {
         disableSensors_page_disable(true);
         return;
@@ -153,7 +160,14 @@ void DaylightCalDialog::disableSensors_page_update()
 
 void DaylightCalDialog::disableSensors_page_disable(bool joined)
 {
-    PMU* p = m_disableQueue.first().pmu;
+    // Its exchanges on workers; it runs again at each one's end (deviceStep).
+    if (!m_inStep) {
+        deviceStep([this, joined] { disableSensors_page_disable(joined); });
+        return;
+    }
+    // Null once the record left the map: the fixture counts as not disabled, and the cleanup
+    // still puts back what an exchange before changed, from its copy.
+    PMU* p = m_disableQueue.first().pmu.get();
     // The fixture's exchanges on a worker through a copy of its record; what they learnt and
     // switched off reaches the queue's entry and the record at their end.
     struct Disable
@@ -174,9 +188,11 @@ void DaylightCalDialog::disableSensors_page_disable(bool joined)
         run->oldRampUp = entry.oldRampUp;
         run->oldRampDown = entry.oldRampDown;
     }
-    run->dimRamp = p->supportsDimRamp();
-    run->full = p->hwDimFromSwDim(100);
-    run->serial = serialOf(p);
+    if (p) {
+        run->dimRamp = p->supportsDimRamp();
+        run->full = p->hwDimFromSwDim(100);
+        run->serial = serialOf(p);
+    }
     const auto handled = [](PMU& u, Disable& d) -> bool {
         bool off = false;
         QString mode;
@@ -231,25 +247,30 @@ void DaylightCalDialog::disableSensors_page_disable(bool joined)
         KXDebug(500, Q_FUNC_INFO) << "Inactive to 100 for" << d.serial;
         return true;
     };
-    if (joined) {
-        const std::optional<KXResult> r = onDevice(p, [run, handled](PMU& u) {
-            run->ok = handled(u, *run);
+    std::shared_ptr<const Disable> done = run;
+    if (joined && p) {
+        const std::optional<Answer> a = exchangeOn(p, [run, handled](PMU& u, Answer& out) {
+            auto d = std::make_shared<Disable>(*run);
+            d->ok = handled(u, *d);
+            out.keep = d;
             return KXResult(KXResult::Success);
         });
-        if (!r || !m_disableRunning)
+        if (!a || !m_disableRunning)
             return;
-        if (run->daylightOff)
+        if (a->keep)
+            done = std::static_pointer_cast<const Disable>(a->keep);
+        if (done->daylightOff)
             p->setEEDaylightHarvestingEnabled(false);
-        if (run->rampUpOff)
+        if (done->rampUpOff)
             p->m_EErampUpSpeed = 0;
-        if (run->rampDownOff)
+        if (done->rampDownOff)
             p->m_EErampDownSpeed = 0;
     }
     pmuInfo& entry = m_disableQueue.first();
-    entry.oldMode = run->oldMode;
-    entry.oldRampUp = run->oldRampUp;
-    entry.oldRampDown = run->oldRampDown;
-    const bool ok = joined && run->ok;
+    entry.oldMode = done->oldMode;
+    entry.oldRampUp = done->oldRampUp;
+    entry.oldRampDown = done->oldRampDown;
+    const bool ok = joined && p && done->ok;
     if (ok)
         m_disabledList.append(entry);
     else
@@ -263,7 +284,7 @@ void DaylightCalDialog::disableSensors_page_disable(bool joined)
         ui->disableSensors_progress_label->setText(tr("Disabling fixture %1/%2 - %3 (%4)")
                                                        .arg(m_disableIndex + 1)
                                                        .arg(m_disableCount)
-                                                       .arg(head.pmu->m_EEname, serialOf(head.pmu)));
+                                                       .arg(head.name, head.serial));
         later(0, &DaylightCalDialog::disableSensors_page_update);
         return;
     }

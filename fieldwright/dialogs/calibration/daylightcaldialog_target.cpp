@@ -105,7 +105,10 @@ void DaylightCalDialog::target_page_setup()
 
 void DaylightCalDialog::disableSensors_page_finish()
 {
-    if (joinedTo(m_pmu->m_networkId)) {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
+    if (joinedTo(pmu->m_networkId)) {
         target_page_start();
         return;
     }
@@ -113,8 +116,8 @@ void DaylightCalDialog::disableSensors_page_finish()
     ui->disableSensors_disable_pushButton->setEnabled(false);
     ui->disableSensors_next_pushButton->setEnabled(false);
     setColor(ui->disableSensors_progress_label, Qt::black);
-    ui->disableSensors_progress_label->setText(tr("Joining Network %1").arg(m_pmu->m_networkId));
-    joinThen(m_pmu->m_networkId, [this](KXResult) { target_page_start(); });
+    ui->disableSensors_progress_label->setText(tr("Joining Network %1").arg(pmu->m_networkId));
+    joinThen(pmu->m_networkId, [this](KXResult) { target_page_start(); });
 }
 
 void DaylightCalDialog::setMeterInputsEnabled(bool on)
@@ -139,8 +142,12 @@ void DaylightCalDialog::setNometerInputsEnabled(bool on)
 
 void DaylightCalDialog::target_page_start()
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return;
     ui->scrollArea->verticalScrollBar()->setValue(0);
-    if (!m_rule)
+    const RVRule* rule = this->rule();
+    if (!rule)
         return;
     m_meterTimer->stop();
     m_noMeterTimer->stop();
@@ -148,7 +155,7 @@ void DaylightCalDialog::target_page_start()
     showPage(ui->target_page, tr("Determine Targets"));
     ui->target_next_pushButton->setEnabled(false);
     const QString instruction =
-        tr("Configuring daylight harvesting targets for %1 (%2)").arg(m_pmu->m_mapName, serialOf(m_pmu));
+        tr("Configuring daylight harvesting targets for %1 (%2)").arg(pmu->m_mapName, serialOf(pmu));
     if (ui->target_tabWidget->currentWidget() == ui->target_meter_tab) {
         target_meter_updatePixmap(0);
         resetRoad(ui->target_meter_instruction_label, instruction, ui->target_meter_beginContinue_pushButton,
@@ -175,8 +182,8 @@ void DaylightCalDialog::target_page_start()
     m_adjustingInactive = false;
     ui->target_nometer_horizontalSlider->setValue(0);
     ui->target_nometer_horizontalSlider->setEnabled(false);
-    ui->target_nometer_activeTargetLevel_label->setText(QString::number(m_rule->m_activeLevel));
-    ui->target_nometer_inactiveTargetLevel_label->setText(QString::number(m_rule->m_inactiveLevel));
+    ui->target_nometer_activeTargetLevel_label->setText(QString::number(rule->m_activeLevel));
+    ui->target_nometer_inactiveTargetLevel_label->setText(QString::number(rule->m_inactiveLevel));
     ui->target_nometer_settle_label->clear();
     ui->target_nometer_beginContinue_pushButton->setFocus();
     resizeSliderLabels(nullptr);
@@ -201,22 +208,31 @@ void DaylightCalDialog::target_nometer_updatePixmap(int row)
 
 bool DaylightCalDialog::writeTemporaryLevel(unsigned long percent, bool active)
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return false;
     const std::optional<KXResult> r =
-        deviceSet(m_pmu, active ? PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL : PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL,
-                  m_pmu->hwDimFromSwDim(percent), false);
+        deviceSet(pmu, active ? PMU_LIGHT_TEMPORARY_ACTIVE_LEVEL : PMU_LIGHT_TEMPORARY_INACTIVE_LEVEL,
+                  pmu->hwDimFromSwDim(percent), false);
     return r && *r == KXResult::Success;
 }
 
 bool DaylightCalDialog::overrideTimeout(unsigned long seconds)
 {
-    const std::optional<KXResult> r = deviceSet(m_pmu, PMU_TEMPORARY_OVERRIDE_TIMEOUT, seconds, true);
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return false;
+    const std::optional<KXResult> r = deviceSet(pmu, PMU_TEMPORARY_OVERRIDE_TIMEOUT, seconds, true);
     return r && *r == KXResult::Success;
 }
 
 bool DaylightCalDialog::readSensor(quint64& value, const char* name)
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return false;
     unsigned long v = 0;
-    const std::optional<KXResult> r = deviceGet(m_pmu, PMU_AMBIENT_SENSOR_VALUE, v);
+    const std::optional<KXResult> r = deviceGet(pmu, PMU_AMBIENT_SENSOR_VALUE, v);
     if (!r || *r != KXResult::Success)
         return false;
     value = v;
@@ -226,14 +242,17 @@ bool DaylightCalDialog::readSensor(quint64& value, const char* name)
 
 QString DaylightCalDialog::readDivisor()
 {
+    PMU* const pmu = fixture();
+    if (!pmu)
+        return tr("Error fetching ambient divisor");
     unsigned long divisor = 0;
-    const std::optional<KXResult> r = deviceGet(m_pmu, PMU_AMBIENT_DIVISOR, divisor);
+    const std::optional<KXResult> r = deviceGet(pmu, PMU_AMBIENT_DIVISOR, divisor);
     if (!r)
         return tr("Error fetching ambient divisor");  // the chain moved on: nobody reads it
     if (*r != KXResult::Success) {
         KXDebug(1, Q_FUNC_INFO) << "Error fetching ambient divisor; resorting to platforms file";
         platform plat;
-        if (!platformmap_get_platform(plat, static_cast<unsigned int>(m_pmu->m_EEprodCode)))
+        if (!platformmap_get_platform(plat, static_cast<unsigned int>(pmu->m_EEprodCode)))
             return tr("Can't find platform");
         if (plat.getAmbientDivisor(divisor) != KXResult::Success)
             return tr("Platform doesn't support daylight harvesting (no ambient divisor)");
@@ -432,6 +451,11 @@ void runStep(const Road& road, int& step, QLabel* progress, KXClockTimer* timer,
 
 void DaylightCalDialog::target_meter_update()
 {
+    // Its exchanges on workers; it runs again at each one's end (deviceStep).
+    if (!m_inStep) {
+        deviceStep([this] { target_meter_update(); });
+        return;
+    }
     ui->target_meter_progressBar->setValue(m_meterStep);
     QPushButton* button = ui->target_meter_beginContinue_pushButton;
     const auto enableInput = [this](QLabel* caption, QSpinBox* box, int arrow) {
@@ -529,16 +553,24 @@ void DaylightCalDialog::target_meter_update()
                               ui->target_meter_dimToOff_checkBox, [this] { target_meter_updatePixmap(5); });
     });
     runStep(road, m_meterStep, ui->target_meter_progress_label, m_meterTimer,
-            [this](const QString& error) { meterFail(error); }, [this, chain = chain()] { return movedOn(chain); });
+            [this](const QString& error) { meterFail(error); },
+            [this, chain = chain()] { return movedOn(chain) || stepWaits(); });
 }
 
 void DaylightCalDialog::target_nometer_update()
 {
+    if (!m_inStep) {
+        deviceStep([this] { target_nometer_update(); });
+        return;
+    }
     ui->target_nometer_progressBar->setValue(m_noMeterStep);
     QPushButton* button = ui->target_nometer_beginContinue_pushButton;
     KXQSlider* slider = ui->target_nometer_horizontalSlider;
-    const int active = int(m_rule->m_activeLevel);
-    const int inactive = int(m_rule->m_inactiveLevel);
+    const RVRule* rule = this->rule();
+    if (!rule)
+        return;
+    const int active = int(rule->m_activeLevel);
+    const int inactive = int(rule->m_inactiveLevel);
     const Level level = [this](unsigned long l, bool a) { return writeTemporaryLevel(l, a); };
     Road road;
     darkAndFullSteps(road, *this, level, [this](quint64& v) { return readSensor(v, "m_ambientAt0"); },
@@ -616,7 +648,8 @@ void DaylightCalDialog::target_nometer_update()
                               ui->target_nometer_dimToOff_checkBox, [this] { target_nometer_updatePixmap(3); });
     });
     runStep(road, m_noMeterStep, ui->target_nometer_progress_label, m_noMeterTimer,
-            [this](const QString& error) { nometerFail(error); }, [this, chain = chain()] { return movedOn(chain); });
+            [this](const QString& error) { nometerFail(error); },
+            [this, chain = chain()] { return movedOn(chain) || stepWaits(); });
 }
 
 void DaylightCalDialog::on_target_meter_ftc_radioButton_toggled(bool checked)
@@ -637,6 +670,10 @@ void DaylightCalDialog::on_target_nometer_horizontalSlider_valueChanged(int valu
 
 void DaylightCalDialog::on_target_nometer_horizontalSlider_sliderReleased()
 {
+    if (!m_inStep) {
+        deviceStep([this] { on_target_nometer_horizontalSlider_sliderReleased(); });
+        return;
+    }
     KXQSlider* slider = ui->target_nometer_horizontalSlider;
     const int v = slider->value();
     if (v == m_lastSliderLevel)
@@ -644,7 +681,7 @@ void DaylightCalDialog::on_target_nometer_horizontalSlider_sliderReleased()
     ui->target_nometer_beginContinue_pushButton->setEnabled(false);
     const int chain = m_chain;
     const bool written = writeTemporaryLevel(v, true) && writeTemporaryLevel(v, false);
-    if (movedOn(chain))
+    if (movedOn(chain) || stepWaits())
         return;
     if (written) {
         m_lastSliderLevel = v;
@@ -724,7 +761,8 @@ void DaylightCalDialog::resizeSliderLabels(QResizeEvent*)
     fix(ui->target_nometer_slider_bottom_midleft_label,
         int(std::trunc((ws / 2.0 + k) - (w50 / 2.0 + w0 + bottomLeft))));
     if (m_adjustingActive || m_adjustingInactive) {
-        const int l = int(m_adjustingActive ? m_rule->m_activeLevel : m_rule->m_inactiveLevel);
+        const RVRule* rule = this->rule();
+        const int l = !rule ? 0 : int(m_adjustingActive ? rule->m_activeLevel : rule->m_inactiveLevel);
         fix(ui->target_nometer_slider_top_left_label, int(std::trunc(l * (ws - 18) / 100.0 + (k + 9) - m / 2.0)));
     }
 }

@@ -111,6 +111,9 @@ public:
     // worker's thread): a clean-up, whose exchanges go out after the stop, its waits ending at
     // the scope's deadline.
     static bool inCleanUp();
+    // Whether a device command of the calling thread sends nothing and fails at once: its stop
+    // flag is set and it runs no clean-up. Every cable's command looks here before it sends.
+    static bool stoppedOutsideCleanUp() { return currentCancelled() && !inCleanUp(); }
     // A pause of a device conversation: ms on clock, in short steps on a thread with a stop
     // flag so that the flag ends it (one clock pause elsewhere). False when the flag ended it.
     static bool devicePause(KXClock* clock, int ms);

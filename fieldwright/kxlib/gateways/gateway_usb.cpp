@@ -103,6 +103,12 @@ Scan Gateway_USB::scanReplies(const QStringList& echoes, QString* reply)
 
 KXResult Gateway_USB::gatewayTextCommand(const QString& command, QString* reply)
 {
+    // A stopped run sends nothing more down the cable, but for its clean-up
+    // (KXWorker::StopDeadlineScope), whose waits end at the scope's deadline.
+    if (KXWorker::stoppedOutsideCleanUp()) {
+        KXDebug(100, Q_FUNC_INFO) << "stopped: no command goes out" << m_portName;
+        return KXResult::Failure;
+    }
     const QString line = command + QLatin1Char('\r');
     KXDebug(200, Q_FUNC_INFO) << "sending" << loggable(line);
     {
@@ -158,6 +164,10 @@ KXResult Gateway_USB::gatewayTextCommand(const QString& command, QString* reply)
 
 KXResult Gateway_USB::pmuCommand(quint64 sn, const QString& command)
 {
+    if (KXWorker::stoppedOutsideCleanUp()) {
+        KXDebug(100, Q_FUNC_INFO) << "stopped: no command goes out" << m_portName;
+        return KXResult::Failure;
+    }
     QString prefix;
     quint16 address = 0;
     if (!devicePrefix(sn, prefix, address)) {
@@ -236,6 +246,8 @@ KXResult Gateway_USB::issuePMUCommand(quint64 sn, const QString& command, QStrin
                 QMutexLocker locker(&m_statsLock);
                 ++m_device.errors;
             }
+            if (KXWorker::currentCancelled())
+                break;  // stopped: no more tries
             m_clock->pause(50);
             continue;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // The AT-command (SerialNet) lighting gateway on a USB serial line: the same
 // commands as over telnet, through a line reader thread on the port. Keeps
-// command statistics and logs them when it goes.
+// command statistics and logs them when it goes. A thread whose stop flag is
+// set sends nothing, unless it runs a clean-up (KXWorker::StopDeadlineScope).
 
 #include <QMutex>
 #include <QStringList>

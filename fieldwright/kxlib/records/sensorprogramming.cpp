@@ -1,6 +1,9 @@
 #include "sensorprogramming.h"
 
+#include <optional>
+
 #include "devicepause.h"
+#include "kxworker.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
@@ -10,8 +13,26 @@ namespace SensorProgramming {
 
 namespace {
 
+// The run's stop, looked at before each step: a stopped run ends there and sends nothing more.
+bool stopped()
+{
+    if (!KXWorker::currentCancelled())
+        return false;
+    KXDebug(100, Q_FUNC_INFO) << "stopped: no more programming steps";
+    return true;
+}
+
+KXResult readNumber(Sensor* device, unsigned long reg, unsigned long& value)
+{
+    if (stopped())
+        return KXResult::Failure;
+    return device->getRegister(reg, value);
+}
+
 KXResult readNumberText(Sensor* device, unsigned long reg, quint64& value)
 {
+    if (stopped())
+        return KXResult::Failure;
     QString text;
     const KXResult r = device->getRegister(reg, text);
     if (!r.isSuccess())
@@ -26,9 +47,12 @@ KXResult readNumberText(Sensor* device, unsigned long reg, quint64& value)
 
 // Whether the device answered, if only with an error (a gateway tells an error reply as
 // PmuError, the cable as Failure). Unanswered, it may have taken a write before it went quiet.
+// A command the run's stop cut or refused is no answer of the device's.
 bool answered(const Road& road, KXResult r)
 {
-    return r.isSuccess() || r == (road.remote ? KXResult::PmuError : KXResult::Failure);
+    if (r.isSuccess())
+        return true;
+    return r == (road.remote ? KXResult::PmuError : KXResult::Failure) && !KXWorker::currentCancelled();
 }
 
 KXResult readEntry(const Road& road, unsigned long reg, QString& value)
@@ -40,6 +64,8 @@ KXResult readEntry(const Road& road, unsigned long reg, QString& value)
 // run there; a value it refuses to give is kept as unknown.
 KXResult keep(const Road& road, unsigned long reg)
 {
+    if (stopped())
+        return KXResult::Failure;
     if (!road.written)
         return KXResult::Success;
     QString before;
@@ -50,13 +76,28 @@ KXResult keep(const Road& road, unsigned long reg)
     return KXResult::Success;
 }
 
+// A stop after keep() and before its write: nothing was written, nothing is to be put back.
+KXResult stoppedBeforeTheWrite(const Road& road)
+{
+    if (road.written && !road.written->entries.isEmpty())
+        road.written->entries.removeLast();
+    return KXResult::Failure;
+}
+
 // The result of the write that keep() preceded. One the device refused may still have taken
 // (the write-back reads it first); a refused one whose value before is unknown is let be.
 KXResult wrote(const Road& road, KXResult r)
 {
-    if (!road.written || !answered(road, r) || r.isSuccess() || road.written->entries.isEmpty())
+    if (!road.written || r.isSuccess() || road.written->entries.isEmpty())
         return r;
     Written::Entry& e = road.written->entries.last();
+    if (KXWorker::currentCancelled()) {
+        // The stop cut its answer: the device may have taken it.
+        e.unsure = true;
+        return r;
+    }
+    if (!answered(road, r))
+        return r;
     if (e.known)
         e.unsure = true;
     else
@@ -69,6 +110,8 @@ KXResult setKept(const Road& road, unsigned long reg, const QString& value)
     const KXResult r = keep(road, reg);
     if (!r.isSuccess())
         return r;
+    if (stopped())
+        return stoppedBeforeTheWrite(road);
     return wrote(road, road.device->setRegister(reg, value));
 }
 
@@ -77,6 +120,8 @@ KXResult setKept(const Road& road, unsigned long reg, unsigned long value, bool 
     const KXResult r = keep(road, reg);
     if (!r.isSuccess())
         return r;
+    if (stopped())
+        return stoppedBeforeTheWrite(road);
     return wrote(road, road.device->setRegister(reg, value, wide));
 }
 
@@ -118,6 +163,8 @@ KXResult programSteps(const Road& road, RVModel* model, Sensor* mapRecord)
     r = keep(road, Written::kName);
     if (!r.isSuccess())
         return r;
+    if (stopped())
+        return stoppedBeforeTheWrite(road);
     d->m_EEname = mapRecord->m_mapName;
     r = wrote(road, road.setText(d, d->m_EEname));
     if (!r.isSuccess())
@@ -132,14 +179,14 @@ KXResult programSteps(const Road& road, RVModel* model, Sensor* mapRecord)
 
     pause();
     unsigned long value = 0;
-    r = d->getRegister(0x0001, value);
+    r = readNumber(d, 0x0001, value);
     if (!r.isSuccess())
         return r;
     d->m_EEprodCode = value;
     mapRecord->m_EEprodCode = value;
 
     pause();
-    r = d->getRegister(0x0002, value);
+    r = readNumber(d, 0x0002, value);
     if (!r.isSuccess())
         return r;
     d->m_EEsn = value;
@@ -172,7 +219,7 @@ KXResult programSteps(const Road& road, RVModel* model, Sensor* mapRecord)
         return r;
     pause();
 
-    r = d->getRegister(0x003A, value);
+    r = readNumber(d, 0x003A, value);
     if (!r.isSuccess())
         return r;
     d->m_EEhwRev = value;
@@ -197,6 +244,11 @@ KXResult programSteps(const Road& road, RVModel* model, Sensor* mapRecord)
             r = keep(road, reg);
             if (!r.isSuccess())
                 return r;
+        }
+        if (stopped()) {
+            if (road.written)
+                road.written->entries.resize(first);  // kept, none written
+            return KXResult::Failure;
         }
         r = d->changeNetwork(0, network->panid(), static_cast<unsigned long>(network->chmask()),
                              road.remote ? d->m_wsrc : 0u, false);
@@ -225,7 +277,8 @@ KXResult program(const Road& road, RVModel* model, Sensor* mapRecord)
         road.written->entries.clear();  // the old network key goes with them
         return r;
     }
-    if (!answered(road, r)) {
+    const bool stoppedRun = KXWorker::currentCancelled();
+    if (!stoppedRun && !answered(road, r)) {
         // The device went quiet: each write-back would wait out a reply time-out more, on
         // the caller's thread, most likely for nothing. What the run changed is named instead.
         KXDebug(100, Q_FUNC_INFO) << "Programming failed part-way: no answer from sn" << road.device->getSNStr()
@@ -238,8 +291,13 @@ KXResult program(const Road& road, RVModel* model, Sensor* mapRecord)
                                 << "is partly programmed, not written back:" << road.written->notPutBack.join(", ");
         return r;
     }
-    KXDebug(100, Q_FUNC_INFO) << "Programming failed part-way: writing back" << int(road.written->entries.size())
-                              << "values for sn" << road.device->getSNStr();
+    KXDebug(100, Q_FUNC_INFO) << (stoppedRun ? "Programming stopped part-way: writing back"
+                                             : "Programming failed part-way: writing back")
+                              << int(road.written->entries.size()) << "values for sn" << road.device->getSNStr();
+    // Putting back is a stopped run's clean-up: it still goes out, within the stop's bound.
+    std::optional<KXWorker::StopDeadlineScope> cleanUp;
+    if (stoppedRun)
+        cleanUp.emplace();
     if (!putBack(road, *road.written))
         KXDebug(1, Q_FUNC_INFO) << "Sensor" << road.device->getSNStr()
                                 << "is partly programmed, not written back:" << road.written->notPutBack.join(", ");

@@ -47,6 +47,9 @@ struct Road
 // that fails, with its result, once the values already changed are written back; when the
 // device did not answer that step, nothing is written back and all of them are named in
 // notPutBack (a silent device costs one reply time-out, not one more for the write-back).
+// A run whose thread's stop flag is set ends before its next step; the write-back is then its
+// clean-up (KXWorker::StopDeadlineScope), bounded by the stop's deadline, and a write whose
+// answer the stop cut is read again before it is written back.
 KXResult program(const Road& road, RVModel* model, Sensor* mapRecord);
 
 // The vibration sensor's five mode registers for the mode, a pause after each write.

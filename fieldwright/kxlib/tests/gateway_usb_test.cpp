@@ -7,9 +7,11 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "atmodulepty.h"
+#include "bodyworker.h"
 #include "gateway_usb.h"
 #include "logcapture.h"
 #include "offsetclock.h"
@@ -17,6 +19,7 @@
 #include "rvnetwork.h"
 #include "shortaddresscache.h"
 #include "timeoutdriver.h"
+#include "workerkit.h"
 
 using fwpeer::AtModule;
 using fwpeer::AtModulePty;
@@ -210,6 +213,43 @@ TEST_F(UsbGateway, LostPortEndsEveryCommandAtOnce)
               KXResult::UsbDisconnected);
     EXPECT_FALSE(gateway->isResponsive());
     EXPECT_LT(t.elapsed(), 2000);
+}
+
+// A stopped run sends nothing more down the gateway's cable: a text command and a device
+// command of a stopped worker fail at once and send no line; its clean-up (StopDeadlineScope)
+// still goes out and is answered.
+TEST_F(UsbGateway, AStoppedRunSendsNothingButItsCleanUp)
+{
+    setUpGateway();
+    for (const bool cleanUp : {false, true}) {
+        SCOPED_TRACE(cleanUp ? "clean-up" : "stopped");
+        module().clearCommands();
+        KXResult text = KXResult::Timeout;
+        KXResult device = KXResult::Timeout;
+        QString reply;
+        fwtest::BodyWorker w([&] {
+            std::optional<KXWorker::StopDeadlineScope> toItsEnd;
+            if (cleanUp)
+                toItsEnd.emplace();
+            text = gateway->gatewayTextCommand(QStringLiteral("AT+WAUTONET=0"), nullptr);
+            device = read(s_sn, QStringLiteral("G0002"), reply);
+        });
+        w.setClock(&clock);
+        w.cancel();
+        w.start();
+        ASSERT_TRUE(fwtest::waitForWorkerEnd(w, 5000));
+        if (cleanUp) {
+            EXPECT_EQ(text, KXResult::Success);
+            EXPECT_EQ(device, KXResult::Success);
+            EXPECT_EQ(reply, QStringLiteral("0A000001"));
+            EXPECT_EQ(module().commands(), (QStringList {"AT+WAUTONET=0", "ATD1A2B\nG0002"}));
+        } else {
+            EXPECT_EQ(text, KXResult::Failure);
+            EXPECT_EQ(device, KXResult::Failure);
+            EXPECT_TRUE(module().commands().isEmpty()) << qPrintable(module().commands().join(QStringLiteral(", ")));
+            EXPECT_EQ(log.matching(QStringLiteral("stopped: no command goes out")).size(), 2);
+        }
+    }
 }
 
 TEST_F(UsbGateway, JoinSendsTheSourceAddressAndLeavesWhenDestroyed)

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "bodyworker.h"
 #include "ethermodulepeer.h"
@@ -93,10 +94,11 @@ TEST(KXWorkerDeviceWaits, CableCommandOnASilentUnitEndsAtTheCancel)
     }
 }
 
-// A stopped run sends nothing more down the cable: the command of a worker stopped before it
-// asks, or of a search thread whose stop flag is set, sends no frame and fails at once. A
-// clean-up that runs to its end (StopDeadlineScope) still goes out and is answered; on a silent
-// unit its wait ends at the scope's deadline, not at the stop nor at its time-out.
+// A stopped run sends nothing more down the cable, the fixture's or the sensor's: the command of
+// a worker stopped before it asks, or of a search thread whose stop flag is set, sends no frame
+// and fails at once. A clean-up that runs to its end (StopDeadlineScope) still goes out and is
+// answered; on a silent unit its wait ends at the scope's deadline, not at the stop nor at its
+// time-out.
 TEST(KXWorkerDeviceWaits, AStoppedRunsCableCommandSendsNothingButItsCleanUp)
 {
     enum class Stop { Worker, SearchFlag };
@@ -115,72 +117,113 @@ TEST(KXWorkerDeviceWaits, AStoppedRunsCableCommandSendsNothingButItsCleanUp)
         {"a stopped worker's clean-up", Stop::Worker, true, false, true, KXResult::Success},
         {"a stopped worker's clean-up, the unit silent", Stop::Worker, true, true, true, KXResult::Failure},
     };
+    // A cable transport: its first command (a read of register 2), its read of register 68, its
+    // clock, its time-out.
+    struct Cable
+    {
+        std::function<void()> first;
+        std::function<KXResult(QString& reply)> read68;
+        std::function<void(KXClock*)> setClock;
+        int timeoutMs;
+    };
+    struct Transport
+    {
+        const char* name;
+        std::function<Cable(const QString& port, std::shared_ptr<QObject>& keep)> open;
+    };
+    const Transport transports[] = {
+        {"PMU_USB",
+         [](const QString& port, std::shared_ptr<QObject>& keep) {
+             auto pmu = std::make_shared<PMU_USB>(port);
+             keep = pmu;
+             return Cable {[pmu] {
+                               QString reply;
+                               pmu->issueCommand(QStringLiteral("G0002"), reply, 5);
+                           },
+                           [pmu](QString& reply) { return pmu->issueCommand(QStringLiteral("G0068"), reply, 5); },
+                           [pmu](KXClock* c) { pmu->setClock(c); }, pmu->timeoutMs()};
+         }},
+        {"Sensor_USB",
+         [](const QString& port, std::shared_ptr<QObject>& keep) {
+             auto sensor = std::make_shared<Sensor_USB>(port);
+             keep = sensor;
+             return Cable {[sensor] {
+                               QString reply;
+                               sensor->getRegister(2, reply);
+                           },
+                           [sensor](QString& reply) { return sensor->getRegister(0x68, reply); },
+                           [sensor](KXClock* c) { sensor->setClock(c); }, sensor->commandTimeoutMs()};
+         }},
+    };
     fwtest::LogCapture log(200);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fwpeer::FixtureUnitPty unit;
-        unit.unit().setRegister(0x68, QStringLiteral("03"));
-        StillClock clock;
-        PMU_USB pmu(unit.slavePath());
-        pmu.setClock(&clock);
-        QString reply;
-        pmu.issueCommand(QStringLiteral("G0002"), reply, 5);  // not awaited
-        ASSERT_TRUE(unit.waitForRequests(1, 5000));
-        if (c.silent)
-            unit.script().silence(QString(), -1);
-        const qint64 from = clock.steadyMs();
-        KXResult result = KXResult::Timeout;
-        const auto command = [&] { result = pmu.issueCommand(QStringLiteral("G0068"), reply, 5); };
-        if (c.stop == Stop::SearchFlag) {
-            const std::atomic<bool> stopped {true};
-            auto search = std::async(std::launch::async, [&] {
-                const KXWorker::StopFlagScope scope(stopped);
-                command();
-            });
-            ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-        } else {
-            BodyWorker w([&] {
-                std::optional<KXWorker::StopDeadlineScope> toItsEnd;
-                if (c.cleanUp)
-                    toItsEnd.emplace();
-                command();
-            });
-            w.setClock(&clock);
-            w.cancel();
-            w.start();
-            if (c.silent) {
-                ASSERT_TRUE(unit.waitForRequests(2, 5000));
-                // Short of the deadline the clean-up still waits; past it, it ends.
-                clock.advance(KXWorker::s_finishMs - 500);
-                ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return w.isFinished(); }, 100, 5000));
-                EXPECT_GE(clock.steadyMs() - from, KXWorker::s_finishMs);
-                EXPECT_LT(clock.steadyMs() - from, pmu.timeoutMs());
+    for (const Transport& t : transports) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(t.name) + ": " + c.name);
+            fwpeer::FixtureUnitPty unit;
+            unit.unit().setRegister(0x68, QStringLiteral("03"));
+            StillClock clock;
+            std::shared_ptr<QObject> keep;
+            const Cable cable = t.open(unit.slavePath(), keep);
+            cable.setClock(&clock);
+            cable.first();  // the fixture's is not awaited
+            ASSERT_TRUE(unit.waitForRequests(1, 5000));
+            if (c.silent)
+                unit.script().silence(QString(), -1);
+            const qint64 from = clock.steadyMs();
+            KXResult result = KXResult::Timeout;
+            QString reply;
+            const auto command = [&] { result = cable.read68(reply); };
+            if (c.stop == Stop::SearchFlag) {
+                const std::atomic<bool> stopped {true};
+                auto search = std::async(std::launch::async, [&] {
+                    const KXWorker::StopFlagScope scope(stopped);
+                    command();
+                });
+                ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
             } else {
-                // The clock stands still: no time-out ends the wait, only the command's own end.
-                const bool ended = fwtest::waitForWorkerEnd(w, 5000);
-                if (!ended)
-                    clock.advance(KXWorker::s_finishMs + 1);  // so that the worker's end comes
-                ASSERT_TRUE(ended);
+                BodyWorker w([&] {
+                    std::optional<KXWorker::StopDeadlineScope> toItsEnd;
+                    if (c.cleanUp)
+                        toItsEnd.emplace();
+                    command();
+                });
+                w.setClock(&clock);
+                w.cancel();
+                w.start();
+                if (c.silent) {
+                    ASSERT_TRUE(unit.waitForRequests(2, 5000));
+                    // Short of the deadline the clean-up still waits; past it, it ends.
+                    clock.advance(KXWorker::s_finishMs - 500);
+                    ASSERT_TRUE(fwtest::moveClockUntil(clock, [&] { return w.isFinished(); }, 100, 5000));
+                    EXPECT_GE(clock.steadyMs() - from, KXWorker::s_finishMs);
+                    EXPECT_LT(clock.steadyMs() - from, cable.timeoutMs);
+                } else {
+                    // The clock stands still: no time-out ends the wait, only the command's own end.
+                    const bool ended = fwtest::waitForWorkerEnd(w, 5000);
+                    if (!ended)
+                        clock.advance(KXWorker::s_finishMs + 1);  // so that the worker's end comes
+                    ASSERT_TRUE(ended);
+                }
+            }
+            EXPECT_EQ(result, c.result);
+            if (c.result == KXResult::Success) {
+                EXPECT_EQ(reply, QStringLiteral("03"));
+            }
+            // A command of the test's own, answered (on the running clock, bounded): whatever the
+            // run sent is in before it.
+            unit.script().clear();
+            cable.setClock(nullptr);
+            const QStringList before = unit.unit().requests();
+            EXPECT_EQ(cable.read68(reply), KXResult::Success);
+            const QStringList sent = unit.unit().requests().mid(before.size());
+            EXPECT_EQ(before.size(), c.sent ? 2 : 1);
+            EXPECT_EQ(sent, QStringList {QStringLiteral("G0068")});
+            if (c.sent) {
+                EXPECT_EQ(before.last(), QStringLiteral("G0068"));
             }
         }
-        EXPECT_EQ(result, c.result);
-        if (c.result == KXResult::Success) {
-            EXPECT_EQ(reply, QStringLiteral("03"));
-        }
-        // A command of the test's own, answered (on the running clock, bounded): whatever the run
-        // sent is in before it.
-        unit.script().clear();
-        pmu.setClock(nullptr);
-        const QStringList before = unit.unit().requests();
-        EXPECT_EQ(pmu.issueCommand(QStringLiteral("G0068"), reply, 5), KXResult::Success);
-        const QStringList sent = unit.unit().requests().mid(before.size());
-        EXPECT_EQ(before.size(), c.sent ? 2 : 1);
-        EXPECT_EQ(sent, QStringList {QStringLiteral("G0068")});
-        if (c.sent) {
-            EXPECT_EQ(before.last(), QStringLiteral("G0068"));
-        }
     }
-    EXPECT_EQ(log.matching(QStringLiteral("stopped: no command goes out")).size(), 2);
+    EXPECT_EQ(log.matching(QStringLiteral("stopped: no command goes out")).size(), 4);
     EXPECT_TRUE(log.matching(QStringLiteral("timeout")).isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "kxgn.h"
 #include "logcapture.h"
 #include "pmu_usb.h"
+#include "qttelnet.h"
 #include "radiocoprocessorpty.h"
 #include "windowthread.h"
 
@@ -103,6 +104,12 @@ TEST(WindowThreadCheck, AnExchangeOnTheWindowsThreadIsCaughtOnEveryLink)
         const QString at = QStringLiteral("%1:%2").arg(fwpeer::AtModuleTelnet::address()).arg(peer.port());
         EXPECT_EQ(window.faults(), QStringList {at}) << "telnet link";
         onWorker([&] { gateway.closeConnection(); });
+        // The wait for the connection too, which no command need follow.
+        QtTelnet client;
+        client.connectToHost(fwpeer::AtModuleTelnet::address(), peer.port());
+        EXPECT_TRUE(client.socket()->waitForConnected(5000)) << "the wait went on";
+        client.close();
+        EXPECT_EQ(window.faults(), (QStringList {at, at})) << "telnet link's wait for its connection";
         QSettings().remove(QStringLiteral("atGatewayTelnetPort"));
     }
     // The configuration requests of an Ethernet gateway module.

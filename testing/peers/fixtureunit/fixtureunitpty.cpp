@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,13 @@
 #include <thread>
 
 namespace fwpeer {
+
+namespace {
+
+// A line waitUntilHandled() writes behind the port's.
+constexpr char kMarkPrefix[] = "#peer-mark ";
+
+}  // namespace
 
 FixtureUnitPty::FixtureUnitPty(quint32 serialNumber) : m_unit(serialNumber)
 {
@@ -100,6 +108,26 @@ bool FixtureUnitPty::waitForRequests(int count, int timeoutMs)
                                      [&] { return m_unit.requests().size() >= count; });
 }
 
+bool FixtureUnitPty::waitUntilHandled(int timeoutMs)
+{
+    int mark = 0;
+    {
+        std::lock_guard lock(m_waitLock);
+        mark = ++m_marksSent;
+    }
+    // Written at the terminal's own end, as the port writes: behind all it wrote so far.
+    const int fd = ::open(slavePath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const QByteArray line = kMarkPrefix + QByteArray::number(mark) + '\r';
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == ssize_t(line.size());
+    ::close(fd);
+    if (!written)
+        return false;
+    std::unique_lock lock(m_waitLock);
+    return m_requestArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_marksSeen >= mark; });
+}
+
 void FixtureUnitPty::onBytes(const QByteArray& bytes)
 {
     // Once a restart has handed the unit to a fresh terminal, that terminal's reader owns the
@@ -126,6 +154,14 @@ void FixtureUnitPty::onBytes(const QByteArray& bytes)
 
 void FixtureUnitPty::handleLine(const QString& line)
 {
+    if (line.startsWith(QLatin1String(kMarkPrefix))) {
+        {
+            std::lock_guard lock(m_waitLock);
+            m_marksSeen = std::max(m_marksSeen, line.mid(int(qstrlen(kMarkPrefix))).toInt());
+        }
+        m_requestArrived.notify_all();
+        return;
+    }
     const FixtureUnitScript::Plan plan = m_script.planFor(line);
     const int bootloadsBefore = m_unit.bootloads();
     QStringList lines;

@@ -49,8 +49,14 @@ public:
     bool waitUntilDrained(int timeoutMs) { return pty().waitUntilDrained(timeoutMs); }
     // Waits until the unit has received count requests in all.
     bool waitForRequests(int count, int timeoutMs);
+    // Waits until the unit has handled every line the port wrote before this call (answered or
+    // not): a mark line of the peer's own goes down the same terminal behind them; it is neither
+    // a request nor answered.
+    bool waitUntilHandled(int timeoutMs);
     // Every byte received from the port.
     QByteArray received() const { return pty().received(); }
+    // Links of the program open on the terminal now: two read each other's answers.
+    int portOpenings() const { return pty().portOpenings(); }
     // Paces both directions as a serial line of this rate (10 bits a byte) would; 0: no pacing.
     void setLineRate(int baud) { m_byteNs = baud > 0 ? 10'000'000'000ll / baud : 0; }
 
@@ -75,6 +81,8 @@ private:
     std::chrono::steady_clock::time_point m_rxDone {};  // when the line has carried the bytes so far
     std::chrono::steady_clock::time_point m_txDone {};  // when the line has carried the answers so far
     std::mutex m_waitLock;
+    int m_marksSent = 0;  // guarded by m_waitLock, as m_marksSeen
+    int m_marksSeen = 0;
     std::condition_variable m_requestArrived;
     mutable std::mutex m_ptyLock;  // guards m_ptys and m_link
     // Every terminal the unit had: a hung-up one may still be ending its reader thread.

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -126,6 +129,32 @@ QByteArray PtyMaster::received() const
 {
     QMutexLocker locker(&m_rxLock);
     return m_received;
+}
+
+int PtyMaster::portOpenings() const
+{
+    int keep = -1;
+    {
+        QMutexLocker locker(&m_fdLock);
+        keep = m_keepSlave;
+    }
+    const QByteArray slave = m_slavePath.toLocal8Bit();
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int n = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd == keep || fd == ::dirfd(dir))
+            continue;
+        char target[256];
+        const QByteArray link = QByteArray("/proc/self/fd/") + e->d_name;
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        n += length == slave.size() && std::memcmp(target, slave.constData(), size_t(length)) == 0;
+    }
+    ::closedir(dir);
+    return n;
 }
 
 void PtyMaster::loop()

@@ -34,6 +34,9 @@ public:
     bool waitUntilDrained(int timeoutMs);
     // Every byte received from the port.
     QByteArray received() const;
+    // Descriptors this process (the program under test's) has open on the terminal now, its
+    // own keep left out.
+    int portOpenings() const;
 
 private:
     void loop();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -207,6 +208,19 @@ public:
     // Program Now's end, on the window's thread: record goes into the map when the device took
     // it (r); left: what a failure could not write back on device sn.
     void finishProgramming(KXResult r, std::unique_ptr<Sensor> record, const QStringList& left, const QString& sn);
+    // What a programming run's worker leaves for its end; taken: the wizard took it
+    // (finishProgramming).
+    struct ProgrammingEnd
+    {
+        bool programmed = false;
+        QStringList left;
+        QString sn;
+        bool taken = false;
+    };
+    // Once press's worker has ended with the wizard closed (its end not taken), a box tells what
+    // the sensor is left holding: programmed but not in the map, or partly programmed.
+    static void tellOnceClosed(PressWork* press, const std::shared_ptr<const ProgrammingEnd>& end);
+    static QString partlyProgrammedText(const QString& sn, const QStringList& left);
     void buildZoneComboBox();
     void buildSensorGroupComboBox();
     void buildFrequencyComboBox();

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -359,13 +360,15 @@ void AddSensorDialog::slot_programSensor()
         if (!m_sensorUSB || PressWork::isRunning(m_usbPress))
             return finishProgramming(KXResult::Failure, std::move(record), {}, QString());
         // Over the cable on a worker: the device is the run's until its end, and the zone's
-        // network a copy of its own.
+        // network a copy of its own. A close stops the run: it ends before its next step and
+        // puts back what it wrote, and its end tells what the sensor is left holding.
         struct CableRun
         {
             std::unique_ptr<Sensor_USB> device;
             std::unique_ptr<Sensor> record;
             std::shared_ptr<RVModel> target;
             KXResult result = KXResult::Failure;
+            std::shared_ptr<ProgrammingEnd> end = std::make_shared<ProgrammingEnd>();
         };
         auto run = std::make_shared<CableRun>();
         run->device.reset(std::exchange(m_sensorUSB, nullptr));
@@ -373,16 +376,21 @@ void AddSensorDialog::slot_programSensor()
         run->record = std::move(record);
         m_programPress = PressWork::startThen(
             this, QStringLiteral("sensor cable programming"),
-            [run] { run->result = run->device->toPhysicalSensor(run->target.get(), run->record.get()); },
+            [run] {
+                run->result = run->device->toPhysicalSensor(run->target.get(), run->record.get());
+                run->end->programmed = run->result.isSuccess();
+                run->end->left = run->result.isSuccess() ? QStringList {} : run->device->notPutBack();
+                run->end->sn = run->device->getSNStr();
+            },
             [this, run] {
+                run->end->taken = true;
                 deleteSensorUSB();
                 m_sensorUSB = run->device.release();
                 showWorking();
-                finishProgramming(run->result, std::move(run->record),
-                                  run->result.isSuccess() ? QStringList {} : m_sensorUSB->notPutBack(),
-                                  m_sensorUSB->getSNStr());
+                finishProgramming(run->result, std::move(run->record), run->end->left, run->end->sn);
             },
             run);
+        tellOnceClosed(m_programPress, run->end);
         showWorking();
         return;
     }
@@ -423,6 +431,36 @@ void AddSensorDialog::slot_programSensor()
     showWorking();
 }
 
+void AddSensorDialog::tellOnceClosed(PressWork* press, const std::shared_ptr<const ProgrammingEnd>& end)
+{
+    if (!press)
+        return;
+    // Queued after the press's own end, which takes the run while the wizard is up: this
+    // runs after it, and tells only what a closed wizard could not show.
+    connect(
+        press, &QThread::finished, QCoreApplication::instance(),
+        [end] {
+            if (end->taken)
+                return;
+            if (end->programmed) {
+                Prompts::warning(nullptr, tr("Sensor Not Added"),
+                                 tr("Sensor %1 was programmed, but the wizard closed before it was added to the map.")
+                                     .arg(end->sn));
+            } else if (!end->left.isEmpty()) {
+                const QString text = partlyProgrammedText(end->sn, end->left);
+                KXDebug(1, Q_FUNC_INFO) << text;
+                Prompts::warning(nullptr, tr("Partly Programmed"),
+                                 text + QStringLiteral("\n\n") + tr("Program it again before it is used."));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QString AddSensorDialog::partlyProgrammedText(const QString& sn, const QStringList& left)
+{
+    return tr("Sensor %1 is partly programmed (%2 not written back).").arg(sn, left.join(QStringLiteral(", ")));
+}
+
 void AddSensorDialog::finishProgramming(KXResult r, std::unique_ptr<Sensor> record, const QStringList& left,
                                         const QString& sn)
 {
@@ -448,8 +486,7 @@ void AddSensorDialog::finishProgramming(KXResult r, std::unique_ptr<Sensor> reco
         status->setText(tr("Error communicating"));
         // The programming wrote back what it had changed; a sensor that stopped answering keeps the rest.
         if (!left.isEmpty()) {
-            const QString text =
-                tr("Sensor %1 is partly programmed (%2 not written back).").arg(sn, left.join(QStringLiteral(", ")));
+            const QString text = partlyProgrammedText(sn, left);
             KXDebug(1, Q_FUNC_INFO) << text;
             status->setText(tr("Error communicating") + QStringLiteral("\n\n") + text);
             Prompts::warning(this, tr("Partly Programmed"),

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 #include <memory>
 
@@ -17,8 +18,10 @@
 #include "devicepauses.h"
 #include "discoveryagent.h"
 #include "fixtureunitpty.h"
+#include "logcapture.h"
 #include "offsetclock.h"
 #include "sensor_usb.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 using addsensortest::SensorMap;
@@ -335,4 +338,174 @@ TEST_F(AddSensorUsb, AFailurePartWayPutsBackWhatWasWritten)
         EXPECT_TRUE(map.model->m_sensors.isEmpty());
         wizard.reset();
     }
+}
+
+// The wizard closed (its close or Escape: Cancel is disabled meanwhile) while Program Now over
+// the cable has one request out: the run ends there. After the close only the write-back of
+// what the run wrote goes out: reads of those values and writes of the values from before. The
+// sensor ends as it was, or a box tells what it is left holding.
+TEST_F(AddSensorUsb, ClosedDuringProgramNowSendsNoMoreStepsAndPutsBack)
+{
+    enum class Out { Close, Escape };
+    struct Case
+    {
+        const char* name;
+        const char* heldAt;  // the request out at the close
+        Out out;
+        bool silentAfter;  // the sensor answers that request, then nothing
+    };
+    const Case cases[] = {
+        {"closed at a read", "G0017", Out::Close, false},
+        {"Escape at the name's write", "T Fridge 6", Out::Escape, false},
+        {"closed at a register's write", "S0020", Out::Close, false},
+        {"Escape at a register's write, the sensor silent from then on", "S0020", Out::Escape, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fwpeer::FixtureUnit& u = plug(QStringLiteral("66000000"));
+        const QMap<quint32, QString> before = u.registers();
+        prompts.asked.clear();
+        Wizard& w = openAndPoll();
+        ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+        ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 6")));
+
+        fwtest::LogCapture log(100);
+        fwtest::ThreadGate gate;
+        std::atomic<int> held {-1};  // the held request's place in the unit's log
+        const QString heldAt = QLatin1String(c.heldAt);
+        fwpeer::FixtureUnitScript* script = &unit->script();
+        const bool silentAfter = c.silentAfter;
+        u.setRequestHook([&u, &gate, &held, heldAt, script, silentAfter](const QString& request) {
+            if (held.load() >= 0 || !request.startsWith(heldAt))
+                return;
+            held = int(u.requests().size());
+            if (silentAfter)
+                script->silence(QString(), -1);
+            gate.hold();
+        });
+        ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+        fwtest::moveClock(clock, 100);
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 10000));
+        const QPointer<PressWork> press = w.dialog->m_programPress;
+        ASSERT_TRUE(press);
+        // Queued after the wizard's own handling of the run's end: once here, that is over.
+        QObject endSeen;
+        bool ended = false;
+        QObject::connect(press, &QThread::finished, &endSeen, [&ended] { ended = true; }, Qt::QueuedConnection);
+        EXPECT_FALSE(w.drive.isEnabled(QStringLiteral("sharedProgram_cancel_pushButton")));
+        if (c.out == Out::Escape)
+            QTest::keyClick(w.dialog.get(), Qt::Key_Escape);
+        else
+            w.dialog->close();
+        EXPECT_FALSE(w.dialog->isVisible());
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return !press || press->isCancelled(); }, 5000));
+        gate.open();
+        if (c.silentAfter) {
+            // The write-back's first read is unanswered: it waits to the stop's deadline.
+            ASSERT_TRUE(fwtest::pumpUntil([&] { return u.requests().size() > held + 1; }, 10000));
+            fwtest::moveClock(clock, KXWorker::s_finishMs + 1);
+        }
+        ASSERT_TRUE(fwtest::pumpUntil([&] { return ended && !press; }, 20000));
+        ASSERT_TRUE(unit->waitUntilHandled(5000));  // what the run sent, answered or not
+        u.setRequestHook({});
+
+        const QStringList sent = u.requests();
+        ASSERT_GE(held, 0);
+        // What the run wrote before the close, by command head ("T", "S0017"), and what may
+        // follow the close: a read of one of those, or a write of its value from before.
+        QStringList written;
+        for (const QString& r : sent.mid(0, held + 1))
+            if (r.startsWith(QLatin1String("T ")) || r.startsWith(QLatin1Char('S')))
+                written << r.section(QLatin1Char(' '), 0, 0);
+        const auto beforeOf = [&](const QString& head) {
+            return head == QLatin1String("T") ? QStringLiteral("Factory")
+                                              : before.value(head.mid(1).toUInt(nullptr, 16));
+        };
+        for (const QString& r : sent.mid(held + 1)) {
+            const QString head = r.startsWith(QLatin1Char('G')) ? QStringLiteral("S") + r.mid(1)
+                                                                 : r.section(QLatin1Char(' '), 0, 0);
+            const bool read = r == QLatin1String("T") || r.startsWith(QLatin1Char('G'));
+            const bool putBack =
+                !read && r.section(QLatin1Char(' '), 1).compare(beforeOf(head), Qt::CaseInsensitive) == 0;
+            EXPECT_TRUE(written.contains(head) && (read || putBack))
+                << "sent after the close: " << qPrintable(r) << " (" << qPrintable(sent.join(QStringLiteral(", ")))
+                << ")";
+        }
+        EXPECT_TRUE(map.model->m_sensors.isEmpty());
+
+        // What the sensor holds: as before, or told in a box once the wizard is gone.
+        QStringList changed;
+        if (u.name() != QLatin1String("Factory"))
+            changed << QStringLiteral("name");
+        const QMap<quint32, QString> after = u.registers();
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (before.value(it.key()) != it.value())
+                changed << QStringLiteral("register ")
+                                   + QStringLiteral("%1").arg(it.key(), 4, 16, QLatin1Char('0')).toUpper();
+        if (!c.silentAfter) {
+            EXPECT_TRUE(changed.isEmpty()) << qPrintable(changed.join(QStringLiteral(", ")));
+            EXPECT_TRUE(prompts.asked.isEmpty()) << qPrintable(prompts.titles().join(QStringLiteral(", ")));
+            // Each write-back was awaited and taken: none is named as not written back.
+            EXPECT_TRUE(log.matching(QStringLiteral("partly programmed")).isEmpty());
+        } else {
+            EXPECT_FALSE(changed.isEmpty());
+            ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Partly Programmed")});
+            const QString text = prompts.asked[0].text;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Sensor 66000123 is partly programmed ("))) << qPrintable(text);
+            for (const QString& item : std::as_const(changed))
+                EXPECT_TRUE(text.contains(item)) << qPrintable(text) << " " << qPrintable(item);
+        }
+        wizard.reset();
+    }
+}
+
+namespace {
+
+// Holds the first pause of a second on a worker (the one after the network command) until the
+// gate opens.
+fwtest::ThreadGate* s_pauseGate = nullptr;
+std::atomic<bool> s_pauseHeld {false};
+void holdTheNetworkCommandsPause(int ms)
+{
+    if (ms == 1000 && s_pauseGate && KXWorker::current() && !s_pauseHeld.exchange(true))
+        s_pauseGate->hold();
+}
+
+}  // namespace
+
+// The wizard closed once the sensor has taken the last step (in the pause after its network
+// command): the run has nothing to put back, and the sensor, programmed but not in the map,
+// is told about once the wizard is gone.
+TEST_F(AddSensorUsb, ClosedAsTheLastStepEndsTellsTheSensorIsNotInTheMap)
+{
+    fwpeer::FixtureUnit& u = plug(QStringLiteral("66000000"));
+    Wizard& w = openAndPoll();
+    ASSERT_EQ(w.page(), w.dialog->ui()->name_page);
+    ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 6")));
+    fwtest::ThreadGate gate;
+    s_pauseGate = &gate;
+    s_pauseHeld = false;
+    const DevicePause::Handler previous = DevicePause::setHandler(&holdTheNetworkCommandsPause);
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(clock, 100);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }, 10000));
+    const QPointer<PressWork> press = w.dialog->m_programPress;
+    ASSERT_TRUE(press);
+    QObject endSeen;
+    bool ended = false;
+    QObject::connect(press, &QThread::finished, &endSeen, [&ended] { ended = true; }, Qt::QueuedConnection);
+    w.dialog->close();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !press || press->isCancelled(); }, 5000));
+    gate.open();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return ended && !press; }, 20000));
+    DevicePause::setHandler(previous);
+    s_pauseGate = nullptr;
+    ASSERT_TRUE(unit->waitUntilHandled(5000));
+
+    EXPECT_EQ(u.requests().last(), QStringLiteral("!N1"));
+    EXPECT_EQ(u.name(), QStringLiteral("Fridge 6"));
+    EXPECT_TRUE(map.model->m_sensors.isEmpty());
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Sensor Not Added")});
+    EXPECT_EQ(prompts.asked[0].text,
+              QStringLiteral("Sensor 66000123 was programmed, but the wizard closed before it was added to the map."));
 }

@@ -114,6 +114,8 @@ protected:
         clock.setFastPause(true);
         clock.setStepPerPause(50);
         gwClock.setFastPause(true);
+        // The adapter's pace (the joins' settling pauses) at once, its answers in real time.
+        gwClock.paceAtOnce();
         gg->setClock(&clock);
         DiscoveryAgent::setPortLister([this] { return fwtest::adapterListing(peer); });
         DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {

@@ -237,7 +237,7 @@ TEST_F(DaylightCal, DisableScopesAndRetryOfTheFailed)
     EXPECT_FALSE(drive.isEnabled("disableSensors_next_pushButton"));
     ASSERT_TRUE(runUntil([&] { return drive.text("disableSensors_progress_label") == "Disabled fixtures"; }));
     ASSERT_EQ(d->m_disabledList.size(), 2);
-    EXPECT_EQ(d->m_disabledList[0].pmu, record(s_target));
+    EXPECT_EQ(d->m_disabledList[0].pmu.get(), record(s_target));
     EXPECT_EQ(d->m_disabledList[0].oldMode, QStringLiteral("05"));  // from before the intro's switch-off
     EXPECT_EQ(d->m_disabledList[0].oldRampUp, QStringLiteral("0100"));
     EXPECT_EQ(writes(s_sameZone),
@@ -256,7 +256,7 @@ TEST_F(DaylightCal, DisableScopesAndRetryOfTheFailed)
     EXPECT_TRUE(d->ui->disableSensors_retry_pushButton->isVisibleTo(d.get()));
     drive.screenshot(QStringLiteral("daylightcal-disable-failed"));
     ASSERT_EQ(d->m_disableQueue.size(), 1);
-    EXPECT_EQ(d->m_disableQueue[0].pmu, record(s_sameRoom));
+    EXPECT_EQ(d->m_disableQueue[0].pmu.get(), record(s_sameRoom));
     EXPECT_EQ(d->m_disableQueue[0].oldMode, QStringLiteral("05"));
 
     const int roomFrom = int(unit(s_sameRoom).requests().size());
@@ -304,7 +304,7 @@ TEST_F(DaylightCal, DisableNeedsTheModeOrARampOff)
         DialogDriver drive(d.get());
         drive.click(QStringLiteral("choose_next_pushButton"));
         ASSERT_TRUE(ready(*d));
-        ASSERT_EQ(d->m_pmu, record(s_target));
+        ASSERT_EQ(d->m_pmu.get(), record(s_target));
         drive.click(QStringLiteral("intro_next_pushButton"));
         drive.click(QStringLiteral("disableSensors_disable_pushButton"));
         ASSERT_TRUE(runUntil([&] { return drive.isEnabled("disableSensors_next_pushButton"); }));

@@ -31,9 +31,9 @@ protected:
     {
         listed = false;
         auto d = open({s_target, s_sameZone});
-        d->m_pmu = record(s_target);
-        d->m_rule = rule;
-        d->m_zone = model.getRVZonebyID(5);
+        d->m_pmu = HeldRecord<PMU>(&model, record(s_target));
+        d->m_ruleUuid = rule->m_uuid;
+        d->m_zoneId = 5;
         return d;
     }
 };
@@ -113,7 +113,7 @@ TEST_F(DaylightCalForm, ChoosePageListsTheFixturesWithAZone)
     EXPECT_FALSE(drive.isEnabled("choose_next_pushButton"));
     table->selectRow(1);
     drive.click(QStringLiteral("choose_next_pushButton"));
-    EXPECT_EQ(d->m_pmu, record(s_target));
+    EXPECT_EQ(d->m_pmu.get(), record(s_target));
     EXPECT_TRUE(onPage(*d, d->ui->intro_page));
 }
 

@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,12 +12,15 @@
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "bodyworker.h"
 #include "daylightcalsite.h"
 #include "embergateway.h"
 #include "gapmeter.h"
 #include "gateway_ether.h"
+#include "heldrecord.h"
 #include "kxqslider.h"
 #include "kxworker.h"
 #include "logfile.h"
@@ -37,11 +42,14 @@ protected:
         return runUntil([&] { return text(d, name) == t; });
     }
     // A release of the slider's handle at value, as the user's drag ends.
-    static void release(KXQSlider* slider, int value)
+    // The slider let go at value, and the level writes it starts ended.
+    static void release(DaylightCalDialog& d, int value)
     {
+        KXQSlider* slider = d.ui->target_nometer_horizontalSlider;
         slider->setSliderDown(true);
         slider->setValue(value);
         slider->setSliderDown(false);
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return !d.stepWaits(); }, 20000));
     }
 };
 
@@ -67,11 +75,11 @@ TEST_F(DaylightCalRuns, NoMeterRoadFollowsTheSlider)
     EXPECT_TRUE(slider->isEnabled());
 
     int from = int(unit(s_target).requests().size());
-    release(slider, 80);  // the level it had: nothing goes out
+    release(*d, 80);  // the level it had: nothing goes out
     EXPECT_TRUE(requests(s_target, from).isEmpty());
     EXPECT_TRUE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
 
-    release(slider, 60);
+    release(*d, 60);
     EXPECT_EQ(requests(s_target, from), (QStringList {"S0026 " + hw(s_target, 60), "S0027 " + hw(s_target, 60)}));
     EXPECT_EQ(drive.text("target_nometer_activeTargetLevel_label"), QStringLiteral("60"));
     EXPECT_FALSE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
@@ -85,10 +93,10 @@ TEST_F(DaylightCalRuns, NoMeterRoadFollowsTheSlider)
 
     // A refused level puts the slider back.
     scriptFor(s_target)->reply(QStringLiteral("S0026"), {QStringLiteral("ERROR: 02")}, 1);
-    release(slider, 70);
+    release(*d, 70);
     EXPECT_EQ(slider->value(), 60);
     EXPECT_EQ(drive.text("target_nometer_settle_label"), QStringLiteral("ERROR setting fixture level"));
-    release(slider, 65);
+    release(*d, 65);
     fwtest::moveClock(dlgClock, 4000);
     ASSERT_TRUE(drive.isEnabled("target_nometer_beginContinue_pushButton"));
 
@@ -130,7 +138,7 @@ TEST_F(DaylightCalRuns, LeavingOrRestartingTheTargetPageStopsItsTimers)
     d->ui->target_tabWidget->setCurrentIndex(1);
     drive.click(QStringLiteral("target_nometer_beginContinue_pushButton"));
     ASSERT_TRUE(label(*d, "target_nometer_progress_label", "Position slider to active target level then click Continue"));
-    release(d->ui->target_nometer_horizontalSlider, 60);
+    release(*d, 60);
     fwtest::moveClock(dlgClock, 0);
     EXPECT_EQ(drive.text("target_nometer_settle_label"), QStringLiteral("Waiting 4 seconds for fixture to settle"));
     drive.click(QStringLiteral("target_restart_pushButton"));
@@ -185,7 +193,7 @@ TEST_F(DaylightCalRuns, CalibrateMoreKeepsTheMarkAndModePerFixture)
     table->selectRow(1);
     drive.click(QStringLiteral("choose_next_pushButton"));
     ASSERT_TRUE(ready(*d));
-    EXPECT_EQ(d->m_pmu, record(s_sameZone));
+    EXPECT_EQ(d->m_pmu.get(), record(s_sameZone));
     EXPECT_FALSE(d->m_applied);
     EXPECT_EQ(unit(s_sameZone).registerValue(0x48), QStringLiteral("00"));
     drive.click(QStringLiteral("intro_cancel_pushButton"));
@@ -215,7 +223,7 @@ TEST_F(DaylightCalRuns, RecalibratedFixtureGetsItsNewModeBack)
     d->ui->choose_light_tableWidget->selectRow(0);
     drive.click(QStringLiteral("choose_next_pushButton"));
     ASSERT_TRUE(ready(*d));
-    EXPECT_EQ(d->m_pmu, record(s_target));
+    EXPECT_EQ(d->m_pmu.get(), record(s_target));
     EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("00"));
     EXPECT_FALSE(d->m_applied);  // switched off again: no longer applied
     EXPECT_EQ(d->m_oldMode, QStringLiteral("05"));
@@ -352,7 +360,7 @@ TEST_F(DaylightCalRuns, EveryWayOutOfTheDisablePassRestoresTheNeighbours)
             EXPECT_EQ(unit(s_sameZone).registerValue(0x29), QStringLiteral("00000E10"));
             const QList<pmuInfo>& failed = row.after == 2 ? d->m_failedList : d->m_disableQueue;
             ASSERT_EQ(failed.size(), 1);
-            EXPECT_EQ(failed[0].pmu, record(s_sameZone));
+            EXPECT_EQ(failed[0].pmu.get(), record(s_sameZone));
         }
         EXPECT_EQ(record(s_sameZone)->m_gateway, d->m_gateway);
         switch (row.out) {
@@ -472,7 +480,7 @@ TEST_F(DaylightCalRuns, EveryWayOutOfAnUnfinishedApplyRestoresTheFixture)
         d->ui->choose_light_tableWidget->selectRow(0);
         drive.click(QStringLiteral("choose_next_pushButton"));
         ASSERT_TRUE(ready(*d));
-        ASSERT_EQ(d->m_pmu, t);
+        ASSERT_EQ(d->m_pmu.get(), t);
         d->m_gain = 4;
         d->m_ambientActiveLevel = 0x353;
         d->m_ambientInactiveLevel = 0x1a1;
@@ -523,7 +531,7 @@ TEST_F(DaylightCalRuns, EveryWayOutOfAnUnfinishedApplyRestoresTheFixture)
             QTest::keyClick(d.get(), Qt::Key_Escape);
         } else {
             drive.click(QStringLiteral("apply_calibrateMore_pushButton"));
-            ASSERT_TRUE(onPage(*d, d->ui->choose_page));
+            ASSERT_TRUE(runUntil([&] { return onPage(*d, d->ui->choose_page); }));
             for (quint32 reg : regs)
                 EXPECT_EQ(unit(s_target).registerValue(reg).toUpper().toStdString(), before[reg].toStdString())
                     << "before the cleanup, register " << std::hex << reg;
@@ -572,8 +580,7 @@ TEST_F(DaylightCalRuns, ASilentAdapterNeverStandsTheCleanupStill)
         auto d = open({s_target});
         ASSERT_TRUE(ready(*d));
         // A neighbour disabled as the disable page leaves it, bound to the adapter.
-        d->m_disabledList.append(
-            {record(s_sameZone), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+        d->m_disabledList.append(disabled(*d, s_sameZone));
         record(s_sameZone)->setGateway(d->m_gateway);
         const int targetFrom = int(unit(s_target).requests().size());
         const int zoneFrom = int(unit(s_sameZone).requests().size());
@@ -670,8 +677,7 @@ TEST_F(DaylightCalRuns, AFailedRestoreMarksTheMapChangedOnceAndTheCleanupGoesOn)
         auto d = open({s_target});
         ASSERT_TRUE(ready(*d));
         for (quint32 sn : {s_sameZone, s_sameRoom}) {
-            d->m_disabledList.append(
-                {record(sn), QStringLiteral("05"), QStringLiteral("0100"), QStringLiteral("0080")});
+            d->m_disabledList.append(disabled(*d, sn));
             record(sn)->setGateway(d->m_gateway);
             record(sn)->setEEDaylightHarvestingEnabled(false);
         }
@@ -717,6 +723,219 @@ TEST_F(DaylightCalRuns, TheCloseLeavesOffTheWindowsThread)
     EXPECT_EQ(KXWorker::handedOffAlive(), 0);
     EXPECT_EQ(peer.core().frameIds().count(0x20), leaves + 1);
     EXPECT_FALSE(peer.core().onNetwork());
+}
+
+// One request of a unit held, on the peer's thread, until released (at most ten seconds).
+class HeldRequest
+{
+public:
+    HeldRequest(fwpeer::FixtureUnit& unit, QString prefix) : m_unit(unit), m_prefix(std::move(prefix))
+    {
+        m_unit.setRequestHook([this](const QString& request) {
+            std::unique_lock lock(m_lock);
+            if (m_taken || !request.startsWith(m_prefix))
+                return;
+            m_taken = m_out = true;
+            m_timedOut = !m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; });
+            m_out = false;
+        });
+    }
+    ~HeldRequest()
+    {
+        release();
+        m_unit.setRequestHook({});
+    }
+    void release()
+    {
+        std::lock_guard lock(m_lock);
+        m_released = true;
+        m_wake.notify_all();
+    }
+    // Out and held now.
+    bool held() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_out;
+    }
+    bool timedOut() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_timedOut;
+    }
+
+private:
+    fwpeer::FixtureUnit& m_unit;
+    QString m_prefix;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_taken = false;
+    bool m_out = false;
+    bool m_released = false;
+    bool m_timedOut = false;
+};
+
+// A box run with exec() from a timer, its own loop, beside a step's exchange with its answer
+// held: the intro's read of the minimum dimming level and the disable pass's exchange with a
+// neighbour. Opened while the exchange is out, the step's end comes while the box is up, within
+// 1 s on the dialog's clock of the answer's release, the window's 50 ms timer never more than
+// 250 ms late; a step begun under the box does not hold it: it closes with the exchange still out.
+TEST_F(DaylightCalRuns, ABoxBesideAnExchangeNeitherHoldsItsEndNorIsHeldByIt)
+{
+    struct Row
+    {
+        const char* what;
+        quint32 sn;
+        const char* request;
+        std::function<void(DaylightCalDialog&)> before;  // up to the step
+        std::function<void(DaylightCalDialog&)> begin;  // the step's start
+        std::function<bool(DaylightCalDialog&)> ended;
+    };
+    const QList<Row> rows = {
+        {"the intro's read", s_target, "G002D", [](DaylightCalDialog&) {},
+         [this](DaylightCalDialog&) { fwtest::moveClock(dlgClock, 0); },
+         [](DaylightCalDialog& d) {
+             return text(d, "intro_progress_label") == QStringLiteral("Fetching daylight harvesting mode");
+         }},
+        {"the disable pass's exchange", s_sameZone, "G0048",
+         [this](DaylightCalDialog& d) {
+             ASSERT_TRUE(ready(d));
+             DialogDriver(&d).click(QStringLiteral("intro_next_pushButton"));
+             d.ui->disableSensors_scope_comboBox->setCurrentIndex(1);
+         },
+         [this](DaylightCalDialog& d) {
+             DialogDriver(&d).click(QStringLiteral("disableSensors_disable_pushButton"));
+             fwtest::moveClock(dlgClock, 0);
+         },
+         [](DaylightCalDialog& d) { return d.ui->disableSensors_progressBar->value() >= 2; }},
+    };
+    for (const Row& row : rows) {
+        for (const bool boxFirst : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (boxFirst ? ", begun under the box" : ", the box opened meanwhile"));
+            auto d = open({s_target});
+            row.before(*d);
+            ASSERT_FALSE(HasFatalFailure());
+            HeldRequest held(unit(row.sn), QString::fromLatin1(row.request));
+            bool opened = false;
+            bool endedWhileUp = false;
+            bool heldAtClose = false;
+            qint64 releasedAt = -1;
+            qint64 endedAt = -1;
+            fwtest::GapMeter gaps;
+            const auto runBox = [&] {
+                opened = true;
+                QDialog box(d.get());
+                QDeadlineTimer limit(10000);
+                QTimer check;
+                QObject::connect(&check, &QTimer::timeout, [&] {
+                    if (limit.hasExpired())
+                        return box.reject();
+                    if (boxFirst) {
+                        if (held.held())
+                            box.accept();
+                        return;
+                    }
+                    if (releasedAt < 0) {
+                        releasedAt = dlgClock.steadyMs();
+                        held.release();
+                    } else if (row.ended(*d)) {
+                        endedWhileUp = true;
+                        endedAt = dlgClock.steadyMs();
+                        box.accept();
+                    }
+                });
+                check.start(5);
+                if (boxFirst)
+                    QTimer::singleShot(0, &box, [&] {
+                        row.begin(*d);
+                        // The steps before the exchange, on the dialog's clock.
+                        fwtest::moveClockUntil(dlgClock, [&] { return held.held(); }, 100, 10000);
+                    });
+                box.exec();
+                heldAtClose = held.held() && !held.timedOut();
+            };
+            QTimer opener;
+            QObject::connect(&opener, &QTimer::timeout, [&] {
+                if (!opened && (boxFirst || held.held()))
+                    runBox();
+            });
+            opener.start(0);
+            if (!boxFirst) {
+                row.begin(*d);
+                runUntil([&] { return opened; });
+            }
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return opened; }, 30000)) << "the exchange never went out";
+            opener.stop();
+            held.release();
+            gaps.stop();
+            if (boxFirst) {
+                EXPECT_TRUE(heldAtClose) << "the box was held until the exchange ended";
+            } else {
+                EXPECT_TRUE(endedWhileUp) << "the step's end waited for the box";
+                EXPECT_LE(endedAt - releasedAt, 1000);
+                EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+            }
+            EXPECT_TRUE(runUntil([&] { return row.ended(*d); })) << "the step never ended";
+            d->reject();
+            EXPECT_TRUE(runUntil([&] { return !d->isVisible(); }));
+            d.reset();
+            EXPECT_TRUE(KXWorker::finishHandedOff());
+        }
+    }
+}
+
+// Opened modally on the map's record as the window opens it, the calibrated record deleted by
+// the model's road from the dialog's own loop (after the intro, and while an intro read is out):
+// the dialog reads nothing freed (AddressSanitizer), says that the fixture is gone, and its
+// cleanup puts back on the fixture what the intro switched off.
+TEST_F(DaylightCalRuns, TheRecordDeletedUnderTheOpenDialog)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<bool(DaylightCalDialog&)> when;
+    };
+    std::unique_ptr<HeldRequest> held;
+    const QList<Row> rows = {
+        {"after the intro",
+         [](DaylightCalDialog& d) { return text(d, "intro_progress_label") == QStringLiteral("Ready"); }},
+        {"while an intro read is out", [&](DaylightCalDialog&) { return held && held->held(); }},
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        if (!record(s_target))
+            addRecord(s_target, 5, "Desk 1");
+        unit(s_target).setRegister(0x48, QStringLiteral("05"));
+        // The second row's fixture answers its mode read only once its record is gone.
+        held = i == 1 ? std::make_unique<HeldRequest>(unit(s_target), QStringLiteral("G0048")) : nullptr;
+        QString shown;
+        bool gone = false;
+        {
+            DaylightCalDialog dialog(&model, {record(s_target)->m_uuid});
+            QTimer::singleShot(0, &dialog, [&] {
+                EXPECT_TRUE(runUntil([&] { return row.when(dialog); }));
+                ASSERT_TRUE(model.deletePMU(record(s_target)->m_uuid));
+                gone = true;
+                if (held)
+                    held->release();
+                // The dialog used after: its pages' buttons.
+                dialog.intro_page_finish();
+                dialog.disableSensors_page_start();
+                dialog.target_page_start();
+                runUntil([] { return false; }, 300);
+                shown = text(dialog, "cleanup_text_label");
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            });
+            dialog.exec();
+            EXPECT_TRUE(runUntil([&] { return !dialog.isVisible(); }));
+        }
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(shown, heldRecordGoneText(QObject::tr("fixture")));
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        held.reset();
+        EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05")) << "its mode was not put back";
+        EXPECT_EQ(unit(s_target).registerValue(0x29), QStringLiteral("00000000"));
+    }
 }
 
 // The intro's join with the adapter silent waits on its worker: the page says it joins and the

@@ -184,6 +184,15 @@ protected:
             return t == QLatin1String("Ready") || d.ui->intro_next_pushButton->text() == QLatin1String("Retry");
         });
     }
+    // A neighbour's entry as the disable pass leaves it: mode 05, ramps 0100 and 0080.
+    pmuInfo disabled(DaylightCalDialog& d, quint32 sn) const
+    {
+        pmuInfo info = d.infoOf(record(sn));
+        info.oldMode = QStringLiteral("05");
+        info.oldRampUp = QStringLiteral("0100");
+        info.oldRampDown = QStringLiteral("0080");
+        return info;
+    }
     static bool onPage(DaylightCalDialog& d, QWidget* page) { return d.ui->topLevel_stackedWidget->currentWidget() == page; }
 
     quint32 at0 = 100;

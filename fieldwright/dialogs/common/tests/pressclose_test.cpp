@@ -68,6 +68,11 @@ const struct
 } s_shuts[] = {
     {"closed", [](std::unique_ptr<QDialog>& w, std::unique_ptr<QWidget>&) { w->close(); }},
     {"hidden by the program", [](std::unique_ptr<QDialog>& w, std::unique_ptr<QWidget>&) { w->hide(); }},
+    // As a dialog the program hides for a step of another and brings back: the hide ended it.
+    {"hidden and shown again", [](std::unique_ptr<QDialog>& w, std::unique_ptr<QWidget>&) {
+         w->hide();
+         w->show();
+     }},
     {"its owner deleted", [](std::unique_ptr<QDialog>&, std::unique_ptr<QWidget>& owner) { owner.reset(); }},
 };
 

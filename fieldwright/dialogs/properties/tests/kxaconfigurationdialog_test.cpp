@@ -144,8 +144,14 @@ protected:
             return ports;
         });
         // Nodes off the air time out soon; the coprocessor itself always answers, so its
-        // own time-out stays long enough for a loaded machine.
-        DiscoveryAgent::setUsbGatewaySetup([](Gateway_USB_Ember* g) { g->m_deviceCommandTimeout = 500; });
+        // own time-out stays long enough for a loaded machine. The adapter's pace (a join's
+        // settling pauses) runs on at once; its answers are awaited in real time.
+        adapterClock.setFastPause(true);
+        adapterClock.paceAtOnce();
+        DiscoveryAgent::setUsbGatewaySetup([this](Gateway_USB_Ember* g) {
+            g->m_deviceCommandTimeout = 500;
+            g->setClock(&adapterClock);
+        });
     }
     void TearDown() override
     {
@@ -306,6 +312,7 @@ protected:
 
     fwtest::OffsetClock clock;
     fwtest::OffsetClock gwClock;
+    fwtest::OffsetClock adapterClock;
     fwtest::CurrentClockScope clockScope {&clock};
     TestPrompts prompts;
     fwpeer::RadioCoprocessorPty peer;

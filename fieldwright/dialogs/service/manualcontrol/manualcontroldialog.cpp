@@ -23,6 +23,7 @@
 #include "mapnodechange.h"
 #include "pmu.h"
 #include "pmu_remote.h"
+#include "rvmodel.h"
 
 namespace {
 
@@ -185,11 +186,22 @@ ManualControlDialog::ManualControlDialog(QList<PMU*>* pmus, RVModel* model, QWid
     m_join->setReport([this](const QString& text, bool) { updateLabel(text); });
     connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &ManualControlDialog::slot_gatewayDeleted);
 
-    m_pmu = pmus && !pmus->isEmpty() ? pmus->first() : nullptr;
-    if (m_pmu) {
-        m_nwid = m_pmu->m_networkId;
+    PMU* pmu = pmus && !pmus->isEmpty() ? pmus->first() : nullptr;
+    m_pmu = HeldRecord<PMU>(model, pmu);
+    if (pmu && model) {
+        m_unit = std::make_unique<FixtureUnitCopy>(*pmu, nullptr);
+        m_nwid = pmu->m_networkId;
         m_join->setTarget(m_nwid);
-        m_previousGateway = m_pmu->m_gateway;
+        m_previousGateway = pmu->m_gateway;
+        // A record taken off the map may live on (an undo keeps it): it keeps no adapter.
+        connect(model, &RVModel::signalPMURemoved, this, [this](PMU* removed) {
+            if (removed && m_bound && removed->m_uuid == m_pmu.uuid())
+                removed->setGateway(m_previousGateway == m_boundAdapter ? nullptr : m_previousGateway);
+        });
+        // Told before the record is freed: the dialog ends its work on it there.
+        m_watch = new HeldRecordWatch(model, this);
+        m_watch->watch(m_pmu);
+        connect(m_watch, &HeldRecordWatch::recordGone, this, &ManualControlDialog::recordGone);
     }
     m_connect->hide();
     m_connect->setEnabled(false);
@@ -202,12 +214,16 @@ ManualControlDialog::~ManualControlDialog()
     QSettings().setValue(kGeometryKey, saveGeometry());
     // A level still out stops before the restores go, so that none of it follows them.
     m_levels->drop();
-    if (!m_pmu)
+    if (!m_unit)
         return;
+    // A connect still out goes on to its end first; the restores wait for it.
+    if (m_connecting)
+        m_cutConnect = std::move(m_connecting);
     // The gateway the record had before this dialog bound it (one bound by gateway discovery
     // stays bound), at once.
-    if (m_bound)
-        m_pmu->setGateway(m_previousGateway);
+    PMU* pmu = m_pmu.get();
+    if (pmu && m_bound)
+        pmu->setGateway(m_previousGateway);
     handOffRestores();
 }
 
@@ -217,7 +233,9 @@ void ManualControlDialog::handOffRestores()
     // shared adapter held open, a map gateway (it lives until the map's deletes and closes, which
     // wait for handed-off workers), or none (each write then fails).
     std::shared_ptr<EmberGateway> held;
-    Gateway* through = m_pmu->m_gateway;
+    // A record gone has no gateway of its own: only the adapter this dialog bound it to.
+    PMU* pmu = m_pmu.get();
+    Gateway* through = pmu ? pmu->m_gateway : nullptr;
     if (m_bound && m_join->heldAdapter() && m_join->heldAdapter().get() == m_boundAdapter) {
         held = m_join->heldAdapter();
     } else if (through) {
@@ -227,7 +245,7 @@ void ManualControlDialog::handOffRestores()
     }
     if (held)
         through = held.get();
-    auto restores = std::make_shared<CloseRestores>(*m_pmu, through, std::move(held),
+    auto restores = std::make_shared<CloseRestores>(pmu ? *pmu : *m_unit, through, std::move(held),
                                                     MapNodeChange(m_model, MapNodeChange::Announce::Later));
     restores->daylight = m_daylight;
     restores->ramp = m_ramp;
@@ -272,12 +290,35 @@ void ManualControlDialog::on_connect_pushButton_pressed()
     slot_joinAndConnectToFixture();
 }
 
+PMU* ManualControlDialog::fixture()
+{
+    PMU* pmu = m_pmu.get();
+    if (!pmu && !m_pmu.isNull())
+        recordGone();
+    return pmu;
+}
+
+void ManualControlDialog::recordGone()
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    // Nothing more goes to the fixture but the close's restores; the record is let go.
+    m_levels->drop();
+    PressWork::drop(m_connectWork);
+    m_connected = false;
+    m_slider->setEnabled(false);
+    m_connect->setEnabled(false);
+    unsetCursor();
+    updateLabel(heldRecordGoneText(tr("fixture")));
+}
+
 void ManualControlDialog::slot_joinAndConnectToFixture()
 {
-    if (!m_pmu || m_working)
+    if (m_working || !fixture())
         return;
-    // Its join and connect run on workers, the connect going on at the join's end: a press
-    // meanwhile does nothing.
+    // Its join and connect run on workers, each going on at its end: a press meanwhile does
+    // nothing.
     m_working = true;
     if (m_joined || !join())
         joined(m_joined);
@@ -289,15 +330,24 @@ bool ManualControlDialog::join()
     if (!m_join->takeAdapter())
         return false;
     m_join->setTarget(m_nwid);
-    return m_join->joinThen([this](KXResult result) { joined(result == KXResult::Success); });
+    return !m_join->runOnTarget({}, [this](KXResult result) { joined(result == KXResult::Success); }).isNull();
 }
 
 void ManualControlDialog::joined(bool success)
 {
     m_joined = success;
-    if (m_joined && !m_connected)
-        connectToFixture();
+    if (!fixture())
+        return chainEnded();
+    if (m_joined && !m_connected && connectToFixture())
+        return;
+    chainEnded();
+}
+
+void ManualControlDialog::chainEnded()
+{
     m_working = false;
+    if (m_gone)
+        return;
     if (m_joined && m_connected) {
         m_slider->setEnabled(true);
         m_connect->setEnabled(false);
@@ -308,60 +358,70 @@ void ManualControlDialog::joined(bool success)
 
 bool ManualControlDialog::connectToFixture()
 {
+    PMU* pmu = fixture();
+    if (!pmu)
+        return false;
     EmberGateway* adapter = m_join->takeAdapter();
     if (!adapter)
         return false;
-    m_pmu->setGateway(adapter);
+    pmu->setGateway(adapter);
     m_bound = true;
     m_boundAdapter = adapter;
-    auto failed = [this] {
-        updateLabel(tr("Unable to connect to fixture. Click 'Connect' to try again."));
-        m_connected = false;
-        offerConnect();
-        return false;
-    };
-    // The exchanges on a worker while the window answers, Connect held; the close ends the wait.
-    auto run = std::make_shared<ConnectRun>(*m_pmu, m_join->heldAdapter());
-    run->daylightOn = m_pmu->getEEDaylightHarvestingEnabled();
-    run->zeroRamps =
-        !m_ramp && m_pmu->supportsDimRamp() && (m_pmu->m_EErampUpSpeed != 0 || m_pmu->m_EErampDownSpeed != 0);
-    run->rampUp = m_pmu->m_EErampUpSpeed;
-    run->rampDown = m_pmu->m_EErampDownSpeed;
+    // The exchanges on a worker from a copy of the record while the window answers, Connect
+    // held; the close cuts them, and its restores wait for their end.
+    auto run = std::make_shared<ConnectRun>(*pmu, m_join->heldAdapter());
+    run->daylightOn = pmu->getEEDaylightHarvestingEnabled();
+    run->zeroRamps = !m_ramp && pmu->supportsDimRamp() && (pmu->m_EErampUpSpeed != 0 || pmu->m_EErampDownSpeed != 0);
+    run->rampUp = pmu->m_EErampUpSpeed;
+    run->rampDown = pmu->m_EErampDownSpeed;
     m_connect->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    const bool ended = PressWork::runAndWait(
-        QStringLiteral("manual control connect"),
+    m_connectWork = PressWork::startThen(
+        this, QStringLiteral("manual control connect"),
         [run] {
             run->connected = run->run();
             run->ended = true;
         },
-        PressWork::closedSince(this), run);
-    unsetCursor();
-    if (!ended) {
-        m_cutConnect = run;  // the close's restores wait for its end
+        [this, run] {
+            m_connecting.reset();
+            unsetCursor();
+            m_unit->m_lastCommandState = run->unit.m_lastCommandState;
+            // What it switched off the close puts back, whether or not the record is still there.
+            if (run->daylight)
+                m_daylight = true;  // a retry after this keeps it, so the close still restores
+            if (run->ramp) {
+                m_savedRampUp = run->rampUp;
+                m_savedRampDown = run->rampDown;
+                m_ramp = true;
+            }
+            PMU* pmu = fixture();
+            if (!pmu)
+                return chainEnded();
+            pmu->m_lastCommandState = run->unit.m_lastCommandState;
+            if (run->daylight)
+                pmu->setEEDaylightHarvestingEnabled(false);
+            if (!run->connected) {
+                updateLabel(tr("Unable to connect to fixture. Click 'Connect' to try again."));
+                m_connected = false;
+                return chainEnded();
+            }
+            updateLabel(tr("Connected to fixture"));
+            m_connected = true;
+            setLevel(100);
+            chainEnded();
+        },
+        run);
+    if (!m_connectWork) {
+        unsetCursor();
         return false;
     }
-    m_pmu->m_lastCommandState = run->unit.m_lastCommandState;
-    if (run->daylight) {
-        m_pmu->setEEDaylightHarvestingEnabled(false);
-        m_daylight = true;  // a retry after this keeps it, so the close still restores
-    }
-    if (run->ramp) {
-        m_savedRampUp = run->rampUp;
-        m_savedRampDown = run->rampDown;
-        m_ramp = true;
-    }
-    if (!run->connected)
-        return failed();
-    updateLabel(tr("Connected to fixture"));
-    m_connected = true;
-    setLevel(100);
+    m_connecting = run;
     return true;
 }
 
 void ManualControlDialog::on_dimmingSlider_valueChanged(int value)
 {
-    if (!m_pmu || !m_connected)
+    if (!m_connected || !fixture())
         return;
     setLevel(value);
 }
@@ -392,8 +452,11 @@ ValueWrite ManualControlDialog::levelWrite(int percent)
         bool minDimRead = false;
         bool written = false;
     };
-    auto level = std::make_shared<Level>(*m_pmu, m_join->heldAdapter(), percent);
+    PMU* pmu = fixture();
     ValueWrite write;
+    if (!pmu)
+        return write;  // nothing goes out
+    auto level = std::make_shared<Level>(*pmu, m_join->heldAdapter(), percent);
     write.keep = level;
     write.work = [level] {
         PMU& unit = level->unit;
@@ -424,11 +487,12 @@ ValueWrite ManualControlDialog::levelWrite(int percent)
         level->written = true;
     };
     write.then = [this, level] {
-        if (!m_pmu)
+        PMU* pmu = fixture();
+        if (!pmu)
             return;
-        m_pmu->m_lastCommandState = level->unit.m_lastCommandState;
+        pmu->m_lastCommandState = level->unit.m_lastCommandState;
         if (level->minDimRead)
-            m_pmu->m_EEminDim = level->unit.m_EEminDim;
+            pmu->m_EEminDim = level->unit.m_EEminDim;
         if (level->written)
             updateLabel(tr("Level: %1").arg(level->percent));
     };
@@ -450,15 +514,17 @@ void ManualControlDialog::on_ok_pushButton_pressed()
 void ManualControlDialog::slot_gatewayDeleted()
 {
     // The adapter is going: the record must not keep it.
-    if (m_pmu && m_bound) {
-        if (m_previousGateway == m_boundAdapter)
-            m_previousGateway = nullptr;
-        m_pmu->setGateway(m_previousGateway);
+    if (m_previousGateway == m_boundAdapter)
+        m_previousGateway = nullptr;
+    if (PMU* pmu = m_pmu.get(); pmu && m_bound) {
+        pmu->setGateway(m_previousGateway);
         m_bound = false;
     }
     m_joined = false;
     m_connected = false;
     m_slider->setEnabled(false);
+    if (m_gone)
+        return;
     updateLabel(tr("USB Wireless Adapter disconnected"));
     offerConnect();
 }

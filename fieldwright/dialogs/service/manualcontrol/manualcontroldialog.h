@@ -3,17 +3,23 @@
 // fixture's network, the fixture's daylight harvesting and ramps are switched
 // off while the dialog is open, and the slider drives its temporary override
 // levels. Closing puts back what was switched off, on a worker of its own.
+// The join and the connect run on workers; the window goes on at their end.
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <memory>
 
+#include "heldrecord.h"
+
 class AdapterJoin;
+class FixtureUnitCopy;
 class Gateway;
 class LatestValuePress;
 struct ValueWrite;
 class PMU;
+class PressWork;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -41,7 +47,8 @@ public:
     bool daylightFlag() const { return m_daylight; }
     bool rampFlag() const { return m_ramp; }
 
-    // Starts the join; the connect follows at its end (joined). False when it could not start.
+    // Each starts its exchange on a worker and returns at once (false: nothing started); its
+    // end goes on with the next step.
     bool join();
     bool connectToFixture();
     // Any thread: pmu's own gateway does the write.
@@ -58,18 +65,25 @@ private slots:
     void slot_gatewayDeleted();
 
 private:
-    // At the join's end (or with the one kept): the connect, then the controls.
-    void joined(bool success);
     void offerConnect();
     void setLevel(int percent);
     // One level's write, made as it goes out.
     ValueWrite levelWrite(int percent);
     void handOffRestores();
+    // The fixture's record, looked up; null once it left the map (said once, the work ended).
+    PMU* fixture();
+    void recordGone();
+    void joined(bool success);
+    void chainEnded();
 
     struct ConnectRun;
 
     RVModel* m_model = nullptr;
-    PMU* m_pmu = nullptr;
+    HeldRecord<PMU> m_pmu;
+    HeldRecordWatch* m_watch = nullptr;
+    bool m_gone = false;
+    // The fixture's identity, for the close's restores whether or not its record is still there.
+    std::unique_ptr<FixtureUnitCopy> m_unit;
     // The gateway the record had before this dialog bound it; put back at close.
     Gateway* m_previousGateway = nullptr;
     bool m_bound = false;
@@ -77,6 +91,9 @@ private:
     AdapterJoin* m_join = nullptr;
     QString m_nwid;
     bool m_working = false;  // a join or connect waits on its worker
+    // The connect out on its worker, until its end is taken.
+    std::shared_ptr<ConnectRun> m_connecting;
+    QPointer<PressWork> m_connectWork;
     // A connect the close cut while it ran.
     std::shared_ptr<ConnectRun> m_cutConnect;
     bool m_joined = false;

@@ -39,6 +39,7 @@
 #include "radiosite.h"
 #include "rvmodel.h"
 #include "sensor_remote.h"
+#include "sensor_usb.h"
 #include "testhome.h"
 #include "threadgate.h"
 #include "usbports.h"
@@ -326,6 +327,31 @@ TEST_F(CoolTerm, MacroWordsOnlyForFixtures)
     send(QStringLiteral("lbt"));
     EXPECT_EQ(cableRequests(fixtureCable, "LBT"), QStringList {"LBT"});
     EXPECT_FALSE(pane().contains("Light Bar Test"));
+}
+
+// A unit on the cable whose serial marks it a sensor is talked to by the sensor's link alone: the
+// search's fixture link has let go of the port before the sensor's link opens it, so no request
+// reaches the unit while two links read the port (each would take some of the other's answers).
+TEST_F(CoolTerm, ASensorOnTheCableIsTalkedToByItsOwnLinkAlone)
+{
+    fwpeer::FixtureUnitPty unit(0x66000123);
+    std::atomic<int> most {0};
+    unit.unit().setRequestHook([&unit, &most](const QString&) {
+        const int open = unit.portOpenings();
+        for (int seen = most.load(); open > seen && !most.compare_exchange_weak(seen, open);) {
+        }
+    });
+    open({fixture->m_uuid});
+    plugged = &unit;
+    ASSERT_TRUE(drive->click("connectViaUSB_pushButton"));
+    // Found, or the sensor's read failed.
+    ASSERT_TRUE(fwtest::pumpUntil([this] { return drive->text("status_label").contains(QStringLiteral("0123")); }, 20000));
+    unit.unit().setRequestHook({});
+    EXPECT_EQ(most.load(), 1) << "two links had the port open as the unit took a request";
+    EXPECT_EQ(drive->text("status_label"), "66000123 connected.");
+    ASSERT_NE(dialog->usbSensor(), nullptr);
+    EXPECT_EQ(dialog->usbFixture(), nullptr);
+    EXPECT_EQ(dialog->usbSensor()->m_EEsn, quint64 {0x66000123}) << "the sensor's own read of its serial";
 }
 
 // A cable link carries the commands even after a wireless connection; Connect Wirelessly joins

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "blinkdialog.h"
 #include "bodyworker.h"
@@ -12,6 +17,7 @@
 #include "embergateway.h"
 #include "fixtureregisters.h"
 #include "gapmeter.h"
+#include "heldrecord.h"
 #include "kxworker.h"
 #include "manualcontroldialog.h"
 #include "pmu_remote.h"
@@ -305,26 +311,16 @@ TEST_F(ManualControl, ACloseDuringTheConnectStillPutsBackWhatItSwitchedOff)
     scriptFor(s_sn)->silence(QStringLiteral("S0071"), -1);
     auto d = std::make_unique<ManualControlDialog>(&pmus, &model);
     d->show();
-    // The join goes on to the connect at its end: the close comes from the window's events.
     const auto rampUpOut = [this] {
         for (const auto& m : peer->core().airMessages())
             if (!m.broadcast && m.destination == (s_sn & 0xFFFF) && m.payload.startsWith("S0071"))
                 return true;
         return false;
     };
-    bool busy = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (d->isVisible() && rampUpOut()) {
-            busy = d->cursor().shape() == Qt::BusyCursor;
-            d->close();
-        }
-    });
-    watch.start(10);
     fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
-    ASSERT_TRUE(fwtest::pumpUntil([&] { return !d->isVisible(); }, 30000));
-    watch.stop();
-    EXPECT_TRUE(busy) << "the dialog did not show that it works";
+    ASSERT_TRUE(fwtest::pumpUntil(rampUpOut, 30000));
+    EXPECT_EQ(d->cursor().shape(), Qt::BusyCursor) << "the dialog did not show that it works";
+    d->close();
     EXPECT_FALSE(d->isVisible());
     EXPECT_FALSE(d->isConnected());
     EXPECT_EQ(sent().filter(QRegularExpression("^S")), QStringList {"S0048 00"});
@@ -337,6 +333,189 @@ TEST_F(ManualControl, ACloseDuringTheConnectStillPutsBackWhatItSwitchedOff)
     EXPECT_FALSE(closing.contains("S0072 0000")) << "the cut connect went on";
     EXPECT_TRUE(map.getEEDaylightHarvestingEnabled());
     EXPECT_EQ(map.m_gateway, nullptr);
+}
+
+// A box run with exec() from a timer, its own loop, beside the join's and the connect's exchange
+// with its answer held: opened while the exchange is out, the step's end comes while the box is
+// up, within 1 s on the dialog's clock of the answer's release, the window's 50 ms timer never
+// more than 250 ms late meanwhile; and a step begun under the box does not hold the box, which
+// closes while the exchange is still out.
+TEST_F(ManualControl, ABoxBesideTheJoinOrTheConnectNeitherHoldsItsEndNorIsHeldByIt)
+{
+    // The connect's first request ("T") held in the unit until released.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool holdText = false;
+    bool textOut = false;
+    bool textReleased = false;
+    peer->core().unitOf(s_sn)->setRequestHook([&](const QString& request) {
+        std::unique_lock held(lock);
+        if (!holdText || !request.startsWith(QLatin1Char('T')))
+            return;
+        textOut = true;
+        wake.wait_for(held, std::chrono::seconds(10), [&] { return textReleased; });
+    });
+    const auto releaseText = [&] {
+        std::lock_guard held(lock);
+        textReleased = true;
+        wake.notify_all();
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> hold;
+        std::function<bool()> out;
+        std::function<void()> release;
+        std::function<bool(ManualControlDialog&)> ended;
+    };
+    qsizetype heard = 0;
+    // The adapter found before: the first exchange held is the join's.
+    ASSERT_NE(GlobalGateway::Instance()->getGateway(nullptr, false), nullptr);
+    const QList<Row> rows = {
+        {"the join",
+         [&] {
+             heard = peer->received().size();
+             peer->setPaused(true);
+         },
+         [&] { return peer->received().size() > heard; }, [&] { peer->setPaused(false); },
+         [](ManualControlDialog& d) { return d.isJoined(); }},
+        {"the connect",
+         [&] {
+             std::lock_guard held(lock);
+             holdText = true;
+             textOut = textReleased = false;
+         },
+         [&] {
+             std::lock_guard held(lock);
+             return textOut;
+         },
+         releaseText, [](ManualControlDialog& d) { return d.isConnected(); }},
+    };
+    for (const Row& row : rows) {
+        for (const bool boxFirst : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (boxFirst ? ", begun under the box" : ", the box opened meanwhile"));
+            auto d = std::make_unique<ManualControlDialog>(&pmus, &model);
+            d->show();
+            row.hold();
+            bool opened = false;
+            bool endedWhileUp = false;
+            bool workingAtClose = false;
+            qint64 releasedAt = -1;
+            qint64 endedAt = -1;
+            fwtest::GapMeter gaps;
+            const auto runBox = [&] {
+                opened = true;
+                QDialog box(d.get());
+                QDeadlineTimer limit(10000);
+                QTimer check;
+                QObject::connect(&check, &QTimer::timeout, [&] {
+                    if (limit.hasExpired())
+                        return box.reject();
+                    if (boxFirst) {
+                        // Closed while the step's exchange is out, its answer held.
+                        if (row.out())
+                            box.accept();
+                        return;
+                    }
+                    if (releasedAt < 0) {
+                        releasedAt = dlgClock.steadyMs();
+                        row.release();
+                    } else if (row.ended(*d)) {
+                        endedWhileUp = true;
+                        endedAt = dlgClock.steadyMs();
+                        box.accept();
+                    }
+                });
+                check.start(5);
+                if (boxFirst)
+                    QTimer::singleShot(0, &box,
+                                       [this] { fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs); });
+                box.exec();
+                workingAtClose = d->isWorking();
+            };
+            QTimer opener;
+            QObject::connect(&opener, &QTimer::timeout, [&] {
+                if (!opened && (boxFirst || row.out()))
+                    runBox();
+            });
+            opener.start(0);
+            if (!boxFirst)
+                fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
+            EXPECT_TRUE(fwtest::pumpUntil([&] { return opened; }, 30000)) << "the exchange never went out";
+            opener.stop();
+            gaps.stop();
+            if (boxFirst) {
+                EXPECT_TRUE(workingAtClose) << "the box was held until the step ended";
+                row.release();
+            } else {
+                EXPECT_TRUE(endedWhileUp) << "the step's end waited for the box";
+                EXPECT_LE(endedAt - releasedAt, 1000);
+                EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+            }
+            levelWritten(*d);
+            EXPECT_TRUE(d->isConnected());
+            d.reset();
+            ASSERT_TRUE(restoresEnded());
+            std::lock_guard held(lock);
+            holdText = false;
+        }
+    }
+    peer->core().unitOf(s_sn)->setRequestHook({});
+}
+
+// Opened modally on the map's record as the window opens it, the record deleted by the model's
+// road from the dialog's own loop: the dialog reads nothing freed (AddressSanitizer), says that
+// the fixture is gone, sends the fixture nothing more, and its close still puts back what it
+// switched off.
+TEST_F(ManualControl, TheRecordDeletedUnderTheOpenDialog)
+{
+    const QList<std::pair<const char*, bool>> cases = {{"connected", true}, {"while it connects", false}};
+    for (const auto& [what, connected] : cases) {
+        SCOPED_TRACE(what);
+        if (model.m_pmus.isEmpty())
+            model.m_pmus.append(new PMU_Remote(s_sn, s_sn & 0xFFFF));
+        PMU* record = model.m_pmus.first();
+        configure(*record);
+        if (!connected)
+            scriptFor(s_sn)->delay(QStringLiteral("S0071"), 200);
+        const qsizetype rampsBefore = requests(s_sn, "S0071").size();
+        QString shown;
+        QStringList after;
+        bool sliderLeft = true;
+        {
+            QList<PMU*> list {record};
+            ManualControlDialog dialog(&list, &model);
+            fwtest::DialogDriver drive(&dialog);
+            QTimer::singleShot(0, &dialog, [&] {
+                fwtest::moveClock(dlgClock, ManualControlDialog::s_startMs);
+                const auto settled = [&] { return !dialog.isWorking() && !dialog.isWritingLevel(); };
+                const auto rampOut = [&] { return requests(s_sn, "S0071").size() > rampsBefore; };
+                const bool ready = fwtest::pumpUntil(connected ? std::function<bool()>(settled) : rampOut, 30000);
+                EXPECT_TRUE(ready);
+                sent();
+                ASSERT_TRUE(model.deletePMU(record->m_uuid));
+                // The dialog used after: the slider, Connect and the start's retry.
+                drive.find<QSlider>("dimmingSlider")->setValue(30);
+                dialog.on_connect_pushButton_pressed();
+                dialog.slot_joinAndConnectToFixture();
+                fwtest::pumpUntil([&] { return !dialog.isWritingLevel(); }, 30000);
+                fwtest::moveClock(dlgClock, 2000);
+                after = sent().filter(QRegularExpression("^S00(26|27)|^T"));
+                shown = drive.text("status_label");
+                sliderLeft = drive.isEnabled("dimmingSlider");
+                dialog.reject();
+            });
+            dialog.exec();
+        }
+        EXPECT_EQ(shown, heldRecordGoneText(QObject::tr("fixture")));
+        EXPECT_FALSE(sliderLeft);
+        EXPECT_TRUE(after.isEmpty()) << qPrintable(after.join(", "));
+        scriptFor(s_sn);
+        ASSERT_TRUE(restoresEnded());
+        const QStringList closing = sent();
+        EXPECT_TRUE(closing.contains("S0048 05")) << qPrintable(closing.join(", "));
+        EXPECT_TRUE(closing.contains("S0029 00000001")) << qPrintable(closing.join(", "));
+    }
 }
 
 // Without dim ramps, or with both speeds 0, the ramp registers are never written.

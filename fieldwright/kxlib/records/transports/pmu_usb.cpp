@@ -103,7 +103,7 @@ KXResult PMU_USB::pmuCommand(const QString& command, QString& reply, int timeout
     // A stopped run sends nothing more down the cable, whichever of its steps asks: every cable
     // command passes here. A clean-up (KXWorker::StopDeadlineScope) is what the close gives a
     // stopped run: its restores go out, their waits ending at its deadline.
-    if (KXWorker::currentCancelled() && !KXWorker::inCleanUp()) {
+    if (KXWorker::stoppedOutsideCleanUp()) {
         KXDebug(100, Q_FUNC_INFO) << "stopped: no command goes out" << m_portName;
         return KXResult::Failure;
     }

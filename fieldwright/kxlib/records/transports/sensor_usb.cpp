@@ -76,6 +76,12 @@ KXResult Sensor_USB::sensorCommand(const QString& command, QString& reply)
 
 KXResult Sensor_USB::command(const QString& command, QString& reply, int timeoutMs)
 {
+    // Every command down this cable passes here: a stopped run sends nothing more, but for its
+    // clean-up (KXWorker::StopDeadlineScope), whose waits end at the scope's deadline.
+    if (KXWorker::stoppedOutsideCleanUp()) {
+        KXDebug(100, Q_FUNC_INFO) << "stopped: no command goes out" << m_portName;
+        return KXResult::Failure;
+    }
     const int limitMs = timeoutMs > 0 ? timeoutMs : m_commandTimeoutMs;
     const int timeoutsBefore = m_timeouts;
     {

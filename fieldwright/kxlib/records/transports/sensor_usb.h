@@ -1,6 +1,8 @@
 #pragma once
 // A sensor on a USB serial cable: one command line at a time, each reply line
-// matched to the command that waits for it.
+// matched to the command that waits for it. The thread's stop flag ends a wait;
+// a thread whose stop flag is set sends nothing, unless it runs a clean-up
+// (KXWorker::StopDeadlineScope).
 
 #include <QMutex>
 #include <QString>
