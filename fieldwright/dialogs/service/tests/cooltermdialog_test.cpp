@@ -37,6 +37,7 @@
 #include "networklocker.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
+#include "resethost.h"
 #include "rvmodel.h"
 #include "sensor_remote.h"
 #include "sensor_usb.h"
@@ -1177,6 +1178,49 @@ TEST_F(CoolTerm, EachRoadsJoinEndsWhileABoxOpenedDuringItIsUp)
         log.setOnLine({});
         SilentJoinGateway::joined = {};
     }
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
+// The gateway's join ends on its worker, and the dialog is closed before the window took that
+// end: the close takes the lock the join handed to the window, and its leave goes out and frees
+// it; nothing connects.
+TEST_F(CoolTerm, AGatewayJoinEndedJustBeforeTheCloseIsLeftAndItsLockFreed)
+{
+    fwpeer::EtherModulePeer module;
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
+    QStringList trace;
+    std::atomic<bool> silent {true};
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
+        auto* gw = new SilentJoinGateway(&trace, &silent, &dlgClock);
+        gw->setClock(&dlgClock);
+        return gw;
+    });
+    addMapGateway();
+    std::atomic<QThread*> joiner {nullptr};
+    SilentJoinGateway::reached = false;
+    SilentJoinGateway::joined = [&] { joiner = QThread::currentThread(); };
+    open({fixture->m_uuid});
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([] { return SilentJoinGateway::reached.load(); }, 20000));
+    // From here the window runs no event until the close: the join's end stays untaken.
+    silent = false;
+    QElapsedTimer real;
+    real.start();
+    while (!joiner && real.elapsed() < 10000)
+        QThread::yieldCurrentThread();
+    ASSERT_NE(joiner.load(), nullptr);
+    ASSERT_TRUE(joiner.load()->wait(10000));
+    dialog->close();
+    EXPECT_FALSE(dialog->isConnected());
+    EXPECT_TRUE(dialog->networkLocked()) << "the lock the join handed over was not taken for the leave";
+    dialog.reset();
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    SilentJoinGateway::joined = {};
+    EXPECT_EQ(trace, (QStringList {"join 00a1a1a1", "leave 00a1a1a1"}));
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07"), 5000)) << "a lock was left held";
+
     DiscoveryAgent::setGatewayMaker({});
     DiscoveryAgent::setInterfaceLister({});
     KXGN::setPortForTests(KXGN::s_port);
