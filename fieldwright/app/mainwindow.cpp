@@ -805,8 +805,22 @@ void MainWindow::on_actionQuit_triggered()
 
 void MainWindow::on_actionSwitchToTabletopDemo_triggered()
 {
-    GlobalGateway::Instance()->deleteGateway();  // the demonstration opens the adapter itself
-    emit sigChangeApplicationModes();
+    // Pressed again while the adapter leaves: the switch under way is the one.
+    if (m_switchingToDemo)
+        return;
+    m_switchingToDemo = true;
+    const QString leaving = tr("Leaving the wireless network...");
+    // The demonstration opens the adapter itself, once it has left and let its port go.
+    GlobalGateway::Instance()->deleteGateway(this, [this, leaving] {
+        m_switchingToDemo = false;
+        if (statusBar()->currentMessage() == leaving)
+            statusBar()->clearMessage();
+        // Closed meanwhile: the program ends, nothing to switch.
+        if (isVisible())
+            emit sigChangeApplicationModes();
+    });
+    if (m_switchingToDemo)
+        statusBar()->showMessage(leaving);
 }
 
 

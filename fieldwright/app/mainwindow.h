@@ -526,6 +526,8 @@ private:
     int m_workerWaits = 0;
     bool m_closeAfterWait = false;
     bool m_inClose = false;
+    // Switch to Tabletop Demo waits for the shared adapter's leave: one switch at a time.
+    bool m_switchingToDemo = false;
     QMetaObject::Connection m_closeWhenIdle;
     QPointF m_crosshairStart;
     QPointF m_crosshair;

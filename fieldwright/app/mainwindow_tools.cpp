@@ -305,7 +305,7 @@ void MainWindow::on_actionPing_triggered()
     }
     if (pmus.isEmpty() && sensors.isEmpty())
         return;
-    DialogFactory::instance().runPing(this, pmus, sensors);
+    DialogFactory::instance().runPing(this, pmus, sensors, m_model);
 }
 
 void MainWindow::on_actionCoolTerm_triggered()
@@ -358,7 +358,7 @@ void MainWindow::on_actionBlink_triggered()
         }
     }
     if (!blink.isEmpty())
-        DialogFactory::instance().runBlink(this, blink);
+        DialogFactory::instance().runBlink(this, blink, m_model);
     for (PMU* p : std::as_const(m_model->m_pmus)) {
         if (QGraphicsItem* item = p->mapItem()) {
             if (blink.contains(p))
@@ -378,7 +378,7 @@ void MainWindow::on_actionReadRegisters_triggered()
     dataView()->getSelectedPMUList(uuids);
     const QList<PMU*> pmus = foundPMUs(m_model, uuids, tag);
     if (!pmus.isEmpty())
-        DialogFactory::instance().runReadRegisters(this, pmus);
+        DialogFactory::instance().runReadRegisters(this, pmus, m_model);
 }
 
 void MainWindow::on_actionBulkCalibrateDaylightHarvesting_triggered()

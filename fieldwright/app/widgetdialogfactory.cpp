@@ -223,9 +223,9 @@ void WidgetDialogFactory::runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* mo
     dialog.exec();
 }
 
-void WidgetDialogFactory::runBlink(QWidget* parent, const QList<PMU*>& pmus)
+void WidgetDialogFactory::runBlink(QWidget* parent, const QList<PMU*>& pmus, RVModel* model)
 {
-    BlinkDialog dialog(pmus, parent);
+    BlinkDialog dialog(model, pmus, parent);
     dialog.exec();
 }
 
@@ -248,10 +248,9 @@ void WidgetDialogFactory::runManualControl(QWidget* parent, const QList<PMU*>& p
     dialog.exec();
 }
 
-void WidgetDialogFactory::runReadRegisters(QWidget* parent, const QList<PMU*>& pmus)
+void WidgetDialogFactory::runReadRegisters(QWidget* parent, const QList<PMU*>& pmus, RVModel* model)
 {
-    QList<PMU*> list = pmus;
-    RegisterDialog dialog(&list, parent);
+    RegisterDialog dialog(model, pmus, parent);
     dialog.exec();
 }
 
@@ -399,9 +398,10 @@ bool WidgetDialogFactory::runChooseFixtureCharacterization(QWidget* parent, cons
     return confirmed;
 }
 
-void WidgetDialogFactory::runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors)
+void WidgetDialogFactory::runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors,
+                                  RVModel* model)
 {
-    PingDialog dialog(pmus, sensors, parent);
+    PingDialog dialog(model, pmus, sensors, parent);
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }
@@ -438,7 +438,7 @@ void WidgetDialogFactory::runUpdateFirmware(QWidget* parent, RVModel* model, con
     QList<QUuid> uuids = selected;
     UpdateDlg dialog(model, uuids, parent);
     QObject::connect(&dialog, &UpdateDlg::sigMapChanged, &dialog, [&host] { host.slotMapChanged(); });
-    dialog.m_specificTargetPMU = specific;
+    dialog.setSpecificTarget(specific);
     Prompts::activateWhenShown(&dialog);
     dialog.exec();
 }

@@ -19,7 +19,8 @@ public:
     bool runReplaceFixture(DialogHost& host, PMU* pmu) override;
     bool runAddVntKeypad(QWidget* parent, DialogHost& host) override;
     bool runAddFixtureGrid(QWidget* parent, RVModel* model, FixtureGridChoice& choice) override;
-    void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors) override;
+    void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors,
+                 RVModel* model) override;
     void runScanActiveNetworks(QWidget* parent) override;
     void runCompareMap(QWidget* parent, const QString& path, RVModel* model, DialogHost& host,
                        MapGraphicsScene* scene) override;
@@ -29,11 +30,11 @@ public:
     void runSerializeWQL(QWidget* parent, PMU* pmu, RVModel* model) override;
     void runRuvela(QWidget* parent, RVModel* model, const QString& path) override;
     void runVantora(QWidget* parent, RVModel* model, DialogHost& host) override;
-    void runBlink(QWidget* parent, const QList<PMU*>& pmus) override;
+    void runBlink(QWidget* parent, const QList<PMU*>& pmus, RVModel* model) override;
     void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runBroadcastWirelessReset(QWidget* parent, RVModel* model, PMU* pmu) override;
     void runManualControl(QWidget* parent, const QList<PMU*>& pmus, RVModel* model) override;
-    void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus) override;
+    void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus, RVModel* model) override;
     void runStaticGateways(QWidget* parent, DialogHost& host) override;
     void runStaticPortal7(QWidget* parent, DialogHost& host) override;
     bool runSiteConfiguration(QWidget* parent, SiteConfiguration& configuration, bool& configurationChanged,

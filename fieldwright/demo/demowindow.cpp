@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -77,8 +79,15 @@ DemoWindow::~DemoWindow()
 void DemoWindow::show()
 {
     // A press of the fixture cut by the last hide or close never ends: none is at work now.
-    if (!isVisible())
+    if (!isVisible()) {
         dropFixtureJobs();
+        // Shown again after a quit: a new one.
+        if (std::exchange(m_quitEnded, false)) {
+            m_quitting = false;
+            ui->centralWidget->setEnabled(true);
+            menuBar()->setEnabled(true);
+        }
+    }
     QMainWindow::show();
     if (m_discoveryAgent)
         return;  // shown already: its agent may hold the adapter in use
@@ -320,6 +329,10 @@ void DemoWindow::on_actionSwitchToFieldwright_triggered()
 
 void DemoWindow::slotAboutToQuit()
 {
+    // Under way already: its end closes the window.
+    if (m_quitting)
+        return;
+    m_quitting = true;
     const char* const fn = Q_FUNC_INFO;
     // The presses at work end here: what they sent stays, nothing more of them goes out.
     dropFixtureJobs();
@@ -341,55 +354,111 @@ void DemoWindow::slotAboutToQuit()
         if (m_adapter && m_adapter->isTransportConnected())
             adapter = m_adapter;
     }
-    // The program ends next: the fixture is handed back and the adapter leaves on a worker of
-    // their own, handed off at once (the program's end waits for it within the workers' bound).
     // The leave is counted until its port is closed, as the shared adapter's are, so that no
     // search opens the port beside it.
-    if (manual || adapter) {
-        auto* usb = qobject_cast<Gateway_USB_Ember*>(adapter.get());
-        if (usb)
-            usb->markLeaving();
-        const QPointer<DemoWindow> window(this);
-        CloseWork::runHandedOff(
-            QStringLiteral("demonstration end at quit"),
-            [fn, manual, daylight, adapter, usb, window] {
-                if (manual)
-                    handBack(*manual, daylight);
-                if (!adapter)
-                    return;
-                const KXResult left = adapter->leaveNetwork();
-                adapter->m_joined = false;  // tried: its end does not leave again
-                if (usb)
-                    usb->closePort();
-                if (left == KXResult::Success)
-                    return;
-                KXDebug(100, fn) << "leaveNetwork returned" << left.toString();
-                QMetaObject::invokeMethod(
-                    qApp, [window] {
-                        if (window)
-                            window->leaveFailedAtQuit();
-                    },
-                    Qt::QueuedConnection);
-            },
-            std::make_shared<std::pair<std::shared_ptr<PMU>, std::shared_ptr<Gateway>>>(manual, route));
-    }
+    auto* usb = qobject_cast<Gateway_USB_Ember*>(adapter.get());
+    if (usb)
+        usb->markLeaving();
     // The window lets the adapter go, as a hide does.
     endDiscovery();
     m_state = NO_GATEWAY;
     m_gateway = nullptr;
     m_adapter.reset();
-    ui->m_statusBar->clearMessage();
     QSettings settings;
     settings.setValue(QStringLiteral("demoWindowGeometry"), saveGeometry());
     settings.setValue(QStringLiteral("demoWindowState"), saveState(0));
     m_joinDialog->aboutToQuit();
     m_fixtureDialog->aboutToQuit();
+    if (!manual && !adapter)
+        return endQuit(false, false);
+    // The window stays, answering, until the fixture is handed back and the adapter has left.
+    ui->centralWidget->setEnabled(false);
+    menuBar()->setEnabled(false);
+    struct Failed
+    {
+        std::atomic<bool> handBack {false};
+        std::atomic<bool> leave {false};
+    };
+    auto failed = std::make_shared<Failed>();
+    QList<Step> steps;
+    if (manual)
+        steps << [this, fn, manual, route, daylight, failed](Done next) {
+            quitStep(
+                QStringLiteral("demonstration fixture hand-back at quit"),
+                [fn, manual, daylight, failed] {
+                    if (handBack(*manual, daylight))
+                        return;
+                    KXDebug(100, fn) << "The fixture was not handed back";
+                    failed->handBack = true;
+                },
+                std::make_shared<std::pair<std::shared_ptr<PMU>, std::shared_ptr<Gateway>>>(manual, route),
+                std::move(next));
+        };
+    if (adapter)
+        steps << [this, fn, adapter, usb, failed](Done next) {
+            quitStep(
+                QStringLiteral("demonstration leave at quit"),
+                [fn, adapter, usb, failed] {
+                    const KXResult left = adapter->leaveNetwork();
+                    adapter->m_joined = false;  // tried: its end does not leave again
+                    if (usb)
+                        usb->closePort();
+                    if (left == KXResult::Success)
+                        return;
+                    KXDebug(100, fn) << "leaveNetwork returned" << left.toString();
+                    failed->leave = true;
+                },
+                adapter, std::move(next));
+        };
+    inTurn(std::move(steps), [this, failed] { endQuit(failed->handBack, failed->leave); });
+}
+
+void DemoWindow::quitStep(const QString& name, std::function<void()> work, std::shared_ptr<const void> keep,
+                          Done next)
+{
+    m_quitNext = std::move(next);
+    const QPointer<DemoWindow> window(this);
+    CloseWork::runHandedOff(
+        name,
+        [work = std::move(work), window] {
+            work();
+            QMetaObject::invokeMethod(
+                qApp,
+                [window] {
+                    if (window && window->m_quitNext)
+                        std::exchange(window->m_quitNext, {})();
+                },
+                Qt::QueuedConnection);
+        },
+        std::move(keep));
+}
+
+void DemoWindow::endQuit(bool handBackFailed, bool leaveFailed)
+{
+    QStringList told;
+    if (handBackFailed)
+        told << tr("Error returning the fixture to automatic mode.");
+    if (leaveFailed) {
+        showStatusMessage(tr("Leaving network...") + tr(" failed"), 2000);
+        told << tr("Error leaving network.");
+    }
+    // One box, while the window still shows.
+    if (!told.isEmpty())
+        Prompts::warning(this, tr("Network Error"),
+                         told.join(QStringLiteral("\n\n")) + QLatin1Char(' ') + tr("Exiting anyway."));
+    ui->m_statusBar->clearMessage();
+    m_quitEnded = true;
     close();
 }
 
-void DemoWindow::leaveFailedAtQuit()
+void DemoWindow::closeEvent(QCloseEvent* event)
 {
-    showStatusMessage(tr("Leaving network...") + tr(" failed"), 2000);
-    Prompts::warning(this, tr("Network Error"), tr("Error leaving network. Exiting anyway."));
-    ui->m_statusBar->clearMessage();
+    // Every way out hands the fixture back and leaves the network first; the quit's end closes
+    // the window (at once when there is nothing to do).
+    if (!m_quitEnded)
+        slotAboutToQuit();
+    if (m_quitEnded)
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
 }

@@ -78,8 +78,13 @@ public slots:
     // They replace the widget's own; the application object and the entry call them.
     void show();
     void hide();
-    // The commissioning window closes: leave the network, keep the settings, close.
+    // The program ends (the commissioning window's close, or this window's): the fixture under
+    // manual control handed back, then the network left, each on a clean-up worker of its own
+    // with a bound of its own, the window answering meanwhile; a failure of either told in one
+    // box; the settings kept; then the window closes.
     void slotAboutToQuit();
+    // Whether the quit's hand-back or leave is at work (the window closes at their end).
+    bool isQuitting() const { return m_quitting && !m_quitEnded; }
     void slotDiscoverGateways();
     void slotDiscoverGatewayTimeout();
     void slotGatewayDiscovered(Gateway* gateway);
@@ -159,10 +164,14 @@ private:
     // The demonstration defaults and the factory default network, into the fixture on the cable;
     // each exchange on a worker, the window continuing at its end.
     void resetUsbFixture(const std::shared_ptr<PMU_USB>& usb);
-    // At quit, on the clean-up's worker: the writes of exitManualMode, in its order.
-    static void handBack(PMU& pmu, bool daylight);
-    // A leave at quit that failed, told once the window's thread takes it.
-    void leaveFailedAtQuit();
+    // At quit, on the clean-up's worker: the writes of exitManualMode, in its order; false when
+    // one failed.
+    static bool handBack(PMU& pmu, bool daylight);
+    // A step of the quit: work on a clean-up worker of its own handed off at once, with a bound
+    // of its own; next on the window's thread at its end, not once the window has gone.
+    void quitStep(const QString& name, std::function<void()> work, std::shared_ptr<const void> keep, Done next);
+    // The quit's end: what failed told in one box, then the window closes.
+    void endQuit(bool handBackFailed, bool leaveFailed);
 
     // Manual mode: the slider's level forced into the fixture for 1800 s.
     void enterManualMode(Done done);
@@ -237,4 +246,13 @@ private:
     QStringList m_split;
     // The pause between two discovery passes; one timer, so one loop.
     KXClockTimer* m_passTimer = nullptr;
+    // The quit: under way, and ended (the close it makes then is taken).
+    bool m_quitting = false;
+    bool m_quitEnded = false;
+    // What the quit does at its step's end.
+    Done m_quitNext;
+
+protected:
+    // A close of this window is the program's quit: its steps run first.
+    void closeEvent(QCloseEvent* event) override;
 };

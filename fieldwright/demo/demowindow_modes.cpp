@@ -128,18 +128,28 @@ void DemoWindow::exitManualMode(Done done)
     inTurn(std::move(steps), std::move(done));
 }
 
-void DemoWindow::handBack(PMU& pmu, bool daylight)
+bool DemoWindow::handBack(PMU& pmu, bool daylight)
 {
     const char* const fn = Q_FUNC_INFO;
     KXDebug(100, fn) << "Exiting manual mode";
-    if (!pmu.setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, kReleaseSeconds, true).isSuccess())
+    bool ok = true;
+    if (!pmu.setRegister(PMU_TEMPORARY_OVERRIDE_TIMEOUT, kReleaseSeconds, true).isSuccess()) {
         KXDebug(100, fn) << "setRegister PMU_TEMPORARY_OVERRIDE_TIMEOUT failed";
-    if (!pmu.setRegister(PMU_SET_REMOTE_STATE, QStringLiteral("00")).isSuccess())
+        ok = false;
+    }
+    if (!pmu.setRegister(PMU_SET_REMOTE_STATE, QStringLiteral("00")).isSuccess()) {
         KXDebug(100, fn) << "setRegister PMU_SET_REMOTE_STATE failed";
-    if (!pmu.setRegister(PMU_REMOTE_SET_DELAY_TIME, kRemoteStateReleased, false).isSuccess())
+        ok = false;
+    }
+    if (!pmu.setRegister(PMU_REMOTE_SET_DELAY_TIME, kRemoteStateReleased, false).isSuccess()) {
         KXDebug(100, fn) << "setRegister PMU_REMOTE_SET_DELAY_TIME failed";
-    if (daylight && !pmu.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")).isSuccess())
+        ok = false;
+    }
+    if (daylight && !pmu.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("05")).isSuccess()) {
         KXDebug(100, fn) << "setRegister 0x0048 failed";
+        ok = false;
+    }
+    return ok;
 }
 
 void DemoWindow::setTempOverrideTimeout(unsigned long seconds, Done done)

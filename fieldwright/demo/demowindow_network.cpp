@@ -197,6 +197,8 @@ void DemoWindow::joinFailed(const MoveResult& r, const QString& text)
         const QString silent = AdapterPress::silentText(r.result);
         KXDebug(100, Q_FUNC_INFO) << silent;
         ui->m_statusBar->showMessage(silent, 0);
+        // The adapter did not answer: it is not shown as connected.
+        ui->m_networkStatusLabel->setText(silent);
         Prompts::warning(this, tr("Join Failed"), silent);
         return;
     }

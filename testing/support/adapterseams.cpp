@@ -52,6 +52,14 @@ AdapterSeams::~AdapterSeams()
     GlobalGateway::Instance()->setClock(nullptr);
 }
 
+bool releaseSharedAdapter()
+{
+    bool gone = false;
+    QObject context;
+    GlobalGateway::Instance()->deleteGateway(&context, [&gone] { gone = true; });
+    return pumpUntil([&gone] { return gone; }, 20000);
+}
+
 std::unique_ptr<QTimer> whenAdapterPrompts(std::function<void(EmberDialog*)> act)
 {
     auto timer = std::make_unique<QTimer>();

@@ -32,4 +32,9 @@ public:
 // events run during the scans before it too. A timer of the calling thread; nothing once it goes.
 std::unique_ptr<QTimer> whenAdapterPrompts(std::function<void(EmberDialog*)> act);
 
+// Lets the shared adapter go (GlobalGateway::deleteGateway) and runs the window's events until
+// the leave it hands off, if any, has ended and the port is closed; false when 20 s of real time
+// passed first.
+bool releaseSharedAdapter();
+
 }  // namespace fwtest

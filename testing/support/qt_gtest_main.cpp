@@ -15,15 +15,15 @@
 #include "testhome.h"
 #include "windowthread.h"
 
-// Freed memory is filled, so that a read of a freed record inside Qt's own code (a QString
-// copied from it), which the sanitizer does not see, fails too.
-extern "C" const char* __asan_default_options()
+// Where a sanitizer runtime is linked, the fault's stack is printed with it.
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+
+// Freed memory is filled: a freed record read inside Qt's own (uninstrumented) code, a QString
+// copied from it, then meets garbage instead of the old values. ASAN_OPTIONS still override.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
 {
     return "max_free_fill_size=65536";
 }
-
-// Where a sanitizer runtime is linked, the fault's stack is printed with it.
-extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 

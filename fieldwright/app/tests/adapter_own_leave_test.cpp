@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "adapterseams.h"
 #include "bodyworker.h"
 #include "embergateway.h"
 #include "firmwarepackage.h"
@@ -80,7 +81,8 @@ public:
         model.m_pmus.clear();
         qDeleteAll(fixtures);
         RadioSite::TearDown();
-        gg->deleteGateway();
+        // A joined adapter's leave ends before the peers and the clocks go.
+        EXPECT_TRUE(fwtest::releaseSharedAdapter());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // A fixture of the B07 zone, heard only while the coprocessor is on B07.

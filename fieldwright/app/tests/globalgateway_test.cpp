@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
@@ -23,10 +24,13 @@
 #include "appversion.h"
 #include "bifurcationdialog.h"
 #include "bodyworker.h"
+#include "demowindow.h"
 #include "discoveryagent.h"
 #include "emberdialog.h"
+#include "gapmeter.h"
 #include "gateway_usb_ember.h"
 #include "globalgateway.h"
+#include "kxapplication.h"
 #include "kxservices.h"
 #include "kxworker.h"
 #include "linehold.h"
@@ -575,6 +579,76 @@ TEST_F(SharedAdapter, MainWindowReleasesItForTheDemoAndLeavesTheNetworkWhenItGoe
     EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
     EXPECT_FALSE(peer.core().onNetwork());
     gg->deleteGateway();  // its map item goes while the services that made it are in place
+    RVModel::Instance()->purge();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Switch to Tabletop Demo with the shared adapter joined and silent, pressed twice: the switch
+// waits for the leave at its worker's end, saying so, the window answering meanwhile; the second
+// press is the same switch. The leave's bound (on the test clock) ends it; the user ends in the
+// demonstration, saved as such, told the way back once.
+TEST_F(SharedAdapter, SwitchToTheDemoPressedTwiceDuringASilentLeaveSwitchesOnce)
+{
+    KXServicesScope servicesScope {appServices()};
+    fwtest::CurrentClockScope current {&clock};
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("firstRun"), QLatin1String(kAppVersion));
+    settings.setValue(QStringLiteral("editor_name"), QStringLiteral("Tester"));
+    settings.setValue(QStringLiteral("checkForUpdates"), false);
+    MainWindow::s_appIsInitialized = false;
+    RadioCoprocessorPty& peer = addPeer();
+    peer.core().addNetwork({panidOf("A05"), 0x0105, 22, -50});
+    ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+    ASSERT_EQ(join("A05", false, false, false), KXResult::Success);
+    {
+        DemoWindow demo;
+        MainWindow main;
+        bool toldDemo = false;
+        bool toldMain = false;
+        const auto change = [&] { KXApplication::changeApplicationModes(&demo, &main, toldDemo, toldMain); };
+        QObject::connect(&demo, &DemoWindow::sigChangeApplicationModes, &demo, change);
+        QObject::connect(&main, &MainWindow::sigChangeApplicationModes, &main, change);
+        main.show();
+        // Silent from here: the leave's answer never comes, only its bound ends it.
+        gwClock.standStill();
+        peer.setPaused(true);
+        // Were the switch to wait for the leave in a loop of its own, the adapter answers later.
+        QTimer answerAgain;
+        answerAgain.setSingleShot(true);
+        QObject::connect(&answerAgain, &QTimer::timeout, [&peer] { peer.setPaused(false); });
+        answerAgain.start(10000);
+        const qsizetype sent = peer.received().size();
+        QAction* toDemo = main.form()->actionSwitchToTabletopDemo;
+        bool pressedAgain = false;
+        QTimer::singleShot(0, &main, [&] {
+            toDemo->trigger();
+            pressedAgain = true;
+        });
+        fwtest::GapMeter gaps;
+        toDemo->trigger();
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return pressedAgain && peer.received().size() > sent; }, 20000));
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_FALSE(demo.isVisible());
+        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Leaving the wireless network..."));
+        EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 1);
+        // The leave's bound passes.
+        clock.advance(KXWorker::s_finishMs + 100);
+        EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return demo.isVisible(); }, 20000));
+        gaps.stop();
+        answerAgain.stop();
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        EXPECT_TRUE(demo.isVisible());
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_EQ(QSettings().value(QStringLiteral("appMode")).toInt(), 1);
+        EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Reminder")});
+        EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 0);
+        EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty());
+        peer.setPaused(false);
+        demo.hide();
+    }
+    EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
     RVModel::Instance()->purge();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -104,11 +104,11 @@ public:
         if (changeMap)
             host.slotMapChanged();
     }
-    void runPing(QWidget*, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors) override
+    void runPing(QWidget*, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors, RVModel*) override
     {
         dialogs << QStringLiteral("Ping %1 sensors=%2").arg(names(pmus)).arg(sensors.size());
     }
-    void runBlink(QWidget*, const QList<PMU*>& pmus) override
+    void runBlink(QWidget*, const QList<PMU*>& pmus, RVModel*) override
     {
         dialogs << QStringLiteral("Blink %1").arg(names(pmus));
         if (whileBlinking)

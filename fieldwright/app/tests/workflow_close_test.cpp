@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -56,6 +58,7 @@
 #include "fixtureregisters.h"
 #include "fixtureunitpty.h"
 #include "gwcommandthread.h"
+#include "heldrecord.h"
 #include "kxaconfigurationdialog.h"
 #include "kxaconfigurationthread.h"
 #include "kxworker.h"
@@ -78,6 +81,7 @@
 #include "threadgate.h"
 #include "updatedlg.h"
 #include "updatedlg_form.h"
+#include "widgetdialogfactory.h"
 
 namespace {
 
@@ -3398,6 +3402,119 @@ TEST_F(WorkflowCloseWizardLock, FixtureInfoOpenedModallyDuringThePassNeitherHold
     for (const char* nwid : {"B07", "C02"})
         EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
 }
+
+namespace {
+
+// A service dialog the window opens modally on the selected fixture, the press that uses the
+// fixture again, and the label that then says what became of it.
+struct HeldDialogCase
+{
+    const char* name;
+    void (*open)(RVModel& model, PMU* selected);
+    const char* press;
+    const char* says;
+};
+
+const HeldDialogCase kHeldDialogCases[] = {
+    {"ReadFixtureInfo",
+     [](RVModel& model, PMU* selected) { WidgetDialogFactory().runReadRegisters(nullptr, {selected}, &model); },
+     "readRegisters_pushButton", "status_label"},
+    {"Troubleshoot",
+     [](RVModel& model, PMU* selected) { WidgetDialogFactory().runDiagnoseFixture(nullptr, selected, &model, false); },
+     "connectWirelessly_pushButton", "status_label"},
+    {"ManualControl",
+     [](RVModel& model, PMU* selected) { WidgetDialogFactory().runManualControl(nullptr, {selected}, &model); },
+     "connect_pushButton", "status_label"},
+};
+
+class HeldDialogOnThePass : public WorkflowCloseWizardLock, public ::testing::WithParamInterface<HeldDialogCase>
+{
+};
+
+}  // namespace
+
+// The pass on a new record that fails (the fixture refuses the transfer), with a service dialog
+// opened modally on that record during the pass, as the window opens it, and its press after the
+// pass's end: the failed pass deleted the record, the dialog says so and reads nothing freed
+// (freed memory is filled, so a read inside Qt's own code meets garbage too).
+TEST_P(HeldDialogOnThePass, ItsPressAfterAFailedPassDeletedTheRecordSaysTheRecordIsGone)
+{
+    const HeldDialogCase& row = GetParam();
+    // The fixture is new to the map: no record of it comes back at the pass's end.
+    ASSERT_TRUE(model.deletePMU(pmu->m_uuid));
+    pmu = nullptr;
+    ASSERT_TRUE(readyToProgram());
+    // The pass is held in its transfer until the dialog is open; the fixture refuses the
+    // transfer's next write. (The peer is not touched while it is held.)
+    scriptFor(kSn)->reply(QStringLiteral("S0009"), {QStringLiteral("ERROR: 01")}, -1);
+    fwtest::ThreadGate refused;
+    unit().setRequestHook([&refused](const QString& request) {
+        if (request.startsWith(QLatin1String("S0008")))
+            refused.hold();
+    });
+    const auto unhook = qScopeGuard([&] {
+        refused.open();
+        unit().setRequestHook({});
+    });
+    const QString gone = heldRecordGoneText(QStringLiteral("fixture"));
+    bool opened = false;
+    bool recordWent = false;
+    QString passSaid;
+    QString said;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (opened || !refused.reached())
+            return;
+        opened = true;
+        PMU* selected = nullptr;
+        for (PMU* p : std::as_const(model.m_pmus))
+            selected = p->m_mapName == QStringLiteral("Desk") ? p : selected;
+        ASSERT_NE(selected, nullptr) << "the new record is not on the map during the pass";
+        const QUuid uuid = selected->m_uuid;
+        bool pressed = false;
+        QDeadlineTimer limit(30000);
+        QTimer script;
+        QObject::connect(&script, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            refused.open();
+            if (wizard->passRunning() && !limit.hasExpired())
+                return;
+            fwtest::DialogDriver drive(d);
+            if (!pressed) {
+                passSaid = programStatus()->text();
+                recordWent = !model.getPMUbyUUID(uuid);
+                // A dialog told of the record's end already offers no press on it.
+                const QString press = QString::fromLatin1(row.press);
+                pressed = !drive.isEnabled(press) || drive.click(press);
+                return;
+            }
+            fwtest::moveClock(dlgClock, 10);
+            said = drive.text(QString::fromLatin1(row.says));
+            if (said == gone || said.startsWith(QLatin1String("Failed")) || limit.hasExpired())
+                d->reject();
+        });
+        script.start(10);
+        row.open(model, selected);
+        script.stop();
+    });
+    window.start(0);
+    ASSERT_TRUE(drive->click(QStringLiteral("sharedConfig_programNow_pushButton")));
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return opened; }, 30000));
+    window.stop();
+    ASSERT_TRUE(passEnded());
+    EXPECT_NE(passSaid, QStringLiteral("Success"));
+    EXPECT_FALSE(refused.timedOut()) << "the pass was held past the dialog's opening";
+    EXPECT_TRUE(recordWent) << "the failed pass kept its new record";
+    EXPECT_EQ(said.toStdString(), gone.toStdString());
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    for (const char* nwid : {"B07", "C02"})
+        EXPECT_TRUE(fwtest::networkLockIsFree(QString::fromLatin1(nwid))) << nwid;
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkflowCloseWizardLock, HeldDialogOnThePass, ::testing::ValuesIn(kHeldDialogCases),
+                         [](const ::testing::TestParamInfo<HeldDialogCase>& info) { return info.param.name; });
 
 // A fixture found on the air is programmed with its zone's ramp speeds, and its battery backup
 // read, on its own firmware's word: the pass reads the version before either.

@@ -559,6 +559,28 @@ TEST_F(DemoWindowTest, QuitAndSwitchLeaveTheNetwork)
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
+// Closing the window is the quit: with nothing to hand back or leave it goes at once, its
+// settings kept; shown again and joined, its close leaves the network before it goes.
+TEST_F(DemoWindowTest, ClosingTheWindowRunsTheQuit)
+{
+    RadioCoprocessorPty& peer = showWithAdapter();
+    peer.core().addNetwork(airOf(QStringLiteral("A01"), 0x0101));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("demoWindowGeometry")));
+
+    window->show();
+    ASSERT_TRUE(searched());
+    join({QStringLiteral("A"), QStringLiteral("01"), true});
+    ASSERT_TRUE(peer.core().onNetwork());
+    window->close();
+    EXPECT_TRUE(fwtest::pumpUntil([this] { return !window->isVisible(); }, 20000));
+    EXPECT_FALSE(peer.core().onNetwork());
+    EXPECT_EQ(framesOf(peer, kLeaveFrame), 1);
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
 // The adapter pulled out while joined: one warning, the window back to no
 // adapter; the rescan starts 1000 ms after the warning; hiding deletes the
 // lost adapter.

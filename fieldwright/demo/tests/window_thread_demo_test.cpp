@@ -296,6 +296,8 @@ TEST_F(WindowThreadDemo, TheJoinKeepsTheWindowAnswering)
                 EXPECT_EQ(prompts.asked[0].text, GlobalGateway::silentAdapterText());
                 EXPECT_EQ(drive.find<QStatusBar>(QStringLiteral("m_statusBar"))->currentMessage(),
                           GlobalGateway::silentAdapterText());
+                // The network status does not call the silent adapter connected.
+                EXPECT_EQ(label, GlobalGateway::silentAdapterText());
                 EXPECT_FALSE(drive.isEnabled(QStringLiteral("m_selectFixtureButton")));
                 EXPECT_TRUE(drive.isEnabled(QStringLiteral("m_joinButton")));
             }
@@ -311,7 +313,7 @@ TEST_F(WindowThreadDemo, TheJoinKeepsTheWindowAnswering)
 }
 
 // The fixture's presses, through the window's adapter, the adapter answering and silent, to
-// their end and with the window closed while the first exchange is out (held: the reply, if
+// their end and with the window hidden while the first exchange is out (held: the reply, if
 // any, comes after the close). A 50 ms timer on the window's thread is never more than 250 ms
 // late; the close is taken at once, the press continues no further (nothing more reaches the
 // fixture but the one request out then, nothing is shown or asked) and its worker ends within
@@ -430,13 +432,14 @@ TEST_F(WindowThreadDemo, TheFixturesPressesKeepTheWindowAnswering)
                 fwtest::GapMeter gaps;
                 p.press();
                 if (closed) {
-                    // Its first request is out, unanswered; then the window goes.
+                    // Its first request is out, unanswered; then the window goes (hidden, as the
+                    // switch does: a close is the quit, which hands a manual fixture back).
                     EXPECT_TRUE(fwtest::pumpUntil(out, 20000));
                     const qsizetype reached = requests().size();
                     const qsizetype askedBefore = prompts.asked.size();
                     QElapsedTimer taken;
                     taken.start();
-                    window->close();
+                    window->hide();
                     EXPECT_LE(taken.elapsed(), kMostLateMs) << "the close was not taken at once";
                     EXPECT_FALSE(window->isVisible());
                     fwtest::pumpUntil([] { return false; }, 300);
@@ -526,10 +529,11 @@ TEST_F(WindowThreadDemo, ABoxOpenedDuringAReadNeitherHoldsItsEndNorIsHeldByIt)
     }
 }
 
-// Quit while the adapter's leave is held: the window's end returns at once (no wait of its own
-// for the leave), the leave goes out from a worker and is counted, as the shared adapter's
-// leaves are, until its port is closed; answered later, it leaves the network.
-TEST_F(WindowThreadDemo, QuitDuringAHeldLeaveEndsTheWindowAtOnce)
+// Quit while the adapter's leave is held: the quit returns at once (no wait of its own for the
+// leave), the window stays up and answering, saying so, until the leave has ended; the leave goes
+// out from a worker and is counted, as the shared adapter's leaves are, until its port is closed;
+// answered later, it leaves the network and the window closes.
+TEST_F(WindowThreadDemo, QuitDuringAHeldLeaveKeepsTheWindowAnsweringToItsEnd)
 {
     joinAndSelect();
     ASSERT_FALSE(HasFatalFailure());
@@ -540,19 +544,102 @@ TEST_F(WindowThreadDemo, QuitDuringAHeldLeaveEndsTheWindowAtOnce)
     QElapsedTimer taken;
     taken.start();
     window->slotAboutToQuit();
-    EXPECT_LE(taken.elapsed(), kMostLateMs) << "the window's end waited for the leave";
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_LE(taken.elapsed(), kMostLateMs) << "the quit waited for the leave";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isQuitting());
+    EXPECT_EQ(status(), QStringLiteral("Leaving network..."));
     EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 1) << "the leave is not counted";
     EXPECT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > before; }, 20000)) << "no leave went out";
+    // Closed again meanwhile: the quit under way is the one.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
     gaps.stop();
     EXPECT_LE(gaps.longestMissMs(), kMostLateMs) << "the window's thread stood still";
     EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 1);
     peer->setPaused(false);
     freeTheClock();
+    EXPECT_TRUE(fwtest::pumpUntil([this] { return !window->isVisible(); }, 20000)) << "the window never closed";
     EXPECT_TRUE(KXWorker::finishHandedOff());
     EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 0);
     EXPECT_EQ(peer->core().frameIds().count(kLeaveFrame), 1);
     EXPECT_FALSE(peer->core().onNetwork());
     EXPECT_TRUE(prompts.asked.isEmpty());
     endWindow();
+}
+
+// Every way out with the fixture under manual control (the window's own close, the program's
+// quit), the fixture answering and silent: the window stays until the fixture's hand-back and
+// then the adapter's leave have ended, each within a bound of its own; a silent fixture uses its
+// bound up and the leave still goes out after it; a failed hand-back is told in one box while the
+// window still shows.
+TEST_F(WindowThreadDemo, EveryWayOutHandsTheFixtureBackThenLeaves)
+{
+    const QStringList handBack = {QStringLiteral("S0029 00000001"), QStringLiteral("S002A 00"),
+                                  QStringLiteral("S002B FFFF")};
+    for (const bool byClose : {true, false}) {
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, the fixture %2")
+                             .arg(byClose ? QStringLiteral("the window closed") : QStringLiteral("the program's quit"),
+                                  silent ? QStringLiteral("silent") : QStringLiteral("answering"))
+                             .toStdString());
+            joinAndSelect();
+            if (HasFatalFailure())
+                return;
+            drive->find<QTabWidget>(QStringLiteral("m_modeTabWidget"))->setCurrentIndex(0);
+            ASSERT_TRUE(settled());
+            ASSERT_TRUE(unit->requests().contains(QStringLiteral("S002A 01")));
+            prompts.asked.clear();
+            const qsizetype reached = unit->requests().size();
+            const qsizetype sent = peer->received().size();
+            bool upAtTheBox = false;
+            prompts.heldUntil = [&] {
+                upAtTheBox = window->isVisible();
+                return true;
+            };
+            if (silent) {
+                peer->core().editNode(kSn, [](fwpeer::EzspCoprocessor::RadioNode& n) { n.silent = true; });
+                // The fixture's answer is awaited until the hand-back's bound ends it.
+                gwClock.standStill();
+                gwClock.setStepGate([] { return false; });
+            }
+            fwtest::GapMeter gaps;
+            if (byClose)
+                window->close();
+            else
+                window->slotAboutToQuit();
+            EXPECT_TRUE(window->isVisible()) << "the window went before the fixture was handed back";
+            if (silent) {
+                EXPECT_TRUE(fwtest::pumpUntil([&] { return peer->received().size() > sent; }, 20000))
+                    << "no hand-back went out";
+                fwtest::pumpUntil([] { return false; }, 100);
+                EXPECT_TRUE(window->isVisible());
+                // The hand-back's bound passes.
+                clock.advance(KXWorker::s_finishMs + 100);
+                EXPECT_TRUE(fwtest::pumpUntil(
+                    [&] { return log.matchingUnquoted(QStringLiteral("The fixture was not handed back")).size() == 1; },
+                    20000));
+                gwClock.setStepGate({});
+            }
+            EXPECT_TRUE(fwtest::pumpUntil([this] { return !window->isVisible(); }, 30000)) << "the window never closed";
+            gaps.stop();
+            EXPECT_LE(gaps.longestMissMs(), kMostLateMs) << "the window's thread stood still";
+            prompts.heldUntil = {};
+            if (silent) {
+                EXPECT_EQ(prompts.titles(), QStringList {QStringLiteral("Network Error")});
+                EXPECT_EQ(prompts.asked.value(0).text,
+                          QStringLiteral("Error returning the fixture to automatic mode. Exiting anyway."));
+                EXPECT_TRUE(upAtTheBox) << "the box came after the window went";
+            } else {
+                EXPECT_EQ(unit->requests().mid(reached), handBack);
+                EXPECT_TRUE(prompts.asked.isEmpty());
+            }
+            EXPECT_EQ(peer->core().frameIds().count(kLeaveFrame), 1) << "the adapter did not leave";
+            EXPECT_TRUE(log.matchingUnquoted(QStringLiteral("leaveNetwork returned")).isEmpty())
+                << "the leave was cut by the hand-back's bound";
+            EXPECT_FALSE(peer->core().onNetwork());
+            EXPECT_TRUE(KXWorker::finishHandedOff());
+            EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 0);
+            endWindow();
+        }
+    }
 }

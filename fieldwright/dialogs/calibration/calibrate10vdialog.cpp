@@ -43,8 +43,23 @@ struct Calibrate10vDialog::Save
     std::unique_ptr<QSaveFile> file;
 };
 
+namespace {
+
+QString snText(quint64 sn)
+{
+    return QStringLiteral("%1").arg(sn, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+PMU_Remote* Calibrate10vDialog::fixture() const
+{
+    return m_model ? qobject_cast<PMU_Remote*>(m_fixture.get()) : m_ownFixture;
+}
+
 Calibrate10vDialog::Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* parent)
-    : QDialog(parent), ui(new Form), m_model(model), m_fixture(qobject_cast<PMU_Remote*>(fixture)),
+    : QDialog(parent), ui(new Form), m_model(model), m_fixture(model, qobject_cast<PMU_Remote*>(fixture)),
+      m_ownFixture(model ? nullptr : qobject_cast<PMU_Remote*>(fixture)),
       m_serial(fixture ? fixture->m_EEsn : 0), m_mark(std::make_shared<AdapterMark>())
 {
     setupForm();
@@ -77,7 +92,11 @@ Calibrate10vDialog::Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* pa
             QString reply;
             bool written = false;
         };
-        auto write = std::make_shared<Level>(*m_fixture, m_adapter, m_levelChild, level);
+        const PMU_Remote* record = this->fixture();
+        if (!record) {
+            return ValueWrite {[] {}, [this] { logMessage(heldRecordGoneText(tr("fixture")), 1); }, nullptr};
+        }
+        auto write = std::make_shared<Level>(*record, m_adapter, m_levelChild, level);
         return ValueWrite {[write] {
                                write->written =
                                    write->unit.writeDaliHardwareLevel(write->child, quint16(write->level), write->reply)
@@ -107,8 +126,8 @@ Calibrate10vDialog::~Calibrate10vDialog()
     // dialog's only, so it gets its gateway back now.
     killThread();
     dropJoin();
-    if (m_fixtureBound)
-        m_fixture->setGateway(m_fixtureGateway);
+    if (PMU_Remote* record = fixture(); record && m_fixtureBound)
+        record->setGateway(m_fixtureGateway);
     // Off the window's thread (one exchange, long when the adapter is silent); only the
     // network this dialog joined, unless another holder moved the adapter since. A join let go
     // may still join: the leave follows its end.
@@ -285,6 +304,12 @@ void Calibrate10vDialog::slotActuallyStart()
 {
     if (m_joinWork)
         return;
+    // The record as it is now: the map may have freed it since the dialog opened.
+    if (!fixture()) {
+        logMessage(heldRecordGoneText(tr("fixture")), 1);
+        ui->stop_pushButton->setText(tr("Try Again"));
+        return;
+    }
     m_running = true;
     m_failed = false;
     logMessage(tr("Beginning calibration"), 0);
@@ -301,9 +326,15 @@ void Calibrate10vDialog::startRun(bool connected)
         ui->stop_pushButton->setText(tr("Try Again"));
         return;
     }
+    const PMU_Remote* record = fixture();
+    if (!m_thread && !record) {
+        logMessage(heldRecordGoneText(tr("fixture")), 1);
+        m_running = false;
+        return;
+    }
     if (!m_thread) {
         // The run's copy of the record as it is now, bound where the join bound the record.
-        m_thread = new Calibrate10vThread(m_fixture, m_fixture->m_gateway, MapNodeChange(m_model), this);
+        m_thread = new Calibrate10vThread(record, record->m_gateway, MapNodeChange(m_model), this);
         Calibrate10vThread* w = m_thread;
         connect(w, &Calibrate10vThread::sigLogMessage, this, &Calibrate10vDialog::slotLogMessage);
         connect(w, &Calibrate10vThread::sigFailWithMessage, this, &Calibrate10vDialog::slotFailWithMessage);
@@ -360,7 +391,7 @@ void Calibrate10vDialog::dropJoin()
 void Calibrate10vDialog::joinAndConnectWirelessly(std::function<void(bool connected)> then)
 {
     m_joined = false;
-    if (!m_fixture)
+    if (!fixture())
         return then(false);
     GlobalGateway* gg = GlobalGateway::Instance();
     // The adapter prompt waits here while the window runs: a close meanwhile is taken after it.
@@ -374,7 +405,13 @@ void Calibrate10vDialog::joinAndConnectWirelessly(std::function<void(bool connec
     m_adapter = gg->holdGateway();
     if (!m_adapter)
         return then(false);
-    const QString nwid = m_fixture->m_networkId;
+    // Looked up again: the adapter's prompt let the window run.
+    const PMU_Remote* record = fixture();
+    if (!record) {
+        logMessage(heldRecordGoneText(tr("fixture")), 1);
+        return then(false);
+    }
+    const QString nwid = record->m_networkId;
     struct Join
     {
         std::shared_ptr<EmberGateway> adapter;
@@ -412,11 +449,16 @@ void Calibrate10vDialog::joinAndConnectWirelessly(std::function<void(bool connec
                 logMessage(tr("Failed to join network %1").arg(nwid), 1);
                 return then(false);
             }
+            PMU_Remote* record = fixture();
+            if (!record) {
+                logMessage(heldRecordGoneText(tr("fixture")), 1);
+                return then(false);
+            }
             if (!m_fixtureBound) {
-                m_fixtureGateway = m_fixture->m_gateway;
+                m_fixtureGateway = record->m_gateway;
                 m_fixtureBound = true;
             }
-            m_fixture->setGateway(m_adapter.get());
+            record->setGateway(m_adapter.get());
             logMessage(tr("Connecting to fixture..."), 0);
             connectToFixture(then);
         },
@@ -432,7 +474,12 @@ void Calibrate10vDialog::connectToFixture(const std::function<void(bool connecte
         std::unique_ptr<FixtureUnitCopy> unit;
         KXResult result = KXResult::Failure;
     };
-    auto read = std::make_shared<Read>(Read {m_adapter, std::make_unique<FixtureUnitCopy>(*m_fixture, m_adapter.get())});
+    const PMU_Remote* record = fixture();
+    if (!record) {
+        logMessage(heldRecordGoneText(tr("fixture")), 1);
+        return then(false);
+    }
+    auto read = std::make_shared<Read>(Read {m_adapter, std::make_unique<FixtureUnitCopy>(*record, m_adapter.get())});
     runOffThread(
         QStringLiteral("0-10 V first read"),
         [read] {
@@ -442,19 +489,20 @@ void Calibrate10vDialog::connectToFixture(const std::function<void(bool connecte
         [this, read, then] {
             const KXResult r = read->result;
             if (r == KXResult::Success) {
-                logMessage(tr("Fixture %1 connected").arg(m_fixture->getEESNStr()), 0);
+                logMessage(tr("Fixture %1 connected").arg(snText(m_serial)), 0);
                 return then(true);
             }
             if (r == KXResult::UsbDisconnected) {
                 logMessage(tr("USB Wireless Adapter disconnected"), 1);
-                m_fixture->setGateway(m_fixtureGateway);
+                if (PMU_Remote* bound = fixture())
+                    bound->setGateway(m_fixtureGateway);
                 m_fixtureBound = false;
                 m_adapter.reset();
                 GlobalGateway::Instance()->deleteGateway();
                 m_joined = false;
                 return then(false);
             }
-            logMessage(tr("Failed to connect to Fixture %1.").arg(m_fixture->getEESNStr()), 1);
+            logMessage(tr("Failed to connect to Fixture %1.").arg(snText(m_serial)), 1);
             then(false);
         },
         read);

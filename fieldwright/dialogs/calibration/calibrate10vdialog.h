@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "appnapsuspender.h"
+#include "heldrecord.h"
 
 class AdapterMark;
 class Calibrate10vThread;
@@ -38,7 +39,8 @@ class Calibrate10vDialog : public QDialog
     Q_OBJECT
 
 public:
-    // fixture: a record of model's map (model takes what the run's worker learns of it).
+    // fixture: a record of model's map (model takes what the run's worker learns of it), held by
+    // the map and looked up at each use; with no model, a record of the caller's own.
     Calibrate10vDialog(RVModel* model, PMU* fixture, QWidget* parent = nullptr);
     ~Calibrate10vDialog() override;
 
@@ -120,7 +122,8 @@ protected:
     // first read each on a worker while the window answers: then(true) once the fixture answered,
     // then(false) after a failure; nothing follows once the close or Stop let the work go.
     virtual void joinAndConnectWirelessly(std::function<void(bool connected)> then);
-    PMU_Remote* fixture() const { return m_fixture; }
+    // The map's record as it is now; null once it left the map.
+    PMU_Remote* fixture() const;
     void setJoined(bool on) { m_joined = on; }
 
 private:
@@ -143,7 +146,8 @@ private:
     void dropSave();
 
     RVModel* m_model = nullptr;
-    PMU_Remote* m_fixture = nullptr;
+    HeldRecord<PMU> m_fixture;  // looked up at each use: any road may free it meanwhile
+    PMU_Remote* m_ownFixture = nullptr;  // with no map: the caller's own, outliving the dialog
     quint64 m_serial = 0;  // the fixture's, as the dialog was made
     Calibrate10vThread* m_thread = nullptr;
     // The Begin's join or first read while it is out; the last one let go, while it lives.

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <utility>
 
-#include "globalgateway.h"
 #include "kxclock.h"
 #include "kxdebug.h"
 #include "promptasker.h"
@@ -168,17 +167,6 @@ bool PressWork::isRunning(const QPointer<PressWork>& press)
     return press && press->m_watch;
 }
 
-bool PressWork::runAndWait(const QString& name, std::function<void()> work, const std::function<bool()>& ended,
-                           std::shared_ptr<const void> keep)
-{
-    auto* worker = new PressWork(name, std::move(work));
-    worker->start();
-    const bool done = waitFor(worker, ended);
-    // Ended: it has no more to do; stopped: it ends at its flag, on what keep holds.
-    KXWorker::stopAndDelete(worker, 0, std::move(keep));
-    return done;
-}
-
 bool PressWork::waitFor(KXWorker* worker, const std::function<bool()>& ended)
 {
     if (auto* press = qobject_cast<PressWork*>(worker))
@@ -266,27 +254,6 @@ bool PressWork::onWindowThread(std::function<void()> f)
     }
     // Not shown, or closed with its press's window: no answer to take.
     return !call->asker->isWithdrawn() && !call->skipped;
-}
-
-bool PressWork::joinAndWait(const QString& name, quint64 panid, quint64 chmask, unsigned int hopCount,
-                            const std::function<bool()>& ended, KXResult& result)
-{
-    struct Run
-    {
-        quint64 panid, chmask;
-        unsigned int hops;
-        KXResult result = KXResult::Failure;
-    };
-    auto run = std::make_shared<Run>(Run {panid, chmask, hopCount});
-    const bool done = runAndWait(
-        name,
-        [run] {
-            run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, run->hops,
-                                                                 false);
-        },
-        ended, run);
-    result = done ? run->result : KXResult(KXResult::Failure);
-    return done;
 }
 
 struct LatestValuePress::State

@@ -48,7 +48,6 @@ private:
     qint64 m_closedAt = -1;
 };
 
-class KXResult;
 class QWidget;
 
 // A device exchange a press starts (a search, a join, a leave), on a worker of its own while the
@@ -78,12 +77,8 @@ public:
     // GUI thread: whether press (made by startThen()) is still at work: its then has not run yet.
     static bool isRunning(const QPointer<PressWork>& press);
 
-    // GUI thread: runs work and returns once it has ended (true), or once ended() answered true
-    // first (false: the worker's stop flag is set and it is handed off; keep lives until it is
-    // deleted). work touches only what it was given.
-    static bool runAndWait(const QString& name, std::function<void()> work, const std::function<bool()>& ended,
-                           std::shared_ptr<const void> keep = {});
-    // GUI thread: waits the same way for a worker that runs; false when ended() came first.
+    // GUI thread: waits for a worker that runs, turning the window's events; false when ended()
+    // came first.
     static bool waitFor(KXWorker* worker, const std::function<bool()>& ended);
     // Whether window, shown now, was closed (or deleted) since: the cancel of a press's wait.
     static std::function<bool()> closedSince(QWidget* window);
@@ -92,11 +87,6 @@ public:
     // a press whose wait (waitFor) has ended; the box f shows (through the prompt layer) closes
     // unanswered when either comes while it is up (PromptAsker); false then too.
     static bool onWindowThread(std::function<void()> f);
-    // GUI thread: the shared adapter's join (GlobalGateway::joinNetwork, asking before it
-    // coordinates and resolving a split network) on a worker of its own, as runAndWait runs it;
-    // false when ended() came first (result then stays Failure).
-    static bool joinAndWait(const QString& name, quint64 panid, quint64 chmask, unsigned int hopCount,
-                            const std::function<bool()>& ended, KXResult& result);
 
 protected:
     void run() override;

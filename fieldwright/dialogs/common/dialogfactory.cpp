@@ -50,7 +50,7 @@ bool DialogFactory::runSpecifyXY(QWidget*, double&, double&) { return false; }
 bool DialogFactory::runLightDialog(QWidget*, const QList<PMU*>&, bool, DialogHost&) { return false; }
 bool DialogFactory::runZoneDialog(QWidget*, const QList<RVZone*>&, bool, DialogHost&) { return false; }
 bool DialogFactory::runNetworkDialog(QWidget*, const QString&) { return false; }
-void DialogFactory::runPing(QWidget*, const QList<PMU*>&, const QList<Sensor_Remote*>&) {}
+void DialogFactory::runPing(QWidget*, const QList<PMU*>&, const QList<Sensor_Remote*>&, RVModel*) {}
 void DialogFactory::runScanActiveNetworks(QWidget*) {}
 bool DialogFactory::runGatewayDialog(QWidget*, const QString&, DialogHost&) { return false; }
 bool DialogFactory::runKeypadDialog(QWidget*, Keypad*, bool) { return false; }
@@ -87,11 +87,11 @@ void DialogFactory::runCompareMap(QWidget*, const QString&, RVModel*, DialogHost
 void DialogFactory::runDownloadLog(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runRuvela(QWidget*, RVModel*, const QString&) {}
 void DialogFactory::runVantora(QWidget*, RVModel*, DialogHost&) {}
-void DialogFactory::runBlink(QWidget*, const QList<PMU*>&) {}
+void DialogFactory::runBlink(QWidget*, const QList<PMU*>&, RVModel*) {}
 void DialogFactory::runBroadcastBlink(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runBroadcastWirelessReset(QWidget*, RVModel*, PMU*) {}
 void DialogFactory::runManualControl(QWidget*, const QList<PMU*>&, RVModel*) {}
-void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&) {}
+void DialogFactory::runReadRegisters(QWidget*, const QList<PMU*>&, RVModel*) {}
 void DialogFactory::runStaticGateways(QWidget*, DialogHost&) {}
 void DialogFactory::runStaticPortal7(QWidget*, DialogHost&) {}
 bool DialogFactory::runSiteConfiguration(QWidget*, SiteConfiguration&, bool&, WorldScale&, bool&)

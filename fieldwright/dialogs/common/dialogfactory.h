@@ -147,16 +147,18 @@ public:
     // through the model, which announces the change. Nothing until that dialog exists.
     virtual void runCalibrate10v(QWidget* parent, PMU* pmu, DialogHost& host);
 
-    // "Ping" for the selected fixtures and sensors, modally; nothing until that dialog exists.
-    virtual void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors);
+    // "Ping" for the selected fixtures (records of model's map) and sensors (copies), modally;
+    // nothing until that dialog exists.
+    virtual void runPing(QWidget* parent, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors,
+                         RVModel* model);
     // "Scan for Active Networks", modally.
     virtual void runScanActiveNetworks(QWidget* parent);
     // "Download Log" for the map's fixture record (null: none or several
     // selected; only the cable road then), modally. Nothing until it exists.
     virtual void runDownloadLog(QWidget* parent, RVModel* model, PMU* pmu);
 
-    // "Blink Fixtures" for the selected fixtures (all on one network), modally.
-    virtual void runBlink(QWidget* parent, const QList<PMU*>& pmus);
+    // "Blink Fixtures" for the selected fixtures (records of model's map, all on one network), modally.
+    virtual void runBlink(QWidget* parent, const QList<PMU*>& pmus, RVModel* model);
     // "Blink Network" and "Broadcast Wireless Reset", starting on the network of
     // pmu (may be null); the map's encryption setting fills their lists. Modally.
     virtual void runBroadcastBlink(QWidget* parent, RVModel* model, PMU* pmu);
@@ -164,8 +166,8 @@ public:
     // "Manual Control" of the first of pmus (records of model's map), modally; what its
     // close puts back reaches the record by the model's road, a failed restore marks the map.
     virtual void runManualControl(QWidget* parent, const QList<PMU*>& pmus, RVModel* model);
-    // "Read Fixture Info" of the first of pmus, modally.
-    virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus);
+    // "Read Fixture Info" of the first of pmus (records of model's map), modally.
+    virtual void runReadRegisters(QWidget* parent, const QList<PMU*>& pmus, RVModel* model);
 
     // "Site Configuration" loaded from the two records, modally. When accepted
     // (true) both records hold what the form holds and each flag tells whether

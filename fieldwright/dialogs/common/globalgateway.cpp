@@ -330,32 +330,55 @@ bool GlobalGateway::releaseGateway(EmberGateway* only)
     return true;  // deleted here or, while a holder keeps it, when the last one lets go
 }
 
-void GlobalGateway::deleteGateway()
+void GlobalGateway::deleteGateway(QObject* context, std::function<void()> then)
 {
     std::shared_ptr<EmberGateway> released;
     {
         QMutexLocker locker(&m_lock);
         released = m_gateway;
     }
-    if (!releaseGateway(released.get()))
-        return;
-    // The last holder: a joined adapter leaves on a worker while this thread's events run, so
-    // that it is gone, its port closed, when this returns (the demonstration opens it next).
-    if (released.use_count() == 1 && released->m_joined && QThread::currentThread() == released->windowThread()) {
+    const bool last = releaseGateway(released.get()) && released.use_count() == 1;
+    // The last holder on the window's thread: a joined adapter leaves on a worker handed off, and
+    // then runs once its port is closed (the demonstration opens it next).
+    if (last && released->m_joined && released->isTransportConnected()
+        && QThread::currentThread() == released->windowThread()) {
         EmberGateway* adapter = released.get();
-        // Counted until its port is closed, below: a worker's search waits for it meanwhile.
-        if (auto* usb = qobject_cast<Gateway_USB_Ember*>(adapter))
+        auto* usb = qobject_cast<Gateway_USB_Ember*>(adapter);
+        // Counted until its port is closed: a search waits for it meanwhile.
+        if (usb)
             usb->markLeaving();
-        PressWork::runAndWait(
+        // Let go with the worker, on this thread: the adapter's end, then the caller's.
+        struct Gone
+        {
+            std::shared_ptr<EmberGateway> adapter;
+            QPointer<QObject> context;
+            std::function<void()> then;
+            ~Gone()
+            {
+                adapter.reset();
+                if (context && then)
+                    QMetaObject::invokeMethod(context.data(), std::move(then), Qt::QueuedConnection);
+            }
+        };
+        auto gone = std::make_shared<Gone>();
+        gone->adapter = std::move(released);
+        gone->context = context;
+        gone->then = std::move(then);
+        CloseWork::runHandedOff(
             QStringLiteral("adapter leave"),
-            [adapter] {
+            [adapter, usb] {
                 adapter->leaveNetwork();
                 adapter->m_joined = false;  // tried: its end does not leave again
+                if (usb)
+                    usb->closePort();
             },
-            {});
+            std::move(gone));
+        return;
     }
     // Deleted here when no run holds it.
     released.reset();
+    if (context && then)
+        then();
 }
 
 void GlobalGateway::slot_gatewayDeleted()

@@ -80,9 +80,11 @@ public:
     std::shared_ptr<EmberGateway> holdGateway();
     void pollForEmberGateway(bool wait);
     // Forgets the adapter; it is deleted on its own thread once no holder keeps it. On the
-    // window's thread, with no run holding it, it is gone when this returns: a joined adapter's
-    // leave runs on a worker meanwhile while this thread's events run.
-    void deleteGateway();
+    // window's thread, with no run holding it, a joined adapter leaves on a worker handed off
+    // (within the workers' bound), counted as on its port until it is closed; then runs on this
+    // thread once that has ended (queued; not when context is gone first), at once when there is
+    // nothing to leave. This returns at once either way.
+    void deleteGateway(QObject* context = nullptr, std::function<void()> then = {});
 
     // Timeout when the router tries failed because the adapter did not answer: then no
     // coordination is asked or tried.

@@ -18,6 +18,7 @@
 #include "kxdebug.h"
 #include "kxloglevel.h"
 #include "kxworker.h"
+#include "pmu_remote.h"
 #include "pmu_usb.h"
 #include "rvmodel.h"
 #include "updatedlg_form.h"
@@ -56,6 +57,17 @@ UpdateDlg::UpdateDlg(RVModel* model, QList<QUuid>& preselectedUuids, QWidget* pa
     connect(m_form->update_done_pushButton, &QPushButton::clicked, this, &UpdateDlg::update_page_finish);
     m_appNap->suspend();
     choose_page_start();
+}
+
+void UpdateDlg::setSpecificTarget(const PMU* pmu)
+{
+    m_specificCopy.reset();
+    if (pmu) {
+        m_specificCopy = std::make_unique<PMU_Remote>(static_cast<unsigned long>(pmu->m_EEsn), 0u);
+        m_specificCopy->m_EEprodCode = pmu->m_EEprodCode;
+        m_specificCopy->m_uuid = pmu->m_uuid;
+    }
+    m_specificTargetPMU = m_specificCopy.get();
 }
 
 UpdateDlg::~UpdateDlg()

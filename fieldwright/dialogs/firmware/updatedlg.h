@@ -26,6 +26,7 @@ class GatewayDiscovery;
 class KXClockTimer;
 class KXWorker;
 class PMU;
+class PMU_Remote;
 class PMU_USB;
 class PressWork;
 class QLabel;
@@ -66,6 +67,9 @@ public:
 
     // Set by the main window after construction when the dialog is for the blinking fixture.
     PMU* m_specificTargetPMU = nullptr;
+    // The same from a record that may be freed while the dialog is open (the wizard's blinking
+    // fixture): the dialog targets a copy of its identity of its own.
+    void setSpecificTarget(const PMU* pmu);
 
 signals:
     void sigMapChanged();
@@ -181,6 +185,7 @@ public:
     QPointer<PressWork> m_usbPress;
 
 private:
+    std::unique_ptr<PMU_Remote> m_specificCopy;
     void slotWatchedWorkerFinished();
     // Whether the fixture is listed for the chosen image; its current version of the targeted part.
     bool fixtureApplies(PMU* fixture, quint32& currentVersion) const;

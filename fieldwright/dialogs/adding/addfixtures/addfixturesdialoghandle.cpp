@@ -4,7 +4,9 @@
 
 #include "addfixturesdialog.h"
 #include "dialoghost.h"
+#include "heldrecord.h"
 #include "pmu.h"
+#include "prompts.h"
 
 namespace {
 
@@ -104,6 +106,21 @@ bool AddFixturesDialogHandle::runReplaceFixture(QWidget* parent, RVModel* model,
 {
     AddFixturesDialog dialog(model, true, host, parent);
     dialog.m_replacedPMU = pmu;
+    // Told before the record replaced is freed (a delivery, another wizard's pass): the wizard
+    // lets it go at once, then says so and ends.
+    HeldRecordWatch watch(model);
+    watch.watch(HeldRecord<PMU>(model, pmu));
+    QObject::connect(&watch, &HeldRecordWatch::recordGone, &dialog, [&dialog] {
+        dialog.m_replacedPMU = nullptr;
+        QMetaObject::invokeMethod(
+            &dialog,
+            [&dialog] {
+                Prompts::warning(&dialog, QObject::tr("Replace Fixture"),
+                                 heldRecordGoneText(QObject::tr("fixture being replaced")));
+                dialog.reject();
+            },
+            Qt::QueuedConnection);
+    });
     host.inModalFrame([&] { return dialog.exec(); });
     return dialog.m_replaced;
 }

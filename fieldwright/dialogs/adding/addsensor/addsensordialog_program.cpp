@@ -406,6 +406,7 @@ void AddSensorDialog::slot_programSensor()
         std::unique_ptr<Sensor> record;
         std::shared_ptr<RVModel> target;
         KXResult result = KXResult::Failure;
+        std::shared_ptr<ProgrammingEnd> end = std::make_shared<ProgrammingEnd>();
     };
     auto run = std::make_shared<Run>();
     run->adapter = m_remoteAdapter;
@@ -420,14 +421,19 @@ void AddSensorDialog::slot_programSensor()
     run->record = std::move(record);
     m_programPress = PressWork::startThen(
         this, QStringLiteral("sensor programming"),
-        [run] { run->result = run->device->toPhysicalSensor(run->target.get(), run->record.get()); },
+        [run] {
+            run->result = run->device->toPhysicalSensor(run->target.get(), run->record.get());
+            run->end->programmed = run->result.isSuccess();
+            run->end->left = run->result.isSuccess() ? QStringList {} : run->device->notPutBack();
+            run->end->sn = run->device->getSNStr();
+        },
         [this, run] {
+            run->end->taken = true;
             showWorking();
-            finishProgramming(run->result, std::move(run->record),
-                              run->result.isSuccess() ? QStringList {} : run->device->notPutBack(),
-                              run->device->getSNStr());
+            finishProgramming(run->result, std::move(run->record), run->end->left, run->end->sn);
         },
         run);
+    tellOnceClosed(m_programPress, run->end);
     showWorking();
 }
 

@@ -17,8 +17,10 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "addfixturesdialog.h"
@@ -27,6 +29,7 @@
 #include "dialogdriver.h"
 #include "fakegateway.h"
 #include "fixturecharacterization.h"
+#include "heldrecord.h"
 #include "pmu_remote.h"
 #include "recordinghost.h"
 #include "rvmodel.h"
@@ -629,6 +632,31 @@ TEST_F(AddFixturesTest, HandleShowsTheKeptWizard)
         EXPECT_FALSE(host.modal);
     }
     EXPECT_EQ(AddFixturesDialogHandle::keptFor(host), nullptr);
+}
+
+// The record being replaced is freed while the replace wizard is open (a delivery, another
+// wizard's pass): the wizard lets it go before it is freed, says so and ends.
+TEST_F(AddFixturesTest, TheReplaceWizardWhoseRecordTheMapFreesLetsItGoSaysSoAndEnds)
+{
+    QWidget window;
+    AddFixturesDialogHandle handle(&window, model.get(), host);
+    auto* old = new PMU_Remote(0x5000002, 0);
+    ASSERT_TRUE(model->addPMU(old, zone()));
+    const QUuid uuid = old->m_uuid;
+    bool letGo = false;
+    fwtest::whenModalShows([&](QWidget* modal) {
+        auto* d = qobject_cast<AddFixturesDialog*>(modal);
+        ASSERT_NE(d, nullptr);
+        // Bounded: a wizard that does not end is ended.
+        QTimer::singleShot(10000, d, [d] { d->reject(); });
+        ASSERT_TRUE(model->deletePMU(uuid));
+        letGo = d->m_replacedPMU == nullptr;
+    });
+    EXPECT_FALSE(handle.runReplaceFixture(old));
+    EXPECT_TRUE(letGo);
+    const QString gone = heldRecordGoneText(QStringLiteral("fixture being replaced"));
+    EXPECT_EQ(std::count_if(prompts.asked.cbegin(), prompts.asked.cend(), [&](const auto& a) { return a.text == gone; }),
+              1);
 }
 
 // The identify page's steps run the encryption check first; a refused fixture stays.

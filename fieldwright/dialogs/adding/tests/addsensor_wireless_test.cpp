@@ -41,6 +41,7 @@
 #include "shortaddresscache.h"
 #include "smartcord.h"
 #include "temprhsensor.h"
+#include "threadgate.h"
 #include "workerkit.h"
 
 using addsensortest::SensorMap;
@@ -351,6 +352,48 @@ TEST_F(AddSensorWireless, AFailurePartWayPutsBackWhatWasWritten)
         wizard.reset();
         log.clear();
     }
+}
+
+// The wizard closed while the node takes its name, the node silent from then on: the stopped
+// run's write-back is cut, and once the wizard is gone the user is told what the sensor holds.
+TEST_F(AddSensorWireless, ClosedDuringProgramNowTellsWhatTheSensorHoldsOnceTheWizardIsGone)
+{
+    auto script = addSensor(kFirst, 0x3101, -55, true, 0, kFirstEui);
+    const std::shared_ptr<fwpeer::FixtureUnit> unit = peer->core().unitOf(kFirst);
+    ASSERT_TRUE(unit);
+    primeProgrammedValues(*unit);
+    Wizard& w = open(3, "enterSerials_radioButton");
+    ASSERT_TRUE(w.drive.type(QStringLiteral("serialNumber_lineEdit"), sn8(kFirst)));
+    ASSERT_TRUE(w.drive.click(QStringLiteral("connect_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(untilJoined(*w.dialog));
+    ASSERT_TRUE(w.drive.untilIdle());
+    ASSERT_TRUE(w.drive.click(QStringLiteral("enterSerial_next_pushButton")));
+    ASSERT_TRUE(w.drive.type(QStringLiteral("name_lineEdit"), QStringLiteral("Fridge 5")));
+    fwtest::ThreadGate named;
+    unit->setRequestHook([&named, script](const QString& request) {
+        if (request.startsWith(QLatin1String("T "))) {
+            script->silence(QString(), -1);
+            named.hold();
+        }
+    });
+    script->setOnSilence([this](const QString&) { gwClock.setStepPerPause(100); });
+    prompts.asked.clear();
+    ASSERT_TRUE(w.drive.click(QStringLiteral("program_pushButton")));
+    fwtest::moveClock(uiClock, 100);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return named.reached(); }, 20000));
+    const QPointer<PressWork> press = w.dialog->m_programPress;
+    ASSERT_TRUE(press);
+    w.dialog->close();
+    named.open();
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return !press && !prompts.asked.isEmpty(); }, 20000));
+    unit->setRequestHook({});
+    script->setOnSilence({});
+    gwClock.setStepPerPause(0);
+    EXPECT_EQ(map.model->getSensorBySN(kFirst), nullptr);
+    ASSERT_EQ(prompts.titles(), QStringList {QStringLiteral("Partly Programmed")});
+    EXPECT_TRUE(prompts.asked[0].text.startsWith(QStringLiteral("Sensor 71000011 is partly programmed (")))
+        << qPrintable(prompts.asked[0].text);
 }
 
 // Program Now that the device takes replaces the map's sensor of that serial, moves the

@@ -25,6 +25,7 @@
 #include "calibrate10vthread.h"
 #include "dialogdriver.h"
 #include "fixturecharacterization.h"
+#include "heldrecord.h"
 #include "rvmodel.h"
 #include "rvrule.h"
 #include "rvzone.h"
@@ -261,6 +262,20 @@ TEST_F(DialogRun, FailedChildWritesLeaveTheFixtureToSync)
     EXPECT_EQ(rig.record.m_EEDaliDimCurve, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(rig.record.getCommState(&model), 2);
     EXPECT_TRUE(QFile::exists(FixtureCharacterization::getPathToUserFixtureConfigurations() + "/Curve"));
+}
+
+// The record left the map while the dialog was open: Begin says so and joins nothing.
+TEST_F(DialogRun, BeginAfterTheRecordLeftTheMapSaysItIsGoneAndJoinsNothing)
+{
+    RigDialog d(&model, &rig.record);
+    fwtest::DialogDriver drive(&d);
+    open(d);
+    model.m_pmus.removeAll(&rig.record);
+    start(drive);
+    ASSERT_TRUE(waitFor([&] { return drive.text("stop_pushButton") == "Try Again"; }));
+    EXPECT_TRUE(logged(d, heldRecordGoneText(QStringLiteral("fixture"))));
+    EXPECT_FALSE(logged(d, "Beginning calibration"));
+    EXPECT_EQ(d.worker(), nullptr);
 }
 
 // Stop during the warm-up restores and offers Try Again; the next run completes.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -183,21 +186,55 @@ TEST_F(AdapterEnd, TheLastHolderAWorkerLeavesThereAndEverySearchWaitsForIt)
     }
 }
 
-// The window letting go last: deleteGateway returns once the leave, run on a worker, has ended
-// and the port is closed; let go by a holder's hand-off on the window's thread, the leave runs
-// on a worker handed off, and a search waits for it before it opens the port.
+// The window letting go last: deleteGateway returns at once, the leave out on a worker and
+// counted until the port is closed, so that a search begun meanwhile opens the port only after
+// it; then runs once the port is closed. Let go by a holder's hand-off on the window's thread,
+// the leave runs on a worker handed off, and a search waits for it the same way.
 TEST_F(AdapterEnd, TheWindowLettingGoLastLeavesOnAWorkerAndTheSearchWaits)
 {
     joined();
     if (HasFatalFailure())
         return;
     int leavesBefore = leaves();
-    gg->deleteGateway();
+    gwClock.standStill();
+    peer.setPaused(true);
+    // Without an end of its own the leave would hold the test: the adapter answers again later.
+    QTimer unpause;
+    unpause.setSingleShot(true);
+    QObject::connect(&unpause, &QTimer::timeout, [this] { peer.setPaused(false); });
+    unpause.start(10000);
+    const qsizetype sentBefore = peer.received().size();
+    QObject context;
+    bool ended = false;
+    bool closedAtEnd = false;
+    gg->deleteGateway(&context, [&] {
+        ended = true;
+        closedAtEnd = oldClosed;
+    });
+    EXPECT_FALSE(ended) << "deleteGateway waited for the leave";
+    EXPECT_EQ(gg->holdGateway(), nullptr);
+    EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 1) << "the leave is not counted";
+    ASSERT_TRUE(waitWithoutEvents([&] { return peer.received().size() > sentBefore; }, 10000)) << "no leave went out";
+    std::atomic<bool> found {false};
+    fwtest::BodyWorker search([&] { found = gg->getGateway(nullptr, false) != nullptr; });
+    int waitsBefore = int(log.matching(QString::fromLatin1(s_waitLine)).size());
+    search.start();
+    EXPECT_TRUE(waitWithoutEvents(
+        [&] { return int(log.matching(QString::fromLatin1(s_waitLine)).size()) > waitsBefore; }, 10000))
+        << "the search did not wait for the leave";
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(ended);
+    peer.setPaused(false);
+    unpause.stop();
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return ended && search.isFinished(); }, 20000));
+    EXPECT_TRUE(closedAtEnd) << "then ran with the port open";
+    EXPECT_TRUE(found);
     EXPECT_EQ(leaves(), leavesBefore + 1);
-    EXPECT_FALSE(peer.core().onNetwork());
-    EXPECT_TRUE(oldClosed) << "deleteGateway returned with the port open";
+    EXPECT_FALSE(onNetworkAtOpen) << "the port was opened before the leave went";
+    EXPECT_TRUE(oldClosedAtOpen) << "the port was opened beside the adapter let go";
     EXPECT_EQ(Gateway_USB_Ember::leavingCount(), 0);
     EXPECT_EQ(windowFaults, 0);
+    gg->deleteGateway();
 
     // A run's keep, let go on the window's thread after the release, ends the adapter there.
     oldClosed = false;
@@ -207,22 +244,79 @@ TEST_F(AdapterEnd, TheWindowLettingGoLastLeavesOnAWorkerAndTheSearchWaits)
     leavesBefore = leaves();
     std::shared_ptr<EmberGateway> kept = gg->holdGateway();
     gg->deleteGateway();
-    gwClock.standStill();
     peer.setPaused(true);
     kept.reset();
-    std::atomic<bool> found {false};
-    fwtest::BodyWorker search([&] { found = gg->getGateway(nullptr, false) != nullptr; });
-    const int waitsBefore = int(log.matching(QString::fromLatin1(s_waitLine)).size());
-    search.start();
+    found = false;
+    fwtest::BodyWorker again([&] { found = gg->getGateway(nullptr, false) != nullptr; });
+    waitsBefore = int(log.matching(QString::fromLatin1(s_waitLine)).size());
+    again.start();
     EXPECT_TRUE(waitWithoutEvents(
         [&] { return int(log.matching(QString::fromLatin1(s_waitLine)).size()) > waitsBefore; }, 10000));
     EXPECT_EQ(opened, 0);
     peer.setPaused(false);
-    EXPECT_TRUE(fwtest::pumpUntil([&] { return search.isFinished(); }, 20000));
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return again.isFinished(); }, 20000));
     EXPECT_TRUE(found);
     EXPECT_EQ(leaves(), leavesBefore + 1);
     EXPECT_FALSE(onNetworkAtOpen);
     EXPECT_TRUE(oldClosedAtOpen);
+    EXPECT_EQ(windowFaults, 0);
+}
+
+// A modal dialog run with exec() while deleteGateway's leave is out, its answer held: the leave's
+// end (then) comes within a second of its worker's end while the dialog is still up, and the
+// dialog closes when it is seen, not at its own limit.
+TEST_F(AdapterEnd, AModalDialogOverTheLeaveNeitherHoldsItsEndNorIsHeldByIt)
+{
+    joined();
+    if (HasFatalFailure())
+        return;
+    auto* usb = qobject_cast<Gateway_USB_Ember*>(gg->holdGateway().get());
+    ASSERT_NE(usb, nullptr);
+    QElapsedTimer real;
+    real.start();
+    std::atomic<qint64> closedAt {-1};
+    QObject::connect(usb->serialThread(), &QThread::finished, usb->serialThread(),
+                     [&] { closedAt = real.elapsed(); }, Qt::DirectConnection);
+    gwClock.standStill();
+    peer.setPaused(true);
+    const qsizetype sentBefore = peer.received().size();
+    bool opened = false;
+    bool ended = false;
+    qint64 endedAt = -1;
+    bool endedWhileUp = false;
+    bool closedByItself = false;
+    QTimer opener;
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        if (opened || peer.received().size() <= sentBefore)
+            return;
+        // The leave is out, its answer held: the dialog goes up, and the adapter answers.
+        opened = true;
+        QDialog box;
+        QDeadlineTimer limit(10000);
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            peer.setPaused(false);
+            endedWhileUp = endedWhileUp || ended;
+            if (endedWhileUp || limit.hasExpired())
+                box.accept();
+        });
+        check.start(5);
+        box.exec();
+        closedByItself = !endedWhileUp;
+    });
+    opener.start(0);
+    QObject context;
+    gg->deleteGateway(&context, [&] {
+        ended = true;
+        endedAt = real.elapsed();
+    });
+    EXPECT_TRUE(fwtest::pumpUntil([&] { return opened && ended; }, 20000));
+    opener.stop();
+    EXPECT_TRUE(endedWhileUp) << "the leave's end waited for the dialog";
+    EXPECT_FALSE(closedByItself);
+    ASSERT_GE(closedAt.load(), 0);
+    EXPECT_LE(endedAt - closedAt, 1000) << "the leave's end came late";
+    EXPECT_FALSE(peer.core().onNetwork());
     EXPECT_EQ(windowFaults, 0);
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "adapterseams.h"
 #include "appversion.h"
 #include "bodyworker.h"
 #include "dialogdriver.h"
@@ -141,7 +142,8 @@ protected:
         promptCloser.stop();
         // The adapter's leave after a wizard runs on a worker of its own: it ends before the adapter.
         EXPECT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 30000));
-        gg->deleteGateway();
+        // A joined adapter's leave ends before the peers and the clocks go.
+        EXPECT_TRUE(fwtest::releaseSharedAdapter());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setInterfaceLister({});
         DiscoveryAgent::setGatewayMaker({});

@@ -27,6 +27,7 @@
 #include <random>
 #include <vector>
 
+#include "adapterseams.h"
 #include "childrun.h"
 #include "dialogdriver.h"
 #include "discoveryagent.h"
@@ -551,7 +552,8 @@ TEST_F(UpdateRunTest, TheAdapterStopsWhenTheLastGatewayWorkerEndsUpdated)
     const bool ended = runToEnd(nullptr, 60000);
     if (!ended)
         dialog.reset();
-    gg->deleteGateway();
+    // A joined adapter's leave ends before the peers and the clocks go.
+    EXPECT_TRUE(fwtest::releaseSharedAdapter());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DiscoveryAgent::setPortLister({});
     DiscoveryAgent::setUsbGatewaySetup({});

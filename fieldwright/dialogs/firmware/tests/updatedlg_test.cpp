@@ -417,6 +417,21 @@ TEST_F(UpdateDlgTest, SpecificFixtureGoesStraightToTheRunAndStoresAdapterOnly)
     EXPECT_TRUE(again.m_targets.isEmpty());
 }
 
+// The blinking fixture given is freed while the dialog is open (its wizard reset meanwhile): the
+// dialog targets the copy it took.
+TEST_F(UpdateDlgTest, ASpecificFixtureFreedWhileTheDialogIsOpenIsTargetedByItsCopy)
+{
+    RVZone* z = zone(QStringLiteral("A01"), QStringLiteral("Zone"));
+    PMU_Remote* blinking = fixture(z, 0x4242, 0, 0);
+    UpdateDlg& d = openWithPackage(QStringLiteral("images.zip"));
+    auto handed = std::make_unique<PMU_Remote>(0x4242, 1);
+    d.setSpecificTarget(handed.get());
+    handed.reset();
+    ASSERT_TRUE(chooseImage(QStringLiteral("Fixture controller")));
+    EXPECT_EQ(page(), d.ui()->update_page);
+    EXPECT_EQ(d.m_targets, QList<quint64> {blinking->m_EEsn});
+}
+
 TEST_F(UpdateDlgTest, SelectionListsTheNodesTheImageAppliesTo)
 {
     RVZone* a = zone(QStringLiteral("A01"), QStringLiteral("Hall"));

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "adapterseams.h"
 #include "childrun.h"
 #include "bifurcationdialog.h"
 #include "bodyworker.h"
@@ -156,7 +157,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        gg->deleteGateway();
+        // A joined adapter's leave ends before the peers and the clocks go.
+        EXPECT_TRUE(fwtest::releaseSharedAdapter());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "adapterseams.h"
 #include "discoveryagent.h"
 #include "embergateway.h"
 #include "fakegateway.h"
@@ -880,7 +881,8 @@ protected:
             KXWorker::stopAndDelete(worker.release());
         model.m_pmus.clear();
         qDeleteAll(pmus);
-        gg->deleteGateway();
+        // A joined adapter's leave ends before the peers and the clocks go.
+        EXPECT_TRUE(fwtest::releaseSharedAdapter());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DiscoveryAgent::setPortLister({});
         DiscoveryAgent::setUsbGatewaySetup({});

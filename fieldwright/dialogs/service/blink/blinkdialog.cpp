@@ -79,7 +79,9 @@ void BlinkDialog::sortFixturesGeometrically(QList<PMU*>& pmus)
     }
 }
 
-BlinkDialog::BlinkDialog(const QList<PMU*>& pmus, QWidget* parent) : QDialog(parent), m_pmus(pmus)
+BlinkDialog::BlinkDialog(const QList<PMU*>& pmus, QWidget* parent) : BlinkDialog(nullptr, pmus, parent) {}
+
+BlinkDialog::BlinkDialog(RVModel* model, const QList<PMU*>& pmus, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setWindowTitle(tr("Blink Fixtures"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -116,9 +118,19 @@ BlinkDialog::BlinkDialog(const QList<PMU*>& pmus, QWidget* parent) : QDialog(par
         if (m_run)
             m_run->once = on;
     });
-    sortFixturesGeometrically(m_pmus);
-    if (!m_pmus.isEmpty())
-        m_nwid = m_pmus.first()->m_networkId;
+    QList<PMU*> sorted = pmus;
+    sortFixturesGeometrically(sorted);
+    if (m_model)
+        m_held = HeldRecords<PMU>(m_model, sorted);
+    else
+        m_own = sorted;
+    if (!sorted.isEmpty())
+        m_nwid = sorted.first()->m_networkId;
+}
+
+QList<PMU*> BlinkDialog::fixtures() const
+{
+    return m_model ? m_held.present() : m_own;
 }
 
 BlinkDialog::~BlinkDialog()
@@ -142,10 +154,19 @@ void BlinkDialog::on_action_pushButton_pressed()
         updateLabel(tr("Ready"));
         return;
     }
-    if (m_running || m_pmus.isEmpty())
+    if (m_running)
         return;
+    // As they are now: the map may have freed some since the dialog opened.
+    const QList<PMU*> pmus = fixtures();
+    if (pmus.isEmpty()) {
+        if (m_held.goneCount() > 0) {
+            updateLabel(heldRecordGoneText(tr("fixture")));
+            m_action->setEnabled(false);
+        }
+        return;
+    }
     m_stop = false;
-    updateLabel(m_pmus.size() == 1 ? tr("Blinking fixture") : tr("Blinking fixtures"));
+    updateLabel(pmus.size() == 1 ? tr("Blinking fixture") : tr("Blinking fixtures"));
     blinkFixture();
 }
 
@@ -183,7 +204,7 @@ void BlinkDialog::wait(Run& run, int ms)
 
 void BlinkDialog::select(int index, bool on)
 {
-    PMU* pmu = m_pmus.value(index);
+    PMU* pmu = m_model ? m_runHeld.held().value(index).get() : m_runOwn.value(index);
     if (pmu && pmu->m_mapItem)
         pmu->m_mapItem->setSelected(on);
 }
@@ -207,8 +228,11 @@ void BlinkDialog::blinkFixture()
     run->clock = KXClock::current();
     run->guard = this;
     run->once = m_blinkOnce->isChecked();
-    for (const PMU* pmu : std::as_const(m_pmus))
+    const QList<PMU*> pmus = fixtures();
+    for (const PMU* pmu : pmus)
         run->fixtures << Run::Fixture {quint32(pmu->m_EEsn), pmu->getEESNStr()};
+    m_runHeld = HeldRecords<PMU>(m_model, pmus);
+    m_runOwn = m_model ? QList<PMU*>() : pmus;
     m_run = run;
     m_action->setText(tr("Stop"));
     updateLabel(tr("Joining network as a router"));

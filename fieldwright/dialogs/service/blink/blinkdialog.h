@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "heldrecord.h"
+
 class AdapterJoin;
 class PMU;
 class PMU_Remote;
@@ -16,6 +18,7 @@ class PressWork;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class RVModel;
 
 class BlinkDialog : public QDialog
 {
@@ -25,13 +28,18 @@ public:
     // Firmware 1.1.4 and later have the identification mode of register 0x49.
     static constexpr quint64 s_idModeFirmware = 0x010104000000ull;
 
+    // pmus: records of model's map, held by it and looked up at each use; those that left the
+    // map are passed over, and a press with none left says so.
+    BlinkDialog(RVModel* model, const QList<PMU*>& pmus, QWidget* parent = nullptr);
+    // pmus: records of the caller's own, on no map, that outlive the dialog.
     BlinkDialog(const QList<PMU*>& pmus, QWidget* parent = nullptr);
     ~BlinkDialog() override;
 
     // Sorts by x then y when the fixtures spread wider than high, else by y then x;
     // equal keys keep their order.
     static void sortFixturesGeometrically(QList<PMU*>& pmus);
-    const QList<PMU*>& fixtures() const { return m_pmus; }
+    // The fixtures still there, in blinking order.
+    QList<PMU*> fixtures() const;
     bool isStopped() const { return m_stop; }
 
 public slots:
@@ -57,7 +65,11 @@ private:
     static bool ended(const Run& run);
     void select(int index, bool on);
 
-    QList<PMU*> m_pmus;
+    RVModel* m_model = nullptr;
+    HeldRecords<PMU> m_held;
+    QList<PMU*> m_own;  // when there is no map
+    HeldRecords<PMU> m_runHeld;  // the run's, in its order
+    QList<PMU*> m_runOwn;
     QString m_nwid;
     bool m_stop = true;
     bool m_running = false;

@@ -84,7 +84,12 @@ QString RegisterDialog::kWhText(unsigned long wh)
     return QStringLiteral("%1 kWh").arg(double(wh) / 1000.0, 0, 'f', 3);
 }
 
-RegisterDialog::RegisterDialog(QList<PMU*>* pmus, QWidget* parent) : QDialog(parent), m_pmus(pmus)
+RegisterDialog::RegisterDialog(QList<PMU*>* pmus, QWidget* parent)
+    : RegisterDialog(nullptr, pmus ? *pmus : QList<PMU*>(), parent)
+{
+}
+
+RegisterDialog::RegisterDialog(RVModel* model, const QList<PMU*>& pmus, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Read Fixture Info"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -134,8 +139,12 @@ RegisterDialog::RegisterDialog(QList<PMU*>* pmus, QWidget* parent) : QDialog(par
     connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &RegisterDialog::forgetAdapter);
 
     resetRegisterLabels();
-    if (m_pmus && !m_pmus->isEmpty())
-        m_name->setText(m_pmus->first()->m_mapName);
+    if (PMU* first = pmus.value(0)) {
+        m_held = HeldRecord<PMU>(model, first);
+        m_serial = first->m_EEsn;
+        m_nwid = first->m_networkId;
+        m_name->setText(first->m_mapName);
+    }
 }
 
 RegisterDialog::~RegisterDialog()
@@ -166,12 +175,25 @@ void RegisterDialog::on_readRegisters_pushButton_pressed()
 {
     if (PressWork::isRunning(m_run))
         return;
+    // The record as it is now: the map may have changed, or freed it, since the last look.
+    if (!m_held.isNull()) {
+        const PMU* pmu = m_held.get();
+        if (!pmu) {
+            m_read->setEnabled(false);
+            status(heldRecordGoneText(tr("fixture")));
+            return;
+        }
+        if (pmu->m_EEsn != m_serial)
+            m_connected = false;  // another fixture: connect to it afresh
+        m_serial = pmu->m_EEsn;
+        m_nwid = pmu->m_networkId;
+        m_name->setText(pmu->m_mapName);
+    }
     m_step = 0;
     m_failText = false;
     resetRegisterLabels();
     m_read->setEnabled(false);
     status(tr("Reading registers..."));
-    m_nwid = m_pmus->first()->m_networkId;
     m_join->setTarget(m_nwid);
     KXClock::current()->singleShot(s_stepMs, this, [this] { join_connect_read(); });
 }
@@ -193,8 +215,7 @@ void RegisterDialog::join_connect_read()
     // The fixture's copy the run talks through; the window leaves it alone until the run's end.
     const bool connect = !m_connected || !m_remote;
     if (connect) {
-        const PMU* map = m_pmus->first();
-        m_remote = std::make_shared<PMU_Remote>(map->m_EEsn, quint16(map->m_EEsn));
+        m_remote = std::make_shared<PMU_Remote>(m_serial, quint16(m_serial));
         m_remote->setGateway(adapter);
     }
     struct Run

@@ -10,12 +10,15 @@
 
 #include <memory>
 
+#include "heldrecord.h"
+
 class AdapterJoin;
 class PressWork;
 class PMU;
 class PMU_Remote;
 class QLabel;
 class QPushButton;
+class RVModel;
 
 class RegisterDialog : public QDialog
 {
@@ -26,7 +29,10 @@ public:
     static constexpr int s_lastStep = 6;
     static constexpr int s_stopped = 99;
 
-    // pmus: owned by the caller and holding at least one fixture; the first is read.
+    // pmus: the map's fixtures, at least one; the first is read. It is held by the map and
+    // looked up at each Read: once it left the map, the dialog says so and reads nothing.
+    RegisterDialog(RVModel* model, const QList<PMU*>& pmus, QWidget* parent = nullptr);
+    // pmus: records of the caller's own, on no map: the first is copied when the dialog is made.
     RegisterDialog(QList<PMU*>* pmus, QWidget* parent = nullptr);
     ~RegisterDialog() override;
 
@@ -67,7 +73,10 @@ private:
     void showStep(const Step& step);
     void finish();
 
-    QList<PMU*>* m_pmus;
+    // The fixture read: the map's record, and what the read takes of it (as it was at the last
+    // look-up, or the caller's own record's when there is no map).
+    HeldRecord<PMU> m_held;
+    quint64 m_serial = 0;
     std::shared_ptr<PMU_Remote> m_remote;
     QPointer<PressWork> m_run;
     bool m_adapterLost = false;  // while a run works: its end lets the adapter go

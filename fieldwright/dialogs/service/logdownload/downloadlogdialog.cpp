@@ -53,10 +53,11 @@ QString programBuildStamp()
 }  // namespace
 
 DownloadLogDialog::DownloadLogDialog(RVModel* model, PMU* pmu, QWidget* parent)
-    : QDialog(parent), m_model(model), m_mapPmu(pmu)
+    : QDialog(parent), m_model(model), m_hasRecord(pmu != nullptr), m_mapPmu(model, pmu),
+      m_serial(pmu ? pmu->m_EEsn : 0), m_serialText(pmu ? pmu->getEESNStr() : QString())
 {
     buildForm();
-    m_wirelessButton->setEnabled(m_mapPmu != nullptr);
+    m_wirelessButton->setEnabled(m_hasRecord);
     m_status->setText(QString());
 
     m_join = new AdapterJoin(this);
@@ -204,10 +205,21 @@ void DownloadLogDialog::slotDownload()
 
 void DownloadLogDialog::startWireless()
 {
-    if (!m_mapPmu)
+    if (!m_hasRecord)
         return;
-    report(tr("Connecting to %1...").arg(m_mapPmu->getEESNStr()));
-    RVZone* zone = m_model ? m_model->getRVZonebyID(m_mapPmu->m_zoneId) : nullptr;
+    // The record as it is now: the map may have changed, or freed it, since the dialog opened.
+    const PMU* record = m_mapPmu.get();
+    if (m_mapPmu.isGone()) {
+        report(heldRecordGoneText(tr("fixture")));
+        enterRetryMode();
+        return;
+    }
+    if (record) {
+        m_serial = record->m_EEsn;
+        m_serialText = record->getEESNStr();
+    }
+    report(tr("Connecting to %1...").arg(m_serialText));
+    RVZone* zone = record ? m_model->getRVZonebyID(record->m_zoneId) : nullptr;
     if (!zone) {
         // Without its zone the fixture's network is unknown; the cable road remains.
         report(tr("The fixture's zone is not on the map."));
@@ -250,7 +262,7 @@ void DownloadLogDialog::connectAndVerify()
         EmberGateway* adapter = m_join->takeAdapter();
         if (!adapter)
             return;
-        const unsigned long sn = static_cast<unsigned long>(m_mapPmu->m_EEsn);
+        const unsigned long sn = static_cast<unsigned long>(m_serial);
         m_remote = std::make_shared<PMU_Remote>(sn, unsigned(sn & 0xFFFF));
         m_remote->setGateway(adapter);
     }
@@ -378,7 +390,7 @@ void DownloadLogDialog::startWorker()
 void DownloadLogDialog::enterRetryMode()
 {
     m_error = true;
-    m_wirelessButton->setEnabled(m_mapPmu != nullptr);
+    m_wirelessButton->setEnabled(m_hasRecord && !m_mapPmu.isGone());
     m_usb->setEnabled(true);
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "heldrecord.h"
 #include "kxworker.h"
 
 class AdapterJoin;
@@ -92,7 +93,11 @@ private:
     void failExport(const QString& text);
 
     RVModel* m_model;
-    PMU* m_mapPmu;
+    // The map's record of the fixture, looked up at each wireless start; its serial as then.
+    bool m_hasRecord;
+    HeldRecord<PMU> m_mapPmu;
+    quint64 m_serial = 0;
+    QString m_serialText;
     // Shared with a worker left to end on its own.
     std::shared_ptr<PMU_Remote> m_remote;
     // The adapter the worker reads through: kept while it runs, so that an unplug cannot take it away.

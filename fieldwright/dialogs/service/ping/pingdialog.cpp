@@ -29,15 +29,27 @@ const QString kZ01 = QStringLiteral("Z01");
 }  // namespace
 
 PingDialog::PingDialog(const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors, QWidget* parent)
-    : QDialog(parent), m_pmus(pmus), m_sensors(sensors)
+    : PingDialog(nullptr, pmus, sensors, parent)
 {
+}
+
+PingDialog::PingDialog(RVModel* model, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors,
+                       QWidget* parent)
+    : QDialog(parent), m_model(model), m_sensors(sensors)
+{
+    if (m_model)
+        m_held = HeldRecords<PMU>(m_model, pmus);
+    else
+        m_own = pmus;
+    for (const PMU* p : pmus)
+        m_fixtureTexts << p->getEESNStr();
     buildForm();
     m_join = new AdapterJoin(this);
     connect(m_join, &AdapterJoin::sigGatewayDeleted, this, &PingDialog::slot_gatewayDeleted);
 
     m_nwid = QStringLiteral("A01");
-    if (!m_pmus.isEmpty())
-        m_nwid = m_pmus.first()->m_networkId;
+    if (!pmus.isEmpty())
+        m_nwid = pmus.first()->m_networkId;
     else if (!m_sensors.isEmpty())
         m_nwid = m_sensors.first()->m_networkId;
     else
@@ -155,13 +167,11 @@ void PingDialog::resetLabels()
     m_results->clear();
     m_titleLabel->setText(deviceCount() >= 2 ? tr("Serial Numbers:") : tr("Serial Number:"));
     QString text;
-    if (!m_pmus.isEmpty())
-        text = m_pmus.first()->getEESNStr();
+    if (!m_fixtureTexts.isEmpty())
+        text = m_fixtureTexts.first();
     else if (!m_sensors.isEmpty())
         text = m_sensors.first()->getSNStr();
-    QStringList others;
-    for (PMU* p : std::as_const(m_pmus))
-        others << p->getEESNStr();
+    QStringList others = m_fixtureTexts;
     for (Sensor_Remote* s : std::as_const(m_sensors))
         others << s->getSNStr();
     for (const QString& sn : std::as_const(others))
@@ -270,11 +280,26 @@ void PingDialog::slot_join_connect_read()
 
 void PingDialog::pingOnChosen()
 {
-    m_pmusToFind = m_pmus;
+    m_pmusToFind.clear();
+    for (qsizetype i = 0; i < m_fixtureTexts.size(); ++i)
+        m_pmusToFind << i;
+    m_gone = 0;
     m_sensorsToFind = m_sensors;
     networkFoundResultWithRssi chosen;
     chosen.nwid = m_nwid;
     pingOnNetwork(chosen);
+}
+
+PMU* PingDialog::fixtureAt(qsizetype i) const
+{
+    return m_model ? m_held.held().value(i).get() : m_own.value(i);
+}
+
+qsizetype PingDialog::fixtureOf(const GWCommandListEntry* entry) const
+{
+    const qsizetype i = m_entryFixture.value(entry, -1);
+    // An entry the dialog did not make names a record of the caller's own, on no map.
+    return i >= 0 || m_model || !entry->pmu ? i : m_own.indexOf(entry->pmu);
 }
 
 GWCommandListEntry* PingDialog::newEntry()
@@ -291,8 +316,17 @@ void PingDialog::pingOnNetwork(const networkFoundResultWithRssi& network)
     join->command = GWCommandListEntry::Join;
     join->value = network.nwid;
     m_worker->append(join);
-    for (PMU* pmu : std::as_const(m_pmusToFind)) {
+    for (const qsizetype i : QList<qsizetype>(m_pmusToFind)) {
+        // As it is now: the map may have freed it since the last pass.
+        PMU* pmu = fixtureAt(i);
+        if (!pmu) {
+            printToLogRed(heldRecordGoneText(tr("fixture %1").arg(m_fixtureTexts.value(i))));
+            m_pmusToFind.removeAll(i);
+            ++m_gone;
+            continue;
+        }
         GWCommandListEntry* e = newEntry();
+        m_entryFixture.insert(e, i);
         e->command = GWCommandListEntry::Read;
         e->pmu = pmu;
         e->reg = 0x0002;  // PMU_SERIAL_NUMBER
@@ -315,9 +349,9 @@ void PingDialog::slotCommandSucceeded(GWCommandListEntry* entry)
         printToLog(tr("Joined ") + entry->value);
         break;
     case GWCommandListEntry::Read:
-        if (entry->pmu) {
-            printToLog(tr("Fixture %1 succeeded").arg(entry->pmu->getEESNStr()));
-            m_pmusToFind.removeAll(entry->pmu);
+        if (const qsizetype i = fixtureOf(entry); i >= 0) {
+            printToLog(tr("Fixture %1 succeeded").arg(m_fixtureTexts.value(i)));
+            m_pmusToFind.removeAll(i);
         } else if (entry->sensor) {
             printToLog(tr("Sensor %1 succeeded").arg(entry->sensor->getSNStr()));
             m_sensorsToFind.removeAll(static_cast<Sensor_Remote*>(entry->sensor));
@@ -338,8 +372,8 @@ void PingDialog::slotCommandFailed(GWCommandListEntry* entry)
     adjustControlsToPingingState();
     if (entry->command == GWCommandListEntry::Join)
         printToLogRed(tr("Unable to join ") + entry->value);
-    else if (entry->pmu)
-        printToLogRed(tr("Fixture %1 failed").arg(entry->pmu->getEESNStr()));
+    else if (const qsizetype i = fixtureOf(entry); i >= 0)
+        printToLogRed(tr("Fixture %1 failed").arg(m_fixtureTexts.value(i)));
     else if (entry->sensor)
         printToLogRed(tr("Sensor %1 failed").arg(entry->sensor->getSNStr()));
 }

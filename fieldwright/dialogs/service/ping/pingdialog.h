@@ -6,6 +6,7 @@
 // a worker, the window answering; Stop and the close end it).
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "heldrecord.h"
 #include "networkfoundresult.h"
 
 class AdapterJoin;
@@ -24,6 +26,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTextEdit;
+class RVModel;
 class Sensor_Remote;
 struct GWCommandListEntry;
 
@@ -32,6 +35,11 @@ class PingDialog : public QDialog
     Q_OBJECT
 
 public:
+    // pmus: records of model's map, held by it and looked up as each pass begins (one that left
+    // the map is dropped with a word); sensors: the caller's copies, living as long as the dialog.
+    PingDialog(RVModel* model, const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors,
+               QWidget* parent = nullptr);
+    // pmus: records of the caller's own, on no map, that outlive the dialog.
     PingDialog(const QList<PMU*>& pmus, const QList<Sensor_Remote*>& sensors, QWidget* parent = nullptr);
     ~PingDialog() override;
 
@@ -72,11 +80,20 @@ private:
     void printToLogRed(const QString& text);
     QString chosenNwid() const;
     GWCommandListEntry* newEntry();
-    int deviceCount() const { return int(m_pmus.size() + m_sensors.size()); }
+    int deviceCount() const { return int(m_fixtureTexts.size() - m_gone + m_sensors.size()); }
+    // The i-th fixture given, while it is still there; null once it left the map.
+    PMU* fixtureAt(qsizetype i) const;
+    // The index of an entry's fixture, or -1.
+    qsizetype fixtureOf(const GWCommandListEntry* entry) const;
 
-    QList<PMU*> m_pmus;
+    RVModel* m_model = nullptr;
+    HeldRecords<PMU> m_held;
+    QList<PMU*> m_own;  // when there is no map
+    QStringList m_fixtureTexts;  // their serial numbers, as the dialog was made
+    int m_gone = 0;
+    QHash<const GWCommandListEntry*, qsizetype> m_entryFixture;  // an entry's fixture, by its index
     QList<Sensor_Remote*> m_sensors;
-    QList<PMU*> m_pmusToFind;
+    QList<qsizetype> m_pmusToFind;
     QList<Sensor_Remote*> m_sensorsToFind;
     QString m_nwid;
     bool m_z01 = false;  // opened for the adapter's child network, which the lists cannot name

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QGraphicsScene>
 #include <QPushButton>
 #include <QTimer>
@@ -8,6 +9,8 @@
 #include <atomic>
 
 #include "blinkdialog.h"
+#include "heldrecord.h"
+#include "rvmodel.h"
 #include "bodyworker.h"
 #include "dialogdriver.h"
 #include "embergateway.h"
@@ -112,6 +115,32 @@ TEST_F(Blink, GeometricOrder)
     }
     BlinkDialog d(pmus);
     EXPECT_EQ(d.fixtures().first(), pmus.first());  // sorted when built
+}
+
+// Fixtures of the map, one of which left it while the dialog was open: Blink passes it over;
+// with none left, Blink says so and sends nothing.
+TEST_F(Blink, AFixtureThatLeftTheMapIsPassedOverAndNoneLeftIsSaid)
+{
+    RVModel model;
+    for (quint32 sn : {0x0A5B0001u, 0x0A5B0002u}) {
+        addFixture(sn, s_fw114);
+        fixture(sn, sn & 0xF, 0);
+    }
+    model.m_pmus = pmus;
+    const auto unmap = qScopeGuard([&] { model.m_pmus.clear(); });
+    BlinkDialog d(&model, pmus);
+    fwtest::DialogDriver drive(&d);
+    model.m_pmus.removeAll(pmus[0]);
+    blinkOnce(d, drive);
+    EXPECT_EQ(writes(0x0A5B0001), QStringList());
+    EXPECT_EQ(writes(0x0A5B0002), QStringList {"S0049 020004"});
+    EXPECT_EQ(d.fixtures(), QList<PMU*> {pmus[1]});
+
+    model.m_pmus.clear();
+    ASSERT_TRUE(drive.click("action_pushButton"));
+    EXPECT_EQ(drive.text("status_label"), heldRecordGoneText(QStringLiteral("fixture")));
+    EXPECT_FALSE(drive.isEnabled("action_pushButton"));
+    EXPECT_EQ(writes(0x0A5B0002), QStringList {"S0049 020004"});
 }
 
 // Firmware 1.1.4: one "020004" to register 0x49 with "Blink Once", then "Ready".

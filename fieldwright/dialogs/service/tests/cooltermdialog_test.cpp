@@ -353,6 +353,10 @@ TEST_F(CoolTerm, ASensorOnTheCableIsTalkedToByItsOwnLinkAlone)
     ASSERT_NE(dialog->usbSensor(), nullptr);
     EXPECT_EQ(dialog->usbFixture(), nullptr);
     EXPECT_EQ(dialog->usbSensor()->m_EEsn, quint64 {0x66000123}) << "the sensor's own read of its serial";
+    // A typed command takes its own reply, not the one the last read waited for.
+    unit.unit().setRegister(0x41, QStringLiteral("1234"));
+    send(QStringLiteral("g0041"));
+    EXPECT_TRUE(pane().contains(QStringLiteral("G0041: 1234"))) << pane().toStdString();
 }
 
 // A cable link carries the commands even after a wireless connection; Connect Wirelessly joins

@@ -29,6 +29,7 @@
 #include "pmu_remote.h"
 #include "radioair.h"
 #include "radiocoprocessorpty.h"
+#include "heldrecord.h"
 #include "rvmodel.h"
 #include "rvnetwork.h"
 #include "rvzone.h"
@@ -606,6 +607,7 @@ protected:
         zone = model.getRVZonebyUUID(uuid);
         zone->m_networkId = QStringLiteral("B07");
         mapPmu.m_zoneId = zone->m_zoneId;
+        model.m_pmus.append(&mapPmu);  // the dialog looks it up on the map
 
         unit->setName(QStringLiteral("Radio 7"));
         for (quint32 r = 0x03; r <= 0x15; ++r)
@@ -615,6 +617,7 @@ protected:
     }
     void TearDown() override
     {
+        model.m_pmus.removeAll(&mapPmu);
         B07Site::TearDown();
         model.purge();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -671,6 +674,23 @@ TEST_F(DownloadLogWireless, JoinsConnectsReadsAndWrites)
     EXPECT_FALSE(bytes.contains("Fixture Clock:"));  // an Ember radio
     EXPECT_TRUE(bytes.contains(", 5, 1234, temperature event high threshold dimming\r\n"));
     EXPECT_TRUE(bytes.contains(", 1, 30, \r\n"));
+}
+
+// The record left the map while the dialog was open: the wireless download says so and joins
+// nothing; the cable road stays.
+TEST_F(DownloadLogWireless, AWirelessDownloadAfterTheRecordLeftTheMapSaysItIsGone)
+{
+    DownloadLogDialog d(&model, &mapPmu);
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    model.m_pmus.removeAll(&mapPmu);
+    ASSERT_TRUE(drive.click("download_pushButtonWireless"));
+    fwtest::moveClock(clock, DownloadLogDialog::s_startMs);
+    ASSERT_TRUE(fwtest::pumpUntil([&] { return d.isRetryMode(); }, 30000));
+    EXPECT_EQ(drive.text("status_label"), heldRecordGoneText(QStringLiteral("fixture")));
+    EXPECT_FALSE(drive.isEnabled("download_pushButtonWireless"));
+    EXPECT_TRUE(drive.isEnabled("download_pushButtonUSB"));
+    EXPECT_EQ(adapter.core().frameIds().count(0x1F), 0);
 }
 
 // A fixture whose firmware version does not read as a number: retry mode with the

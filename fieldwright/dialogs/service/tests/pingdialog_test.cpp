@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTextEdit>
 
 #include <memory>
@@ -16,7 +17,9 @@
 #include "fakegateway.h"
 #include "fixtureunit.h"
 #include "gwcommandthread.h"
+#include "heldrecord.h"
 #include "pingdialog.h"
+#include "rvmodel.h"
 #include "pmu_remote.h"
 #include "sensor_remote.h"
 #include "serviceadapter.h"
@@ -140,6 +143,32 @@ TEST_F(PingTest, ThreeFixturesTheSecondSilent)
                                          QStringLiteral("Fixture 00C70003 succeeded"), QStringLiteral("Done")}));
     EXPECT_TRUE(drive.isEnabled(QStringLiteral("anyNetwork_checkBox")));
     drive.screenshot(QStringLiteral("pingdialog"));
+}
+
+// Fixtures of the map, the second of which left it while the dialog was open: the ping says so
+// in red and reads only the others; the next ping again.
+TEST_F(PingTest, AFixtureThatLeftTheMapIsSaidGoneAndNotRead)
+{
+    RVModel model;
+    fixture(0x00C70001, 0x2001, "B07");
+    fixture(0x00C70002, 0x2002, "B07");
+    fixture(0x00C70003, 0x2003, "B07");
+    model.m_pmus = pmus;
+    const auto unmap = qScopeGuard([&] { model.m_pmus.clear(); });
+    PingDialog d(&model, pmus, {});
+    fwtest::DialogDriver drive(&d);
+    d.show();
+    model.m_pmus.removeAll(pmus[1]);
+    const QString gone = heldRecordGoneText(QStringLiteral("fixture 00C70002")) + QStringLiteral(" (red)");
+    const QStringList once = {gone, QStringLiteral("Joined B07"), QStringLiteral("Fixture 00C70001 succeeded"),
+                              QStringLiteral("Fixture 00C70003 succeeded"), QStringLiteral("Done")};
+    for (int ping = 1; ping <= 2; ++ping) {
+        SCOPED_TRACE(ping);
+        ASSERT_TRUE(drive.click(QStringLiteral("pingFixture_pushButton")));
+        ASSERT_TRUE(finished(d, drive));
+        EXPECT_EQ(lines(drive).mid(lines(drive).size() - once.size()), once);
+        EXPECT_EQ(readsOf(0x2002), 0);
+    }
 }
 
 // "Find on any network" with the chosen network failing: the next pass joins

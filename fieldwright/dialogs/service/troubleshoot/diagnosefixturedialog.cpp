@@ -84,7 +84,8 @@ QString programBuildStamp()
 }  // namespace
 
 DiagnoseFixtureDialog::DiagnoseFixtureDialog(PMU* pmu, RVModel* model, bool support, QWidget* parent)
-    : QDialog(parent), m_pmu(pmu), m_model(model), m_serial(pmu ? pmu->m_EEsn : 0), m_support(support)
+    : QDialog(parent), m_hasRecord(pmu != nullptr), m_held(model, pmu), m_model(model),
+      m_serial(pmu ? pmu->m_EEsn : 0), m_support(support)
 {
     KXDebug(1, Q_FUNC_INFO) << (support ? "--- Creating Troubleshoot Advanced Dialog ---"
                                         : "--- Creating Troubleshoot Dialog ---");
@@ -94,12 +95,14 @@ DiagnoseFixtureDialog::DiagnoseFixtureDialog(PMU* pmu, RVModel* model, bool supp
     m_join = new AdapterJoin(this);
     m_join->setReport([this](const QString& text, bool) { m_status->setText(text); });
 
-    if (m_pmu) {
-        m_chooser->createNetworkCombos(RVNetwork::isEncrypted(m_pmu->m_networkId));
+    if (pmu) {
+        if (!m_model)
+            m_given = remoteFormOf(*pmu);
+        m_chooser->createNetworkCombos(RVNetwork::isEncrypted(pmu->m_networkId));
         setChooserEnabled(true);
         m_wireless->setEnabled(true);
-        m_chooser->setupNetworkCombos(m_pmu->m_networkId);
-        m_status->setText(tr("Serial Number: %1").arg(m_pmu->getEESNStr()));
+        m_chooser->setupNetworkCombos(pmu->m_networkId);
+        m_status->setText(tr("Serial Number: %1").arg(pmu->getEESNStr()));
     } else {
         m_wireless->setEnabled(false);
         setChooserEnabled(false);
@@ -296,9 +299,18 @@ void DiagnoseFixtureDialog::slotLogDownloadProgressIncrement()
 
 const PMU* DiagnoseFixtureDialog::fixtureRecord() const
 {
-    if (!m_pmu)
+    if (!m_hasRecord)
         return nullptr;
-    return m_model ? m_model->getPMUbySN(m_serial) : m_pmu;
+    return m_model ? m_held.get() : m_given.get();
+}
+
+bool DiagnoseFixtureDialog::recordGone()
+{
+    if (!m_hasRecord || fixtureRecord())
+        return false;
+    m_status->setText(heldRecordGoneText(tr("fixture")));
+    m_wireless->setEnabled(false);
+    return true;
 }
 
 void DiagnoseFixtureDialog::on_connectViaUSB_pushButton_pressed()
@@ -346,7 +358,7 @@ void DiagnoseFixtureDialog::discoverPMU_USBs()
 
 void DiagnoseFixtureDialog::on_connectWirelessly_pushButton_pressed()
 {
-    if (!m_pmu || m_closing)
+    if (!m_hasRecord || m_closing || recordGone())
         return;
     m_status->setText(tr("Connecting to fixture..."));
     m_nwid = m_chooser->targetNwid();
@@ -394,7 +406,7 @@ bool DiagnoseFixtureDialog::connectFixture(const std::shared_ptr<WirelessHold>& 
     killDiagnoseFixtureThread();
     const PMU* record = fixtureRecord();
     if (!record) {
-        m_status->setText(tr("Failed to connect to Fixture %1.").arg(serialText()));
+        recordGone();
         return false;
     }
     // The run's own copy of the record as it is now; what it learns goes back by the map's road.
@@ -553,7 +565,7 @@ void DiagnoseFixtureDialog::slotDiagnoseFixtureThreadFinished()
         waitForDisconnect();
     } else {
         setChooserEnabled(true);
-        m_wireless->setEnabled(m_pmu != nullptr);
+        m_wireless->setEnabled(fixtureRecord() != nullptr);
     }
     if (wireless)
         m_usb->setEnabled(true);

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "heldrecord.h"
+
 class AdapterJoin;
 class DiagnoseFixtureThread;
 class DiscoveryAgent;
@@ -40,7 +42,8 @@ public:
     static constexpr int s_unplugCommandMs = 1000;
     static constexpr int s_restartMs = 500;
 
-    // pmu: the map's fixture record, or null.
+    // pmu: the map's fixture record (held by model's map, looked up at each use), a record of
+    // the caller's own when model is null (copied), or null.
     DiagnoseFixtureDialog(PMU* pmu, RVModel* model, bool support, QWidget* parent = nullptr);
     ~DiagnoseFixtureDialog() override;
 
@@ -95,11 +98,15 @@ private:
     void fixtureDisconnected();
     enum class ReportEnd { Complete, CutShort, Stopped };
     void closeReportFile(ReportEnd end);
-    // The fixture's record as it is now: the map's of the serial number (none once the map
-    // lost it), or the record given when there is no map.
+    // The fixture's record as it is now: the map's (none once it left the map), or the copy of
+    // the record given when there is no map.
     const PMU* fixtureRecord() const;
+    // The record given left the map: said, and the wireless road closed.
+    bool recordGone();
 
-    PMU* m_pmu;  // read when the dialog is made; later only when there is no map (its records may go)
+    bool m_hasRecord;
+    HeldRecord<PMU> m_held;
+    std::shared_ptr<PMU> m_given;  // the copy, when there is no map
     RVModel* m_model;
     quint64 m_serial = 0;
     bool m_support;

@@ -71,7 +71,10 @@ KXClock* Sensor_USB::clock() const
 
 KXResult Sensor_USB::sensorCommand(const QString& command, QString& reply)
 {
-    return this->command(command, reply, 0);
+    // A typed command waits for its own reply: the line its first word heads, an OK or an error.
+    const qsizetype blank = command.indexOf(QLatin1Char(' '));
+    const QString head = (blank < 0 ? command : command.left(blank)).toUpper();
+    return run({Q_FUNC_INFO, command, head, true}, reply);
 }
 
 KXResult Sensor_USB::command(const QString& command, QString& reply, int timeoutMs)

@@ -41,9 +41,8 @@ public:
     QStringList notPutBack() const { return m_written.notPutBack; }
     // Up to ten attempts, 2 s apart.
     KXResult sendBootloadCommand(QString& command);
-    // Sends one command and waits for the reply that m_expectedReply names. Every command is
-    // awaited; a value command ends only on its own value line (or an error), a command that
-    // the device may answer with a bare "OK" (m_okEnds) ends on that too.
+    // Sends one command as typed and waits for its reply: the value line its first word heads,
+    // a bare "OK" or an error.
     KXResult sensorCommand(const QString& command, QString& reply);
     // Whether a sensor answers on the port; stores its serial number.
     bool isRealSensorAtPort();
