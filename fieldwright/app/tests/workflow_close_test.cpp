@@ -1058,8 +1058,9 @@ void WorkflowClose::runSilentAdapterCloses()
         {"terminal, connected wirelessly",
          [this] { return std::make_unique<CoolTermDialog>(QList<QUuid> {pmu->m_uuid}, &model); },
          [](QDialog& d, fwtest::DialogDriver& drive) {
+             // The join runs on a worker: connected at its end.
              return drive.click(QStringLiteral("connectWirelessly_pushButton"))
-                    && static_cast<CoolTermDialog&>(d).isConnected();
+                    && fwtest::pumpUntil([&d] { return static_cast<CoolTermDialog&>(d).isConnected(); }, 20000);
          },
          true},
         {"troubleshoot, reading the report",

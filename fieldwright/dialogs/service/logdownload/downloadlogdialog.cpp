@@ -237,9 +237,17 @@ void DownloadLogDialog::runWirelessSteps()
     m_progress->setValue(1);
     if (!m_join->isJoined() || m_join->joinedNwid() != m_nwid) {
         m_join->setTarget(m_nwid);
-        if (!m_join->join())
-            return;
+        m_join->joinThen([this](KXResult joined) {
+            if (joined.isSuccess())
+                wirelessJoined();
+        });
+        return;
     }
+    wirelessJoined();
+}
+
+void DownloadLogDialog::wirelessJoined()
+{
     m_progress->setValue(2);
     connectAndVerify();
 }

@@ -74,6 +74,8 @@ private:
     void usbSearched(std::shared_ptr<PMU_USB> found);
     void startWireless();
     void runWirelessSteps();
+    // After the join (or with the one reused): the connect and the reads.
+    void wirelessJoined();
     // The fixture's connect (when not connected yet) and the verify read, on a worker; the
     // download starts at their end.
     void connectAndVerify();

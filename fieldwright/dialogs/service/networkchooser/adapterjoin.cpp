@@ -113,14 +113,17 @@ EmberGateway* AdapterJoin::takeAdapter()
     return m_gateway.get();
 }
 
-bool AdapterJoin::join()
+bool AdapterJoin::joinThen(std::function<void(KXResult joined)> then)
 {
-    if (isBusy())
+    if (!canStart())
         return false;
     report(m_texts.joining, false);
-    KXResult result = KXResult::Failure;
     // This dialog's own join of another network is left first.
-    return exchange(isJoined() && m_joinedNwid != m_target, result) && reported(result);
+    return exchangeThen(isJoined() && m_joinedNwid != m_target, [this, then = std::move(then)](KXResult result) {
+        reported(result);
+        if (then)
+            then(result);
+    });
 }
 
 bool AdapterJoin::reported(KXResult result)
@@ -141,18 +144,20 @@ bool AdapterJoin::reported(KXResult result, const QString& nwid)
     return result == KXResult::Success;
 }
 
-KXResult AdapterJoin::joinTarget()
+bool AdapterJoin::joinTargetThen(std::function<void(KXResult joined)> then)
 {
-    KXResult result = KXResult::Failure;
-    exchange(false, result);
-    return result;
+    return exchangeThen(false, std::move(then));
 }
 
-bool AdapterJoin::exchange(bool leaveFirst, KXResult& result)
+bool AdapterJoin::canStart() const
 {
-    if (isBusy())
+    return !isBusy() && m_dialog && m_dialog->window()->isVisible();
+}
+
+bool AdapterJoin::exchangeThen(bool leaveFirst, std::function<void(KXResult result)> then)
+{
+    if (!canStart())
         return false;
-    m_busy = true;
     struct Run
     {
         std::shared_ptr<EmberGateway> gateway;
@@ -162,32 +167,38 @@ bool AdapterJoin::exchange(bool leaveFirst, KXResult& result)
         KXResult result = KXResult::Failure;
     };
     auto run = std::make_shared<Run>(Run {m_gateway, m_mark, m_panid, m_chmask, m_hopCount});
-    auto* worker = new PressWork(QStringLiteral("adapter join"), [run, leaveFirst] {
-        // Only this dialog's own join is left, and only while nothing moved the adapter since.
-        if (leaveFirst)
-            run->mark->leave(run->gateway);
-        const quint64 before = AdapterMark::movesHere();
-        run->result = GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, run->hops, false);
-        // Even a failed join may have left the adapter on the network: the close leaves it.
-        run->mark->setOwn(run->gateway, before);
-    });
-    // The close's leave waits for it: a join it still makes is this dialog's too.
-    leaveAfter(worker);
-    worker->start();
-    const bool done = PressWork::waitFor(worker, PressWork::closedSince(m_dialog));
-    KXWorker::stopAndDelete(worker, 0, run);
-    m_busy = false;
+    // Left or joined anew: the join is this dialog's again only once the worker's end says so.
     m_joined = false;
     m_joinedNwid.clear();
-    if (!done)
+    const QString nwid = m_target;
+    m_run = PressWork::startThen(
+        m_dialog, QStringLiteral("adapter join"),
+        [run, leaveFirst] {
+            // Only this dialog's own join is left, and only while nothing moved the adapter since.
+            if (leaveFirst)
+                run->mark->leave(run->gateway);
+            const quint64 before = AdapterMark::movesHere();
+            run->result =
+                GlobalGateway::Instance()->joinNetwork(run->panid, run->chmask, true, true, true, run->hops, false);
+            // Even a failed join may have left the adapter on the network: the close leaves it.
+            run->mark->setOwn(run->gateway, before);
+        },
+        [this, run, nwid, then = std::move(then)] {
+            const KXResult result = run->result;
+            if (result == KXResult::UsbDisconnected) {
+                forget();  // the holder has dropped it already
+            } else {
+                m_joined = result == KXResult::Success;
+                m_joinedNwid = m_joined ? nwid : QString();
+            }
+            if (then)
+                then(result);
+        },
+        run);
+    if (!m_run)
         return false;
-    result = run->result;
-    if (result == KXResult::UsbDisconnected) {
-        forget();  // the holder has dropped it already
-        return true;
-    }
-    m_joined = result == KXResult::Success;
-    m_joinedNwid = m_joined ? m_target : QString();
+    // The close's leave waits for it: a join it still makes is this dialog's too.
+    leaveAfter(m_run.data());
     return true;
 }
 
@@ -294,10 +305,10 @@ QPointer<PressWork> AdapterJoin::runOnTarget(std::function<void()> work, std::fu
 
 bool AdapterJoin::isBusy() const
 {
-    return m_busy || PressWork::isRunning(m_run);
+    return PressWork::isRunning(m_run);
 }
 
-bool AdapterJoin::prepare(const QString& nwid)
+bool AdapterJoin::prepareThen(const QString& nwid, std::function<void(bool ready)> then)
 {
     if (isBusy())
         return false;
@@ -305,22 +316,30 @@ bool AdapterJoin::prepare(const QString& nwid)
     if (!takeAdapter())
         return false;
     if (m_joined && !isJoined()) {
-        KXDebug(100, "bool AdapterJoin::prepare(const QString&)")
+        KXDebug(100, "bool AdapterJoin::prepareThen(const QString&, std::function<void(bool)>)")
             << "Joining" << m_target << "again: the adapter was moved since it joined" << m_joinedNwid;
         m_joined = false;
         m_joinedNwid.clear();
     }
     if (!m_joined || m_joinedNwid != m_target) {
+        if (!canStart())
+            return false;
         const bool leaving = m_joined;
         if (leaving)
-            KXDebug(100, "bool AdapterJoin::prepare(const QString&)")
+            KXDebug(100, "bool AdapterJoin::prepareThen(const QString&, std::function<void(bool)>)")
                 << "Leaving" << m_joinedNwid << "to join" << m_target;
         report(m_texts.joining, false);
-        KXResult result = KXResult::Failure;
-        if (!exchange(leaving, result) || !reported(result))
-            return false;
+        return exchangeThen(leaving, [this, then = std::move(then)](KXResult result) {
+            const bool ready = reported(result);
+            if (ready)
+                report(m_texts.connecting, false);
+            if (then)
+                then(ready);
+        });
     }
     report(m_texts.connecting, false);
+    if (then)
+        then(true);
     return true;
 }
 

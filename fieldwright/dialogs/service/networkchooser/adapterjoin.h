@@ -73,16 +73,19 @@ public:
     std::shared_ptr<EmberGateway> heldAdapter() const { return m_gateway; }
 
     // Joins the adapter to the target network (after leaving this dialog's own join of another
-    // one); true on success. The exchange runs on a worker
-    // while the window's events run; the dialog's close ends it (false, no status text), and a
-    // press while one runs does nothing (false).
-    bool join();
-    // The same without the status texts: the join's result.
-    KXResult joinTarget();
-    // One press of an action button for nwid: takes the adapter, reuses the
-    // join or leaves and joins; true when the action may follow (the status
-    // then reads "Connecting to network...").
-    bool prepare(const QString& nwid);
+    // one), saying the join's status texts; the exchange runs on a worker while the window
+    // answers, and then(the join's result) runs on the window's thread at its end. The dialog's
+    // close drops it: nothing more goes out and then never runs (the close's leave as ever).
+    // False, nothing done, while another exchange of this join runs or the dialog is shut.
+    bool joinThen(std::function<void(KXResult joined)> then);
+    // The same without the status texts.
+    bool joinTargetThen(std::function<void(KXResult joined)> then);
+    // One press of an action button for nwid: takes the adapter, reuses the join or leaves and
+    // joins; then(true) when the action may follow (the status then reads "Connecting to
+    // network..."), at once when the join is reused, else at the join's end. False, then never
+    // run, when no adapter was taken or the join could not start; a join that fails gives
+    // then(false).
+    bool prepareThen(const QString& nwid, std::function<void(bool ready)> then);
 
     // A run on the target network, its exchanges on one worker while the window answers, the
     // window continuing at its end: the worker takes the network's lock as every run does (a
@@ -114,9 +117,11 @@ public slots:
 
 private:
     void report(const QString& text, bool failure);
-    // The join (after the leave of this dialog's own join, when leaveFirst) on a worker; false
-    // when the dialog's close ended the wait or another exchange runs (then result is untouched).
-    bool exchange(bool leaveFirst, KXResult& result);
+    // The join (after the leave of this dialog's own join, when leaveFirst) on a worker, then at
+    // its end on the window's thread; false when another exchange runs or the dialog is shut.
+    bool exchangeThen(bool leaveFirst, std::function<void(KXResult result)> then);
+    // No exchange of this join runs, and the dialog is shown: a press may start one.
+    bool canStart() const;
     // The join's status text; true on success.
     bool reported(KXResult result);
     bool reported(KXResult result, const QString& nwid);
@@ -136,7 +141,6 @@ private:
     std::shared_ptr<AdapterMark> m_mark;
     unsigned int m_hopCount = 0;
     bool m_leaveOnClose = true;
-    bool m_busy = false;  // an exchange runs
-    QPointer<PressWork> m_run;
+    QPointer<PressWork> m_run;  // the exchange or run at work
     QList<QPointer<QThread>> m_workers;
 };

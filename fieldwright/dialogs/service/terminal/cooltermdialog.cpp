@@ -127,6 +127,7 @@ CoolTermDialog::~CoolTermDialog()
 {
     m_closing = true;
     PressWork::drop(m_usbSearch);
+    dropWiredJoin();
     leaveGatewayOffThread();
     clearDiscovery();
     m_agent.reset();
@@ -312,8 +313,16 @@ void CoolTermDialog::on_connectWirelessly_pushButton_pressed()
         if (m_join->isJoined())
             KXDebug(100, s_tag) << "Leaving" << m_join->joinedNwid() << "to join" << m_nwid;
         m_join->setTarget(m_nwid);
-        if (!m_join->join())
-            return;
+        // The connection follows at the join's end, unless another road was chosen meanwhile.
+        const int press = m_roadPresses;
+        m_join->joinThen([this, press](KXResult joined) {
+            EmberGateway* held = m_join->adapter();
+            if (!joined.isSuccess() || press != m_roadPresses || !held)
+                return;
+            m_joined = true;
+            connectThrough(held);
+        });
+        return;
     }
     m_joined = true;
     connectThrough(adapter);
@@ -372,10 +381,7 @@ void CoolTermDialog::slotGatewayDiscovered(Gateway* gateway)
     if (quint32(gateway->getSN()) == m_wantedGateway) {
         m_etherGateway = takeFromAgent(gateway);
         gateway->m_networkId = m_nwid;
-        if (joinNetworkWired()) {
-            m_joined = true;
-            connectThrough(gateway);
-        }
+        joinNetworkWired();
         return;
     }
     if (m_passes < s_maxPasses) {
@@ -396,98 +402,122 @@ void CoolTermDialog::slotDiscoverTimeout()
     }
 }
 
-bool CoolTermDialog::joinNetworkWired()
+// The gateway's join, shared by its worker and the window.
+struct CoolTermDialog::WiredJoin
 {
-    // The wait for the network's lock and the join run on a worker while the window answers.
-    // Once the join has ended, the lock is this thread's (released at the leave, as before);
-    // a join the dialog's close gave up leaves and frees what it took on the worker.
-    struct Run
-    {
-        std::shared_ptr<Gateway> gateway;
-        QString nwid;
-        QThread* home = nullptr;
-        std::atomic<bool> waiting {true};  // for the network's lock
-        std::mutex lock;                   // guards what follows
-        bool locked = false;
-        bool givenUp = false;
-        bool handed = false;
-        QString message;
-        KXResult result = KXResult::Failure;
-    };
-    auto run = std::make_shared<Run>();
+    std::shared_ptr<Gateway> gateway;
+    QString nwid;
+    QThread* home = nullptr;
+    std::mutex lock;  // guards what follows
+    bool locked = false;
+    bool givenUp = false;
+    bool handed = false;
+    QString message;
+    KXResult result = KXResult::Failure;
+};
+
+void CoolTermDialog::joinNetworkWired()
+{
+    // The wait for the network's lock and the join run on a worker while the window answers; the
+    // connection follows at its end. Once the join has ended, the lock is this thread's
+    // (released at the leave, as before); a join the dialog's close gave up leaves and frees
+    // what it took on the worker.
+    auto run = std::make_shared<WiredJoin>();
     run->gateway = m_etherGateway;
     run->nwid = m_etherGateway->getNetworkID();
     run->home = thread();
     run->locked = m_networkLocked;
-    auto* worker = new PressWork(QStringLiteral("gateway join"), [run] {
-        bool locked = run->locked;
-        // A lock that cannot be taken (a stop, a bogus id): the join's own try says why.
-        if (!locked && NetworkLocker::Instance()->waitToJoin(run->nwid))
-            locked = true;
-        run->waiting = false;
-        bool abort = false;
-        bool coordinated = false;
-        QString message;
-        const KXResult result = run->gateway->joinNetworkWired(abort, locked, message, coordinated);
-        bool givenUp = false;
-        {
-            std::lock_guard taken(run->lock);
-            givenUp = run->givenUp;
-            run->handed = !givenUp;
-            run->locked = locked;
-            run->message = message;
-            run->result = result;
-        }
-        if (!givenUp) {
-            if (locked)
-                NetworkLocker::Instance()->handOver(run->nwid, run->home);
-            return;
-        }
-        KXWorker::StopDeadlineScope toItsEnd;
-        if (locked) {
-            run->gateway->leaveNetwork();
-            NetworkLocker::Instance()->releaseNetworkLock(run->nwid);
-        }
-    });
+    const QPointer<QObject> guard(this);
     m_wiredJoin = true;
-    worker->start();
-    const std::function<bool()> closed = PressWork::closedSince(this);
-    bool told = false;
-    const bool done = PressWork::waitFor(worker, [&] {
-        if (!told && run->waiting && NetworkLocker::Instance()->isHeld(run->nwid)) {
-            told = true;
-            status(tr("%1 is in use by another run; waiting").arg(run->nwid));
-        }
-        return closed();
-    });
+    m_wiredRun = run;
+    m_wiredPress = PressWork::startThen(
+        this, QStringLiteral("gateway join"),
+        [run, guard, self = this] {
+            bool locked = run->locked;
+            // Said on the window's thread, while the dialog lives.
+            if (!locked && NetworkLocker::Instance()->isHeld(run->nwid))
+                AdapterJoin::post(guard, [self, nwid = run->nwid] {
+                    self->status(tr("%1 is in use by another run; waiting").arg(nwid));
+                });
+            // A lock that cannot be taken (a stop, a bogus id): the join's own try says why.
+            if (!locked && NetworkLocker::Instance()->waitToJoin(run->nwid))
+                locked = true;
+            bool abort = false;
+            bool coordinated = false;
+            QString message;
+            const KXResult result = run->gateway->joinNetworkWired(abort, locked, message, coordinated);
+            bool givenUp = false;
+            {
+                std::lock_guard taken(run->lock);
+                givenUp = run->givenUp;
+                run->handed = !givenUp;
+                run->locked = locked;
+                run->message = message;
+                run->result = result;
+            }
+            if (!givenUp) {
+                if (locked)
+                    NetworkLocker::Instance()->handOver(run->nwid, run->home);
+                return;
+            }
+            KXWorker::StopDeadlineScope toItsEnd;
+            if (locked) {
+                run->gateway->leaveNetwork();
+                NetworkLocker::Instance()->releaseNetworkLock(run->nwid);
+            }
+        },
+        [this, run] { wiredJoined(*run); }, run);
+    if (!m_wiredPress) {
+        // The window is shut: nothing joins.
+        m_wiredJoin = false;
+        m_wiredRun.reset();
+        forgetEtherGateway();
+    }
+}
+
+void CoolTermDialog::wiredJoined(const WiredJoin& run)
+{
+    m_wiredJoin = false;
+    m_wiredRun.reset();
+    m_networkLocked = run.locked;
+    if (m_networkLocked)
+        m_lockedNwid = run.nwid;
+    bool joined = run.result.isSuccess();
+    if (run.result == KXResult::BifurcatedNetwork) {
+        status(tr("Bifurcated network: not supported for this dialog."));
+        joined = false;
+    }
+    if (!run.message.isEmpty()) {
+        status(run.message);
+        append(run.message);
+    }
+    if (joined && m_etherGateway) {
+        m_joined = true;
+        connectThrough(m_etherGateway.get());
+    }
+}
+
+void CoolTermDialog::dropWiredJoin()
+{
+    const std::shared_ptr<WiredJoin> run = std::exchange(m_wiredRun, nullptr);
+    if (!run)
+        return;
     m_wiredJoin = false;
     bool givenUp = false;
-    if (!done) {
+    {
         std::lock_guard taken(run->lock);
         givenUp = run->givenUp = !run->handed;
     }
     if (givenUp) {
         // The gateway goes to the worker (its run holds it), which ends at its stop.
         forgetEtherGateway();
-        KXWorker::stopAndDelete(worker, 0, run);
-        return false;
+    } else {
+        // Ended before the close: the lock is this thread's, freed at the close's leave.
+        m_networkLocked = run->locked;
+        if (m_networkLocked)
+            m_lockedNwid = run->nwid;
     }
-    KXWorker::stopAndDelete(worker, 0);
-    m_networkLocked = run->locked;
-    if (m_networkLocked)
-        m_lockedNwid = run->nwid;
-    const KXResult result = run->result;
-    const QString message = run->message;
-    bool joined = result.isSuccess();
-    if (result == KXResult::BifurcatedNetwork) {
-        status(tr("Bifurcated network: not supported for this dialog."));
-        joined = false;
-    }
-    if (!message.isEmpty()) {
-        status(message);
-        append(message);
-    }
-    return joined;
+    PressWork::drop(std::exchange(m_wiredPress, nullptr));
 }
 
 void CoolTermDialog::leaveGatewayOffThread(std::function<void()> then)
@@ -536,6 +566,11 @@ void CoolTermDialog::leaveGatewayOffThread(std::function<void()> then)
         return;
     }
     connect(before.data(), &QObject::destroyed, QCoreApplication::instance(), leave);
+}
+
+bool CoolTermDialog::isJoining() const
+{
+    return m_wiredJoin || m_join->isBusy();
 }
 
 void CoolTermDialog::forgetEtherGateway()
@@ -656,6 +691,7 @@ void CoolTermDialog::reject()
 {
     m_closing = true;
     PressWork::drop(m_usbSearch);
+    dropWiredJoin();
     // The command at work ends with the window (its worker's stop); none waiting starts.
     m_jobs.clear();
     if (m_run)

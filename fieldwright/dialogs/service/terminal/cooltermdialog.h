@@ -61,6 +61,8 @@ public:
     bool macroRunning() const;
     // Whether a typed command or macro is at work or waits its turn.
     bool commandsPending() const { return m_run || !m_jobs.isEmpty(); }
+    // Whether the adapter's or the gateway's join is at work on its worker.
+    bool isJoining() const;
     QStringList history() const { return m_history; }
 
 public slots:
@@ -110,7 +112,12 @@ private:
     struct UsbFind;
     void usbFound(const UsbFind& found);
     void clearDiscovery();
-    bool joinNetworkWired();
+    // The gateway's join on a worker; the connection through it follows at its end.
+    struct WiredJoin;
+    void joinNetworkWired();
+    void wiredJoined(const WiredJoin& run);
+    // The close: the join at work is given up (or, ended already, its lock taken for the leave).
+    void dropWiredJoin();
     void connectThrough(Gateway* gateway);
     void schedulePass();
     void handleUpArrow();
@@ -149,6 +156,8 @@ private:
     QPointer<PressWork> m_etherWork;  // the command at work through the Ethernet gateway
     int m_roadPresses = 0;            // a press's continuation runs only while no other press came
     bool m_wiredJoin = false;  // the gateway's join runs on its worker
+    std::shared_ptr<WiredJoin> m_wiredRun;
+    QPointer<PressWork> m_wiredPress;
     QList<Job> m_jobs;             // typed commands and macros waiting their turn
     std::shared_ptr<Run> m_run;    // the one at work
     bool m_starting = false;       // a run is being made (the adapter prompt may run events)

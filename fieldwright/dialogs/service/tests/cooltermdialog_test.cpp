@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include "networklocker.h"
 #include "pmu_remote.h"
 #include "radiosite.h"
+#include "resethost.h"
 #include "rvmodel.h"
 #include "sensor_remote.h"
 #include "sensor_usb.h"
@@ -136,6 +138,12 @@ protected:
         ASSERT_TRUE(fwtest::pumpUntil([this] { return dialog->usbFixture() != nullptr; }, 20000));
     }
     void press(const char* button) { ASSERT_TRUE(drive->click(QString::fromLatin1(button))); }
+    // Connect Wirelessly; its join runs on a worker: the window's events run until it has ended.
+    void connectWirelessly()
+    {
+        press("connectWirelessly_pushButton");
+        ASSERT_TRUE(fwtest::pumpUntil([this] { return !dialog->isJoining(); }, 20000));
+    }
     void choose(const QString& group, int freq)
     {
         drive->find<QComboBox>("netGroup_comboBox")->setCurrentIndex(
@@ -362,7 +370,7 @@ TEST_F(CoolTerm, WirelessRejoinsOnlyForAnotherNetworkAndTheCableKeepsTheCommands
     open({fixture->m_uuid});
     connectUsb(unit);
     choose(QStringLiteral("A"), 1);
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     EXPECT_EQ(frames(s_joinFrame), 1);
     EXPECT_TRUE(pane().contains("Joined network A01"));
@@ -372,10 +380,10 @@ TEST_F(CoolTerm, WirelessRejoinsOnlyForAnotherNetworkAndTheCableKeepsTheCommands
     EXPECT_TRUE(requests(s_sn, "G0002").isEmpty());
 
     choose(QStringLiteral("B"), 2);
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     EXPECT_EQ(frames(s_joinFrame), 2);
     EXPECT_TRUE(pane().contains("Joined network B02")) << pane().toStdString();
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     EXPECT_EQ(frames(s_joinFrame), 2);
     EXPECT_FALSE(drive->isEnabled("connectViaUSB_pushButton"));
 }
@@ -385,7 +393,7 @@ TEST_F(CoolTerm, WirelessCommandsReachTheNode)
 {
     addFixture(s_sn, s_fw).setRegister(0x68, QStringLiteral("03"));
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     EXPECT_EQ(drive->text("status_label"), "Joined network B07");
     send(QStringLiteral("g0068"));
@@ -398,7 +406,7 @@ TEST_F(CoolTerm, WirelessCommandsReachTheNode)
 TEST_F(CoolTerm, ACommandWithoutAnAddressNamesTheSerial)
 {
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     gwClock.setStepAnswerWaits(true);  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("g0002"));
@@ -497,7 +505,7 @@ TEST_F(CoolTerm, LightBarBootLoaderModeClosedMidwayPutsTheCountBack)
         if (cable)
             connectUsb(*pty);
         else
-            press("connectWirelessly_pushButton");
+            connectWirelessly();
         ASSERT_TRUE(cable || dialog->isConnected());
         // The fourth light bar's bootload command is never answered: the macro waits there.
         std::atomic<bool> held {false};
@@ -571,7 +579,7 @@ TEST_F(CoolTerm, AMacroEndsWhileABoxOpenedDuringItIsUp)
         } else {
             fixture->setNumLightBars(0);
             open({fixture->m_uuid});
-            press("connectWirelessly_pushButton");
+            connectWirelessly();
             ASSERT_TRUE(dialog->isConnected());
             peer->hangUp();
             ASSERT_TRUE(waitUntilReleased());
@@ -663,7 +671,7 @@ TEST_F(CoolTerm, FindWql)
         return out;
     };
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     stepLookupWaits();  // the lookups nobody answers end on the adapter's clock
     send(QStringLiteral("findwql"));
@@ -716,7 +724,7 @@ TEST_F(CoolTerm, FindWql)
     gwClock.paceAtOnce();
     fixture->m_EEsn = 0x0C001234;
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     send(QStringLiteral("findwql"));
     ASSERT_TRUE(commandsEnded());
     EXPECT_TRUE(pane().endsWith("Joined network B07\n\nThis fixture does not have a WQL serial number."))
@@ -735,7 +743,7 @@ TEST_F(CoolTerm, FixPgeRestoresOnlyTheKnownChild)
     unit.addDaliChild();
     unit.addDaliChild();
     open({fixture->m_uuid});
-    press("connectWirelessly_pushButton");
+    connectWirelessly();
     ASSERT_TRUE(dialog->isConnected());
     send(QStringLiteral("fixpge"));
     ASSERT_TRUE(commandsEnded());
@@ -943,9 +951,14 @@ public:
             if (*m_silent)
                 return KXResult::Timeout;
         }
-        return TracedGateway::joinNetwork(role, panid, chmask, shortAddress);
+        const KXResult r = TracedGateway::joinNetwork(role, panid, chmask, shortAddress);
+        if (joined)
+            joined();
+        return r;
     }
     static inline std::atomic<bool> reached {false};
+    // Called on the join's thread once it has been answered; {} calls nothing.
+    static inline std::function<void()> joined;
 
 private:
     std::atomic<bool>* m_silent;
@@ -1056,6 +1069,161 @@ TEST_F(CoolTerm, GatewayConnectWaitsOffTheWindowsThread)
         NetworkLocker::Instance()->releaseNetworkLock(b07);
     EXPECT_TRUE(returned) << "a lock was left held";
     EXPECT_TRUE(log.matching(QStringLiteral("wrong thread")).isEmpty()) << log.lines().join('\n').toStdString();
+
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
+// Each road's join with a modal dialog run by exec() from a timer while it waits (the adapter's
+// answers held, or the gateway silent, until the box is up): the connection comes within 1 s of
+// the join's end on its worker while the box is still up, and the box then closes at once. The
+// window's 50 ms timer is never more than 250 ms late.
+TEST_F(CoolTerm, EachRoadsJoinEndsWhileABoxOpenedDuringItIsUp)
+{
+    struct Row
+    {
+        const char* name;
+        bool gateway;  // Connect via Ethernet Gateway, else Connect Wirelessly
+    };
+    const Row rows[] = {
+        {"Connect Wirelessly: the adapter's join", false},
+        {"Connect via Ethernet Gateway: the gateway's join", true},
+    };
+    fwpeer::EtherModulePeer module;
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
+    QStringList trace;
+    std::atomic<bool> silent {false};
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
+        auto* gw = new SilentJoinGateway(&trace, &silent, &dlgClock);
+        gw->setClock(&dlgClock);
+        return gw;
+    });
+    addMapGateway();
+    QElapsedTimer real;
+    real.start();
+    std::atomic<qint64> joinEnded {-1};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(gg->getGateway(nullptr, false), nullptr);
+        joinEnded = -1;
+        const qsizetype heardBefore = peer->received().size();
+        SilentJoinGateway::reached = false;
+        if (row.gateway) {
+            silent = true;
+            SilentJoinGateway::joined = [&] { joinEnded = real.elapsed(); };
+        } else {
+            log.setOnLine([&](const QString& line) {
+                if (line.contains(QLatin1String("Joined with short addr")))
+                    joinEnded = real.elapsed();
+            });
+            peer->setPaused(true);  // the join waits for its answers until the box is up
+        }
+        open({fixture->m_uuid});
+        const auto underWay = [&] {
+            return row.gateway ? SilentJoinGateway::reached.load() : peer->received().size() > heardBefore;
+        };
+        bool opened = false;
+        bool shownWhileUp = false;
+        qint64 lateMs = -1;
+        qint64 closeMs = -1;
+        QTimer opener;
+        opener.setInterval(5);
+        QObject::connect(&opener, &QTimer::timeout, [&] {
+            if (opened || !underWay())
+                return;
+            opened = true;
+            opener.stop();
+            QDialog box(dialog.get());
+            QElapsedTimer up;
+            QElapsedTimer closing;
+            QTimer check;
+            QObject::connect(&check, &QTimer::timeout, [&] {
+                if (!up.isValid()) {
+                    // Up: the join may end now.
+                    up.start();
+                    silent = false;
+                    peer->setPaused(false);
+                    return;
+                }
+                if (closing.isValid())
+                    return;
+                if (dialog->isConnected()) {
+                    shownWhileUp = true;
+                    lateMs = joinEnded >= 0 ? real.elapsed() - joinEnded : -1;
+                } else if (up.elapsed() < 5000) {
+                    return;
+                }
+                closing.start();
+                box.accept();
+            });
+            check.start(5);
+            box.exec();
+            closeMs = closing.isValid() ? closing.elapsed() : -1;
+        });
+        opener.start();
+        fwtest::GapMeter gaps;
+        press(row.gateway ? "connectViaGateway_pushButton" : "connectWirelessly_pushButton");
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return opened && closeMs >= 0; }, 30000)) << "the box never went up";
+        opener.stop();
+        gaps.stop();
+        EXPECT_TRUE(shownWhileUp) << "the join's end waited for the box";
+        EXPECT_NE(lateMs, -1) << "the join's end on its worker was not seen";
+        EXPECT_LE(lateMs, 1000) << "the join's end came late";
+        EXPECT_LE(closeMs, 250) << "the box was held";
+        EXPECT_LE(gaps.longestMissMs(), 250) << "the window's thread stood still";
+        // The connection once the box is down, whatever came first.
+        EXPECT_TRUE(fwtest::pumpUntil([&] { return dialog->isConnected(); }, 20000));
+        EXPECT_EQ(dialog->networkLocked(), row.gateway);
+        silent = false;
+        peer->setPaused(false);
+        dialog.reset();
+        EXPECT_TRUE(KXWorker::finishHandedOff());
+        log.setOnLine({});
+        SilentJoinGateway::joined = {};
+    }
+    DiscoveryAgent::setGatewayMaker({});
+    DiscoveryAgent::setInterfaceLister({});
+    KXGN::setPortForTests(KXGN::s_port);
+}
+
+// The gateway's join ends on its worker, and the dialog is closed before the window took that
+// end: the close takes the lock the join handed to the window, and its leave goes out and frees
+// it; nothing connects.
+TEST_F(CoolTerm, AGatewayJoinEndedJustBeforeTheCloseIsLeftAndItsLockFreed)
+{
+    fwpeer::EtherModulePeer module;
+    discoverOnLoopback(module, 0x00A1A1A1, QStringLiteral("00:11:22:33:44:55"));
+    QStringList trace;
+    std::atomic<bool> silent {true};
+    DiscoveryAgent::setGatewayMaker([&](const QHostAddress&, quint32, bool&) -> Gateway* {
+        auto* gw = new SilentJoinGateway(&trace, &silent, &dlgClock);
+        gw->setClock(&dlgClock);
+        return gw;
+    });
+    addMapGateway();
+    std::atomic<QThread*> joiner {nullptr};
+    SilentJoinGateway::reached = false;
+    SilentJoinGateway::joined = [&] { joiner = QThread::currentThread(); };
+    open({fixture->m_uuid});
+    press("connectViaGateway_pushButton");
+    ASSERT_TRUE(fwtest::pumpUntil([] { return SilentJoinGateway::reached.load(); }, 20000));
+    // From here the window runs no event until the close: the join's end stays untaken.
+    silent = false;
+    QElapsedTimer real;
+    real.start();
+    while (!joiner && real.elapsed() < 10000)
+        QThread::yieldCurrentThread();
+    ASSERT_NE(joiner.load(), nullptr);
+    ASSERT_TRUE(joiner.load()->wait(10000));
+    dialog->close();
+    EXPECT_FALSE(dialog->isConnected());
+    EXPECT_TRUE(dialog->networkLocked()) << "the lock the join handed over was not taken for the leave";
+    dialog.reset();
+    EXPECT_TRUE(KXWorker::finishHandedOff());
+    SilentJoinGateway::joined = {};
+    EXPECT_EQ(trace, (QStringList {"join 00a1a1a1", "leave 00a1a1a1"}));
+    EXPECT_TRUE(fwtest::networkLockIsFree(QStringLiteral("B07"), 5000)) << "a lock was left held";
 
     DiscoveryAgent::setGatewayMaker({});
     DiscoveryAgent::setInterfaceLister({});

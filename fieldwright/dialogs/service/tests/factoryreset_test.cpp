@@ -724,7 +724,7 @@ TEST_F(ResetWizard, AnEndedRunsLeavesSpareTheJoinOfADialogOpenedMeanwhile)
         auto* later = new QWidget;
         const std::unique_ptr<QWidget> laterDialog(later);
         auto* join = new AdapterJoin(later);
-        ASSERT_TRUE(join->prepare(QStringLiteral("C02")));
+        ASSERT_TRUE(fwtest::prepareJoin(*join, *later, QStringLiteral("C02")));
         const int leaves = frames(s_leaveFrame);
         if (c.inItsStep) {
             ASSERT_TRUE(peer->core().answerLate(c.sn, QStringLiteral("!N1")));

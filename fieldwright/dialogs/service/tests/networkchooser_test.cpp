@@ -69,7 +69,10 @@ public:
         chooser->createNetworkCombos(encrypted);
         join = new AdapterJoin(this);
         join->setStatusLabel(w.status_label);
-        connect(go, &QPushButton::pressed, this, [this] { prepared << join->prepare(chooser->targetNwid()); });
+        connect(go, &QPushButton::pressed, this, [this] {
+            if (!join->prepareThen(chooser->targetNwid(), [this](bool ready) { prepared << ready; }))
+                prepared << false;
+        });
         setWindowTitle(QStringLiteral("Network chooser"));
     }
     void keyPressEvent(QKeyEvent* event) override
@@ -87,6 +90,15 @@ public:
     QPushButton* go = nullptr;
     QList<bool> prepared;
 };
+
+// Presses the action button as a user does, and waits for the join it starts to end.
+bool pressGo(fwtest::DialogDriver& drive)
+{
+    auto* d = static_cast<ChooserDialog*>(drive.find<QPushButton>(QStringLiteral("go_pushButton"))->window());
+    const qsizetype before = d->prepared.size();
+    return drive.click(QStringLiteral("go_pushButton"))
+           && fwtest::pumpUntil([d, before] { return d->prepared.size() > before; }, 30000);
+}
 
 quint64 panidOf(const QString& nwid)
 {
@@ -220,8 +232,8 @@ TEST_F(AdapterJoinTest, ReusesTheJoinAndLeavesBeforeAnother)
         fwtest::DialogDriver drive(&d);
         d.chooser->setupNetworkCombos(QStringLiteral("B07"));
         d.show();
-        EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
-        EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        EXPECT_TRUE(pressGo(drive));
+        EXPECT_TRUE(pressGo(drive));
         EXPECT_EQ(d.prepared, (QList<bool>{true, true}));
         EXPECT_EQ(framesOf(peer, kJoinFrame), 1);
         EXPECT_EQ(framesOf(peer, kLeaveFrame), 0);
@@ -235,7 +247,7 @@ TEST_F(AdapterJoinTest, ReusesTheJoinAndLeavesBeforeAnother)
         const int joinsBefore = framesOf(peer, kJoinFrame);
         QTest::keyClick(&d, Qt::Key_D);  // B07 to B06, not on the air
         d.chooser->setupNetworkCombos(QStringLiteral("C02"));
-        EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        EXPECT_TRUE(pressGo(drive));
         const QList<quint16> ids = peer.core().frameIds();
         const int leave = int(ids.lastIndexOf(kLeaveFrame));
         ASSERT_GE(leave, 0);
@@ -259,13 +271,13 @@ TEST_F(AdapterJoinTest, FailedJoinReportsAndRetries)
     d.chooser->setupNetworkCombos(QStringLiteral("B07"));
     prompts.answers = {QMessageBox::No, QMessageBox::No};  // no coordination
     d.show();
-    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_TRUE(pressGo(drive));
     EXPECT_EQ(d.prepared, QList<bool>{false});
     EXPECT_EQ(drive.text(QStringLiteral("status_label")), QStringLiteral("Failed to join network B07"));
     EXPECT_EQ(drive.find(QStringLiteral("status_label"))->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Allow Wireless Coordination"));
-    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_TRUE(pressGo(drive));
     EXPECT_EQ(prompts.asked.size(), 2);  // tried again
     EXPECT_FALSE(d.join->isJoined());
 }
@@ -283,7 +295,7 @@ TEST_F(AdapterJoinTest, ASilentAdapterIsNamedAndNoCoordinationIsAsked)
     peer.setPaused(true);
     prompts.answers = {QMessageBox::Yes};
     d.show();
-    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_TRUE(pressGo(drive));
     EXPECT_EQ(d.prepared, QList<bool>{false});
     EXPECT_TRUE(prompts.asked.isEmpty()) << qPrintable(prompts.titles().join(", "));
     EXPECT_EQ(drive.text(QStringLiteral("status_label")), QStringLiteral("USB Wireless Adapter did not answer"));
@@ -318,7 +330,7 @@ TEST_F(AdapterJoinTest, LeavesOnlyOnceTheWorkerHandedOffHasGone)
         fwtest::DialogDriver drive(&d);
         d.chooser->setupNetworkCombos(QStringLiteral("B07"));
         d.show();
-        ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        ASSERT_TRUE(pressGo(drive));
         ASSERT_TRUE(peer.core().onNetwork());
         worker = new HeldWorker(gate);
         worker->start();
@@ -372,7 +384,7 @@ TEST_F(AdapterJoinTest, ThePressAfterAnotherRunMovedTheAdapterGoesOutOnItsNetwor
             fwtest::DialogDriver drive(&first);
             first.chooser->setupNetworkCombos(QStringLiteral("B07"));
             first.show();
-            ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+            ASSERT_TRUE(pressGo(drive));
             worker = new HeldWorker(gate);
             worker->start();
             ASSERT_TRUE(fwtest::pumpUntil([&] { return gate.reached(); }));
@@ -383,7 +395,7 @@ TEST_F(AdapterJoinTest, ThePressAfterAnotherRunMovedTheAdapterGoesOutOnItsNetwor
         fwtest::DialogDriver drive(&second);
         second.chooser->setupNetworkCombos(QStringLiteral("C02"));
         second.show();
-        ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        ASSERT_TRUE(pressGo(drive));
         ASSERT_TRUE(peer.core().onNetwork());
         const int joins = framesOf(peer, kJoinFrame);
         const int leaves = framesOf(peer, kLeaveFrame);
@@ -400,7 +412,7 @@ TEST_F(AdapterJoinTest, ThePressAfterAnotherRunMovedTheAdapterGoesOutOnItsNetwor
         }
         EXPECT_EQ(second.join->isJoined(), !c.joinsAgain);
 
-        ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+        ASSERT_TRUE(pressGo(drive));
         EXPECT_EQ(second.prepared, (QList<bool> {true, true}));
         EXPECT_TRUE(peer.core().onNetwork());
         EXPECT_EQ(joinedPanid(peer), panidOf(QStringLiteral("C02")));
@@ -438,7 +450,7 @@ TEST_F(AdapterJoinTest, TheCloseLeavesOnlyItsOwnJoinUnmovedSince)
             d.chooser->setupNetworkCombos(QStringLiteral("B07"));
             d.show();
             if (c.joins)
-                ASSERT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+                ASSERT_TRUE(pressGo(drive));
             else
                 ASSERT_NE(d.join->takeAdapter(), nullptr);
             if (c.otherJoins) {
@@ -560,7 +572,7 @@ TEST_F(AdapterJoinTest, UnplugThenPressPromptsAndJoinsAfresh)
     fwtest::DialogDriver drive(&d);
     d.chooser->setupNetworkCombos(QStringLiteral("B07"));
     d.show();
-    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_TRUE(pressGo(drive));
     ASSERT_TRUE(d.join->isJoined());
     QPointer<EmberGateway> old(d.join->adapter());
 
@@ -582,7 +594,7 @@ TEST_F(AdapterJoinTest, UnplugThenPressPromptsAndJoinsAfresh)
         prompted = true;
         second = &addPeer();
     });
-    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_TRUE(pressGo(drive));
     EXPECT_TRUE(prompted);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(d.prepared, (QList<bool>{true, true}));
@@ -600,7 +612,7 @@ TEST_F(AdapterJoinTest, ReleasedAdapterIsTakenAfreshAtThePress)
     fwtest::DialogDriver drive(&d);
     d.chooser->setupNetworkCombos(QStringLiteral("B07"));
     d.show();
-    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_TRUE(pressGo(drive));
     std::shared_ptr<EmberGateway> kept = d.join->heldAdapter();
     ASSERT_NE(kept, nullptr);
 
@@ -610,7 +622,7 @@ TEST_F(AdapterJoinTest, ReleasedAdapterIsTakenAfreshAtThePress)
     // The last holder let the joined adapter go here: its leave, handed off, ends before the
     // press's search opens the port again.
     ASSERT_TRUE(fwtest::pumpUntil([] { return KXWorker::handedOffAlive() == 0; }, 20000));
-    EXPECT_TRUE(drive.click(QStringLiteral("go_pushButton")));
+    EXPECT_TRUE(pressGo(drive));
     ASSERT_NE(gg->holdGateway(), nullptr);
     EXPECT_EQ(d.join->adapter(), gg->holdGateway().get());
     EXPECT_EQ(framesOf(peer, kJoinFrame), 2);  // the new one is not on a network yet

@@ -354,7 +354,7 @@ TEST_F(PingTest, TheLeavesOfAPingHandedOffSpareALaterJoin)
     constexpr quint16 leaveFrame = 0x20;
     QWidget later;
     auto* join = new AdapterJoin(&later);
-    ASSERT_TRUE(join->prepare(QStringLiteral("C02")));
+    ASSERT_TRUE(fwtest::prepareJoin(*join, later, QStringLiteral("C02")));
     const int leaves = int(peer->core().frameIds().count(leaveFrame));
     gate.open();
     ASSERT_TRUE(fwtest::pumpUntil([&] { return worker.isNull(); }, 20000));
@@ -376,7 +376,7 @@ TEST_F(PingTest, TheCloseAfterTheRunSparesAnotherHoldersJoin)
     ASSERT_TRUE(finished(*d, drive));
     QWidget other;
     auto* join = new AdapterJoin(&other);
-    ASSERT_TRUE(join->prepare(QStringLiteral("C02")));
+    ASSERT_TRUE(fwtest::prepareJoin(*join, other, QStringLiteral("C02")));
     constexpr quint16 leaveFrame = 0x20;
     const int leaves = int(peer->core().frameIds().count(leaveFrame));
     d.reset();

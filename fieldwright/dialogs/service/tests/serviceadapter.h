@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QWidget>
 
 #include <bit>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "adapterjoin.h"
 #include "adapterseams.h"
 #include "globalgateway.h"
 #include "kxworker.h"
@@ -26,6 +28,17 @@
 #include "workerkit.h"
 
 namespace fwtest {
+
+// A later dialog's press for nwid through join, its window shown as a user's is: true once the
+// join it made (or kept) is ready.
+inline bool prepareJoin(AdapterJoin& join, QWidget& window, const QString& nwid)
+{
+    window.show();
+    int ready = -1;
+    if (!join.prepareThen(nwid, [&ready](bool ok) { ready = ok ? 1 : 0; }))
+        return false;
+    return pumpUntil([&ready] { return ready >= 0; }, 30000) && ready == 1;
+}
 
 class ServiceAdapterTest : public ::testing::Test
 {
