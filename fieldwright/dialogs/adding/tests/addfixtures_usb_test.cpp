@@ -1002,6 +1002,9 @@ TEST_F(UsbRoadTest, APassWhoseRecordIsDeletedDuringTheTransferStopsAndSaysSo)
         EXPECT_EQ(status().toStdString(),
                   std::string(row.why) + "\nThe fixture was partly programmed: it holds some of the new settings.");
         EXPECT_TRUE(dialog->ui()->sharedProgram_cancel_pushButton->isEnabled());
+        if (row.road == Delete && row.existing) {
+            EXPECT_FALSE(driver->screenshot(QStringLiteral("addfixtures_usb_record_deleted")).isEmpty());
+        }
         EXPECT_FALSE(dialog->m_replaced);
         EXPECT_EQ(dialog->m_takenOutPMU, nullptr);
         if (row.road == DeleteZone) {
