@@ -807,6 +807,13 @@ void DaylightCalDialog::cleanup_page_start()
     m_disableRunning = false;
     showPage(ui->cleanup_page, tr("Cleanup"));
     ui->cleanup_text_label->setText(tr("Re-enabling disabled fixtures."));
+    // The disable exchange under way sends nothing more; what it read before its writes is put
+    // back with its fixture.
+    if (const std::shared_ptr<DisableLearnt> learnt = std::exchange(m_disableLearnt, nullptr)) {
+        PressWork::drop(m_exchange);
+        if (!m_disableQueue.isEmpty())
+            takeLearnt(*learnt, m_disableQueue.first());
+    }
     // Every fixture the pass wrote to, whatever its step's outcome, and those not reached yet.
     m_disabledList.append(m_failedList);
     m_failedList.clear();

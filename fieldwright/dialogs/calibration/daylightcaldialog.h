@@ -41,6 +41,8 @@ class RVZone;
 struct Ui_DaylightCalDialog;
 
 // A fixture whose sensors the dialog disables, with what to put back.
+struct DisableLearnt;
+
 struct pmuInfo
 {
     HeldRecord<PMU> pmu;
@@ -307,6 +309,10 @@ private:
     int m_stepSerial = 0;
     bool m_inStep = false;
     QPointer<PressWork> m_exchange;
+    // What the disable exchange under way has read so far: a cleanup that begins before its
+    // end puts that fixture back with it.
+    std::shared_ptr<DisableLearnt> m_disableLearnt;
+    static void takeLearnt(DisableLearnt& learnt, pmuInfo& entry);
     // The calibrated fixture's daylight registers as the intro read them
     // (off hysteresis, gain, active and inactive targets, on hysteresis), and
     // its record's values from before the first apply on it.

@@ -16,6 +16,14 @@
 #include "rvmodel.h"
 #include "rvzone.h"
 
+#include <mutex>
+
+struct DisableLearnt
+{
+    std::mutex lock;
+    QString oldMode, oldRampUp, oldRampDown;
+};
+
 namespace {
 
 QString hex4(quint32 v)
@@ -158,6 +166,17 @@ void DaylightCalDialog::disableSensors_page_update()
     });
 }
 
+void DaylightCalDialog::takeLearnt(DisableLearnt& learnt, pmuInfo& entry)
+{
+    std::lock_guard locked(learnt.lock);
+    if (entry.oldMode.isEmpty())
+        entry.oldMode = learnt.oldMode;
+    if (entry.oldRampUp.isEmpty())
+        entry.oldRampUp = learnt.oldRampUp;
+    if (entry.oldRampDown.isEmpty())
+        entry.oldRampDown = learnt.oldRampDown;
+}
+
 void DaylightCalDialog::disableSensors_page_disable(bool joined)
 {
     // Its exchanges on workers; it runs again at each one's end (deviceStep).
@@ -193,12 +212,20 @@ void DaylightCalDialog::disableSensors_page_disable(bool joined)
         run->full = p->hwDimFromSwDim(100);
         run->serial = serialOf(p);
     }
-    const auto handled = [](PMU& u, Disable& d) -> bool {
+    // Each old value is told before the write that changes it goes out.
+    const auto handled = [](PMU& u, Disable& d, DisableLearnt& learnt) -> bool {
+        const auto tell = [&d, &learnt] {
+            std::lock_guard locked(learnt.lock);
+            learnt.oldMode = d.oldMode;
+            learnt.oldRampUp = d.oldRampUp;
+            learnt.oldRampDown = d.oldRampDown;
+        };
         bool off = false;
         QString mode;
         if (u.getRegister(PMU_ANALOG_DIMMING_MODE, mode) == KXResult::Success) {
             if (d.oldMode.isEmpty())
                 d.oldMode = mode;
+            tell();
             off = true;
             if (mode != QLatin1String("00")) {
                 off = u.setRegister(PMU_ANALOG_DIMMING_MODE, QStringLiteral("00")) == KXResult::Success;
@@ -211,6 +238,7 @@ void DaylightCalDialog::disableSensors_page_disable(bool joined)
                 QString up;
                 if (u.getRegister(PMU_MAX_RAMP_UP_SPEED, up) == KXResult::Success) {
                     d.oldRampUp = up;
+                    tell();
                     // The 2-byte register answers four digits: compare the number.
                     if (up.toULong(nullptr, 16) == 0) {
                         off = true;
@@ -225,6 +253,7 @@ void DaylightCalDialog::disableSensors_page_disable(bool joined)
                 QString down;
                 if (u.getRegister(PMU_MAX_RAMP_DOWN_SPEED, down) == KXResult::Success) {
                     d.oldRampDown = down;
+                    tell();
                     rampDownDone = true;
                     if (down.toULong(nullptr, 16) != 0) {
                         const bool written = u.setRegister(PMU_MAX_RAMP_DOWN_SPEED, 0, false) == KXResult::Success;
@@ -249,12 +278,14 @@ void DaylightCalDialog::disableSensors_page_disable(bool joined)
     };
     std::shared_ptr<const Disable> done = run;
     if (joined && p) {
-        const std::optional<Answer> a = exchangeOn(p, [run, handled](PMU& u, Answer& out) {
+        auto learnt = std::make_shared<DisableLearnt>();
+        const std::optional<Answer> a = exchangeOn(p, [run, handled, learnt](PMU& u, Answer& out) {
             auto d = std::make_shared<Disable>(*run);
-            d->ok = handled(u, *d);
+            d->ok = handled(u, *d, *learnt);
             out.keep = d;
             return KXResult(KXResult::Success);
         });
+        m_disableLearnt = a ? nullptr : learnt;
         if (!a || !m_disableRunning)
             return;
         if (a->keep)

@@ -25,6 +25,7 @@
 #include "kxworker.h"
 #include "logfile.h"
 #include "silentclose.h"
+#include "threadgate.h"
 
 namespace {
 
@@ -388,6 +389,42 @@ TEST_F(DaylightCalRuns, EveryWayOutOfTheDisablePassRestoresTheNeighbours)
         record(s_sameRoom)->setGateway(nullptr);
         script->clear();
     }
+}
+
+// Closed while a neighbour's mode write of the disable pass is out: the write reaches the
+// fixture, and the cleanup puts the mode read before it back.
+TEST_F(DaylightCalRuns, ClosedWhileANeighboursModeWriteIsOutPutsTheModeBack)
+{
+    for (quint32 sn : {s_target, s_sameZone, s_sameRoom}) {
+        unit(sn).setRegister(0x48, QStringLiteral("05"));
+        unit(sn).setRegister(0x29, QStringLiteral("00000000"));
+    }
+    unit(s_sameZone).setRegister(0x48, QStringLiteral("01"));
+    fwtest::ThreadGate held;
+    unit(s_sameZone).setRequestHook([&held](const QString& request) {
+        if (request.startsWith(QLatin1String("S0048 00")))
+            held.hold();
+    });
+    const auto unhook = qScopeGuard([&] {
+        held.open();
+        unit(s_sameZone).setRequestHook({});
+    });
+    auto d = open({s_target});
+    ASSERT_TRUE(ready(*d));
+    DialogDriver drive(d.get());
+    drive.click(QStringLiteral("intro_next_pushButton"));
+    d->ui->disableSensors_scope_comboBox->setCurrentIndex(2);
+    drive.click(QStringLiteral("disableSensors_disable_pushButton"));
+    ASSERT_TRUE(fwtest::pumpUntil([&] {
+        fwtest::moveClock(dlgClock, 0);
+        return held.reached();
+    }, 20000));
+    d->close();
+    held.open();
+    ASSERT_TRUE(runUntil([&] { return !d->isVisible(); }));
+    EXPECT_EQ(unit(s_sameZone).registerValue(0x48), QStringLiteral("01"));
+    EXPECT_EQ(unit(s_sameZone).registerValue(0x29), QStringLiteral("00000000"));
+    EXPECT_EQ(unit(s_target).registerValue(0x48), QStringLiteral("05"));
 }
 
 // The adapter pulled out during the disable pass, then Escape: the dialog keeps the adapter
