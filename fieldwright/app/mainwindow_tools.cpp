@@ -42,6 +42,20 @@ namespace {
 
 const QString kNoZoneNetwork = QStringLiteral("Z01");
 
+// After a background slider dialog's loop: whether the map closed or its picture went
+// meanwhile; the user is told so.
+bool backgroundWentMeanwhile(MainWindow& window, const RVModel& model, const MapGraphicsScene& scene, quint64 map,
+                             const QGraphicsPixmapItem* background)
+{
+    if (model.mapId() == map && scene.backgroundItem() == background)
+        return false;
+    window.inModalFrame([&] {
+        tellHeldRecordGone(&window, heldRecordGoneText(MainWindow::tr("background picture")));
+        return true;
+    });
+    return true;
+}
+
 bool isSensorItemType(int type)
 {
     const int kind = type - QGraphicsItem::UserType;
@@ -667,13 +681,8 @@ void MainWindow::on_actionSetBackgroundScale_triggered()
     const quint64 map = m_model->mapId();
     const int result = dialog.exec();
     // Looked up again: the dialog's loop may have let the map close or its picture go.
-    if (m_model->mapId() != map || m_scene->backgroundItem() != background) {
-        inModalFrame([&] {
-            tellHeldRecordGone(this, heldRecordGoneText(tr("background picture")));
-            return true;
-        });
+    if (backgroundWentMeanwhile(*this, *m_model, *m_scene, map, background))
         return;
-    }
     if (result != QDialog::Accepted) {
         background->setScale(oldScale);
         background->update();
@@ -697,13 +706,8 @@ void MainWindow::on_actionSetBackgroundTransparency_triggered()
     const quint64 map = m_model->mapId();
     const int result = dialog.exec();
     // Looked up again: the dialog's loop may have let the map close or its picture go.
-    if (m_model->mapId() != map || m_scene->backgroundItem() != background) {
-        inModalFrame([&] {
-            tellHeldRecordGone(this, heldRecordGoneText(tr("background picture")));
-            return true;
-        });
+    if (backgroundWentMeanwhile(*this, *m_model, *m_scene, map, background))
         return;
-    }
     if (result != QDialog::Accepted) {
         background->setOpacity(oldOpacity);
         background->update();
